@@ -1,0 +1,36 @@
+# One library per folder: include/<name>/*.hpp, src/*.cpp, tests/*_test.cpp.
+# Sources and tests are found by glob so that adding a module needs no edit here.
+
+function(kvr_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KVR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# kvr_library(<target> [DEPS <targets>...] [TEST_DEPS <targets>...])
+function(kvr_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/src/*/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  kvr_warnings(${target})
+  set_property(GLOBAL APPEND PROPERTY KVR_LIBRARIES ${target})
+
+  if(KVR_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    if(tests)
+      add_executable(${target}_tests ${tests})
+      target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                                         ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
+                            kvr_testsupport GTest::gmock GTest::gtest_main)
+      kvr_warnings(${target}_tests)
+      gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
+                           PROPERTIES ENVIRONMENT "KVR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,150 @@
+// Genealogy dates: the parsed value, reading date text (GEDCOM and typed forms), writing it
+// back with either month-name table, the two sort keys kept per fact, and strict date entry
+// with double dating. Every function is pure; parsing never fails (unreadable text becomes a
+// phrase).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kvr_core/message.hpp"
+
+namespace kvr_core::date {
+
+enum class Calendar : std::uint8_t { Gregorian, Julian, Hebrew, FrenchRepublican, Unknown };
+
+// One date point. A year before the common era is kept positive with `bc` set; `dual_year`
+// is the number after the slash of a double-dated year as written (51 for "1750/51").
+struct DatePart {
+  std::optional<std::int32_t> year;
+  std::optional<std::uint8_t> month;
+  std::optional<std::uint8_t> day;
+  bool bc = false;
+  std::optional<std::int32_t> dual_year;
+  Calendar calendar = Calendar::Gregorian;
+
+  bool is_empty() const { return !year && !month && !day; }
+  bool operator==(const DatePart&) const = default;
+};
+
+enum class DateModifier : std::uint8_t { None, About, Calculated, Estimated, Interpreted };
+
+// The forms of a date value, in declared order.
+struct Exact {
+  DatePart point;
+  bool operator==(const Exact&) const = default;
+};
+struct Before {
+  DatePart point;
+  bool operator==(const Before&) const = default;
+};
+struct After {
+  DatePart point;
+  bool operator==(const After&) const = default;
+};
+struct Between {
+  DatePart start;
+  DatePart end;
+  bool operator==(const Between&) const = default;
+};
+struct FromTo {
+  std::optional<DatePart> start;
+  std::optional<DatePart> end;
+  bool operator==(const FromTo&) const = default;
+};
+struct Phrase {
+  std::string text;
+  bool operator==(const Phrase&) const = default;
+};
+using DateKind = std::variant<Exact, Before, After, Between, FromTo, Phrase>;
+
+using MonthNames = std::array<std::string_view, 12>;
+inline constexpr MonthNames DISPLAY_MONTHS = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+inline constexpr MonthNames GEDCOM_MONTHS = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+// The two sort keys of a value, for `date_sort1` and `date_sort2`.
+using SortKeys = std::pair<std::optional<std::string>, std::optional<std::string>>;
+
+struct DateValue {
+  DateModifier modifier = DateModifier::None;
+  DateKind kind = Phrase{};
+  std::optional<std::string> phrase;  // the explanation of an interpreted date
+
+  // The value's text: DISPLAY_MONTHS for text shown to the user, GEDCOM_MONTHS for files.
+  std::string gedcom_text(const MonthNames& months) const;
+  SortKeys sort_keys() const;
+
+  bool operator==(const DateValue&) const = default;
+};
+
+// --- Reading ---------------------------------------------------------------------------
+
+DateValue parse_date(std::string_view text);
+DatePart parse_partial(std::string_view text, Calendar calendar);
+std::optional<std::uint8_t> month_number(std::string_view word);
+
+std::string normalize_range_text(std::string_view text);
+std::string normalize_keywords(std::string_view text);
+// The text before and after the first occurrence of `keyword` (ASCII case-insensitive),
+// untrimmed.
+std::optional<std::pair<std::string_view, std::string_view>> split_at_keyword(
+    std::string_view text, std::string_view keyword);
+std::optional<DatePart> parse_iso_point(std::string_view text);
+std::optional<DatePart> parse_numeric_point(std::string_view text);
+
+enum class Era : std::uint8_t { None, BeforeCommonEra, CommonEra };
+std::pair<std::string_view, Era> strip_era(std::string_view text);
+std::string separate_tokens(std::string_view text);
+std::optional<std::int32_t> parse_year_part(std::string_view text);
+
+// --- Writing ---------------------------------------------------------------------------
+
+std::string date_part_text(const DatePart& point, const MonthNames& months);
+
+// --- Date entry ------------------------------------------------------------------------
+
+struct DateEntryOptions {
+  std::optional<std::int32_t> double_cutoff;  // double dating only when present and above 0
+  bool month_first = false;                   // all-numeric input is month/day/year
+};
+
+struct DateEntryCheck {
+  std::string normalized;
+  std::vector<std::string> notes;
+  bool operator==(const DateEntryCheck&) const = default;
+};
+
+// The help text appended to every entry message.
+extern const std::string_view ENTRY_HELP;
+
+// Nothing for an empty or blank text, the value for an acceptable entry, else the message.
+Result<std::optional<DateValue>> parse_date_entry(std::string_view text);
+Result<std::optional<std::string>> normalize_date_entry(std::string_view text);
+Result<std::optional<std::string>> normalize_date_entry_with(std::string_view text,
+                                                             bool month_first);
+Result<std::optional<DateEntryCheck>> check_date_entry(std::string_view text,
+                                                       const DateEntryOptions& options);
+std::optional<std::string> numeric_ambiguity(std::string_view text, bool month_first);
+// Gives qualifying early-year points of `value` a double year; true when any point changed.
+bool apply_double_dates(DateValue& value, std::int32_t cutoff);
+
+bool is_entry_point(std::string_view text);
+bool is_year_token(std::string_view text, bool with_era);
+bool day_fits_month(const DatePart& point);
+std::string swap_day_month(std::string_view text);
+
+// --- JSON form (sent to the user interface) ----------------------------------------------
+
+void to_json(nlohmann::ordered_json& out, const DatePart& point);
+void to_json(nlohmann::ordered_json& out, const DateValue& value);
+
+}  // namespace kvr_core::date
