@@ -1,0 +1,345 @@
+// The gazetteer's process-wide indexes: countries and regions by compact key, and the locality
+// index built from the seed localities and the two derived tables.
+#include "gazetteer_text.hpp"
+#include "kvr_core/gazetteer.hpp"
+#include "kvr_core/unicode.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace kvr_core::gazetteer {
+
+namespace text {
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    const std::size_t end = text.find(separator);
+    pieces.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return pieces;
+    text.remove_prefix(end + 1);
+  }
+}
+
+std::vector<std::string_view> place_parts(std::string_view place) {
+  std::vector<std::string_view> parts;
+  for (std::string_view piece : split(place, ',')) {
+    piece = unicode::trim(piece);
+    if (!piece.empty()) parts.push_back(piece);
+  }
+  return parts;
+}
+
+std::string_view before_comma(std::string_view label) { return label.substr(0, label.find(',')); }
+
+bool parse_number(std::string_view field, double& value) {
+  const char* end = field.data() + field.size();
+  auto [ptr, ec] = std::from_chars(field.data(), end, value);
+  return ec == std::errc{} && ptr == end && std::isfinite(value);
+}
+
+}  // namespace text
+
+namespace {
+
+// Unit vectors of coordinates, and the rounded direction of their sum.
+
+constexpr double kRadians = std::numbers::pi / 180.0;
+
+void add(Centre& centre, double latitude, double longitude) {
+  const double phi = latitude * kRadians;
+  const double lambda = longitude * kRadians;
+  centre.x += std::cos(phi) * std::cos(lambda);
+  centre.y += std::cos(phi) * std::sin(lambda);
+  centre.z += std::sin(phi);
+}
+
+double round4(double degrees) { return std::round(degrees * 10'000.0) / 10'000.0; }
+
+double centre_latitude(const Centre& c) {
+  return round4(std::atan2(c.z, std::hypot(c.x, c.y)) / kRadians);
+}
+
+double centre_longitude(const Centre& c) { return round4(std::atan2(c.y, c.x) / kRadians); }
+
+std::optional<std::uint32_t> parse_area_number(std::string_view field) {
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  if (!unicode::is_ascii_digits(field)) return std::nullopt;
+  std::uint32_t number = 0;
+  auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), number);
+  if (ec != std::errc{} || ptr != field.data() + field.size()) return std::nullopt;
+  return number;
+}
+
+std::string_view field_or_empty(const std::vector<std::string_view>& fields, std::size_t i) {
+  return i < fields.size() ? fields[i] : std::string_view{};
+}
+
+// A GeoNames area line: the divisions its places lie in, and the sum of their directions.
+struct Area {
+  std::string_view country_code;
+  std::string_view first_level;
+  std::string_view second_level;
+  Centre centre;
+  std::uint32_t count = 0;
+};
+
+struct FirstLevelCentre {
+  std::string_view country_code;
+  std::string_view name;
+  Centre centre;
+};
+
+// A label assembled into the index's shared text; its view is made once the text is complete.
+struct PendingLabel {
+  std::size_t offset;
+  std::size_t size;
+};
+
+class Builder {
+ public:
+  explicit Builder(LocalityIndex& index) : index_(index) {
+    for (const Country& country : COUNTRIES) country_names_.emplace(country.code, country.name);
+  }
+
+  void add_primary(std::string_view natural_earth) {
+    index_.localities.assign(SEED_LOCALITIES.begin(), SEED_LOCALITIES.end());
+    text::for_each_table_line(natural_earth, [&](std::string_view line) {
+      if (auto locality = parse_locality_line(line)) index_.localities.push_back(*locality);
+    });
+    index_.primary_count = index_.localities.size();
+  }
+
+  void add_geonames(std::string_view geonames) {
+    text::for_each_table_line(geonames, [&](std::string_view line) {
+      if (line.front() == '=') {
+        add_area_line(line.substr(1));
+      } else {
+        add_place_line(line);
+      }
+    });
+  }
+
+  void finish() {
+    index_.localities.insert(index_.localities.end(), geonames_.begin(), geonames_.end());
+    for (const Locality& locality : index_.localities) {
+      add(country_centres_[locality.country_code], locality.latitude, locality.longitude);
+    }
+    add_area_localities();
+    resolve_labels();
+    for (std::size_t i = 0; i < index_.localities.size(); ++i) {
+      const Locality& locality = index_.localities[i];
+      add_name(text::before_comma(locality.label), i);
+      for (std::string_view alternate : text::split(locality.alternates, '|')) {
+        if (!unicode::is_blank(alternate)) add_name(alternate, i);
+      }
+    }
+  }
+
+ private:
+  std::string_view country_name(std::string_view code) const {
+    return country_names_.find(code)->second;
+  }
+
+  void add_alias(std::string_view country_code, std::string_view name,
+                 std::string_view alternates) {
+    const std::string name_key = division_key(name);
+    if (name_key.empty()) return;
+    for (std::string_view alternate : text::split(alternates, '|')) {
+      if (alternate.empty()) continue;
+      std::string alias_key = division_key(alternate);
+      if (alias_key.empty()) continue;
+      auto& keys = index_.division_aliases[{std::string(country_code), std::move(alias_key)}];
+      if (std::find(keys.begin(), keys.end(), name_key) == keys.end()) keys.push_back(name_key);
+    }
+  }
+
+  void add_area_line(std::string_view line) {
+    const std::vector<std::string_view> fields = text::split(line, '\t');
+    Area area{field_or_empty(fields, 0), field_or_empty(fields, 1), field_or_empty(fields, 2), {},
+              0};
+    add_alias(area.country_code, area.first_level, field_or_empty(fields, 3));
+    add_alias(area.country_code, area.second_level, field_or_empty(fields, 4));
+    areas_.push_back(area);
+  }
+
+  void add_place_line(std::string_view line) {
+    const std::vector<std::string_view> fields = text::split(line, '\t');
+    if (fields.size() < 4) return;
+    double latitude = 0;
+    double longitude = 0;
+    if (!text::parse_number(fields[1], latitude) || !text::parse_number(fields[2], longitude)) {
+      return;
+    }
+    const std::optional<std::uint32_t> number = parse_area_number(fields[3]);
+    if (!number || *number >= areas_.size()) return;
+    Area& area = areas_[*number];
+    if (!country_names_.contains(area.country_code)) return;
+
+    std::vector<std::string_view> label;
+    for (std::string_view piece : {fields[0], area.second_level, area.first_level,
+                                   country_name(area.country_code)}) {
+      if (!piece.empty()) label.push_back(piece);
+    }
+    geonames_labels_.push_back(append_label(label));
+    geonames_.push_back(
+        Locality{{}, area.country_code, field_or_empty(fields, 4), latitude, longitude});
+
+    add(area.centre, latitude, longitude);
+    ++area.count;
+    if (!area.first_level.empty()) {
+      auto [slot, fresh] = first_level_slots_.try_emplace(
+          std::string(area.country_code) + '\t' + std::string(area.first_level),
+          first_levels_.size());
+      if (fresh) first_levels_.push_back({area.country_code, area.first_level, {}});
+      add(first_levels_[slot->second].centre, latitude, longitude);
+    }
+  }
+
+  PendingLabel append_label(const std::vector<std::string_view>& parts) {
+    std::vector<char>& out = index_.label_text;
+    const std::size_t offset = out.size();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) out.insert(out.end(), {',', ' '});
+      out.insert(out.end(), parts[i].begin(), parts[i].end());
+    }
+    return {offset, out.size() - offset};
+  }
+
+  // First-level centres in order of first use, second-level areas that kept a place, then
+  // the countries in table order.
+  void add_area_localities() {
+    for (const FirstLevelCentre& first : first_levels_) {
+      push_area_locality(first.name, {first.name, country_name(first.country_code)},
+                         first.centre, first.country_code);
+    }
+    for (const Area& area : areas_) {
+      if (area.second_level.empty() || area.count == 0) continue;
+      std::vector<std::string_view> label{area.second_level};
+      if (!area.first_level.empty()) label.push_back(area.first_level);
+      label.push_back(country_name(area.country_code));
+      push_area_locality(area.second_level, label, area.centre, area.country_code);
+    }
+    for (const Country& country : COUNTRIES) {
+      auto centre = country_centres_.find(country.code);
+      if (centre == country_centres_.end()) continue;
+      index_.country_areas.emplace(std::string(country.code),
+                                   static_cast<std::uint32_t>(index_.areas.size()));
+      push_area_locality({}, {country.name}, centre->second, country.code);
+    }
+  }
+
+  void add_name(std::string_view name, std::size_t i) {
+    std::string key = name_key(name);
+    if (key.empty()) return;
+    std::vector<std::uint32_t>& list = index_.by_name[std::move(key)];
+    if (list.empty() || list.back() != i) list.push_back(static_cast<std::uint32_t>(i));
+  }
+
+  void push_area_locality(std::string_view name, const std::vector<std::string_view>& label,
+                          const Centre& centre, std::string_view country_code) {
+    if (std::string key = division_key(name); !key.empty()) {
+      index_.areas_by_name[std::move(key)].push_back(
+          static_cast<std::uint32_t>(index_.areas.size()));
+    }
+    area_labels_.push_back(append_label(label));
+    index_.areas.push_back(
+        Locality{{}, country_code, {}, centre_latitude(centre), centre_longitude(centre)});
+  }
+
+  // The shared label text no longer grows: point the assembled labels into it.
+  void resolve_labels() {
+    const char* base = index_.label_text.data();
+    const std::size_t first_geonames = index_.primary_count;
+    for (std::size_t i = 0; i < geonames_labels_.size(); ++i) {
+      index_.localities[first_geonames + i].label = {base + geonames_labels_[i].offset,
+                                                     geonames_labels_[i].size};
+    }
+    for (std::size_t i = 0; i < area_labels_.size(); ++i) {
+      index_.areas[i].label = {base + area_labels_[i].offset, area_labels_[i].size};
+    }
+  }
+
+  LocalityIndex& index_;
+  std::unordered_map<std::string_view, std::string_view> country_names_;
+  std::vector<Area> areas_;
+  std::vector<Locality> geonames_;
+  std::vector<PendingLabel> geonames_labels_;
+  std::vector<PendingLabel> area_labels_;
+  std::vector<FirstLevelCentre> first_levels_;
+  std::unordered_map<std::string, std::size_t> first_level_slots_;
+  std::unordered_map<std::string_view, Centre> country_centres_;
+};
+
+}  // namespace
+
+std::size_t DivisionAliasHash::operator()(const DivisionAlias& key) const noexcept {
+  const std::size_t h = std::hash<std::string>{}(key.country_code);
+  return h ^ (std::hash<std::string>{}(key.alias_key) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+std::optional<Locality> parse_locality_line(std::string_view line) {
+  const std::vector<std::string_view> fields = text::split(line, '\t');
+  if (fields.size() < 4) return std::nullopt;
+  Locality locality{fields[0], fields[3], field_or_empty(fields, 4), 0, 0};
+  if (!text::parse_number(fields[1], locality.latitude) ||
+      !text::parse_number(fields[2], locality.longitude)) {
+    return std::nullopt;
+  }
+  return locality;
+}
+
+LocalityIndex build_locality_index(std::string_view natural_earth, std::string_view geonames) {
+  LocalityIndex index;
+  Builder builder(index);
+  builder.add_primary(natural_earth);
+  builder.add_geonames(geonames);
+  builder.finish();
+  return index;
+}
+
+const KeyMap<const Country*>& country_index() {
+  static const KeyMap<const Country*> index = [] {
+    KeyMap<const Country*> map;
+    for (const Country& country : COUNTRIES) {
+      auto claim = [&](std::string_view name) {
+        if (std::string key = compact_key(name); !key.empty()) map.try_emplace(key, &country);
+      };
+      claim(country.name);
+      for (std::string_view alternate : country.alternates) claim(alternate);
+    }
+    return map;
+  }();
+  return index;
+}
+
+const KeyMap<std::vector<const Region*>>& region_index() {
+  static const KeyMap<std::vector<const Region*>> index = [] {
+    KeyMap<std::vector<const Region*>> map;
+    for (const Region& region : REGIONS) {
+      auto enter = [&](std::string_view name) {
+        std::string key = compact_key(name);
+        if (key.empty()) return;
+        std::vector<const Region*>& list = map[key];
+        for (const Region* known : list) {
+          if (known->name == region.name && known->country_code == region.country_code) return;
+        }
+        list.push_back(&region);
+      };
+      enter(region.name);
+      for (std::string_view alternate : region.alternates) enter(alternate);
+    }
+    return map;
+  }();
+  return index;
+}
+
+const LocalityIndex& locality_index() {
+  static const LocalityIndex index =
+      build_locality_index(NATURAL_EARTH_LOCALITIES, GEONAMES_LOCALITIES);
+  return index;
+}
+
+}  // namespace kvr_core::gazetteer
