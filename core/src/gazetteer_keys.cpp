@@ -1,4 +1,5 @@
 // Name folding of the gazetteer: every comparison of place names goes through these keys.
+#include "gazetteer_text.hpp"
 #include "kvr_core/gazetteer.hpp"
 #include "kvr_core/unicode.hpp"
 
@@ -65,15 +66,6 @@ std::string_view folded(char32_t c) {
   return {};
 }
 
-std::string join(const std::vector<std::string>& tokens, std::string_view separator) {
-  std::string out;
-  for (const std::string& token : tokens) {
-    if (!out.empty()) out += separator;
-    out += token;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::vector<std::string> name_tokens(std::string_view text) {
@@ -107,19 +99,36 @@ std::vector<std::string> name_tokens(std::string_view text) {
   return tokens;
 }
 
-std::string compact_key(std::string_view text) { return join(name_tokens(text), ""); }
+namespace keys {
 
-std::string name_key(std::string_view text) { return join(name_tokens(text), " "); }
+std::string join(const std::vector<std::string>& tokens, std::string_view separator) {
+  std::string out;
+  for (const std::string& token : tokens) {
+    if (!out.empty()) out += separator;
+    out += token;
+  }
+  return out;
+}
 
-std::vector<std::string> division_tokens(std::string_view text) {
-  std::vector<std::string> tokens = name_tokens(text);
+void drop_division_suffix(std::vector<std::string>& tokens) {
   if (tokens.size() >= 2 &&
       (tokens.back() == "co" || tokens.back() == "county" || tokens.back() == "parish")) {
     tokens.pop_back();
   }
+}
+
+}  // namespace keys
+
+std::string compact_key(std::string_view text) { return keys::join(name_tokens(text), ""); }
+
+std::string name_key(std::string_view text) { return keys::join(name_tokens(text), " "); }
+
+std::vector<std::string> division_tokens(std::string_view text) {
+  std::vector<std::string> tokens = name_tokens(text);
+  keys::drop_division_suffix(tokens);
   return tokens;
 }
 
-std::string division_key(std::string_view text) { return join(division_tokens(text), " "); }
+std::string division_key(std::string_view text) { return keys::join(division_tokens(text), " "); }
 
 }  // namespace kvr_core::gazetteer

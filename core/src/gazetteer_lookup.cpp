@@ -51,27 +51,136 @@ std::string join_parts(std::string_view first, std::span<const std::string_view>
   return out;
 }
 
-// The label's parts between the locality's own name and its country.
-struct LabelShape {
-  std::vector<std::string_view> pieces;
-  std::span<const std::string_view> middle;
-};
-
-LabelShape label_shape(std::string_view label) {
-  LabelShape shape;
-  for (std::string_view piece : text::split(label, ',')) shape.pieces.push_back(unicode::trim(piece));
-  if (shape.pieces.size() >= 2) {
-    shape.middle = std::span<const std::string_view>(shape.pieces).subspan(1, shape.pieces.size() - 2);
-  }
-  return shape;
-}
-
 bool names_locality(const std::vector<std::string>& tokens, const Locality& locality) {
   if (tokens == name_tokens(text::before_comma(locality.label))) return true;
   for (std::string_view alternate : text::split(locality.alternates, '|')) {
     if (!unicode::is_blank(alternate) && tokens == name_tokens(alternate)) return true;
   }
   return false;
+}
+
+// A part of a place text or of a label, with the keys that comparisons need, made once.
+struct Part {
+  std::string_view text;
+  std::vector<std::string> division_tokens;
+  std::string division_key;
+  const std::vector<const Region*>* regions;  // never null
+};
+
+const std::vector<const Region*>& regions_with_key(std::string_view compact) {
+  static const std::vector<const Region*> kNone;
+  const auto& index = region_index();
+  auto it = index.find(compact);
+  return it == index.end() ? kNone : it->second;
+}
+
+Part make_part(std::string_view text) {
+  std::vector<std::string> tokens = name_tokens(text);
+  Part part{text, {}, {}, &regions_with_key(keys::join(tokens, ""))};
+  keys::drop_division_suffix(tokens);
+  part.division_key = keys::join(tokens, " ");
+  part.division_tokens = std::move(tokens);
+  return part;
+}
+
+bool same_part(const LocalityIndex& index, const Part& a, const Part& b,
+               std::string_view country_code) {
+  if (a.division_tokens == b.division_tokens) return true;
+  if (index.country_areas.contains(country_code)) {
+    auto aliases = index.division_aliases.find({std::string(country_code), a.division_key});
+    if (aliases != index.division_aliases.end() &&
+        std::find(aliases->second.begin(), aliases->second.end(), b.division_key) !=
+            aliases->second.end()) {
+      return true;
+    }
+  }
+  const Region* a_region = first_region_of(*a.regions, country_code);
+  const Region* b_region = first_region_of(*b.regions, country_code);
+  return a_region && b_region && a_region->name == b_region->name;
+}
+
+// A place text read once for matching against many localities.
+struct Query {
+  std::vector<Part> parts;
+  std::vector<std::string> name;  // tokens of the first part
+  std::optional<Country> last_country;
+  bool last_is_country_name = false;  // the last part is a country's own name, no alternate
+};
+
+Query make_query(std::string_view place) {
+  Query query;
+  for (std::string_view part : text::place_parts(place)) query.parts.push_back(make_part(part));
+  if (query.parts.empty()) return query;
+  query.name = name_tokens(query.parts.front().text);
+  const std::string_view last = query.parts.back().text;
+  query.last_country = resolve_country(last);
+  query.last_is_country_name =
+      query.last_country && compact_key(query.last_country->name) == compact_key(last);
+  return query;
+}
+
+std::optional<LocalityFit> fit_query(const LocalityIndex& index, const Query& query,
+                                     const Locality& locality) {
+  const std::vector<std::string_view> pieces = text::split(locality.label, ',');
+  if (query.parts.empty() || pieces.size() < 2) return std::nullopt;
+  if (query.name.empty() || !names_locality(query.name, locality)) return std::nullopt;
+  const std::size_t n = query.parts.size();
+  if (n == 1) return LocalityFit{Fit::Partial, 0};
+
+  std::vector<Part> middle;
+  for (std::size_t j = 1; j + 1 < pieces.size(); ++j) {
+    middle.push_back(make_part(unicode::trim(pieces[j])));
+  }
+  const std::string_view cc = locality.country_code;
+  // matches[(i - 1) * middle.size() + j]: part i of the text is the same division as middle j.
+  std::vector<char> matches((n - 1) * middle.size());
+  std::vector<char> is_middle(n, 0);
+  for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t j = 0; j < middle.size(); ++j) {
+      const bool same = same_part(index, query.parts[i], middle[j], cc);
+      matches[(i - 1) * middle.size() + j] = same;
+      is_middle[i] |= same;
+    }
+  }
+  const bool last_is_middle = is_middle[n - 1];
+  const bool last_in_country = query.last_country && query.last_country->code == cc;
+  const bool country_named = last_in_country && query.last_is_country_name;
+
+  std::size_t score = static_cast<std::size_t>(std::count(is_middle.begin(), is_middle.end(), 1));
+  if (country_named && last_is_middle) --score;
+
+  const Region* label_region = nullptr;
+  for (auto m = middle.rbegin(); m != middle.rend() && !label_region; ++m) {
+    label_region = first_region_of(*m->regions, cc);
+  }
+
+  // A part that names a built-in region must not contradict the label.
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::vector<const Region*>& regions = *query.parts[i].regions;
+    if (is_middle[i] || regions.empty()) continue;
+    if (i + 1 == n && last_in_country && !has_region_of(regions, cc)) continue;
+    const bool agrees = std::any_of(regions.begin(), regions.end(), [&](const Region* r) {
+      return r->country_code == cc && (!label_region || r->name == label_region->name);
+    });
+    if (!agrees) return std::nullopt;
+  }
+
+  std::size_t divisions = 0;
+  if (last_is_middle && !country_named) {
+    divisions = n - 1;
+  } else if (last_in_country) {
+    divisions = n - 2;
+  } else if (query.last_country) {
+    if (!has_region_of(*query.parts.back().regions, cc)) return std::nullopt;
+    return LocalityFit{Fit::Partial, score};
+  } else {
+    return LocalityFit{Fit::Partial, score};
+  }
+  bool lines_up = divisions == middle.size();
+  for (std::size_t j = 0; lines_up && j < divisions; ++j) {
+    lines_up = matches[j * middle.size() + j];
+  }
+  return LocalityFit{lines_up ? Fit::Exact : Fit::Partial, score};
 }
 
 }  // namespace
@@ -86,9 +195,7 @@ std::optional<Country> resolve_country(std::string_view text) {
 }
 
 std::vector<const Region*> regions_named(std::string_view text) {
-  const auto& index = region_index();
-  auto it = index.find(compact_key(text));
-  return it == index.end() ? std::vector<const Region*>{} : it->second;
+  return regions_with_key(compact_key(text));
 }
 
 std::optional<Country> country_place(std::string_view place) {
@@ -140,21 +247,7 @@ std::vector<const Country*> suggest_countries(std::string_view entry, std::size_
 
 bool same_division(const LocalityIndex& index, std::string_view user_part,
                    std::string_view label_part, std::string_view country_code) {
-  const std::vector<std::string> user_tokens = division_tokens(user_part);
-  const std::vector<std::string> label_tokens = division_tokens(label_part);
-  if (user_tokens == label_tokens) return true;
-  if (index.country_areas.contains(country_code)) {
-    auto aliases = index.division_aliases.find(
-        {std::string(country_code), division_key(user_part)});
-    if (aliases != index.division_aliases.end() &&
-        std::find(aliases->second.begin(), aliases->second.end(), division_key(label_part)) !=
-            aliases->second.end()) {
-      return true;
-    }
-  }
-  const Region* user_region = first_region_of(regions_named(user_part), country_code);
-  const Region* label_region = first_region_of(regions_named(label_part), country_code);
-  return user_region && label_region && user_region->name == label_region->name;
+  return same_part(index, make_part(user_part), make_part(label_part), country_code);
 }
 
 bool same_division(std::string_view user_part, std::string_view label_part,
@@ -164,66 +257,7 @@ bool same_division(std::string_view user_part, std::string_view label_part,
 
 std::optional<LocalityFit> locality_fit(const LocalityIndex& index, std::string_view place,
                                         const Locality& locality) {
-  const std::vector<std::string_view> parts = text::place_parts(place);
-  const LabelShape shape = label_shape(locality.label);
-  if (parts.empty() || shape.pieces.size() < 2) return std::nullopt;
-  const std::vector<std::string> name = name_tokens(parts[0]);
-  if (name.empty() || !names_locality(name, locality)) return std::nullopt;
-  if (parts.size() == 1) return LocalityFit{Fit::Partial, 0};
-
-  const std::string_view cc = locality.country_code;
-  const std::string_view last = parts.back();
-  auto is_middle = [&](std::string_view part) {
-    return std::any_of(shape.middle.begin(), shape.middle.end(), [&](std::string_view m) {
-      return same_division(index, part, m, cc);
-    });
-  };
-  const std::optional<Country> last_country = resolve_country(last);
-  const bool country_named = last_country && last_country->code == cc &&
-                             compact_key(last_country->name) == compact_key(last);
-  const bool last_is_middle = is_middle(last);
-
-  const std::span<const std::string_view> after_name = std::span(parts).subspan(1);
-  std::size_t score = 0;
-  for (std::string_view part : after_name) score += is_middle(part) ? 1 : 0;
-  if (country_named && last_is_middle) --score;
-
-  const Region* label_region = nullptr;
-  for (auto m = shape.middle.rbegin(); m != shape.middle.rend() && !label_region; ++m) {
-    label_region = first_region_of(regions_named(*m), cc);
-  }
-
-  // A part that names a built-in region must not contradict the label.
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (is_middle(parts[i])) continue;
-    const std::vector<const Region*> regions = regions_named(parts[i]);
-    if (regions.empty()) continue;
-    const bool names_the_country = i + 1 == parts.size() && last_country &&
-                                   last_country->code == cc && !has_region_of(regions, cc);
-    if (names_the_country) continue;
-    const bool agrees = std::any_of(regions.begin(), regions.end(), [&](const Region* r) {
-      return r->country_code == cc && (!label_region || r->name == label_region->name);
-    });
-    if (!agrees) return std::nullopt;
-  }
-
-  std::size_t divisions = 0;
-  if (last_is_middle && !country_named) {
-    divisions = parts.size() - 1;
-  } else if (last_country && last_country->code == cc) {
-    divisions = parts.size() - 2;
-  } else if (last_country) {
-    if (!has_region_of(regions_named(last), cc)) return std::nullopt;
-    return LocalityFit{Fit::Partial, score};
-  } else {
-    return LocalityFit{Fit::Partial, score};
-  }
-
-  bool lines_up = divisions == shape.middle.size();
-  for (std::size_t j = 0; lines_up && j < divisions; ++j) {
-    lines_up = same_division(index, parts[1 + j], shape.middle[j], cc);
-  }
-  return LocalityFit{lines_up ? Fit::Exact : Fit::Partial, score};
+  return fit_query(index, make_query(place), locality);
 }
 
 std::optional<LocalityFit> locality_fit(std::string_view place, const Locality& locality) {
@@ -231,9 +265,9 @@ std::optional<LocalityFit> locality_fit(std::string_view place, const Locality& 
 }
 
 std::vector<Candidate> locality_candidates(const LocalityIndex& index, std::string_view place) {
-  const std::vector<std::string_view> parts = text::place_parts(place);
-  if (parts.empty()) return {};
-  auto named = index.by_name.find(name_key(parts[0]));
+  const Query query = make_query(place);
+  if (query.parts.empty()) return {};
+  auto named = index.by_name.find(keys::join(query.name, " "));
   if (named == index.by_name.end()) return {};
 
   struct Scored {
@@ -242,7 +276,7 @@ std::vector<Candidate> locality_candidates(const LocalityIndex& index, std::stri
   };
   std::vector<Scored> scored;
   for (std::uint32_t i : named->second) {
-    if (auto fit = locality_fit(index, place, index.localities[i])) scored.push_back({*fit, i});
+    if (auto fit = fit_query(index, query, index.localities[i])) scored.push_back({*fit, i});
   }
   std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
     if (a.fit.fit != b.fit.fit) return a.fit.fit < b.fit.fit;

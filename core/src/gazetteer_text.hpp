@@ -1,6 +1,7 @@
 // Text helpers shared by the gazetteer's index builder and its lookups.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,7 @@ std::string_view before_comma(std::string_view label);
 // True when the whole of `field` is a finite decimal number.
 bool parse_number(std::string_view field, double& value);
 
-// Calls `line_fn` with each line of a table text that is neither blank nor a comment; a CR
+// Calls `line_fn` with each line of a table text that is neither empty nor a comment; a CR
 // before the LF is removed.
 template <typename LineFn>
 void for_each_table_line(std::string_view table, LineFn line_fn) {
@@ -30,3 +31,11 @@ void for_each_table_line(std::string_view table, LineFn line_fn) {
 }
 
 }  // namespace kvr_core::gazetteer::text
+
+namespace kvr_core::gazetteer::keys {
+
+std::string join(const std::vector<std::string>& tokens, std::string_view separator);
+// Drops a trailing "co", "county" or "parish" when at least two tokens remain.
+void drop_division_suffix(std::vector<std::string>& tokens);
+
+}  // namespace kvr_core::gazetteer::keys
