@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <numbers>
+#include <unordered_map>
 
 namespace kvr_core::gazetteer {
 
@@ -51,14 +53,6 @@ std::string join_parts(std::string_view first, std::span<const std::string_view>
   return out;
 }
 
-bool names_locality(const std::vector<std::string>& tokens, const Locality& locality) {
-  if (tokens == name_tokens(text::before_comma(locality.label))) return true;
-  for (std::string_view alternate : text::split(locality.alternates, '|')) {
-    if (!unicode::is_blank(alternate) && tokens == name_tokens(alternate)) return true;
-  }
-  return false;
-}
-
 // A part of a place text or of a label, with the keys that comparisons need, made once.
 struct Part {
   std::string_view text;
@@ -83,28 +77,74 @@ Part make_part(std::string_view text) {
   return part;
 }
 
-bool same_part(const LocalityIndex& index, const Part& a, const Part& b,
+// The division keys that GeoNames lists under (country, the part's division key), or null.
+const std::vector<std::string>* aliases_of(const LocalityIndex& index, const Part& part,
+                                           std::string_view country_code) {
+  if (!index.country_areas.contains(country_code)) return nullptr;
+  auto it = index.division_aliases.find({std::string(country_code), part.division_key});
+  return it == index.division_aliases.end() ? nullptr : &it->second;
+}
+
+// `a_aliases` are the aliases of `a` in the country (aliases_of).
+bool same_part(const Part& a, const std::vector<std::string>* a_aliases, const Part& b,
                std::string_view country_code) {
   if (a.division_tokens == b.division_tokens) return true;
-  if (index.country_areas.contains(country_code)) {
-    auto aliases = index.division_aliases.find({std::string(country_code), a.division_key});
-    if (aliases != index.division_aliases.end() &&
-        std::find(aliases->second.begin(), aliases->second.end(), b.division_key) !=
-            aliases->second.end()) {
-      return true;
-    }
+  if (a_aliases &&
+      std::find(a_aliases->begin(), a_aliases->end(), b.division_key) != a_aliases->end()) {
+    return true;
   }
   const Region* a_region = first_region_of(*a.regions, country_code);
   const Region* b_region = first_region_of(*b.regions, country_code);
   return a_region && b_region && a_region->name == b_region->name;
 }
 
-// A place text read once for matching against many localities.
+// Localities of one name share most label texts, so the label pieces and names met while
+// matching are read once per query too.
 struct Query {
   std::vector<Part> parts;
   std::vector<std::string> name;  // tokens of the first part
   std::optional<Country> last_country;
   bool last_is_country_name = false;  // the last part is a country's own name, no alternate
+  mutable std::unordered_map<std::string_view, Part> label_parts;
+  mutable std::unordered_map<std::string_view, bool> same_name;
+
+  const Part& label_part(std::string_view piece) const {
+    auto it = label_parts.find(piece);
+    if (it == label_parts.end()) it = label_parts.emplace(piece, make_part(piece)).first;
+    return it->second;
+  }
+
+  bool names(std::string_view text) const {
+    auto it = same_name.find(text);
+    if (it == same_name.end()) it = same_name.emplace(text, name_tokens(text) == name).first;
+    return it->second;
+  }
+
+  bool names_locality(const Locality& locality) const {
+    if (names(text::before_comma(locality.label))) return true;
+    for (std::string_view alternate : text::split(locality.alternates, '|')) {
+      if (!unicode::is_blank(alternate) && names(alternate)) return true;
+    }
+    return false;
+  }
+
+  // The aliases of each part in a country, looked up once per country.
+  const std::vector<const std::vector<std::string>*>& part_aliases(
+      const LocalityIndex& index, std::string_view country_code) const {
+    for (const auto& [cc, aliases] : aliases_by_country) {
+      if (cc == country_code) return aliases;
+    }
+    std::vector<const std::vector<std::string>*> aliases;
+    for (const Part& part : parts) aliases.push_back(aliases_of(index, part, country_code));
+    return aliases_by_country.emplace_back(country_code, std::move(aliases)).second;
+  }
+  mutable std::deque<std::pair<std::string_view, std::vector<const std::vector<std::string>*>>>
+      aliases_by_country;
+
+  // Scratch space of one match, kept to spare allocations.
+  mutable std::vector<const Part*> middle;
+  mutable std::vector<char> matches;
+  mutable std::vector<char> is_middle;
 };
 
 Query make_query(std::string_view place) {
@@ -121,23 +161,32 @@ Query make_query(std::string_view place) {
 
 std::optional<LocalityFit> fit_query(const LocalityIndex& index, const Query& query,
                                      const Locality& locality) {
-  const std::vector<std::string_view> pieces = text::split(locality.label, ',');
-  if (query.parts.empty() || pieces.size() < 2) return std::nullopt;
-  if (query.name.empty() || !names_locality(query.name, locality)) return std::nullopt;
+  const std::size_t m = static_cast<std::size_t>(std::count(locality.label.begin(),
+                                                             locality.label.end(), ',')) + 1;
+  if (query.parts.empty() || m < 2) return std::nullopt;
+  if (query.name.empty() || !query.names_locality(locality)) return std::nullopt;
   const std::size_t n = query.parts.size();
   if (n == 1) return LocalityFit{Fit::Partial, 0};
 
-  std::vector<Part> middle;
-  for (std::size_t j = 1; j + 1 < pieces.size(); ++j) {
-    middle.push_back(make_part(unicode::trim(pieces[j])));
+  // The label's pieces between the locality's own name and its country.
+  std::vector<const Part*>& middle = query.middle;
+  middle.clear();
+  std::string_view rest = locality.label.substr(locality.label.find(',') + 1);
+  for (std::size_t j = 1; j + 1 < m; ++j) {
+    const std::size_t comma = rest.find(',');
+    middle.push_back(&query.label_part(unicode::trim(rest.substr(0, comma))));
+    rest.remove_prefix(comma + 1);
   }
   const std::string_view cc = locality.country_code;
+  const auto& aliases = query.part_aliases(index, cc);
   // matches[(i - 1) * middle.size() + j]: part i of the text is the same division as middle j.
-  std::vector<char> matches((n - 1) * middle.size());
-  std::vector<char> is_middle(n, 0);
+  std::vector<char>& matches = query.matches;
+  matches.assign((n - 1) * middle.size(), 0);
+  std::vector<char>& is_middle = query.is_middle;
+  is_middle.assign(n, 0);
   for (std::size_t i = 1; i < n; ++i) {
     for (std::size_t j = 0; j < middle.size(); ++j) {
-      const bool same = same_part(index, query.parts[i], middle[j], cc);
+      const bool same = same_part(query.parts[i], aliases[i], *middle[j], cc);
       matches[(i - 1) * middle.size() + j] = same;
       is_middle[i] |= same;
     }
@@ -151,7 +200,7 @@ std::optional<LocalityFit> fit_query(const LocalityIndex& index, const Query& qu
 
   const Region* label_region = nullptr;
   for (auto m = middle.rbegin(); m != middle.rend() && !label_region; ++m) {
-    label_region = first_region_of(*m->regions, cc);
+    label_region = first_region_of(*(*m)->regions, cc);
   }
 
   // A part that names a built-in region must not contradict the label.
@@ -247,7 +296,9 @@ std::vector<const Country*> suggest_countries(std::string_view entry, std::size_
 
 bool same_division(const LocalityIndex& index, std::string_view user_part,
                    std::string_view label_part, std::string_view country_code) {
-  return same_part(index, make_part(user_part), make_part(label_part), country_code);
+  const Part user = make_part(user_part);
+  return same_part(user, aliases_of(index, user, country_code), make_part(label_part),
+                   country_code);
 }
 
 bool same_division(std::string_view user_part, std::string_view label_part,
