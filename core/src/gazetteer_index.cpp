@@ -5,6 +5,7 @@
 #include "kvr_core/unicode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -21,6 +22,17 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     if (end == std::string_view::npos) return pieces;
     text.remove_prefix(end + 1);
   }
+}
+
+std::size_t split_fields(std::string_view line, std::span<std::string_view> fields) {
+  std::size_t count = 0;
+  while (count < fields.size()) {
+    const std::size_t tab = line.find('\t');
+    fields[count++] = line.substr(0, tab);
+    if (tab == std::string_view::npos) break;
+    line.remove_prefix(tab + 1);
+  }
+  return count;
 }
 
 std::vector<std::string_view> place_parts(std::string_view place) {
@@ -48,12 +60,16 @@ namespace {
 
 constexpr double kRadians = std::numbers::pi / 180.0;
 
-void add(Centre& centre, double latitude, double longitude) {
+Centre unit_vector(double latitude, double longitude) {
   const double phi = latitude * kRadians;
   const double lambda = longitude * kRadians;
-  centre.x += std::cos(phi) * std::cos(lambda);
-  centre.y += std::cos(phi) * std::sin(lambda);
-  centre.z += std::sin(phi);
+  return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
+}
+
+void add(Centre& centre, const Centre& unit) {
+  centre.x += unit.x;
+  centre.y += unit.y;
+  centre.z += unit.z;
 }
 
 double round4(double degrees) { return std::round(degrees * 10'000.0) / 10'000.0; }
@@ -73,9 +89,8 @@ std::optional<std::uint32_t> parse_area_number(std::string_view field) {
   return number;
 }
 
-std::string_view field_or_empty(const std::vector<std::string_view>& fields, std::size_t i) {
-  return i < fields.size() ? fields[i] : std::string_view{};
-}
+// Lines of both tables have at most five fields that count; missing ones read as empty.
+using Fields = std::array<std::string_view, 5>;
 
 // A GeoNames area line: the divisions its places lie in, and the sum of their directions.
 struct Area {
@@ -84,6 +99,7 @@ struct Area {
   std::string_view second_level;
   Centre centre;
   std::uint32_t count = 0;
+  std::optional<std::size_t> first_level_slot;  // into the first-level centres, once used
 };
 
 struct FirstLevelCentre {
@@ -125,7 +141,8 @@ class Builder {
   void finish() {
     index_.localities.insert(index_.localities.end(), geonames_.begin(), geonames_.end());
     for (const Locality& locality : index_.localities) {
-      add(country_centres_[locality.country_code], locality.latitude, locality.longitude);
+      add(country_centres_[locality.country_code],
+          unit_vector(locality.latitude, locality.longitude));
     }
     add_area_localities();
     resolve_labels();
@@ -157,48 +174,52 @@ class Builder {
   }
 
   void add_area_line(std::string_view line) {
-    const std::vector<std::string_view> fields = text::split(line, '\t');
-    Area area{field_or_empty(fields, 0), field_or_empty(fields, 1), field_or_empty(fields, 2), {},
-              0};
-    add_alias(area.country_code, area.first_level, field_or_empty(fields, 3));
-    add_alias(area.country_code, area.second_level, field_or_empty(fields, 4));
-    areas_.push_back(area);
+    Fields f{};
+    text::split_fields(line, f);
+    add_alias(f[0], f[1], f[3]);
+    add_alias(f[0], f[2], f[4]);
+    areas_.push_back(Area{f[0], f[1], f[2], {}, 0, std::nullopt});
   }
 
   void add_place_line(std::string_view line) {
-    const std::vector<std::string_view> fields = text::split(line, '\t');
-    if (fields.size() < 4) return;
+    Fields f{};
+    if (text::split_fields(line, f) < 4) return;
     double latitude = 0;
     double longitude = 0;
-    if (!text::parse_number(fields[1], latitude) || !text::parse_number(fields[2], longitude)) {
-      return;
-    }
-    const std::optional<std::uint32_t> number = parse_area_number(fields[3]);
+    if (!text::parse_number(f[1], latitude) || !text::parse_number(f[2], longitude)) return;
+    const std::optional<std::uint32_t> number = parse_area_number(f[3]);
     if (!number || *number >= areas_.size()) return;
     Area& area = areas_[*number];
     if (!country_names_.contains(area.country_code)) return;
 
-    std::vector<std::string_view> label;
-    for (std::string_view piece : {fields[0], area.second_level, area.first_level,
+    std::array<std::string_view, 4> label;
+    std::size_t parts = 0;
+    for (std::string_view piece : {f[0], area.second_level, area.first_level,
                                    country_name(area.country_code)}) {
-      if (!piece.empty()) label.push_back(piece);
+      if (!piece.empty()) label[parts++] = piece;
     }
-    geonames_labels_.push_back(append_label(label));
-    geonames_.push_back(
-        Locality{{}, area.country_code, field_or_empty(fields, 4), latitude, longitude});
+    geonames_labels_.push_back(append_label(std::span(label).first(parts)));
+    geonames_.push_back(Locality{{}, area.country_code, f[4], latitude, longitude});
 
-    add(area.centre, latitude, longitude);
+    const Centre unit = unit_vector(latitude, longitude);
+    add(area.centre, unit);
     ++area.count;
-    if (!area.first_level.empty()) {
+    if (!area.first_level.empty()) add(first_level_centre(area), unit);
+  }
+
+  // The first-level centre of the area's division, created at its first use.
+  Centre& first_level_centre(Area& area) {
+    if (!area.first_level_slot) {
       auto [slot, fresh] = first_level_slots_.try_emplace(
           std::string(area.country_code) + '\t' + std::string(area.first_level),
           first_levels_.size());
       if (fresh) first_levels_.push_back({area.country_code, area.first_level, {}});
-      add(first_levels_[slot->second].centre, latitude, longitude);
+      area.first_level_slot = slot->second;
     }
+    return first_levels_[*area.first_level_slot].centre;
   }
 
-  PendingLabel append_label(const std::vector<std::string_view>& parts) {
+  PendingLabel append_label(std::span<const std::string_view> parts) {
     std::vector<char>& out = index_.label_text;
     const std::size_t offset = out.size();
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -281,11 +302,11 @@ std::size_t DivisionAliasHash::operator()(const DivisionAlias& key) const noexce
 }
 
 std::optional<Locality> parse_locality_line(std::string_view line) {
-  const std::vector<std::string_view> fields = text::split(line, '\t');
-  if (fields.size() < 4) return std::nullopt;
-  Locality locality{fields[0], fields[3], field_or_empty(fields, 4), 0, 0};
-  if (!text::parse_number(fields[1], locality.latitude) ||
-      !text::parse_number(fields[2], locality.longitude)) {
+  Fields f{};
+  if (text::split_fields(line, f) < 4) return std::nullopt;
+  Locality locality{f[0], f[3], f[4], 0, 0};
+  if (!text::parse_number(f[1], locality.latitude) ||
+      !text::parse_number(f[2], locality.longitude)) {
     return std::nullopt;
   }
   return locality;
@@ -300,45 +321,57 @@ LocalityIndex build_locality_index(std::string_view natural_earth, std::string_v
   return index;
 }
 
+namespace {
+
+KeyMap<const Country*> build_country_index() {
+  KeyMap<const Country*> map;
+  for (const Country& country : COUNTRIES) {
+    auto claim = [&](std::string_view name) {
+      if (std::string key = compact_key(name); !key.empty()) map.try_emplace(key, &country);
+    };
+    claim(country.name);
+    for (std::string_view alternate : country.alternates) claim(alternate);
+  }
+  return map;
+}
+
+KeyMap<std::vector<const Region*>> build_region_index() {
+  KeyMap<std::vector<const Region*>> map;
+  for (const Region& region : REGIONS) {
+    auto enter = [&](std::string_view name) {
+      std::string key = compact_key(name);
+      if (key.empty()) return;
+      std::vector<const Region*>& list = map[key];
+      for (const Region* known : list) {
+        if (known->name == region.name && known->country_code == region.country_code) return;
+      }
+      list.push_back(&region);
+    };
+    enter(region.name);
+    for (std::string_view alternate : region.alternates) enter(alternate);
+  }
+  return map;
+}
+
+}  // namespace
+
+// The three indexes are never freed: lookups stay valid until the very end of the process,
+// exit handlers included.
+
 const KeyMap<const Country*>& country_index() {
-  static const KeyMap<const Country*> index = [] {
-    KeyMap<const Country*> map;
-    for (const Country& country : COUNTRIES) {
-      auto claim = [&](std::string_view name) {
-        if (std::string key = compact_key(name); !key.empty()) map.try_emplace(key, &country);
-      };
-      claim(country.name);
-      for (std::string_view alternate : country.alternates) claim(alternate);
-    }
-    return map;
-  }();
+  static const KeyMap<const Country*>& index = *new KeyMap<const Country*>(build_country_index());
   return index;
 }
 
 const KeyMap<std::vector<const Region*>>& region_index() {
-  static const KeyMap<std::vector<const Region*>> index = [] {
-    KeyMap<std::vector<const Region*>> map;
-    for (const Region& region : REGIONS) {
-      auto enter = [&](std::string_view name) {
-        std::string key = compact_key(name);
-        if (key.empty()) return;
-        std::vector<const Region*>& list = map[key];
-        for (const Region* known : list) {
-          if (known->name == region.name && known->country_code == region.country_code) return;
-        }
-        list.push_back(&region);
-      };
-      enter(region.name);
-      for (std::string_view alternate : region.alternates) enter(alternate);
-    }
-    return map;
-  }();
+  static const KeyMap<std::vector<const Region*>>& index =
+      *new KeyMap<std::vector<const Region*>>(build_region_index());
   return index;
 }
 
 const LocalityIndex& locality_index() {
-  static const LocalityIndex index =
-      build_locality_index(NATURAL_EARTH_LOCALITIES, GEONAMES_LOCALITIES);
+  static const LocalityIndex& index =
+      *new LocalityIndex(build_locality_index(NATURAL_EARTH_LOCALITIES, GEONAMES_LOCALITIES));
   return index;
 }
 

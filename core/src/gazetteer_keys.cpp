@@ -66,14 +66,14 @@ std::string_view folded(char32_t c) {
   return {};
 }
 
-}  // namespace
-
-std::vector<std::string> name_tokens(std::string_view text) {
-  std::vector<std::string> tokens;
-  std::string current;
-  auto end_token = [&] {
-    if (!current.empty()) tokens.push_back(std::move(current));
-    current.clear();
+// The tokens of `text` joined by `separator`: the single pass behind every key.
+std::string fold_joined(std::string_view text, std::string_view separator) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_token = false;
+  auto continue_token = [&] {
+    if (!in_token && !out.empty()) out += separator;
+    in_token = true;
   };
   for (std::size_t pos = 0; pos < text.size();) {
     char32_t lowered[2];
@@ -82,53 +82,54 @@ std::vector<std::string> name_tokens(std::string_view text) {
       const char32_t c = lowered[i];
       if (c < 0x80) {
         if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) {
-          current.push_back(static_cast<char>(c));
+          continue_token();
+          out.push_back(static_cast<char>(c));
         } else {
-          end_token();
+          in_token = false;
         }
       } else if (std::string_view f = folded(c); !f.empty()) {
-        current += f;
+        continue_token();
+        out += f;
       } else if (unicode::is_alphanumeric(c)) {
-        unicode::append_utf8(current, c);
+        continue_token();
+        unicode::append_utf8(out, c);
       } else {
-        end_token();
+        in_token = false;
       }
     }
-  }
-  end_token();
-  return tokens;
-}
-
-namespace keys {
-
-std::string join(const std::vector<std::string>& tokens, std::string_view separator) {
-  std::string out;
-  for (const std::string& token : tokens) {
-    if (!out.empty()) out += separator;
-    out += token;
   }
   return out;
 }
 
-void drop_division_suffix(std::vector<std::string>& tokens) {
-  if (tokens.size() >= 2 &&
-      (tokens.back() == "co" || tokens.back() == "county" || tokens.back() == "parish")) {
-    tokens.pop_back();
-  }
-}
-
-}  // namespace keys
-
-std::string compact_key(std::string_view text) { return keys::join(name_tokens(text), ""); }
-
-std::string name_key(std::string_view text) { return keys::join(name_tokens(text), " "); }
-
-std::vector<std::string> division_tokens(std::string_view text) {
-  std::vector<std::string> tokens = name_tokens(text);
-  keys::drop_division_suffix(tokens);
+// Tokens hold no spaces, so a key splits back into them.
+std::vector<std::string> split_key(const std::string& key) {
+  std::vector<std::string> tokens;
+  if (key.empty()) return tokens;
+  for (std::string_view token : text::split(key, ' ')) tokens.emplace_back(token);
   return tokens;
 }
 
-std::string division_key(std::string_view text) { return keys::join(division_tokens(text), " "); }
+}  // namespace
+
+std::vector<std::string> name_tokens(std::string_view text) { return split_key(name_key(text)); }
+
+std::string compact_key(std::string_view text) { return fold_joined(text, ""); }
+
+std::string name_key(std::string_view text) { return fold_joined(text, " "); }
+
+std::vector<std::string> division_tokens(std::string_view text) {
+  return split_key(division_key(text));
+}
+
+std::string division_key(std::string_view text) {
+  std::string key = name_key(text);
+  for (std::string_view suffix : {" co", " county", " parish"}) {
+    if (key.ends_with(suffix)) {
+      key.resize(key.size() - suffix.size());
+      break;
+    }
+  }
+  return key;
+}
 
 }  // namespace kvr_core::gazetteer

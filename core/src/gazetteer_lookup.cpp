@@ -54,9 +54,9 @@ std::string join_parts(std::string_view first, std::span<const std::string_view>
 }
 
 // A part of a place text or of a label, with the keys that comparisons need, made once.
+// Tokens hold no spaces, so equal division keys mean equal division tokens.
 struct Part {
   std::string_view text;
-  std::vector<std::string> division_tokens;
   std::string division_key;
   const std::vector<const Region*>* regions;  // never null
 };
@@ -69,12 +69,8 @@ const std::vector<const Region*>& regions_with_key(std::string_view compact) {
 }
 
 Part make_part(std::string_view text) {
-  std::vector<std::string> tokens = name_tokens(text);
-  Part part{text, {}, {}, &regions_with_key(keys::join(tokens, ""))};
-  keys::drop_division_suffix(tokens);
-  part.division_key = keys::join(tokens, " ");
-  part.division_tokens = std::move(tokens);
-  return part;
+  std::string compact = compact_key(text);
+  return Part{text, division_key(text), &regions_with_key(compact)};
 }
 
 // The division keys that GeoNames lists under (country, the part's division key), or null.
@@ -88,7 +84,7 @@ const std::vector<std::string>* aliases_of(const LocalityIndex& index, const Par
 // `a_aliases` are the aliases of `a` in the country (aliases_of).
 bool same_part(const Part& a, const std::vector<std::string>* a_aliases, const Part& b,
                std::string_view country_code) {
-  if (a.division_tokens == b.division_tokens) return true;
+  if (a.division_key == b.division_key) return true;
   if (a_aliases &&
       std::find(a_aliases->begin(), a_aliases->end(), b.division_key) != a_aliases->end()) {
     return true;
@@ -102,7 +98,7 @@ bool same_part(const Part& a, const std::vector<std::string>* a_aliases, const P
 // matching are read once per query too.
 struct Query {
   std::vector<Part> parts;
-  std::vector<std::string> name;  // tokens of the first part
+  std::string name;  // the name key of the first part
   std::optional<Country> last_country;
   bool last_is_country_name = false;  // the last part is a country's own name, no alternate
   mutable std::unordered_map<std::string_view, Part> label_parts;
@@ -116,7 +112,7 @@ struct Query {
 
   bool names(std::string_view text) const {
     auto it = same_name.find(text);
-    if (it == same_name.end()) it = same_name.emplace(text, name_tokens(text) == name).first;
+    if (it == same_name.end()) it = same_name.emplace(text, name_key(text) == name).first;
     return it->second;
   }
 
@@ -151,7 +147,7 @@ Query make_query(std::string_view place) {
   Query query;
   for (std::string_view part : text::place_parts(place)) query.parts.push_back(make_part(part));
   if (query.parts.empty()) return query;
-  query.name = name_tokens(query.parts.front().text);
+  query.name = name_key(query.parts.front().text);
   const std::string_view last = query.parts.back().text;
   query.last_country = resolve_country(last);
   query.last_is_country_name =
@@ -318,7 +314,7 @@ std::optional<LocalityFit> locality_fit(std::string_view place, const Locality& 
 std::vector<Candidate> locality_candidates(const LocalityIndex& index, std::string_view place) {
   const Query query = make_query(place);
   if (query.parts.empty()) return {};
-  auto named = index.by_name.find(keys::join(query.name, " "));
+  auto named = index.by_name.find(query.name);
   if (named == index.by_name.end()) return {};
 
   struct Scored {

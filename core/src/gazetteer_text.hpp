@@ -1,6 +1,7 @@
 // Text helpers shared by the gazetteer's index builder and its lookups.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,9 @@ namespace kvr_core::gazetteer::text {
 
 // The pieces of `text` between separators, untouched (blank pieces included).
 std::vector<std::string_view> split(std::string_view text, char separator);
+// The first fields of a TAB-separated line; text after a further TAB is ignored. Returns how
+// many fields the line has, at most fields.size().
+std::size_t split_fields(std::string_view line, std::span<std::string_view> fields);
 // The comma-separated parts of a place text, trimmed of white space, blank ones dropped.
 std::vector<std::string_view> place_parts(std::string_view place);
 // The text before the first comma (the place's own name in a label).
@@ -31,11 +35,3 @@ void for_each_table_line(std::string_view table, LineFn line_fn) {
 }
 
 }  // namespace kvr_core::gazetteer::text
-
-namespace kvr_core::gazetteer::keys {
-
-std::string join(const std::vector<std::string>& tokens, std::string_view separator);
-// Drops a trailing "co", "county" or "parish" when at least two tokens remain.
-void drop_division_suffix(std::vector<std::string>& tokens);
-
-}  // namespace kvr_core::gazetteer::keys
