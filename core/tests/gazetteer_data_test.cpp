@@ -61,6 +61,12 @@ TEST(GazetteerData, EmbeddedTablesAnswerCommonPlaces) {
   EXPECT_TRUE(gz::locality_candidates("London, Scotland").empty());
   EXPECT_FALSE(exact_labels("Chicago, Cook, Illinois, United States").empty());
   EXPECT_FALSE(exact_labels("München, Bayern, Deutschland").empty());
+  for (auto [former_name, country] : {std::pair{"Breslau", "PL"}, {"Königsberg", "RU"}}) {
+    const auto found = gz::locality_candidates(former_name);
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const gz::Candidate& c) {
+      return c.locality->country_code == country;
+    })) << former_name;
+  }
 
   EXPECT_EQ(first_approximation("Foo, Germany"), "Germany");
   EXPECT_EQ(first_approximation("Nowhere, Bavaria, Germany"), "Bavaria, Germany");

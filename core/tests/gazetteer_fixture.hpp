@@ -19,7 +19,7 @@ inline constexpr std::string_view kNaturalEarth =
     "Infinite\tinf\t2\tFR\n";
 
 // Areas: 0 Sangamon, 1 Cook, 2 Kent County (MI), 3 Kent (DE), 4 Bavaria, 5 AE alone,
-// 6 a country outside the table, 7 Lamar (TX), 8 a county without places, 9 Los Angeles,
+// 6 a country outside the table, 7 Lamar (TX), 8 a county whose one place is unusable, 9 Los Angeles,
 // 10 Coast (KE); area 11 comes after the places.
 inline constexpr std::string_view kGeoNames =
     "# GeoNames fixture\n"
@@ -45,6 +45,7 @@ inline constexpr std::string_view kGeoNames =
     "Letters\t1\t1\t12a\n"
     "Too far\t1\t1\t11\n"
     "Short\t1\t1\n"
+    "Lost\tnorth\t1\t8\n"
     "Paris\t33.6609\t-95.5555\t7\n"
     "Los Angeles\t34.05\t-118.24\t9\n"
     "Alpha\t0\t10\t10\n"

@@ -94,7 +94,7 @@ TEST(GazetteerIndex, BuildsDivisionAndCountryCentres) {
 
   EXPECT_EQ(index.areas_by_name.at("kent"), (std::vector<std::uint32_t>{9, 10}));
   EXPECT_EQ(index.areas_by_name.at("illinois"), (std::vector<std::uint32_t>{0}));
-  EXPECT_FALSE(index.areas_by_name.contains("empty"));   // a county without places
+  EXPECT_FALSE(index.areas_by_name.contains("empty"));   // no place of the county survived
   EXPECT_FALSE(index.areas_by_name.contains("germany"));  // countries are not division names
 }
 
@@ -105,7 +105,7 @@ TEST(GazetteerIndex, FilesNamesAndAliases) {
   EXPECT_EQ(by_name("munchen"), (std::vector<std::uint32_t>{28}));
   EXPECT_EQ(by_name("lutetia"), (std::vector<std::uint32_t>{21}));
   for (std::string_view skipped : {"ghost town", "negative", "letters", "too far", "short",
-                                   "infinite", "not a number", "padded number", "three fields"}) {
+                                   "infinite", "not a number", "padded number", "three fields", "lost"}) {
     EXPECT_TRUE(by_name(skipped).empty()) << skipped;
   }
 
