@@ -42,8 +42,7 @@ BENCHMARK_CAPTURE(BM_LocalityCandidates, san_jose, "San Jose, California, USA")
 void BM_ApproximateLocalities(benchmark::State& state) {
   gz::locality_index();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        gz::approximate_localities("Smallville, Kent County, Michigan, USA"));
+    benchmark::DoNotOptimize(gz::approximate_localities("Smallville, Kent County, Michigan, USA"));
   }
 }
 BENCHMARK(BM_ApproximateLocalities)->Unit(benchmark::kMicrosecond);

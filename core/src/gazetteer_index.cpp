@@ -194,8 +194,8 @@ class Builder {
 
     std::array<std::string_view, 4> label;
     std::size_t parts = 0;
-    for (std::string_view piece : {f[0], area.second_level, area.first_level,
-                                   country_name(area.country_code)}) {
+    for (std::string_view piece :
+         {f[0], area.second_level, area.first_level, country_name(area.country_code)}) {
       if (!piece.empty()) label[parts++] = piece;
     }
     geonames_labels_.push_back(append_label(std::span(label).first(parts)));
@@ -233,8 +233,8 @@ class Builder {
   // the countries in table order.
   void add_area_localities() {
     for (const FirstLevelCentre& first : first_levels_) {
-      push_area_locality(first.name, {first.name, country_name(first.country_code)},
-                         first.centre, first.country_code);
+      push_area_locality(first.name, {first.name, country_name(first.country_code)}, first.centre,
+                         first.country_code);
     }
     for (const Area& area : areas_) {
       if (area.second_level.empty() || area.count == 0) continue;
@@ -298,7 +298,8 @@ class Builder {
 
 std::size_t DivisionAliasHash::operator()(const DivisionAlias& key) const noexcept {
   const std::size_t h = std::hash<std::string>{}(key.country_code);
-  return h ^ (std::hash<std::string>{}(key.alias_key) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  return h ^
+         (std::hash<std::string>{}(key.alias_key) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
 
 std::optional<Locality> parse_locality_line(std::string_view line) {

@@ -157,8 +157,8 @@ Query make_query(std::string_view place) {
 
 std::optional<LocalityFit> fit_query(const LocalityIndex& index, const Query& query,
                                      const Locality& locality) {
-  const std::size_t m = static_cast<std::size_t>(std::count(locality.label.begin(),
-                                                             locality.label.end(), ',')) + 1;
+  const std::size_t m =
+      static_cast<std::size_t>(std::count(locality.label.begin(), locality.label.end(), ',')) + 1;
   if (query.parts.empty() || m < 2) return std::nullopt;
   if (query.name.empty() || !query.names_locality(locality)) return std::nullopt;
   const std::size_t n = query.parts.size();

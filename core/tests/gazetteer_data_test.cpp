@@ -28,7 +28,8 @@ std::string_view first_approximation(std::string_view place) {
 TEST(GazetteerData, EmbeddedTablesAnswerCommonPlaces) {
   ASSERT_TRUE(gz::NATURAL_EARTH_LOCALITIES.starts_with("# "));
   ASSERT_TRUE(gz::GEONAMES_LOCALITIES.starts_with("# "));
-  EXPECT_NE(gz::GEONAMES_LOCALITIES.find("Creative Commons Attribution 4.0"), std::string_view::npos);
+  EXPECT_NE(gz::GEONAMES_LOCALITIES.find("Creative Commons Attribution 4.0"),
+            std::string_view::npos);
 
   const gz::LocalityIndex& index = gz::locality_index();
   EXPECT_EQ(&index, &gz::locality_index());  // built once

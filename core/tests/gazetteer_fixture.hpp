@@ -19,8 +19,8 @@ inline constexpr std::string_view kNaturalEarth =
     "Infinite\tinf\t2\tFR\n";
 
 // Areas: 0 Sangamon, 1 Cook, 2 Kent County (MI), 3 Kent (DE), 4 Bavaria, 5 AE alone,
-// 6 a country outside the table, 7 Lamar (TX), 8 a county whose one place is unusable, 9 Los Angeles,
-// 10 Coast (KE); area 11 comes after the places.
+// 6 a country outside the table, 7 Lamar (TX), 8 a county whose one place is unusable, 9 Los
+// Angeles, 10 Coast (KE); area 11 comes after the places.
 inline constexpr std::string_view kGeoNames =
     "# GeoNames fixture\n"
     "=US\tIllinois\tSangamon\tIll.|Illinois State\n"

@@ -64,20 +64,19 @@ TEST(GazetteerIndex, KeepsSeedsThenNaturalEarthThenGeoNames) {
 
 TEST(GazetteerIndex, BuildsDivisionAndCountryCentres) {
   const gz::LocalityIndex& index = gazetteer_fixture::index();
-  EXPECT_EQ(labels(index.areas),
-            (std::vector<std::string_view>{
-                // first-level centres in order of first use
-                "Illinois, United States", "Michigan, United States", "Delaware, United States",
-                "Bavaria, Germany", "Texas, United States", "California, United States",
-                "Coast, Kenya",
-                // second-level centres that kept a place, in area order
-                "Sangamon, Illinois, United States", "Cook, Illinois, United States",
-                "Kent County, Michigan, United States", "Kent, Delaware, United States",
-                "Lamar, Texas, United States", "Los Angeles, California, United States",
-                // countries in table order
-                "Australia", "Canada", "Denmark", "France", "Georgia", "Germany", "Ireland",
-                "Italy", "Kenya", "Norway", "Sweden", "United Arab Emirates", "United Kingdom",
-                "United States"}));
+  EXPECT_EQ(
+      labels(index.areas),
+      (std::vector<std::string_view>{
+          // first-level centres in order of first use
+          "Illinois, United States", "Michigan, United States", "Delaware, United States",
+          "Bavaria, Germany", "Texas, United States", "California, United States", "Coast, Kenya",
+          // second-level centres that kept a place, in area order
+          "Sangamon, Illinois, United States", "Cook, Illinois, United States",
+          "Kent County, Michigan, United States", "Kent, Delaware, United States",
+          "Lamar, Texas, United States", "Los Angeles, California, United States",
+          // countries in table order
+          "Australia", "Canada", "Denmark", "France", "Georgia", "Germany", "Ireland", "Italy",
+          "Kenya", "Norway", "Sweden", "United Arab Emirates", "United Kingdom", "United States"}));
   const gz::Locality& coast = index.areas[6];
   EXPECT_EQ(coast.country_code, "KE");
   EXPECT_DOUBLE_EQ(coast.latitude, 0.0);
@@ -94,7 +93,7 @@ TEST(GazetteerIndex, BuildsDivisionAndCountryCentres) {
 
   EXPECT_EQ(index.areas_by_name.at("kent"), (std::vector<std::uint32_t>{9, 10}));
   EXPECT_EQ(index.areas_by_name.at("illinois"), (std::vector<std::uint32_t>{0}));
-  EXPECT_FALSE(index.areas_by_name.contains("empty"));   // no place of the county survived
+  EXPECT_FALSE(index.areas_by_name.contains("empty"));    // no place of the county survived
   EXPECT_FALSE(index.areas_by_name.contains("germany"));  // countries are not division names
 }
 
@@ -104,8 +103,9 @@ TEST(GazetteerIndex, FilesNamesAndAliases) {
   EXPECT_EQ(by_name("chicagoland"), (std::vector<std::uint32_t>{25}));
   EXPECT_EQ(by_name("munchen"), (std::vector<std::uint32_t>{28}));
   EXPECT_EQ(by_name("lutetia"), (std::vector<std::uint32_t>{21}));
-  for (std::string_view skipped : {"ghost town", "negative", "letters", "too far", "short",
-                                   "infinite", "not a number", "padded number", "three fields", "lost"}) {
+  for (std::string_view skipped :
+       {"ghost town", "negative", "letters", "too far", "short", "infinite", "not a number",
+        "padded number", "three fields", "lost"}) {
     EXPECT_TRUE(by_name(skipped).empty()) << skipped;
   }
 

@@ -40,8 +40,12 @@ TEST(GazetteerKeys, BuildsTheThreeKeys) {
   EXPECT_EQ(gz::name_key("St. Louis"), "st louis");
   EXPECT_EQ(gz::name_key("São  Paulo"), "sao paulo");
   const std::vector<std::pair<std::string_view, std::string_view>> divisions = {
-      {"Kent County", "kent"},     {"Kent Co.", "kent"},     {"Orleans Parish", "orleans"},
-      {"County", "county"},        {"Parish", "parish"},     {"County Kerry", "county kerry"},
+      {"Kent County", "kent"},
+      {"Kent Co.", "kent"},
+      {"Orleans Parish", "orleans"},
+      {"County", "county"},
+      {"Parish", "parish"},
+      {"County Kerry", "county kerry"},
       {"Kent County Co", "kent county"},
   };
   for (const auto& [text, key] : divisions) EXPECT_EQ(gz::division_key(text), key) << text;
@@ -56,10 +60,9 @@ TEST(GazetteerTables, CountriesAreUniqueAndInNameOrder) {
     with_alternates += c.alternates.empty() ? 0 : 1;
   }
   EXPECT_EQ(with_alternates, 98u);
-  EXPECT_TRUE(std::is_sorted(gz::COUNTRIES.begin(), gz::COUNTRIES.end(),
-                             [](const gz::Country& a, const gz::Country& b) {
-                               return a.name < b.name;
-                             }));
+  EXPECT_TRUE(
+      std::is_sorted(gz::COUNTRIES.begin(), gz::COUNTRIES.end(),
+                     [](const gz::Country& a, const gz::Country& b) { return a.name < b.name; }));
   for (const gz::Region& r : gz::REGIONS) EXPECT_TRUE(codes.contains(r.country_code)) << r.name;
   for (const gz::Locality& l : gz::SEED_LOCALITIES) EXPECT_TRUE(codes.contains(l.country_code));
 }
@@ -68,7 +71,7 @@ TEST(GazetteerTables, CountryIndexKeepsTheFirstClaim) {
   const auto& index = gz::country_index();
   EXPECT_EQ(index.at("palestine")->code, "IL");  // IL lists it before the PS row
   EXPECT_EQ(index.at("usa")->code, "US");
-  EXPECT_FALSE(index.contains("de"));            // codes are no keys of their own
+  EXPECT_FALSE(index.contains("de"));  // codes are no keys of their own
   for (const auto& [key, country] : index) EXPECT_NE(country->code, "PS") << key;
 }
 

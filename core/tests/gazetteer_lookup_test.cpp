@@ -56,10 +56,11 @@ constexpr std::nullopt_t none = std::nullopt;
 
 TEST(GazetteerCountries, ResolvesCountryNames) {
   const std::vector<std::pair<std::string_view, std::optional<std::string_view>>> cases = {
-      {" u.s.a. ", "US"}, {"U.S.A.", "US"}, {"USA", "US"}, {"United States", "US"},
-      {"Palestine", "IL"}, {"Island", "IS"}, {"Côte d'Ivoire", "CI"}, {"UK", "GB"},
-      {"Scotland", "GB"}, {"Georgia", "GE"}, {"DE", none}, {"", none}, {"...", none},
-      {"Atlantis", none},
+      {" u.s.a. ", "US"},      {"U.S.A.", "US"},    {"USA", "US"},
+      {"United States", "US"}, {"Palestine", "IL"}, {"Island", "IS"},
+      {"Côte d'Ivoire", "CI"}, {"UK", "GB"},        {"Scotland", "GB"},
+      {"Georgia", "GE"},       {"DE", none},        {"", none},
+      {"...", none},           {"Atlantis", none},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(code(gz::resolve_country(text)), expected) << text;
@@ -75,9 +76,13 @@ TEST(GazetteerCountries, CountryPlaceAndOuterCountry) {
     EXPECT_EQ(code(gz::country_place(text)), expected) << text;
   }
   const std::vector<std::pair<std::string_view, std::optional<std::string_view>>> outer = {
-      {"Paris, France,", "FR"},        {"Edinburgh, Scotland", "GB"}, {"Atlanta, Georgia", none},
-      {"Tbilisi, Georgia", none},      {"Springfield, Illinois", none},
-      {"Berlin, Germany , ", "DE"},    {" , , ", none},
+      {"Paris, France,", "FR"},
+      {"Edinburgh, Scotland", "GB"},
+      {"Atlanta, Georgia", none},
+      {"Tbilisi, Georgia", none},
+      {"Springfield, Illinois", none},
+      {"Berlin, Germany , ", "DE"},
+      {" , , ", none},
   };
   for (const auto& [text, expected] : outer) {
     EXPECT_EQ(code(gz::outer_country(text)), expected) << text;
@@ -112,13 +117,12 @@ TEST(GazetteerLookup, SameDivision) {
     bool same;
   };
   const std::vector<Case> cases = {
-      {"Kent County", "Kent", "US", true},       // tokens without the trailing "county"
-      {"Bayern", "Bavaria", "DE", true},         // a GeoNames alternate
-      {"Bayern", "Bavaria", "AT", false},        // aliases belong to their country
-      {"Bavaria", "Bayern", "DE", false},        // and point one way
-      {"Calif", "California", "US", true},       // built-in region alternates
-      {"Calif", "California", "CA", false},
-      {"Illinois State", "Illinois", "US", true},
+      {"Kent County", "Kent", "US", true},  // tokens without the trailing "county"
+      {"Bayern", "Bavaria", "DE", true},    // a GeoNames alternate
+      {"Bayern", "Bavaria", "AT", false},   // aliases belong to their country
+      {"Bavaria", "Bayern", "DE", false},   // and point one way
+      {"Calif", "California", "US", true},  // built-in region alternates
+      {"Calif", "California", "CA", false}, {"Illinois State", "Illinois", "US", true},
       {"Ohio", "Illinois", "US", false},
   };
   for (const Case& c : cases) {
@@ -142,14 +146,14 @@ TEST(GazetteerLookup, LocalityFit) {
       {"Springfield, Sangamon County, Ill., USA", &springfield, {{Fit::Exact, 2}}},
       {"Springfield, Sangamon, Illinois", &springfield, {{Fit::Exact, 2}}},
       {"Springfield, Illinois, USA", &springfield, {{Fit::Partial, 1}}},
-      {"Springfield, Ohio", &springfield, std::nullopt},       // contradicts Illinois
+      {"Springfield, Ohio", &springfield, std::nullopt},  // contradicts Illinois
       {"Springfield, Somewhere", &springfield, {{Fit::Partial, 0}}},
-      {"Springfield, France", &springfield, std::nullopt},     // another country
+      {"Springfield, France", &springfield, std::nullopt},  // another country
       {"Springfield, Calif, United States", &springfield, std::nullopt},
-      {"Shelbyville, Illinois", &springfield, std::nullopt},   // another name
+      {"Shelbyville, Illinois", &springfield, std::nullopt},  // another name
       {", Springfield ,", &springfield, {{Fit::Partial, 0}}},
       {" , ", &springfield, std::nullopt},
-      {"Tbilisi, Georgia", &tbilisi, {{Fit::Exact, 0}}},       // Georgia names the country
+      {"Tbilisi, Georgia", &tbilisi, {{Fit::Exact, 0}}},  // Georgia names the country
   };
   for (const Case& c : cases) {
     EXPECT_EQ(gz::locality_fit(index, c.place, *c.locality), c.fit) << c.place;
@@ -180,7 +184,8 @@ TEST(GazetteerLookup, RanksAndMergesCandidates) {
             (std::vector<Found>{{"Atlanta, Georgia, United States", Fit::Exact, 1}}));
   EXPECT_EQ(candidates("Munchen, Bayern, Germany"),
             (std::vector<Found>{{"Munich, Bavaria, Germany", Fit::Exact, 1}}));
-  EXPECT_EQ(candidates("København"), (std::vector<Found>{{"Copenhagen, Denmark", Fit::Partial, 0}}));
+  EXPECT_EQ(candidates("København"),
+            (std::vector<Found>{{"Copenhagen, Denmark", Fit::Partial, 0}}));
   EXPECT_TRUE(candidates("London, Scotland").empty());  // the label's region is England
   EXPECT_TRUE(candidates("Paris, Texas, France").empty());
   EXPECT_TRUE(candidates("Atlantis").empty());
@@ -192,8 +197,9 @@ TEST(GazetteerLookup, TopLocalitiesCopiesTheFirst) {
   ASSERT_EQ(top.size(), 2u);
   EXPECT_EQ(top[0].label, "Paris, Île-de-France, France");
   EXPECT_EQ(top[1].country_code, "US");
-  EXPECT_EQ(gz::top_localities(gz::locality_candidates(gazetteer_fixture::index(), "Paris"), 9)
-                .size(), 3u);
+  EXPECT_EQ(
+      gz::top_localities(gz::locality_candidates(gazetteer_fixture::index(), "Paris"), 9).size(),
+      3u);
 }
 
 TEST(GazetteerLookup, ApproximatesWithCoarserPlaces) {

@@ -92,8 +92,7 @@ struct LocalityIndex {
   KeyMap<std::vector<std::uint32_t>> by_name;
   KeyMap<std::vector<std::uint32_t>> areas_by_name;
   KeyMap<std::uint32_t> country_areas;
-  std::unordered_map<DivisionAlias, std::vector<std::string>, DivisionAliasHash>
-      division_aliases;
+  std::unordered_map<DivisionAlias, std::vector<std::string>, DivisionAliasHash> division_aliases;
   std::size_t primary_count = 0;  // an index below it denotes a seed or Natural Earth locality
   std::vector<char> label_text;   // the assembled labels that localities and areas point into
 
