@@ -1,0 +1,48 @@
+// Text helpers shared by the gazetteer's index builder and its lookups.
+#include "gazetteer_text.hpp"
+#include "kvr_core/unicode.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace kvr_core::gazetteer::text {
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    const std::size_t end = text.find(separator);
+    pieces.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return pieces;
+    text.remove_prefix(end + 1);
+  }
+}
+
+std::size_t split_fields(std::string_view line, std::span<std::string_view> fields) {
+  std::size_t count = 0;
+  while (count < fields.size()) {
+    const std::size_t tab = line.find('\t');
+    fields[count++] = line.substr(0, tab);
+    if (tab == std::string_view::npos) break;
+    line.remove_prefix(tab + 1);
+  }
+  return count;
+}
+
+std::vector<std::string_view> place_parts(std::string_view place) {
+  std::vector<std::string_view> parts;
+  for (std::string_view piece : split(place, ',')) {
+    piece = unicode::trim(piece);
+    if (!piece.empty()) parts.push_back(piece);
+  }
+  return parts;
+}
+
+std::string_view before_comma(std::string_view label) { return label.substr(0, label.find(',')); }
+
+bool parse_number(std::string_view field, double& value) {
+  const char* end = field.data() + field.size();
+  auto [ptr, ec] = std::from_chars(field.data(), end, value);
+  return ec == std::errc{} && ptr == end && std::isfinite(value);
+}
+
+}  // namespace kvr_core::gazetteer::text
