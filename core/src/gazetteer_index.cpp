@@ -104,12 +104,14 @@ class Builder {
     }
     add_area_localities();
     resolve_labels();
+    index_.by_name.reserve(index_.localities.size() * 3 / 2);
     for (std::size_t i = 0; i < index_.localities.size(); ++i) {
       const Locality& locality = index_.localities[i];
       add_name(text::before_comma(locality.label), i);
-      for (std::string_view alternate : text::split(locality.alternates, '|')) {
+      if (locality.alternates.empty()) continue;
+      text::for_each_piece(locality.alternates, '|', [&](std::string_view alternate) {
         if (!unicode::is_blank(alternate)) add_name(alternate, i);
-      }
+      });
     }
   }
 

@@ -69,13 +69,26 @@ std::string_view folded(char32_t c) {
 // The tokens of `text` joined by `separator`: the single pass behind every key.
 std::string fold_joined(std::string_view text, std::string_view separator) {
   std::string out;
-  out.reserve(text.size());
   bool in_token = false;
   auto continue_token = [&] {
     if (!in_token && !out.empty()) out += separator;
     in_token = true;
   };
   for (std::size_t pos = 0; pos < text.size();) {
+    if (const unsigned char b = static_cast<unsigned char>(text[pos]); b < 0x80) {
+      // Most names are ASCII: letters and digits continue a token, all else ends it.
+      ++pos;
+      if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
+        continue_token();
+        out.push_back(static_cast<char>(b));
+      } else if (b >= 'A' && b <= 'Z') {
+        continue_token();
+        out.push_back(static_cast<char>(b + 0x20));
+      } else {
+        in_token = false;
+      }
+      continue;
+    }
     char32_t lowered[2];
     const int count = lower_case(unicode::next_char(text, pos), lowered);
     for (int i = 0; i < count; ++i) {

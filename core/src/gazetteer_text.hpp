@@ -10,6 +10,16 @@ namespace kvr_core::gazetteer::text {
 
 // The pieces of `text` between separators, untouched (blank pieces included).
 std::vector<std::string_view> split(std::string_view text, char separator);
+// Calls `piece_fn` with each piece of `text` between separators, blank pieces included.
+template <typename PieceFn>
+void for_each_piece(std::string_view text, char separator, PieceFn piece_fn) {
+  for (;;) {
+    const std::size_t end = text.find(separator);
+    piece_fn(text.substr(0, end));
+    if (end == std::string_view::npos) return;
+    text.remove_prefix(end + 1);
+  }
+}
 // The first fields of a TAB-separated line; text after a further TAB is ignored. Returns how
 // many fields the line has, at most fields.size().
 std::size_t split_fields(std::string_view line, std::span<std::string_view> fields);
