@@ -101,22 +101,22 @@ struct Query {
   std::string name;  // the name key of the first part
   std::optional<Country> last_country;
   bool last_is_country_name = false;  // the last part is a country's own name, no alternate
-  mutable std::unordered_map<std::string_view, Part> label_parts;
-  mutable std::unordered_map<std::string_view, bool> same_name;
+  std::unordered_map<std::string_view, Part> label_parts;
+  std::unordered_map<std::string_view, bool> same_name;
 
-  const Part& label_part(std::string_view piece) const {
+  const Part& label_part(std::string_view piece) {
     auto it = label_parts.find(piece);
     if (it == label_parts.end()) it = label_parts.emplace(piece, make_part(piece)).first;
     return it->second;
   }
 
-  bool names(std::string_view text) const {
+  bool names(std::string_view text) {
     auto it = same_name.find(text);
     if (it == same_name.end()) it = same_name.emplace(text, name_key(text) == name).first;
     return it->second;
   }
 
-  bool names_locality(const Locality& locality) const {
+  bool names_locality(const Locality& locality) {
     if (names(text::before_comma(locality.label))) return true;
     for (std::string_view alternate : text::split(locality.alternates, '|')) {
       if (!unicode::is_blank(alternate) && names(alternate)) return true;
@@ -126,7 +126,7 @@ struct Query {
 
   // The aliases of each part in a country, looked up once per country.
   const std::vector<const std::vector<std::string>*>& part_aliases(
-      const LocalityIndex& index, std::string_view country_code) const {
+      const LocalityIndex& index, std::string_view country_code) {
     for (const auto& [cc, aliases] : aliases_by_country) {
       if (cc == country_code) return aliases;
     }
@@ -134,13 +134,13 @@ struct Query {
     for (const Part& part : parts) aliases.push_back(aliases_of(index, part, country_code));
     return aliases_by_country.emplace_back(country_code, std::move(aliases)).second;
   }
-  mutable std::deque<std::pair<std::string_view, std::vector<const std::vector<std::string>*>>>
+  std::deque<std::pair<std::string_view, std::vector<const std::vector<std::string>*>>>
       aliases_by_country;
 
   // Scratch space of one match, kept to spare allocations.
-  mutable std::vector<const Part*> middle;
-  mutable std::vector<char> matches;
-  mutable std::vector<char> is_middle;
+  std::vector<const Part*> middle;
+  std::vector<char> matches;
+  std::vector<char> is_middle;
 };
 
 Query make_query(std::string_view place) {
@@ -155,7 +155,7 @@ Query make_query(std::string_view place) {
   return query;
 }
 
-std::optional<LocalityFit> fit_query(const LocalityIndex& index, const Query& query,
+std::optional<LocalityFit> fit_query(const LocalityIndex& index, Query& query,
                                      const Locality& locality) {
   const std::size_t m =
       static_cast<std::size_t>(std::count(locality.label.begin(), locality.label.end(), ',')) + 1;
@@ -304,7 +304,8 @@ bool same_division(std::string_view user_part, std::string_view label_part,
 
 std::optional<LocalityFit> locality_fit(const LocalityIndex& index, std::string_view place,
                                         const Locality& locality) {
-  return fit_query(index, make_query(place), locality);
+  Query query = make_query(place);
+  return fit_query(index, query, locality);
 }
 
 std::optional<LocalityFit> locality_fit(std::string_view place, const Locality& locality) {
@@ -312,7 +313,7 @@ std::optional<LocalityFit> locality_fit(std::string_view place, const Locality& 
 }
 
 std::vector<Candidate> locality_candidates(const LocalityIndex& index, std::string_view place) {
-  const Query query = make_query(place);
+  Query query = make_query(place);
   if (query.parts.empty()) return {};
   auto named = index.by_name.find(query.name);
   if (named == index.by_name.end()) return {};
