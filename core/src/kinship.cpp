@@ -18,6 +18,7 @@ constexpr std::string_view kInLaw = "in-law";
 
 const std::vector<ParentLink> kNoLinks;
 const std::vector<PersonId> kNoIds;
+const std::optional<std::string> kNoNature;
 
 template <typename Map>
 const typename Map::mapped_type& entry_or(const Map& map, PersonId id,
@@ -134,8 +135,10 @@ std::vector<PersonId> path_to(const AncestorMap& map, PersonId ancestor) {
 
 const std::optional<std::string>& path_nature(const AncestorMap& first, const AncestorMap& second,
                                               PersonId ancestor) {
-  const std::optional<std::string>& mine = first.at(ancestor).nature;
-  return mine ? mine : second.at(ancestor).nature;
+  const auto mine = first.find(ancestor);
+  if (mine != first.end() && mine->second.nature) return mine->second.nature;
+  const auto theirs = second.find(ancestor);
+  return theirs != second.end() ? theirs->second.nature : kNoNature;
 }
 
 void KinGraph::add_parent(PersonId child, PersonId parent, std::string nature) {

@@ -178,7 +178,11 @@ TEST(KinGraph, BirthRouteReplacesAnEarlierNonBirthRouteOfTheSameLength) {
   const AncestorMap map = graph.ancestors(1);
   EXPECT_EQ(map.at(4), (Step{3, std::nullopt, 2}));
   EXPECT_EQ(map.at(5), (Step{4, std::nullopt, 3}));
-  EXPECT_EQ(graph.ancestors(6).at(4), (Step{2, "foster", 2}));
+  const AncestorMap fostered = graph.ancestors(6);
+  EXPECT_EQ(fostered.at(4), (Step{2, "foster", 2}));
+  EXPECT_EQ(path_nature(map, fostered, 4), "foster");
+  EXPECT_EQ(path_nature(fostered, map, 4), "foster");
+  EXPECT_EQ(path_nature(map, fostered, 99), std::nullopt);
 }
 
 // ---- Relationship search on one family
