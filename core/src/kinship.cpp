@@ -123,8 +123,9 @@ std::vector<PersonId> path_to(const AncestorMap& map, PersonId ancestor) {
   auto step = map.find(ancestor);
   if (step == map.end()) return path;
   path.push_back(ancestor);
-  // Each `via` is one generation nearer the start person, so the walk always ends.
-  while (step->second.via) {
+  // In a map from `ancestors` each `via` is one generation nearer the start person; the bound
+  // keeps a hand-made map whose `via` links loop from walking forever.
+  while (step->second.via && path.size() <= map.size()) {
     path.push_back(*step->second.via);
     step = map.find(*step->second.via);
     if (step == map.end()) break;

@@ -185,6 +185,12 @@ TEST(KinGraph, BirthRouteReplacesAnEarlierNonBirthRouteOfTheSameLength) {
   EXPECT_EQ(path_nature(map, fostered, 99), std::nullopt);
 }
 
+TEST(KinGraph, PathToEndsOnAMapWhoseLinksLoop) {
+  const AncestorMap looped{{1, Step{2, std::nullopt, 1}}, {2, Step{1, std::nullopt, 1}}};
+  EXPECT_LE(path_to(looped, 1).size(), 3u);
+  EXPECT_THAT(path_to(looped, 9), IsEmpty());
+}
+
 // ---- Relationship search on one family
 
 enum : PersonId {
