@@ -1,0 +1,229 @@
+#include "kvr_core/notes.hpp"
+
+#include <optional>
+
+#include "kvr_core/unicode.hpp"
+
+namespace kvr_core::notes {
+
+bool StyledSpan::operator==(const StyledSpan&) const = default;
+
+namespace {
+
+std::size_t utf16_units(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+
+// One line split into characters, with the byte offset where each begins (and the end), so
+// that results can be cut from the original bytes and keep them exactly.
+struct Line {
+  std::string_view bytes;
+  std::vector<char32_t> chars;
+  std::vector<std::size_t> starts;
+
+  explicit Line(std::string_view text) : bytes(text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+      starts.push_back(pos);
+      chars.push_back(unicode::next_char(text, pos));
+    }
+    starts.push_back(text.size());
+  }
+
+  std::size_t size() const { return chars.size(); }
+  std::string_view char_bytes(std::size_t i) const {
+    return bytes.substr(starts[i], starts[i + 1] - starts[i]);
+  }
+};
+
+bool is_escapable(char32_t c) { return c == U'*' || c == U'_' || c == U'\\'; }
+
+bool is_escape_at(const Line& line, std::size_t i, std::size_t end) {
+  return line.chars[i] == U'\\' && i + 1 < end && is_escapable(line.chars[i + 1]);
+}
+
+// The position of the closing marker for the marker of length `m` opening at `o`, if any.
+std::optional<std::size_t> find_closer(const Line& line, std::size_t o, std::size_t m,
+                                       std::size_t end) {
+  const auto& cs = line.chars;
+  const char32_t marker = cs[o];
+  if (o + m >= end || unicode::is_white_space(cs[o + m])) return std::nullopt;
+  for (std::size_t p = o + m + 1; p + m <= end;) {
+    if (is_escape_at(line, p, end)) {
+      p += 2;
+      continue;
+    }
+    bool all_marker = true;
+    for (std::size_t j = 0; j < m; ++j) all_marker = all_marker && cs[p + j] == marker;
+    if (all_marker && !unicode::is_white_space(cs[p - 1])) {
+      if (m == 2) {
+        // A longer run closes with its last two characters; the rest belongs inside.
+        std::size_t q = p;
+        while (q < end && cs[q] == marker) ++q;
+        return q - 2;
+      }
+      if (cs[p - 1] != U'*' && (p + 1 >= end || cs[p + 1] != U'*')) return p;
+    }
+    ++p;
+  }
+  return std::nullopt;
+}
+
+struct Opener {
+  InlineStyle style;
+  std::size_t marker_len;
+};
+
+// The marker that could open at `i`, tried in order: bold before italic for "**".
+std::vector<Opener> openers_at(const Line& line, std::size_t i, std::size_t end) {
+  const auto& cs = line.chars;
+  const bool has_next = i + 1 < end;
+  if (cs[i] == U'*') {
+    if (has_next && cs[i + 1] == U'*') return {{InlineStyle::Bold, 2}, {InlineStyle::Italic, 1}};
+    return {{InlineStyle::Italic, 1}};
+  }
+  if (cs[i] == U'_' && has_next && cs[i + 1] == U'_') return {{InlineStyle::Underline, 2}};
+  return {};
+}
+
+std::vector<Inline> parse_range(const Line& line, std::size_t start, std::size_t end) {
+  std::vector<Inline> out;
+  TextRun pending;
+  auto flush = [&] {
+    if (!pending.text.empty() || !pending.escapes.empty()) {
+      out.push_back(Inline{std::move(pending)});
+      pending = TextRun{};
+    }
+  };
+  for (std::size_t i = start; i < end;) {
+    if (is_escape_at(line, i, end)) {
+      pending.text += line.char_bytes(i + 1);
+      pending.escapes.push_back(i);
+      i += 2;
+      continue;
+    }
+    std::optional<std::size_t> close;
+    Opener opener{};
+    for (const Opener& candidate : openers_at(line, i, end)) {
+      close = find_closer(line, i, candidate.marker_len, end);
+      opener = candidate;
+      if (close) break;
+    }
+    if (!close) {
+      pending.text += line.char_bytes(i);
+      ++i;
+      continue;
+    }
+    flush();
+    const std::size_t m = opener.marker_len;
+    out.push_back(Inline{StyledSpan{opener.style, parse_range(line, i + m, *close), i, *close, m}});
+    i = *close + m;
+  }
+  flush();
+  return out;
+}
+
+void append_plain(const std::vector<Inline>& parsed, std::string& out) {
+  for (const Inline& element : parsed) {
+    if (const auto* run = std::get_if<TextRun>(&element.node)) {
+      out += run->text;
+    } else {
+      append_plain(std::get<StyledSpan>(element.node).children, out);
+    }
+  }
+}
+
+// Collects the character positions that the spell form blanks.
+void collect_markup(const std::vector<Inline>& parsed, std::vector<std::size_t>& out) {
+  for (const Inline& element : parsed) {
+    if (const auto* run = std::get_if<TextRun>(&element.node)) {
+      out.insert(out.end(), run->escapes.begin(), run->escapes.end());
+      continue;
+    }
+    const auto& span = std::get<StyledSpan>(element.node);
+    for (std::size_t j = 0; j < span.marker_len; ++j) {
+      out.push_back(span.open + j);
+      out.push_back(span.close + j);
+    }
+    collect_markup(span.children, out);
+  }
+}
+
+std::string plain_line(std::string_view text) {
+  const Line line(text);
+  std::string out;
+  append_plain(parse_range(line, 0, line.size()), out);
+  return out;
+}
+
+// Every blanked character is ASCII, one byte, so the line keeps all its other bytes.
+std::string spell_line(std::string_view text) {
+  const Line line(text);
+  std::vector<std::size_t> blanks;
+  if (line.size() >= 2 && line.chars[0] == U'-' && line.chars[1] == U' ') blanks.push_back(0);
+  collect_markup(parse_range(line, 0, line.size()), blanks);
+  std::string out(text);
+  for (std::size_t i : blanks) out[line.starts[i]] = ' ';
+  return out;
+}
+
+// Applies `convert` to every line, keeping line feeds and a carriage return before them.
+template <typename Convert>
+std::string map_lines(std::string_view text, Convert convert) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t begin = 0;;) {
+    std::size_t lf = text.find('\n', begin);
+    std::string_view piece = text.substr(begin, lf == std::string_view::npos ? lf : lf - begin);
+    const bool cr = !piece.empty() && piece.back() == '\r';
+    if (cr) piece.remove_suffix(1);
+    out += convert(piece);
+    if (cr) out += '\r';
+    if (lf == std::string_view::npos) break;
+    out += '\n';
+    begin = lf + 1;
+  }
+  return out;
+}
+
+constexpr std::string_view kMarkupFormat = "markup";
+
+}  // namespace
+
+std::vector<Inline> parse_line(std::string_view line) {
+  const Line parsed(line);
+  return parse_range(parsed, 0, parsed.size());
+}
+
+std::string note_plain_text(std::string_view text, std::string_view format) {
+  if (format != kMarkupFormat) return std::string(text);
+  return map_lines(text, plain_line);
+}
+
+std::string note_spell_text(std::string_view text, std::string_view format) {
+  if (format != kMarkupFormat) return std::string(text);
+  return map_lines(text, spell_line);
+}
+
+bool is_research_category(std::string_view category) {
+  return unicode::equals_ignore_ascii_case(unicode::trim(category), "research");
+}
+
+TextPosition text_position(std::string_view text, PositionUnit unit, std::size_t count) {
+  TextPosition at;
+  auto reached = [&](const TextPosition& p) {
+    switch (unit) {
+      case PositionUnit::Chars: return p.chars;
+      case PositionUnit::Bytes: return p.bytes;
+      case PositionUnit::Utf16: return p.utf16;
+    }
+    return p.chars;
+  };
+  while (at.bytes < text.size()) {
+    std::size_t pos = at.bytes;
+    const char32_t c = unicode::next_char(text, pos);
+    const TextPosition next{at.chars + 1, pos, at.utf16 + utf16_units(c)};
+    if (reached(next) > count) break;
+    at = next;
+  }
+  return at;
+}
+
+}  // namespace kvr_core::notes
