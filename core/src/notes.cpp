@@ -210,9 +210,12 @@ TextPosition text_position(std::string_view text, PositionUnit unit, std::size_t
   TextPosition at;
   auto reached = [&](const TextPosition& p) {
     switch (unit) {
-      case PositionUnit::Chars: return p.chars;
-      case PositionUnit::Bytes: return p.bytes;
-      case PositionUnit::Utf16: return p.utf16;
+      case PositionUnit::Chars:
+        return p.chars;
+      case PositionUnit::Bytes:
+        return p.bytes;
+      case PositionUnit::Utf16:
+        return p.utf16;
     }
     return p.chars;
   };

@@ -38,7 +38,7 @@ TEST(NoteMarkup, PlainAndSpellForms) {
       {"**a**b**", "ab**", "  a  b**"},
       {"**a***", "a*", "  a*  "},  // a longer closing run leaves its first star inside
       {"****x****", "x", "    x    "},
-      {"**a*", "*a", " *a "},                // no bold closer: italic from the same place
+      {"**a*", "*a", " *a "},  // no bold closer: italic from the same place
       {"*", "*", "*"},
       {"x*", "x*", "x*"},
       {"\\*lit\\*", "*lit*", " *lit *"},
@@ -54,7 +54,7 @@ TEST(NoteMarkup, PlainAndSpellForms) {
       {"**ünï *çödé***", "ünï çödé", "  ünï  çödé   "},
       {"*😀*", "😀", " 😀 "},
       {"a *b\u00A0*", "a *b\u00A0*", "a *b\u00A0*"},  // no-break space is white space
-      {"\xFF*x*\xC3", "\xFFx\xC3", "\xFF x \xC3"},      // ill-formed bytes kept as they are
+      {"\xFF*x*\xC3", "\xFFx\xC3", "\xFF x \xC3"},    // ill-formed bytes kept as they are
   };
   for (const auto& c : cases) expect_forms(c);
 }
