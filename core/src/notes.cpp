@@ -1,5 +1,6 @@
 #include "kvr_core/notes.hpp"
 
+#include <array>
 #include <optional>
 
 #include "kvr_core/unicode.hpp"
@@ -39,39 +40,12 @@ bool is_escape_at(const Line& line, std::size_t i, std::size_t end) {
   return line.chars[i] == U'\\' && i + 1 < end && is_escapable(line.chars[i + 1]);
 }
 
-// The position of the closing marker for the marker of length `m` opening at `o`, if any.
-std::optional<std::size_t> find_closer(const Line& line, std::size_t o, std::size_t m,
-                                       std::size_t end) {
-  const auto& cs = line.chars;
-  const char32_t marker = cs[o];
-  if (o + m >= end || unicode::is_white_space(cs[o + m])) return std::nullopt;
-  for (std::size_t p = o + m + 1; p + m <= end;) {
-    if (is_escape_at(line, p, end)) {
-      p += 2;
-      continue;
-    }
-    bool all_marker = true;
-    for (std::size_t j = 0; j < m; ++j) all_marker = all_marker && cs[p + j] == marker;
-    if (all_marker && !unicode::is_white_space(cs[p - 1])) {
-      if (m == 2) {
-        // A longer run closes with its last two characters; the rest belongs inside.
-        std::size_t q = p;
-        while (q < end && cs[q] == marker) ++q;
-        return q - 2;
-      }
-      if (cs[p - 1] != U'*' && (p + 1 >= end || cs[p + 1] != U'*')) return p;
-    }
-    ++p;
-  }
-  return std::nullopt;
-}
-
 struct Opener {
   InlineStyle style;
   std::size_t marker_len;
 };
 
-// The marker that could open at `i`, tried in order: bold before italic for "**".
+// The markers that could open at `i`, tried in order: bold before italic for "**".
 std::vector<Opener> openers_at(const Line& line, std::size_t i, std::size_t end) {
   const auto& cs = line.chars;
   const bool has_next = i + 1 < end;
@@ -83,6 +57,63 @@ std::vector<Opener> openers_at(const Line& line, std::size_t i, std::size_t end)
   return {};
 }
 
+// One range being parsed. Whether a closer scan succeeds depends only on the marker, the
+// range's end and the position the scan has reached, so the positions of a scan that found
+// nothing are remembered per style: a later scan that reaches one stops at once. A long line
+// of openers that never close thus costs linear time, not quadratic.
+struct Range {
+  const Line& line;
+  std::size_t start;
+  std::size_t end;
+  std::array<std::vector<bool>, 3> dead{};
+
+  std::vector<bool>& dead_for(InlineStyle style) {
+    auto& marks = dead[static_cast<std::size_t>(style)];
+    if (marks.empty()) marks.assign(end - start, false);
+    return marks;
+  }
+};
+
+// The scan steps over an escape and the character it escapes.
+std::size_t scan_step(const Line& line, std::size_t p, std::size_t end) {
+  return is_escape_at(line, p, end) ? p + 2 : p + 1;
+}
+
+// Whether the `m` characters at `p` close the marker; gives the closer's position.
+std::optional<std::size_t> closer_at(const Line& line, std::size_t p, std::size_t m,
+                                     char32_t marker, std::size_t end) {
+  const auto& cs = line.chars;
+  if (is_escape_at(line, p, end)) return std::nullopt;
+  for (std::size_t j = 0; j < m; ++j) {
+    if (cs[p + j] != marker) return std::nullopt;
+  }
+  if (unicode::is_white_space(cs[p - 1])) return std::nullopt;
+  if (m == 2) {
+    // A longer run closes with its last two characters; the rest belongs inside.
+    std::size_t q = p;
+    while (q < end && cs[q] == marker) ++q;
+    return q - 2;
+  }
+  if (cs[p - 1] != U'*' && (p + 1 >= end || cs[p + 1] != U'*')) return p;
+  return std::nullopt;
+}
+
+// The position of the closing marker for `opener` opening at `o`, if any.
+std::optional<std::size_t> find_closer(Range& range, std::size_t o, const Opener& opener) {
+  const Line& line = range.line;
+  const std::size_t m = opener.marker_len;
+  const std::size_t end = range.end;
+  if (o + m >= end || unicode::is_white_space(line.chars[o + m])) return std::nullopt;
+  auto& dead = range.dead_for(opener.style);
+  const std::size_t first = o + m + 1;
+  std::size_t p = first;
+  for (; p + m <= end && !dead[p - range.start]; p = scan_step(line, p, end)) {
+    if (auto close = closer_at(line, p, m, line.chars[o], end)) return close;
+  }
+  for (std::size_t q = first; q < p; q = scan_step(line, q, end)) dead[q - range.start] = true;
+  return std::nullopt;
+}
+
 std::vector<Inline> parse_range(const Line& line, std::size_t start, std::size_t end) {
   std::vector<Inline> out;
   TextRun pending;
@@ -92,6 +123,7 @@ std::vector<Inline> parse_range(const Line& line, std::size_t start, std::size_t
       pending = TextRun{};
     }
   };
+  Range range{line, start, end};
   for (std::size_t i = start; i < end;) {
     if (is_escape_at(line, i, end)) {
       pending.text += line.char_bytes(i + 1);
@@ -102,7 +134,7 @@ std::vector<Inline> parse_range(const Line& line, std::size_t start, std::size_t
     std::optional<std::size_t> close;
     Opener opener{};
     for (const Opener& candidate : openers_at(line, i, end)) {
-      close = find_closer(line, i, candidate.marker_len, end);
+      close = find_closer(range, i, candidate);
       opener = candidate;
       if (close) break;
     }
