@@ -34,7 +34,7 @@ std::string placeholder(std::string_view key) {
 }
 
 std::optional<std::string_view> value_of(const ValueMap& values, std::string_view key) {
-  auto it = values.find(key);
+  auto it = values.find(std::string(key));
   if (it == values.end()) return std::nullopt;
   return it->second;
 }
@@ -54,10 +54,6 @@ std::string collapse_spaces(std::string_view text) {
     out += c;
   }
   return out;
-}
-
-std::string dump(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
@@ -116,9 +112,56 @@ Result<void> SourceTemplate::validate(const ValueMap& values) const {
   return {};
 }
 
-std::string SourceTemplate::serialize() const { return dump(nlohmann::ordered_json(*this)); }
+std::string SourceTemplate::serialize() const { return json::dump(nlohmann::ordered_json(*this)); }
 
-std::string CitationGuidance::serialize() const { return dump(nlohmann::ordered_json(*this)); }
+std::string CitationGuidance::serialize() const {
+  return json::dump(nlohmann::ordered_json(*this));
+}
+
+json::Result<FieldType> read_field_type(const json::Value& value) {
+  return json::read_variant<FieldType>(value, kFieldTypeTexts);
+}
+
+json::Result<TemplateField> read_template_field(const json::Value& value) {
+  static const auto reader = json::record<TemplateField>(
+      "struct TemplateField", json::required("key", &TemplateField::key),
+      json::required("label", &TemplateField::label),
+      json::required("field_type", &TemplateField::field_type, read_field_type),
+      json::defaulted("required", &TemplateField::required),
+      json::defaulted("citation_specific", &TemplateField::citation_specific),
+      json::optional("default", &TemplateField::default_value),
+      json::optional("hint", &TemplateField::hint));
+  return reader(value);
+}
+
+json::Result<SourceTemplate> read_source_template(const json::Value& value) {
+  static const auto reader = json::record<SourceTemplate>(
+      "struct SourceTemplate", json::required("id", &SourceTemplate::id),
+      json::required("name", &SourceTemplate::name),
+      json::required("category", &SourceTemplate::category),
+      json::required("fields", &SourceTemplate::fields, json::list_of(read_template_field)),
+      json::required("bibliography_format", &SourceTemplate::bibliography_format),
+      json::optional("full_format", &SourceTemplate::full_format),
+      json::optional("short_format", &SourceTemplate::short_format));
+  return reader(value);
+}
+
+json::Result<CitationGuidance> read_citation_guidance(const json::Value& value) {
+  static const auto reader = json::record<CitationGuidance>(
+      "struct CitationGuidance", json::defaulted("consulted", &CitationGuidance::consulted),
+      json::defaulted("website", &CitationGuidance::website),
+      json::defaulted("accessed", &CitationGuidance::accessed),
+      json::defaulted("original", &CitationGuidance::original));
+  return reader(value);
+}
+
+json::Result<SourceTemplate> SourceTemplate::from_json(std::string_view text) {
+  return json::read_text(text, read_source_template);
+}
+
+json::Result<CitationGuidance> CitationGuidance::from_json(std::string_view text) {
+  return json::read_text(text, read_citation_guidance);
+}
 
 void to_json(nlohmann::ordered_json& out, FieldType type) { out = field_type_text(type); }
 

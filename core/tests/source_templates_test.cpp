@@ -168,3 +168,87 @@ TEST(CitationGuidanceJson, WritesFourTexts) {
             R"({"consulted":"image","website":"Archive \"X\"","accessed":"2024-01-31",)"
             R"("original":""})");
 }
+
+TEST(SourceTemplateJson, ReadsWhatItWrites) {
+  st::SourceTemplate t;
+  t.id = "x";
+  t.name = "Name \"q\" é";
+  t.category = "c";
+  t.fields = {TemplateField::make("page", "Page", FieldType::Page), field("k", true, "d")};
+  t.fields.back().hint = "h";
+  t.bibliography_format = "{page}";
+  t.full_format = "";
+  for (const auto& back : {t, st::seed_templates()[5]}) {
+    const auto read = st::SourceTemplate::from_json(back.serialize());
+    ASSERT_TRUE(read.has_value()) << read.error().message();
+    EXPECT_EQ(*read, back);
+  }
+  const st::CitationGuidance g{"index", "w", "2024-02-29", "o"};
+  EXPECT_EQ(st::CitationGuidance::from_json(g.serialize()), g);
+}
+
+TEST(SourceTemplateJson, ReadingDefaultsAndNulls) {
+  const auto f = st::SourceTemplate::from_json(
+      R"({"extra":[1,{"a":2}],"fields":[{"field_type":"url","label":"L","key":"k","x":null}],)"
+      R"("bibliography_format":"b","category":"c","name":"n","id":"i","full_format":null})");
+  ASSERT_TRUE(f.has_value()) << f.error().message();
+  EXPECT_EQ(f->full_format, std::nullopt);
+  EXPECT_EQ(f->short_format, std::nullopt);
+  ASSERT_EQ(f->fields.size(), 1u);
+  const TemplateField& only = f->fields[0];
+  EXPECT_EQ(only.field_type, FieldType::Url);
+  EXPECT_FALSE(only.required);
+  EXPECT_FALSE(only.citation_specific);  // read as written, not derived from the type
+  EXPECT_EQ(only.default_value, std::nullopt);
+  EXPECT_EQ(only.hint, std::nullopt);
+  EXPECT_NE(f->serialize().find(R"("full_format":null,"short_format":null})"), std::string::npos);
+
+  EXPECT_EQ(st::CitationGuidance::from_json("{}"), st::CitationGuidance{});
+  EXPECT_EQ(st::CitationGuidance::from_json(R"({"website":"w","other":true})"),
+            (st::CitationGuidance{"", "w", "", ""}));
+}
+
+TEST(SourceTemplateJson, ReadingFailures) {
+  const std::string field_ok = R"({"key":"k","label":"L","field_type":"text"})";
+  auto templ = [&](std::string fields, std::string extra = "") {
+    return R"({"id":"i","name":"n","category":"c","bibliography_format":"b","fields":[)" + fields +
+           "]" + extra + "}";
+  };
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"name":"n","category":"c","fields":[],"bibliography_format":"b"})",
+       "missing field `id`"},
+      {R"({"id":"i","name":"n","category":"c","bibliography_format":"b"})",
+       "missing field `fields`"},
+      {templ(R"({"label":"L","field_type":"text"})"), "missing field `key`"},
+      {templ(R"({"key":"k","field_type":"text"})"), "missing field `label`"},
+      {templ(R"({"key":"k","label":"L"})"), "missing field `field_type`"},
+      {templ(field_ok, R"(,"id":"again")"), "duplicate field `id`"},
+      {templ(R"({"key":"k","key":"k","label":"L","field_type":"text"})"), "duplicate field `key`"},
+      {templ(R"({"key":"k","label":"L","field_type":"Text"})"),
+       "unknown variant `Text`, expected one of `text`, `date`, `url`, `page`, `volume`, "
+       "`number`, `place`"},
+      {templ(R"({"key":"k","label":"L","field_type":"text","required":"true"})"),
+       "invalid type: string \"true\", expected a boolean"},
+      {templ(field_ok, R"(,"name":null)"), "duplicate field `name`"},
+      {R"({"id":"i","name":null,"category":"c","fields":[],"bibliography_format":"b"})",
+       "invalid type: unit value, expected a string"},
+      {R"({"id":"i","name":"n","category":"c","fields":{},"bibliography_format":"b"})",
+       "invalid type: map, expected a sequence"},
+  };
+  for (const auto& c : cases) {
+    const auto read = st::SourceTemplate::from_json(c.text);
+    ASSERT_FALSE(read.has_value()) << c.text;
+    EXPECT_EQ(read.error().text(), c.error) << c.text;
+    EXPECT_TRUE(read.error().message().starts_with(c.error));
+  }
+  EXPECT_FALSE(st::SourceTemplate::from_json(R"({"id":"i")").has_value());
+  EXPECT_FALSE(st::SourceTemplate::from_json("").has_value());
+  EXPECT_EQ(st::CitationGuidance::from_json(R"({"website":"a","website":"b"})").error().text(),
+            "duplicate field `website`");
+  EXPECT_EQ(st::CitationGuidance::from_json(R"({"accessed":20240131})").error().text(),
+            "invalid type: integer `20240131`, expected a string");
+}

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvr_core/json.hpp"
 #include "kvr_core/message.hpp"
 
 namespace kvr_core::source_templates {
@@ -25,8 +25,9 @@ std::string_view field_type_text(FieldType type);
 // Only the seven texts exactly as written.
 std::optional<FieldType> field_type_from_text(std::string_view text);
 
-// Field values by key; keys compare exactly, byte for byte.
-using ValueMap = std::map<std::string, std::string, std::less<>>;
+// Field values by key; keys compare exactly, byte for byte. The same map type as the JSON
+// reader's text maps, so stored values pass straight in.
+using ValueMap = std::map<std::string, std::string>;
 
 // Keys that `render` fills after the template's own fields, in this order.
 inline constexpr std::array<std::string_view, 9> STANDARD_SOURCE_KEYS = {
@@ -73,6 +74,8 @@ struct SourceTemplate {
   Result<void> validate(const ValueMap& values) const;
   // The compact JSON text.
   std::string serialize() const;
+  // Reads the JSON text; the failure is the JSON reader's.
+  static json::Result<SourceTemplate> from_json(std::string_view text);
 
   bool operator==(const SourceTemplate&) const = default;
 };
@@ -86,6 +89,7 @@ struct CitationGuidance {
 
   // The compact JSON text.
   std::string serialize() const;
+  static json::Result<CitationGuidance> from_json(std::string_view text);
 
   bool operator==(const CitationGuidance&) const = default;
 };
@@ -95,6 +99,15 @@ void to_json(nlohmann::ordered_json& out, FieldType type);
 void to_json(nlohmann::ordered_json& out, const TemplateField& field);
 void to_json(nlohmann::ordered_json& out, const SourceTemplate& source_template);
 void to_json(nlohmann::ordered_json& out, const CitationGuidance& guidance);
+
+// JSON reading, for records held inside other JSON values: keys in any order, unknown keys
+// skipped, a key twice fails ("duplicate field `k`"), a missing "key", "label", "field_type",
+// "id", "name", "category", "fields" or "bibliography_format" fails ("missing field `k`"),
+// other missing keys are absent, false or empty; null reads as absent for optional texts.
+json::Result<FieldType> read_field_type(const json::Value& value);
+json::Result<TemplateField> read_template_field(const json::Value& value);
+json::Result<SourceTemplate> read_source_template(const json::Value& value);
+json::Result<CitationGuidance> read_citation_guidance(const json::Value& value);
 
 // The 14 built-in templates, in their fixed order; each call gives a fresh copy.
 std::vector<SourceTemplate> seed_templates();
