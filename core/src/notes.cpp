@@ -11,7 +11,18 @@ bool StyledSpan::operator==(const StyledSpan&) const = default;
 
 namespace {
 
-std::size_t utf16_units(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+// One character at byte `pos`: the single place where characters, bytes and UTF-16 units
+// are related, used by the parser and by text_position alike.
+struct Step {
+  char32_t c;
+  std::size_t next;   // the byte where the following character begins
+  std::size_t utf16;  // the character's UTF-16 code units
+};
+
+Step step_at(std::string_view text, std::size_t pos) {
+  const char32_t c = unicode::next_char(text, pos);
+  return {c, pos, c >= 0x10000 ? 2u : 1u};
+}
 
 // One line split into characters, with the byte offset where each begins (and the end), so
 // that results can be cut from the original bytes and keep them exactly.
@@ -22,8 +33,10 @@ struct Line {
 
   explicit Line(std::string_view text) : bytes(text) {
     for (std::size_t pos = 0; pos < text.size();) {
+      const Step step = step_at(text, pos);
       starts.push_back(pos);
-      chars.push_back(unicode::next_char(text, pos));
+      chars.push_back(step.c);
+      pos = step.next;
     }
     starts.push_back(text.size());
   }
@@ -252,9 +265,8 @@ TextPosition text_position(std::string_view text, PositionUnit unit, std::size_t
     return p.chars;
   };
   while (at.bytes < text.size()) {
-    std::size_t pos = at.bytes;
-    const char32_t c = unicode::next_char(text, pos);
-    const TextPosition next{at.chars + 1, pos, at.utf16 + utf16_units(c)};
+    const Step step = step_at(text, at.bytes);
+    const TextPosition next{at.chars + 1, step.next, at.utf16 + step.utf16};
     if (reached(next) > count) break;
     at = next;
   }
