@@ -216,10 +216,10 @@ std::string map_lines(std::string_view text, Convert convert) {
   out.reserve(text.size());
   for (std::size_t begin = 0;;) {
     std::size_t lf = text.find('\n', begin);
-    std::string_view piece = text.substr(begin, lf == std::string_view::npos ? lf : lf - begin);
-    const bool cr = !piece.empty() && piece.back() == '\r';
-    if (cr) piece.remove_suffix(1);
-    out += convert(piece);
+    std::string_view line = text.substr(begin, lf == std::string_view::npos ? lf : lf - begin);
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.remove_suffix(1);
+    out += convert(line);
     if (cr) out += '\r';
     if (lf == std::string_view::npos) break;
     out += '\n';
