@@ -20,8 +20,6 @@ std::string Error::message() const {
 
 namespace {
 
-constexpr int kMaxOpen = 127;
-
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -57,7 +55,7 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  Parser(std::string_view text, std::size_t max_open) : text_(text), max_open_(max_open) {}
 
   Result<Value> document() {
     skip_space();
@@ -72,9 +70,7 @@ class Parser {
   using Status = std::optional<Error>;
 
   // Where the parser stands: after the bytes read so far.
-  Position here() const {
-    return {line_, static_cast<std::uint32_t>(i_ - line_start_)};
-  }
+  Position here() const { return {line_, static_cast<std::uint32_t>(i_ - line_start_)}; }
   // Where the parser would stand after reading the next byte; failures about that byte are
   // reported there.
   Position peek_position() const {
@@ -144,7 +140,7 @@ class Parser {
   }
 
   Status open_container() {
-    if (open_ == kMaxOpen) return peek_error("recursion limit exceeded");
+    if (open_ == max_open_) return peek_error("recursion limit exceeded");
     ++open_;
     ++i_;
     return std::nullopt;
@@ -395,10 +391,13 @@ class Parser {
   std::size_t i_ = 0;
   std::uint32_t line_ = 1;
   std::size_t line_start_ = 0;
-  int open_ = 0;
+  std::size_t max_open_;
+  std::size_t open_ = 0;
 };
 
-Result<Value> parse(std::string_view text) { return Parser(text).document(); }
+Result<Value> parse(std::string_view text, std::size_t max_open) {
+  return Parser(text, max_open).document();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Values
@@ -410,9 +409,7 @@ const Value* Value::find(std::string_view key) const {
   return nullptr;
 }
 
-Position Value::error_position() const {
-  return is_array() || is_object() ? start_ : end_;
-}
+Position Value::error_position() const { return is_array() || is_object() ? start_ : end_; }
 
 namespace {
 
@@ -420,7 +417,8 @@ namespace {
 // decimal point.
 std::string float_text(double value) {
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   (void)ec;
   std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
   std::string out;
@@ -575,9 +573,7 @@ Result<std::string> read_string(const Value& v) {
 
 Result<std::int64_t> read_i64(const Value& v) { return read_integer<std::int64_t>(v, "i64"); }
 Result<std::uint64_t> read_u64(const Value& v) { return read_integer<std::uint64_t>(v, "u64"); }
-Result<std::uint64_t> read_usize(const Value& v) {
-  return read_integer<std::uint64_t>(v, "usize");
-}
+Result<std::uint64_t> read_usize(const Value& v) { return read_integer<std::uint64_t>(v, "usize"); }
 Result<std::int32_t> read_i32(const Value& v) { return read_integer<std::int32_t>(v, "i32"); }
 Result<std::uint32_t> read_u32(const Value& v) { return read_integer<std::uint32_t>(v, "u32"); }
 Result<std::uint16_t> read_u16(const Value& v) { return read_integer<std::uint16_t>(v, "u16"); }
@@ -615,6 +611,29 @@ Result<std::size_t> variant_index(const Value& v, std::span<const std::string_vi
     if (names[k] == v.string()) return k;
   }
   return std::unexpected(unknown_variant(v, names));
+}
+
+Result<Tagged> read_tag(const Value& v, std::string_view tag,
+                        std::span<const std::string_view> names, std::string_view expected,
+                        bool accept_index) {
+  if (v.is_array()) {
+    std::span<const Value> items = v.items();
+    if (items.empty()) return std::unexpected(missing_field(tag, v.end()));
+    auto index = variant_index(items.front(), names, accept_index);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return Tagged{*index, items.subspan(1)};
+  }
+  if (!v.is_object()) return std::unexpected(invalid_type(v, expected));
+  std::optional<std::size_t> found;
+  for (const Member& m : v.members()) {
+    if (m.key != tag) continue;
+    if (found) return std::unexpected(duplicate_field(tag, m.key_end));
+    auto index = variant_index(m.value, names, accept_index);
+    if (!index) return std::unexpected(std::move(index.error()));
+    found = *index;
+  }
+  if (!found) return std::unexpected(missing_field(tag, v.end()));
+  return Tagged{*found, {}};
 }
 
 // ---------------------------------------------------------------------------------------------
