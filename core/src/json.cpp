@@ -516,11 +516,11 @@ Error duplicate_field(std::string_view key, Position at) {
   return Error(fmt::format("duplicate field `{}`", key), at);
 }
 
-Error unknown_variant(const Value& found, std::span<const std::string_view> names) {
+Error unknown_variant(std::string_view text, std::span<const std::string_view> names, Position at) {
+  if (names.empty())
+    return Error(fmt::format("unknown variant `{}`, there are no variants", text), at);
   std::string expected;
-  if (names.empty()) {
-    expected = "there are no variants";
-  } else if (names.size() == 1) {
+  if (names.size() == 1) {
     expected = fmt::format("`{}`", names[0]);
   } else if (names.size() == 2) {
     expected = fmt::format("`{}` or `{}`", names[0], names[1]);
@@ -531,8 +531,7 @@ Error unknown_variant(const Value& found, std::span<const std::string_view> name
       expected += fmt::format("`{}`", names[k]);
     }
   }
-  return Error(fmt::format("unknown variant `{}`, expected {}", found.string(), expected),
-               found.error_position());
+  return Error(fmt::format("unknown variant `{}`, expected {}", text, expected), at);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -599,6 +598,8 @@ Result<std::map<std::string, std::string>> read_text_map(const Value& v) {
   return out;
 }
 
+Result<nlohmann::ordered_json> read_any(const Value& v) { return to_ordered_json(v); }
+
 Result<std::size_t> variant_index(const Value& v, std::span<const std::string_view> names,
                                   bool accept_index) {
   if (accept_index && v.kind() == Kind::Unsigned) {
@@ -610,7 +611,7 @@ Result<std::size_t> variant_index(const Value& v, std::span<const std::string_vi
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (names[k] == v.string()) return k;
   }
-  return std::unexpected(unknown_variant(v, names));
+  return std::unexpected(unknown_variant(v.string(), names, v.end()));
 }
 
 Result<Tagged> read_tag(const Value& v, std::string_view tag,

@@ -252,6 +252,9 @@ TEST(Json, PositionsOfValuesAndKeys) {
   EXPECT_EQ(bc.key_end, (json::Position{3, 6}));
   EXPECT_EQ(bc.value.end(), (json::Position{3, 12}));
   EXPECT_EQ(v->end(), (json::Position{4, 1}));
+  // Line breaks in white space count lines; a carriage return is a byte of its line.
+  EXPECT_TRUE(json::parse("[] \r\n\t"));
+  EXPECT_EQ(parse_failure("[\r\n\r\n 1,\r\n x]"), "expected value at line 4 column 2");
 }
 
 TEST(Json, NestingStopsAtTheRecursionLimit) {
@@ -330,6 +333,8 @@ TEST(Json, ScalarReadersCheckTypeAndRange) {
   EXPECT_EQ(*json::read_text("[1,2]", json::list_of(json::read_u8)),
             (std::vector<std::uint8_t>{1, 2}));
   EXPECT_EQ(*json::read_text("null", json::nullable(json::read_bool)), std::nullopt);
+  EXPECT_EQ(*json::read_text(R"( {"a":[null]} )", json::read_any),
+            (nlohmann::ordered_json{{"a", {nullptr}}}));
 }
 
 TEST(Json, VariantsByText) {
@@ -351,6 +356,8 @@ TEST(Json, VariantsByText) {
   EXPECT_EQ(json::variant_index(*json::parse(R"("c")"), one).error().text(),
             "unknown variant `c`, expected `a`");
   EXPECT_EQ(json::variant_index(*json::parse("1"), two, true), 1u);
+  EXPECT_EQ(json::variant_index(*json::parse("1"), two).error().text(),
+            "invalid type: integer `1`, expected variant identifier");
   EXPECT_EQ(json::variant_index(*json::parse("2"), two, true).error().text(),
             "invalid value: integer `2`, expected variant index 0 <= i < 2");
 }

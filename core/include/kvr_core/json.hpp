@@ -138,7 +138,7 @@ Error invalid_value(const Value& found, std::string_view expected);
 Error invalid_length(std::size_t length, std::string_view expected, Position at);
 Error missing_field(std::string_view key, Position at);
 Error duplicate_field(std::string_view key, Position at);
-Error unknown_variant(const Value& found, std::span<const std::string_view> names);
+Error unknown_variant(std::string_view text, std::span<const std::string_view> names, Position at);
 
 // Scalar readers. The expected texts are those of the names: "a boolean", "a string", "i64",
 // "u64", "usize", "i32", "u32", "u16", "u8", "f64" (any number).
@@ -154,6 +154,8 @@ Result<std::uint8_t> read_u8(const Value& v);
 Result<double> read_f64(const Value& v);
 // An object of string values ("a map"); a repeated key keeps its last value.
 Result<std::map<std::string, std::string>> read_text_map(const Value& v);
+// Any value, null included, as plain data for layers that read it themselves.
+Result<nlohmann::ordered_json> read_any(const Value& v);
 
 // Enumerations read by text: the index of the name in `names`. A non-string fails with
 // "invalid type: …, expected variant identifier", an unlisted text with "unknown variant `x`,
