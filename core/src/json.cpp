@@ -331,9 +331,8 @@ class Parser {
     std::string_view lexeme = text_.substr(begin, i_ - begin);
     if (!is_float) {
       std::uint64_t magnitude = 0;
-      auto [ptr, ec] = std::from_chars(text_.data() + int_begin, text_.data() + int_end, magnitude);
-      (void)ptr;
-      if (ec == std::errc{}) {
+      auto digits = std::from_chars(text_.data() + int_begin, text_.data() + int_end, magnitude);
+      if (digits.ec == std::errc{}) {
         if (!negative) {
           out.data_ = magnitude;
           return std::nullopt;
@@ -351,9 +350,8 @@ class Parser {
 
   Status parse_float(std::string_view lexeme, Value& out) {
     double value = 0;
-    auto [ptr, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), value);
-    (void)ptr;
-    if (ec == std::errc::result_out_of_range) {
+    auto read = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), value);
+    if (read.ec == std::errc::result_out_of_range) {
       if (overflows(lexeme)) return error("number out of range");
       value = lexeme.front() == '-' ? -0.0 : 0.0;
     }

@@ -219,6 +219,9 @@ TEST(Json, ReadsStringsNumbersAndMembersInTextOrder) {
       {"0.1", json::Kind::Float, "floating point `0.1`"},
       {"1e-400", json::Kind::Float, "floating point `0.0`"},
   };
+  EXPECT_EQ(json::parse("1.5e300")->describe(),
+            "floating point `15" + std::string(299, '0') + ".0`");
+  EXPECT_EQ(json::parse("5e-324")->describe(), "floating point `0." + std::string(323, '0') + "5`");
   for (const Number& n : numbers) {
     auto parsed = json::parse(n.text);
     ASSERT_TRUE(parsed) << n.text;
