@@ -573,7 +573,6 @@ Result<std::uint64_t> read_u64(const Value& v) { return read_integer<std::uint64
 Result<std::uint64_t> read_usize(const Value& v) { return read_integer<std::uint64_t>(v, "usize"); }
 Result<std::int32_t> read_i32(const Value& v) { return read_integer<std::int32_t>(v, "i32"); }
 Result<std::uint32_t> read_u32(const Value& v) { return read_integer<std::uint32_t>(v, "u32"); }
-Result<std::uint16_t> read_u16(const Value& v) { return read_integer<std::uint16_t>(v, "u16"); }
 Result<std::uint8_t> read_u8(const Value& v) { return read_integer<std::uint8_t>(v, "u8"); }
 
 Result<double> read_f64(const Value& v) {

@@ -317,7 +317,6 @@ TEST(Json, ScalarReadersCheckTypeAndRange) {
       {"-2147483649", with(json::read_i32), "invalid value: integer `-2147483649`, expected i32"},
       {"255", with(json::read_u8), ""},
       {"256", with(json::read_u8), "invalid value: integer `256`, expected u8"},
-      {"65536", with(json::read_u16), "invalid value: integer `65536`, expected u16"},
       {"-3", with(json::read_f64), ""},
       {"true", with(json::read_f64), "invalid type: boolean `true`, expected f64"},
       {"[]", with(json::read_text_map), "invalid type: sequence, expected a map"},

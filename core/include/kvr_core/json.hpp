@@ -141,7 +141,7 @@ Error duplicate_field(std::string_view key, Position at);
 Error unknown_variant(std::string_view text, std::span<const std::string_view> names, Position at);
 
 // Scalar readers. The expected texts are those of the names: "a boolean", "a string", "i64",
-// "u64", "usize", "i32", "u32", "u16", "u8", "f64" (any number).
+// "u64", "usize", "i32", "u32", "u8", "f64" (any number).
 Result<bool> read_bool(const Value& v);
 Result<std::string> read_string(const Value& v);
 Result<std::int64_t> read_i64(const Value& v);
@@ -149,7 +149,6 @@ Result<std::uint64_t> read_u64(const Value& v);
 Result<std::uint64_t> read_usize(const Value& v);
 Result<std::int32_t> read_i32(const Value& v);
 Result<std::uint32_t> read_u32(const Value& v);
-Result<std::uint16_t> read_u16(const Value& v);
 Result<std::uint8_t> read_u8(const Value& v);
 Result<double> read_f64(const Value& v);
 // An object of string values ("a map"); a repeated key keeps its last value.
@@ -253,10 +252,6 @@ struct DefaultReader<std::int32_t> {
 template <>
 struct DefaultReader<std::uint32_t> {
   Result<std::uint32_t> operator()(const Value& v) const { return read_u32(v); }
-};
-template <>
-struct DefaultReader<std::uint16_t> {
-  Result<std::uint16_t> operator()(const Value& v) const { return read_u16(v); }
 };
 template <>
 struct DefaultReader<std::uint8_t> {
