@@ -20,8 +20,6 @@ std::string Error::message() const {
 
 namespace {
 
-constexpr int kMaxOpen = 127;
-
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -57,7 +55,7 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  Parser(std::string_view text, std::size_t max_open) : text_(text), max_open_(max_open) {}
 
   Result<Value> document() {
     skip_space();
@@ -72,9 +70,7 @@ class Parser {
   using Status = std::optional<Error>;
 
   // Where the parser stands: after the bytes read so far.
-  Position here() const {
-    return {line_, static_cast<std::uint32_t>(i_ - line_start_)};
-  }
+  Position here() const { return {line_, static_cast<std::uint32_t>(i_ - line_start_)}; }
   // Where the parser would stand after reading the next byte; failures about that byte are
   // reported there.
   Position peek_position() const {
@@ -144,7 +140,7 @@ class Parser {
   }
 
   Status open_container() {
-    if (open_ == kMaxOpen) return peek_error("recursion limit exceeded");
+    if (open_ == max_open_) return peek_error("recursion limit exceeded");
     ++open_;
     ++i_;
     return std::nullopt;
@@ -335,9 +331,8 @@ class Parser {
     std::string_view lexeme = text_.substr(begin, i_ - begin);
     if (!is_float) {
       std::uint64_t magnitude = 0;
-      auto [ptr, ec] = std::from_chars(text_.data() + int_begin, text_.data() + int_end, magnitude);
-      (void)ptr;
-      if (ec == std::errc{}) {
+      auto digits = std::from_chars(text_.data() + int_begin, text_.data() + int_end, magnitude);
+      if (digits.ec == std::errc{}) {
         if (!negative) {
           out.data_ = magnitude;
           return std::nullopt;
@@ -355,9 +350,8 @@ class Parser {
 
   Status parse_float(std::string_view lexeme, Value& out) {
     double value = 0;
-    auto [ptr, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), value);
-    (void)ptr;
-    if (ec == std::errc::result_out_of_range) {
+    auto read = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), value);
+    if (read.ec == std::errc::result_out_of_range) {
       if (overflows(lexeme)) return error("number out of range");
       value = lexeme.front() == '-' ? -0.0 : 0.0;
     }
@@ -395,10 +389,13 @@ class Parser {
   std::size_t i_ = 0;
   std::uint32_t line_ = 1;
   std::size_t line_start_ = 0;
-  int open_ = 0;
+  std::size_t max_open_;
+  std::size_t open_ = 0;
 };
 
-Result<Value> parse(std::string_view text) { return Parser(text).document(); }
+Result<Value> parse(std::string_view text, std::size_t max_open) {
+  return Parser(text, max_open).document();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Values
@@ -410,9 +407,7 @@ const Value* Value::find(std::string_view key) const {
   return nullptr;
 }
 
-Position Value::error_position() const {
-  return is_array() || is_object() ? start_ : end_;
-}
+Position Value::error_position() const { return is_array() || is_object() ? start_ : end_; }
 
 namespace {
 
@@ -420,7 +415,8 @@ namespace {
 // decimal point.
 std::string float_text(double value) {
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   (void)ec;
   std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
   std::string out;
@@ -518,11 +514,11 @@ Error duplicate_field(std::string_view key, Position at) {
   return Error(fmt::format("duplicate field `{}`", key), at);
 }
 
-Error unknown_variant(const Value& found, std::span<const std::string_view> names) {
+Error unknown_variant(std::string_view text, std::span<const std::string_view> names, Position at) {
+  if (names.empty())
+    return Error(fmt::format("unknown variant `{}`, there are no variants", text), at);
   std::string expected;
-  if (names.empty()) {
-    expected = "there are no variants";
-  } else if (names.size() == 1) {
+  if (names.size() == 1) {
     expected = fmt::format("`{}`", names[0]);
   } else if (names.size() == 2) {
     expected = fmt::format("`{}` or `{}`", names[0], names[1]);
@@ -533,8 +529,7 @@ Error unknown_variant(const Value& found, std::span<const std::string_view> name
       expected += fmt::format("`{}`", names[k]);
     }
   }
-  return Error(fmt::format("unknown variant `{}`, expected {}", found.string(), expected),
-               found.error_position());
+  return Error(fmt::format("unknown variant `{}`, expected {}", text, expected), at);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -575,12 +570,9 @@ Result<std::string> read_string(const Value& v) {
 
 Result<std::int64_t> read_i64(const Value& v) { return read_integer<std::int64_t>(v, "i64"); }
 Result<std::uint64_t> read_u64(const Value& v) { return read_integer<std::uint64_t>(v, "u64"); }
-Result<std::uint64_t> read_usize(const Value& v) {
-  return read_integer<std::uint64_t>(v, "usize");
-}
+Result<std::uint64_t> read_usize(const Value& v) { return read_integer<std::uint64_t>(v, "usize"); }
 Result<std::int32_t> read_i32(const Value& v) { return read_integer<std::int32_t>(v, "i32"); }
 Result<std::uint32_t> read_u32(const Value& v) { return read_integer<std::uint32_t>(v, "u32"); }
-Result<std::uint16_t> read_u16(const Value& v) { return read_integer<std::uint16_t>(v, "u16"); }
 Result<std::uint8_t> read_u8(const Value& v) { return read_integer<std::uint8_t>(v, "u8"); }
 
 Result<double> read_f64(const Value& v) {
@@ -603,6 +595,8 @@ Result<std::map<std::string, std::string>> read_text_map(const Value& v) {
   return out;
 }
 
+Result<nlohmann::ordered_json> read_any(const Value& v) { return to_ordered_json(v); }
+
 Result<std::size_t> variant_index(const Value& v, std::span<const std::string_view> names,
                                   bool accept_index) {
   if (accept_index && v.kind() == Kind::Unsigned) {
@@ -614,7 +608,30 @@ Result<std::size_t> variant_index(const Value& v, std::span<const std::string_vi
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (names[k] == v.string()) return k;
   }
-  return std::unexpected(unknown_variant(v, names));
+  return std::unexpected(unknown_variant(v.string(), names, v.end()));
+}
+
+Result<Tagged> read_tag(const Value& v, std::string_view tag,
+                        std::span<const std::string_view> names, std::string_view expected,
+                        bool accept_index) {
+  if (v.is_array()) {
+    std::span<const Value> items = v.items();
+    if (items.empty()) return std::unexpected(missing_field(tag, v.end()));
+    auto index = variant_index(items.front(), names, accept_index);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return Tagged{*index, items.subspan(1)};
+  }
+  if (!v.is_object()) return std::unexpected(invalid_type(v, expected));
+  std::optional<std::size_t> found;
+  for (const Member& m : v.members()) {
+    if (m.key != tag) continue;
+    if (found) return std::unexpected(duplicate_field(tag, m.key_end));
+    auto index = variant_index(m.value, names, accept_index);
+    if (!index) return std::unexpected(std::move(index.error()));
+    found = *index;
+  }
+  if (!found) return std::unexpected(missing_field(tag, v.end()));
+  return Tagged{*found, {}};
 }
 
 // ---------------------------------------------------------------------------------------------

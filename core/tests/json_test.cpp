@@ -22,13 +22,13 @@ struct Criterion {
 };
 
 json::Result<Criterion> read_criterion(const json::Value& v) {
-  static const auto reader = json::record<Criterion>(
-      "struct Criterion", json::required("subject", &Criterion::subject),
-      json::defaulted("field", &Criterion::field),
-      json::required("condition", &Criterion::condition),
-      json::defaulted("value", &Criterion::value),
-      json::defaulted("matchAll", &Criterion::match_all),
-      json::defaulted("alternate", &Criterion::alternate));
+  static const auto reader =
+      json::record<Criterion>("struct Criterion", json::required("subject", &Criterion::subject),
+                              json::defaulted("field", &Criterion::field),
+                              json::required("condition", &Criterion::condition),
+                              json::defaulted("value", &Criterion::value),
+                              json::defaulted("matchAll", &Criterion::match_all),
+                              json::defaulted("alternate", &Criterion::alternate));
   return reader(v);
 }
 
@@ -53,11 +53,10 @@ constexpr std::array<std::string_view, 3> kKinds = {"person", "ancestors", "crit
 // The members of a tagged condition are read from the held value, so leftovers of the array
 // form are counted and every member failure is placed at the condition's closing bracket.
 json::Result<Condition> read_condition(const json::Value& v) {
-  static const auto person =
-      json::record<Person>("struct variant FilterCondition::Person",
-                           json::required("include", &Person::include),
-                           json::required("personId", &Person::person_id))
-          .with(json::Leftovers::InvalidLength);
+  static const auto person = json::record<Person>("struct variant FilterCondition::Person",
+                                                  json::required("include", &Person::include),
+                                                  json::required("personId", &Person::person_id))
+                                 .with(json::Leftovers::InvalidLength);
   static const auto ancestors =
       json::record<Ancestors>(
           "struct variant FilterCondition::Ancestors",
@@ -72,31 +71,14 @@ json::Result<Condition> read_condition(const json::Value& v) {
                              json::required("criterion", &Criteria::criterion, read_criterion))
           .with(json::Leftovers::InvalidLength);
 
-  const json::Value* kind = nullptr;
-  std::span<const json::Value> rest;
-  if (v.is_object()) {
-    for (const json::Member& m : v.members()) {
-      if (m.key != "kind") continue;
-      if (kind) return std::unexpected(json::duplicate_field("kind", m.key_end));
-      kind = &m.value;
-      if (auto k = json::variant_index(*kind, kKinds); !k) return std::unexpected(k.error());
-    }
-    if (!kind) return std::unexpected(json::missing_field("kind", v.end()));
-  } else if (v.is_array()) {
-    if (v.items().empty()) return std::unexpected(json::missing_field("kind", v.end()));
-    kind = &v.items().front();
-    rest = std::span(v.items()).subspan(1);
-  } else {
-    return std::unexpected(json::invalid_type(v, "internally tagged enum FilterCondition"));
-  }
-  auto index = json::variant_index(*kind, kKinds);
-  if (!index) return std::unexpected(index.error());
+  auto tag = json::read_tag(v, "kind", kKinds, "internally tagged enum FilterCondition");
+  if (!tag) return std::unexpected(tag.error());
   auto read = [&](const auto& record) -> json::Result<Condition> {
-    auto out = v.is_object() ? record.read_object(v) : record.read_elements(rest, v.end());
+    auto out = v.is_object() ? record.read_object(v) : record.read_elements(tag->rest, v.end());
     if (!out) return std::unexpected(out.error().at(v.end()));
     return Condition(std::move(*out));
   };
-  switch (*index) {
+  switch (tag->index) {
     case 0: return read(person);
     case 1: return read(ancestors);
     default: return read(criteria);
@@ -195,8 +177,9 @@ TEST(Json, MalformedTextIsRefusedWithItsPosition) {
       {"1e400", "number out of range at line 1 column 5"},
       {"\"a\\qb\"", "invalid escape at line 1 column 4"},
       {"\"\\u12G4\"", "invalid escape at line 1 column 6"},
-      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
-                   "column 3"},
+      {"\"a\tb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+       "column 3"},
       {"\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 7"},
       {"\"\\uD800x\"", "unexpected end of hex escape at line 1 column 8"},
       {"\"\\uD800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
@@ -236,6 +219,9 @@ TEST(Json, ReadsStringsNumbersAndMembersInTextOrder) {
       {"0.1", json::Kind::Float, "floating point `0.1`"},
       {"1e-400", json::Kind::Float, "floating point `0.0`"},
   };
+  EXPECT_EQ(json::parse("1.5e300")->describe(),
+            "floating point `15" + std::string(299, '0') + ".0`");
+  EXPECT_EQ(json::parse("5e-324")->describe(), "floating point `0." + std::string(323, '0') + "5`");
   for (const Number& n : numbers) {
     auto parsed = json::parse(n.text);
     ASSERT_TRUE(parsed) << n.text;
@@ -269,6 +255,9 @@ TEST(Json, PositionsOfValuesAndKeys) {
   EXPECT_EQ(bc.key_end, (json::Position{3, 6}));
   EXPECT_EQ(bc.value.end(), (json::Position{3, 12}));
   EXPECT_EQ(v->end(), (json::Position{4, 1}));
+  // Line breaks in white space count lines; a carriage return is a byte of its line.
+  EXPECT_TRUE(json::parse("[] \r\n\t"));
+  EXPECT_EQ(parse_failure("[\r\n\r\n 1,\r\n x]"), "expected value at line 4 column 2");
 }
 
 TEST(Json, NestingStopsAtTheRecursionLimit) {
@@ -277,6 +266,7 @@ TEST(Json, NestingStopsAtTheRecursionLimit) {
   EXPECT_EQ(parse_failure(nested(128)), "recursion limit exceeded at line 1 column 128");
   EXPECT_EQ(parse_failure(std::string(100000, '[')),
             "recursion limit exceeded at line 1 column 128");
+  EXPECT_TRUE(json::parse(nested(201), 201));
 
   // A node costs an object and its list: in a list of nodes, 62 levels below a top node read.
   auto chain = [](int below) {
@@ -327,14 +317,12 @@ TEST(Json, ScalarReadersCheckTypeAndRange) {
       {"-2147483649", with(json::read_i32), "invalid value: integer `-2147483649`, expected i32"},
       {"255", with(json::read_u8), ""},
       {"256", with(json::read_u8), "invalid value: integer `256`, expected u8"},
-      {"65536", with(json::read_u16), "invalid value: integer `65536`, expected u16"},
       {"-3", with(json::read_f64), ""},
       {"true", with(json::read_f64), "invalid type: boolean `true`, expected f64"},
       {"[]", with(json::read_text_map), "invalid type: sequence, expected a map"},
       {R"({"a":1})", with(json::read_text_map), "invalid type: integer `1`, expected a string"},
       {"{}", with(json::list_of(json::read_u8)), "invalid type: map, expected a sequence"},
-      {"[1,300]", with(json::list_of(json::read_u8)),
-       "invalid value: integer `300`, expected u8"},
+      {"[1,300]", with(json::list_of(json::read_u8)), "invalid value: integer `300`, expected u8"},
   };
   for (const Read& c : cases) {
     auto v = json::parse(c.text);
@@ -347,6 +335,8 @@ TEST(Json, ScalarReadersCheckTypeAndRange) {
   EXPECT_EQ(*json::read_text("[1,2]", json::list_of(json::read_u8)),
             (std::vector<std::uint8_t>{1, 2}));
   EXPECT_EQ(*json::read_text("null", json::nullable(json::read_bool)), std::nullopt);
+  EXPECT_EQ(*json::read_text(R"( {"a":[null]} )", json::read_any),
+            (nlohmann::ordered_json{{"a", {nullptr}}}));
 }
 
 TEST(Json, VariantsByText) {
@@ -368,6 +358,8 @@ TEST(Json, VariantsByText) {
   EXPECT_EQ(json::variant_index(*json::parse(R"("c")"), one).error().text(),
             "unknown variant `c`, expected `a`");
   EXPECT_EQ(json::variant_index(*json::parse("1"), two, true), 1u);
+  EXPECT_EQ(json::variant_index(*json::parse("1"), two).error().text(),
+            "invalid type: integer `1`, expected variant identifier");
   EXPECT_EQ(json::variant_index(*json::parse("2"), two, true).error().text(),
             "invalid value: integer `2`, expected variant index 0 <= i < 2");
 }
@@ -384,13 +376,13 @@ TEST(Json, RecordsReadByKeyWithDefaults) {
   EXPECT_FALSE(c->match_all);
   EXPECT_FALSE(c->alternate);
 
-  auto with_field = json::read_text(R"({"subject":"s","condition":"c","field":"date"})",
-                                    read_criterion);
+  auto with_field =
+      json::read_text(R"({"subject":"s","condition":"c","field":"date"})", read_criterion);
   EXPECT_EQ(with_field->field, "date");
   EXPECT_TRUE(with_field->match_all);
-  EXPECT_EQ(json::read_text(R"({"subject":"s","condition":"c","field":null})", read_criterion)
-                ->field,
-            std::nullopt);
+  EXPECT_EQ(
+      json::read_text(R"({"subject":"s","condition":"c","field":null})", read_criterion)->field,
+      std::nullopt);
 
   auto t = json::read_text(
       R"({"id":"t","fields":[{"key":"page","field_type":"page","hint":null,"more":1}],)"
@@ -419,8 +411,9 @@ TEST(Json, RecordFailures) {
       {R"("name")", "invalid type: string \"name\", expected struct Criterion at line 1 column 6"},
       // The failure of a bad value comes first when it comes before a missing member.
       {R"({"value":3})", "invalid type: integer `3`, expected a string at line 1 column 10"},
-      {R"(["s"])", "invalid length 2, expected struct Criterion with 6 elements at line 1 "
-                   "column 5"},
+      {R"(["s"])",
+       "invalid length 2, expected struct Criterion with 6 elements at line 1 "
+       "column 5"},
       {R"(["s",null,"c","v",true,false,1])", "trailing characters at line 1 column 30"},
   };
   for (const Case& c : cases) EXPECT_EQ(failure(c.text, read_criterion), c.message) << c.text;
@@ -451,9 +444,8 @@ TEST(Json, TaggedRecordsReadFromHeldValues) {
   ASSERT_TRUE(zero) << zero.error().message();
   EXPECT_EQ(std::get<Ancestors>(*zero).descendant_generations, 0u);
   EXPECT_TRUE(json::read_text(R"(["ancestors",1])", read_condition));
-  auto crit =
-      json::read_text(R"({"kind":"criteria","include":true,"criterion":["s",null,"c"]})",
-                      read_condition);
+  auto crit = json::read_text(R"({"kind":"criteria","include":true,"criterion":["s",null,"c"]})",
+                              read_condition);
   ASSERT_TRUE(crit) << crit.error().message();
   EXPECT_TRUE(std::get<Criteria>(*crit).criterion.match_all);
 
@@ -464,7 +456,8 @@ TEST(Json, TaggedRecordsReadFromHeldValues) {
       {R"({"include":"x","kind":"Person"})",
        "unknown variant `Person`, expected one of `person`, `ancestors`, `criteria` at line 1 "
        "column 30"},
-      {R"({"kind":5})", "invalid type: integer `5`, expected variant identifier at line 1 column 9"},
+      {R"({"kind":5})",
+       "invalid type: integer `5`, expected variant identifier at line 1 column 9"},
       {R"({"kind":"person"})", "missing field `include` at line 1 column 17"},
       {R"({"kind":"person","personId":1,"include":true,"personId":2})",
        "duplicate field `personId` at line 1 column 58"},
@@ -480,18 +473,19 @@ TEST(Json, TaggedRecordsReadFromHeldValues) {
        "line 1 column 15"},
       {R"(["criteria",true,["s"]])",
        "invalid length 2, expected struct Criterion with 6 elements at line 1 column 23"},
-      {R"(["person",true,1,2])", "invalid length 3, expected 2 elements in sequence at line 1 "
-                                 "column 19"},
-      {R"(7)", "invalid type: integer `7`, expected internally tagged enum FilterCondition at "
-               "line 1 column 1"},
+      {R"(["person",true,1,2])",
+       "invalid length 3, expected 2 elements in sequence at line 1 "
+       "column 19"},
+      {R"(7)",
+       "invalid type: integer `7`, expected internally tagged enum FilterCondition at "
+       "line 1 column 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(failure(c.text, read_condition), c.message) << c.text;
 }
 
 TEST(Json, RecursiveRecordsAndTheirFailures) {
   auto n = json::read_text(
-      R"({"level":0,"tag":"INDI","children":[{"level":1,"tag":"NAME","children":[]}]})",
-      read_node);
+      R"({"level":0,"tag":"INDI","children":[{"level":1,"tag":"NAME","children":[]}]})", read_node);
   ASSERT_TRUE(n) << n.error().message();
   ASSERT_EQ(n->children.size(), 1u);
   EXPECT_EQ(n->children[0].tag, "NAME");
@@ -517,7 +511,8 @@ TEST(Json, ConvertsAndWritesCompactly) {
   EXPECT_EQ(json::dump(j), R"({"b":"again","a":{"x":"y"}})");
   EXPECT_EQ(json::dump(json::to_ordered_json(*json::parse("[1,-2,2.5,18446744073709551615]"))),
             "[1,-2,2.5,18446744073709551615]");
-  EXPECT_EQ(json::dump(nlohmann::json{{"b", 1}, {"a", "\xFF"}}), "{\"a\":\"\xEF\xBF\xBD\",\"b\":1}");
+  EXPECT_EQ(json::dump(nlohmann::json{{"b", 1}, {"a", "\xFF"}}),
+            "{\"a\":\"\xEF\xBF\xBD\",\"b\":1}");
 
   std::string out;
   json::append_string(out, "q\"b\\s/\b\f\n\r\t\x01\x1f\x7f é \xC3");

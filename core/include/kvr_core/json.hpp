@@ -123,11 +123,14 @@ struct Member {
   Value value;
 };
 
+// How many arrays and objects may be open at once, the outermost counted; opening one more
+// fails with "recursion limit exceeded". It bounds the recursion of every reader too.
+inline constexpr std::size_t kMaxOpen = 127;
+
 // Reads one JSON text: one value, white space around it. Malformed text fails with the
 // parser's own wording ("expected value", "EOF while parsing an object", "trailing characters",
-// "recursion limit exceeded", ...) and its position. At most 127 arrays and objects may be open
-// at once.
-Result<Value> parse(std::string_view text);
+// "recursion limit exceeded", ...) and its position.
+Result<Value> parse(std::string_view text, std::size_t max_open = kMaxOpen);
 
 // Failure texts, for readers written by hand. Each is placed where the text's readers place it.
 Error invalid_type(const Value& found, std::string_view expected);
@@ -135,10 +138,10 @@ Error invalid_value(const Value& found, std::string_view expected);
 Error invalid_length(std::size_t length, std::string_view expected, Position at);
 Error missing_field(std::string_view key, Position at);
 Error duplicate_field(std::string_view key, Position at);
-Error unknown_variant(const Value& found, std::span<const std::string_view> names);
+Error unknown_variant(std::string_view text, std::span<const std::string_view> names, Position at);
 
 // Scalar readers. The expected texts are those of the names: "a boolean", "a string", "i64",
-// "u64", "usize", "i32", "u32", "u16", "u8", "f64" (any number).
+// "u64", "usize", "i32", "u32", "u8", "f64" (any number).
 Result<bool> read_bool(const Value& v);
 Result<std::string> read_string(const Value& v);
 Result<std::int64_t> read_i64(const Value& v);
@@ -146,11 +149,12 @@ Result<std::uint64_t> read_u64(const Value& v);
 Result<std::uint64_t> read_usize(const Value& v);
 Result<std::int32_t> read_i32(const Value& v);
 Result<std::uint32_t> read_u32(const Value& v);
-Result<std::uint16_t> read_u16(const Value& v);
 Result<std::uint8_t> read_u8(const Value& v);
 Result<double> read_f64(const Value& v);
 // An object of string values ("a map"); a repeated key keeps its last value.
 Result<std::map<std::string, std::string>> read_text_map(const Value& v);
+// Any value, null included, as plain data for layers that read it themselves.
+Result<nlohmann::ordered_json> read_any(const Value& v);
 
 // Enumerations read by text: the index of the name in `names`. A non-string fails with
 // "invalid type: …, expected variant identifier", an unlisted text with "unknown variant `x`,
@@ -158,6 +162,18 @@ Result<std::map<std::string, std::string>> read_text_map(const Value& v);
 // the index too.
 Result<std::size_t> variant_index(const Value& v, std::span<const std::string_view> names,
                                   bool accept_index = false);
+
+// The variant of an internally tagged value: in an object the member `tag`, read as soon as
+// it is met (a second one fails "duplicate field"); in an array the first element, `rest` then
+// holding the others. No tag fails "missing field" at the closing bracket; a value that is
+// neither object nor array fails "invalid type: …, expected <expected>".
+struct Tagged {
+  std::size_t index = 0;
+  std::span<const Value> rest;
+};
+Result<Tagged> read_tag(const Value& v, std::string_view tag,
+                        std::span<const std::string_view> names, std::string_view expected,
+                        bool accept_index = false);
 
 // The enumeration whose values are 0, 1, ... in the order of `names`.
 template <typename E, std::size_t N>
@@ -238,10 +254,6 @@ struct DefaultReader<std::uint32_t> {
   Result<std::uint32_t> operator()(const Value& v) const { return read_u32(v); }
 };
 template <>
-struct DefaultReader<std::uint16_t> {
-  Result<std::uint16_t> operator()(const Value& v) const { return read_u16(v); }
-};
-template <>
 struct DefaultReader<std::uint8_t> {
   Result<std::uint8_t> operator()(const Value& v) const { return read_u8(v); }
 };
@@ -278,8 +290,7 @@ struct Field {
 
   // Reads `v` into the member; a std::optional member reads null as absent.
   std::optional<Error> read(const Value& v, T& out) const {
-    if constexpr (detail::IsOptional<M>::value &&
-                  !std::is_same_v<detail::ReadType<R>, M>) {
+    if constexpr (detail::IsOptional<M>::value && !std::is_same_v<detail::ReadType<R>, M>) {
       if (v.is_null()) {
         out.*member = std::nullopt;
         return std::nullopt;
@@ -338,7 +349,9 @@ template <typename T, typename... F>
 class Record {
  public:
   Record(std::string_view expected, Leftovers leftovers, F... fields)
-      : expected_(expected), leftovers_(leftovers), fields_(std::move(fields)...),
+      : expected_(expected),
+        leftovers_(leftovers),
+        fields_(std::move(fields)...),
         specs_(make_specs(std::index_sequence_for<F...>{})) {}
 
   // The same record with another treatment of extra array elements.
