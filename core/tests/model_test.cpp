@@ -203,6 +203,13 @@ TEST(ModelJson, FactWithoutDateOrPlaceWritesNulls) {
             R"("date":null,"date_raw":null,"place_id":null,"place":null,"description":null,)"
             R"("status":null,"preferred":false,"private":true,"citation_count":0,)"
             R"("note_count":0,"media_count":0,"web_link_count":0,"task_count":2})");
+
+  fact.date_raw = "ABT 1900";
+  fact.date = date::parse_date(*fact.date_raw);
+  const ordered_json json = fact;
+  EXPECT_EQ(json["date"], ordered_json(*fact.date));
+  EXPECT_TRUE(json["date"].is_object());
+  EXPECT_EQ(json["date_raw"], "ABT 1900");
 }
 
 TEST(ModelJson, PlaceWritesNonFiniteCoordinatesAsNull) {
