@@ -10,8 +10,8 @@
 namespace {
 
 constexpr std::array<std::string_view, 8> kNames = {
-    "Robert", "Ashcraft", "Van Buren", "Müller", "Strauß", "O'Brien", "Washington",
-    "Łukasiewicz-Wolfeschlegelsteinhausenbergerdorff"};
+    "Robert", "Ashcraft", "Van Buren",  "Müller",
+    "Strauß", "O'Brien",  "Washington", "Łukasiewicz-Wolfeschlegelsteinhausenbergerdorff"};
 
 void BM_Soundex(benchmark::State& state) {
   std::size_t i = 0;

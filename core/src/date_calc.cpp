@@ -27,9 +27,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-bool is_leap(std::int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool is_leap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 unsigned days_in_month(std::int64_t year, unsigned month) {
   static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -336,8 +334,7 @@ Result<DateFromAge> date_from_age(std::string_view text, std::uint32_t years,
   auto span = date_span(text, month_first);
   if (!span) return std::unexpected(span.error());
   if (!span->lower || !span->upper) {
-    return fail(
-        fmt::format("\"{}\" is open-ended; enter a date with both bounds", span->text));
+    return fail(fmt::format("\"{}\" is open-ended; enter a date with both bounds", span->text));
   }
   if (months && *months > 11) return fail("months must be between 0 and 11");
   const Age age{std::int64_t{years} * 12 + months.value_or(0), days, months.has_value()};

@@ -20,8 +20,8 @@ constexpr std::array<std::string_view, 4> kSexCodes = {"U", "M", "F", "O"};
 constexpr std::array<std::string_view, 4> kSexTexts = {"Unknown", "Male", "Female", "Other"};
 constexpr std::array<std::string_view, 2> kNameKindCodes = {"primary", "alternate"};
 constexpr std::array<std::string_view, 8> kLinkTargetKindCodes = {
-    "person", "relationship", "fact", "master_source", "citation", "repository", "media_item",
-    "place"};
+    "person",   "relationship", "fact",       "master_source",
+    "citation", "repository",   "media_item", "place"};
 
 constexpr std::size_t kMaxPlaceParts = 6;
 constexpr std::size_t kMaxPlacePartChars = 100;
@@ -31,8 +31,7 @@ constexpr std::string_view kPlaceHint =
     "Sweden (each part must be a real place name).";
 
 template <typename Enum, std::size_t N>
-std::optional<Enum> find_code(const std::array<std::string_view, N>& codes,
-                              std::string_view code) {
+std::optional<Enum> find_code(const std::array<std::string_view, N>& codes, std::string_view code) {
   for (std::size_t i = 0; i < N; ++i) {
     if (codes[i] == code) return static_cast<Enum>(i);
   }
@@ -135,10 +134,10 @@ Result<std::vector<std::string>> Place::parse_parts(std::string_view text) {
 
   if (parts.empty()) return fail(fmt::format("Enter a place. {}", kPlaceHint));
   if (parts.size() > kMaxPlaceParts) {
-    return fail(fmt::format(
-        "A place has at most {} jurisdictional parts (locality, county, region, state, "
-        "country…). {}",
-        kMaxPlaceParts, kPlaceHint));
+    return fail(
+        fmt::format("A place has at most {} jurisdictional parts (locality, county, region, state, "
+                    "country…). {}",
+                    kMaxPlaceParts, kPlaceHint));
   }
   for (const std::string& part : parts) {
     if (unicode::char_count(part) > kMaxPlacePartChars) {
@@ -300,6 +299,53 @@ void to_json(ordered_json& out, const Tag& tag) {
   out["color"] = optional_json(tag.color);
   out["emphasize"] = tag.emphasize;
   out["is_system"] = tag.is_system;
+}
+
+// --- Readers -----------------------------------------------------------------------------
+
+json::Result<Sex> read_sex(const json::Value& value) {
+  return json::read_variant<Sex>(value, kSexTexts);
+}
+
+json::Result<NameKind> read_name_kind(const json::Value& value) {
+  return json::read_variant<NameKind>(value, kNameKindCodes);
+}
+
+json::Result<LinkTargetKind> read_link_target_kind(const json::Value& value) {
+  return json::read_variant<LinkTargetKind>(value, kLinkTargetKindCodes);
+}
+
+json::Result<LinkTarget> read_link_target(const json::Value& value) {
+  static const auto reader =
+      json::record<LinkTarget>("struct LinkTarget",
+                               json::required("kind", &LinkTarget::kind,
+                                              json::variants<LinkTargetKind>(kLinkTargetKindCodes)),
+                               json::required("id", &LinkTarget::id));
+  return reader(value);
+}
+
+json::Result<PersonName> read_person_name(const json::Value& value) {
+  static const auto reader = json::record<PersonName>(
+      "struct PersonName", json::defaulted("id", &PersonName::id),
+      json::defaulted("kind", &PersonName::kind, json::variants<NameKind>(kNameKindCodes)),
+      json::defaulted("given", &PersonName::given),
+      json::defaulted("surname", &PersonName::surname),
+      json::defaulted("prefix", &PersonName::prefix),
+      json::defaulted("suffix", &PersonName::suffix),
+      json::defaulted("nickname", &PersonName::nickname),
+      json::defaulted("preferred", &PersonName::preferred));
+  return reader(value);
+}
+
+json::Result<Place> read_place(const json::Value& value) {
+  static const auto reader = json::record<Place>(
+      "struct Place", json::required("id", &Place::id), json::required("name", &Place::name),
+      json::optional("display_name", &Place::display_name),
+      json::optional("latitude", &Place::latitude), json::optional("longitude", &Place::longitude),
+      json::defaulted("hierarchy", &Place::hierarchy),
+      json::optional("country_code", &Place::country_code),
+      json::defaulted("alternate_names", &Place::alternate_names));
+  return reader(value);
 }
 
 }  // namespace kvr_core::model

@@ -35,7 +35,7 @@ struct LetterCode {
   char code;
 };
 
-constexpr char kSeparator = '0';  // vowels and Y: a following equal code is written again
+constexpr char kSeparator = '0';    // vowels and Y: a following equal code is written again
 constexpr char kTransparent = '-';  // H and W: equal codes on either side count once
 
 constexpr std::array<LetterCode, 8> kLetterCodes = {{

@@ -22,9 +22,12 @@ TEST(SexFromCode, MapsTrimmedUpperCasedCodes) {
     const char* code;
     Sex sex;
   } cases[] = {
-      {"m", Sex::Male},     {" M ", Sex::Male},     {"f", Sex::Female},   {"", Sex::Unknown},
-      {"   ", Sex::Unknown}, {"?", Sex::Unknown},   {"u", Sex::Unknown},  {"U", Sex::Unknown},
-      {"X", Sex::Other},    {"Male", Sex::Other},   {"MF", Sex::Other},   {"\u00e9", Sex::Other},
+      {"m", Sex::Male},       {" M ", Sex::Male},
+      {"f", Sex::Female},     {"", Sex::Unknown},
+      {"   ", Sex::Unknown},  {"?", Sex::Unknown},
+      {"u", Sex::Unknown},    {"U", Sex::Unknown},
+      {"X", Sex::Other},      {"Male", Sex::Other},
+      {"MF", Sex::Other},     {"\u00e9", Sex::Other},
       {"\u00df", Sex::Other}, {"\u3000f\u3000", Sex::Female},
   };
   for (const auto& c : cases) EXPECT_EQ(sex_from_code(c.code), c.sex) << "'" << c.code << "'";
@@ -147,14 +150,15 @@ TEST(PlaceParseParts, RefusesWithTheFirstFailingRule) {
       {", ,", "Enter a place. " + kHint},
       {seven,
        "A place has at most 6 jurisdictional parts (locality, county, region, state, "
-       "country…). " + kHint},
+       "country…). " +
+           kHint},
       {"12, " + letters150, "\"12\" is not a place name — it has no letters. " + kHint},
-      {letters150 + ", 12",
-       "\"" + std::string(20, 'a') + "…\" is too long for one place part (max 100 characters). " +
-           kHint},
-      {"Oslo, " + letters101,
-       "\"" + std::string(20, 'b') + "…\" is too long for one place part (max 100 characters). " +
-           kHint},
+      {letters150 + ", 12", "\"" + std::string(20, 'a') +
+                                "…\" is too long for one place part (max 100 characters). " +
+                                kHint},
+      {"Oslo, " + letters101, "\"" + std::string(20, 'b') +
+                                  "…\" is too long for one place part (max 100 characters). " +
+                                  kHint},
       {"1234, Sweden", "\"1234\" is not a place name — it has no letters. " + kHint},
   };
   for (const auto& c : cases) {
@@ -243,9 +247,8 @@ TEST(ModelJson, RecordsWriteEveryFieldInDeclaredOrder) {
        R"({"person":{"id":5,"display_name":"Ann Lee","sex":"Female","birth":"1 Jan 1900",)"
        R"("death":null},"relationship_id":4,"nature":"birth","side":"mother",)"
        R"("link_side":"mother","preferred":true,"child_order":1,"link_private":false})"},
-      {couple,
-       R"({"id":4,"person1_id":2,"person2_id":null,"rel_type":"couple","status":"",)"
-       R"("nature":"","order1":1,"order2":0,"private":false})"},
+      {couple, R"({"id":4,"person1_id":2,"person2_id":null,"rel_type":"couple","status":"",)"
+               R"("nature":"","order1":1,"order2":0,"private":false})"},
       {source,
        R"({"id":8,"title":"Census","author":"Bureau","publisher_name":null,)"
        R"("publisher_location":null,"publish_date":null,"repository_id":3,"call_number":null,)"
@@ -253,18 +256,120 @@ TEST(ModelJson, RecordsWriteEveryFieldInDeclaredOrder) {
       {citation,
        R"({"id":6,"master_source_id":8,"master_source_title":"Census","page_number":"p. 4",)"
        R"("comment":null,"footnote":null,"abbreviated":null,"include_comment":true})"},
-      {repository,
-       R"({"id":3,"name":"Archive","contact":null,"address":null,"phone":null,)"
-       R"("email":"a@b.c"})"},
-      {note,
-       R"({"id":2,"target":{"kind":"fact","id":11},"category":"","text":"Text",)"
-       R"("private":false,"format":"markup"})"},
+      {repository, R"({"id":3,"name":"Archive","contact":null,"address":null,"phone":null,)"
+                   R"("email":"a@b.c"})"},
+      {note, R"({"id":2,"target":{"kind":"fact","id":11},"category":"","text":"Text",)"
+             R"("private":false,"format":"markup"})"},
       {tag, R"({"id":1,"name":"Check","color":255,"emphasize":false,"is_system":true})"},
       {ordered_json(Sex::Unknown), R"("Unknown")"},
       {ordered_json(Sex::Other), R"("Other")"},
       {ordered_json(LinkTargetKind::MediaItem), R"("media_item")"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.json.dump(), c.text);
+}
+
+template <typename Reader>
+auto read(std::string_view text, const Reader& reader) {
+  return json::read_text(text, reader);
+}
+
+TEST(ModelReaders, ReadLinkTargets) {
+  const auto person = read(R"({"id":12,"kind":"person","note":"x"})", read_link_target);
+  ASSERT_TRUE(person.has_value()) << person.error().message();
+  EXPECT_EQ(*person, (LinkTarget{LinkTargetKind::Person, 12}));
+
+  const struct {
+    const char* text;
+    const char* error;
+  } refused[] = {
+      {R"({"kind":"person"})", "missing field `id`"},
+      {R"({})", "missing field `kind`"},
+      {R"({"id":12})", "missing field `kind`"},
+      {R"({"kind":"Person","id":12})",
+       "unknown variant `Person`, expected one of `person`, `relationship`, `fact`, "
+       "`master_source`, `citation`, `repository`, `media_item`, `place`"},
+      {R"({"kind":"person","id":"12"})", "invalid type: string \"12\", expected i64"},
+      {R"({"kind":"person","id":12.0})", "invalid type: floating point `12.0`, expected i64"},
+      {R"({"kind":"person","id":9223372036854775808})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+  };
+  for (const auto& c : refused) {
+    const auto got = read(c.text, read_link_target);
+    ASSERT_FALSE(got.has_value()) << c.text;
+    EXPECT_EQ(got.error().text(), c.error) << c.text;
+  }
+}
+
+TEST(ModelReaders, PersonNameReadsEveryKeyAsOptionalAndRoundTrips) {
+  const auto empty = read("{}", read_person_name);
+  ASSERT_TRUE(empty.has_value()) << empty.error().message();
+  EXPECT_EQ(*empty, PersonName{});
+
+  const auto ames = read(R"({"surname":"Ames","id":null})", read_person_name);
+  ASSERT_TRUE(ames.has_value()) << ames.error().message();
+  EXPECT_EQ(*ames, name_of({}, "Ames"));
+
+  PersonName full = name_of("Ann", "Lee", "III", "Dr.", "Annie");
+  full.id = 4;
+  full.kind = NameKind::Alternate;
+  full.preferred = true;
+  for (const PersonName& name : {full, name_of("Bo", {})}) {
+    const auto back = read(ordered_json(name).dump(), read_person_name);
+    ASSERT_TRUE(back.has_value()) << back.error().message();
+    EXPECT_EQ(*back, name);
+  }
+
+  for (const char* text :
+       {R"({"kind":null})", R"({"preferred":null})", R"({"kind":"Primary"})", R"({"given":5})"}) {
+    EXPECT_FALSE(read(text, read_person_name).has_value()) << text;
+  }
+}
+
+TEST(ModelReaders, PlaceDefaultsListsAndOptionalValues) {
+  const auto bare = read(R"({"id":3,"name":"Oslo"})", read_place);
+  ASSERT_TRUE(bare.has_value()) << bare.error().message();
+  Place expected;
+  expected.id = 3;
+  expected.name = "Oslo";
+  EXPECT_EQ(*bare, expected);
+
+  const auto integral =
+      read(R"({"id":3,"name":"Oslo","latitude":55,"longitude":-10.5})", read_place);
+  ASSERT_TRUE(integral.has_value()) << integral.error().message();
+  EXPECT_EQ(integral->latitude, 55.0);
+  EXPECT_EQ(integral->longitude, -10.5);
+
+  Place full{7, "Uppsala", "Upps.", 59.86, 17.64, {"Uppsala", "Sweden"}, "SE", {"Upsala"}};
+  const auto back = read(ordered_json(full).dump(), read_place);
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  EXPECT_EQ(*back, full);
+
+  const struct {
+    const char* text;
+    const char* error;
+  } refused[] = {
+      {R"({"name":"Oslo"})", "missing field `id`"},
+      {R"({"id":3})", "missing field `name`"},
+      {R"({"id":3,"name":"Oslo","hierarchy":null})",
+       "invalid type: unit value, expected a sequence"},
+      {R"({"id":3,"name":"Oslo","alternate_names":[1]})",
+       "invalid type: integer `1`, expected a string"},
+  };
+  for (const auto& c : refused) {
+    const auto got = read(c.text, read_place);
+    ASSERT_FALSE(got.has_value()) << c.text;
+    EXPECT_EQ(got.error().text(), c.error) << c.text;
+  }
+}
+
+TEST(ModelReaders, EnumerationsReadTheirExactTexts) {
+  for (Sex sex : {Sex::Unknown, Sex::Male, Sex::Female, Sex::Other}) {
+    EXPECT_EQ(read(ordered_json(sex).dump(), read_sex), sex);
+  }
+  EXPECT_FALSE(read(R"("male")", read_sex).has_value());
+  EXPECT_EQ(read(R"("alternate")", read_name_kind), NameKind::Alternate);
+  EXPECT_EQ(read(R"("media_item")", read_link_target_kind), LinkTargetKind::MediaItem);
+  EXPECT_FALSE(read(R"("media-item")", read_link_target_kind).has_value());
 }
 
 }  // namespace

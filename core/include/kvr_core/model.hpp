@@ -2,7 +2,8 @@
 // sources, citations, repositories, notes, tags and link targets. They are plain values; their
 // only behaviour is reading sex and link-target codes, the forms of a person's name and the
 // splitting of a typed place into its jurisdiction parts. Each record has a JSON form whose keys
-// are its field names in declared order, absent optional values written as null.
+// are its field names in declared order, absent optional values written as null; the records
+// that come back from the user interface also have readers.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "kvr_core/date.hpp"
+#include "kvr_core/json.hpp"
 #include "kvr_core/message.hpp"
 
 namespace kvr_core::model {
@@ -201,7 +203,7 @@ struct Note {
   std::string category;
   std::string text;
   bool is_private = false;  // "private" in the JSON form
-  std::string format;  // "plain" or "markup"
+  std::string format;       // "plain" or "markup"
 
   bool operator==(const Note&) const = default;
 };
@@ -233,5 +235,17 @@ void to_json(nlohmann::ordered_json& out, const Citation& citation);
 void to_json(nlohmann::ordered_json& out, const Repository& repository);
 void to_json(nlohmann::ordered_json& out, const Note& note);
 void to_json(nlohmann::ordered_json& out, const Tag& tag);
+
+// Readers of the JSON forms. Unknown keys are skipped; a missing required key, a value of the
+// wrong type or an unknown code refuses the whole record with the shared reader's message.
+json::Result<Sex> read_sex(const json::Value& value);
+json::Result<NameKind> read_name_kind(const json::Value& value);
+json::Result<LinkTargetKind> read_link_target_kind(const json::Value& value);
+// `kind` and `id` are required.
+json::Result<LinkTarget> read_link_target(const json::Value& value);
+// Every key may be left out: no id, kind primary, no parts, not preferred.
+json::Result<PersonName> read_person_name(const json::Value& value);
+// `id` and `name` are required; the lists default to empty, the optional values to none.
+json::Result<Place> read_place(const json::Value& value);
 
 }  // namespace kvr_core::model
