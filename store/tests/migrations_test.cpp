@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kvr_store/store.hpp"
+#include "kvr_core/source_templates.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -269,6 +270,87 @@ TEST(Migrations, LegacyTemplateDataIsTakenOverOrLeftForReview) {
                 "citation-extra:9 | {\"reference_note\":\"Second\",\"website\":\"w\"}"}));
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_legacy"), 8);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM templated_citation"), 2);
+}
+
+}  // namespace
+}  // namespace kvr_store
+
+namespace kvr_store {
+namespace {
+
+using test::count;
+using test::ok;
+
+TEST(Seeding, NewTreeHasEveryBuiltInRow) {
+  Store store = ok(Store::open(":memory:"));
+  auto& db = store.db();
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM fact_type WHERE custom = 0"), 65);
+  EXPECT_EQ(texts(db, "SELECT tag, class FROM fact_type WHERE id IN (1, 65) ORDER BY id"),
+            (std::vector<std::string>{"BIRT | person_event", "SLGS | relationship_lds"}));
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template WHERE is_builtin = 1 "
+                      "AND full_format IS NULL AND field_definitions = '[]'"),
+            14);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_field"), 123);
+  EXPECT_EQ(texts(db, "SELECT template_id FROM source_template WHERE id IN (1, 14) ORDER BY id"),
+            (std::vector<std::string>{"birth-certificate", "online-database"}));
+  // Fields are numbered from 0 in their order within each template.
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM (SELECT template_id, MIN(sort_order) AS lo, "
+                      "MAX(sort_order) AS hi, COUNT(*) AS n FROM source_template_field "
+                      "GROUP BY template_id) WHERE lo <> 0 OR hi <> n - 1"),
+            0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_field WHERE default_value IS NOT NULL"), 0);
+}
+
+TEST(Seeding, UserChangesSurviveAndMissingRowsReturn) {
+  kvr_test::TempDir dir;
+  const auto path = dir.path() / "tree.kvr";
+  {
+    Store store = ok(Store::create_kvr(path, "Tree"));
+    ok(store.db().execute_batch(
+        "UPDATE fact_type SET name = 'Born' WHERE tag = 'BIRT';"
+        "DELETE FROM fact_type WHERE tag = 'DEAT';"
+        "UPDATE source_template_field SET label = 'Mine' WHERE sort_order = 0 AND template_id = 1;"
+        "DELETE FROM source_template_field WHERE template_id = 1 AND sort_order = 1;"
+        "DELETE FROM source_template WHERE template_id = 'online-database';"));
+    ok(Store::close_kvr(std::move(store)));
+  }
+  Store store = ok(Store::open_kvr(path));
+  auto& db = store.db();
+  EXPECT_EQ(ok(db.query_text("SELECT name FROM fact_type WHERE tag = 'BIRT'")), "Born");
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM fact_type WHERE tag = 'DEAT' AND custom = 0"), 1);
+  EXPECT_EQ(ok(db.query_text("SELECT label FROM source_template_field "
+                             "WHERE template_id = 1 AND sort_order = 0")),
+            "Mine");
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_field "
+                      "WHERE template_id = 1 AND sort_order = 1"),
+            0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_field f JOIN source_template t "
+                      "ON t.id = f.template_id WHERE t.template_id = 'online-database'"),
+            static_cast<std::int64_t>(
+                kvr_core::source_templates::seed_templates().back().fields.size()));
+}
+
+// A template whose fields cannot be written is not left behind without them.
+TEST(Seeding, TemplateIsWrittenWholeOrNotAtAll) {
+  kvr_test::TempDir dir;
+  const auto path = dir.path() / "tree.kvr";
+  test::build_version(path, 18);
+  {
+    auto db = test::raw_connection(path);
+    ok(db.execute_batch(
+        "CREATE TRIGGER refuse_field BEFORE INSERT ON source_template_field "
+        "WHEN NEW.field_key = 'registration_number' BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  }
+  EXPECT_EQ(test::error_text(Store::open_kvr(path)), "database: disk full");
+  {
+    auto db = test::raw_connection(path);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template WHERE template_id = 'birth-certificate'"), 0);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM fact_type"), 65);
+    ok(db.execute_batch("DROP TRIGGER refuse_field"));
+  }
+  Store store = ok(Store::open_kvr(path));
+  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM source_template"), 14);
+  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM source_template_field"), 123);
 }
 
 }  // namespace
