@@ -29,15 +29,21 @@ std::string read_only_message(const std::filesystem::path& path) {
       path.string());
 }
 
+bool write_denied(const std::filesystem::path& path) {
+  return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
 // A tree is written as soon as it opens, so a file the user has marked read-only (no write
 // permission for anyone) is refused before it can be touched, even where the process could
-// write to it regardless.
+// write to it regardless. The folder must take the write-ahead log beside the file.
 Result<void> refuse_read_only(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
   const bool marked = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  const bool denied = ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
-  if (marked || denied) return fail_message(read_only_message(path));
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  if (marked || write_denied(path) || write_denied(folder))
+    return fail_message(read_only_message(path));
   return {};
 }
 
