@@ -39,10 +39,13 @@ constexpr std::string_view CANDIDATES_SQL =
     "ORDER BY cl.id";
 
 Result<void> search_parent_natures(Store& store) {
-  auto existing = store.get_setting(PARENT_NATURE_UPGRADE_SETTING);
-  if (!existing) return std::unexpected(existing.error());
-  if (*existing) return {};
   auto& db = store.db();
+  // Presence alone marks the search as done; reading the value would make a row holding NULL
+  // fail every open of the tree.
+  auto existing = db.query_int64("SELECT EXISTS(SELECT 1 FROM setting WHERE name=?1)",
+                                 {PARENT_NATURE_UPGRADE_SETTING});
+  if (!existing) return std::unexpected(existing.error());
+  if (*existing != 0) return {};
   auto seq = db.query_int64("SELECT COALESCE(MAX(seq),0) FROM op_history");
   if (!seq) return std::unexpected(seq.error());
   auto now = db.query_text("SELECT datetime('now')");

@@ -98,11 +98,12 @@ TEST(ParentNatureUpgrade, RunsOnceAndAnEmptyTreeGetsAnEmptyList) {
     EXPECT_EQ(json["candidates"], nlohmann::json::array());
     EXPECT_EQ(json["history_seq"], 0);
     EXPECT_EQ(json["opened_at"].get<std::string>().size(), 19u);
-    ok(store.set_setting(PARENT_NATURE_UPGRADE_SETTING, "kept"));
+    ok(store.db().execute("UPDATE setting SET value = NULL WHERE name = ?1",
+                          {PARENT_NATURE_UPGRADE_SETTING}));
     ok(Store::close_kvr(std::move(store)));
   }
   Store store = ok(Store::open_kvr(path));
-  EXPECT_EQ(ok(store.get_setting(PARENT_NATURE_UPGRADE_SETTING)), "kept");
+  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM setting WHERE value IS NULL"), 1);
   EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM op_history"), 0);
 }
 
