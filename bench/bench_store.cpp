@@ -64,15 +64,16 @@ fs::path build_large_tree(const fs::path& folder, int people, bool names) {
     must(db.execute(
         "INSERT INTO person(guid, display_name, sex, birth_display, birth_sort, birth_year) "
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
-        {"guid-" + std::to_string(i), "Given" + std::to_string(i % 977) + " Surname" +
-                                          std::to_string(i % 4099),
+        {"guid-" + std::to_string(i),
+         "Given" + std::to_string(i % 977) + " Surname" + std::to_string(i % 4099),
          i % 2 == 0 ? "M" : "F", std::to_string(1700 + i % 300), std::to_string(1700 + i % 300),
          1700 + i % 300}));
     if (!names) continue;
-    must(db.execute("INSERT INTO person_name(person_id, given, surname, preferred) "
-                    "VALUES(?1, ?2, ?3, 1)",
-                    {db.last_insert_rowid(), "Given" + std::to_string(i % 977),
-                     "Surname" + std::to_string(i % 4099)}));
+    must(
+        db.execute("INSERT INTO person_name(person_id, given, surname, preferred) "
+                   "VALUES(?1, ?2, ?3, 1)",
+                   {db.last_insert_rowid(), "Given" + std::to_string(i % 977),
+                    "Surname" + std::to_string(i % 4099)}));
   }
   must(db.execute_batch("COMMIT"));
   must(Store::close_kvr(std::move(store)));

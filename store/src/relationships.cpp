@@ -10,8 +10,8 @@ namespace kvr_store::relationships {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> COUPLE_TYPES = {
-    "spouse", "partner", "friend", "single", "private", "other", "unknown"};
+constexpr std::array<std::string_view, 7> COUPLE_TYPES = {"spouse",  "partner", "friend", "single",
+                                                          "private", "other",   "unknown"};
 
 std::string folded(std::string_view text) {
   return kvr_core::unicode::ascii_lower(kvr_core::unicode::trim(text));
@@ -79,17 +79,17 @@ std::string couple_type(std::string_view nature, std::string_view status) {
 
 Result<std::int64_t> marriage_count(Store& store) {
   std::int64_t count = 0;
-  KVR_TRY(store.db().query(
-      "SELECT nature, status FROM relationship "
-      "WHERE person1_id IS NOT NULL AND person2_id IS NOT NULL",
-      {}, [&](const sqlite::Row& row) -> Result<void> {
-        auto nature = row.get_text(0);
-        if (!nature) return std::unexpected(nature.error());
-        auto status = row.get_text(1);
-        if (!status) return std::unexpected(status.error());
-        if (couple_type(*nature, *status) == "spouse") ++count;
-        return {};
-      }));
+  KVR_TRY(
+      store.db().query("SELECT nature, status FROM relationship "
+                       "WHERE person1_id IS NOT NULL AND person2_id IS NOT NULL",
+                       {}, [&](const sqlite::Row& row) -> Result<void> {
+                         auto nature = row.get_text(0);
+                         if (!nature) return std::unexpected(nature.error());
+                         auto status = row.get_text(1);
+                         if (!status) return std::unexpected(status.error());
+                         if (couple_type(*nature, *status) == "spouse") ++count;
+                         return {};
+                       }));
   return count;
 }
 

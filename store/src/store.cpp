@@ -1,11 +1,11 @@
 #include "kvr_store/store.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fmt/format.h>
 
 #include "kvr_store/relationships.hpp"
 
@@ -96,7 +96,8 @@ Result<Store> Store::create_kvr(const std::filesystem::path& path, std::string_v
   ::close(fd);
   auto store = open(path);
   if (store) {
-    if (auto written = store->init_kvr_metadata(tree_name); !written) store = std::unexpected(written.error());
+    if (auto written = store->init_kvr_metadata(tree_name); !written)
+      store = std::unexpected(written.error());
   }
   if (!store) remove_document_files(path);
   return store;
@@ -166,8 +167,7 @@ Result<void> Store::verify_integrity() {
   auto violations = db_.query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
   if (!violations) return std::unexpected(violations.error());
   if (*violations != 0)
-    return fail_message(
-        fmt::format("SQLite foreign key check failed: {} violations", *violations));
+    return fail_message(fmt::format("SQLite foreign key check failed: {} violations", *violations));
   return {};
 }
 
@@ -189,9 +189,8 @@ Result<std::optional<std::filesystem::path>> Store::database_file() {
 
 Result<void> Store::stamp_document() {
   // Pragmas take no bound values; both numbers are constants of the program.
-  static const std::string stamp =
-      fmt::format("PRAGMA application_id = {}; PRAGMA user_version = {};", APPLICATION_ID,
-                  SCHEMA_VERSION);
+  static const std::string stamp = fmt::format(
+      "PRAGMA application_id = {}; PRAGMA user_version = {};", APPLICATION_ID, SCHEMA_VERSION);
   return db_.execute_batch(stamp);
 }
 

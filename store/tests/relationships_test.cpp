@@ -19,10 +19,14 @@ TEST(CoupleType, NatureCodeElseStatusDecides) {
     const char* status;
     const char* type;
   } cases[] = {
-      {"Partner", "divorced", "partner"}, {" FRIEND ", "", "friend"},
-      {"", "Partnered ", "partner"},      {"married", "partnered", "partner"},
-      {"", "", "spouse"},                 {"married", "divorced", "spouse"},
-      {"unknown", "partnered", "unknown"}, {"spouse x", "", "spouse"},
+      {"Partner", "divorced", "partner"},
+      {" FRIEND ", "", "friend"},
+      {"", "Partnered ", "partner"},
+      {"married", "partnered", "partner"},
+      {"", "", "spouse"},
+      {"married", "divorced", "spouse"},
+      {"unknown", "partnered", "unknown"},
+      {"spouse x", "", "spouse"},
       {"\u00A0other\u2003", "", "other"},
   };
   for (const auto& c : cases)
@@ -49,9 +53,9 @@ std::string nature_edit(std::int64_t link, const char* kind, const char* label, 
          std::string(kind) + "', '" + label +
          "', '{\"child_link\":[{\"id\":" + std::to_string(link) +
          ",\"father_nature\":\"birth\",\"mother_nature\":\"birth\"}]}', "
-         "'{\"child_link\":[{\"id\":" + std::to_string(link) + ",\"father_nature\":\"" +
-         father_after + "\",\"mother_nature\":\"" + mother_after + "\"}]}', " +
-         std::to_string(applied) + ");";
+         "'{\"child_link\":[{\"id\":" +
+         std::to_string(link) + ",\"father_nature\":\"" + father_after + "\",\"mother_nature\":\"" +
+         mother_after + "\"}]}', " + std::to_string(applied) + ");";
 }
 
 TEST(ParentNatureUpgrade, FindsOneSidedEditsAgainstTheParentsSex) {

@@ -23,6 +23,7 @@ struct SqliteError {
 inline constexpr std::string_view PRIVATIZED_REFUSAL =
     "This tree is privatized. Turn off File \u2192 Privatize File to make changes.";
 
+// Made implicitly from either variant, so that a failure of the SQLite layer is returned as is.
 class StoreError {
  public:
   struct Message {
@@ -30,8 +31,8 @@ class StoreError {
     bool operator==(const Message&) const = default;
   };
 
-  StoreError(SqliteError error) : value_(std::move(error)) {}  // NOLINT: implicit by design
-  StoreError(Message message) : value_(std::move(message)) {}  // NOLINT: implicit by design
+  StoreError(SqliteError error) : value_(std::move(error)) {}
+  StoreError(Message message) : value_(std::move(message)) {}
 
   static StoreError message_text(std::string text) { return Message{std::move(text)}; }
   // The operating system's description of `error` followed by " (os error <number>)".
@@ -57,8 +58,8 @@ inline std::unexpected<StoreError> fail_message(std::string text) {
 }  // namespace kvr_store
 
 // Returns the error of a failed Result from the enclosing function.
-#define KVR_TRY(expr)                                                    \
-  do {                                                                   \
-    if (auto kvr_try_result_ = (expr); !kvr_try_result_)                 \
-      return std::unexpected(std::move(kvr_try_result_.error()));        \
+#define KVR_TRY(expr)                                             \
+  do {                                                            \
+    if (auto kvr_try_result_ = (expr); !kvr_try_result_)          \
+      return std::unexpected(std::move(kvr_try_result_.error())); \
   } while (0)
