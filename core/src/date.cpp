@@ -86,9 +86,6 @@ using detail::next_word;
 
 namespace {
 
-// Keyword words are plain ASCII. The only characters whose full lower-case mapping yields an
-// ASCII letter are the Kelvin sign (k) and dotted capital I (i plus a combining dot), so
-// comparing ASCII-lower-cased words gives the same matches as full Unicode lower-casing.
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
@@ -134,9 +131,12 @@ constexpr KeywordWord KEYWORD_WORDS[] = {
 };
 constexpr std::size_t LONGEST_KEYWORD_WORD = 13;  // "approximately"
 
-// The keyword a word form stands for. "b." only ever matches the whole word, because the
-// trimmed form has lost its full stop; "to", "and", "from" and "range" have no punctuation,
-// so matching them in either form is the same as matching the trimmed form only.
+// The keyword a word form stands for. Keyword words are plain ASCII, and the only characters
+// whose full lower-case mapping yields an ASCII letter are the Kelvin sign (k) and dotted
+// capital I (i plus a combining dot), so ASCII lower-casing finds the same matches as full
+// Unicode lower-casing. "b." only ever matches the whole word, because the trimmed form has
+// lost its full stop; "to", "and", "from" and "range" have no punctuation, so matching them in
+// either form is the same as matching the trimmed form only.
 std::optional<std::string_view> keyword_of_form(std::string_view form) {
   if (form.empty() || form.size() > LONGEST_KEYWORD_WORD) return std::nullopt;
   const char first = detail::lower_ascii(form[0]);
@@ -476,7 +476,6 @@ DateValue parse_date(std::string_view text) {
   auto after = [&t](std::string_view keyword) { return t.substr(keyword.size()); };
   // "BET" without "AND" is read as a plain point, the stray keyword being ignored.
   auto between = t.starts_with("BET ") ? split_at_keyword(after("BET "), " AND ") : std::nullopt;
-  bool read = true;
   if (t.starts_with("INT ")) {
     std::string_view rest = after("INT ");
     value.modifier = DateModifier::Interpreted;
@@ -502,15 +501,13 @@ DateValue parse_date(std::string_view text) {
     value.kind = FromTo{std::nullopt, point(after("TO "))};
   } else if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
     value.kind = Phrase{std::string(t.substr(1, t.size() - 2))};
-  } else if (DatePart p = point(t); !p.is_empty()) {
-    value.kind = Exact{p};
   } else {
-    read = false;
+    value.kind = Exact{point(t)};
   }
 
   // Text in which no point could be read stays the phrase it was, rather than becoming a
   // keyword with nothing after it.
-  if (!read || has_only_empty_points(value.kind)) {
+  if (has_only_empty_points(value.kind)) {
     value.kind = Phrase{std::string(u::trim(text))};
     value.modifier = modifier;
     value.phrase.reset();
