@@ -1,5 +1,6 @@
 #include "kvr_core/date.hpp"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -21,7 +22,14 @@ std::string_view next_word(std::string_view text, std::size_t& pos) {
   std::size_t start = npos;
   while (pos < text.size()) {
     std::size_t at = pos;
-    bool white = u::is_white_space(u::next_char(text, pos));
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    bool white;
+    if (byte < 0x80) {  // most date text is ASCII: skip the decoder
+      white = byte == ' ' || (byte >= '\t' && byte <= '\r');
+      ++pos;
+    } else {
+      white = u::is_white_space(u::next_char(text, pos));
+    }
     if (!white && start == npos) start = at;
     if (white && start != npos) return text.substr(start, at - start);
   }
@@ -56,10 +64,19 @@ std::optional<std::int32_t> parse_i32(std::string_view text, bool signed_ok) {
   return static_cast<std::int32_t>(value);
 }
 
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
 std::size_t find_ignore_ascii_case(std::string_view text, std::string_view needle) {
+  if (needle.empty()) return 0;
   if (needle.size() > text.size()) return npos;
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i)
-    if (u::equals_ignore_ascii_case(text.substr(i, needle.size()), needle)) return i;
+  const std::size_t last = text.size() - needle.size();
+  const char first = lower_ascii(needle[0]);
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (lower_ascii(text[i]) != first) continue;
+    std::size_t j = 1;
+    while (j < needle.size() && lower_ascii(text[i + j]) == lower_ascii(needle[j])) ++j;
+    if (j == needle.size()) return i;
+  }
   return npos;
 }
 
@@ -69,9 +86,6 @@ using detail::next_word;
 
 namespace {
 
-// Keyword words are plain ASCII. The only characters whose full lower-case mapping yields an
-// ASCII letter are the Kelvin sign (k) and dotted capital I (i plus a combining dot), so
-// comparing ASCII-lower-cased words gives the same matches as full Unicode lower-casing.
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
@@ -117,19 +131,21 @@ constexpr KeywordWord KEYWORD_WORDS[] = {
 };
 constexpr std::size_t LONGEST_KEYWORD_WORD = 13;  // "approximately"
 
-// The keyword a word form stands for. "b." only ever matches the whole word, because the
-// trimmed form has lost its full stop; "to", "and", "from" and "range" have no punctuation,
-// so matching them in either form is the same as matching the trimmed form only.
+// The keyword a word form stands for. Keyword words are plain ASCII, and the only characters
+// whose full lower-case mapping yields an ASCII letter are the Kelvin sign (k) and dotted
+// capital I (i plus a combining dot), so ASCII lower-casing finds the same matches as full
+// Unicode lower-casing. "b." only ever matches the whole word, because the trimmed form has
+// lost its full stop; "to", "and", "from" and "range" have no punctuation, so matching them in
+// either form is the same as matching the trimmed form only.
 std::optional<std::string_view> keyword_of_form(std::string_view form) {
   if (form.empty() || form.size() > LONGEST_KEYWORD_WORD) return std::nullopt;
+  const char first = detail::lower_ascii(form[0]);
+  if (first < 'a' || first > 'z') return std::nullopt;  // numbers are most words
   char buf[LONGEST_KEYWORD_WORD];
-  for (std::size_t i = 0; i < form.size(); ++i) {
-    char c = form[i];
-    buf[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  }
+  for (std::size_t i = 0; i < form.size(); ++i) buf[i] = detail::lower_ascii(form[i]);
   std::string_view lower(buf, form.size());
   for (const auto& k : KEYWORD_WORDS)
-    if (k.word == lower) return k.keyword;
+    if (k.word[0] == first && k.word == lower) return k.keyword;
   return std::nullopt;
 }
 
@@ -178,17 +194,21 @@ bool has_only_empty_points(const DateKind& kind) {
 
 std::optional<std::uint8_t> month_number(std::string_view word) {
   if (word.ends_with('.')) word.remove_suffix(1);
-  static constexpr std::string_view names[][3] = {
-      {"jan", "january", ""}, {"feb", "february", ""}, {"mar", "march", ""},
-      {"apr", "april", ""},   {"may", "", ""},          {"jun", "june", ""},
-      {"jul", "july", ""},    {"aug", "august", ""},    {"sep", "sept", "september"},
-      {"oct", "october", ""}, {"nov", "november", ""},  {"dec", "december", ""},
-  };
+  // Every name begins with its three-letter abbreviation: find that, then the whole word.
+  static constexpr std::string_view names[12] = {
+      "january", "february", "march", "april",   "may",      "june",
+      "july",    "august",   "september", "october", "november", "december"};
   if (word.size() < 3 || word.size() > 9) return std::nullopt;
-  for (std::size_t m = 0; m < 12; ++m)
-    for (std::string_view name : names[m])
-      if (!name.empty() && u::equals_ignore_ascii_case(word, name))
-        return static_cast<std::uint8_t>(m + 1);
+  char buf[9];
+  for (std::size_t i = 0; i < word.size(); ++i) buf[i] = detail::lower_ascii(word[i]);
+  const std::string_view lower(buf, word.size());
+  for (std::size_t m = 0; m < 12; ++m) {
+    const std::string_view name = names[m];
+    if (lower.substr(0, 3) != name.substr(0, 3)) continue;
+    if (lower.size() == 3 || lower == name || (m == 8 && lower == "sept"))
+      return static_cast<std::uint8_t>(m + 1);
+    return std::nullopt;
+  }
   return std::nullopt;
 }
 
@@ -299,6 +319,9 @@ std::pair<std::string_view, Era> strip_era(std::string_view text) {
       {"C.E.", Era::CommonEra},         {"CE", Era::CommonEra},
   };
   std::string_view t = u::trim_end(text);
+  // Every suffix ends in '.', 'C', 'D' or 'E'; most date texts end in a digit.
+  const char last = t.empty() ? '\0' : detail::lower_ascii(t.back());
+  if (last != '.' && last != 'c' && last != 'd' && last != 'e') return {text, Era::None};
   for (const auto& [suffix, era] : suffixes) {
     if (t.size() <= suffix.size()) continue;
     std::string_view head = t.substr(0, t.size() - suffix.size());
@@ -453,7 +476,6 @@ DateValue parse_date(std::string_view text) {
   auto after = [&t](std::string_view keyword) { return t.substr(keyword.size()); };
   // "BET" without "AND" is read as a plain point, the stray keyword being ignored.
   auto between = t.starts_with("BET ") ? split_at_keyword(after("BET "), " AND ") : std::nullopt;
-  bool read = true;
   if (t.starts_with("INT ")) {
     std::string_view rest = after("INT ");
     value.modifier = DateModifier::Interpreted;
@@ -479,15 +501,13 @@ DateValue parse_date(std::string_view text) {
     value.kind = FromTo{std::nullopt, point(after("TO "))};
   } else if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
     value.kind = Phrase{std::string(t.substr(1, t.size() - 2))};
-  } else if (DatePart p = point(t); !p.is_empty()) {
-    value.kind = Exact{p};
   } else {
-    read = false;
+    value.kind = Exact{point(t)};
   }
 
   // Text in which no point could be read stays the phrase it was, rather than becoming a
   // keyword with nothing after it.
-  if (!read || has_only_empty_points(value.kind)) {
+  if (has_only_empty_points(value.kind)) {
     value.kind = Phrase{std::string(u::trim(text))};
     value.modifier = modifier;
     value.phrase.reset();
@@ -515,16 +535,12 @@ void append_part(std::string& out, std::string_view part) {
   out.append(part);
 }
 
-void append_sort_key(std::string& out, const DatePart& point) {
-  fmt::format_to(std::back_inserter(out), "{}{:08}{:02}{:02}", point.bc ? 1 : 0, *point.year,
-                 point.month.value_or(1), point.day.value_or(1));
-}
-
 std::optional<std::string> sort_key(const DatePart& point) {
   if (!point.year) return std::nullopt;
-  std::string key;
-  append_sort_key(key, point);
-  return key;
+  char buf[32];  // at most 1 + 11 + 3 + 3 characters
+  char* end = fmt::format_to(buf, FMT_COMPILE("{}{:08}{:02}{:02}"), point.bc ? 1 : 0,
+                             *point.year, point.month.value_or(1), point.day.value_or(1));
+  return std::string(buf, end);
 }
 
 std::optional<std::string> sort_key(const std::optional<DatePart>& point) {

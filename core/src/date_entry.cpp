@@ -67,13 +67,17 @@ bool is_numeric_entry(std::string_view token) {
 
 // The form check: the text must be one of the shapes the help text names.
 bool has_entry_form(std::string_view text) {
-  std::string upper = u::ascii_upper(normalize_keywords(normalize_range_text(text)));
+  const std::string normalized = normalize_keywords(normalize_range_text(text));
+  const std::string upper = u::ascii_upper(normalized);
   std::string_view t = upper;
-  if (t.size() >= 4 && (t.starts_with("ABT ") || t.starts_with("CAL ") || t.starts_with("EST ")))
-    t.remove_prefix(4);
+  if (t.starts_with("ABT ") || t.starts_with("CAL ") || t.starts_with("EST ")) t.remove_prefix(4);
+  // The reader knows INT only in capitals; a lower-case "int" accepted here would be read as
+  // a plain point with the keyword ignored and its date misread ("int 1900-02-03").
+  const std::string_view as_typed = std::string_view(normalized).substr(upper.size() - t.size());
+  const bool interpreted = as_typed.starts_with("INT ");
 
   std::string_view point = t;
-  if (t.starts_with("INT ")) {
+  if (interpreted) {
     std::string_view rest = t.substr(4);
     point = rest;
     if (std::size_t open = rest.find('('); open != npos) {
@@ -139,13 +143,25 @@ Result<DateValue> check_points(DateValue value, std::string_view shown) {
   return value;
 }
 
+// The entry check lets a double year end in one digit ("1750/1", the next year's last digit).
+// The writer pads the number as written to two digits, which would turn that into 1750/01;
+// written as the next year's last two digits it stays the same date.
+void complete_short_double_years(DateValue& value) {
+  for_each_point(value, [](DatePart& p) {
+    if (p.year && p.dual_year && *p.dual_year < 10 && *p.year >= 0)
+      p.dual_year = static_cast<std::int32_t>((std::int64_t{*p.year} + 1) % 100);
+  });
+}
+
 // Reads `entry`, naming `shown` in any message. The two differ when month-first input was
 // turned around: the user is told about the text as typed, not the swapped one.
 Result<std::optional<DateValue>> read_entry(std::string_view entry, std::string_view shown) {
   std::string_view t = u::trim(entry);
   if (t.empty()) return std::nullopt;
   if (!has_entry_form(t)) return entry_error(NOT_RECOGNIZED, shown);
-  return check_points(parse_date(t), shown);
+  DateValue value = parse_date(t);
+  complete_short_double_years(value);
+  return check_points(std::move(value), shown);
 }
 
 std::string month_first_entry(std::string_view text) {

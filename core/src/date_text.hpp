@@ -18,6 +18,8 @@ std::optional<std::uint8_t> parse_u8(std::string_view digits);
 // ASCII digits with an optional leading '+' or '-' when `signed_ok`; fits 32 bits.
 std::optional<std::int32_t> parse_i32(std::string_view text, bool signed_ok);
 
+char lower_ascii(char c);
+
 // Byte offset of the first ASCII case-insensitive occurrence of `needle`, or npos.
 std::size_t find_ignore_ascii_case(std::string_view text, std::string_view needle);
 

@@ -71,8 +71,12 @@ const EntryCase ENTRY_CASES[] = {
     {"29 Feb 1904", DMY, "29 Feb 1904"},
     {"1750/51", DMY, "1750/51"},
     {"1699/0", DMY, "1699/00"},
+    {"1750/1", DMY, "1750/51"},  // the next year's last digit stands for its last two
+    {"1 Feb 1709/0", DMY, "1 Feb 1709/10"},
+    {"1700/01", DMY, "1700/01"},
     {"INT 1900 (from the census)", DMY, "INT 1900 (from the census)"},
     {"INT 1900", DMY, "INT 1900"},
+    {"est INT 1900", DMY, "INT 1900"},
     // texts without an accepted form
     refused("ABT EST 1900", not_recognized("ABT EST 1900")),
     refused(" BET 1900 ", not_recognized("BET 1900")),
@@ -85,10 +89,13 @@ const EntryCase ENTRY_CASES[] = {
     refused("1900-02-00", not_recognized("1900-02-00")),
     refused("1750/52", not_recognized("1750/52")),
     refused("9999/00", not_recognized("9999/00")),
+    refused("1709/00", not_recognized("1709/00")),
     refused("INT 1900 (a (b) c)", not_recognized("INT 1900 (a (b) c)")),
     refused("INT 1900 (open", not_recognized("INT 1900 (open")),
     refused("INT 1900 (", not_recognized("INT 1900 (")),
     refused("@#DJULIAN@ 1900", not_recognized("@#DJULIAN@ 1900")),
+    refused("int 1900-02-03", not_recognized("int 1900-02-03")),  // INT only in capitals
+    refused("Int 4/12/20", not_recognized("Int 4/12/20")),
     refused("BET x AND 1900", not_recognized("BET x AND 1900")),
     refused("4 Dec 2020 1930", not_recognized("4 Dec 2020 1930")),
     // days that do not fit their month
@@ -137,6 +144,8 @@ TEST(DateEntry, ChecksNormalisesAndExplains) {
     } else {
       ASSERT_TRUE(check && *check) << c.text << ": " << check.error().message();
       EXPECT_EQ(**check, (DateEntryCheck{c.expected, c.notes})) << c.text;
+      // What entry stores must pass entry again unchanged.
+      EXPECT_EQ(outcome(normalize_date_entry(c.expected)), c.expected) << c.text;
     }
     // The plain normaliser agrees wherever no double year was added.
     if (c.options.double_cutoff) continue;
