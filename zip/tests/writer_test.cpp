@@ -8,6 +8,7 @@
 
 #include "kvr_test/testdata.hpp"
 #include "kvr_zip/reader.hpp"
+#include "le.hpp"
 #include "zip_fixture.hpp"
 
 namespace kvr_zip {
@@ -16,11 +17,7 @@ namespace {
 using namespace fixture;
 namespace fs = std::filesystem;
 
-std::uint64_t get(const Bytes& bytes, std::size_t at, int width) {
-  std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
-  return value;
-}
+std::uint64_t get(const Bytes& bytes, std::size_t at, int width) { return le::get(bytes, at, width); }
 
 struct Input {
   std::string name;
