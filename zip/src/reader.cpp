@@ -31,11 +31,13 @@ constexpr std::size_t kLocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
-// The end record plus the longest comment it can carry.
-constexpr std::uint64_t kEndSearchWindow = kEndSize + 0xFFFF + 21;
+// The tail searched for the end record: the record with the longest comment it can carry
+// (22 + 65,535 bytes) and one byte more.
+constexpr std::uint64_t kEndSearchWindow = 65558;
 constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
 constexpr std::size_t kChunk = 64 * 1024;
-// Deflate cannot expand by more than this: a 258-byte match costs at least two bits.
+// Deflate data can't inflate to more than this many times its size: a 258-byte match costs
+// at least two bits.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 std::unexpected<ZipError> fail(ZipError error) { return std::unexpected(std::move(error)); }
