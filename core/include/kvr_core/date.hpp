@@ -80,6 +80,9 @@ struct DateValue {
   std::optional<std::string> phrase;  // the explanation of an interpreted date
 
   // The value's text: DISPLAY_MONTHS for text shown to the user, GEDCOM_MONTHS for files.
+  // It reads back as the same value: an interpreted date keeps its phrase ("INT 1900 (from
+  // the census)"), a phrase stands in parentheses, and every calendar but the Gregorian one
+  // is named by its escape in front of the point ("BEF @#DJULIAN@ 1700").
   std::string gedcom_text(const MonthNames& months) const;
   SortKeys sort_keys() const;
 
@@ -88,7 +91,10 @@ struct DateValue {
 
 // --- Reading ---------------------------------------------------------------------------
 
+// Never fails: text in which no point can be read, after a keyword or not ("BEF the war"),
+// becomes a phrase holding the trimmed text. A point may begin with its own calendar escape.
 DateValue parse_date(std::string_view text);
+// One point, in `calendar` whatever its form (ISO included).
 DatePart parse_partial(std::string_view text, Calendar calendar);
 std::optional<std::uint8_t> month_number(std::string_view word);
 

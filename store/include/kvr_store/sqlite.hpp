@@ -1,0 +1,210 @@
+// A thin owning layer over SQLite's C interface: one connection, its prepared statements
+// (the most recent 16 kept for reuse under their SQL text and reset after every use), typed
+// parameter binding and typed column reads. Every failure is a StoreError carrying SQLite's
+// own message.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kvr_store/error.hpp"
+
+namespace kvr_store::sqlite {
+
+inline constexpr std::size_t STATEMENT_CACHE_CAPACITY = 16;
+
+// One bound parameter, made implicitly from each value type so that a parameter list reads
+// {a, b, c}. Absent optionals bind as NULL.
+class Param {
+ public:
+  Param(std::nullptr_t) {}
+  template <std::integral I>
+  Param(I value) : value_(static_cast<std::int64_t>(value)) {}
+  Param(double value) : value_(value) {}
+  Param(std::string_view value) : value_(value) {}
+  Param(const char* value) : value_(std::string_view(value)) {}
+  Param(const std::string& value) : value_(std::string_view(value)) {}
+  Param(const std::optional<std::string>& value) {
+    if (value) value_ = std::string_view(*value);
+  }
+  Param(const std::optional<std::int64_t>& value) {
+    if (value) value_ = *value;
+  }
+
+  const std::variant<std::monostate, std::int64_t, double, std::string_view>& value() const {
+    return value_;
+  }
+
+ private:
+  std::variant<std::monostate, std::int64_t, double, std::string_view> value_;
+};
+
+using Params = std::initializer_list<Param>;
+
+// A column value of any storage class, for readers that learn a table's columns at run time.
+struct Blob {
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const Blob&) const = default;
+};
+using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string, Blob>;
+
+// The current row of a statement that has just stepped onto a row.
+class Row {
+ public:
+  explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
+
+  int column_count() const;
+  std::string column_name(int index) const;
+  bool is_null(int index) const;
+  Value value(int index) const;
+
+  // Each read fails unless the column holds the expected storage class (NULL included only
+  // by the optional forms); an INTEGER also reads as a double.
+  Result<std::int64_t> get_int64(int index) const;
+  Result<double> get_double(int index) const;
+  Result<std::string> get_text(int index) const;
+  Result<std::optional<std::int64_t>> get_optional_int64(int index) const;
+  Result<std::optional<std::string>> get_optional_text(int index) const;
+
+ private:
+  StoreError type_error(int index, std::string_view wanted) const;
+  sqlite3_stmt* stmt_;
+};
+
+class Connection;
+
+// An owned prepared statement. A statement borrowed from the cache goes back to it, reset and
+// with its bindings cleared, when this value dies.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  Result<void> bind(Params params);
+  // True when the statement stepped onto a row, false when it is done.
+  Result<bool> step();
+  Row row() const { return Row(stmt_); }
+  // Runs the statement to its end.
+  Result<void> run();
+  void reset();
+
+ private:
+  friend class Connection;
+  Statement(Connection* owner, sqlite3_stmt* stmt, std::string cache_key)
+      : owner_(owner), stmt_(stmt), cache_key_(std::move(cache_key)) {}
+  void release();
+
+  Connection* owner_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string cache_key_;  // empty for a statement outside the cache
+};
+
+class Connection {
+ public:
+  // `flags` are SQLite's open flags. The error of a failed open names the path when SQLite
+  // could not open the file at all.
+  static Result<Connection> open(const std::filesystem::path& path, int flags);
+  static Result<Connection> open_in_memory();
+
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  // Closes the connection and ignores a failure to close.
+  ~Connection();
+  // Closes the connection now and reports a failure to close.
+  Result<void> close();
+
+  // Several statements separated by semicolons, none of them cached.
+  Result<void> execute_batch(std::string_view sql);
+  // One statement through the cache, run to its end; the number of rows it changed.
+  Result<std::int64_t> execute(std::string_view sql, Params params = {});
+  Result<Statement> prepare_cached(std::string_view sql);
+  Result<Statement> prepare(std::string_view sql);
+
+  // Calls `on_row(const Row&) -> Result<void>` for every row, stopping at its first failure.
+  template <typename F>
+  Result<void> query(std::string_view sql, Params params, F&& on_row);
+  // The first row mapped by `map(const Row&) -> Result<T>`; a missing row is a failure.
+  template <typename T, typename F>
+  Result<T> query_row(std::string_view sql, Params params, F&& map);
+  // The same, with a missing row giving none.
+  template <typename T, typename F>
+  Result<std::optional<T>> query_optional(std::string_view sql, Params params, F&& map);
+  // The first column of the first row as an integer or as text.
+  Result<std::int64_t> query_int64(std::string_view sql, Params params = {});
+  Result<std::string> query_text(std::string_view sql, Params params = {});
+
+  std::int64_t changes() const;
+  std::int64_t last_insert_rowid() const;
+  bool is_autocommit() const;
+  bool is_read_only() const;
+  sqlite3* handle() const { return db_; }
+  std::size_t cached_statement_count() const { return cache_.size(); }
+
+  // The error SQLite reports for the connection's last failed call.
+  StoreError last_error() const;
+
+ private:
+  friend class Statement;
+  explicit Connection(sqlite3* db) : db_(db) {}
+  void give_back(std::string key, sqlite3_stmt* stmt);
+  void finalize_cache();
+
+  sqlite3* db_ = nullptr;
+  std::list<std::pair<std::string, sqlite3_stmt*>> cache_;  // most recently used first
+};
+
+inline constexpr std::string_view NO_ROWS = "Query returned no rows";
+
+template <typename F>
+Result<void> Connection::query(std::string_view sql, Params params, F&& on_row) {
+  auto stmt = prepare_cached(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  KVR_TRY(stmt->bind(params));
+  for (;;) {
+    auto more = stmt->step();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return {};
+    KVR_TRY(on_row(stmt->row()));
+  }
+}
+
+template <typename T, typename F>
+Result<std::optional<T>> Connection::query_optional(std::string_view sql, Params params, F&& map) {
+  auto stmt = prepare_cached(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  KVR_TRY(stmt->bind(params));
+  auto more = stmt->step();
+  if (!more) return std::unexpected(more.error());
+  if (!*more) return std::optional<T>();
+  auto value = map(stmt->row());
+  if (!value) return std::unexpected(value.error());
+  return std::optional<T>(std::move(*value));
+}
+
+template <typename T, typename F>
+Result<T> Connection::query_row(std::string_view sql, Params params, F&& map) {
+  auto found = query_optional<T>(sql, params, std::forward<F>(map));
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::unexpected(StoreError(SqliteError{0, std::string(NO_ROWS)}));
+  return std::move(**found);
+}
+
+}  // namespace kvr_store::sqlite

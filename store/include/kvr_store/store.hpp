@@ -1,0 +1,99 @@
+// The handle of one open tree document (a `.kvr` SQLite file): creating, validating, opening,
+// migrating, checkpointing and closing it, its metadata and record counts, and its settings.
+// A Store is one SQLite connection and nothing else; it is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kvr_store/error.hpp"
+#include "kvr_store/sqlite.hpp"
+
+namespace kvr_store {
+
+// "KIVR" and, from earlier documents, "OSMR", each read as a big-endian 32-bit integer.
+inline constexpr std::int32_t APPLICATION_ID = 0x4B495652;
+inline constexpr std::int32_t LEGACY_APPLICATION_ID = 0x4F534D52;
+inline constexpr std::int64_t SCHEMA_VERSION = 18;
+// The application's version, written into every document it opens.
+inline constexpr std::string_view APP_VERSION = "0.4.2";
+
+// The record counts of one tree.
+struct TreeStats {
+  std::int64_t persons = 0;
+  std::int64_t relationships = 0;
+  std::int64_t marriages = 0;
+  std::int64_t facts = 0;
+  std::int64_t master_sources = 0;
+  std::int64_t citations = 0;
+  std::int64_t notes = 0;
+  std::int64_t media = 0;
+  std::int64_t places = 0;
+  std::int64_t tasks = 0;
+  bool operator==(const TreeStats&) const = default;
+};
+
+class Store {
+ public:
+  Store(Store&&) noexcept = default;
+  Store& operator=(Store&&) noexcept = default;
+
+  // --- The document file ---------------------------------------------------------------
+
+  // Opens (creating when missing), migrates and stamps the file without validating it:
+  // any SQLite file becomes a tree document. Use open_kvr for a file chosen by the user.
+  static Result<Store> open(const std::filesystem::path& path);
+  // Creates a new document; the path must not exist. Nothing is left behind on failure.
+  static Result<Store> create_kvr(const std::filesystem::path& path, std::string_view tree_name);
+  // Validates, opens and records the open in the metadata.
+  static Result<Store> open_kvr(const std::filesystem::path& path);
+  // Truncates the write-ahead log and closes; the connection is closed even when the
+  // checkpoint fails.
+  static Result<void> close_kvr(Store store);
+
+  // These three open short-lived read-only connections and never write to the file.
+  static Result<bool> is_kvr_file(const std::filesystem::path& path);
+  static Result<std::int64_t> read_schema_version(const std::filesystem::path& path);
+  static Result<void> validate_kvr(const std::filesystem::path& path);
+
+  Result<void> verify_integrity();
+  Result<void> checkpoint();
+  // The main database file, or none for an in-memory or temporary database.
+  Result<std::optional<std::filesystem::path>> database_file();
+  Result<void> stamp_document();
+  // Every missing schema migration, then the built-in rows the tree lacks.
+  Result<void> migrate();
+
+  // --- Metadata and statistics ---------------------------------------------------------
+
+  Result<std::optional<std::string>> get_metadata(std::string_view key);
+  Result<void> init_kvr_metadata(std::string_view tree_name);
+  Result<void> touch_modified();
+  Result<std::string> tree_id();    // "unknown" when absent
+  Result<std::string> tree_name();  // "Untitled Tree" when absent
+  // The current UTC time as YYYY-MM-DDTHH:MM:SS.
+  static std::string now_timestamp();
+  Result<TreeStats> stats();
+
+  // --- Settings ------------------------------------------------------------------------
+
+  Result<std::optional<std::string>> get_setting(std::string_view name);
+  Result<void> set_setting(std::string_view name, std::string_view value);
+
+  sqlite::Connection& db() { return db_; }
+
+ private:
+  explicit Store(sqlite::Connection db) : db_(std::move(db)) {}
+
+  sqlite::Connection db_;
+};
+
+// Each column name as an SQL identifier qualified by the table alias `t`: ‘t."name"’, with
+// every double quote inside the name doubled.
+std::vector<std::string> quote_identifier(const std::vector<std::string>& names);
+
+}  // namespace kvr_store

@@ -1,0 +1,126 @@
+// The document's metadata keys in `kvr_metadata`, the metadata clock, and the record counts.
+#include <fmt/format.h>
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <ctime>
+
+#include "kvr_store/relationships.hpp"
+#include "kvr_store/store.hpp"
+
+namespace kvr_store {
+
+namespace {
+
+constexpr std::string_view UPSERT_METADATA =
+    "INSERT INTO kvr_metadata(key, value) VALUES(?1, ?2) "
+    "ON CONFLICT(key) DO UPDATE SET value = ?2";
+
+Result<void> put_metadata(sqlite::Connection& db, std::string_view key, std::string_view value) {
+  KVR_TRY(db.execute(UPSERT_METADATA, {key, value}));
+  return {};
+}
+
+// A random version-4 UUID in its lowercase hyphenated form.
+Result<std::string> new_uuid_v4() {
+  std::array<unsigned char, 16> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(StoreError::from_io(std::error_code(errno, std::system_category())));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += fmt::format("{:02x}", bytes[i]);
+  }
+  return text;
+}
+
+// The same text from the C library, for a machine where even an in-memory database fails.
+std::string system_clock_timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (::gmtime_r(&now, &utc) == nullptr) return {};
+  std::array<char, 32> text{};
+  const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &utc);
+  return std::string(text.data(), length);
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> Store::get_metadata(std::string_view key) {
+  return db_.query_optional<std::string>("SELECT value FROM kvr_metadata WHERE key = ?1", {key},
+                                         [](const sqlite::Row& row) { return row.get_text(0); });
+}
+
+Result<void> Store::init_kvr_metadata(std::string_view tree_name) {
+  // The id comes first so that a failing random source leaves no keys behind.
+  auto tree_id = new_uuid_v4();
+  if (!tree_id) return std::unexpected(tree_id.error());
+  const std::string now = now_timestamp();
+  KVR_TRY(put_metadata(db_, "format_version", "1"));
+  KVR_TRY(put_metadata(db_, "tree_id", *tree_id));
+  KVR_TRY(put_metadata(db_, "tree_name", tree_name));
+  KVR_TRY(put_metadata(db_, "created_at", now));
+  KVR_TRY(put_metadata(db_, "modified_at", now));
+  KVR_TRY(put_metadata(db_, "app_version", APP_VERSION));
+  return {};
+}
+
+Result<void> Store::touch_modified() {
+  KVR_TRY(put_metadata(db_, "modified_at", now_timestamp()));
+  KVR_TRY(put_metadata(db_, "app_version", APP_VERSION));
+  return {};
+}
+
+Result<std::string> Store::tree_id() {
+  auto value = get_metadata("tree_id");
+  if (!value) return std::unexpected(value.error());
+  return value->value_or("unknown");
+}
+
+Result<std::string> Store::tree_name() {
+  auto value = get_metadata("tree_name");
+  if (!value) return std::unexpected(value.error());
+  return value->value_or("Untitled Tree");
+}
+
+std::string Store::now_timestamp() {
+  auto db = sqlite::Connection::open_in_memory();
+  if (!db) return system_clock_timestamp();
+  auto text = db->query_text("SELECT strftime('%Y-%m-%dT%H:%M:%S','now')");
+  return text ? *text : system_clock_timestamp();
+}
+
+Result<TreeStats> Store::stats() {
+  TreeStats stats;
+  const auto count = [&](std::int64_t& field, std::string_view sql) -> Result<void> {
+    auto value = db_.query_int64(sql);
+    if (!value) return std::unexpected(value.error());
+    field = *value;
+    return {};
+  };
+  KVR_TRY(count(stats.persons, "SELECT COUNT(*) FROM person"));
+  KVR_TRY(count(stats.relationships, "SELECT COUNT(*) FROM relationship"));
+  auto marriages = relationships::marriage_count(*this);
+  if (!marriages) return std::unexpected(marriages.error());
+  stats.marriages = *marriages;
+  KVR_TRY(count(stats.facts, "SELECT COUNT(*) FROM fact"));
+  KVR_TRY(count(stats.master_sources, "SELECT COUNT(*) FROM master_source"));
+  KVR_TRY(count(stats.citations, "SELECT COUNT(*) FROM citation"));
+  KVR_TRY(count(stats.notes, "SELECT COUNT(*) FROM note"));
+  KVR_TRY(count(stats.media, "SELECT COUNT(*) FROM media_item"));
+  KVR_TRY(count(stats.places, "SELECT COUNT(*) FROM place"));
+  KVR_TRY(count(stats.tasks, "SELECT COUNT(*) FROM task"));
+  return stats;
+}
+
+}  // namespace kvr_store

@@ -1,0 +1,313 @@
+#include "kvr_store/sqlite.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace kvr_store::sqlite {
+
+namespace {
+
+constexpr std::string_view CANNOT_OPEN = "unable to open database file";
+
+StoreError error_of(sqlite3* db, int code) {
+  const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  return StoreError(SqliteError{code, text != nullptr ? text : sqlite3_errstr(code)});
+}
+
+std::string_view storage_class_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return "INTEGER";
+    case SQLITE_FLOAT:
+      return "REAL";
+    case SQLITE_TEXT:
+      return "TEXT";
+    case SQLITE_BLOB:
+      return "BLOB";
+    default:
+      return "NULL";
+  }
+}
+
+}  // namespace
+
+// --- Row ---------------------------------------------------------------------------------
+
+int Row::column_count() const { return sqlite3_column_count(stmt_); }
+
+std::string Row::column_name(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return name != nullptr ? name : "";
+}
+
+bool Row::is_null(int index) const { return sqlite3_column_type(stmt_, index) == SQLITE_NULL; }
+
+Value Row::value(int index) const {
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+      return std::int64_t{sqlite3_column_int64(stmt_, index)};
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt_, index);
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+      return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index));
+      return Blob{std::vector<std::uint8_t>(data, data + size)};
+    }
+    default:
+      return nullptr;
+  }
+}
+
+StoreError Row::type_error(int index, std::string_view wanted) const {
+  return StoreError(SqliteError{
+      0, fmt::format("column {} ({}) holds {} where {} was expected", index, column_name(index),
+                     storage_class_name(sqlite3_column_type(stmt_, index)), wanted)});
+}
+
+Result<std::int64_t> Row::get_int64(int index) const {
+  if (sqlite3_column_type(stmt_, index) != SQLITE_INTEGER)
+    return std::unexpected(type_error(index, "INTEGER"));
+  return sqlite3_column_int64(stmt_, index);
+}
+
+Result<double> Row::get_double(int index) const {
+  const int type = sqlite3_column_type(stmt_, index);
+  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER)
+    return std::unexpected(type_error(index, "REAL"));
+  return sqlite3_column_double(stmt_, index);
+}
+
+Result<std::string> Row::get_text(int index) const {
+  if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT)
+    return std::unexpected(type_error(index, "TEXT"));
+  return std::get<std::string>(value(index));
+}
+
+Result<std::optional<std::int64_t>> Row::get_optional_int64(int index) const {
+  if (is_null(index)) return std::optional<std::int64_t>();
+  auto value = get_int64(index);
+  if (!value) return std::unexpected(value.error());
+  return std::optional<std::int64_t>(*value);
+}
+
+Result<std::optional<std::string>> Row::get_optional_text(int index) const {
+  if (is_null(index)) return std::optional<std::string>();
+  auto value = get_text(index);
+  if (!value) return std::unexpected(value.error());
+  return std::optional<std::string>(std::move(*value));
+}
+
+// --- Statement ---------------------------------------------------------------------------
+
+Statement::Statement(Statement&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      cache_key_(std::move(other.cache_key_)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    release();
+    owner_ = std::exchange(other.owner_, nullptr);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    cache_key_ = std::move(other.cache_key_);
+  }
+  return *this;
+}
+
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (stmt_ == nullptr) return;
+  if (owner_ != nullptr && !cache_key_.empty()) {
+    reset();
+    owner_->give_back(std::move(cache_key_), stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+  owner_ = nullptr;
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+Result<void> Statement::bind(Params params) {
+  int index = 1;
+  for (const Param& param : params) {
+    const int code = std::visit(
+        [&](const auto& value) {
+          using V = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<V, std::monostate>) {
+            return sqlite3_bind_null(stmt_, index);
+          } else if constexpr (std::is_same_v<V, std::int64_t>) {
+            return sqlite3_bind_int64(stmt_, index, value);
+          } else if constexpr (std::is_same_v<V, double>) {
+            return sqlite3_bind_double(stmt_, index, value);
+          } else {
+            return sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8);
+          }
+        },
+        param.value());
+    if (code != SQLITE_OK) return std::unexpected(error_of(sqlite3_db_handle(stmt_), code));
+    ++index;
+  }
+  return {};
+}
+
+Result<bool> Statement::step() {
+  const int code = sqlite3_step(stmt_);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  return std::unexpected(error_of(sqlite3_db_handle(stmt_), code));
+}
+
+Result<void> Statement::run() {
+  for (;;) {
+    auto more = step();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return {};
+  }
+}
+
+// --- Connection --------------------------------------------------------------------------
+
+Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+  const std::string& name = path.native();
+  if (name.find('\0') != std::string::npos)
+    return std::unexpected(StoreError(SqliteError{SQLITE_MISUSE, "path contains a NUL byte"}));
+  sqlite3* db = nullptr;
+  const int code = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  if (code != SQLITE_OK) {
+    std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    sqlite3_close_v2(db);
+    if (text == CANNOT_OPEN) text += ": " + path.string();
+    return std::unexpected(StoreError(SqliteError{code, std::move(text)}));
+  }
+  sqlite3_extended_result_codes(db, 0);
+  return Connection(db);
+}
+
+Result<Connection> Connection::open_in_memory() {
+  return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {
+  other.cache_.clear();
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
+    other.cache_.clear();
+  }
+  return *this;
+}
+
+Connection::~Connection() { (void)close(); }
+
+void Connection::finalize_cache() {
+  for (auto& [key, stmt] : cache_) sqlite3_finalize(stmt);
+  cache_.clear();
+}
+
+Result<void> Connection::close() {
+  if (db_ == nullptr) return {};
+  finalize_cache();
+  const int code = sqlite3_close(db_);
+  if (code != SQLITE_OK) {
+    StoreError error = error_of(db_, code);
+    // A statement still prepared elsewhere keeps the handle alive; let SQLite finish the
+    // close when it is finalised rather than leak the connection.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    return std::unexpected(std::move(error));
+  }
+  db_ = nullptr;
+  return {};
+}
+
+StoreError Connection::last_error() const { return error_of(db_, sqlite3_errcode(db_)); }
+
+Result<void> Connection::execute_batch(std::string_view sql) {
+  const std::string text(sql);
+  char* message = nullptr;
+  const int code = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+  if (code == SQLITE_OK) return {};
+  std::string error = message != nullptr ? message : sqlite3_errstr(code);
+  sqlite3_free(message);
+  return std::unexpected(StoreError(SqliteError{code, std::move(error)}));
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const int code =
+      sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (code != SQLITE_OK) return std::unexpected(error_of(db_, code));
+  if (stmt == nullptr)
+    return std::unexpected(StoreError(SqliteError{SQLITE_MISUSE, "the SQL text is empty"}));
+  return Statement(nullptr, stmt, {});
+}
+
+Result<Statement> Connection::prepare_cached(std::string_view sql) {
+  auto found = std::find_if(cache_.begin(), cache_.end(),
+                            [&](const auto& entry) { return entry.first == sql; });
+  if (found != cache_.end()) {
+    Statement stmt(this, found->second, std::move(found->first));
+    cache_.erase(found);
+    return stmt;
+  }
+  auto stmt = prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->owner_ = this;
+  stmt->cache_key_ = std::string(sql);
+  return stmt;
+}
+
+void Connection::give_back(std::string key, sqlite3_stmt* stmt) {
+  // A statement borrowed twice at once (a query nested in itself) comes back twice; keep one.
+  auto same = std::find_if(cache_.begin(), cache_.end(),
+                           [&](const auto& entry) { return entry.first == key; });
+  if (same != cache_.end()) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  cache_.emplace_front(std::move(key), stmt);
+  while (cache_.size() > STATEMENT_CACHE_CAPACITY) {
+    sqlite3_finalize(cache_.back().second);
+    cache_.pop_back();
+  }
+}
+
+Result<std::int64_t> Connection::execute(std::string_view sql, Params params) {
+  auto stmt = prepare_cached(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  KVR_TRY(stmt->bind(params));
+  KVR_TRY(stmt->run());
+  return changes();
+}
+
+Result<std::int64_t> Connection::query_int64(std::string_view sql, Params params) {
+  return query_row<std::int64_t>(sql, params, [](const Row& row) { return row.get_int64(0); });
+}
+
+Result<std::string> Connection::query_text(std::string_view sql, Params params) {
+  return query_row<std::string>(sql, params, [](const Row& row) { return row.get_text(0); });
+}
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+bool Connection::is_autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
+bool Connection::is_read_only() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
+}  // namespace kvr_store::sqlite

@@ -1,0 +1,212 @@
+#include "kvr_store/store.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "kvr_store/relationships.hpp"
+
+namespace kvr_store {
+
+namespace {
+
+constexpr int READ_WRITE_FLAGS =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int READ_ONLY_FLAGS = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int BUSY_TIMEOUT_MS = 10000;
+
+Result<sqlite::Connection> open_read_only(const std::filesystem::path& path) {
+  return sqlite::Connection::open(path, READ_ONLY_FLAGS);
+}
+
+std::string read_only_message(const std::filesystem::path& path) {
+  return fmt::format(
+      "'{}' is read-only. Kivora opens a family tree only when it can save changes to it; "
+      "make the file writable, or copy it to a folder you can write to, and open it again.",
+      path.string());
+}
+
+bool write_denied(const std::filesystem::path& path) {
+  return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
+// A tree is written as soon as it opens, so a file the user has marked read-only (no write
+// permission for anyone) is refused before it can be touched, even where the process could
+// write to it regardless. The folder must take the write-ahead log beside the file.
+Result<void> refuse_read_only(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  const bool marked = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  if (marked || write_denied(path) || write_denied(folder))
+    return fail_message(read_only_message(path));
+  return {};
+}
+
+// Removes what a failed creation left; unlink never takes a folder of the same name with it.
+void remove_document_files(const std::filesystem::path& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path.string() + suffix).c_str());
+}
+
+}  // namespace
+
+// --- StoreError ----------------------------------------------------------------------------
+
+StoreError StoreError::from_io(const std::error_code& error) {
+  return message_text(fmt::format("{} (os error {})", error.message(), error.value()));
+}
+
+std::string StoreError::message() const {
+  if (const auto* error = sqlite()) {
+    if (error->text.find(PRIVATIZED_REFUSAL) != std::string::npos)
+      return std::string(PRIVATIZED_REFUSAL);
+    return "database: " + error->text;
+  }
+  return std::get<Message>(value_).text;
+}
+
+// --- Opening and closing -------------------------------------------------------------------
+
+Result<Store> Store::open(const std::filesystem::path& path) {
+  KVR_TRY(refuse_read_only(path));
+  auto db = sqlite::Connection::open(path, READ_WRITE_FLAGS);
+  if (!db) return std::unexpected(db.error());
+  if (db->is_read_only()) return fail_message(read_only_message(path));
+  sqlite3_busy_timeout(db->handle(), BUSY_TIMEOUT_MS);
+  Store store(std::move(*db));
+  KVR_TRY(store.db_.execute_batch(
+      "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
+  KVR_TRY(store.migrate());
+  KVR_TRY(store.stamp_document());
+  KVR_TRY(relationships::upgrade_parent_natures(store));
+  return store;
+}
+
+Result<Store> Store::create_kvr(const std::filesystem::path& path, std::string_view tree_name) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const auto io = StoreError::from_io(std::error_code(errno, std::system_category()));
+    return fail_message(
+        fmt::format("cannot create '{}'; choose a new path: {}", path.string(), io.message()));
+  }
+  ::close(fd);
+  auto store = open(path);
+  if (store) {
+    if (auto written = store->init_kvr_metadata(tree_name); !written)
+      store = std::unexpected(written.error());
+  }
+  if (!store) remove_document_files(path);
+  return store;
+}
+
+Result<Store> Store::open_kvr(const std::filesystem::path& path) {
+  KVR_TRY(validate_kvr(path));
+  auto store = open(path);
+  if (!store) return store;
+  KVR_TRY(store->touch_modified());
+  return store;
+}
+
+Result<void> Store::close_kvr(Store store) {
+  auto checkpointed = store.checkpoint();
+  auto closed = store.db_.close();
+  if (!checkpointed) return checkpointed;
+  return closed;
+}
+
+// --- Recognising and validating ------------------------------------------------------------
+
+Result<bool> Store::is_kvr_file(const std::filesystem::path& path) {
+  auto db = open_read_only(path);
+  if (!db) return std::unexpected(db.error());
+  auto id = db->query_int64("PRAGMA application_id");
+  if (!id) return std::unexpected(id.error());
+  const auto value = static_cast<std::int32_t>(*id);
+  return value == APPLICATION_ID || value == LEGACY_APPLICATION_ID;
+}
+
+Result<std::int64_t> Store::read_schema_version(const std::filesystem::path& path) {
+  auto db = open_read_only(path);
+  if (!db) return std::unexpected(db.error());
+  return db->query_int64("PRAGMA user_version");
+}
+
+Result<void> Store::validate_kvr(const std::filesystem::path& path) {
+  auto is_tree = is_kvr_file(path);
+  if (!is_tree) return std::unexpected(is_tree.error());
+  if (!*is_tree) {
+    if (!open_read_only(path))
+      return fail_message(
+          fmt::format("cannot open '{}': not a valid SQLite database", path.string()));
+    return fail_message(fmt::format(
+        "'{}' is not a Kivora family tree file. It may be a different application's database "
+        "or an unrelated SQLite file.",
+        path.string()));
+  }
+  auto version = read_schema_version(path);
+  if (!version) return std::unexpected(version.error());
+  if (*version > SCHEMA_VERSION)
+    return fail_message(fmt::format(
+        "'{}' was created by a newer version of Kivora (schema version {} > {}). Please "
+        "update Kivora.",
+        path.string(), *version, SCHEMA_VERSION));
+  auto db = open_read_only(path);
+  if (!db) return std::unexpected(db.error());
+  Store reader(std::move(*db));
+  return reader.verify_integrity();
+}
+
+Result<void> Store::verify_integrity() {
+  auto first = db_.query_text("PRAGMA integrity_check");
+  if (!first) return std::unexpected(first.error());
+  if (*first != "ok") return fail_message("SQLite integrity check failed: " + *first);
+  auto violations = db_.query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
+  if (!violations) return std::unexpected(violations.error());
+  if (*violations != 0)
+    return fail_message(fmt::format("SQLite foreign key check failed: {} violations", *violations));
+  return {};
+}
+
+Result<void> Store::checkpoint() {
+  auto busy = db_.query_int64("PRAGMA wal_checkpoint(TRUNCATE)");
+  if (!busy) return std::unexpected(busy.error());
+  if (*busy != 0)
+    return fail_message(
+        "WAL checkpoint is blocked by another connection; close other readers and retry");
+  return {};
+}
+
+Result<std::optional<std::filesystem::path>> Store::database_file() {
+  auto file = db_.query_text("SELECT file FROM pragma_database_list WHERE name='main'");
+  if (!file) return std::unexpected(file.error());
+  if (file->empty()) return std::optional<std::filesystem::path>();
+  return std::optional<std::filesystem::path>(*file);
+}
+
+Result<void> Store::stamp_document() {
+  // Pragmas take no bound values; both numbers are constants of the program.
+  static const std::string stamp = fmt::format(
+      "PRAGMA application_id = {}; PRAGMA user_version = {};", APPLICATION_ID, SCHEMA_VERSION);
+  return db_.execute_batch(stamp);
+}
+
+std::vector<std::string> quote_identifier(const std::vector<std::string>& names) {
+  std::vector<std::string> quoted;
+  quoted.reserve(names.size());
+  for (const std::string& name : names) {
+    std::string text = "t.\"";
+    for (char c : name) {
+      if (c == '"') text += '"';
+      text += c;
+    }
+    text += '"';
+    quoted.push_back(std::move(text));
+  }
+  return quoted;
+}
+
+}  // namespace kvr_store

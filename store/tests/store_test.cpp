@@ -1,0 +1,224 @@
+#include "kvr_store/store.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "store_fixture.hpp"
+
+namespace kvr_store {
+namespace {
+
+namespace fs = std::filesystem;
+using test::count;
+using test::error_text;
+using test::ok;
+
+TEST(StoreLifecycle, CreateOpenCloseKeepsTheTree) {
+  kvr_test::TempDir dir;
+  const fs::path path = dir.path() / "family.kvr";
+  {
+    Store store = ok(Store::create_kvr(path, "Smith Family"));
+    EXPECT_EQ(ok(store.tree_name()), "Smith Family");
+    auto file = ok(store.database_file());
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(fs::equivalent(*file, path));
+    ok(store.db().execute("INSERT INTO person(guid, display_name) VALUES('g1', 'Ann Smith')"));
+    ok(Store::close_kvr(std::move(store)));
+  }
+  EXPECT_TRUE(!fs::exists(path.string() + "-wal") || fs::file_size(path.string() + "-wal") == 0);
+  ok(Store::validate_kvr(path));
+  EXPECT_EQ(ok(Store::read_schema_version(path)), 18);
+  EXPECT_TRUE(ok(Store::is_kvr_file(path)));
+
+  Store store = ok(Store::open_kvr(path));
+  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM person WHERE display_name = 'Ann Smith'"), 1);
+  EXPECT_EQ(count(store.db(), "PRAGMA application_id"), APPLICATION_ID);
+  EXPECT_EQ(count(store.db(), "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(ok(store.db().query_text("PRAGMA journal_mode")), "wal");
+  EXPECT_EQ(count(store.db(), "PRAGMA synchronous"), 1);  // NORMAL
+  ok(store.verify_integrity());
+  ok(store.checkpoint());
+}
+
+TEST(StoreLifecycle, LegacyApplicationIdIsRestamped) {
+  kvr_test::TempDir dir;
+  const fs::path path = dir.path() / "old.kvr";
+  test::build_version(path, 18);
+  {
+    auto db = test::raw_connection(path);
+    ok(db.execute_batch("PRAGMA application_id = 1330859346"));  // "OSMR"
+  }
+  ok(Store::validate_kvr(path));
+  Store store = ok(Store::open_kvr(path));
+  EXPECT_EQ(count(store.db(), "PRAGMA application_id"), APPLICATION_ID);
+  EXPECT_EQ(count(store.db(), "PRAGMA user_version"), 18);
+}
+
+TEST(StoreLifecycle, InMemoryDatabaseHasNoFile) {
+  Store store = ok(Store::open(":memory:"));
+  EXPECT_FALSE(ok(store.database_file()).has_value());
+}
+
+struct RefusedFile {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  // The expected message; "{}" stands for the path.
+  std::string message;
+  bool prefix_only = false;
+};
+
+void make_tree(const fs::path& path) {
+  Store store = ok(Store::create_kvr(path, "Tree"));
+  for (int i = 0; i < 400; ++i)
+    ok(store.db().execute("INSERT INTO person(guid, display_name) VALUES(?1, ?2)",
+                          {"guid-" + std::to_string(i), "Person number " + std::to_string(i)}));
+  ok(Store::close_kvr(std::move(store)));
+}
+
+std::string with_path(std::string text, const fs::path& path) {
+  const auto at = text.find("{}");
+  if (at != std::string::npos) text.replace(at, 2, path.string());
+  return text;
+}
+
+// Every file that cannot be opened as a tree is refused with its own message and left exactly
+// as it was.
+TEST(StoreLifecycle, RefusedFilesGetTheirMessageAndStayUnchanged) {
+  const std::vector<RefusedFile> cases = {
+      {"empty", [](const fs::path& p) { test::write_file(p, ""); },
+       "'{}' is not a Kivora family tree file. It may be a different application's database "
+       "or an unrelated SQLite file."},
+      {"text", [](const fs::path& p) { test::write_file(p, std::string(2048, 'x')); },
+       "database: file is not a database"},
+      {"other application",
+       [](const fs::path& p) {
+         auto db = test::raw_connection(p);
+         ok(db.execute_batch("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT)"));
+       },
+       "'{}' is not a Kivora family tree file. It may be a different application's database "
+       "or an unrelated SQLite file."},
+      {"newer version",
+       [](const fs::path& p) {
+         make_tree(p);
+         auto db = test::raw_connection(p);
+         ok(db.execute_batch("PRAGMA user_version = 19"));
+       },
+       "'{}' was created by a newer version of Kivora (schema version 19 > 18). Please update "
+       "Kivora."},
+      {"damaged",
+       [](const fs::path& p) {
+         make_tree(p);
+         std::string bytes = test::file_bytes(p);
+         const std::size_t page = 4096;
+         ASSERT_GT(bytes.size(), 8 * page);
+         for (std::size_t i = 4 * page; i < 6 * page; ++i) bytes[i] = '\xA5';
+         test::write_file(p, bytes);
+       },
+       "SQLite integrity check failed: ", true},
+      {"read-only",
+       [](const fs::path& p) {
+         make_tree(p);
+         fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       "'{}' is read-only. Kivora opens a family tree only when it can save changes to it; make "
+       "the file writable, or copy it to a folder you can write to, and open it again."},
+  };
+  for (const RefusedFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvr_test::TempDir dir;
+    const fs::path path = dir.path() / "tree.kvr";
+    c.make(path);
+    const std::string before = test::file_bytes(path);
+    const auto mtime = fs::last_write_time(path);
+
+    const std::string message = error_text(Store::open_kvr(path));
+    if (c.prefix_only)
+      EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
+    else
+      EXPECT_EQ(message, with_path(c.message, path));
+    EXPECT_EQ(test::file_bytes(path), before);
+    EXPECT_EQ(fs::last_write_time(path), mtime);
+  }
+}
+
+TEST(StoreLifecycle, MissingFileFailsValidationWithThePath) {
+  kvr_test::TempDir dir;
+  const fs::path path = dir.path() / "absent.kvr";
+  EXPECT_EQ(error_text(Store::validate_kvr(path)),
+            "database: unable to open database file: " + path.string());
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(StoreLifecycle, CreateRefusesAnExistingOrUnreachablePath) {
+  kvr_test::TempDir dir;
+  const fs::path existing = dir.path() / "taken.kvr";
+  test::write_file(existing, "keep me");
+  EXPECT_EQ(
+      error_text(Store::create_kvr(existing, "Tree")),
+      "cannot create '" + existing.string() + "'; choose a new path: File exists (os error 17)");
+  EXPECT_EQ(test::file_bytes(existing), "keep me");
+
+  const fs::path nowhere = dir.path() / "missing" / "tree.kvr";
+  EXPECT_EQ(error_text(Store::create_kvr(nowhere, "Tree")),
+            "cannot create '" + nowhere.string() +
+                "'; choose a new path: No such file or directory (os error 2)");
+}
+
+TEST(StoreLifecycle, FailedCreateLeavesNoFile) {
+  kvr_test::TempDir dir;
+  const fs::path path = dir.path() / "tree.kvr";
+  // A folder where the write-ahead log must go makes the first open fail after the file exists.
+  fs::create_directory(path.string() + "-wal");
+  EXPECT_EQ(error_text(Store::create_kvr(path, "Tree")), "database: disk I/O error");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::is_directory(path.string() + "-wal"));
+}
+
+TEST(StoreLifecycle, VerifyIntegrityReportsForeignKeyViolations) {
+  Store store = ok(Store::open(":memory:"));
+  ok(
+      store.db().execute_batch("PRAGMA foreign_keys = OFF;"
+                               "INSERT INTO person_name(person_id, given) VALUES(41, 'Orphan');"
+                               "INSERT INTO person_name(person_id, given) VALUES(42, 'Orphan');"));
+  EXPECT_EQ(error_text(store.verify_integrity()), "SQLite foreign key check failed: 2 violations");
+}
+
+TEST(StoreError, DisplayText) {
+  const std::string refusal(PRIVATIZED_REFUSAL);
+  EXPECT_EQ(refusal.size(), 74u);
+  const struct {
+    StoreError error;
+    std::string shown;
+  } cases[] = {
+      {SqliteError{19, "UNIQUE constraint failed: place.name"},
+       "database: UNIQUE constraint failed: place.name"},
+      {SqliteError{19, refusal}, refusal},
+      {SqliteError{19, "trigger said: " + refusal + " (write refused)"}, refusal},
+      {StoreError::message_text("person not found"), "person not found"},
+      {StoreError::message_text("quoted: " + refusal), "quoted: " + refusal},
+      {StoreError::from_io(std::error_code(ENOENT, std::system_category())),
+       "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.shown);
+}
+
+TEST(StoreError, PrivatizedTriggerRefusalReachesTheUserAlone) {
+  Store store = ok(Store::open(":memory:"));
+  ok(store.db().execute_batch(
+      "CREATE TEMP TRIGGER guard BEFORE INSERT ON person BEGIN SELECT RAISE(ABORT, '" +
+      std::string(PRIVATIZED_REFUSAL) + "'); END;"));
+  EXPECT_EQ(error_text(store.db().execute("INSERT INTO person(guid) VALUES('x')")),
+            std::string(PRIVATIZED_REFUSAL));
+}
+
+TEST(QuoteIdentifier, QuotesAndQualifiesEachName) {
+  EXPECT_EQ(quote_identifier({}), std::vector<std::string>{});
+  EXPECT_EQ(quote_identifier({"person_id", "a\"b", " Given Name ", "\"\""}),
+            (std::vector<std::string>{"t.\"person_id\"", "t.\"a\"\"b\"", "t.\" Given Name \"",
+                                      "t.\"\"\"\"\"\""}));
+}
+
+}  // namespace
+}  // namespace kvr_store

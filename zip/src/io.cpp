@@ -1,0 +1,98 @@
+#include "kvr_zip/io.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace kvr_zip {
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+std::expected<File, std::error_code> File::open(const std::filesystem::path& path, int flags,
+                                                unsigned mode) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return std::unexpected(last_error());
+  return File(fd);
+}
+
+void File::close() {
+  // close(2) is not repeated on EINTR: on Linux the descriptor is released either way.
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+std::expected<std::size_t, std::error_code> SpanReader::read(std::span<std::uint8_t> buffer) {
+  std::size_t n = std::min(buffer.size(), rest_.size());
+  std::copy_n(rest_.begin(), n, buffer.begin());
+  rest_ = rest_.subspan(n);
+  return n;
+}
+
+std::expected<std::size_t, std::error_code> FdReader::read(std::span<std::uint8_t> buffer) {
+  ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+  if (n < 0) return std::unexpected(last_error());
+  return static_cast<std::size_t>(n);
+}
+
+std::expected<void, std::error_code> VectorWriter::write(std::span<const std::uint8_t> bytes) {
+  this->bytes.insert(this->bytes.end(), bytes.begin(), bytes.end());
+  return {};
+}
+
+std::expected<void, std::error_code> FdWriter::write(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+BufferedFile::BufferedFile(File file) : file_(std::move(file)) { buffer_.reserve(kCapacity); }
+
+BufferedFile::~BufferedFile() {
+  if (file_.is_open()) (void)flush();
+}
+
+std::expected<void, std::error_code> BufferedFile::write(std::span<const std::uint8_t> bytes) {
+  if (buffer_.size() + bytes.size() > kCapacity) {
+    if (auto flushed = flush(); !flushed) return flushed;
+  }
+  // Large writes skip the buffer rather than being copied through it.
+  if (bytes.size() >= kCapacity) return FdWriter(file_.fd()).write(bytes);
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  return {};
+}
+
+std::expected<void, std::error_code> BufferedFile::flush() {
+  auto written = FdWriter(file_.fd()).write(buffer_);
+  // What was written stays written; a retry must not repeat it. On failure the buffer is
+  // dropped as well, since the file's state after a failed write is unknown anyway.
+  buffer_.clear();
+  return written;
+}
+
+std::expected<File, std::error_code> BufferedFile::into_file() && {
+  if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
+  return std::move(file_);
+}
+
+}  // namespace kvr_zip
