@@ -125,8 +125,8 @@ struct Query {
   }
 
   // The aliases of each part in a country, looked up once per country.
-  const std::vector<const std::vector<std::string>*>& part_aliases(
-      const LocalityIndex& index, std::string_view country_code) {
+  const std::vector<const std::vector<std::string>*>& part_aliases(const LocalityIndex& index,
+                                                                   std::string_view country_code) {
     for (const auto& [cc, aliases] : aliases_by_country) {
       if (cc == country_code) return aliases;
     }
