@@ -1,10 +1,10 @@
 // The document's metadata keys in `kvr_metadata`, the metadata clock, and the record counts.
+#include <fmt/format.h>
 #include <sys/random.h>
 
 #include <array>
 #include <cerrno>
 #include <ctime>
-#include <fmt/format.h>
 
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/store.hpp"
@@ -42,8 +42,7 @@ Result<std::string> new_uuid_v4() {
     const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(
-          StoreError::from_io(std::error_code(errno, std::system_category())));
+      return std::unexpected(StoreError::from_io(std::error_code(errno, std::system_category())));
     }
     filled += static_cast<std::size_t>(got);
   }

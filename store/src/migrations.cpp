@@ -7,8 +7,8 @@ namespace kvr_store::migrations {
 namespace {
 
 Result<bool> is_applied(sqlite::Connection& db, std::int64_t version) {
-  auto count = db.query_int64("SELECT COUNT(*) FROM schema_migrations WHERE version = ?1",
-                              {version});
+  auto count =
+      db.query_int64("SELECT COUNT(*) FROM schema_migrations WHERE version = ?1", {version});
   if (!count) return std::unexpected(count.error());
   return *count != 0;
 }
@@ -30,15 +30,13 @@ Result<void> run_in_transaction(sqlite::Connection& db, const Migration& migrati
 
 }  // namespace
 
-std::string migration_name(std::int64_t version) {
-  return "migration_" + std::to_string(version);
-}
+std::string migration_name(std::int64_t version) { return "migration_" + std::to_string(version); }
 
 Result<void> apply(sqlite::Connection& db, std::int64_t last) {
-  KVR_TRY(db.execute_batch(
-      "CREATE TABLE IF NOT EXISTS schema_migrations ("
-      "version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-      "applied_at TEXT NOT NULL DEFAULT (datetime('now')))"));
+  KVR_TRY(
+      db.execute_batch("CREATE TABLE IF NOT EXISTS schema_migrations ("
+                       "version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                       "applied_at TEXT NOT NULL DEFAULT (datetime('now')))"));
   for (const Migration& migration : MIGRATIONS) {
     if (migration.version > last) break;
     auto applied = is_applied(db, migration.version);

@@ -10,8 +10,8 @@ namespace kvr_store::relationships {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> COUPLE_TYPES = {
-    "spouse", "partner", "friend", "single", "private", "other", "unknown"};
+constexpr std::array<std::string_view, 7> COUPLE_TYPES = {"spouse",  "partner", "friend", "single",
+                                                          "private", "other",   "unknown"};
 
 std::string folded(std::string_view text) {
   return kvr_core::unicode::ascii_lower(kvr_core::unicode::trim(text));
@@ -39,10 +39,13 @@ constexpr std::string_view CANDIDATES_SQL =
     "ORDER BY cl.id";
 
 Result<void> search_parent_natures(Store& store) {
-  auto existing = store.get_setting(PARENT_NATURE_UPGRADE_SETTING);
-  if (!existing) return std::unexpected(existing.error());
-  if (*existing) return {};
   auto& db = store.db();
+  // Presence alone marks the search as done; reading the value would make a row holding NULL
+  // fail every open of the tree.
+  auto existing = db.query_int64("SELECT EXISTS(SELECT 1 FROM setting WHERE name=?1)",
+                                 {PARENT_NATURE_UPGRADE_SETTING});
+  if (!existing) return std::unexpected(existing.error());
+  if (*existing != 0) return {};
   auto seq = db.query_int64("SELECT COALESCE(MAX(seq),0) FROM op_history");
   if (!seq) return std::unexpected(seq.error());
   auto now = db.query_text("SELECT datetime('now')");
@@ -76,17 +79,17 @@ std::string couple_type(std::string_view nature, std::string_view status) {
 
 Result<std::int64_t> marriage_count(Store& store) {
   std::int64_t count = 0;
-  KVR_TRY(store.db().query(
-      "SELECT nature, status FROM relationship "
-      "WHERE person1_id IS NOT NULL AND person2_id IS NOT NULL",
-      {}, [&](const sqlite::Row& row) -> Result<void> {
-        auto nature = row.get_text(0);
-        if (!nature) return std::unexpected(nature.error());
-        auto status = row.get_text(1);
-        if (!status) return std::unexpected(status.error());
-        if (couple_type(*nature, *status) == "spouse") ++count;
-        return {};
-      }));
+  KVR_TRY(
+      store.db().query("SELECT nature, status FROM relationship "
+                       "WHERE person1_id IS NOT NULL AND person2_id IS NOT NULL",
+                       {}, [&](const sqlite::Row& row) -> Result<void> {
+                         auto nature = row.get_text(0);
+                         if (!nature) return std::unexpected(nature.error());
+                         auto status = row.get_text(1);
+                         if (!status) return std::unexpected(status.error());
+                         if (couple_type(*nature, *status) == "spouse") ++count;
+                         return {};
+                       }));
   return count;
 }
 

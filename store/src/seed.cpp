@@ -15,8 +15,8 @@ Result<void> seed_fact_types(sqlite::Connection& db) {
     KVR_TRY(db.execute(
         "INSERT OR IGNORE INTO fact_type(tag, name, class, category, sentence_format, custom) "
         "VALUES(?1, ?2, ?3, ?4, ?5, 0)",
-        {type.tag, type.name, kvr_core::fact_types::fact_class_text(type.fact_class),
-         type.category, type.sentence_format}));
+        {type.tag, type.name, kvr_core::fact_types::fact_class_text(type.fact_class), type.category,
+         type.sentence_format}));
   }
   return {};
 }
@@ -34,12 +34,12 @@ Result<void> write_template(sqlite::Connection& db, const templates::SourceTempl
   KVR_TRY(db.execute("DELETE FROM source_template_field WHERE template_id = ?1", {*row_id}));
   std::int64_t order = 0;
   for (const templates::TemplateField& field : t.fields) {
-    KVR_TRY(db.execute(
-        "INSERT INTO source_template_field(template_id, field_key, label, field_type, "
-        "required, sort_order, hint, citation_specific) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-        {*row_id, field.key, field.label, templates::field_type_text(field.field_type),
-         field.required ? 1 : 0, order++, field.hint, field.citation_specific ? 1 : 0}));
+    KVR_TRY(
+        db.execute("INSERT INTO source_template_field(template_id, field_key, label, field_type, "
+                   "required, sort_order, hint, citation_specific) "
+                   "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                   {*row_id, field.key, field.label, templates::field_type_text(field.field_type),
+                    field.required ? 1 : 0, order++, field.hint, field.citation_specific ? 1 : 0}));
   }
   return {};
 }
@@ -48,8 +48,8 @@ Result<void> write_template(sqlite::Connection& db, const templates::SourceTempl
 // savepoint, so a failure can never leave a template without its fields for the existence
 // check to skip at every later open.
 Result<void> seed_template(sqlite::Connection& db, const templates::SourceTemplate& t) {
-  auto exists = db.query_int64(
-      "SELECT EXISTS(SELECT 1 FROM source_template WHERE template_id=?1)", {t.id});
+  auto exists =
+      db.query_int64("SELECT EXISTS(SELECT 1 FROM source_template WHERE template_id=?1)", {t.id});
   if (!exists) return std::unexpected(exists.error());
   if (*exists != 0) return {};
   KVR_TRY(db.execute_batch("SAVEPOINT seed_template"));

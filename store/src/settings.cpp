@@ -9,9 +9,10 @@ Result<std::optional<std::string>> Store::get_setting(std::string_view name) {
 }
 
 Result<void> Store::set_setting(std::string_view name, std::string_view value) {
-  KVR_TRY(db_.execute("INSERT INTO setting(name, value) VALUES(?1,?2)\n"
-                      "ON CONFLICT(name) DO UPDATE SET value=?2",
-                      {name, value}));
+  KVR_TRY(
+      db_.execute("INSERT INTO setting(name, value) VALUES(?1,?2)\n"
+                  "ON CONFLICT(name) DO UPDATE SET value=?2",
+                  {name, value}));
   return {};
 }
 

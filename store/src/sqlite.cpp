@@ -17,11 +17,16 @@ StoreError error_of(sqlite3* db, int code) {
 
 std::string_view storage_class_name(int type) {
   switch (type) {
-    case SQLITE_INTEGER: return "INTEGER";
-    case SQLITE_FLOAT: return "REAL";
-    case SQLITE_TEXT: return "TEXT";
-    case SQLITE_BLOB: return "BLOB";
-    default: return "NULL";
+    case SQLITE_INTEGER:
+      return "INTEGER";
+    case SQLITE_FLOAT:
+      return "REAL";
+    case SQLITE_TEXT:
+      return "TEXT";
+    case SQLITE_BLOB:
+      return "BLOB";
+    default:
+      return "NULL";
   }
 }
 
@@ -40,8 +45,10 @@ bool Row::is_null(int index) const { return sqlite3_column_type(stmt_, index) ==
 
 Value Row::value(int index) const {
   switch (sqlite3_column_type(stmt_, index)) {
-    case SQLITE_INTEGER: return std::int64_t{sqlite3_column_int64(stmt_, index)};
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, index);
+    case SQLITE_INTEGER:
+      return std::int64_t{sqlite3_column_int64(stmt_, index)};
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt_, index);
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
       return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
@@ -51,7 +58,8 @@ Value Row::value(int index) const {
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index));
       return Blob{std::vector<std::uint8_t>(data, data + size)};
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -143,8 +151,8 @@ Result<void> Statement::bind(Params params) {
           } else if constexpr (std::is_same_v<V, double>) {
             return sqlite3_bind_double(stmt_, index, value);
           } else {
-            return sqlite3_bind_text64(stmt_, index, value.data(), value.size(),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+            return sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8);
           }
         },
         param.value());

@@ -1,11 +1,11 @@
 #include "kvr_store/store.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fmt/format.h>
 
 #include "kvr_store/relationships.hpp"
 
@@ -29,15 +29,21 @@ std::string read_only_message(const std::filesystem::path& path) {
       path.string());
 }
 
+bool write_denied(const std::filesystem::path& path) {
+  return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
 // A tree is written as soon as it opens, so a file the user has marked read-only (no write
 // permission for anyone) is refused before it can be touched, even where the process could
-// write to it regardless.
+// write to it regardless. The folder must take the write-ahead log beside the file.
 Result<void> refuse_read_only(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
   const bool marked = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  const bool denied = ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
-  if (marked || denied) return fail_message(read_only_message(path));
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  if (marked || write_denied(path) || write_denied(folder))
+    return fail_message(read_only_message(path));
   return {};
 }
 
@@ -90,7 +96,8 @@ Result<Store> Store::create_kvr(const std::filesystem::path& path, std::string_v
   ::close(fd);
   auto store = open(path);
   if (store) {
-    if (auto written = store->init_kvr_metadata(tree_name); !written) store = std::unexpected(written.error());
+    if (auto written = store->init_kvr_metadata(tree_name); !written)
+      store = std::unexpected(written.error());
   }
   if (!store) remove_document_files(path);
   return store;
@@ -160,8 +167,7 @@ Result<void> Store::verify_integrity() {
   auto violations = db_.query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
   if (!violations) return std::unexpected(violations.error());
   if (*violations != 0)
-    return fail_message(
-        fmt::format("SQLite foreign key check failed: {} violations", *violations));
+    return fail_message(fmt::format("SQLite foreign key check failed: {} violations", *violations));
   return {};
 }
 
@@ -183,9 +189,8 @@ Result<std::optional<std::filesystem::path>> Store::database_file() {
 
 Result<void> Store::stamp_document() {
   // Pragmas take no bound values; both numbers are constants of the program.
-  static const std::string stamp =
-      fmt::format("PRAGMA application_id = {}; PRAGMA user_version = {};", APPLICATION_ID,
-                  SCHEMA_VERSION);
+  static const std::string stamp = fmt::format(
+      "PRAGMA application_id = {}; PRAGMA user_version = {};", APPLICATION_ID, SCHEMA_VERSION);
   return db_.execute_batch(stamp);
 }
 

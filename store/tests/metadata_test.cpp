@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "kvr_store/store.hpp"
 #include "store_fixture.hpp"
 
@@ -71,11 +70,16 @@ TEST(Metadata, TimestampIsUtcWhateverTheZone) {
   setenv("TZ", "Pacific/Kiritimati", 1);  // fourteen hours ahead of UTC
   tzset();
   auto clock = ok(sqlite::Connection::open_in_memory());
-  const auto utc_minute = [&] { return ok(clock.query_text("SELECT strftime('%Y-%m-%dT%H:%M', 'now')")); };
+  const auto utc_minute = [&] {
+    return ok(clock.query_text("SELECT strftime('%Y-%m-%dT%H:%M', 'now')"));
+  };
   const std::string before = utc_minute();
   const std::string stamp = Store::now_timestamp();
   const std::string after = utc_minute();
-  if (saved != nullptr) setenv("TZ", previous.c_str(), 1); else unsetenv("TZ");
+  if (saved != nullptr)
+    setenv("TZ", previous.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
   ASSERT_EQ(stamp.size(), 19u);
   EXPECT_TRUE(stamp.substr(0, 16) == before || stamp.substr(0, 16) == after) << stamp;
@@ -97,9 +101,16 @@ TEST(Statistics, CountsEachKindOfRecord) {
     INSERT INTO place(name) VALUES ('Here'), ('There');
     INSERT INTO task(text) VALUES ('t');
   )sql"));
-  EXPECT_EQ(ok(store.stats()), (TreeStats{.persons = 3, .relationships = 5, .marriages = 2,
-                                          .facts = 1, .master_sources = 1, .citations = 2,
-                                          .notes = 1, .media = 1, .places = 2, .tasks = 1}));
+  EXPECT_EQ(ok(store.stats()), (TreeStats{.persons = 3,
+                                          .relationships = 5,
+                                          .marriages = 2,
+                                          .facts = 1,
+                                          .master_sources = 1,
+                                          .citations = 2,
+                                          .notes = 1,
+                                          .media = 1,
+                                          .places = 2,
+                                          .tasks = 1}));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kvr_store/store.hpp"
 #include "kvr_core/source_templates.hpp"
+#include "kvr_store/store.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -21,9 +21,12 @@ std::vector<std::string> texts(sqlite::Connection& db, const std::string& sql) {
     for (int i = 0; i < row.column_count(); ++i) {
       const sqlite::Value value = row.value(i);
       if (i > 0) line += " | ";
-      if (const auto* text = std::get_if<std::string>(&value)) line += *text;
-      else if (const auto* number = std::get_if<std::int64_t>(&value)) line += std::to_string(*number);
-      else line += "NULL";
+      if (const auto* text = std::get_if<std::string>(&value))
+        line += *text;
+      else if (const auto* number = std::get_if<std::int64_t>(&value))
+        line += std::to_string(*number);
+      else
+        line += "NULL";
     }
     out.push_back(std::move(line));
     return {};
@@ -40,11 +43,13 @@ TEST(Migrations, NewTreeGetsEveryVersionAndTheHistoricalEvents) {
   Store store = ok(Store::open(":memory:"));
   auto& db = store.db();
   std::vector<std::string> expected;
-  for (int v = 1; v <= 18; ++v) expected.push_back(std::to_string(v) + " | migration_" + std::to_string(v));
+  for (int v = 1; v <= 18; ++v)
+    expected.push_back(std::to_string(v) + " | migration_" + std::to_string(v));
   EXPECT_EQ(texts(db, "SELECT version, name FROM schema_migrations ORDER BY version"), expected);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM historical_event"), 25);
-  EXPECT_EQ(texts(db, "SELECT id, name, start_year, end_year FROM historical_event "
-                      "WHERE id IN (1, 2, 25) ORDER BY id"),
+  EXPECT_EQ(texts(db,
+                  "SELECT id, name, start_year, end_year FROM historical_event "
+                  "WHERE id IN (1, 2, 25) ORDER BY id"),
             (std::vector<std::string>{"1 | French Revolution | 1789 | 1799",
                                       "2 | Louisiana Purchase | 1803 | NULL",
                                       "25 | World Wide Web opens to the public | 1991 | NULL"}));
@@ -73,16 +78,17 @@ TEST(Migrations, OnlyMissingVersionsRunAndReopeningChangesNothing) {
   test::build_version(path, 17);
   {
     auto db = test::raw_connection(path);
-    ok(db.execute_batch(
-        "INSERT INTO osmr_metadata(key, value) VALUES('tree_name', 'Kept');"
-        "UPDATE schema_migrations SET applied_at = '2001-01-01 00:00:00';"
-        "DELETE FROM historical_event WHERE id = 25;"));
+    ok(
+        db.execute_batch("INSERT INTO osmr_metadata(key, value) VALUES('tree_name', 'Kept');"
+                         "UPDATE schema_migrations SET applied_at = '2001-01-01 00:00:00';"
+                         "DELETE FROM historical_event WHERE id = 25;"));
   }
   {
     Store store = ok(Store::open_kvr(path));
     EXPECT_EQ(ok(store.tree_name()), "Kept");
-    EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM schema_migrations "
-                                "WHERE applied_at = '2001-01-01 00:00:00'"),
+    EXPECT_EQ(count(store.db(),
+                    "SELECT COUNT(*) FROM schema_migrations "
+                    "WHERE applied_at = '2001-01-01 00:00:00'"),
               17);
     EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM historical_event"), 24);
     ok(Store::close_kvr(std::move(store)));
@@ -164,7 +170,8 @@ TEST(Migrations, FailedVersionRollsBackWholeAndIsRetried) {
   {
     auto db = test::raw_connection(path);
     EXPECT_EQ(count(db, "SELECT MAX(version) FROM schema_migrations"), 11);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'ix_historical_event_year'"), 0);
+    EXPECT_EQ(
+        count(db, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'ix_historical_event_year'"), 0);
     ok(db.execute_batch("DROP TABLE historical_event"));
   }
   Store store = ok(Store::open_kvr(path));
@@ -184,7 +191,7 @@ TEST(Migrations, FirstPictureOfEachPersonBecomesThePortrait) {
         "  (1, 'scan.pdf', 'a'), (2, 'photos/Wedding.JPG', 'b'), (3, 'x.png', 'c'),"
         "  (4, 'y.gif', 'd'), (5, 'notes.txt', 'e'), (6, 'late.webp', 'f');"
         "INSERT INTO media_link(id, media_item_id, target_kind, target_id, link_order) VALUES"
-        "  (1, 1, 'person', 1, 0), (2, 2, 'person', 1, 5),"   // the picture wins over the PDF
+        "  (1, 1, 'person', 1, 0), (2, 2, 'person', 1, 5),"  // the picture wins over the PDF
         "  (3, 6, 'person', 3, 2), (4, 4, 'person', 3, 1), (5, 3, 'person', 3, 1),"
         "  (6, 5, 'person', 2, 0), (7, 3, 'fact', 1, 0);"));
   }
@@ -231,7 +238,8 @@ TEST(Migrations, LegacyTemplateDataIsTakenOverOrLeftForReview) {
   Store store = ok(Store::open_kvr(path));
   auto& db = store.db();
   EXPECT_EQ(
-      texts(db, "SELECT master_source_id, message, resolved FROM source_template_conflict ORDER BY id"),
+      texts(db,
+            "SELECT master_source_id, message, resolved FROM source_template_conflict ORDER BY id"),
       (std::vector<std::string>{
           "2 | Legacy citations disagree about the source template; all original assignments "
           "and values are retained. | 0",
@@ -242,30 +250,36 @@ TEST(Migrations, LegacyTemplateDataIsTakenOverOrLeftForReview) {
           "retained for review. | 0",
           "3 | Legacy citations disagree about the title of this source; the title is left "
           "unchanged for review. | 0",
-          "4 | Invalid legacy template field JSON is preserved in the staging table for review. | 0",
+          "4 | Invalid legacy template field JSON is preserved in the staging table for review. | "
+          "0",
       }));
-  EXPECT_EQ(texts(db, "SELECT l.master_source_id, t.template_id, l.field_values "
-                      "FROM source_template_link l JOIN source_template t ON t.id = l.template_id "
-                      "ORDER BY l.master_source_id"),
+  EXPECT_EQ(texts(db,
+                  "SELECT l.master_source_id, t.template_id, l.field_values "
+                  "FROM source_template_link l JOIN source_template t ON t.id = l.template_id "
+                  "ORDER BY l.master_source_id"),
             (std::vector<std::string>{"1 | tpl-a | {\"volume\":\"3\"}", "3 | tpl-b | {}"}));
-  EXPECT_EQ(texts(db, "SELECT m.id, m.title, COALESCE(m.author, 'NULL'), COALESCE(r.name, '-') "
-                      "FROM master_source m LEFT JOIN repository r ON r.id = m.repository_id "
-                      "WHERE m.id IN (1, 3) ORDER BY m.id"),
+  EXPECT_EQ(texts(db,
+                  "SELECT m.id, m.title, COALESCE(m.author, 'NULL'), COALESCE(r.name, '-') "
+                  "FROM master_source m LEFT JOIN repository r ON r.id = m.repository_id "
+                  "WHERE m.id IN (1, 3) ORDER BY m.id"),
             (std::vector<std::string>{"1 | Census | J. Doe | State Archive", "3 |   | NULL | -"}));
-  EXPECT_EQ(texts(db, "SELECT id, COALESCE(page_number, ''), COALESCE(comment, ''), footnote, "
-                      "abbreviated, template_values FROM citation WHERE id = 11"),
+  EXPECT_EQ(
+      texts(db,
+            "SELECT id, COALESCE(page_number, ''), COALESCE(comment, ''), footnote, "
+            "abbreviated, template_values FROM citation WHERE id = 11"),
+      (std::vector<std::string>{
+          "11 | 7 | entry | Bib | Short | {\"volume\":\"3\",\"page\":\"7\",\"text\":\"entry\"}"}));
+  EXPECT_EQ(
+      texts(db,
+            "SELECT id, COALESCE(template_generated, 'NULL') FROM citation "
+            "WHERE id IN (1, 7) ORDER BY id"),
+      (std::vector<std::string>{
+          "1 | {\"template_id\":\"tpl-a\",\"footnote\":\"F1\",\"abbreviated\":null}", "7 | NULL"}));
+  EXPECT_EQ(texts(db,
+                  "SELECT name, value FROM setting WHERE name LIKE 'citation-extra:%' "
+                  "ORDER BY name"),
             (std::vector<std::string>{
-                "11 | 7 | entry | Bib | Short | {\"volume\":\"3\",\"page\":\"7\",\"text\":\"entry\"}"}));
-  EXPECT_EQ(texts(db, "SELECT id, COALESCE(template_generated, 'NULL') FROM citation "
-                      "WHERE id IN (1, 7) ORDER BY id"),
-            (std::vector<std::string>{
-                "1 | {\"template_id\":\"tpl-a\",\"footnote\":\"F1\",\"abbreviated\":null}",
-                "7 | NULL"}));
-  EXPECT_EQ(texts(db, "SELECT name, value FROM setting WHERE name LIKE 'citation-extra:%' "
-                      "ORDER BY name"),
-            (std::vector<std::string>{
-                "citation-extra:10 | not json",
-                "citation-extra:11 | {\"reference_note\":\"Bib\"}",
+                "citation-extra:10 | not json", "citation-extra:11 | {\"reference_note\":\"Bib\"}",
                 "citation-extra:7 | {\"reference_note\":\"Full note\"}",
                 "citation-extra:9 | {\"reference_note\":\"Second\",\"website\":\"w\"}"}));
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_legacy"), 8);
@@ -287,18 +301,21 @@ TEST(Seeding, NewTreeHasEveryBuiltInRow) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM fact_type WHERE custom = 0"), 65);
   EXPECT_EQ(texts(db, "SELECT tag, class FROM fact_type WHERE id IN (1, 65) ORDER BY id"),
             (std::vector<std::string>{"BIRT | person_event", "SLGS | relationship_lds"}));
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template WHERE is_builtin = 1 "
-                      "AND full_format IS NULL AND field_definitions = '[]'"),
+  EXPECT_EQ(count(db,
+                  "SELECT COUNT(*) FROM source_template WHERE is_builtin = 1 "
+                  "AND full_format IS NULL AND field_definitions = '[]'"),
             14);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_field"), 123);
   EXPECT_EQ(texts(db, "SELECT template_id FROM source_template WHERE id IN (1, 14) ORDER BY id"),
             (std::vector<std::string>{"birth-certificate", "online-database"}));
   // Fields are numbered from 0 in their order within each template.
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM (SELECT template_id, MIN(sort_order) AS lo, "
-                      "MAX(sort_order) AS hi, COUNT(*) AS n FROM source_template_field "
-                      "GROUP BY template_id) WHERE lo <> 0 OR hi <> n - 1"),
+  EXPECT_EQ(count(db,
+                  "SELECT COUNT(*) FROM (SELECT template_id, MIN(sort_order) AS lo, "
+                  "MAX(sort_order) AS hi, COUNT(*) AS n FROM source_template_field "
+                  "GROUP BY template_id) WHERE lo <> 0 OR hi <> n - 1"),
             0);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_field WHERE default_value IS NOT NULL"), 0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_field WHERE default_value IS NOT NULL"),
+            0);
 }
 
 TEST(Seeding, UserChangesSurviveAndMissingRowsReturn) {
@@ -321,13 +338,15 @@ TEST(Seeding, UserChangesSurviveAndMissingRowsReturn) {
   EXPECT_EQ(ok(db.query_text("SELECT label FROM source_template_field "
                              "WHERE template_id = 1 AND sort_order = 0")),
             "Mine");
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_field "
-                      "WHERE template_id = 1 AND sort_order = 1"),
+  EXPECT_EQ(count(db,
+                  "SELECT COUNT(*) FROM source_template_field "
+                  "WHERE template_id = 1 AND sort_order = 1"),
             0);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template_field f JOIN source_template t "
-                      "ON t.id = f.template_id WHERE t.template_id = 'online-database'"),
-            static_cast<std::int64_t>(
-                kvr_core::source_templates::seed_templates().back().fields.size()));
+  EXPECT_EQ(
+      count(db,
+            "SELECT COUNT(*) FROM source_template_field f JOIN source_template t "
+            "ON t.id = f.template_id WHERE t.template_id = 'online-database'"),
+      static_cast<std::int64_t>(kvr_core::source_templates::seed_templates().back().fields.size()));
 }
 
 // A template whose fields cannot be written is not left behind without them.
@@ -344,7 +363,9 @@ TEST(Seeding, TemplateIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(test::error_text(Store::open_kvr(path)), "database: disk full");
   {
     auto db = test::raw_connection(path);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM source_template WHERE template_id = 'birth-certificate'"), 0);
+    EXPECT_EQ(
+        count(db, "SELECT COUNT(*) FROM source_template WHERE template_id = 'birth-certificate'"),
+        0);
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM fact_type"), 65);
     ok(db.execute_batch("DROP TRIGGER refuse_field"));
   }

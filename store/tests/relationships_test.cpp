@@ -19,10 +19,14 @@ TEST(CoupleType, NatureCodeElseStatusDecides) {
     const char* status;
     const char* type;
   } cases[] = {
-      {"Partner", "divorced", "partner"}, {" FRIEND ", "", "friend"},
-      {"", "Partnered ", "partner"},      {"married", "partnered", "partner"},
-      {"", "", "spouse"},                 {"married", "divorced", "spouse"},
-      {"unknown", "partnered", "unknown"}, {"spouse x", "", "spouse"},
+      {"Partner", "divorced", "partner"},
+      {" FRIEND ", "", "friend"},
+      {"", "Partnered ", "partner"},
+      {"married", "partnered", "partner"},
+      {"", "", "spouse"},
+      {"married", "divorced", "spouse"},
+      {"unknown", "partnered", "unknown"},
+      {"spouse x", "", "spouse"},
       {"\u00A0other\u2003", "", "other"},
   };
   for (const auto& c : cases)
@@ -49,9 +53,9 @@ std::string nature_edit(std::int64_t link, const char* kind, const char* label, 
          std::string(kind) + "', '" + label +
          "', '{\"child_link\":[{\"id\":" + std::to_string(link) +
          ",\"father_nature\":\"birth\",\"mother_nature\":\"birth\"}]}', "
-         "'{\"child_link\":[{\"id\":" + std::to_string(link) + ",\"father_nature\":\"" +
-         father_after + "\",\"mother_nature\":\"" + mother_after + "\"}]}', " +
-         std::to_string(applied) + ");";
+         "'{\"child_link\":[{\"id\":" +
+         std::to_string(link) + ",\"father_nature\":\"" + father_after + "\",\"mother_nature\":\"" +
+         mother_after + "\"}]}', " + std::to_string(applied) + ");";
 }
 
 TEST(ParentNatureUpgrade, FindsOneSidedEditsAgainstTheParentsSex) {
@@ -98,11 +102,12 @@ TEST(ParentNatureUpgrade, RunsOnceAndAnEmptyTreeGetsAnEmptyList) {
     EXPECT_EQ(json["candidates"], nlohmann::json::array());
     EXPECT_EQ(json["history_seq"], 0);
     EXPECT_EQ(json["opened_at"].get<std::string>().size(), 19u);
-    ok(store.set_setting(PARENT_NATURE_UPGRADE_SETTING, "kept"));
+    ok(store.db().execute("UPDATE setting SET value = NULL WHERE name = ?1",
+                          {PARENT_NATURE_UPGRADE_SETTING}));
     ok(Store::close_kvr(std::move(store)));
   }
   Store store = ok(Store::open_kvr(path));
-  EXPECT_EQ(ok(store.get_setting(PARENT_NATURE_UPGRADE_SETTING)), "kept");
+  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM setting WHERE value IS NULL"), 1);
   EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM op_history"), 0);
 }
 

@@ -31,8 +31,7 @@ TEST(Schema, ConstraintsAdmitAndRefuse) {
     const char* sql;
     const char* refusal;  // empty when the write is accepted
   } cases[] = {
-      {"INSERT INTO place(name) VALUES ('Springfield')",
-       "UNIQUE constraint failed: place.name"},
+      {"INSERT INTO place(name) VALUES ('Springfield')", "UNIQUE constraint failed: place.name"},
       {"INSERT INTO place(name) VALUES ('springfield')", ""},
       {"INSERT INTO media_link(media_item_id, target_kind, target_id, portrait) "
        "VALUES (2, 'person', 1, 1)",
@@ -152,8 +151,9 @@ TEST(Schema, DeletingARecordRemovesItsKeptGedcomData) {
       ('gedcom-extra:person:50', 'x'), ('gedcom-extra:fact:5', 'x');
   )sql"));
   ok(db.execute("DELETE FROM person WHERE id = 5"));
-  EXPECT_EQ(ok(db.query_text("SELECT group_concat(name, ' ') FROM "
-                             "(SELECT name FROM setting WHERE name LIKE 'gedcom-extra:%' ORDER BY name)")),
+  EXPECT_EQ(ok(db.query_text(
+                "SELECT group_concat(name, ' ') FROM "
+                "(SELECT name FROM setting WHERE name LIKE 'gedcom-extra:%' ORDER BY name)")),
             "gedcom-extra:fact:5 gedcom-extra:person:50");
   ok(db.execute("DELETE FROM fact WHERE id = 5"));
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM setting WHERE name = 'gedcom-extra:fact:5'"), 0);
@@ -162,11 +162,12 @@ TEST(Schema, DeletingARecordRemovesItsKeptGedcomData) {
 TEST(Schema, FullTextIndexFollowsThePeople) {
   Store store = ok(Store::open(":memory:"));
   auto& db = store.db();
-  ok(db.execute("INSERT INTO person(id, guid, display_name, birth_display) "
-                "VALUES (1, 'a', 'Ann Smith', '12 Mar 1850')"));
+  ok(
+      db.execute("INSERT INTO person(id, guid, display_name, birth_display) "
+                 "VALUES (1, 'a', 'Ann Smith', '12 Mar 1850')"));
   const auto matches = [&](const char* query) {
-    return count(db, std::string("SELECT COUNT(*) FROM person_fts WHERE person_fts MATCH '") +
-                         query + "'");
+    return count(
+        db, std::string("SELECT COUNT(*) FROM person_fts WHERE person_fts MATCH '") + query + "'");
   };
   EXPECT_EQ(matches("smith"), 1);
   EXPECT_EQ(matches("1850"), 1);

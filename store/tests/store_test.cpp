@@ -155,9 +155,9 @@ TEST(StoreLifecycle, CreateRefusesAnExistingOrUnreachablePath) {
   kvr_test::TempDir dir;
   const fs::path existing = dir.path() / "taken.kvr";
   test::write_file(existing, "keep me");
-  EXPECT_EQ(error_text(Store::create_kvr(existing, "Tree")),
-            "cannot create '" + existing.string() +
-                "'; choose a new path: File exists (os error 17)");
+  EXPECT_EQ(
+      error_text(Store::create_kvr(existing, "Tree")),
+      "cannot create '" + existing.string() + "'; choose a new path: File exists (os error 17)");
   EXPECT_EQ(test::file_bytes(existing), "keep me");
 
   const fs::path nowhere = dir.path() / "missing" / "tree.kvr";
@@ -178,12 +178,11 @@ TEST(StoreLifecycle, FailedCreateLeavesNoFile) {
 
 TEST(StoreLifecycle, VerifyIntegrityReportsForeignKeyViolations) {
   Store store = ok(Store::open(":memory:"));
-  ok(store.db().execute_batch(
-      "PRAGMA foreign_keys = OFF;"
-      "INSERT INTO person_name(person_id, given) VALUES(41, 'Orphan');"
-      "INSERT INTO person_name(person_id, given) VALUES(42, 'Orphan');"));
-  EXPECT_EQ(error_text(store.verify_integrity()),
-            "SQLite foreign key check failed: 2 violations");
+  ok(
+      store.db().execute_batch("PRAGMA foreign_keys = OFF;"
+                               "INSERT INTO person_name(person_id, given) VALUES(41, 'Orphan');"
+                               "INSERT INTO person_name(person_id, given) VALUES(42, 'Orphan');"));
+  EXPECT_EQ(error_text(store.verify_integrity()), "SQLite foreign key check failed: 2 violations");
 }
 
 TEST(StoreError, DisplayText) {

@@ -25,6 +25,7 @@ inline constexpr std::string_view PRIVATIZED_REFUSAL =
 
 class SafeWriteError;
 
+// Made implicitly from either variant, so that a failure of the SQLite layer is returned as is.
 class StoreError {
  public:
   struct Message {
@@ -32,8 +33,8 @@ class StoreError {
     bool operator==(const Message&) const = default;
   };
 
-  StoreError(SqliteError error) : value_(std::move(error)) {}  // NOLINT: implicit by design
-  StoreError(Message message) : value_(std::move(message)) {}  // NOLINT: implicit by design
+  StoreError(SqliteError error) : value_(std::move(error)) {}
+  StoreError(Message message) : value_(std::move(message)) {}
 
   static StoreError message_text(std::string text) { return Message{std::move(text)}; }
   // The operating system's description of `error` followed by " (os error <number>)".
@@ -61,8 +62,8 @@ inline std::unexpected<StoreError> fail_message(std::string text) {
 }  // namespace kvr_store
 
 // Returns the error of a failed Result from the enclosing function.
-#define KVR_TRY(expr)                                                    \
-  do {                                                                   \
-    if (auto kvr_try_result_ = (expr); !kvr_try_result_)                 \
-      return std::unexpected(std::move(kvr_try_result_.error()));        \
+#define KVR_TRY(expr)                                             \
+  do {                                                            \
+    if (auto kvr_try_result_ = (expr); !kvr_try_result_)          \
+      return std::unexpected(std::move(kvr_try_result_.error())); \
   } while (0)

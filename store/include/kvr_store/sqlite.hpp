@@ -25,20 +25,21 @@ namespace kvr_store::sqlite {
 
 inline constexpr std::size_t STATEMENT_CACHE_CAPACITY = 16;
 
-// One bound parameter. Absent optionals bind as NULL.
+// One bound parameter, made implicitly from each value type so that a parameter list reads
+// {a, b, c}. Absent optionals bind as NULL.
 class Param {
  public:
-  Param(std::nullptr_t) {}  // NOLINT
+  Param(std::nullptr_t) {}
   template <std::integral I>
-  Param(I value) : value_(static_cast<std::int64_t>(value)) {}  // NOLINT
-  Param(double value) : value_(value) {}                         // NOLINT
-  Param(std::string_view value) : value_(value) {}               // NOLINT
-  Param(const char* value) : value_(std::string_view(value)) {}  // NOLINT
-  Param(const std::string& value) : value_(std::string_view(value)) {}  // NOLINT
-  Param(const std::optional<std::string>& value) {                      // NOLINT
+  Param(I value) : value_(static_cast<std::int64_t>(value)) {}
+  Param(double value) : value_(value) {}
+  Param(std::string_view value) : value_(value) {}
+  Param(const char* value) : value_(std::string_view(value)) {}
+  Param(const std::string& value) : value_(std::string_view(value)) {}
+  Param(const std::optional<std::string>& value) {
     if (value) value_ = std::string_view(*value);
   }
-  Param(const std::optional<std::int64_t>& value) {  // NOLINT
+  Param(const std::optional<std::int64_t>& value) {
     if (value) value_ = *value;
   }
 
@@ -186,8 +187,7 @@ Result<void> Connection::query(std::string_view sql, Params params, F&& on_row) 
 }
 
 template <typename T, typename F>
-Result<std::optional<T>> Connection::query_optional(std::string_view sql, Params params,
-                                                    F&& map) {
+Result<std::optional<T>> Connection::query_optional(std::string_view sql, Params params, F&& map) {
   auto stmt = prepare_cached(sql);
   if (!stmt) return std::unexpected(stmt.error());
   KVR_TRY(stmt->bind(params));
