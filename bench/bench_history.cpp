@@ -40,10 +40,11 @@ Store big_tree(const fs::path& path, std::int64_t people) {
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?1) "
       "INSERT INTO person(guid, display_name, sex) SELECT 'g'||i, 'Person '||i, 'U' FROM n",
       {people}));
-  ok(store.db().execute_batch(
-      "INSERT INTO person_name(person_id, given, surname) SELECT id, 'Given', 'Surname' FROM person; "
-      "INSERT INTO fact(target_kind, target_id, tag, date_text) "
-      "SELECT 'person', id, 'BIRT', '1900' FROM person; COMMIT"));
+  ok(
+      store.db().execute_batch("INSERT INTO person_name(person_id, given, surname) SELECT id, "
+                               "'Given', 'Surname' FROM person; "
+                               "INSERT INTO fact(target_kind, target_id, tag, date_text) "
+                               "SELECT 'person', id, 'BIRT', '1900' FROM person; COMMIT"));
   return store;
 }
 
@@ -89,7 +90,8 @@ void BM_SafeWrite10MB(benchmark::State& state) {
   for (auto _ : state) {
     const fs::path temp = ok(kvr_store::safe_write::temp_sibling(destination));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+    if (fd < 0 ||
+        ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
       throw std::runtime_error("write failed");
     if (!Store::fsync_file(fd)) throw std::runtime_error("flush failed");
     if (!kvr_store::safe_write::publish_file(temp, destination))

@@ -1,12 +1,13 @@
 #include "kvr_store/history.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <set>
-#include <fmt/format.h>
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
@@ -18,14 +19,14 @@ namespace {
 using nlohmann::json;
 
 // Children before parents; writes run the other way so that every foreign key finds its row.
+// clang-format off
 constexpr std::array<std::string_view, 26> DELETE_ORDER = {
-    "setting",      "historical_event",         "citation_link",          "record_note",
-    "web_link",     "task",                     "tag_link",               "tag",
-    "media_link",   "media_item",               "note",                   "fact",
-    "child_link",   "relationship",             "person_name",            "person",
-    "fact_type",    "place",                    "citation",               "source_template_legacy",
+    "setting", "historical_event", "citation_link", "record_note", "web_link", "task",
+    "tag_link", "tag", "media_link", "media_item", "note", "fact", "child_link", "relationship",
+    "person_name", "person", "fact_type", "place", "citation", "source_template_legacy",
     "source_template_conflict", "source_template_link", "master_source", "repository",
-    "source_template_field",    "source_template"};
+    "source_template_field", "source_template"};
+// clang-format on
 
 std::string_view key_column(std::string_view table) { return table == "setting" ? "name" : "id"; }
 
@@ -110,14 +111,14 @@ Result<void> bind_value(sqlite::Connection& db, sqlite3_stmt* stmt, int index,
   } else if (const auto* real = std::get_if<double>(&value)) {
     code = sqlite3_bind_double(stmt, index, *real);
   } else if (const auto* text = std::get_if<std::string>(&value)) {
-    code = sqlite3_bind_text64(stmt, index, text->data(), text->size(), SQLITE_TRANSIENT,
-                               SQLITE_UTF8);
+    code =
+        sqlite3_bind_text64(stmt, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   } else {
     const auto& bytes = std::get<sqlite::Blob>(value).bytes;
     // A null pointer would bind NULL, so an empty blob is bound as a zero-length blob.
-    code = bytes.empty() ? sqlite3_bind_zeroblob(stmt, index, 0)
-                         : sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(),
-                                               SQLITE_TRANSIENT);
+    code = bytes.empty()
+               ? sqlite3_bind_zeroblob(stmt, index, 0)
+               : sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
   }
   if (code != SQLITE_OK) return std::unexpected(db.last_error());
   return {};
@@ -126,8 +127,8 @@ Result<void> bind_value(sqlite::Connection& db, sqlite3_stmt* stmt, int index,
 Result<void> run_with_values(sqlite::Connection& db, const std::string& sql,
                              const std::vector<sqlite::Value>& values) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &raw,
-                         nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
+      SQLITE_OK) {
     sqlite3_finalize(raw);
     return std::unexpected(db.last_error());
   }
@@ -169,7 +170,8 @@ Result<void> delete_setting_rows(sqlite::Connection& db, const RowImages& target
   json names = json::array();
   if (const auto* rows = rows_of(other, "setting"))
     for (const auto& image : *rows)
-      if (const json* name = string_member(image, "name"); name && !kept.contains(name->get<std::string>()))
+      if (const json* name = string_member(image, "name");
+          name && !kept.contains(name->get<std::string>()))
         names.push_back(*name);
   return run_with_text(db, "DELETE FROM setting WHERE name IN (SELECT value FROM json_each(?1))",
                        names.dump());
@@ -188,10 +190,9 @@ Result<void> delete_rows_by_id(sqlite::Connection& db, std::string_view table,
   if (gone.empty()) return {};
   const json ids(gone);
   // The table is one of the fixed names of DELETE_ORDER.
-  return run_with_text(db,
-                       fmt::format("DELETE FROM {} WHERE id IN (SELECT value FROM json_each(?1))",
-                                   table),
-                       ids.dump());
+  return run_with_text(
+      db, fmt::format("DELETE FROM {} WHERE id IN (SELECT value FROM json_each(?1))", table),
+      ids.dump());
 }
 
 // Writes one image back: inserted under its key, or updated in place (no delete, so nothing
@@ -266,8 +267,8 @@ Result<StoredEntry> read_entry(const sqlite::Row& row) {
   auto seq = row.get_int64(0);
   if (!seq) return std::unexpected(seq.error());
   entry.seq = *seq;
-  std::array<std::string*, 5> texts = {&entry.kind, &entry.label, &entry.affected,
-                                       &entry.before, &entry.after};
+  std::array<std::string*, 5> texts = {&entry.kind, &entry.label, &entry.affected, &entry.before,
+                                       &entry.after};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     auto text = row.get_text(static_cast<int>(i + 1));
     if (!text) return std::unexpected(text.error());
@@ -401,8 +402,8 @@ Result<RowImages> current_rows(sqlite::Connection& db, const RowImages& images) 
     std::string array = "[";
     for (const auto& text : keys) array += (array.size() > 1 ? "," : "") + text;
     array += "]";
-    auto now = dump_where(db, table, fmt::format("{} IN (SELECT value FROM json_each(?1))", key),
-                          {array});
+    auto now =
+        dump_where(db, table, fmt::format("{} IN (SELECT value FROM json_each(?1))", key), {array});
     if (!now) return std::unexpected(std::move(now.error()));
     current[table] = std::move(*now);
   }
@@ -446,10 +447,10 @@ Result<void> record(sqlite::Connection& db, std::string_view kind, std::string_v
   const std::string ids = json(std::vector<std::int64_t>(affected.begin(), affected.end())).dump();
   const std::string before_text = to_json_text(before);
   const std::string after_text = to_json_text(after);
-  KVR_TRY(db.execute(
-      "INSERT INTO op_history(kind, label, affected, before_json, after_json, applied) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, 1)",
-      {kind, label, ids, before_text, after_text}));
+  KVR_TRY(
+      db.execute("INSERT INTO op_history(kind, label, affected, before_json, after_json, applied) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, 1)",
+                 {kind, label, ids, before_text, after_text}));
   KVR_TRY(db.execute("DELETE FROM op_history WHERE seq <= (SELECT MAX(seq) FROM op_history) - ?1",
                      {JOURNAL_LIMIT}));
   return {};
@@ -466,8 +467,7 @@ Result<HistoryDepth> depth(sqlite::Connection& db) {
   return HistoryDepth{*undoable, *redoable};
 }
 
-Result<void> apply_side(sqlite::Connection& db, const RowImages& target,
-                        const RowImages& other) {
+Result<void> apply_side(sqlite::Connection& db, const RowImages& target, const RowImages& other) {
   for (std::string_view table : DELETE_ORDER) {
     if (!rows_of(target, table) && !rows_of(other, table)) continue;
     KVR_TRY(table == "setting" ? delete_setting_rows(db, target, other)

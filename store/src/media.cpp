@@ -32,9 +32,7 @@ bool is_media_type(const std::filesystem::path& path) {
 
 bool is_inside_tree_folder(std::string_view file_name) {
   if (file_name.empty() || is_separator(file_name.front())) return false;
-  if (file_name.size() >= 2 && is_ascii_letter(file_name[0]) &&
-      file_name[1] == ':')
-    return false;
+  if (file_name.size() >= 2 && is_ascii_letter(file_name[0]) && file_name[1] == ':') return false;
   std::size_t start = 0;
   while (start <= file_name.size()) {
     std::size_t end = start;

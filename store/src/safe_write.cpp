@@ -1,13 +1,13 @@
 #include "kvr_store/safe_write.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <fmt/format.h>
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/fault_injection.hpp"
@@ -86,7 +86,8 @@ SafeWriteError io_failure(const std::filesystem::path& destination, const std::e
 // Copies every byte of `from` into `to`, a file this call creates exclusively; a destination
 // it created and could not complete is deleted again.
 IoResult copy_exclusive(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const int out = retry([&] { return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+  const int out =
+      retry([&] { return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
   if (out < 0) return std::unexpected(last_os_error());
   reach(Step::CopyCreated);
   const auto abandon = [&](std::error_code error, bool closed) -> IoResult {
@@ -147,7 +148,8 @@ Outcome<> check_destination(const std::filesystem::path& destination,
       std::error_code error;
       // Linux names are case-sensitive; beyond equal paths, only the same file (device and
       // inode, as for a hard link) is the same.
-      if ((resolved && *resolved == *target) || std::filesystem::equivalent(source, destination, error))
+      if ((resolved && *resolved == *target) ||
+          std::filesystem::equivalent(source, destination, error))
         return std::unexpected(SafeWriteError::same_as_source(destination));
     }
   }
@@ -164,7 +166,8 @@ Result<std::filesystem::path> temp_sibling(const std::filesystem::path& destinat
 }
 
 IoResult rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (fault_injection::renames_refused()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (fault_injection::renames_refused())
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
     return std::unexpected(last_os_error());
   return {};
@@ -193,7 +196,8 @@ Outcome<> publish_no_replace(const std::filesystem::path& temp,
   return std::unexpected(io_failure(destination, copied.error()));
 }
 
-Outcome<> publish_file(const std::filesystem::path& temp, const std::filesystem::path& destination) {
+Outcome<> publish_file(const std::filesystem::path& temp,
+                       const std::filesystem::path& destination) {
   auto published = publish_no_replace(temp, destination);
   ::unlink(temp.c_str());
   if (published) {

@@ -1,12 +1,12 @@
 // Saving the open tree under another name: a compacted, verified copy with portable media and
 // no undo history, published without ever replacing a file.
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <fmt/format.h>
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/fault_injection.hpp"
@@ -28,7 +28,9 @@ struct MediaItem {
   std::string file_name;
 };
 
-std::string path_text(const fs::path& path) { return kvr_core::unicode::decode_lossy(path.string()); }
+std::string path_text(const fs::path& path) {
+  return kvr_core::unicode::decode_lossy(path.string());
+}
 
 StoreError io_error(const std::error_code& error) { return StoreError::from_io(error); }
 
@@ -71,7 +73,8 @@ Result<std::string> copy_media_file(const fs::path& source, const fs::path& targ
 }
 
 // The stored name for one item in the copy, or none to leave it as it is.
-Result<std::optional<std::string>> portable_name(const MediaItem& item, const fs::path& source_folder,
+Result<std::optional<std::string>> portable_name(const MediaItem& item,
+                                                 const fs::path& source_folder,
                                                  const fs::path& target_folder,
                                                  std::vector<fs::path>& created) {
   const std::string& name = item.file_name;
@@ -110,7 +113,8 @@ Result<std::vector<MediaItem>> read_media_items(sqlite::Connection& db) {
 Result<void> flush_written_file(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(io_error({errno, std::system_category()}));
-  if (auto flushed = Store::fsync_file(fd); !flushed) return std::unexpected(io_error(flushed.error()));
+  if (auto flushed = Store::fsync_file(fd); !flushed)
+    return std::unexpected(io_error(flushed.error()));
   return {};
 }
 
@@ -143,9 +147,9 @@ Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path&
 
 Result<void> Store::save_as(const fs::path& tree_path, const fs::path& destination) {
   if (!kvr_core::unicode::is_valid_utf8(destination.string()))
-    return fail_message(fmt::format(
-        "cannot create {}: the name is not valid UTF-8 text; choose a new path",
-        path_text(destination)));
+    return fail_message(
+        fmt::format("cannot create {}: the name is not valid UTF-8 text; choose a new path",
+                    path_text(destination)));
   auto database = database_file();
   if (!database) return std::unexpected(std::move(database.error()));
   std::vector<fs::path> sources = {tree_path};
@@ -180,7 +184,8 @@ Result<std::vector<fs::path>> Store::make_media_portable(const fs::path& tree_pa
     for (const MediaItem& item : *items) {
       auto name = portable_name(item, source_folder, target_folder, created);
       if (!name) return std::unexpected(std::move(name.error()));
-      if (*name) KVR_TRY(db_.execute("UPDATE media_item SET file_name=?1 WHERE id=?2", {**name, item.id}));
+      if (*name)
+        KVR_TRY(db_.execute("UPDATE media_item SET file_name=?1 WHERE id=?2", {**name, item.id}));
     }
     return {};
   };

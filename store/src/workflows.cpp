@@ -2,8 +2,8 @@
 
 namespace kvr_store::workflows {
 
-Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table,
-                           std::string_view where, sqlite::Params params) {
+Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, std::string_view where,
+                           sqlite::Params params) {
   auto rows = history::dump_where(db, table, where, params);
   if (!rows) return std::unexpected(std::move(rows.error()));
   RowImages images;

@@ -22,8 +22,8 @@ using test::ok;
 // replay is checked for exact values and types.
 std::string tree_state(sqlite::Connection& db) {
   std::string state;
-  for (const char* table : {"person", "person_name", "fact", "media_item", "media_link",
-                            "setting", "auto_reference", "place"}) {
+  for (const char* table : {"person", "person_name", "fact", "media_item", "media_link", "setting",
+                            "auto_reference", "place"}) {
     state += std::string(table) + ":";
     ok(db.query(std::string("SELECT * FROM ") + table + " ORDER BY 1", {},
                 [&](const sqlite::Row& row) -> Result<void> {
@@ -55,7 +55,8 @@ class History : public ::testing::Test {
           images.before = {{"person", {}}, {"person_name", {}}};
           KVR_TRY(c.execute("INSERT INTO person(guid, display_name) VALUES(?1, ?1)", {name}));
           const std::int64_t id = c.last_insert_rowid();
-          KVR_TRY(c.execute("INSERT INTO person_name(person_id, given) VALUES(?1, ?2)", {id, name}));
+          KVR_TRY(
+              c.execute("INSERT INTO person_name(person_id, given) VALUES(?1, ?2)", {id, name}));
           images.affected = {id};
           images.after = ok(workflows::snapshot(c, "person", "id=?1", {id}));
           images.after.merge(ok(workflows::snapshot(c, "person_name", "person_id=?1", {id})));
@@ -69,13 +70,16 @@ class History : public ::testing::Test {
       return workflows::snapshot(c, "setting", "name=?1", {name});
     };
     ok(workspace_edit(store(), "Set " + name, scope, [&](sqlite::Connection& c) {
-      return c.execute("INSERT INTO setting(name, value) VALUES(?1, ?2) "
-                       "ON CONFLICT(name) DO UPDATE SET value=excluded.value",
-                       {name, value});
+      return c.execute(
+          "INSERT INTO setting(name, value) VALUES(?1, ?2) "
+          "ON CONFLICT(name) DO UPDATE SET value=excluded.value",
+          {name, value});
     }));
   }
 
-  std::optional<std::string> setting(const std::string& name) { return ok(store().get_setting(name)); }
+  std::optional<std::string> setting(const std::string& name) {
+    return ok(store().get_setting(name));
+  }
 
   kvr_test::TempDir dir_;
   std::optional<Store> store_;
@@ -136,26 +140,26 @@ TEST(RowImages, JsonFormIsCompactAndSortedAndOnlyArraysOfTablesRead) {
 }
 
 TEST(RowImages, DedupDropsOnlyNeighboursWithTheSameIntegerId) {
-  std::vector<RowImage> rows = {json{{"id", 1}}, json{{"id", 1}, {"x", 2}}, json{{"id", 2}},
-                                json{{"id", 1}}, json{{"x", 1}},           json{{"x", 1}},
-                                json{{"id", "2"}}, json{{"id", "2"}}};
+  std::vector<RowImage> rows = {
+      json{{"id", 1}}, json{{"id", 1}, {"x", 2}}, json{{"id", 2}},  json{{"id", 1}}, json{{"x", 1}},
+      json{{"x", 1}},  json{{"id", "2"}},         json{{"id", "2"}}};
   history::dedup_rows_by_id(rows);
-  const std::vector<RowImage> kept = {json{{"id", 1}}, json{{"id", 2}},   json{{"id", 1}},
-                                      json{{"x", 1}},  json{{"x", 1}},    json{{"id", "2"}},
+  const std::vector<RowImage> kept = {json{{"id", 1}},  json{{"id", 2}}, json{{"id", 1}},
+                                      json{{"x", 1}},   json{{"x", 1}},  json{{"id", "2"}},
                                       json{{"id", "2"}}};
   EXPECT_EQ(rows, kept);
 }
 
 TEST_F(History, DumpWhereImagesWholeRowsInNameOrderAndReportsBrokenQueries) {
-  ok(db().execute_batch(
-      "INSERT INTO person(id, guid) VALUES(3, 'g'); "
-      "INSERT INTO media_item(id, file_name, guid) VALUES(4, 'a.jpg', 'm'); "
-      "INSERT INTO media_link(id, media_item_id, target_kind, target_id) VALUES(5, 4, 'person', 3)"));
+  ok(
+      db().execute_batch("INSERT INTO person(id, guid) VALUES(3, 'g'); "
+                         "INSERT INTO media_item(id, file_name, guid) VALUES(4, 'a.jpg', 'm'); "
+                         "INSERT INTO media_link(id, media_item_id, target_kind, target_id) "
+                         "VALUES(5, 4, 'person', 3)"));
   const auto rows = ok(history::dump_where(db(), "media_link", "media_item_id=?1", {4}));
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].dump(),
-            R"({"id":5,"link_order":0,"media_item_id":4,"portrait":0,"private":0,)"
-            R"("target_id":3,"target_kind":"person"})");
+  EXPECT_EQ(rows[0].dump(), R"({"id":5,"link_order":0,"media_item_id":4,"portrait":0,"private":0,)"
+                            R"("target_id":3,"target_kind":"person"})");
   EXPECT_TRUE(ok(history::dump_where(db(), "media_link", "id=?1", {99})).empty());
   EXPECT_FALSE(history::dump_where(db(), "media_link", "no_such_column=?1", {1}));
   EXPECT_FALSE(history::dump_where(db(), "no_such_table", "1", {}));
@@ -165,9 +169,9 @@ TEST_F(History, DumpWhereImagesWholeRowsInNameOrderAndReportsBrokenQueries) {
 }
 
 TEST_F(History, CurrentRowsFollowsTheKeysOfTheImages) {
-  ok(db().execute_batch(
-      "INSERT INTO person(id, guid) VALUES(1, 'a'), (2, 'b'); "
-      "INSERT INTO setting(name, value) VALUES('x', '1')"));
+  ok(
+      db().execute_batch("INSERT INTO person(id, guid) VALUES(1, 'a'), (2, 'b'); "
+                         "INSERT INTO setting(name, value) VALUES('x', '1')"));
   const RowImages images = {
       {"person", {json{{"id", 2}}, json{{"id", 1}}, json{{"id", 2}}, json{{"id", 7}}}},
       {"setting", {json{{"name", "x"}}, json{{"name", "gone"}}}}};
@@ -188,9 +192,8 @@ TEST_F(History, UnlinkMediaRecordsOneEntryAndUndoRedoReplayIt) {
       "INSERT INTO media_link(id, media_item_id, target_kind, target_id, link_order) "
       "VALUES(9, 4, 'person', 3, 2)"));
   const Scope scope = [](sqlite::Connection& c) {
-    return workflows::snapshot(c, "media_link",
-                               "media_item_id=?1 AND target_kind=?2 AND target_id=?3",
-                               {4, "person", 3});
+    return workflows::snapshot(
+        c, "media_link", "media_item_id=?1 AND target_kind=?2 AND target_id=?3", {4, "person", 3});
   };
   const auto unlink = [&] {
     return workspace_edit(store(), "Unlink media", scope, [](sqlite::Connection& c) {
@@ -257,10 +260,9 @@ TEST_F(History, FailuresInsideTheFrameRollEverythingBack) {
   };
   EXPECT_EQ(error_text(workspace_edit(store(), "Edit", good, orphan)),
             "database: FOREIGN KEY constraint failed");
-  EXPECT_EQ(error_text(genealogy_edit(store(), "add_name", "Add name",
-                                      [&](sqlite::Connection& c, GenealogyImages&) {
-                                        return orphan(c);
-                                      })),
+  EXPECT_EQ(error_text(
+                genealogy_edit(store(), "add_name", "Add name",
+                               [&](sqlite::Connection& c, GenealogyImages&) { return orphan(c); })),
             "database: FOREIGN KEY constraint failed");
   EXPECT_TRUE(db().is_autocommit());
   EXPECT_EQ(tree_state(db()), state);
@@ -319,7 +321,8 @@ TEST_F(History, UndoAndRedoWalkTheJournalAndANewEditDropsTheRedoTail) {
 
 TEST_F(History, TheJournalKeepsAtMostFiveHundredEntries) {
   const RowImages empty;
-  for (int i = 1; i <= 501; ++i) ok(history::record(db(), "k", "e" + std::to_string(i), {}, empty, empty));
+  for (int i = 1; i <= 501; ++i)
+    ok(history::record(db(), "k", "e" + std::to_string(i), {}, empty, empty));
   EXPECT_EQ(entries(), 500);
   EXPECT_EQ(ok(db().query_text("SELECT label FROM op_history ORDER BY seq LIMIT 1")), "e2");
   // Undone entries dropped by a new edit leave gaps, so fewer than 500 remain.
@@ -332,13 +335,16 @@ TEST_F(History, TheJournalKeepsAtMostFiveHundredEntries) {
 TEST_F(History, InsertUpdateAndDeleteOfSeveralTablesReplayExactly) {
   const std::int64_t ann = add_person("Ann");
   ASSERT_EQ(ann, 1);
-  EXPECT_EQ(ok(db().query_text("SELECT affected FROM op_history")), "[" + std::to_string(ann) + "]");
+  EXPECT_EQ(ok(db().query_text("SELECT affected FROM op_history")),
+            "[" + std::to_string(ann) + "]");
   ok(db().execute("UPDATE person SET extension=?1 WHERE id=?2", {"__blob_hex__0a0b", ann}));
   ok(db().execute_batch(
       "INSERT INTO place(id, name, latitude) VALUES(5, 'Leeds', 53.8); "
-      "INSERT INTO fact(id, target_kind, target_id, tag, place_id) VALUES(7, 'person', 1, 'BIRT', 5); "
+      "INSERT INTO fact(id, target_kind, target_id, tag, place_id) VALUES(7, 'person', 1, 'BIRT', "
+      "5); "
       "INSERT INTO media_item(id, file_name, guid) VALUES(4, 'a.jpg', 'm'); "
-      "INSERT INTO media_link(id, media_item_id, target_kind, target_id) VALUES(8, 4, 'person', 1); "
+      "INSERT INTO media_link(id, media_item_id, target_kind, target_id) VALUES(8, 4, 'person', "
+      "1); "
       "INSERT INTO setting(name, value) VALUES('gedcom-extra:person:1', '[\"_X\"]'); "
       "INSERT INTO auto_reference(target_kind, target_id, number) VALUES('person', 1, 1)"));
   ok(db().execute("UPDATE fact SET extension=?1 WHERE id=7", {std::string_view("\x00\xff", 2)}));
@@ -347,16 +353,17 @@ TEST_F(History, InsertUpdateAndDeleteOfSeveralTablesReplayExactly) {
   const std::string created_at = ok(db().query_text("SELECT created_at FROM person"));
 
   // Update in place: the person keeps its id and creation time.
-  ok(genealogy_edit(store(), "update_person", "Edit person",
-                    [&](sqlite::Connection& c, GenealogyImages& images) -> Result<void> {
-                      images.affected = {ann};
-                      images.before = ok(workflows::snapshot(c, "person", "id=?1", {ann}));
-                      images.before.merge(ok(workflows::snapshot(c, "person_name", "person_id=?1", {ann})));
-                      KVR_TRY(c.execute("UPDATE person SET display_name='Anne' WHERE id=?1", {ann}));
-                      KVR_TRY(c.execute("UPDATE person_name SET given='Anne' WHERE person_id=?1", {ann}));
-                      images.after = ok(history::current_rows(c, images.before));
-                      return {};
-                    }));
+  ok(genealogy_edit(
+      store(), "update_person", "Edit person",
+      [&](sqlite::Connection& c, GenealogyImages& images) -> Result<void> {
+        images.affected = {ann};
+        images.before = ok(workflows::snapshot(c, "person", "id=?1", {ann}));
+        images.before.merge(ok(workflows::snapshot(c, "person_name", "person_id=?1", {ann})));
+        KVR_TRY(c.execute("UPDATE person SET display_name='Anne' WHERE id=?1", {ann}));
+        KVR_TRY(c.execute("UPDATE person_name SET given='Anne' WHERE person_id=?1", {ann}));
+        images.after = ok(history::current_rows(c, images.before));
+        return {};
+      }));
   const std::string renamed = tree_state(db());
   // Delete the person with everything attached to it.
   ok(genealogy_edit(store(), "delete_person", "Delete person",
@@ -368,8 +375,8 @@ TEST_F(History, InsertUpdateAndDeleteOfSeveralTablesReplayExactly) {
                             std::pair{"media_link", "target_kind='person' AND target_id=?1"},
                             std::pair{"auto_reference", "target_kind='person' AND target_id=?1"}})
                         images.before.merge(ok(workflows::snapshot(c, table, where, {ann})));
-                      images.before.merge(ok(workflows::snapshot(c, "setting", "name=?1",
-                                                                 {"gedcom-extra:person:1"})));
+                      images.before.merge(ok(
+                          workflows::snapshot(c, "setting", "name=?1", {"gedcom-extra:person:1"})));
                       KVR_TRY(c.execute("DELETE FROM fact WHERE target_id=?1", {ann}));
                       KVR_TRY(c.execute("DELETE FROM media_link WHERE target_id=?1", {ann}));
                       KVR_TRY(c.execute("DELETE FROM person WHERE id=?1", {ann}));
@@ -415,13 +422,15 @@ TEST_F(History, ReplayWritesOnlyRealColumnsAndKeepsKeyOnlySettings) {
                         {"guid] = 'x', [display_name", "y"},
                         {"sex\"=1; DROP TABLE person; --", "z"},
                         {"no_such_column", 1}};
-  const RowImages before = {{"person", {hostile}},
-                            {"setting", {json{{"name", "only-name"}}}},
-                            {"auto_reference", {json{{"target_kind", "person"}, {"target_id", 1}, {"number", 9}}}}};
+  const RowImages before = {
+      {"person", {hostile}},
+      {"setting", {json{{"name", "only-name"}}}},
+      {"auto_reference", {json{{"target_kind", "person"}, {"target_id", 1}, {"number", 9}}}}};
   const RowImages after = {{"person", {json{{"id", 1}}}}, {"setting", {}}, {"auto_reference", {}}};
   ok(history::record(db(), "workspace", "Crafted", {}, before, after));
   ASSERT_TRUE(ok(history::undo(db())).has_value());
-  EXPECT_EQ(ok(db().query_text("SELECT guid || display_name || sex FROM person WHERE id=1")), "gAnneU");
+  EXPECT_EQ(ok(db().query_text("SELECT guid || display_name || sex FROM person WHERE id=1")),
+            "gAnneU");
   EXPECT_EQ(setting("only-name"), "kept");
   EXPECT_EQ(count(db(), "SELECT number FROM auto_reference"), 5);
 }
@@ -429,9 +438,10 @@ TEST_F(History, ReplayWritesOnlyRealColumnsAndKeepsKeyOnlySettings) {
 TEST_F(History, UnreadableEntriesAndFailedReplaysLeaveTheEntryInEffect) {
   const auto fresh = [&](const std::string& affected, const std::string& before) {
     ok(db().execute_batch("DELETE FROM op_history"));
-    ok(db().execute("INSERT INTO op_history(kind, label, affected, before_json, after_json) "
-                    "VALUES('workspace', 'Edit', ?1, ?2, '{}')",
-                    {affected, before}));
+    ok(
+        db().execute("INSERT INTO op_history(kind, label, affected, before_json, after_json) "
+                     "VALUES('workspace', 'Edit', ?1, ?2, '{}')",
+                     {affected, before}));
   };
   // Affected people that are not an array of integers: undone, with nobody to refresh.
   fresh("{\"a\":1}", R"({"setting":[{"name":"n","value":"v"}]})");
@@ -447,7 +457,8 @@ TEST_F(History, UnreadableEntriesAndFailedReplaysLeaveTheEntryInEffect) {
     EXPECT_EQ(ok(history::depth(db())), (history::HistoryDepth{1, 0}));
   }
   // A write-back that breaks a constraint: SQLite's error, and nothing changes.
-  ok(db().execute_batch("INSERT INTO fact_type(id, tag, name, class) VALUES(900, 'ZZZ', 'Z', 'x')"));
+  ok(db().execute_batch(
+      "INSERT INTO fact_type(id, tag, name, class) VALUES(900, 'ZZZ', 'Z', 'x')"));
   const std::string with_type = tree_state(db());
   fresh("[]", R"({"place":[{"id":77,"name":"Leeds"}],)"
               R"("fact_type":[{"id":901,"tag":"ZZZ","name":"Other","class":"x"}]})");

@@ -68,13 +68,20 @@ TEST(SafeWrite, CheckDestinationRefusesSourcesAndAnythingPresent) {
     std::string message;  // empty when the destination is accepted
   } cases[] = {
       {dir.path() / "new.kvr", ""},
-      {dir.path() / "link.kvr", "cannot write to {}: it is the file being exported; choose a new path"},
-      {dir.path() / "sub/../tree.kvr", "cannot write to {}: it is the file being exported; choose a new path"},
-      {dir.path() / "./tree.kvr", "cannot write to {}: it is the file being exported; choose a new path"},
-      {dir.path() / "hard.kvr", "cannot write to {}: it is the file being exported; choose a new path"},
-      {dir.path() / "other.kvr", "cannot create {}: a file with that name already exists; choose a new path"},
-      {dir.path() / "dangling.kvr", "cannot create {}: a file with that name already exists; choose a new path"},
-      {dir.path() / "sub", "cannot create {}: a file with that name already exists; choose a new path"},
+      {dir.path() / "link.kvr",
+       "cannot write to {}: it is the file being exported; choose a new path"},
+      {dir.path() / "sub/../tree.kvr",
+       "cannot write to {}: it is the file being exported; choose a new path"},
+      {dir.path() / "./tree.kvr",
+       "cannot write to {}: it is the file being exported; choose a new path"},
+      {dir.path() / "hard.kvr",
+       "cannot write to {}: it is the file being exported; choose a new path"},
+      {dir.path() / "other.kvr",
+       "cannot create {}: a file with that name already exists; choose a new path"},
+      {dir.path() / "dangling.kvr",
+       "cannot create {}: a file with that name already exists; choose a new path"},
+      {dir.path() / "sub",
+       "cannot create {}: a file with that name already exists; choose a new path"},
   };
   for (const auto& c : cases) {
     const auto checked = check_destination(c.destination, sources);
@@ -144,7 +151,7 @@ TEST(SafeWrite, AWriterKilledBetweenStepsLeavesNothingOrTheWholeFile) {
     Mode mode;
     std::optional<Step> step;  // none: killed just before publication
   } cases[] = {
-      {Mode::Link, std::nullopt},  {Mode::Link, Step::Linked},    {Mode::Link, Step::Published},
+      {Mode::Link, std::nullopt},    {Mode::Link, Step::Linked},      {Mode::Link, Step::Published},
       {Mode::Rename, Step::Renamed}, {Mode::Rename, Step::Published}, {Mode::Copy, Step::Published},
   };
   for (const auto& c : cases) {

@@ -82,8 +82,8 @@ TEST_F(SaveAs, RefusesTheSourceAnExistingFileAndNamesThatAreNotText) {
     fs::path destination;
     std::string message;
   } cases[] = {
-      {tree_, "cannot write to " + tree_.string() +
-                  ": it is the file being exported; choose a new path"},
+      {tree_,
+       "cannot write to " + tree_.string() + ": it is the file being exported; choose a new path"},
       {source_dir_ / "../trees/smith.kvr",
        "cannot write to " + (source_dir_ / "../trees/smith.kvr").string() +
            ": it is the file being exported; choose a new path"},
@@ -94,7 +94,8 @@ TEST_F(SaveAs, RefusesTheSourceAnExistingFileAndNamesThatAreNotText) {
       {not_text, "cannot create " + (target_dir_ / "bad\xef\xbf\xbd.kvr").string() +
                      ": the name is not valid UTF-8 text; choose a new path"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_text(store_->save_as(tree_, c.destination)), c.message);
+  for (const auto& c : cases)
+    EXPECT_EQ(error_text(store_->save_as(tree_, c.destination)), c.message);
   EXPECT_EQ(test::file_bytes(target_dir_ / "taken.kvr"), "taken");
   EXPECT_FALSE(fs::exists(not_text));
   EXPECT_FALSE(leaves_partial_files(target_dir_));
@@ -112,8 +113,9 @@ TEST_F(SaveAs, MakesMediaPortable) {
   const std::string zip = (dir_.path() / "elsewhere/archive.zip").string();
   const std::string png = (dir_.path() / "elsewhere/face.png").string();
   for (const std::string& name :
-       {std::string("pics/scan.JPG"), std::string("gone.jpg"), std::string("https://example.com/a.jpg"),
-        zip, png, std::string("noext"), std::string("dot."), std::string("./pics/scan.JPG"),
+       {std::string("pics/scan.JPG"), std::string("gone.jpg"),
+        std::string("https://example.com/a.jpg"), zip, png, std::string("noext"),
+        std::string("dot."), std::string("./pics/scan.JPG"),
         std::string("../elsewhere/archive.zip")})
     add_media(name);
   ok(store_->save_as(tree_, destination_));
@@ -136,8 +138,10 @@ TEST_F(SaveAs, MakesMediaPortable) {
   EXPECT_EQ(media_name("https://example.com/a.jpg"), "https://example.com/a.jpg");
   EXPECT_EQ(media_name(zip), zip);
   // Read against the copy's folder it would name another file; absolute, it names the same.
-  EXPECT_EQ(media_name("../elsewhere/archive.zip"), (source_dir_ / "../elsewhere/archive.zip").string());
-  EXPECT_EQ(std::distance(fs::directory_iterator(target_dir_ / "media"), fs::directory_iterator()), 5);
+  EXPECT_EQ(media_name("../elsewhere/archive.zip"),
+            (source_dir_ / "../elsewhere/archive.zip").string());
+  EXPECT_EQ(std::distance(fs::directory_iterator(target_dir_ / "media"), fs::directory_iterator()),
+            5);
   // The open tree's names are unchanged.
   EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM media_item WHERE file_name='pics/scan.JPG'"), 1);
 }

@@ -94,8 +94,7 @@ Result<HistoryDepth> depth(sqlite::Connection& db);
 // children first; `target`'s rows are written parents first, updated in place when their key
 // exists. Only members that are columns of the table are written; tables outside the journal's
 // replay orders are ignored.
-Result<void> apply_side(sqlite::Connection& db, const RowImages& target,
-                        const RowImages& other);
+Result<void> apply_side(sqlite::Connection& db, const RowImages& target, const RowImages& other);
 
 // The non-template cores of the frames below.
 Result<void> run_workspace_edit(Store& store, std::string_view label, const Scope& scope,
@@ -143,8 +142,8 @@ auto workspace_edit(Store& store, std::string_view label, const Scope& scope, F&
     -> std::invoke_result_t<F&, sqlite::Connection&> {
   using T = typename std::invoke_result_t<F&, sqlite::Connection&>::value_type;
   return detail::keep_result<T>([&](auto keep) {
-    return history::run_workspace_edit(
-        store, label, scope, [&](sqlite::Connection& db) { return keep(change(db)); });
+    return history::run_workspace_edit(store, label, scope,
+                                       [&](sqlite::Connection& db) { return keep(change(db)); });
   });
 }
 
@@ -153,13 +152,11 @@ auto workspace_edit(Store& store, std::string_view label, const Scope& scope, F&
 template <typename F>
 auto genealogy_edit(Store& store, std::string_view kind, std::string_view label, F&& change)
     -> std::invoke_result_t<F&, sqlite::Connection&, GenealogyImages&> {
-  using T =
-      typename std::invoke_result_t<F&, sqlite::Connection&, GenealogyImages&>::value_type;
+  using T = typename std::invoke_result_t<F&, sqlite::Connection&, GenealogyImages&>::value_type;
   return detail::keep_result<T>([&](auto keep) {
     return history::run_genealogy_edit(
-        store, kind, label, [&](sqlite::Connection& db, GenealogyImages& images) {
-          return keep(change(db, images));
-        });
+        store, kind, label,
+        [&](sqlite::Connection& db, GenealogyImages& images) { return keep(change(db, images)); });
   });
 }
 
