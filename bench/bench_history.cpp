@@ -58,7 +58,7 @@ Result<void> rename_person(Store& store, std::int64_t id, const std::string& nam
         auto names = kvr_store::workflows::snapshot(db, "person_name", "person_id=?1", {id});
         if (!names) return std::unexpected(names.error());
         images.before = std::move(*person);
-        images.before.merge(std::move(*names));
+        kvr_store::history::merge_images(images.before, std::move(*names));
         KVR_TRY(db.execute("UPDATE person SET display_name=?1 WHERE id=?2", {name, id}));
         KVR_TRY(db.execute("UPDATE person_name SET given=?1 WHERE person_id=?2", {name, id}));
         auto after = kvr_store::history::current_rows(db, images.before);

@@ -410,6 +410,10 @@ Result<RowImages> current_rows(sqlite::Connection& db, const RowImages& images) 
   return current;
 }
 
+void merge_images(RowImages& into, RowImages later) {
+  for (auto& [table, rows] : later) into[table] = std::move(rows);
+}
+
 void dedup_rows_by_id(std::vector<RowImage>& rows) {
   std::vector<RowImage> kept;
   kept.reserve(rows.size());

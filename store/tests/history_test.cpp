@@ -59,7 +59,8 @@ class History : public ::testing::Test {
               c.execute("INSERT INTO person_name(person_id, given) VALUES(?1, ?2)", {id, name}));
           images.affected = {id};
           images.after = ok(workflows::snapshot(c, "person", "id=?1", {id}));
-          images.after.merge(ok(workflows::snapshot(c, "person_name", "person_id=?1", {id})));
+          history::merge_images(images.after,
+                                ok(workflows::snapshot(c, "person_name", "person_id=?1", {id})));
           return id;
         }));
   }
@@ -137,6 +138,13 @@ TEST(RowImages, JsonFormIsCompactAndSortedAndOnlyArraysOfTablesRead) {
   EXPECT_EQ(history::parse_row_images(text), images);
   for (const char* bad : {"", "[]", "{\"person\":{}}", "{\"person\":1}", "not json"})
     EXPECT_FALSE(history::parse_row_images(bad).has_value()) << bad;
+}
+
+TEST(RowImages, MergingKeepsTheLaterListOfATable) {
+  RowImages images = {{"fact", {json{{"id", 1}}}}, {"person", {json{{"id", 1}}}}};
+  history::merge_images(images, {{"fact", {}}, {"note", {json{{"id", 2}}}}});
+  EXPECT_EQ(images,
+            (RowImages{{"fact", {}}, {"note", {json{{"id", 2}}}}, {"person", {json{{"id", 1}}}}}));
 }
 
 TEST(RowImages, DedupDropsOnlyNeighboursWithTheSameIntegerId) {
@@ -358,7 +366,8 @@ TEST_F(History, InsertUpdateAndDeleteOfSeveralTablesReplayExactly) {
       [&](sqlite::Connection& c, GenealogyImages& images) -> Result<void> {
         images.affected = {ann};
         images.before = ok(workflows::snapshot(c, "person", "id=?1", {ann}));
-        images.before.merge(ok(workflows::snapshot(c, "person_name", "person_id=?1", {ann})));
+        history::merge_images(images.before,
+                              ok(workflows::snapshot(c, "person_name", "person_id=?1", {ann})));
         KVR_TRY(c.execute("UPDATE person SET display_name='Anne' WHERE id=?1", {ann}));
         KVR_TRY(c.execute("UPDATE person_name SET given='Anne' WHERE person_id=?1", {ann}));
         images.after = ok(history::current_rows(c, images.before));
@@ -366,23 +375,24 @@ TEST_F(History, InsertUpdateAndDeleteOfSeveralTablesReplayExactly) {
       }));
   const std::string renamed = tree_state(db());
   // Delete the person with everything attached to it.
-  ok(genealogy_edit(store(), "delete_person", "Delete person",
-                    [&](sqlite::Connection& c, GenealogyImages& images) -> Result<void> {
-                      images.affected = {ann};
-                      for (const auto& [table, where] :
-                           {std::pair{"person", "id=?1"}, std::pair{"person_name", "person_id=?1"},
-                            std::pair{"fact", "target_kind='person' AND target_id=?1"},
-                            std::pair{"media_link", "target_kind='person' AND target_id=?1"},
-                            std::pair{"auto_reference", "target_kind='person' AND target_id=?1"}})
-                        images.before.merge(ok(workflows::snapshot(c, table, where, {ann})));
-                      images.before.merge(ok(
-                          workflows::snapshot(c, "setting", "name=?1", {"gedcom-extra:person:1"})));
-                      KVR_TRY(c.execute("DELETE FROM fact WHERE target_id=?1", {ann}));
-                      KVR_TRY(c.execute("DELETE FROM media_link WHERE target_id=?1", {ann}));
-                      KVR_TRY(c.execute("DELETE FROM person WHERE id=?1", {ann}));
-                      images.after = ok(history::current_rows(c, images.before));
-                      return {};
-                    }));
+  ok(genealogy_edit(
+      store(), "delete_person", "Delete person",
+      [&](sqlite::Connection& c, GenealogyImages& images) -> Result<void> {
+        images.affected = {ann};
+        for (const auto& [table, where] :
+             {std::pair{"person", "id=?1"}, std::pair{"person_name", "person_id=?1"},
+              std::pair{"fact", "target_kind='person' AND target_id=?1"},
+              std::pair{"media_link", "target_kind='person' AND target_id=?1"},
+              std::pair{"auto_reference", "target_kind='person' AND target_id=?1"}})
+          history::merge_images(images.before, ok(workflows::snapshot(c, table, where, {ann})));
+        history::merge_images(images.before, ok(workflows::snapshot(c, "setting", "name=?1",
+                                                                    {"gedcom-extra:person:1"})));
+        KVR_TRY(c.execute("DELETE FROM fact WHERE target_id=?1", {ann}));
+        KVR_TRY(c.execute("DELETE FROM media_link WHERE target_id=?1", {ann}));
+        KVR_TRY(c.execute("DELETE FROM person WHERE id=?1", {ann}));
+        images.after = ok(history::current_rows(c, images.before));
+        return {};
+      }));
   EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM setting WHERE name LIKE 'gedcom-extra:%'"), 0);
   const std::string deleted = tree_state(db());
 
@@ -436,12 +446,12 @@ TEST_F(History, ReplayWritesOnlyRealColumnsAndKeepsKeyOnlySettings) {
 }
 
 TEST_F(History, UnreadableEntriesAndFailedReplaysLeaveTheEntryInEffect) {
-  const auto fresh = [&](const std::string& affected, const std::string& before) {
+  const auto fresh = [&](const std::string& affected, const std::string& images, int applied = 1) {
     ok(db().execute_batch("DELETE FROM op_history"));
-    ok(
-        db().execute("INSERT INTO op_history(kind, label, affected, before_json, after_json) "
-                     "VALUES('workspace', 'Edit', ?1, ?2, '{}')",
-                     {affected, before}));
+    ok(db().execute(
+        "INSERT INTO op_history(kind, label, affected, before_json, after_json, applied) "
+        "VALUES('workspace', 'Edit', ?1, ?2, ?2, ?3)",
+        {affected, images, applied}));
   };
   // Affected people that are not an array of integers: undone, with nobody to refresh.
   fresh("{\"a\":1}", R"({"setting":[{"name":"n","value":"v"}]})");
@@ -455,6 +465,11 @@ TEST_F(History, UnreadableEntriesAndFailedReplaysLeaveTheEntryInEffect) {
               "changed.")
         << damaged;
     EXPECT_EQ(ok(history::depth(db())), (history::HistoryDepth{1, 0}));
+    fresh("[]", damaged, 0);
+    EXPECT_EQ(error_text(history::redo(db())),
+              "Cannot redo \"Edit\": the saved history of this edit is damaged, so nothing was "
+              "changed.");
+    EXPECT_EQ(ok(history::depth(db())), (history::HistoryDepth{0, 1}));
   }
   // A write-back that breaks a constraint: SQLite's error, and nothing changes.
   ok(db().execute_batch(

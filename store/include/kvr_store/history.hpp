@@ -52,6 +52,10 @@ Result<std::vector<RowImage>> dump_where(sqlite::Connection& db, std::string_vie
 // table's images, under the same table names.
 Result<RowImages> current_rows(sqlite::Connection& db, const RowImages& images);
 
+// Adds every table of `later` to `into`, replacing a list already held under the same name
+// (unlike std::map::merge, which keeps the first).
+void merge_images(RowImages& into, RowImages later);
+
 // Drops each image whose integer "id" equals that of the image kept just before it.
 void dedup_rows_by_id(std::vector<RowImage>& rows);
 
