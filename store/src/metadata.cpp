@@ -8,6 +8,7 @@
 
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/store.hpp"
+#include "uuid.hpp"
 
 namespace kvr_store {
 
@@ -22,7 +23,18 @@ Result<void> put_metadata(sqlite::Connection& db, std::string_view key, std::str
   return {};
 }
 
-// A random version-4 UUID in its lowercase hyphenated form.
+// The same text from the C library, for a machine where even an in-memory database fails.
+std::string system_clock_timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (::gmtime_r(&now, &utc) == nullptr) return {};
+  std::array<char, 32> text{};
+  const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &utc);
+  return std::string(text.data(), length);
+}
+
+}  // namespace
+
 Result<std::string> new_uuid_v4() {
   std::array<unsigned char, 16> bytes{};
   std::size_t filled = 0;
@@ -43,18 +55,6 @@ Result<std::string> new_uuid_v4() {
   }
   return text;
 }
-
-// The same text from the C library, for a machine where even an in-memory database fails.
-std::string system_clock_timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  if (::gmtime_r(&now, &utc) == nullptr) return {};
-  std::array<char, 32> text{};
-  const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &utc);
-  return std::string(text.data(), length);
-}
-
-}  // namespace
 
 Result<std::optional<std::string>> Store::get_metadata(std::string_view key) {
   return db_.query_optional<std::string>("SELECT value FROM kvr_metadata WHERE key = ?1", {key},

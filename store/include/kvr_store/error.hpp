@@ -23,6 +23,8 @@ struct SqliteError {
 inline constexpr std::string_view PRIVATIZED_REFUSAL =
     "This tree is privatized. Turn off File \u2192 Privatize File to make changes.";
 
+class SafeWriteError;
+
 // Made implicitly from either variant, so that a failure of the SQLite layer is returned as is.
 class StoreError {
  public:
@@ -37,6 +39,8 @@ class StoreError {
   static StoreError message_text(std::string text) { return Message{std::move(text)}; }
   // The operating system's description of `error` followed by " (os error <number>)".
   static StoreError from_io(const std::error_code& error);
+  // The message of a failed publication (safe_write.hpp).
+  static StoreError from(const SafeWriteError& error);
 
   bool is_sqlite() const { return std::holds_alternative<SqliteError>(value_); }
   const SqliteError* sqlite() const { return std::get_if<SqliteError>(&value_); }

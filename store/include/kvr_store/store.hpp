@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "kvr_store/error.hpp"
@@ -67,6 +69,19 @@ class Store {
   Result<void> stamp_document();
   // Every missing schema migration, then the built-in rows the tree lacks.
   Result<void> migrate();
+
+  // Writes a compacted, verified copy without undo history under a new name that must not
+  // exist, its media copied beside it, published crash-safely. `tree_path` is the open
+  // tree's path as the caller knows it; relative media names are read against its folder.
+  Result<void> save_as(const std::filesystem::path& tree_path,
+                       const std::filesystem::path& destination);
+  // On the copy: media files copied into "media" beside `destination` and renamed to them,
+  // missing ones and names leading outside the tree's folder made absolute. Returns the files
+  // it created, which the caller deletes when the save fails later.
+  Result<std::vector<std::filesystem::path>> make_media_portable(
+      const std::filesystem::path& tree_path, const std::filesystem::path& destination);
+  // Flushes a file opened for writing to stable storage and closes it either way.
+  static std::expected<void, std::error_code> fsync_file(int fd);
 
   // --- Metadata and statistics ---------------------------------------------------------
 

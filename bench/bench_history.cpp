@@ -1,0 +1,108 @@
+// Undoable edits on a large tree: one person-level edit with its journal entry, then its undo
+// and redo; and the crash-safe publication of a 10 MB file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "kvr_store/history.hpp"
+#include "kvr_store/safe_write.hpp"
+#include "kvr_store/store.hpp"
+#include "kvr_store/workflows.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvr_store::GenealogyImages;
+using kvr_store::Result;
+using kvr_store::Store;
+
+template <typename T>
+T ok(Result<T> result) {
+  if (!result) throw std::runtime_error(result.error().message());
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+fs::path scratch_folder() {
+  const fs::path folder = fs::temp_directory_path() / ("kvr-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  return folder;
+}
+
+// A tree of `people` people, each with a primary name and a birth fact.
+Store big_tree(const fs::path& path, std::int64_t people) {
+  Store store = ok(Store::create_kvr(path, "Bench"));
+  ok(store.db().execute_batch("BEGIN"));
+  ok(store.db().execute(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?1) "
+      "INSERT INTO person(guid, display_name, sex) SELECT 'g'||i, 'Person '||i, 'U' FROM n",
+      {people}));
+  ok(
+      store.db().execute_batch("INSERT INTO person_name(person_id, given, surname) SELECT id, "
+                               "'Given', 'Surname' FROM person; "
+                               "INSERT INTO fact(target_kind, target_id, tag, date_text) "
+                               "SELECT 'person', id, 'BIRT', '1900' FROM person; COMMIT"));
+  return store;
+}
+
+Result<void> rename_person(Store& store, std::int64_t id, const std::string& name) {
+  return kvr_store::genealogy_edit(
+      store, "update_person", "Edit person",
+      [&](kvr_store::sqlite::Connection& db, GenealogyImages& images) -> Result<void> {
+        images.affected = {id};
+        auto person = kvr_store::workflows::snapshot(db, "person", "id=?1", {id});
+        if (!person) return std::unexpected(person.error());
+        auto names = kvr_store::workflows::snapshot(db, "person_name", "person_id=?1", {id});
+        if (!names) return std::unexpected(names.error());
+        images.before = std::move(*person);
+        kvr_store::history::merge_images(images.before, std::move(*names));
+        KVR_TRY(db.execute("UPDATE person SET display_name=?1 WHERE id=?2", {name, id}));
+        KVR_TRY(db.execute("UPDATE person_name SET given=?1 WHERE person_id=?2", {name, id}));
+        auto after = kvr_store::history::current_rows(db, images.before);
+        if (!after) return std::unexpected(after.error());
+        images.after = std::move(*after);
+        return {};
+      });
+}
+
+void BM_EditUndoRedo100kPeople(benchmark::State& state) {
+  const fs::path folder = scratch_folder();
+  Store store = big_tree(folder / "big.kvr", 100000);
+  std::int64_t round = 0;
+  for (auto _ : state) {
+    const std::int64_t id = 1 + (round * 7919) % 100000;
+    ok(rename_person(store, id, "Renamed " + std::to_string(round++)));
+    benchmark::DoNotOptimize(ok(kvr_store::history::undo(store.db())));
+    benchmark::DoNotOptimize(ok(kvr_store::history::redo(store.db())));
+  }
+  ok(Store::close_kvr(std::move(store)));
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_EditUndoRedo100kPeople)->Unit(benchmark::kMillisecond);
+
+void BM_SafeWrite10MB(benchmark::State& state) {
+  const fs::path folder = scratch_folder();
+  const fs::path destination = folder / "export.ged";
+  const std::string content(10 << 20, 'x');
+  for (auto _ : state) {
+    const fs::path temp = ok(kvr_store::safe_write::temp_sibling(destination));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 ||
+        ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+      throw std::runtime_error("write failed");
+    if (!Store::fsync_file(fd)) throw std::runtime_error("flush failed");
+    if (!kvr_store::safe_write::publish_file(temp, destination))
+      throw std::runtime_error("publish failed");
+    state.PauseTiming();
+    fs::remove(destination);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(content.size()));
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_SafeWrite10MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace

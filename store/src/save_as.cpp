@@ -1,0 +1,204 @@
+// Saving the open tree under another name: a compacted, verified copy with portable media and
+// no undo history, published without ever replacing a file.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "kvr_core/unicode.hpp"
+#include "kvr_store/fault_injection.hpp"
+#include "kvr_store/media.hpp"
+#include "kvr_store/safe_write.hpp"
+#include "kvr_store/store.hpp"
+#include "uuid.hpp"
+
+namespace kvr_store {
+
+namespace {
+
+namespace fs = std::filesystem;
+using fault_injection::reach;
+using fault_injection::Step;
+
+struct MediaItem {
+  std::int64_t id = 0;
+  std::string file_name;
+};
+
+std::string path_text(const fs::path& path) {
+  return kvr_core::unicode::decode_lossy(path.string());
+}
+
+StoreError io_error(const std::error_code& error) { return StoreError::from_io(error); }
+
+void remove_files(const std::vector<fs::path>& files) {
+  for (const auto& file : files) ::unlink(file.c_str());
+}
+
+// The extension as it was (case kept), "bin" when there is none or it is not UTF-8 text; a
+// name ending in a full stop keeps its empty extension.
+std::string copied_extension(const fs::path& path) {
+  const std::string name = path.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "bin";
+  const std::string extension = name.substr(dot + 1);
+  return kvr_core::unicode::is_valid_utf8(extension) ? extension : "bin";
+}
+
+bool names_regular_file(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Copies one media file beside the destination; the new stored name, or the I/O error.
+Result<std::string> copy_media_file(const fs::path& source, const fs::path& target_folder,
+                                    std::vector<fs::path>& created) {
+  auto uuid = new_uuid_v4();
+  if (!uuid) return std::unexpected(std::move(uuid.error()));
+  const std::string name = fmt::format("media/{}.{}", *uuid, copied_extension(source));
+  std::error_code error;
+  fs::create_directories(target_folder / "media", error);
+  if (error) return std::unexpected(io_error(error));
+  const fs::path copy = target_folder / name;
+  fs::copy_file(source, copy, fs::copy_options::none, error);
+  if (error) {
+    ::unlink(copy.c_str());
+    return std::unexpected(io_error(error));
+  }
+  created.push_back(copy);
+  return name;
+}
+
+// The stored name for one item in the copy, or none to leave it as it is.
+Result<std::optional<std::string>> portable_name(const MediaItem& item,
+                                                 const fs::path& source_folder,
+                                                 const fs::path& target_folder,
+                                                 std::vector<fs::path>& created) {
+  const std::string& name = item.file_name;
+  if (name.empty() || name.find("://") != std::string::npos) return std::optional<std::string>();
+  const bool absolute = name.front() == '/';
+  const fs::path path = absolute ? fs::path(name) : source_folder / name;
+  const bool media = media::is_inside_tree_folder(name) || media::is_media_type(path);
+  // A relative name that leads outside the tree's folder would be read against the copy's
+  // folder; made absolute, the copy still names the same file.
+  if (!media && absolute) return std::optional<std::string>();
+  if (media && names_regular_file(path)) {
+    auto copied = copy_media_file(path, target_folder, created);
+    if (!copied) return std::unexpected(std::move(copied.error()));
+    return std::optional<std::string>(std::move(*copied));
+  }
+  std::error_code error;
+  const fs::path expected = fs::absolute(path, error);
+  if (error) return std::unexpected(io_error(error));
+  return std::optional<std::string>(path_text(expected));
+}
+
+Result<std::vector<MediaItem>> read_media_items(sqlite::Connection& db) {
+  std::vector<MediaItem> items;
+  KVR_TRY(db.query("SELECT id,file_name FROM media_item", {},
+                   [&](const sqlite::Row& row) -> Result<void> {
+                     auto id = row.get_int64(0);
+                     if (!id) return std::unexpected(id.error());
+                     auto name = row.get_text(1);
+                     if (!name) return std::unexpected(name.error());
+                     items.push_back({*id, std::move(*name)});
+                     return {};
+                   }));
+  return items;
+}
+
+Result<void> flush_written_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error({errno, std::system_category()}));
+  if (auto flushed = Store::fsync_file(fd); !flushed)
+    return std::unexpected(io_error(flushed.error()));
+  return {};
+}
+
+// Steps 6 to 12 of the save: everything that leaves files to remove when it fails.
+Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path& destination,
+                        const fs::path& temp, std::optional<Store>& copy,
+                        std::vector<fs::path>& created) {
+  KVR_TRY(store.db().execute("VACUUM INTO ?1", {path_text(temp)}));
+  reach(Step::CopyVacuumed);
+  auto opened = Store::open_kvr(temp);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  copy.emplace(std::move(*opened));
+  auto media = copy->make_media_portable(tree_path, destination);
+  if (!media) return std::unexpected(std::move(media.error()));
+  created = std::move(*media);
+  reach(Step::MediaCopied);
+  KVR_TRY(copy->db().execute_batch("DELETE FROM op_history"));
+  Store closing = std::move(*copy);
+  copy.reset();
+  KVR_TRY(Store::close_kvr(std::move(closing)));
+  reach(Step::CopyClosed);
+  KVR_TRY(flush_written_file(temp));
+  reach(Step::BeforePublish);
+  if (auto published = safe_write::publish_file(temp, destination); !published)
+    return std::unexpected(StoreError::from(published.error()));
+  return {};
+}
+
+}  // namespace
+
+Result<void> Store::save_as(const fs::path& tree_path, const fs::path& destination) {
+  if (!kvr_core::unicode::is_valid_utf8(destination.string()))
+    return fail_message(
+        fmt::format("cannot create {}: the name is not valid UTF-8 text; choose a new path",
+                    path_text(destination)));
+  auto database = database_file();
+  if (!database) return std::unexpected(std::move(database.error()));
+  std::vector<fs::path> sources = {tree_path};
+  if (*database) sources.push_back(**database);
+  if (auto checked = safe_write::check_destination(destination, sources); !checked)
+    return std::unexpected(StoreError::from(checked.error()));
+  KVR_TRY(checkpoint());
+  KVR_TRY(verify_integrity());
+  auto temp = safe_write::temp_sibling(destination);
+  if (!temp) return std::unexpected(std::move(temp.error()));
+
+  std::optional<Store> copy;
+  std::vector<fs::path> created;
+  auto written = write_copy(*this, tree_path, destination, *temp, copy, created);
+  if (written) return {};
+  copy.reset();  // closes the copy's connection before its files go
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    ::unlink((temp->string() + suffix).c_str());
+  remove_files(created);
+  return written;
+}
+
+Result<std::vector<fs::path>> Store::make_media_portable(const fs::path& tree_path,
+                                                         const fs::path& destination) {
+  const fs::path source_folder = safe_write::folder_of(tree_path);
+  const fs::path target_folder = safe_write::folder_of(destination);
+  auto items = read_media_items(db_);
+  if (!items) return std::unexpected(std::move(items.error()));
+  KVR_TRY(db_.execute_batch("SAVEPOINT portable_media"));
+  std::vector<fs::path> created;
+  const auto rewrite = [&]() -> Result<void> {
+    for (const MediaItem& item : *items) {
+      auto name = portable_name(item, source_folder, target_folder, created);
+      if (!name) return std::unexpected(std::move(name.error()));
+      if (*name)
+        KVR_TRY(db_.execute("UPDATE media_item SET file_name=?1 WHERE id=?2", {**name, item.id}));
+    }
+    return {};
+  };
+  if (auto done = rewrite(); !done) {
+    (void)db_.execute_batch("ROLLBACK TO portable_media; RELEASE portable_media");
+    remove_files(created);
+    return std::unexpected(std::move(done.error()));
+  }
+  if (auto released = db_.execute_batch("RELEASE portable_media"); !released) {
+    remove_files(created);
+    return std::unexpected(std::move(released.error()));
+  }
+  return created;
+}
+
+}  // namespace kvr_store

@@ -1,0 +1,14 @@
+#include "kvr_store/workflows.hpp"
+
+namespace kvr_store::workflows {
+
+Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, std::string_view where,
+                           sqlite::Params params) {
+  auto rows = history::dump_where(db, table, where, params);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  RowImages images;
+  images.emplace(std::string(table), std::move(*rows));
+  return images;
+}
+
+}  // namespace kvr_store::workflows
