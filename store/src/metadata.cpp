@@ -1,9 +1,7 @@
 // The document's metadata keys in `kvr_metadata`, the metadata clock, and the record counts.
 #include <fmt/format.h>
-#include <sys/random.h>
 
 #include <array>
-#include <cerrno>
 #include <ctime>
 
 #include "kvr_store/relationships.hpp"
@@ -34,27 +32,6 @@ std::string system_clock_timestamp() {
 }
 
 }  // namespace
-
-Result<std::string> new_uuid_v4() {
-  std::array<unsigned char, 16> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(StoreError::from_io(std::error_code(errno, std::system_category())));
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += fmt::format("{:02x}", bytes[i]);
-  }
-  return text;
-}
 
 Result<std::optional<std::string>> Store::get_metadata(std::string_view key) {
   return db_.query_optional<std::string>("SELECT value FROM kvr_metadata WHERE key = ?1", {key},

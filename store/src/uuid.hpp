@@ -1,4 +1,4 @@
-// Random version-4 UUIDs for tree ids, temporary file names and copied media names.
+// Random identifiers of trees, people and media items.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace kvr_store {
 
-// A new random version-4 UUID in its lowercase hyphenated form.
+// A random version-4 UUID in its lowercase hyphenated form of 36 characters.
 Result<std::string> new_uuid_v4();
 
 }  // namespace kvr_store

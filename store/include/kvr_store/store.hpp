@@ -1,5 +1,6 @@
 // The handle of one open tree document (a `.kvr` SQLite file): creating, validating, opening,
-// migrating, checkpointing and closing it, its metadata and record counts, and its settings.
+// migrating, checkpointing and closing it, its metadata and record counts, its settings and
+// change log, and the record operations on people, names, facts, places, notes and sources.
 // A Store is one SQLite connection and nothing else; it is used by one thread at a time.
 #pragma once
 
@@ -12,7 +13,9 @@
 #include <system_error>
 #include <vector>
 
+#include "kvr_core/model.hpp"
 #include "kvr_store/error.hpp"
+#include "kvr_store/records.hpp"
 #include "kvr_store/sqlite.hpp"
 
 namespace kvr_store {
@@ -98,6 +101,74 @@ class Store {
 
   Result<std::optional<std::string>> get_setting(std::string_view name);
   Result<void> set_setting(std::string_view name, std::string_view value);
+
+  // --- The change log ------------------------------------------------------------------
+  // Record rows never fail the operation that writes them; the change list pages through the
+  // edit rows only, newest first.
+
+  void log_change(std::string_view entity, std::int64_t entity_id, std::string_view action,
+                  std::string_view detail);
+  Result<std::vector<ChangeLogEntry>> change_log(std::int64_t limit, std::int64_t offset);
+
+  // --- People and names ----------------------------------------------------------------
+  // Every write ends with refresh_person_cache. Creating a person is all-or-nothing.
+
+  Result<std::int64_t> create_person(const PersonInput& input);
+  // Fails with "person not found" and writes nothing when the id has no row.
+  Result<void> update_person(std::int64_t person_id, const PersonInput& input);
+  // At most the first 32 entries, blank ones skipped, stored ids kept where they belong to
+  // the person; one name is made preferred when none is.
+  Result<void> replace_names(std::int64_t person_id,
+                             const std::vector<kvr_core::model::PersonName>& names);
+  Result<bool> person_exists(std::int64_t person_id);
+  Result<kvr_core::model::PersonSummary> person_summary(std::int64_t person_id);
+  // One page of the people list: display names containing `search` (LIKE, "%" ignored),
+  // optionally only the given ids, in display order or in family (surname, given) order.
+  Result<std::vector<kvr_core::model::PersonSummary>> list_persons_in(
+      std::string_view search, std::int64_t limit, std::int64_t offset, bool family_order,
+      const std::optional<std::vector<std::int64_t>>& ids);
+
+  // Recomputes the display name, soundex, initial and the birth and death columns of one
+  // person from its chosen name and preferred birth and death facts.
+  Result<void> refresh_person_cache(std::int64_t person_id);
+
+  // --- Facts and places ----------------------------------------------------------------
+
+  // Inserts a fact (made preferred when the input asks) and refreshes a person owner.
+  Result<std::int64_t> upsert_fact(const FactInput& input);
+  // Rewrites everything but the owner and the preferred flag; follow with
+  // refresh_after_fact_edit.
+  Result<void> update_fact_row(std::int64_t fact_id, const FactInput& input);
+  Result<void> refresh_after_fact_edit(const kvr_core::model::LinkTarget& owner,
+                                       std::int64_t fact_id);
+  // Makes the fact the only preferred one of its owner and tag.
+  Result<void> set_preferred_fact(std::int64_t fact_id);
+  // Dated facts first by their sort key, then undated ones, ties by id.
+  Result<std::vector<kvr_core::model::Fact>> facts_for(const kvr_core::model::LinkTarget& target);
+  Result<std::vector<FactTypeEntry>> list_fact_types();
+  // The place named exactly by the trimmed text, created when missing; none for blank text.
+  Result<std::optional<std::int64_t>> find_or_create_place(std::string_view text);
+  Result<std::optional<std::string>> place_name(std::int64_t place_id);
+
+  // --- Notes ---------------------------------------------------------------------------
+
+  // The format is "plain" or "markup"; the target must exist.
+  Result<std::int64_t> add_note_formatted(const kvr_core::model::LinkTarget& target,
+                                          std::string_view category, std::string_view text,
+                                          bool is_private, std::string_view format);
+  Result<std::vector<kvr_core::model::Note>> notes_for(const kvr_core::model::LinkTarget& target);
+
+  // --- Citations, master sources, repositories and media files -------------------------
+
+  Result<std::vector<kvr_core::model::Citation>> citations_for(
+      const kvr_core::model::LinkTarget& target);
+  // The citation and its first link are written together or not at all.
+  Result<std::int64_t> create_citation(const CitationInput& input);
+  Result<std::vector<kvr_core::model::MasterSource>> list_master_sources();
+  Result<std::int64_t> create_master_source(const MasterSourceInput& input);
+  Result<std::vector<kvr_core::model::Repository>> list_repositories();
+  Result<std::int64_t> add_media_file(std::string_view file_name,
+                                      const std::optional<kvr_core::model::LinkTarget>& target);
 
   sqlite::Connection& db() { return db_; }
 

@@ -1,0 +1,161 @@
+// People and their names: creating and updating a person, replacing its names, the short
+// summary of one person and the pages of the people list.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "kvr_core/unicode.hpp"
+#include "kvr_store/store.hpp"
+#include "row_reading.hpp"
+#include "savepoint.hpp"
+#include "uuid.hpp"
+
+namespace kvr_store {
+
+namespace {
+
+using kvr_core::model::PersonName;
+using kvr_core::model::PersonSummary;
+
+constexpr std::size_t MAX_NAMES = 32;
+
+constexpr std::string_view PERSON_NOT_FOUND = "person not found";
+
+// The two orders of the people list; the display order is the order of the index on
+// person(display_name COLLATE NOCASE, id), so a page needs no sort of its own.
+constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
+    "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM person p\n"
+    "LEFT JOIN person_name n ON n.id = (SELECT m.id FROM person_name m WHERE m.person_id = p.id\n"
+    "  ORDER BY m.preferred DESC, m.id LIMIT 1)\n"
+    "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
+    "ORDER BY p.display_name COLLATE NOCASE, p.id\n"
+    "LIMIT ?2 OFFSET ?3";
+constexpr std::string_view LIST_PERSONS_FAMILY_ORDER =
+    "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM person p\n"
+    "LEFT JOIN person_name n ON n.id = (SELECT m.id FROM person_name m WHERE m.person_id = p.id\n"
+    "  ORDER BY m.preferred DESC, m.id LIMIT 1)\n"
+    "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
+    "ORDER BY COALESCE(NULLIF(n.surname,''), p.display_name) COLLATE NOCASE,\n"
+    "  COALESCE(n.given,'') COLLATE NOCASE, p.id\n"
+    "LIMIT ?2 OFFSET ?3";
+
+// The search text trimmed, without "%", wrapped in "%" so that it matches anywhere.
+std::string like_pattern(std::string_view search) {
+  std::string pattern = "%";
+  for (char c : kvr_core::unicode::trim(search))
+    if (c != '%') pattern += c;
+  pattern += '%';
+  return pattern;
+}
+
+}  // namespace
+
+Result<PersonSummary> person_summary_from_row(const sqlite::Row& row) {
+  PersonSummary summary;
+  std::string sex;
+  std::optional<std::string> display_name;
+  KVR_READ(summary.id, read_named(row, "id", &sqlite::Row::get_int64));
+  KVR_READ(display_name, read_named(row, "display_name", &sqlite::Row::get_optional_text));
+  KVR_READ(sex, read_named(row, "sex", &sqlite::Row::get_text));
+  KVR_READ(summary.birth, read_named(row, "birth_display", &sqlite::Row::get_optional_text));
+  KVR_READ(summary.death, read_named(row, "death_display", &sqlite::Row::get_optional_text));
+  summary.display_name = display_name.value_or("");
+  summary.sex = kvr_core::model::sex_from_code(sex);
+  return summary;
+}
+
+Result<std::int64_t> Store::create_person(const PersonInput& input) {
+  auto guid = new_uuid_v4();
+  if (!guid) return std::unexpected(guid.error());
+  auto id = in_savepoint(db_, "create_person", [&]() -> Result<std::int64_t> {
+    KVR_TRY(db_.execute("INSERT INTO person(guid, sex, private) VALUES(?1,?2,?3)",
+                        {*guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
+    const std::int64_t id = db_.last_insert_rowid();
+    KVR_TRY(replace_names(id, input.names));
+    KVR_TRY(refresh_person_cache(id));
+    return id;
+  });
+  if (id) log_change("person", *id, "create", *guid);
+  return id;
+}
+
+Result<void> Store::update_person(std::int64_t person_id, const PersonInput& input) {
+  auto changed =
+      db_.execute("UPDATE person SET sex=?2, private=?3, updated_at=datetime('now') WHERE id=?1",
+                  {person_id, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0});
+  if (!changed) return std::unexpected(changed.error());
+  if (*changed == 0) return fail_message(std::string(PERSON_NOT_FOUND));
+  KVR_TRY(replace_names(person_id, input.names));
+  KVR_TRY(refresh_person_cache(person_id));
+  log_change("person", person_id, "update", "");
+  return {};
+}
+
+Result<void> Store::replace_names(std::int64_t person_id, const std::vector<PersonName>& names) {
+  std::set<std::int64_t> reusable;
+  KVR_TRY(db_.query("SELECT id FROM person_name WHERE person_id=?1", {person_id},
+                    [&](const sqlite::Row& row) -> Result<void> {
+                      auto id = row.get_int64(0);
+                      if (!id) return std::unexpected(id.error());
+                      reusable.insert(*id);
+                      return {};
+                    }));
+  KVR_TRY(db_.execute("DELETE FROM person_name WHERE person_id=?1", {person_id}));
+
+  bool any_preferred = false;
+  const std::size_t taken = std::min(names.size(), MAX_NAMES);
+  for (std::size_t i = 0; i < taken; ++i) {
+    const PersonName& name = names[i];
+    if (name.display().empty()) continue;
+    // A stored id is kept only for the first entry that claims it and only when it was one of
+    // this person's names, so that no entry can take over another person's row.
+    std::optional<std::int64_t> row_id;
+    if (name.id && reusable.erase(*name.id) == 1) row_id = name.id;
+    KVR_TRY(db_.execute(
+        "INSERT INTO person_name(id, person_id, kind, given, surname, prefix, suffix, nickname, "
+        "preferred)\nVALUES(?9,?1,?2,?3,?4,?5,?6,?7,?8)",
+        {person_id, kvr_core::model::name_kind_code(name.kind), name.given, name.surname,
+         name.prefix, name.suffix, name.nickname, name.preferred ? 1 : 0, row_id}));
+    any_preferred = any_preferred || name.preferred;
+  }
+  if (!any_preferred)
+    KVR_TRY(db_.execute(
+        "UPDATE person_name SET preferred=1 WHERE id=(SELECT id FROM person_name WHERE "
+        "person_id=?1\nORDER BY CASE WHEN kind='primary' THEN 0 ELSE 1 END, id LIMIT 1)",
+        {person_id}));
+  return {};
+}
+
+Result<bool> Store::person_exists(std::int64_t person_id) {
+  auto count = db_.query_int64("SELECT COUNT(*) FROM person WHERE id=?1", {person_id});
+  if (!count) return std::unexpected(count.error());
+  return *count > 0;
+}
+
+Result<PersonSummary> Store::person_summary(std::int64_t person_id) {
+  auto summary = db_.query_optional<PersonSummary>(
+      "SELECT id, display_name, sex, birth_display, death_display FROM person WHERE id=?1",
+      {person_id}, person_summary_from_row);
+  if (!summary) return std::unexpected(summary.error());
+  if (!*summary) return fail_message(std::string(PERSON_NOT_FOUND));
+  return std::move(**summary);
+}
+
+Result<std::vector<PersonSummary>> Store::list_persons_in(
+    std::string_view search, std::int64_t limit, std::int64_t offset, bool family_order,
+    const std::optional<std::vector<std::int64_t>>& ids) {
+  std::optional<std::string> id_list;
+  if (ids) id_list = nlohmann::json(*ids).dump();
+  std::vector<PersonSummary> people;
+  KVR_TRY(db_.query(family_order ? LIST_PERSONS_FAMILY_ORDER : LIST_PERSONS_DISPLAY_ORDER,
+                    {like_pattern(search), limit, offset, id_list},
+                    [&](const sqlite::Row& row) -> Result<void> {
+                      auto summary = person_summary_from_row(row);
+                      if (!summary) return std::unexpected(summary.error());
+                      people.push_back(std::move(*summary));
+                      return {};
+                    }));
+  return people;
+}
+
+}  // namespace kvr_store

@@ -1,0 +1,97 @@
+// The cached person columns: display name, soundex and given-name initial from the chosen
+// name, and the birth and death display, sort key and year from the preferred BIRT and DEAT
+// facts. The full-text index follows through the schema's triggers on person.
+#include "kvr_core/phonetic.hpp"
+#include "kvr_core/unicode.hpp"
+#include "kvr_store/store.hpp"
+#include "row_reading.hpp"
+
+namespace kvr_store {
+
+namespace {
+
+using kvr_core::model::PersonName;
+
+Result<std::optional<PersonName>> chosen_name(sqlite::Connection& db, std::int64_t person_id) {
+  return db.query_optional<PersonName>(
+      "SELECT COALESCE(n.prefix,''), COALESCE(n.given,''), COALESCE(n.surname,''),\n"
+      "COALESCE(n.suffix,''), COALESCE(n.nickname,'') FROM person_name n WHERE n.person_id = ?1\n"
+      "ORDER BY CASE WHEN n.preferred=1 THEN 0 ELSE 1 END,\n"
+      "CASE WHEN n.kind='primary' THEN 0 ELSE 1 END, n.id LIMIT 1",
+      {person_id}, [](const sqlite::Row& row) -> Result<PersonName> {
+        PersonName name;
+        KVR_READ(name.prefix, row.get_text(0));
+        KVR_READ(name.given, row.get_text(1));
+        KVR_READ(name.surname, row.get_text(2));
+        KVR_READ(name.suffix, row.get_text(3));
+        KVR_READ(name.nickname, row.get_text(4));
+        return name;
+      });
+}
+
+// The first character of the given name in lower case; full mapping, so it may grow.
+std::string given_initial(const PersonName& name) {
+  const std::string given = name.given.value_or("");
+  return kvr_core::unicode::to_lower(kvr_core::unicode::take_chars(given, 1));
+}
+
+Result<std::optional<std::string>> preferred_sort_key(sqlite::Connection& db,
+                                                      std::int64_t person_id,
+                                                      std::string_view tag) {
+  auto key = db.query_optional<std::optional<std::string>>(
+      "SELECT date_sort1 FROM fact\n"
+      "WHERE target_kind='person' AND target_id=?1 AND tag=?2 AND preferred=1\n"
+      "ORDER BY id LIMIT 1",
+      {person_id, tag}, [](const sqlite::Row& row) { return row.get_optional_text(0); });
+  if (!key) return std::unexpected(key.error());
+  return key->value_or(std::nullopt);
+}
+
+// The year field follows the era character: a sign and seven digits, or eight digits.
+std::optional<std::int64_t> sort_key_year(std::string_view key) {
+  if (key.size() < 9) return std::nullopt;
+  const std::string_view field = key.substr(1, 8);
+  const bool signed_field = field[0] == '+' || field[0] == '-';
+  const std::string_view digits = signed_field ? field.substr(1) : field;
+  if (!kvr_core::unicode::is_ascii_digits(digits)) return std::nullopt;
+  std::int64_t year = 0;
+  for (char c : digits) year = year * 10 + (c - '0');
+  return field[0] == '-' ? -year : year;
+}
+
+}  // namespace
+
+Result<void> Store::refresh_person_cache(std::int64_t person_id) {
+  auto name = chosen_name(db_, person_id);
+  if (!name) return std::unexpected(name.error());
+  const PersonName chosen = name->value_or(PersonName{});
+  KVR_TRY(db_.execute(
+      "UPDATE person SET display_name=?2, soundex=?3, given_initial=?4, "
+      "updated_at=datetime('now') WHERE id=?1",
+      {person_id, chosen.display(), kvr_core::phonetic::soundex(chosen.surname.value_or("")),
+       given_initial(chosen)}));
+
+  auto birth = preferred_sort_key(db_, person_id, "BIRT");
+  if (!birth) return std::unexpected(birth.error());
+  auto death = preferred_sort_key(db_, person_id, "DEAT");
+  if (!death) return std::unexpected(death.error());
+  const auto year_of = [](const std::optional<std::string>& key) -> std::optional<std::int64_t> {
+    return key ? sort_key_year(*key) : std::nullopt;
+  };
+  // The display texts are chosen inside the update by the same rule as the keys, so text,
+  // key and year always come from one fact.
+  KVR_TRY(
+      db_.execute("UPDATE person SET\n"
+                  "birth_display=(SELECT date_text FROM fact\n"
+                  "  WHERE target_kind='person' AND target_id=?1 AND tag='BIRT' AND preferred=1\n"
+                  "  ORDER BY id LIMIT 1),\n"
+                  "birth_sort=?2, birth_year=?3,\n"
+                  "death_display=(SELECT date_text FROM fact\n"
+                  "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
+                  "  ORDER BY id LIMIT 1),\n"
+                  "death_sort=?4, death_year=?5, updated_at=datetime('now') WHERE id=?1",
+                  {person_id, *birth, year_of(*birth), *death, year_of(*death)}));
+  return {};
+}
+
+}  // namespace kvr_store

@@ -1,0 +1,80 @@
+// Places that facts name: found by their exact name or created from the typed text with
+// their jurisdiction parts and country.
+#include <nlohmann/json.hpp>
+
+#include "kvr_core/unicode.hpp"
+#include "kvr_store/store.hpp"
+#include "place_country.hpp"
+
+namespace kvr_store {
+
+namespace {
+
+using kvr_core::model::Place;
+
+// A JSON array of texts; NULL, text that does not parse or members that are not texts give
+// what could be read, possibly nothing.
+std::vector<std::string> text_list(const std::optional<std::string>& json_text) {
+  std::vector<std::string> out;
+  if (!json_text) return out;
+  const auto parsed = nlohmann::json::parse(*json_text, nullptr, false);
+  if (!parsed.is_array()) return out;
+  for (const auto& item : parsed)
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  return out;
+}
+
+template <typename T>
+std::optional<T> readable(Result<std::optional<T>> value) {
+  return value ? *value : std::nullopt;
+}
+
+std::optional<double> optional_real(const sqlite::Row& row, int index) {
+  if (row.is_null(index)) return std::nullopt;
+  auto value = row.get_double(index);
+  return value ? std::optional(*value) : std::nullopt;
+}
+
+}  // namespace
+
+Place row_to_place(const sqlite::Row& row) {
+  Place place;
+  place.id = row.get_int64(0).value_or(0);
+  place.name = row.get_text(1).value_or("");
+  place.display_name = readable(row.get_optional_text(2));
+  place.latitude = optional_real(row, 3);
+  place.longitude = optional_real(row, 4);
+  place.hierarchy = text_list(readable(row.get_optional_text(5)));
+  place.country_code = readable(row.get_optional_text(6));
+  place.alternate_names = text_list(readable(row.get_optional_text(7)));
+  return place;
+}
+
+Result<std::optional<std::int64_t>> Store::find_or_create_place(std::string_view text) {
+  const std::string name(kvr_core::unicode::trim(text));
+  if (name.empty()) return std::optional<std::int64_t>();
+  auto found =
+      db_.query_optional<std::int64_t>("SELECT id FROM place WHERE name=?1", {name},
+                                       [](const sqlite::Row& row) { return row.get_int64(0); });
+  if (!found) return std::unexpected(found.error());
+  if (*found) return *found;
+
+  auto parsed = Place::parse_parts(name);
+  const std::vector<std::string> parts =
+      parsed ? std::move(*parsed)
+             : std::vector<std::string>{kvr_core::unicode::collapse_white_space(name)};
+  const std::string hierarchy =
+      nlohmann::json(parts).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  KVR_TRY(db_.execute(
+      "INSERT INTO place(name, display_name, hierarchy_json, country_code) VALUES(?1,?2,?3,?4)",
+      {name, parts.empty() ? std::optional<std::string>() : parts.front(), hierarchy,
+       country_code_of_parts(parts)}));
+  return std::optional<std::int64_t>(db_.last_insert_rowid());
+}
+
+Result<std::optional<std::string>> Store::place_name(std::int64_t place_id) {
+  return db_.query_optional<std::string>("SELECT name FROM place WHERE id=?1", {place_id},
+                                         [](const sqlite::Row& row) { return row.get_text(0); });
+}
+
+}  // namespace kvr_store

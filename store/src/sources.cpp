@@ -1,0 +1,132 @@
+// The source side of a tree: citations of a record and the creation of a citation with its
+// first link, master sources and repositories.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kvr_core/unicode.hpp"
+#include "kvr_store/store.hpp"
+#include "row_reading.hpp"
+#include "savepoint.hpp"
+#include "targets.hpp"
+
+namespace kvr_store {
+
+using kvr_core::model::Citation;
+using kvr_core::model::LinkTarget;
+using kvr_core::model::MasterSource;
+using kvr_core::model::Repository;
+
+Result<std::vector<Citation>> Store::citations_for(const LinkTarget& target) {
+  std::vector<Citation> citations;
+  KVR_TRY(
+      db_.query("SELECT c.id, c.master_source_id, ms.title, c.page_number, c.comment, c.footnote, "
+                "c.abbreviated, c.include_comment\n"
+                "FROM citation_link l JOIN citation c ON c.id = l.citation_id\n"
+                "LEFT JOIN master_source ms ON ms.id = c.master_source_id\n"
+                "WHERE l.target_kind=?1 AND l.target_id=?2\n"
+                "ORDER BY c.id",
+                {kvr_core::model::link_target_kind_code(target.kind), target.id},
+                [&](const sqlite::Row& row) -> Result<void> {
+                  Citation citation;
+                  std::int64_t include_comment = 0;
+                  KVR_READ(citation.id, row.get_int64(0));
+                  KVR_READ(citation.master_source_id, row.get_int64(1));
+                  KVR_READ(citation.master_source_title, row.get_optional_text(2));
+                  KVR_READ(citation.page_number, row.get_optional_text(3));
+                  KVR_READ(citation.comment, row.get_optional_text(4));
+                  KVR_READ(citation.footnote, row.get_optional_text(5));
+                  KVR_READ(citation.abbreviated, row.get_optional_text(6));
+                  KVR_READ(include_comment, row.get_int64(7));
+                  citation.include_comment = include_comment != 0;
+                  citations.push_back(std::move(citation));
+                  return {};
+                }));
+  return citations;
+}
+
+Result<std::int64_t> Store::create_citation(const CitationInput& input) {
+  // Refused before anything is written, so a citation is never left without the link that
+  // the caller asked for.
+  if (input.target && !is_person_couple_or_fact(input.target->kind))
+    return fail_message(fmt::format("Citations cannot be attached to {} records",
+                                    kvr_core::model::link_target_kind_code(input.target->kind)));
+  auto id = in_savepoint(db_, "create_citation", [&]() -> Result<std::int64_t> {
+    KVR_TRY(db_.execute(
+        "INSERT INTO citation(master_source_id, page_number, comment, include_comment)\n"
+        "VALUES(?1,?2,?3,?4)",
+        {input.master_source_id, input.page_number, input.comment,
+         input.include_comment.value_or(false) ? 1 : 0}));
+    const std::int64_t id = db_.last_insert_rowid();
+    if (input.target) {
+      const std::int64_t certainty = std::clamp<std::int64_t>(input.certainty.value_or(0), 0, 3);
+      KVR_TRY(db_.execute(
+          "INSERT OR IGNORE INTO citation_link(citation_id, target_kind, target_id, certainty)\n"
+          "VALUES(?1,?2,?3,?4)",
+          {id, kvr_core::model::link_target_kind_code(input.target->kind), input.target->id,
+           certainty}));
+    }
+    return id;
+  });
+  if (id) log_change("citation", *id, "create", "");
+  return id;
+}
+
+Result<std::vector<MasterSource>> Store::list_master_sources() {
+  std::vector<MasterSource> sources;
+  KVR_TRY(
+      db_.query("SELECT id, title, author, publisher_name, publisher_location, publish_date,\n"
+                "repository_id, call_number, comments, source_type, template_data\n"
+                "FROM master_source ORDER BY title COLLATE NOCASE",
+                {}, [&](const sqlite::Row& row) -> Result<void> {
+                  MasterSource source;
+                  KVR_READ(source.id, row.get_int64(0));
+                  KVR_READ(source.title, row.get_text(1));
+                  KVR_READ(source.author, row.get_optional_text(2));
+                  KVR_READ(source.publisher_name, row.get_optional_text(3));
+                  KVR_READ(source.publisher_location, row.get_optional_text(4));
+                  KVR_READ(source.publish_date, row.get_optional_text(5));
+                  KVR_READ(source.repository_id, row.get_optional_int64(6));
+                  KVR_READ(source.call_number, row.get_optional_text(7));
+                  KVR_READ(source.comments, row.get_optional_text(8));
+                  KVR_READ(source.source_type, row.get_int64(9));
+                  KVR_READ(source.template_data, row.get_optional_text(10));
+                  sources.push_back(std::move(source));
+                  return {};
+                }));
+  return sources;
+}
+
+Result<std::int64_t> Store::create_master_source(const MasterSourceInput& input) {
+  if (kvr_core::unicode::trim(input.title).empty()) return fail_message("source title required");
+  KVR_TRY(
+      db_.execute("INSERT INTO master_source(title, author, publisher_name, publisher_location, "
+                  "publish_date, repository_id, call_number, comments)\n"
+                  "VALUES(?1,?2,?3,?4,?5,?6,?7,?8)",
+                  {input.title, input.author, input.publisher_name, input.publisher_location,
+                   input.publish_date, input.repository_id, input.call_number, input.comments}));
+  const std::int64_t id = db_.last_insert_rowid();
+  log_change("master_source", id, "create", input.title);
+  return id;
+}
+
+Result<std::vector<Repository>> Store::list_repositories() {
+  std::vector<Repository> repositories;
+  KVR_TRY(db_.query(
+      "SELECT id, name, contact, address, phone, email FROM repository ORDER BY name COLLATE "
+      "NOCASE",
+      {}, [&](const sqlite::Row& row) -> Result<void> {
+        Repository repository;
+        KVR_READ(repository.id, row.get_int64(0));
+        KVR_READ(repository.name, row.get_text(1));
+        KVR_READ(repository.contact, row.get_optional_text(2));
+        KVR_READ(repository.address, row.get_optional_text(3));
+        KVR_READ(repository.phone, row.get_optional_text(4));
+        KVR_READ(repository.email, row.get_optional_text(5));
+        repositories.push_back(std::move(repository));
+        return {};
+      }));
+  return repositories;
+}
+
+}  // namespace kvr_store
