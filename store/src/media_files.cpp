@@ -1,5 +1,6 @@
 // Registering a media file, with an optional first link to the record it belongs to.
 #include "kvr_store/store.hpp"
+#include "savepoint.hpp"
 #include "uuid.hpp"
 
 namespace kvr_store {
@@ -8,14 +9,20 @@ Result<std::int64_t> Store::add_media_file(
     std::string_view file_name, const std::optional<kvr_core::model::LinkTarget>& target) {
   auto guid = new_uuid_v4();
   if (!guid) return std::unexpected(guid.error());
-  KVR_TRY(db_.execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)", {file_name, *guid}));
-  const std::int64_t id = db_.last_insert_rowid();
-  if (target)
+  // The item and its link are one unit: a failed link must not leave an unlinked item behind.
+  auto id = in_savepoint(db_, "add_media_file", [&]() -> Result<std::int64_t> {
     KVR_TRY(
-        db_.execute("INSERT OR IGNORE INTO media_link(media_item_id, target_kind, target_id) "
-                    "VALUES(?1,?2,?3)",
-                    {id, kvr_core::model::link_target_kind_code(target->kind), target->id}));
-  log_change("media_item", id, "create", file_name);
+        db_.execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)", {file_name, *guid}));
+    const std::int64_t id = db_.last_insert_rowid();
+    if (target)
+      KVR_TRY(
+          db_.execute("INSERT OR IGNORE INTO media_link(media_item_id, target_kind, target_id) "
+                      "VALUES(?1,?2,?3)",
+                      {id, kvr_core::model::link_target_kind_code(target->kind), target->id}));
+    return id;
+  });
+  if (!id) return id;
+  log_change("media_item", *id, "create", file_name);
   return id;
 }
 

@@ -1,6 +1,4 @@
 // The document's metadata keys in `kvr_metadata`, the metadata clock, and the record counts.
-#include <fmt/format.h>
-
 #include <array>
 #include <ctime>
 

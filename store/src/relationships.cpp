@@ -5,6 +5,7 @@
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
+#include "savepoint.hpp"
 
 namespace kvr_store::relationships {
 
@@ -94,13 +95,7 @@ Result<std::int64_t> marriage_count(Store& store) {
 }
 
 Result<void> upgrade_parent_natures(Store& store) {
-  auto& db = store.db();
-  KVR_TRY(db.execute_batch("SAVEPOINT genealogy_edit"));
-  if (auto searched = search_parent_natures(store); !searched) {
-    (void)db.execute_batch("ROLLBACK TO genealogy_edit; RELEASE genealogy_edit");
-    return searched;
-  }
-  return db.execute_batch("RELEASE genealogy_edit");
+  return in_savepoint(store.db(), "genealogy_edit", [&] { return search_parent_natures(store); });
 }
 
 }  // namespace kvr_store::relationships

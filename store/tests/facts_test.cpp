@@ -49,7 +49,6 @@ TEST_F(Places, TextThatCannotBeSplitIsKeptAsOnePart) {
             "1234,   Sweden|1234, Sweden|[\"1234, Sweden\"]");
 }
 
-#if __has_include("kvr_core/gazetteer.hpp")
 TEST_F(Places, CountryFromTheLastPartThatNamesOne) {
   const struct {
     const char* text;
@@ -64,7 +63,6 @@ TEST_F(Places, CountryFromTheLastPartThatNamesOne) {
         << c.text;
   }
 }
-#endif
 
 TEST_F(Places, RowToPlaceNeverFails) {
   const auto place = [&](const std::string& select) {

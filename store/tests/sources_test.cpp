@@ -138,4 +138,13 @@ TEST_F(Sources, MediaFiles) {
 }
 
 }  // namespace
+// A media item and its first link are one unit: a failed link leaves no item behind.
+TEST_F(Sources, AFailedMediaLinkLeavesNoItemBehind) {
+  const auto ann = add_person("Ann", "Lee");
+  refuse_writes("media_link");
+  EXPECT_EQ(error_text(store.add_media_file("scan.png", person_target(ann))), "database: refused");
+  EXPECT_EQ(count_of("SELECT COUNT(*) FROM media_item"), 0);
+  EXPECT_EQ(count_of("SELECT COUNT(*) FROM change_log WHERE entity = 'media_item'"), 0);
+}
+
 }  // namespace kvr_store
