@@ -30,17 +30,6 @@ constexpr std::array<std::string_view, 26> DELETE_ORDER = {
 
 std::string_view key_column(std::string_view table) { return table == "setting" ? "name" : "id"; }
 
-// An SQL identifier in double quotes, with each double quote inside it doubled.
-std::string sql_identifier(std::string_view name) {
-  std::string text = "\"";
-  for (char c : name) {
-    if (c == '"') text += '"';
-    text += c;
-  }
-  text += '"';
-  return text;
-}
-
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }

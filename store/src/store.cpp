@@ -194,18 +194,20 @@ Result<void> Store::stamp_document() {
   return db_.execute_batch(stamp);
 }
 
+std::string sql_identifier(std::string_view name) {
+  std::string text = "\"";
+  for (char c : name) {
+    if (c == '"') text += '"';
+    text += c;
+  }
+  text += '"';
+  return text;
+}
+
 std::vector<std::string> quote_identifier(const std::vector<std::string>& names) {
   std::vector<std::string> quoted;
   quoted.reserve(names.size());
-  for (const std::string& name : names) {
-    std::string text = "t.\"";
-    for (char c : name) {
-      if (c == '"') text += '"';
-      text += c;
-    }
-    text += '"';
-    quoted.push_back(std::move(text));
-  }
+  for (const std::string& name : names) quoted.push_back("t." + sql_identifier(name));
   return quoted;
 }
 

@@ -178,6 +178,9 @@ class Store {
   sqlite::Connection db_;
 };
 
+// A name as an SQL identifier: in double quotes, every double quote inside it doubled.
+std::string sql_identifier(std::string_view name);
+
 // Each column name as an SQL identifier qualified by the table alias `t`: ‘t."name"’, with
 // every double quote inside the name doubled.
 std::vector<std::string> quote_identifier(const std::vector<std::string>& names);
