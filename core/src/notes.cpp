@@ -201,9 +201,9 @@ class TreeSink {
     pending.text += line_.char_bytes(i + 1);
     pending.escapes.push_back(i);
   }
-  void open(InlineStyle style, std::size_t open, std::size_t close, std::size_t marker_len) {
+  void open(InlineStyle style, std::size_t opener, std::size_t closer, std::size_t marker_len) {
     finish_run();
-    levels_.push_back(Level{StyledSpan{style, {}, open, close, marker_len}, {}});
+    levels_.push_back(Level{StyledSpan{style, {}, opener, closer, marker_len}, {}});
   }
   void close() {
     finish_run();
@@ -250,10 +250,10 @@ struct SpellSink {
 
   void text(std::size_t) {}
   void escape(std::size_t i) { blanks.push_back(i); }
-  void open(InlineStyle, std::size_t open, std::size_t close, std::size_t marker_len) {
+  void open(InlineStyle, std::size_t opener, std::size_t closer, std::size_t marker_len) {
     for (std::size_t j = 0; j < marker_len; ++j) {
-      blanks.push_back(open + j);
-      blanks.push_back(close + j);
+      blanks.push_back(opener + j);
+      blanks.push_back(closer + j);
     }
   }
   void close() {}
