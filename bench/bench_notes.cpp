@@ -1,5 +1,5 @@
-// Note markup on long notes: ordinary prose with markup, and a single long line of openers
-// that never close (each opener scans to the end of its line).
+// Note markup on long notes: ordinary prose with markup, a single long line of openers that
+// never close (each opener scans to the end of its line), and a line of deeply nested spans.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -29,5 +29,14 @@ void BM_SpellTextUnclosedLine(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(note.size()));
 }
 BENCHMARK(BM_SpellTextUnclosedLine)->Arg(1000)->Arg(10000)->Arg(30000);
+
+// A run of stars before a longer run nests spans about three quarters as deep as it is long.
+void BM_PlainTextDeepNesting(benchmark::State& state) {
+  const auto stars = static_cast<std::size_t>(state.range(0));
+  const std::string note = std::string(stars, '*') + "x" + std::string(3 * stars, '*');
+  for (auto _ : state) benchmark::DoNotOptimize(kvr_core::notes::note_plain_text(note, "markup"));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(note.size()));
+}
+BENCHMARK(BM_PlainTextDeepNesting)->Arg(1000)->Arg(100000);
 
 }  // namespace

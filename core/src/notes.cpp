@@ -1,5 +1,6 @@
 #include "kvr_core/notes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -30,6 +31,8 @@ struct Line {
   std::string_view bytes;
   std::vector<char32_t> chars;
   std::vector<std::size_t> starts;
+  // For each character, the position just past the run of equal characters it begins.
+  std::vector<std::size_t> run_ends;
 
   explicit Line(std::string_view text) : bytes(text) {
     for (std::size_t pos = 0; pos < text.size();) {
@@ -39,6 +42,11 @@ struct Line {
       pos = step.next;
     }
     starts.push_back(text.size());
+    run_ends.resize(chars.size());
+    for (std::size_t i = chars.size(); i-- > 0;) {
+      const bool continues = i + 1 < chars.size() && chars[i + 1] == chars[i];
+      run_ends[i] = continues ? run_ends[i + 1] : i + 1;
+    }
   }
 
   std::size_t size() const { return chars.size(); }
@@ -70,21 +78,36 @@ std::vector<Opener> openers_at(const Line& line, std::size_t i, std::size_t end)
   return {};
 }
 
-// One range being parsed. Whether a closer scan succeeds depends only on the marker, the
-// range's end and the position the scan has reached, so the positions of a scan that found
-// nothing are remembered per style: a later scan that reaches one stops at once. A long line
-// of openers that never close thus costs linear time, not quadratic.
+// One range being parsed: the inside of a span, or the whole line.
 struct Range {
-  const Line& line;
-  std::size_t start;
   std::size_t end;
-  std::array<std::vector<bool>, 3> dead{};
+  std::size_t next;    // the position to parse next
+  std::size_t resume;  // where the enclosing range goes on once this one is done
+};
 
-  std::vector<bool>& dead_for(InlineStyle style) {
-    auto& marks = dead[static_cast<std::size_t>(style)];
-    if (marks.empty()) marks.assign(end - start, false);
-    return marks;
+// Whether a closer scan succeeds depends only on the marker, the range's end and the position
+// the scan has reached, so the positions of a scan that found nothing are remembered per style
+// with the end of its range: a later scan with that end that reaches one stops at once. A long
+// line of openers that never close thus costs linear time, not quadratic. One mark a position
+// is enough, because a range never scans again where a range inside it has scanned.
+class DeadScans {
+ public:
+  explicit DeadScans(std::size_t length) : length_(length) {}
+
+  bool holds(InlineStyle style, std::size_t p, std::size_t end) const {
+    const auto& marks = ends_[static_cast<std::size_t>(style)];
+    return !marks.empty() && marks[p] == end;
   }
+  void mark(InlineStyle style, std::size_t p, std::size_t end) {
+    auto& marks = ends_[static_cast<std::size_t>(style)];
+    if (marks.empty()) marks.assign(length_, kUnmarked);
+    marks[p] = end;
+  }
+
+ private:
+  static constexpr std::size_t kUnmarked = 0;  // no range that scans ends at 0
+  std::size_t length_;
+  std::array<std::vector<std::size_t>, 3> ends_;
 };
 
 // The scan steps over an escape and the character it escapes.
@@ -103,109 +126,154 @@ std::optional<std::size_t> closer_at(const Line& line, std::size_t p, std::size_
   if (unicode::is_white_space(cs[p - 1])) return std::nullopt;
   if (m == 2) {
     // A longer run closes with its last two characters; the rest belongs inside.
-    std::size_t q = p;
-    while (q < end && cs[q] == marker) ++q;
-    return q - 2;
+    return std::min(line.run_ends[p], end) - 2;
   }
   if (cs[p - 1] != U'*' && (p + 1 >= end || cs[p + 1] != U'*')) return p;
   return std::nullopt;
 }
 
 // The position of the closing marker for `opener` opening at `o`, if any.
-std::optional<std::size_t> find_closer(Range& range, std::size_t o, const Opener& opener) {
-  const Line& line = range.line;
+std::optional<std::size_t> find_closer(const Line& line, DeadScans& dead, std::size_t o,
+                                       std::size_t end, const Opener& opener) {
   const std::size_t m = opener.marker_len;
-  const std::size_t end = range.end;
   if (o + m >= end || unicode::is_white_space(line.chars[o + m])) return std::nullopt;
-  auto& dead = range.dead_for(opener.style);
   const std::size_t first = o + m + 1;
   std::size_t p = first;
-  for (; p + m <= end && !dead[p - range.start]; p = scan_step(line, p, end)) {
+  for (; p + m <= end && !dead.holds(opener.style, p, end); p = scan_step(line, p, end)) {
     if (auto close = closer_at(line, p, m, line.chars[o], end)) return close;
   }
-  for (std::size_t q = first; q < p; q = scan_step(line, q, end)) dead[q - range.start] = true;
+  for (std::size_t q = first; q < p; q = scan_step(line, q, end)) dead.mark(opener.style, q, end);
   return std::nullopt;
 }
 
-std::vector<Inline> parse_range(const Line& line, std::size_t start, std::size_t end) {
-  std::vector<Inline> out;
-  TextRun pending;
-  auto flush = [&] {
-    if (!pending.text.empty() || !pending.escapes.empty()) {
-      out.push_back(Inline{std::move(pending)});
-      pending = TextRun{};
+// Parses the line and tells `sink` what it finds in reading order: `text(i)` for a character
+// of a text run, `escape(i)` for an escaping backslash (the escaped character follows it),
+// `open(style, open, close, marker_len)` before a span's inside and `close()` after it. Spans
+// can nest as deep as the line is long, so the ranges being parsed are kept on a list of our
+// own rather than on the call stack.
+template <typename Sink>
+void parse(const Line& line, Sink& sink) {
+  DeadScans dead(line.size());
+  std::vector<Range> ranges{Range{line.size(), 0, 0}};
+  while (true) {
+    Range& range = ranges.back();
+    const std::size_t i = range.next;
+    if (i >= range.end) {
+      if (ranges.size() == 1) return;
+      const std::size_t resume = range.resume;
+      ranges.pop_back();
+      ranges.back().next = resume;
+      sink.close();
+      continue;
     }
-  };
-  Range range{line, start, end};
-  for (std::size_t i = start; i < end;) {
-    if (is_escape_at(line, i, end)) {
-      pending.text += line.char_bytes(i + 1);
-      pending.escapes.push_back(i);
-      i += 2;
+    if (is_escape_at(line, i, range.end)) {
+      sink.escape(i);
+      range.next = i + 2;
       continue;
     }
     std::optional<std::size_t> close;
     Opener opener{};
-    for (const Opener& candidate : openers_at(line, i, end)) {
-      close = find_closer(range, i, candidate);
+    for (const Opener& candidate : openers_at(line, i, range.end)) {
+      close = find_closer(line, dead, i, range.end, candidate);
       opener = candidate;
       if (close) break;
     }
     if (!close) {
-      pending.text += line.char_bytes(i);
-      ++i;
+      sink.text(i);
+      range.next = i + 1;
       continue;
     }
-    flush();
     const std::size_t m = opener.marker_len;
-    out.push_back(Inline{StyledSpan{opener.style, parse_range(line, i + m, *close), i, *close, m}});
-    i = *close + m;
-  }
-  flush();
-  return out;
-}
-
-void append_plain(const std::vector<Inline>& parsed, std::string& out) {
-  for (const Inline& element : parsed) {
-    if (const auto* run = std::get_if<TextRun>(&element.node)) {
-      out += run->text;
-    } else {
-      append_plain(std::get<StyledSpan>(element.node).children, out);
-    }
+    sink.open(opener.style, i, *close, m);
+    ranges.push_back(Range{*close, i + m, *close + m});
   }
 }
 
-// Collects the character positions that the spell form blanks.
-void collect_markup(const std::vector<Inline>& parsed, std::vector<std::size_t>& out) {
-  for (const Inline& element : parsed) {
-    if (const auto* run = std::get_if<TextRun>(&element.node)) {
-      out.insert(out.end(), run->escapes.begin(), run->escapes.end());
-      continue;
-    }
-    const auto& span = std::get<StyledSpan>(element.node);
-    for (std::size_t j = 0; j < span.marker_len; ++j) {
-      out.push_back(span.open + j);
-      out.push_back(span.close + j);
-    }
-    collect_markup(span.children, out);
+// Builds the parsed line. Two text runs are never adjacent: a run is finished only where a
+// span begins or a range ends, and kept only when it holds a character or an escape.
+class TreeSink {
+ public:
+  explicit TreeSink(const Line& line) : line_(line) {}
+
+  void text(std::size_t i) { levels_.back().pending.text += line_.char_bytes(i); }
+  void escape(std::size_t i) {
+    TextRun& pending = levels_.back().pending;
+    pending.text += line_.char_bytes(i + 1);
+    pending.escapes.push_back(i);
   }
-}
+  void open(InlineStyle style, std::size_t opener, std::size_t closer, std::size_t marker_len) {
+    finish_run();
+    levels_.push_back(Level{StyledSpan{style, {}, opener, closer, marker_len}, {}});
+  }
+  void close() {
+    finish_run();
+    StyledSpan done = std::move(levels_.back().span);
+    levels_.pop_back();
+    levels_.back().span.children.push_back(Inline{std::move(done)});
+  }
+  std::vector<Inline> take() {
+    finish_run();
+    return std::move(levels_.front().span.children);
+  }
+
+ private:
+  struct Level {
+    StyledSpan span;  // the outermost level gathers the line itself
+    TextRun pending;
+  };
+
+  void finish_run() {
+    Level& level = levels_.back();
+    if (level.pending.text.empty() && level.pending.escapes.empty()) return;
+    level.span.children.push_back(Inline{std::move(level.pending)});
+    level.pending = TextRun{};
+  }
+
+  const Line& line_;
+  std::vector<Level> levels_ = std::vector<Level>(1);
+};
+
+// The text runs alone: markers and escaping backslashes disappear.
+struct PlainSink {
+  const Line& line;
+  std::string out;
+
+  void text(std::size_t i) { out += line.char_bytes(i); }
+  void escape(std::size_t i) { out += line.char_bytes(i + 1); }
+  void open(InlineStyle, std::size_t, std::size_t, std::size_t) {}
+  void close() {}
+};
+
+// The character positions that the spell form blanks.
+struct SpellSink {
+  std::vector<std::size_t> blanks;
+
+  void text(std::size_t) {}
+  void escape(std::size_t i) { blanks.push_back(i); }
+  void open(InlineStyle, std::size_t opener, std::size_t closer, std::size_t marker_len) {
+    for (std::size_t j = 0; j < marker_len; ++j) {
+      blanks.push_back(opener + j);
+      blanks.push_back(closer + j);
+    }
+  }
+  void close() {}
+};
 
 std::string plain_line(std::string_view text) {
   const Line line(text);
-  std::string out;
-  append_plain(parse_range(line, 0, line.size()), out);
-  return out;
+  PlainSink sink{line, {}};
+  parse(line, sink);
+  return std::move(sink.out);
 }
 
 // Every blanked character is ASCII, one byte, so the line keeps all its other bytes.
 std::string spell_line(std::string_view text) {
   const Line line(text);
-  std::vector<std::size_t> blanks;
-  if (line.size() >= 2 && line.chars[0] == U'-' && line.chars[1] == U' ') blanks.push_back(0);
-  collect_markup(parse_range(line, 0, line.size()), blanks);
+  SpellSink sink;
+  if (line.size() >= 2 && line.chars[0] == U'-' && line.chars[1] == U' ') sink.blanks.push_back(0);
+  parse(line, sink);
   std::string out(text);
-  for (std::size_t i : blanks) out[line.starts[i]] = ' ';
+  for (std::size_t i : sink.blanks) out[line.starts[i]] = ' ';
   return out;
 }
 
@@ -234,7 +302,9 @@ constexpr std::string_view kMarkupFormat = "markup";
 
 std::vector<Inline> parse_line(std::string_view line) {
   const Line parsed(line);
-  return parse_range(parsed, 0, parsed.size());
+  TreeSink sink(parsed);
+  parse(parsed, sink);
+  return sink.take();
 }
 
 std::string note_plain_text(std::string_view text, std::string_view format) {

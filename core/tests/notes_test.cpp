@@ -59,6 +59,18 @@ TEST(NoteMarkup, PlainAndSpellForms) {
   for (const auto& c : cases) expect_forms(c);
 }
 
+TEST(NoteMarkup, DeepNestingOnOneLineDoesNotExhaustTheStack) {
+  // A long closing run lets most stars of the opening run start a span inside the last one:
+  // this line nests some 75,000 spans deep.
+  const std::size_t stars = 100000;
+  const std::string line = std::string(stars, '*') + "x" + std::string(3 * stars, '*');
+  EXPECT_EQ(n::note_plain_text(line, "markup"), "****x****");
+  std::string spell = n::note_spell_text(line, "markup");
+  EXPECT_EQ(spell.size(), line.size());
+  std::erase(spell, ' ');
+  EXPECT_EQ(spell, "****x****");
+}
+
 TEST(NoteMarkup, OnlyTheExactFormatAppliesMarkup) {
   for (const char* format : {"plain", "Markup", "markup ", ""}) {
     EXPECT_EQ(n::note_plain_text("**x**", format), "**x**") << format;

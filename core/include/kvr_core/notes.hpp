@@ -45,7 +45,9 @@ struct Inline {
   bool operator==(const Inline&) const = default;
 };
 
-// Parses one line (no line feed inside). Two text runs are never adjacent.
+// Parses one line (no line feed inside). Two text runs are never adjacent. The tree nests as
+// deep as the line's spans do, and freeing it recurses that deep; the two text forms below
+// never build it, so they take lines of any depth.
 std::vector<Inline> parse_line(std::string_view line);
 
 // The note without its markup when `format` is exactly "markup"; otherwise a copy.
