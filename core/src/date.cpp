@@ -188,6 +188,22 @@ bool has_only_empty_points(const DateKind& kind) {
   return std::visit(Visitor{}, kind);
 }
 
+// Phrases keep the words as typed. Keyword and range normalisation exist to read dates; applied
+// to a phrase they would rewrite the user's words ("moved TO town") and make a phrase written in
+// parentheses read back as another text. Normalisation keeps every parenthesis in its order, so
+// the first "(" of the typed text is the one that opened the phrase.
+std::string_view typed_after_paren(std::string_view typed) {
+  const std::size_t open = typed.find('(');
+  return open == npos ? std::string_view{} : typed.substr(open + 1);
+}
+
+// The text of a phrase that stands wholly in parentheses: what lies between its outer pair.
+std::string_view typed_in_parens(std::string_view typed) {
+  std::string_view inner = typed_after_paren(typed);
+  if (inner.ends_with(')')) inner.remove_suffix(1);
+  return inner;
+}
+
 }  // namespace
 
 // --- Reading -------------------------------------------------------------------------------
@@ -446,6 +462,7 @@ DatePart parse_partial(std::string_view text, Calendar calendar) {
 }
 
 DateValue parse_date(std::string_view text) {
+  const std::string_view typed = u::trim(text);
   const std::string normalized = normalize_keywords(normalize_range_text(text));
   std::string_view t = u::trim(normalized);
   DateValue value;
@@ -480,7 +497,7 @@ DateValue parse_date(std::string_view text) {
     std::string_view rest = after("INT ");
     value.modifier = DateModifier::Interpreted;
     if (std::size_t open = rest.find('('); open != npos) {
-      value.phrase = std::string(strip_trailing(u::trim_end(rest.substr(open + 1)), ")"));
+      value.phrase = std::string(strip_trailing(u::trim_end(typed_after_paren(typed)), ")"));
       value.kind = Exact{point(u::trim(rest.substr(0, open)))};
     } else {
       value.kind = Exact{point(u::trim(rest))};
@@ -500,15 +517,17 @@ DateValue parse_date(std::string_view text) {
   } else if (t.starts_with("TO ")) {
     value.kind = FromTo{std::nullopt, point(after("TO "))};
   } else if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
-    value.kind = Phrase{std::string(t.substr(1, t.size() - 2))};
+    value.kind = Phrase{std::string(typed_in_parens(typed))};
   } else {
     value.kind = Exact{point(t)};
   }
 
-  // Text in which no point could be read stays the phrase it was, rather than becoming a
-  // keyword with nothing after it.
+  // Text in which no point could be read stays the phrase it was. Text wholly in
+  // parentheses is a phrase written by the writer below even when range normalisation took it
+  // apart ("(sometime – later)"), so it reads back without gaining a pair each time.
   if (has_only_empty_points(value.kind)) {
-    value.kind = Phrase{std::string(u::trim(text))};
+    const bool in_parens = typed.size() >= 2 && typed.front() == '(' && typed.back() == ')';
+    value.kind = Phrase{std::string(in_parens ? typed_in_parens(typed) : typed)};
     value.modifier = modifier;
     value.phrase.reset();
   }

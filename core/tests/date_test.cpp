@@ -105,17 +105,25 @@ const ParseCase PARSE_CASES[] = {
     {"to 1910", val(FromTo{nullopt, pt(1910)})},
     // interpreted dates and phrases
     {"INT 1900 (from the census)", val(Exact{pt(1900)}, Mod::Interpreted, "from the census")},
-    {"INT 1900 (moved to town)", val(Exact{pt(1900)}, Mod::Interpreted, "moved TO town")},
+    // a phrase keeps the words as typed, so that it reads back as written
+    {"INT 1900 (moved to town)", val(Exact{pt(1900)}, Mod::Interpreted, "moved to town")},
+    {"INT 1900 (born   before c. 1850)",
+     val(Exact{pt(1900)}, Mod::Interpreted, "born   before c. 1850")},
     {"INT 1900", val(Exact{pt(1900)}, Mod::Interpreted)},
     {"ABT INT 1900", val(Exact{pt(1900)}, Mod::Interpreted)},
     {"(unknown)", phrase("unknown")},
     {"(before the war)", phrase("before the war")},
+    {"(died before the war)", phrase("died before the war")},
+    {"(a  to  b)", phrase("a  to  b")},
+    {"(sometime \u2013 later)", phrase("sometime \u2013 later")},
     {"sometime in spring", phrase("sometime in spring")},
     {"1850?", phrase("1850?")},
     // a keyword with no readable point keeps the text it was read from
     {"BEF the war", phrase("BEF the war")},
     {"INT sometime", phrase("INT sometime")},
     {"from spring", phrase("from spring")},
+    {"died before the war", phrase("died before the war")},
+    {"sometime \u2013 later", phrase("sometime \u2013 later")},
     {"ABT sometime", phrase("ABT sometime", Mod::About), false},  // a phrase has no modifier
     // eras
     {"44 BC", exact(bc(pt(44)))},
