@@ -172,16 +172,17 @@ void read_escape(std::string_view& t, Calendar& calendar) {
   t = u::trim_start(t.substr(at + 1));
 }
 
-// True for a value whose kind carries points and every point present is empty: such a
-// value would be written back as a bare keyword, losing the text it was read from.
-bool has_only_empty_points(const DateKind& kind) {
+// True for a value with a point that the text names but in which nothing could be read: such
+// a value would be written back as a bare keyword, or as a range that reads back as another
+// ("BET  AND 1900" as Feb 1900, "FROM  TO 1910" as from 1910), losing the text it came from.
+bool has_unreadable_point(const DateKind& kind) {
   struct Visitor {
     bool operator()(const Exact& k) const { return k.point.is_empty(); }
     bool operator()(const Before& k) const { return k.point.is_empty(); }
     bool operator()(const After& k) const { return k.point.is_empty(); }
-    bool operator()(const Between& k) const { return k.start.is_empty() && k.end.is_empty(); }
+    bool operator()(const Between& k) const { return k.start.is_empty() || k.end.is_empty(); }
     bool operator()(const FromTo& k) const {
-      return (!k.start || k.start->is_empty()) && (!k.end || k.end->is_empty());
+      return (k.start && k.start->is_empty()) || (k.end && k.end->is_empty());
     }
     bool operator()(const Phrase&) const { return false; }
   };
@@ -522,10 +523,10 @@ DateValue parse_date(std::string_view text) {
     value.kind = Exact{point(t)};
   }
 
-  // Text in which no point could be read stays the phrase it was. Text wholly in
+  // Text in which a point could not be read stays the phrase it was. Text wholly in
   // parentheses is a phrase written by the writer below even when range normalisation took it
   // apart ("(sometime – later)"), so it reads back without gaining a pair each time.
-  if (has_only_empty_points(value.kind)) {
+  if (has_unreadable_point(value.kind)) {
     const bool in_parens = typed.size() >= 2 && typed.front() == '(' && typed.back() == ')';
     value.kind = Phrase{std::string(in_parens ? typed_in_parens(typed) : typed)};
     value.modifier = modifier;

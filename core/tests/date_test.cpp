@@ -124,6 +124,12 @@ const ParseCase PARSE_CASES[] = {
     {"from spring", phrase("from spring")},
     {"died before the war", phrase("died before the war")},
     {"sometime \u2013 later", phrase("sometime \u2013 later")},
+    // a range with an unreadable end would read back as another range or as a plain date
+    {"BET x AND 1900", phrase("BET x AND 1900")},
+    {"BET 1900 AND x", phrase("BET 1900 AND x")},
+    {"from x to 1910", phrase("from x to 1910")},
+    {"from 1900 to x", phrase("from 1900 to x")},
+    {"abt \u2013 1900", phrase("abt \u2013 1900")},
     {"ABT sometime", phrase("ABT sometime", Mod::About), false},  // a phrase has no modifier
     // eras
     {"44 BC", exact(bc(pt(44)))},
