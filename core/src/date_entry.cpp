@@ -285,10 +285,10 @@ bool is_year_token(std::string_view text, bool with_era) {
       return (std::int64_t{*year} + 1) % modulus == *detail::parse_i32(after, false);
     }
   }
-  if (text.size() >= 5) return false;
-  if ((text.size() == 3 || text.size() == 4) && u::is_ascii_digits(text)) return true;
-  if (with_era && u::is_ascii_digits(text)) return *detail::parse_i32(text, false) > 0;
-  return false;
+  if (text.size() >= 5 || !u::is_ascii_digits(text)) return false;
+  // Neither era has a year 0: "0000 B.C." would be stored as "0 B.C.", which entry refuses.
+  if (with_era) return *detail::parse_i32(text, false) > 0;
+  return text.size() == 3 || text.size() == 4;
 }
 
 bool day_fits_month(const DatePart& point) {
