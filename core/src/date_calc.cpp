@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 #include <variant>
@@ -14,6 +15,9 @@ namespace kvr_core::date_calc {
 namespace {
 
 using date::DatePart;
+
+// Indexed by AgeDirection.
+constexpr std::array<std::string_view, 2> kAgeDirections = {"birth", "event"};
 
 constexpr std::string_view kOutOfRange =
     "the result lies outside the years the Date Calculator can show";
@@ -352,6 +356,14 @@ Result<DateFromAge> date_from_age(std::string_view text, std::uint32_t years,
   }
   if (span->approximate && !out.range.starts_with("BET")) out.range = "ABT " + out.range;
   return out;
+}
+
+void to_json(nlohmann::ordered_json& out, AgeDirection direction) {
+  out = kAgeDirections[static_cast<std::size_t>(direction)];
+}
+
+json::Result<AgeDirection> read_age_direction(const json::Value& value) {
+  return json::read_variant<AgeDirection>(value, kAgeDirections);
 }
 
 void to_json(nlohmann::ordered_json& out, const Ymd& ymd) {
