@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "date_text.hpp"
+#include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 
 namespace kvr_core::date {
@@ -676,11 +677,6 @@ std::string_view modifier_name(DateModifier modifier) {
   return names[static_cast<std::size_t>(modifier)];
 }
 
-template <typename T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 nlohmann::ordered_json start_end(const auto& start, const auto& end) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["start"] = start;
@@ -692,11 +688,11 @@ nlohmann::ordered_json start_end(const auto& start, const auto& end) {
 
 void to_json(nlohmann::ordered_json& out, const DatePart& point) {
   out = nlohmann::ordered_json::object();
-  out["year"] = or_null(point.year);
-  out["month"] = or_null(point.month);
-  out["day"] = or_null(point.day);
+  out["year"] = json::or_null(point.year);
+  out["month"] = json::or_null(point.month);
+  out["day"] = json::or_null(point.day);
   out["bc"] = point.bc;
-  out["dual_year"] = or_null(point.dual_year);
+  out["dual_year"] = json::or_null(point.dual_year);
   out["calendar"] = calendar_name(point.calendar);
 }
 
@@ -709,14 +705,14 @@ void to_json(nlohmann::ordered_json& out, const DateValue& value) {
       return {{"Between", start_end(k.start, k.end)}};
     }
     nlohmann::ordered_json operator()(const FromTo& k) const {
-      return {{"FromTo", start_end(or_null(k.start), or_null(k.end))}};
+      return {{"FromTo", start_end(json::or_null(k.start), json::or_null(k.end))}};
     }
     nlohmann::ordered_json operator()(const Phrase& k) const { return {{"Phrase", k.text}}; }
   };
   out = nlohmann::ordered_json::object();
   out["modifier"] = modifier_name(value.modifier);
   out["kind"] = std::visit(Visitor{}, value.kind);
-  out["phrase"] = or_null(value.phrase);
+  out["phrase"] = json::or_null(value.phrase);
   out["display"] = value.gedcom_text(DISPLAY_MONTHS);
 }
 

@@ -374,16 +374,13 @@ void to_json(nlohmann::ordered_json& out, const Ymd& ymd) {
 }
 
 void to_json(nlohmann::ordered_json& out, const DateDifference& difference) {
-  auto optional_ymd = [](const std::optional<Ymd>& ymd) {
-    return ymd ? nlohmann::ordered_json(*ymd) : nlohmann::ordered_json(nullptr);
-  };
   out = nlohmann::ordered_json::object();
   out["exact"] = difference.exact;
   out["approximate"] = difference.approximate;
   out["reversed"] = difference.reversed;
-  out["nominal"] = optional_ymd(difference.nominal);
-  out["min"] = optional_ymd(difference.min);
-  out["max"] = optional_ymd(difference.max);
+  out["nominal"] = json::or_null(difference.nominal);
+  out["min"] = json::or_null(difference.min);
+  out["max"] = json::or_null(difference.max);
   out["from"] = difference.from;
   out["to"] = difference.to;
   out["text"] = difference.text;
