@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "date_text.hpp"
 #include "kvr_core/date.hpp"
 
 namespace kvr_core::date_calc {
@@ -31,12 +32,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-bool is_leap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-unsigned days_in_month(std::int64_t year, unsigned month) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
-}
+using date::detail::days_in_month;
 
 Result<CalendarDate> make_date(std::int64_t year, unsigned month, unsigned day) {
   if (year < std::numeric_limits<std::int32_t>::min() ||
