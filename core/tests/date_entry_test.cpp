@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "date_printers.hpp"
 #include "kvr_core/date.hpp"
 
 namespace {

@@ -3,17 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <ostream>
 
-namespace kvr_core::date {
-// Readable failure output: the JSON form shows every field.
-void PrintTo(const DateValue& value, std::ostream* os) {
-  *os << nlohmann::ordered_json(value).dump();
-}
-void PrintTo(const DatePart& point, std::ostream* os) {
-  *os << nlohmann::ordered_json(point).dump();
-}
-}  // namespace kvr_core::date
+#include "date_printers.hpp"
 
 namespace {
 
