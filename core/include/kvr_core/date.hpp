@@ -92,8 +92,9 @@ struct DateValue {
 // --- Reading ---------------------------------------------------------------------------
 
 // Never fails: text in which no point can be read, after a keyword or not ("BEF the war"),
-// becomes a phrase holding the trimmed text. A point may begin with its own calendar escape.
-// A phrase, in parentheses or after INT, keeps its words as typed.
+// and a range with an end that cannot be read ("BET x AND 1900"), become a phrase holding the
+// trimmed text. A point may begin with its own calendar escape. A phrase, in parentheses or
+// after INT, keeps its words as typed.
 DateValue parse_date(std::string_view text);
 // One point, in `calendar` whatever its form (ISO included).
 DatePart parse_partial(std::string_view text, Calendar calendar);
