@@ -247,15 +247,18 @@ std::string normalize_range_text(std::string_view text) {
 
   if (detail::find_ignore_ascii_case(t, " and ") != npos) return std::string(t);
 
-  std::size_t dash = t.find("\u2013");
-  if (dash == npos) dash = t.find("\u2014");
+  // Dashes after a "(" belong to a phrase ("INT 1916 (in the 1914–1918 war)"): read as a range,
+  // they would turn the date into another one and lose the phrase.
+  const std::string_view head = t.substr(0, t.find('('));
+  std::size_t dash = head.find("\u2013");
+  if (dash == npos) dash = head.find("\u2014");
   if (dash != npos) {
     std::string_view left = u::trim(t.substr(0, dash));
     std::string_view right = u::trim(t.substr(dash + 3));  // both dashes are 3 bytes
     if (!left.empty() && !right.empty()) return bet_and(between_word, left, right);
   }
 
-  std::size_t hyphen = t.rfind('-');
+  std::size_t hyphen = head.rfind('-');
   if (hyphen == npos) return std::string(t);
   std::string_view left = u::trim(t.substr(0, hyphen));
   std::string_view right = u::trim(t.substr(hyphen + 1));

@@ -77,6 +77,7 @@ const EntryCase ENTRY_CASES[] = {
     {"1700/01", DMY, "1700/01"},
     {"INT 1900 (from the census)", DMY, "INT 1900 (from the census)"},
     {"INT 1900", DMY, "INT 1900"},
+    {"INT 1916 (in the 1914\u20131918 war)", DMY, "INT 1916 (in the 1914\u20131918 war)"},
     {"est INT 1900", DMY, "INT 1900"},
     // texts without an accepted form
     refused("ABT EST 1900", not_recognized("ABT EST 1900")),

@@ -100,6 +100,8 @@ const ParseCase PARSE_CASES[] = {
     {"INT 1900 (moved to town)", val(Exact{pt(1900)}, Mod::Interpreted, "moved to town")},
     {"INT 1900 (born   before c. 1850)",
      val(Exact{pt(1900)}, Mod::Interpreted, "born   before c. 1850")},
+    {"INT 1916 (in the 1914\u20131918 war)",
+     val(Exact{pt(1916)}, Mod::Interpreted, "in the 1914\u20131918 war")},
     {"INT 1900", val(Exact{pt(1900)}, Mod::Interpreted)},
     {"ABT INT 1900", val(Exact{pt(1900)}, Mod::Interpreted)},
     {"(unknown)", phrase("unknown")},
@@ -314,6 +316,11 @@ TEST(DateReading, NormalizesRanges) {
       {"1900-02-03", "1900-02-03"},
       {"19000-1910", "19000-1910"},
       {"-1910", "-1910"},
+      // a dash inside parentheses belongs to a phrase
+      {"INT 1916 (in the 1914\u20131918 war)", "INT 1916 (in the 1914\u20131918 war)"},
+      {"(1914 \u2014 1918)", "(1914 \u2014 1918)"},
+      {"1900\u20131910 (x\u2013y)", "BET 1900 AND 1910 (x\u2013y)"},
+      {"1900-1910 (x-y)", "1900-1910 (x-y)"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(normalize_range_text(in), out) << in;
 }

@@ -100,6 +100,7 @@ DateValue parse_date(std::string_view text);
 DatePart parse_partial(std::string_view text, Calendar calendar);
 std::optional<std::uint8_t> month_number(std::string_view word);
 
+// Dash ranges to the BET/AND form; a dash after a "(" is part of a phrase and stays.
 std::string normalize_range_text(std::string_view text);
 std::string normalize_keywords(std::string_view text);
 // The text before and after the first occurrence of `keyword` (ASCII case-insensitive),
