@@ -534,12 +534,9 @@ DateValue parse_date(std::string_view text) {
     value.kind = Exact{point(t)};
   }
 
-  // Text in which a point could not be read stays the phrase it was. Text wholly in
-  // parentheses is a phrase written by the writer below even when range normalisation took it
-  // apart ("(sometime – later)"), so it reads back without gaining a pair each time.
+  // Text in which a point could not be read stays the phrase it was.
   if (has_unreadable_point(value.kind)) {
-    const bool in_parens = typed.size() >= 2 && typed.front() == '(' && typed.back() == ')';
-    value.kind = Phrase{std::string(in_parens ? typed_in_parens(typed) : typed)};
+    value.kind = Phrase{std::string(typed)};
     value.modifier = modifier;
     value.phrase.reset();
   }
