@@ -182,7 +182,7 @@ void read_escape(std::string_view& t, Calendar& calendar) {
 
 // True for a value with a point that the text names but in which nothing could be read: such
 // a value would be written back as a bare keyword, or as a range that reads back as another
-// ("BET  AND 1900" as Feb 1900, "FROM  TO 1910" as from 1910), losing the text it came from.
+// ("BET  AND 1900" as plain 1900, "FROM  TO 1910" as from 1910), losing the text it came from.
 bool has_unreadable_point(const DateKind& kind) {
   struct Visitor {
     bool operator()(const Exact& k) const { return k.point.is_empty(); }
