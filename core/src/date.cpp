@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "date_text.hpp"
+#include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 
 namespace kvr_core::date {
@@ -65,6 +66,13 @@ std::optional<std::int32_t> parse_i32(std::string_view text, bool signed_ok) {
 }
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+unsigned days_in_month(std::int64_t year, unsigned month) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
 
 std::size_t find_ignore_ascii_case(std::string_view text, std::string_view needle) {
   if (needle.empty()) return 0;
@@ -172,20 +180,37 @@ void read_escape(std::string_view& t, Calendar& calendar) {
   t = u::trim_start(t.substr(at + 1));
 }
 
-// True for a value whose kind carries points and every point present is empty: such a
-// value would be written back as a bare keyword, losing the text it was read from.
-bool has_only_empty_points(const DateKind& kind) {
+// True for a value with a point that the text names but in which nothing could be read: such
+// a value would be written back as a bare keyword, or as a range that reads back as another
+// ("BET  AND 1900" as plain 1900, "FROM  TO 1910" as from 1910), losing the text it came from.
+bool has_unreadable_point(const DateKind& kind) {
   struct Visitor {
     bool operator()(const Exact& k) const { return k.point.is_empty(); }
     bool operator()(const Before& k) const { return k.point.is_empty(); }
     bool operator()(const After& k) const { return k.point.is_empty(); }
-    bool operator()(const Between& k) const { return k.start.is_empty() && k.end.is_empty(); }
+    bool operator()(const Between& k) const { return k.start.is_empty() || k.end.is_empty(); }
     bool operator()(const FromTo& k) const {
-      return (!k.start || k.start->is_empty()) && (!k.end || k.end->is_empty());
+      return (k.start && k.start->is_empty()) || (k.end && k.end->is_empty());
     }
     bool operator()(const Phrase&) const { return false; }
   };
   return std::visit(Visitor{}, kind);
+}
+
+// Phrases keep the words as typed. Keyword and range normalisation exist to read dates; applied
+// to a phrase they would rewrite the user's words ("moved TO town") and make a phrase written in
+// parentheses read back as another text. Normalisation keeps every parenthesis in its order, so
+// the first "(" of the typed text is the one that opened the phrase.
+std::string_view typed_after_paren(std::string_view typed) {
+  const std::size_t open = typed.find('(');
+  return open == npos ? std::string_view{} : typed.substr(open + 1);
+}
+
+// The text of a phrase that stands wholly in parentheses: what lies between its outer pair.
+std::string_view typed_in_parens(std::string_view typed) {
+  std::string_view inner = typed_after_paren(typed);
+  if (inner.ends_with(')')) inner.remove_suffix(1);
+  return inner;
 }
 
 }  // namespace
@@ -222,15 +247,18 @@ std::string normalize_range_text(std::string_view text) {
 
   if (detail::find_ignore_ascii_case(t, " and ") != npos) return std::string(t);
 
-  std::size_t dash = t.find("\u2013");
-  if (dash == npos) dash = t.find("\u2014");
+  // Dashes after a "(" belong to a phrase ("INT 1916 (in the 1914–1918 war)"): read as a range,
+  // they would turn the date into another one and lose the phrase.
+  const std::string_view head = t.substr(0, t.find('('));
+  std::size_t dash = head.find("\u2013");
+  if (dash == npos) dash = head.find("\u2014");
   if (dash != npos) {
     std::string_view left = u::trim(t.substr(0, dash));
     std::string_view right = u::trim(t.substr(dash + 3));  // both dashes are 3 bytes
     if (!left.empty() && !right.empty()) return bet_and(between_word, left, right);
   }
 
-  std::size_t hyphen = t.rfind('-');
+  std::size_t hyphen = head.rfind('-');
   if (hyphen == npos) return std::string(t);
   std::string_view left = u::trim(t.substr(0, hyphen));
   std::string_view right = u::trim(t.substr(hyphen + 1));
@@ -446,6 +474,7 @@ DatePart parse_partial(std::string_view text, Calendar calendar) {
 }
 
 DateValue parse_date(std::string_view text) {
+  const std::string_view typed = u::trim(text);
   const std::string normalized = normalize_keywords(normalize_range_text(text));
   std::string_view t = u::trim(normalized);
   DateValue value;
@@ -480,7 +509,7 @@ DateValue parse_date(std::string_view text) {
     std::string_view rest = after("INT ");
     value.modifier = DateModifier::Interpreted;
     if (std::size_t open = rest.find('('); open != npos) {
-      value.phrase = std::string(strip_trailing(u::trim_end(rest.substr(open + 1)), ")"));
+      value.phrase = std::string(strip_trailing(u::trim_end(typed_after_paren(typed)), ")"));
       value.kind = Exact{point(u::trim(rest.substr(0, open)))};
     } else {
       value.kind = Exact{point(u::trim(rest))};
@@ -500,15 +529,14 @@ DateValue parse_date(std::string_view text) {
   } else if (t.starts_with("TO ")) {
     value.kind = FromTo{std::nullopt, point(after("TO "))};
   } else if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
-    value.kind = Phrase{std::string(t.substr(1, t.size() - 2))};
+    value.kind = Phrase{std::string(typed_in_parens(typed))};
   } else {
     value.kind = Exact{point(t)};
   }
 
-  // Text in which no point could be read stays the phrase it was, rather than becoming a
-  // keyword with nothing after it.
-  if (has_only_empty_points(value.kind)) {
-    value.kind = Phrase{std::string(u::trim(text))};
+  // Text in which a point could not be read stays the phrase it was.
+  if (has_unreadable_point(value.kind)) {
+    value.kind = Phrase{std::string(typed)};
     value.modifier = modifier;
     value.phrase.reset();
   }
@@ -656,11 +684,6 @@ std::string_view modifier_name(DateModifier modifier) {
   return names[static_cast<std::size_t>(modifier)];
 }
 
-template <typename T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 nlohmann::ordered_json start_end(const auto& start, const auto& end) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["start"] = start;
@@ -672,11 +695,11 @@ nlohmann::ordered_json start_end(const auto& start, const auto& end) {
 
 void to_json(nlohmann::ordered_json& out, const DatePart& point) {
   out = nlohmann::ordered_json::object();
-  out["year"] = or_null(point.year);
-  out["month"] = or_null(point.month);
-  out["day"] = or_null(point.day);
+  out["year"] = json::or_null(point.year);
+  out["month"] = json::or_null(point.month);
+  out["day"] = json::or_null(point.day);
   out["bc"] = point.bc;
-  out["dual_year"] = or_null(point.dual_year);
+  out["dual_year"] = json::or_null(point.dual_year);
   out["calendar"] = calendar_name(point.calendar);
 }
 
@@ -689,14 +712,14 @@ void to_json(nlohmann::ordered_json& out, const DateValue& value) {
       return {{"Between", start_end(k.start, k.end)}};
     }
     nlohmann::ordered_json operator()(const FromTo& k) const {
-      return {{"FromTo", start_end(or_null(k.start), or_null(k.end))}};
+      return {{"FromTo", start_end(json::or_null(k.start), json::or_null(k.end))}};
     }
     nlohmann::ordered_json operator()(const Phrase& k) const { return {{"Phrase", k.text}}; }
   };
   out = nlohmann::ordered_json::object();
   out["modifier"] = modifier_name(value.modifier);
   out["kind"] = std::visit(Visitor{}, value.kind);
-  out["phrase"] = or_null(value.phrase);
+  out["phrase"] = json::or_null(value.phrase);
   out["display"] = value.gedcom_text(DISPLAY_MONTHS);
 }
 

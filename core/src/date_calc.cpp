@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 #include <variant>
 
+#include "date_text.hpp"
 #include "kvr_core/date.hpp"
 
 namespace kvr_core::date_calc {
@@ -14,6 +16,9 @@ namespace kvr_core::date_calc {
 namespace {
 
 using date::DatePart;
+
+// Indexed by AgeDirection.
+constexpr std::array<std::string_view, 2> kAgeDirections = {"birth", "event"};
 
 constexpr std::string_view kOutOfRange =
     "the result lies outside the years the Date Calculator can show";
@@ -27,12 +32,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-bool is_leap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-unsigned days_in_month(std::int64_t year, unsigned month) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
-}
+using date::detail::days_in_month;
 
 Result<CalendarDate> make_date(std::int64_t year, unsigned month, unsigned day) {
   if (year < std::numeric_limits<std::int32_t>::min() ||
@@ -354,6 +354,14 @@ Result<DateFromAge> date_from_age(std::string_view text, std::uint32_t years,
   return out;
 }
 
+void to_json(nlohmann::ordered_json& out, AgeDirection direction) {
+  out = kAgeDirections[static_cast<std::size_t>(direction)];
+}
+
+json::Result<AgeDirection> read_age_direction(const json::Value& value) {
+  return json::read_variant<AgeDirection>(value, kAgeDirections);
+}
+
 void to_json(nlohmann::ordered_json& out, const Ymd& ymd) {
   out = nlohmann::ordered_json::object();
   out["years"] = ymd.years;
@@ -362,16 +370,13 @@ void to_json(nlohmann::ordered_json& out, const Ymd& ymd) {
 }
 
 void to_json(nlohmann::ordered_json& out, const DateDifference& difference) {
-  auto optional_ymd = [](const std::optional<Ymd>& ymd) {
-    return ymd ? nlohmann::ordered_json(*ymd) : nlohmann::ordered_json(nullptr);
-  };
   out = nlohmann::ordered_json::object();
   out["exact"] = difference.exact;
   out["approximate"] = difference.approximate;
   out["reversed"] = difference.reversed;
-  out["nominal"] = optional_ymd(difference.nominal);
-  out["min"] = optional_ymd(difference.min);
-  out["max"] = optional_ymd(difference.max);
+  out["nominal"] = json::or_null(difference.nominal);
+  out["min"] = json::or_null(difference.min);
+  out["max"] = json::or_null(difference.max);
   out["from"] = difference.from;
   out["to"] = difference.to;
   out["text"] = difference.text;

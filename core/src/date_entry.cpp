@@ -168,10 +168,6 @@ std::string month_first_entry(std::string_view text) {
   return swap_day_month(normalize_range_text(text));
 }
 
-bool is_leap_year(std::int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 }  // namespace
 
 Result<std::optional<DateValue>> parse_date_entry(std::string_view text) {
@@ -285,23 +281,16 @@ bool is_year_token(std::string_view text, bool with_era) {
       return (std::int64_t{*year} + 1) % modulus == *detail::parse_i32(after, false);
     }
   }
-  if (text.size() >= 5) return false;
-  if ((text.size() == 3 || text.size() == 4) && u::is_ascii_digits(text)) return true;
-  if (with_era && u::is_ascii_digits(text)) return *detail::parse_i32(text, false) > 0;
-  return false;
+  if (text.size() >= 5 || !u::is_ascii_digits(text)) return false;
+  // Neither era has a year 0: "0000 B.C." would be stored as "0 B.C.", which entry refuses.
+  if (with_era) return *detail::parse_i32(text, false) > 0;
+  return text.size() == 3 || text.size() == 4;
 }
 
 bool day_fits_month(const DatePart& point) {
   if (!point.day || !point.month) return true;
   if (!point.year) return *point.day <= 31;
-  int length = 0;
-  switch (*point.month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12: length = 31; break;
-    case 4: case 6: case 9: case 11: length = 30; break;
-    case 2: length = is_leap_year(*point.year) ? 29 : 28; break;
-    default: break;
-  }
-  return *point.day <= length;
+  return *point.day <= detail::days_in_month(*point.year, *point.month);
 }
 
 std::string swap_day_month(std::string_view text) {

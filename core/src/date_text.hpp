@@ -1,5 +1,6 @@
-// Small text scanners shared by the date reader and date entry. Every number conversion is
-// checked: a value that does not fit gives nothing, never a wrapped number.
+// Small helpers shared by the date reader, date entry and the date calculator: text scanners,
+// in which every number conversion is checked (a value that does not fit gives nothing, never a
+// wrapped number), and the length of a month.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,10 @@ std::optional<std::uint8_t> parse_u8(std::string_view digits);
 std::optional<std::int32_t> parse_i32(std::string_view text, bool signed_ok);
 
 char lower_ascii(char c);
+
+// The number of days of `month` in `year` by the Gregorian rule, applied to any year (the
+// proleptic calendar); 0 for a month number outside 1-12.
+unsigned days_in_month(std::int64_t year, unsigned month);
 
 // Byte offset of the first ASCII case-insensitive occurrence of `needle`, or npos.
 std::size_t find_ignore_ascii_case(std::string_view text, std::string_view needle);

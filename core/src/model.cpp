@@ -38,11 +38,6 @@ std::optional<Enum> find_code(const std::array<std::string_view, N>& codes, std:
   return std::nullopt;
 }
 
-template <typename T>
-ordered_json optional_json(const std::optional<T>& value) {
-  return value ? ordered_json(*value) : ordered_json(nullptr);
-}
-
 // Non-finite numbers have no JSON form; they travel as null like an absent value.
 ordered_json coordinate_json(const std::optional<double>& value) {
   return value && std::isfinite(*value) ? ordered_json(*value) : ordered_json(nullptr);
@@ -171,19 +166,19 @@ void to_json(ordered_json& out, const PersonSummary& person) {
   out["id"] = person.id;
   out["display_name"] = person.display_name;
   out["sex"] = person.sex;
-  out["birth"] = optional_json(person.birth);
-  out["death"] = optional_json(person.death);
+  out["birth"] = json::or_null(person.birth);
+  out["death"] = json::or_null(person.death);
 }
 
 void to_json(ordered_json& out, const PersonName& name) {
   out = ordered_json::object();
   if (name.id) out["id"] = *name.id;
   out["kind"] = name.kind;
-  out["given"] = optional_json(name.given);
-  out["surname"] = optional_json(name.surname);
-  out["prefix"] = optional_json(name.prefix);
-  out["suffix"] = optional_json(name.suffix);
-  out["nickname"] = optional_json(name.nickname);
+  out["given"] = json::or_null(name.given);
+  out["surname"] = json::or_null(name.surname);
+  out["prefix"] = json::or_null(name.prefix);
+  out["suffix"] = json::or_null(name.suffix);
+  out["nickname"] = json::or_null(name.nickname);
   out["preferred"] = name.preferred;
 }
 
@@ -193,12 +188,12 @@ void to_json(ordered_json& out, const Fact& fact) {
   out["owner"] = fact.owner;
   out["tag"] = fact.tag;
   out["name"] = fact.name;
-  out["date"] = optional_json(fact.date);
-  out["date_raw"] = optional_json(fact.date_raw);
-  out["place_id"] = optional_json(fact.place_id);
-  out["place"] = optional_json(fact.place);
-  out["description"] = optional_json(fact.description);
-  out["status"] = optional_json(fact.status);
+  out["date"] = json::or_null(fact.date);
+  out["date_raw"] = json::or_null(fact.date_raw);
+  out["place_id"] = json::or_null(fact.place_id);
+  out["place"] = json::or_null(fact.place);
+  out["description"] = json::or_null(fact.description);
+  out["status"] = json::or_null(fact.status);
   out["preferred"] = fact.preferred;
   out["private"] = fact.is_private;
   out["citation_count"] = fact.citation_count;
@@ -211,8 +206,8 @@ void to_json(ordered_json& out, const Fact& fact) {
 void to_json(ordered_json& out, const Relationship& relationship) {
   out = ordered_json::object();
   out["id"] = relationship.id;
-  out["person1_id"] = optional_json(relationship.person1_id);
-  out["person2_id"] = optional_json(relationship.person2_id);
+  out["person1_id"] = json::or_null(relationship.person1_id);
+  out["person2_id"] = json::or_null(relationship.person2_id);
   out["rel_type"] = relationship.rel_type;
   out["status"] = relationship.status;
   out["nature"] = relationship.nature;
@@ -225,9 +220,9 @@ void to_json(ordered_json& out, const Relative& relative) {
   out = ordered_json::object();
   out["person"] = relative.person;
   out["relationship_id"] = relative.relationship_id;
-  out["nature"] = optional_json(relative.nature);
-  out["side"] = optional_json(relative.side);
-  out["link_side"] = optional_json(relative.link_side);
+  out["nature"] = json::or_null(relative.nature);
+  out["side"] = json::or_null(relative.side);
+  out["link_side"] = json::or_null(relative.link_side);
   out["preferred"] = relative.preferred;
   out["child_order"] = relative.child_order;
   out["link_private"] = relative.link_private;
@@ -237,11 +232,11 @@ void to_json(ordered_json& out, const Place& place) {
   out = ordered_json::object();
   out["id"] = place.id;
   out["name"] = place.name;
-  out["display_name"] = optional_json(place.display_name);
+  out["display_name"] = json::or_null(place.display_name);
   out["latitude"] = coordinate_json(place.latitude);
   out["longitude"] = coordinate_json(place.longitude);
   out["hierarchy"] = place.hierarchy;
-  out["country_code"] = optional_json(place.country_code);
+  out["country_code"] = json::or_null(place.country_code);
   out["alternate_names"] = place.alternate_names;
 }
 
@@ -249,26 +244,26 @@ void to_json(ordered_json& out, const MasterSource& source) {
   out = ordered_json::object();
   out["id"] = source.id;
   out["title"] = source.title;
-  out["author"] = optional_json(source.author);
-  out["publisher_name"] = optional_json(source.publisher_name);
-  out["publisher_location"] = optional_json(source.publisher_location);
-  out["publish_date"] = optional_json(source.publish_date);
-  out["repository_id"] = optional_json(source.repository_id);
-  out["call_number"] = optional_json(source.call_number);
-  out["comments"] = optional_json(source.comments);
+  out["author"] = json::or_null(source.author);
+  out["publisher_name"] = json::or_null(source.publisher_name);
+  out["publisher_location"] = json::or_null(source.publisher_location);
+  out["publish_date"] = json::or_null(source.publish_date);
+  out["repository_id"] = json::or_null(source.repository_id);
+  out["call_number"] = json::or_null(source.call_number);
+  out["comments"] = json::or_null(source.comments);
   out["source_type"] = source.source_type;
-  out["template_data"] = optional_json(source.template_data);
+  out["template_data"] = json::or_null(source.template_data);
 }
 
 void to_json(ordered_json& out, const Citation& citation) {
   out = ordered_json::object();
   out["id"] = citation.id;
   out["master_source_id"] = citation.master_source_id;
-  out["master_source_title"] = optional_json(citation.master_source_title);
-  out["page_number"] = optional_json(citation.page_number);
-  out["comment"] = optional_json(citation.comment);
-  out["footnote"] = optional_json(citation.footnote);
-  out["abbreviated"] = optional_json(citation.abbreviated);
+  out["master_source_title"] = json::or_null(citation.master_source_title);
+  out["page_number"] = json::or_null(citation.page_number);
+  out["comment"] = json::or_null(citation.comment);
+  out["footnote"] = json::or_null(citation.footnote);
+  out["abbreviated"] = json::or_null(citation.abbreviated);
   out["include_comment"] = citation.include_comment;
 }
 
@@ -276,10 +271,10 @@ void to_json(ordered_json& out, const Repository& repository) {
   out = ordered_json::object();
   out["id"] = repository.id;
   out["name"] = repository.name;
-  out["contact"] = optional_json(repository.contact);
-  out["address"] = optional_json(repository.address);
-  out["phone"] = optional_json(repository.phone);
-  out["email"] = optional_json(repository.email);
+  out["contact"] = json::or_null(repository.contact);
+  out["address"] = json::or_null(repository.address);
+  out["phone"] = json::or_null(repository.phone);
+  out["email"] = json::or_null(repository.email);
 }
 
 void to_json(ordered_json& out, const Note& note) {
@@ -296,7 +291,7 @@ void to_json(ordered_json& out, const Tag& tag) {
   out = ordered_json::object();
   out["id"] = tag.id;
   out["name"] = tag.name;
-  out["color"] = optional_json(tag.color);
+  out["color"] = json::or_null(tag.color);
   out["emphasize"] = tag.emphasize;
   out["is_system"] = tag.is_system;
 }

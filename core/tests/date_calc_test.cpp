@@ -258,5 +258,25 @@ TEST(DateCalcJson, WritesFieldsInDeclaredOrder) {
             R"({"range":"1870","estimate":"ABT 1870","exact":false})");
 }
 
+TEST(DateCalcJson, AgeDirectionTravelsAsItsText) {
+  for (AgeDirection direction : {AgeDirection::birth, AgeDirection::event}) {
+    const std::string text = nlohmann::ordered_json(direction).dump();
+    auto back = json::read_text(text, read_age_direction);
+    ASSERT_TRUE(back.has_value()) << text;
+    EXPECT_EQ(*back, direction);
+  }
+  EXPECT_EQ(nlohmann::ordered_json(AgeDirection::event).dump(), R"("event")");
+  const std::pair<const char*, const char*> refused[] = {
+      {R"("Birth")", "unknown variant `Birth`, expected `birth` or `event` at line 1 column 7"},
+      {"0", "invalid type: integer `0`, expected variant identifier at line 1 column 1"},
+      {"null", "invalid type: unit value, expected variant identifier at line 1 column 4"},
+  };
+  for (auto [text, message] : refused) {
+    auto got = json::read_text(text, read_age_direction);
+    ASSERT_FALSE(got.has_value()) << text;
+    EXPECT_EQ(got.error().message(), message);
+  }
+}
+
 }  // namespace
 }  // namespace kvr_core::date_calc

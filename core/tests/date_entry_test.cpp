@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "date_printers.hpp"
 #include "kvr_core/date.hpp"
 
 namespace {
@@ -76,6 +77,7 @@ const EntryCase ENTRY_CASES[] = {
     {"1700/01", DMY, "1700/01"},
     {"INT 1900 (from the census)", DMY, "INT 1900 (from the census)"},
     {"INT 1900", DMY, "INT 1900"},
+    {"INT 1916 (in the 1914\u20131918 war)", DMY, "INT 1916 (in the 1914\u20131918 war)"},
     {"est INT 1900", DMY, "INT 1900"},
     // texts without an accepted form
     refused("ABT EST 1900", not_recognized("ABT EST 1900")),
@@ -90,6 +92,8 @@ const EntryCase ENTRY_CASES[] = {
     refused("1750/52", not_recognized("1750/52")),
     refused("9999/00", not_recognized("9999/00")),
     refused("1709/00", not_recognized("1709/00")),
+    refused("0000 B.C.", not_recognized("0000 B.C.")),  // no year 0 in either era
+    refused("000 AD", not_recognized("000 AD")),
     refused("INT 1900 (a (b) c)", not_recognized("INT 1900 (a (b) c)")),
     refused("INT 1900 (open", not_recognized("INT 1900 (open")),
     refused("INT 1900 (", not_recognized("INT 1900 (")),
@@ -199,6 +203,7 @@ TEST(DateEntry, RecognisesStrictYearsAndDays) {
       {"1699/0", false, true},   {"1750/52", false, false},  {"9999/00", false, false},
       {"1750/51", true, false},  {"190", false, true},       {"95", false, false},
       {"95", true, true},        {"0", true, false},         {"12345", true, false},
+      {"0000", true, false},     {"0000", false, true},
       {"17/18", false, false},   {"1750/5x", false, false},
   };
   for (auto [text, era, ok] : years) EXPECT_EQ(is_year_token(text, era), ok) << text << era;

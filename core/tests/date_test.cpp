@@ -3,17 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <ostream>
 
-namespace kvr_core::date {
-// Readable failure output: the JSON form shows every field.
-void PrintTo(const DateValue& value, std::ostream* os) {
-  *os << nlohmann::ordered_json(value).dump();
-}
-void PrintTo(const DatePart& point, std::ostream* os) {
-  *os << nlohmann::ordered_json(point).dump();
-}
-}  // namespace kvr_core::date
+#include "date_printers.hpp"
 
 namespace {
 
@@ -105,17 +96,33 @@ const ParseCase PARSE_CASES[] = {
     {"to 1910", val(FromTo{nullopt, pt(1910)})},
     // interpreted dates and phrases
     {"INT 1900 (from the census)", val(Exact{pt(1900)}, Mod::Interpreted, "from the census")},
-    {"INT 1900 (moved to town)", val(Exact{pt(1900)}, Mod::Interpreted, "moved TO town")},
+    // a phrase keeps the words as typed, so that it reads back as written
+    {"INT 1900 (moved to town)", val(Exact{pt(1900)}, Mod::Interpreted, "moved to town")},
+    {"INT 1900 (born   before c. 1850)",
+     val(Exact{pt(1900)}, Mod::Interpreted, "born   before c. 1850")},
+    {"INT 1916 (in the 1914\u20131918 war)",
+     val(Exact{pt(1916)}, Mod::Interpreted, "in the 1914\u20131918 war")},
     {"INT 1900", val(Exact{pt(1900)}, Mod::Interpreted)},
     {"ABT INT 1900", val(Exact{pt(1900)}, Mod::Interpreted)},
     {"(unknown)", phrase("unknown")},
     {"(before the war)", phrase("before the war")},
+    {"(died before the war)", phrase("died before the war")},
+    {"(a  to  b)", phrase("a  to  b")},
+    {"(sometime \u2013 later)", phrase("sometime \u2013 later")},
     {"sometime in spring", phrase("sometime in spring")},
     {"1850?", phrase("1850?")},
     // a keyword with no readable point keeps the text it was read from
     {"BEF the war", phrase("BEF the war")},
     {"INT sometime", phrase("INT sometime")},
     {"from spring", phrase("from spring")},
+    {"died before the war", phrase("died before the war")},
+    {"sometime \u2013 later", phrase("sometime \u2013 later")},
+    // a range with an unreadable end would read back as another range or as a plain date
+    {"BET x AND 1900", phrase("BET x AND 1900")},
+    {"BET 1900 AND x", phrase("BET 1900 AND x")},
+    {"from x to 1910", phrase("from x to 1910")},
+    {"from 1900 to x", phrase("from 1900 to x")},
+    {"abt \u2013 1900", phrase("abt \u2013 1900")},
     {"ABT sometime", phrase("ABT sometime", Mod::About), false},  // a phrase has no modifier
     // eras
     {"44 BC", exact(bc(pt(44)))},
@@ -309,6 +316,11 @@ TEST(DateReading, NormalizesRanges) {
       {"1900-02-03", "1900-02-03"},
       {"19000-1910", "19000-1910"},
       {"-1910", "-1910"},
+      // a dash inside parentheses belongs to a phrase
+      {"INT 1916 (in the 1914\u20131918 war)", "INT 1916 (in the 1914\u20131918 war)"},
+      {"(1914 \u2014 1918)", "(1914 \u2014 1918)"},
+      {"1900\u20131910 (x\u2013y)", "BET 1900 AND 1910 (x\u2013y)"},
+      {"1900-1910 (x-y)", "1900-1910 (x-y)"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(normalize_range_text(in), out) << in;
 }

@@ -92,12 +92,15 @@ struct DateValue {
 // --- Reading ---------------------------------------------------------------------------
 
 // Never fails: text in which no point can be read, after a keyword or not ("BEF the war"),
-// becomes a phrase holding the trimmed text. A point may begin with its own calendar escape.
+// and a range with an end that cannot be read ("BET x AND 1900"), become a phrase holding the
+// trimmed text. A point may begin with its own calendar escape. A phrase, in parentheses or
+// after INT, keeps its words as typed.
 DateValue parse_date(std::string_view text);
 // One point, in `calendar` whatever its form (ISO included).
 DatePart parse_partial(std::string_view text, Calendar calendar);
 std::optional<std::uint8_t> month_number(std::string_view word);
 
+// Dash ranges to the BET/AND form; a dash after a "(" is part of a phrase and stays.
 std::string normalize_range_text(std::string_view text);
 std::string normalize_keywords(std::string_view text);
 // The text before and after the first occurrence of `keyword` (ASCII case-insensitive),

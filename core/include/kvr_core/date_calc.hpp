@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "kvr_core/json.hpp"
 #include "kvr_core/message.hpp"
 
 namespace kvr_core::date_calc {
@@ -84,6 +85,10 @@ Result<DateFromAge> date_from_age(std::string_view text, std::uint32_t years,
                                   std::optional<std::uint32_t> months,
                                   std::optional<std::uint32_t> days, AgeDirection direction,
                                   bool month_first);
+
+// "birth" or "event", as the user interface sends the direction.
+void to_json(nlohmann::ordered_json& out, AgeDirection direction);
+json::Result<AgeDirection> read_age_direction(const json::Value& value);
 
 void to_json(nlohmann::ordered_json& out, const Ymd& ymd);
 void to_json(nlohmann::ordered_json& out, const DateDifference& difference);

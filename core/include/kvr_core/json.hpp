@@ -427,6 +427,12 @@ Result<detail::ReadType<R>> read_text(std::string_view text, const R& reader) {
 // The data of a parsed value; a repeated key keeps its first place and its last value.
 nlohmann::ordered_json to_ordered_json(const Value& v);
 
+// An optional member of a JSON form: its value, or null when absent.
+template <typename T>
+nlohmann::ordered_json or_null(const std::optional<T>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
 // Compact JSON text (no white space between tokens). Invalid UTF-8 in strings is replaced by
 // U+FFFD instead of failing, so writing never fails.
 std::string dump(const nlohmann::ordered_json& j);
