@@ -56,10 +56,6 @@ std::string collapse_spaces(std::string_view text) {
   return out;
 }
 
-nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
-  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
-}
-
 }  // namespace
 
 std::string_view field_type_text(FieldType type) {
@@ -172,8 +168,8 @@ void to_json(nlohmann::ordered_json& out, const TemplateField& field) {
   out["field_type"] = field.field_type;
   out["required"] = field.required;
   out["citation_specific"] = field.citation_specific;
-  out["default"] = optional_text(field.default_value);
-  out["hint"] = optional_text(field.hint);
+  out["default"] = json::or_null(field.default_value);
+  out["hint"] = json::or_null(field.hint);
 }
 
 void to_json(nlohmann::ordered_json& out, const SourceTemplate& source_template) {
@@ -184,8 +180,8 @@ void to_json(nlohmann::ordered_json& out, const SourceTemplate& source_template)
   out["fields"] = nlohmann::ordered_json::array();
   for (const TemplateField& field : source_template.fields) out["fields"].push_back(field);
   out["bibliography_format"] = source_template.bibliography_format;
-  out["full_format"] = optional_text(source_template.full_format);
-  out["short_format"] = optional_text(source_template.short_format);
+  out["full_format"] = json::or_null(source_template.full_format);
+  out["short_format"] = json::or_null(source_template.short_format);
 }
 
 void to_json(nlohmann::ordered_json& out, const CitationGuidance& guidance) {
