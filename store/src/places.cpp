@@ -12,15 +12,17 @@ namespace {
 
 using kvr_core::model::Place;
 
-// A JSON array of texts; NULL, text that does not parse or members that are not texts give
-// what could be read, possibly nothing.
+// A JSON array of texts; NULL, text that does not parse or an array with any member that is
+// not a text give the empty list.
 std::vector<std::string> text_list(const std::optional<std::string>& json_text) {
-  std::vector<std::string> out;
-  if (!json_text) return out;
+  if (!json_text) return {};
   const auto parsed = nlohmann::json::parse(*json_text, nullptr, false);
-  if (!parsed.is_array()) return out;
-  for (const auto& item : parsed)
-    if (item.is_string()) out.push_back(item.get<std::string>());
+  if (!parsed.is_array()) return {};
+  std::vector<std::string> out;
+  for (const auto& item : parsed) {
+    if (!item.is_string()) return {};
+    out.push_back(item.get<std::string>());
+  }
   return out;
 }
 

@@ -21,4 +21,9 @@ bool is_person_couple_or_fact(LinkTargetKind kind) {
          kind == LinkTargetKind::Fact;
 }
 
+bool is_media_link_kind(LinkTargetKind kind) {
+  return is_person_couple_or_fact(kind) || kind == LinkTargetKind::MasterSource ||
+         kind == LinkTargetKind::Citation;
+}
+
 }  // namespace kvr_store

@@ -17,4 +17,7 @@ Result<void> require_target(sqlite::Connection& db, const kvr_core::model::LinkT
 // True for the kinds that citation links, notes and facts may point at.
 bool is_person_couple_or_fact(kvr_core::model::LinkTargetKind kind);
 
+// True for the kinds that media links may point at: those and master sources and citations.
+bool is_media_link_kind(kvr_core::model::LinkTargetKind kind);
+
 }  // namespace kvr_store

@@ -74,6 +74,9 @@ TEST_F(Places, RowToPlaceNeverFails) {
             (Place{7, "Oslo", "Oslo", 59.9, 10.0, {"Oslo", "Norway"}, "NO", {"Christiania"}}));
   EXPECT_EQ(place("SELECT 'x', NULL, NULL, 'north', NULL, '[not json', 5, '{\"a\":1}'"),
             (Place{0, "", std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt, {}}));
+  // A list with a member that is not a text is not a list of texts: nothing of it is read.
+  EXPECT_EQ(place("SELECT 1, 'a', NULL, NULL, NULL, '[\"a\",2]', NULL, '[\"b\",null]'"),
+            (Place{1, "a", std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt, {}}));
 }
 
 TEST_F(Facts, BlankDateAndPlaceAreStoredAsNothing) {

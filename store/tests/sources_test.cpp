@@ -141,6 +141,13 @@ TEST_F(Sources, MediaFiles) {
 // A media item and its first link are one unit: a failed link leaves no item behind.
 TEST_F(Sources, AFailedMediaLinkLeavesNoItemBehind) {
   const auto ann = add_person("Ann", "Lee");
+  // The link's kind check would be skipped silently by INSERT OR IGNORE, leaving an unlinked
+  // item reported as linked; such kinds are refused before anything is written.
+  for (auto kind : {LinkTargetKind::Repository, LinkTargetKind::MediaItem, LinkTargetKind::Place})
+    EXPECT_EQ(error_text(store.add_media_file("scan.png", LinkTarget{kind, 1})),
+              "Media cannot be attached to " +
+                  std::string(kvr_core::model::link_target_kind_code(kind)) + " records");
+  EXPECT_EQ(count_of("SELECT COUNT(*) FROM media_item"), 0);
   refuse_writes("media_link");
   EXPECT_EQ(error_text(store.add_media_file("scan.png", person_target(ann))), "database: refused");
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM media_item"), 0);

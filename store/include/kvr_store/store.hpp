@@ -167,6 +167,8 @@ class Store {
   Result<std::vector<kvr_core::model::MasterSource>> list_master_sources();
   Result<std::int64_t> create_master_source(const MasterSourceInput& input);
   Result<std::vector<kvr_core::model::Repository>> list_repositories();
+  // The item and its first link are written together or not at all; a target of a kind that
+  // media links cannot point at is refused before anything is written.
   Result<std::int64_t> add_media_file(std::string_view file_name,
                                       const std::optional<kvr_core::model::LinkTarget>& target);
 
