@@ -88,6 +88,18 @@ TEST(SqliteValues, BindAndReadEveryStorageClass) {
   }));
 }
 
+// An empty view may have no data pointer; it must still be stored as '' and never as NULL.
+TEST(SqliteValues, EmptyTextIsNeverNull) {
+  Connection db = ok(Connection::open_in_memory());
+  ok(db.execute_batch("CREATE TABLE t(s TEXT NOT NULL)"));
+  ok(db.execute("INSERT INTO t VALUES(?1)", {std::string_view{}}));
+  ok(db.execute("INSERT INTO t VALUES(?1)", {std::string()}));
+  ok(db.query("SELECT typeof(s) FROM t", {}, [](const Row& row) -> Result<void> {
+    EXPECT_EQ(ok(row.get_text(0)), "text");
+    return {};
+  }));
+}
+
 TEST(SqliteErrors, EveryFailureCarriesItsText) {
   Connection db = ok(Connection::open_in_memory());
   ok(db.execute_batch("CREATE TABLE t(x TEXT); INSERT INTO t VALUES (NULL);"));
