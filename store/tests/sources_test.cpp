@@ -137,7 +137,6 @@ TEST_F(Sources, MediaFiles) {
             2);
 }
 
-}  // namespace
 // A media item and its first link are one unit: a failed link leaves no item behind.
 TEST_F(Sources, AFailedMediaLinkLeavesNoItemBehind) {
   const auto ann = add_person("Ann", "Lee");
@@ -154,4 +153,5 @@ TEST_F(Sources, AFailedMediaLinkLeavesNoItemBehind) {
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM change_log WHERE entity = 'media_item'"), 0);
 }
 
+}  // namespace
 }  // namespace kvr_store
