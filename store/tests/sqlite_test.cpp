@@ -71,12 +71,14 @@ TEST(SqliteCache, StatementsAreResetAfterEveryUse) {
 
 TEST(SqliteValues, BindAndReadEveryStorageClass) {
   Connection db = ok(Connection::open_in_memory());
-  ok(db.execute_batch("CREATE TABLE t(i, r, s, n, o, b, e)"));
+  ok(db.execute_batch("CREATE TABLE t(i, r, s, n, o, b, e, c)"));
   const std::optional<std::string> absent;
   const std::optional<std::int64_t> seven = 7;
   // An empty view may carry no pointer at all; it is still an empty text, not NULL.
-  ok(db.execute("INSERT INTO t VALUES(?1, ?2, ?3, ?4, ?5, x'00ff', ?6)",
-                {-5, 2.5, std::string_view("a\0b", 3), absent, seven, std::string_view()}));
+  const char* no_text = nullptr;
+  ok(db.execute(
+      "INSERT INTO t VALUES(?1, ?2, ?3, ?4, ?5, x'00ff', ?6, ?7)",
+      {-5, 2.5, std::string_view("a\0b", 3), absent, seven, std::string_view(), no_text}));
   ok(db.query("SELECT * FROM t", {}, [](const Row& row) -> Result<void> {
     EXPECT_EQ(ok(row.get_int64(0)), -5);
     EXPECT_EQ(ok(row.get_double(1)), 2.5);
@@ -86,6 +88,7 @@ TEST(SqliteValues, BindAndReadEveryStorageClass) {
     EXPECT_EQ(row.value(5), Value(Blob{{0x00, 0xff}}));
     EXPECT_EQ(row.column_name(2), "s");
     EXPECT_EQ(ok(row.get_optional_text(6)), std::string());
+    EXPECT_TRUE(row.is_null(7));
     return {};
   }));
 }
