@@ -3,6 +3,7 @@
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/source_templates.hpp"
 #include "migrations.hpp"
+#include "savepoint.hpp"
 
 namespace kvr_store::migrations {
 
@@ -52,12 +53,7 @@ Result<void> seed_template(sqlite::Connection& db, const templates::SourceTempla
       db.query_int64("SELECT EXISTS(SELECT 1 FROM source_template WHERE template_id=?1)", {t.id});
   if (!exists) return std::unexpected(exists.error());
   if (*exists != 0) return {};
-  KVR_TRY(db.execute_batch("SAVEPOINT seed_template"));
-  if (auto written = write_template(db, t); !written) {
-    (void)db.execute_batch("ROLLBACK TO seed_template; RELEASE seed_template");
-    return written;
-  }
-  return db.execute_batch("RELEASE seed_template");
+  return in_savepoint(db, "seed_template", [&] { return write_template(db, t); });
 }
 
 }  // namespace

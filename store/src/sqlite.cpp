@@ -151,9 +151,9 @@ Result<void> Statement::bind(Params params) {
           } else if constexpr (std::is_same_v<V, double>) {
             return sqlite3_bind_double(stmt_, index, value);
           } else {
-            // SQLite binds a null pointer as NULL, and an empty view may carry one.
-            const char* data = value.data() != nullptr ? value.data() : "";
-            return sqlite3_bind_text64(stmt_, index, data, value.size(), SQLITE_TRANSIENT,
+            // SQLite binds a null pointer as NULL, and an empty view may have one.
+            const char* text = value.data() != nullptr ? value.data() : "";
+            return sqlite3_bind_text64(stmt_, index, text, value.size(), SQLITE_TRANSIENT,
                                        SQLITE_UTF8);
           }
         },

@@ -71,11 +71,14 @@ TEST(SqliteCache, StatementsAreResetAfterEveryUse) {
 
 TEST(SqliteValues, BindAndReadEveryStorageClass) {
   Connection db = ok(Connection::open_in_memory());
-  ok(db.execute_batch("CREATE TABLE t(i, r, s, n, o, b)"));
+  ok(db.execute_batch("CREATE TABLE t(i, r, s, n, o, b, e, c)"));
   const std::optional<std::string> absent;
   const std::optional<std::int64_t> seven = 7;
-  ok(db.execute("INSERT INTO t VALUES(?1, ?2, ?3, ?4, ?5, x'00ff')",
-                {-5, 2.5, std::string_view("a\0b", 3), absent, seven}));
+  // An empty view may carry no pointer at all; it is still an empty text, not NULL.
+  const char* no_text = nullptr;
+  ok(db.execute(
+      "INSERT INTO t VALUES(?1, ?2, ?3, ?4, ?5, x'00ff', ?6, ?7)",
+      {-5, 2.5, std::string_view("a\0b", 3), absent, seven, std::string_view(), no_text}));
   ok(db.query("SELECT * FROM t", {}, [](const Row& row) -> Result<void> {
     EXPECT_EQ(ok(row.get_int64(0)), -5);
     EXPECT_EQ(ok(row.get_double(1)), 2.5);
@@ -84,18 +87,8 @@ TEST(SqliteValues, BindAndReadEveryStorageClass) {
     EXPECT_EQ(ok(row.get_optional_int64(4)), 7);
     EXPECT_EQ(row.value(5), Value(Blob{{0x00, 0xff}}));
     EXPECT_EQ(row.column_name(2), "s");
-    return {};
-  }));
-}
-
-// An empty view may have no data pointer; it must still be stored as '' and never as NULL.
-TEST(SqliteValues, EmptyTextIsNeverNull) {
-  Connection db = ok(Connection::open_in_memory());
-  ok(db.execute_batch("CREATE TABLE t(s TEXT NOT NULL)"));
-  ok(db.execute("INSERT INTO t VALUES(?1)", {std::string_view{}}));
-  ok(db.execute("INSERT INTO t VALUES(?1)", {std::string()}));
-  ok(db.query("SELECT typeof(s) FROM t", {}, [](const Row& row) -> Result<void> {
-    EXPECT_EQ(ok(row.get_text(0)), "text");
+    EXPECT_EQ(ok(row.get_optional_text(6)), std::string());
+    EXPECT_TRUE(row.is_null(7));
     return {};
   }));
 }

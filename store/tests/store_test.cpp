@@ -194,7 +194,7 @@ TEST(StoreError, DisplayText) {
   } cases[] = {
       {SqliteError{19, "UNIQUE constraint failed: place.name"},
        "database: UNIQUE constraint failed: place.name"},
-      {SqliteError{19, refusal}, refusal},
+      {StoreError::Sqlite{19, refusal}, refusal},
       {SqliteError{19, "trigger said: " + refusal + " (write refused)"}, refusal},
       {StoreError::message_text("person not found"), "person not found"},
       {StoreError::message_text("quoted: " + refusal), "quoted: " + refusal},

@@ -28,6 +28,7 @@ class SafeWriteError;
 // Made implicitly from either variant, so that a failure of the SQLite layer is returned as is.
 class StoreError {
  public:
+  using Sqlite = SqliteError;
   struct Message {
     std::string text;
     bool operator==(const Message&) const = default;

@@ -34,7 +34,10 @@ class Param {
   Param(I value) : value_(static_cast<std::int64_t>(value)) {}
   Param(double value) : value_(value) {}
   Param(std::string_view value) : value_(value) {}
-  Param(const char* value) : value_(std::string_view(value)) {}
+  // A null pointer is no text at all and binds as NULL.
+  Param(const char* value) {
+    if (value != nullptr) value_ = std::string_view(value);
+  }
   Param(const std::string& value) : value_(std::string_view(value)) {}
   Param(const std::optional<std::string>& value) {
     if (value) value_ = std::string_view(*value);
