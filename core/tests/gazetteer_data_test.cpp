@@ -23,6 +23,25 @@ std::string_view first_approximation(std::string_view place) {
   return found.empty() ? std::string_view{} : found.front().label;
 }
 
+// The names that GeoNames lines put into labels: place names and division names.
+std::vector<std::string_view> geonames_label_names() {
+  std::vector<std::string_view> names;
+  std::string_view text = gz::GEONAMES_LOCALITIES;
+  while (!text.empty()) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    text.remove_prefix(std::min(text.size(), line.size() + 1));
+    if (line.empty() || line.front() == '#') continue;
+    const bool area = line.front() == '=';
+    if (area) line.remove_prefix(1);
+    for (int field = 0; field < (area ? 3 : 1); ++field) {
+      const std::string_view value = line.substr(0, line.find('\t'));
+      if (field > 0 || !area) names.push_back(value);  // an area's first field is its country
+      line.remove_prefix(std::min(line.size(), value.size() + 1));
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 TEST(GazetteerData, EmbeddedTablesAnswerCommonPlaces) {
@@ -43,6 +62,16 @@ TEST(GazetteerData, EmbeddedTablesAnswerCommonPlaces) {
     ASSERT_TRUE(l.latitude >= -90 && l.latitude <= 90 && l.longitude >= -180 && l.longitude <= 180)
         << l.label;
   }
+
+  // A comma inside a name would read as one more division of the labels made from it.
+  for (std::string_view name : geonames_label_names()) {
+    ASSERT_EQ(name.find(','), std::string_view::npos) << name;
+  }
+  for (std::size_t i = 0; i < index.primary_count; ++i) {
+    const std::string_view label = index.localities[i].label;
+    ASSERT_LE(std::count(label.begin(), label.end(), ','), 3) << label;
+  }
+  EXPECT_FALSE(exact_labels("Washington, District of Columbia, United States").empty());
 
   EXPECT_EQ(gz::resolve_country("U.S.A.")->code, "US");
   EXPECT_EQ(gz::resolve_country("USA")->code, "US");
