@@ -115,7 +115,10 @@ struct GFact {
   std::optional<std::string> fact_type;
   std::optional<std::string> date;  // unparsed
   std::optional<std::string> place;
-  std::optional<std::string> note;
+  // Every NOTE line with text, each its own note; `extras.note_positions` holds their places
+  // among the fact's NOTE lines.
+  std::vector<std::string> notes;
+  std::vector<bool> notes_private;  // one per `notes` entry
   std::vector<SourceRef> citations;
   std::vector<GMedia> media;
   ExchangeExtras extras;
