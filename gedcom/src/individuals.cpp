@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "extras_internal.hpp"
+#include "fact_tags.hpp"
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
@@ -43,13 +45,7 @@ bool is_custom_tag(std::string_view tag) {
                       "ASSO", "ALIA", "RESN"})) {
     return false;
   }
-  if (fact_types::default_class_for_tag(tag) != fact_types::FactClass::PersonAttribute) {
-    return false;
-  }
-  for (const auto& builtin : fact_types::seed_fact_types()) {
-    if (builtin.tag == tag) return false;
-  }
-  return true;
+  return tag_class(tag) == fact_types::FactClass::PersonAttribute && !is_builtin_tag(tag);
 }
 
 std::optional<std::string> part_or(std::optional<std::string> line, std::string_view part) {
@@ -115,6 +111,11 @@ IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes
   person.extras = exchange_extras_if(
       record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; });
 
+  // Facts are large; room for exactly as many as there will be.
+  person.facts.reserve(static_cast<std::size_t>(
+      std::count_if(record.children.begin(), record.children.end(), [](const Node& line) {
+        return is_identifier(line.tag) || !is_not_a_fact(line.tag);
+      })));
   nlohmann::ordered_json custom = nlohmann::ordered_json::array();
   bool sex_seen = false;
   bool any_spouse_order = false;

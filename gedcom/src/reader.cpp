@@ -3,14 +3,13 @@
 #include <array>
 
 #include "extras_internal.hpp"
-#include "kvr_core/fact_types.hpp"
+#include "fact_tags.hpp"
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
 
 namespace kvr_gedcom {
 
-namespace fact_types = kvr_core::fact_types;
 using detail::first_child;
 using detail::first_text;
 using detail::marked_private;
@@ -26,8 +25,7 @@ constexpr std::array<std::string_view, 6> kFamilyLinks = {"HUSB", "WIFE", "CHIL"
                                                           "NOTE", "OBJE", "SOUR"};
 
 bool is_couple_fact(std::string_view tag) {
-  return tag == "EVEN" || tag == "FACT" || tag == "REFN" ||
-         fact_types::is_couple_class(fact_types::default_class_for_tag(tag));
+  return tag == "EVEN" || tag == "FACT" || tag == "REFN" || detail::is_couple_tag(tag);
 }
 
 // Exactly the lines the family reader maps: a line listed here but not read would be lost,
@@ -199,12 +197,37 @@ void inline_shared_notes(Node& node, const SharedNoteMap& notes) {
   }
 }
 
+namespace {
+
+// Room for every record up front: growing lists of large records would briefly hold two
+// copies of the list.
+void reserve_records(const std::vector<Node>& records, GedcomData& data) {
+  std::size_t individuals = 0, families = 0, sources = 0;
+  for (const Node& record : records) {
+    individuals += record.tag == "INDI";
+    families += record.tag == "FAM";
+    sources += record.tag == "SOUR";
+  }
+  data.individuals.reserve(individuals);
+  data.families.reserve(families);
+  data.sources.reserve(sources);
+}
+
+std::vector<Node> header_extensions(const Node& header) {
+  std::vector<Node> lines;
+  for (const Node& line : header.children) {
+    if (line.tag.starts_with('_') || line.tag == "SCHMA") lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
 GedcomData to_domain(const ParsedGedcom& parsed) {
   GedcomData data;
-  for (const Node& line : parsed.header.children) {
-    if (line.tag.starts_with('_') || line.tag == "SCHMA") data.header_extensions.push_back(line);
-  }
+  data.header_extensions = header_extensions(parsed.header);
   const SharedNoteMap shared_notes = shared_note_map(parsed.records);
+  reserve_records(parsed.records, data);
   for (const Node& record : parsed.records) {
     if (shared_notes.empty()) {
       map_record(record, shared_notes, data);
@@ -214,6 +237,19 @@ GedcomData to_domain(const ParsedGedcom& parsed) {
     Node copy = record;
     inline_record_notes(copy, shared_notes);
     map_record(copy, shared_notes, data);
+  }
+  return data;
+}
+
+GedcomData to_domain(ParsedGedcom&& parsed) {
+  GedcomData data;
+  data.header_extensions = header_extensions(parsed.header);
+  const SharedNoteMap shared_notes = shared_note_map(parsed.records);
+  reserve_records(parsed.records, data);
+  for (Node& record : parsed.records) {
+    inline_record_notes(record, shared_notes);
+    map_record(record, shared_notes, data);
+    record = Node{};  // the lines of a mapped record are no longer needed
   }
   return data;
 }
