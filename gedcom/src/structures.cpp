@@ -58,7 +58,7 @@ std::vector<GMedia> read_media_lines(const Node& node) {
   return media;
 }
 
-GMediaFile read_media_file(const Node& file, const Node& object) {
+GMediaFile read_media_file(const Node& file, const std::optional<std::string>& object_title) {
   GMediaFile out;
   out.file = file.text_value().value_or("");
   if (const Node* form = first_child(file, "FORM")) {
@@ -67,7 +67,7 @@ GMediaFile read_media_file(const Node& file, const Node& object) {
     if (!out.medium) out.medium = first_text(*form, "TYPE");
   }
   out.title = first_text(file, "TITL");
-  if (!out.title) out.title = first_text(object, "TITL");
+  if (!out.title) out.title = object_title;
   return out;
 }
 
@@ -155,9 +155,11 @@ GMedia read_media(const Node& node) {
   } else if (is_pointer(node.value)) {
     media.xref = strip_at(*node.value);
   }
+  // Looked up once: an object may have very many FILE lines.
+  const std::optional<std::string> title = first_text(node, "TITL");
   for (const Node& child : node.children) {
     if (child.tag == "FILE" && child.text_value()) {
-      media.files.push_back(read_media_file(child, node));
+      media.files.push_back(read_media_file(child, title));
     }
   }
   return media;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kvr_core/json.hpp"
+#include "kvr_gedcom/reader.hpp"
 
 namespace kvr_gedcom {
 namespace {
@@ -107,6 +108,20 @@ TEST(Parse, LevelsDeeperThanNinetyNineAreRefused) {
   auto read = kvr_core::json::list_of(&read_node)(*value);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->at(0), record);
+}
+
+TEST(Parse, TheDeepestRecordsAreMapped) {
+  // Shared notes make the reader walk every level of every record.
+  std::string text = nested_lines(100);
+  for (std::uint64_t level = 1; level < 100; ++level) {
+    text += std::to_string(level) + (level % 2 ? " NOTE @N1@\n" : " OBJE\n");
+  }
+  text += "0 @N1@ NOTE shared\n";
+  auto parsed = parse(text, false);
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  GedcomData data = to_domain(*parsed);
+  ASSERT_EQ(data.unknown_records.size(), 1u);
+  EXPECT_EQ(data.notes.size(), 1u);
 }
 
 TEST(TextValue, JoinsContinuationLines) {
