@@ -35,8 +35,8 @@ std::string generated_file() {
   out += "0 HEAD\n1 SOUR bench\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n";
   for (int i = 0; i < kPeople; ++i) {
     const int year = 1700 + (i % 250);
-    fmt::format_to(std::back_inserter(out), "0 @I{}@ INDI\n1 NAME Given{} Middle /Surname{}/\n",
-                   i, i % 397, i % 1013);
+    fmt::format_to(std::back_inserter(out), "0 @I{}@ INDI\n1 NAME Given{} Middle /Surname{}/\n", i,
+                   i % 397, i % 1013);
     fmt::format_to(std::back_inserter(out), "1 SEX {}\n", i % 2 ? 'F' : 'M');
     event(out, "BIRT", i, year);
     event(out, "DEAT", i * 7, year + 60);
@@ -46,8 +46,9 @@ std::string generated_file() {
                      i % 400);
     }
     if (i % 10 == 0) {
-      out += "1 NOTE Remembered in the parish as a careful keeper of the family's papers, \n"
-             "2 CONC who wrote down every birth.\n2 CONT A second line of the note.\n";
+      out +=
+          "1 NOTE Remembered in the parish as a careful keeper of the family's papers, \n"
+          "2 CONC who wrote down every birth.\n2 CONT A second line of the note.\n";
     }
     if (i >= 2000) fmt::format_to(std::back_inserter(out), "1 FAMC @F{}@\n", (i - 2000) / 4);
     fmt::format_to(std::back_inserter(out), "1 FAMS @F{}@\n", i / 2);

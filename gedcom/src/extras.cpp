@@ -66,8 +66,7 @@ bool contains(std::span<const std::string_view> list, std::string_view tag) {
 
 // The child tags that a line examined for nested unknown lines maps itself.
 std::span<const std::string_view> own_known_tags(std::string_view tag) {
-  static constexpr std::array<std::string_view, 5> kName = {"GIVN", "SURN", "NSFX", "SPFX",
-                                                            "NICK"};
+  static constexpr std::array<std::string_view, 5> kName = {"GIVN", "SURN", "NSFX", "SPFX", "NICK"};
   static constexpr std::array<std::string_view, 1> kRepo = {"CALN"};
   static constexpr std::array<std::string_view, 2> kFile = {"FORM", "TITL"};
   static constexpr std::array<std::string_view, 2> kForm = {"TYPE", "MEDI"};
@@ -138,8 +137,7 @@ ExchangeExtras exchange_extras_if(const Node& node, const KnownTag& known) {
       if (auto url = child.text_value()) {
         extras.web_links.push_back({first_text(child, "_KVR_TITLE").value_or(""), *url});
       }
-    } else if ((child.tag == "NOTE" || child.tag == "_KVR_RECORD_NOTE") &&
-               marked_private(child)) {
+    } else if ((child.tag == "NOTE" || child.tag == "_KVR_RECORD_NOTE") && marked_private(child)) {
       extras.note_private = true;
     }
     if (child.tag.starts_with("_KVR_")) {

@@ -32,17 +32,35 @@ bool is_identifier(std::string_view tag) {
 
 // Lines an individual reads through its extras, or leaves out on purpose.
 bool is_not_a_fact(std::string_view tag) {
-  return is_one_of(tag, {"WWW", "_WWW", "SEX", "NAME", "FAMC", "FAMS", "NOTE", "OBJE", "SOUR",
-                         "CHAN", "ALIA", "RESN", "RFN", "_KVR_FIELDS", "_KVR_TEMPLATE",
-                         "_KVR_INCLUDE_WEB", "_KVR_CITATION_WWW", "_KVR_INCLUDE_TEXT",
-                         "_KVR_REFERENCE_NOTE", "_KVR_FULL_REFERENCE", "_KVR_SHORT_REFERENCE",
-                         "_KVR_NATIVE_TEMPLATE", "_KVR_CITATION_GUIDANCE"});
+  return is_one_of(tag, {"WWW",
+                         "_WWW",
+                         "SEX",
+                         "NAME",
+                         "FAMC",
+                         "FAMS",
+                         "NOTE",
+                         "OBJE",
+                         "SOUR",
+                         "CHAN",
+                         "ALIA",
+                         "RESN",
+                         "RFN",
+                         "_KVR_FIELDS",
+                         "_KVR_TEMPLATE",
+                         "_KVR_INCLUDE_WEB",
+                         "_KVR_CITATION_WWW",
+                         "_KVR_INCLUDE_TEXT",
+                         "_KVR_REFERENCE_NOTE",
+                         "_KVR_FULL_REFERENCE",
+                         "_KVR_SHORT_REFERENCE",
+                         "_KVR_NATIVE_TEMPLATE",
+                         "_KVR_CITATION_GUIDANCE"});
 }
 
 // A fact tag that no built-in fact type has, so the tree must learn it as a custom fact.
 bool is_custom_tag(std::string_view tag) {
-  if (is_one_of(tag, {"SEX", "RFN", "NAME", "NOTE", "FAMC", "FAMS", "CHAN", "OBJE", "SOUR",
-                      "ASSO", "ALIA", "RESN"})) {
+  if (is_one_of(tag, {"SEX", "RFN", "NAME", "NOTE", "FAMC", "FAMS", "CHAN", "OBJE", "SOUR", "ASSO",
+                      "ALIA", "RESN"})) {
     return false;
   }
   return tag_class(tag) == fact_types::FactClass::PersonAttribute && !is_builtin_tag(tag);
@@ -112,10 +130,9 @@ IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes
       record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; });
 
   // Facts are large; room for exactly as many as there will be.
-  person.facts.reserve(static_cast<std::size_t>(
-      std::count_if(record.children.begin(), record.children.end(), [](const Node& line) {
-        return is_identifier(line.tag) || !is_not_a_fact(line.tag);
-      })));
+  person.facts.reserve(static_cast<std::size_t>(std::count_if(
+      record.children.begin(), record.children.end(),
+      [](const Node& line) { return is_identifier(line.tag) || !is_not_a_fact(line.tag); })));
   nlohmann::ordered_json custom = nlohmann::ordered_json::array();
   bool sex_seen = false;
   bool any_spouse_order = false;

@@ -1,7 +1,8 @@
 #include "kvr_gedcom/parser.hpp"
 
-#include <charconv>
 #include <fmt/format.h>
+
+#include <charconv>
 
 #include "kvr_core/unicode.hpp"
 #include "lines.hpp"
@@ -124,25 +125,25 @@ std::expected<ParsedGedcom, GedcomError> parse(std::string_view text, bool keep_
       finish_record();
       if (parts->tag == "TRLR") return;
     } else if (open.empty()) {
-      error = GedcomError::parse(level > kMaxLevelJump
-                                     ? fmt::format("line {}: level jump too large", line_number)
-                                     : fmt::format("line {}: orphaned level-{} line",
-                                                   line_number, level));
+      error = GedcomError::parse(
+          level > kMaxLevelJump
+              ? fmt::format("line {}: level jump too large", line_number)
+              : fmt::format("line {}: orphaned level-{} line", line_number, level));
       return;
     } else if (level > open.back().level + kMaxLevelJump) {
       error = GedcomError::parse(fmt::format("line {}: level jump too large", line_number));
       return;
     } else if (level > kMaxLevel) {
       // Every walk of the tree recurses once per level; a bound keeps them off the stack's end.
-      error = GedcomError::parse(
-          fmt::format("line {}: level-{} line too deep", line_number, level));
+      error =
+          GedcomError::parse(fmt::format("line {}: level-{} line too deep", line_number, level));
       return;
     } else {
       // The record at the bottom has level 0, so this stops at it at the latest.
       while (open.back().level >= level) close_innermost(open);
     }
-    open.push_back(Node{level, std::move(parts->xref), std::move(parts->tag),
-                        std::move(parts->value), {}});
+    open.push_back(
+        Node{level, std::move(parts->xref), std::move(parts->tag), std::move(parts->value), {}});
   });
   if (error) return std::unexpected(std::move(*error));
   finish_record();

@@ -19,10 +19,9 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kFactKnown = {"DATE", "PLAC", "NOTE", "SOUR",
                                                         "OBJE", "TYPE", "TEXT"};
-constexpr std::array<std::string_view, 5> kCitationKnown = {"PAGE", "DATA", "QUAY", "OBJE",
-                                                            "NOTE"};
-constexpr std::array<std::string_view, 5> kMediaKnown = {"FILE", "TITL", "NOTE",
-                                                         "_KVR_DESCRIPTION", "_KVR_RECORD_NOTE"};
+constexpr std::array<std::string_view, 5> kCitationKnown = {"PAGE", "DATA", "QUAY", "OBJE", "NOTE"};
+constexpr std::array<std::string_view, 5> kMediaKnown = {"FILE", "TITL", "NOTE", "_KVR_DESCRIPTION",
+                                                         "_KVR_RECORD_NOTE"};
 
 constexpr std::string_view kBlankLine = "\n\n";
 

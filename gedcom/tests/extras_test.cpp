@@ -21,8 +21,7 @@ TEST(Extras, WebLinksAndFlags) {
       "1 _WWW http://a\n2 _KVR_TITLE A\n1 WWW\n1 WWW http://b\n1 _KVR_INCLUDE_WEB y\n"
       "1 _KVR_INCLUDE_TEXT N\n1 _KVR_CITATION_WWW http://c\n1 _KVR_REFERENCE_NOTE r\n"
       "1 _KVR_FULL_REFERENCE f\n1 _KVR_SHORT_REFERENCE s\n1 _KVR_NATIVE_TEMPLATE n\n");
-  EXPECT_EQ(extras.web_links,
-            (std::vector<GWebLink>{{"A", "http://a"}, {"", "http://b"}}));
+  EXPECT_EQ(extras.web_links, (std::vector<GWebLink>{{"A", "http://a"}, {"", "http://b"}}));
   EXPECT_FALSE(extras.include_web);
   EXPECT_EQ(extras.include_comment, false);
   EXPECT_EQ(extras.web_address, "http://c");
@@ -64,8 +63,7 @@ TEST(Extras, TemplatesAndGuidanceReadOrAreAbsent) {
   EXPECT_EQ(extras.citation_guidance->consulted, "book");
   ASSERT_TRUE(extras.template_);
   EXPECT_EQ(extras.template_->bibliography_format, "{title}");
-  EXPECT_EQ(extras.template_values,
-            (std::map<std::string, std::string>{{"a", "5"}, {"b", "x"}}));
+  EXPECT_EQ(extras.template_values, (std::map<std::string, std::string>{{"a", "5"}, {"b", "x"}}));
 
   ExchangeExtras broken = extras_of(
       "1 _KVR_CITATION_GUIDANCE [1]\n1 _KVR_TEMPLATE {\"id\":1}\n1 _KVR_FIELDS [\"a\"]\n");

@@ -59,8 +59,10 @@ TEST(Individuals, FirstNameIsPrimaryAndPreferred) {
 
 TEST(Individuals, OnlyTheFirstSexLineCounts) {
   const std::pair<const char*, Sex> cases[] = {
-      {"", Sex::Unknown},          {"1 SEX", Sex::Unknown},
-      {"1 SEX F\n1 SEX M", Sex::Female}, {"1 SEX\n1 SEX M", Sex::Unknown},
+      {"", Sex::Unknown},
+      {"1 SEX", Sex::Unknown},
+      {"1 SEX F\n1 SEX M", Sex::Female},
+      {"1 SEX\n1 SEX M", Sex::Unknown},
       {"1 SEX X", Sex::Other},
   };
   for (const auto& [lines, sex] : cases) EXPECT_EQ(person(lines).sex, sex) << lines;

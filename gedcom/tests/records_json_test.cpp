@@ -37,8 +37,7 @@ TEST(RecordsJson, ExtrasKeysInOrderWithoutTheInMemoryFields) {
   entry.nested = {NestedUnknown{7, "FORM", 0, std::nullopt, {}, {}}};
   extras.nested_unknown = {entry};
   const std::string text = json::dump(nlohmann::ordered_json(extras));
-  EXPECT_NE(text.find(R"("note_private":false,"description_private":false,)"),
-            std::string::npos);
+  EXPECT_NE(text.find(R"("note_private":false,"description_private":false,)"), std::string::npos);
   EXPECT_EQ(round_trip(extras, read_exchange_extras), extras);
 
   extras.note_positions = {1};

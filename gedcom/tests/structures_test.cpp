@@ -10,9 +10,9 @@ using testing::line;
 using testing::record;
 
 TEST(Facts, FieldsFromTheirLines) {
-  GFact fact = read_fact(record(
-      "0 BIRT\n1 DATE ABT 1900\n1 PLAC Town\n1 TYPE Home\n1 TEXT said\n1 AGE 3\n"
-      "1 _KVR_PRIVATE Y\n1 SOUR @S1@\n1 OBJE @M1@\n"));
+  GFact fact =
+      read_fact(record("0 BIRT\n1 DATE ABT 1900\n1 PLAC Town\n1 TYPE Home\n1 TEXT said\n1 AGE 3\n"
+                       "1 _KVR_PRIVATE Y\n1 SOUR @S1@\n1 OBJE @M1@\n"));
   EXPECT_EQ(fact.tag, "BIRT");
   EXPECT_EQ(fact.value, "said");
   EXPECT_EQ(fact.date, "ABT 1900");
@@ -32,9 +32,9 @@ TEST(Facts, FieldsFromTheirLines) {
 }
 
 TEST(Facts, EveryNoteIsKeptWithItsPrivacy) {
-  GFact fact = read_fact(record(
-      "0 BIRT\n1 NOTE first\n2 _KVR_PRIVATE N\n2 _KVR_PRIVATE Y\n1 NOTE\n1 NOTE second\n"
-      "2 _KVR_PRIVATE Y\n1 NOTE third\n"));
+  GFact fact = read_fact(
+      record("0 BIRT\n1 NOTE first\n2 _KVR_PRIVATE N\n2 _KVR_PRIVATE Y\n1 NOTE\n1 NOTE second\n"
+             "2 _KVR_PRIVATE Y\n1 NOTE third\n"));
   EXPECT_EQ(fact.notes, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(fact.notes_private, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(fact.extras.note_positions, (std::vector<std::size_t>{0, 2, 3}));
@@ -43,9 +43,9 @@ TEST(Facts, EveryNoteIsKeptWithItsPrivacy) {
 }
 
 TEST(Citations, PointerOrTextAndTheirLines) {
-  SourceRef pointer = read_citation(record(
-      "0 SOUR @S1@\n1 CONT more\n1 PAGE 12\n1 DATA\n2 DATE 1900\n2 TEXT quoted\n1 QUAY 2\n"
-      "1 NOTE a\n1 NOTE\n1 NOTE b\n1 OBJE @M1@\n1 _KVR_PRIVATE Y\n"));
+  SourceRef pointer = read_citation(
+      record("0 SOUR @S1@\n1 CONT more\n1 PAGE 12\n1 DATA\n2 DATE 1900\n2 TEXT quoted\n1 QUAY 2\n"
+             "1 NOTE a\n1 NOTE\n1 NOTE b\n1 OBJE @M1@\n1 _KVR_PRIVATE Y\n"));
   EXPECT_EQ(pointer.source, "S1");
   EXPECT_FALSE(pointer.text);
   EXPECT_EQ(pointer.page, "12");
@@ -71,8 +71,14 @@ TEST(Citations, PointerOrTextAndTheirLines) {
 
 TEST(Citations, QualityFromZeroToThree) {
   const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
-      {"3", 3u}, {" 2 ", 2u}, {"+1", 1u}, {"0", 0u}, {"-1", std::nullopt},
-      {"4", std::nullopt}, {"high", std::nullopt}, {"", std::nullopt},
+      {"3", 3u},
+      {" 2 ", 2u},
+      {"+1", 1u},
+      {"0", 0u},
+      {"-1", std::nullopt},
+      {"4", std::nullopt},
+      {"high", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& [value, quality] : cases) {
     auto parsed = parse(std::string("0 HEAD\n0 SOUR @S1@\n1 QUAY ") + value + "\n", true);
@@ -94,12 +100,11 @@ TEST(Media, PointerAndDescribedObjects) {
 }
 
 TEST(Media, FilesWithTheirFormatsMediaAndTitles) {
-  GMedia media = read_media(record(
-      "0 OBJE\n1 TITL Object\n1 FORM jpeg\n1 FILE a.jpg\n2 FORM jpeg\n3 TYPE photo\n"
-      "1 FILE b.png\n2 FORM image/png\n3 MEDI PHOTO\n3 _X other\n2 TITL Own\n1 FILE\n"));
-  EXPECT_EQ(media.files,
-            (std::vector<GMediaFile>{{"a.jpg", "jpeg", "photo", "Object"},
-                                     {"b.png", "image/png", "PHOTO", "Own"}}));
+  GMedia media = read_media(
+      record("0 OBJE\n1 TITL Object\n1 FORM jpeg\n1 FILE a.jpg\n2 FORM jpeg\n3 TYPE photo\n"
+             "1 FILE b.png\n2 FORM image/png\n3 MEDI PHOTO\n3 _X other\n2 TITL Own\n1 FILE\n"));
+  EXPECT_EQ(media.files, (std::vector<GMediaFile>{{"a.jpg", "jpeg", "photo", "Object"},
+                                                  {"b.png", "image/png", "PHOTO", "Own"}}));
   // The older layout's FORM directly under OBJE is not a format.
   EXPECT_EQ(media.extras.unknown, std::vector<Node>{line(1, "FORM", "jpeg")});
   ASSERT_EQ(media.extras.nested_unknown.size(), 1u);
@@ -112,9 +117,9 @@ TEST(Media, FilesWithTheirFormatsMediaAndTitles) {
 }
 
 TEST(Media, PrivateNotesJoinTheRecordNote) {
-  GMedia media = read_media(record(
-      "0 OBJE\n1 _KVR_RECORD_NOTE kept\n1 NOTE hidden\n2 _KVR_PRIVATE Y\n1 NOTE shown\n"
-      "1 NOTE later\n1 NOTE also hidden\n2 _KVR_PRIVATE Y\n"));
+  GMedia media = read_media(
+      record("0 OBJE\n1 _KVR_RECORD_NOTE kept\n1 NOTE hidden\n2 _KVR_PRIVATE Y\n1 NOTE shown\n"
+             "1 NOTE later\n1 NOTE also hidden\n2 _KVR_PRIVATE Y\n"));
   EXPECT_EQ(media.extras.record_note, "kept\n\nhidden\n\nalso hidden");
   EXPECT_TRUE(media.extras.note_private);
   EXPECT_EQ(media.description, "shown");
