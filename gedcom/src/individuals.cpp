@@ -115,11 +115,6 @@ GFact read_identifier(const Node& line) {
   return fact;
 }
 
-// Media files named by the first FILE line of each OBJE line.
-void add_media_file(const Node& object, std::vector<std::string>& files) {
-  if (auto file = first_text(object, "FILE")) files.push_back(std::move(*file));
-}
-
 }  // namespace
 
 IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes) {
@@ -167,9 +162,6 @@ IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes
         person.extras.note_positions.push_back(note_position);
       }
       ++note_position;
-    } else if (tag == "OBJE") {
-      person.media.push_back(read_media(line));
-      add_media_file(line, person.media_files);
     } else if (is_identifier(tag)) {
       person.facts.push_back(read_identifier(line));
     } else if (!is_not_a_fact(tag)) {
@@ -179,6 +171,7 @@ IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes
   }
   if (!any_spouse_order) person.spouse_order.clear();
   if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
+  person.media = media_lines(record, &person.media_files);
   person.citations = read_citations(record);
   return person;
 }

@@ -46,17 +46,6 @@ std::vector<std::string> note_texts(const Node& record) {
   return texts;
 }
 
-std::vector<GMedia> media_of(const Node& record, std::vector<std::string>* files = nullptr) {
-  std::vector<GMedia> media;
-  for (const Node& child : record.children) {
-    if (child.tag != "OBJE") continue;
-    media.push_back(read_media(child));
-    if (!files) continue;
-    if (auto file = first_text(child, "FILE")) files->push_back(std::move(*file));
-  }
-  return media;
-}
-
 // The first line with `tag`, as a cross-reference; absent when that line has no value.
 std::optional<std::string> first_pointer(const Node& record, std::string_view tag) {
   const Node* line = first_child(record, tag);
@@ -70,24 +59,17 @@ FamRecord read_family(const Node& record) {
   family.extras = detail::exchange_extras_if(record, is_family_known);
   family.husband = first_pointer(record, "HUSB");
   family.wife = first_pointer(record, "WIFE");
-  std::size_t note_position = 0;
   for (const Node& line : record.children) {
     if (line.tag == "CHIL") {
       if (line.value) family.children.push_back(detail::strip_at(*line.value));
-    } else if (line.tag == "NOTE") {
-      if (auto text = line.text_value()) {
-        family.notes.push_back(std::move(*text));
-        family.notes_private.push_back(marked_private(line));
-        family.extras.note_positions.push_back(note_position);
-      }
-      ++note_position;
     } else if (is_couple_fact(line.tag)) {
       GFact fact = read_fact(line);
       if (fact.tag == "REFN") fact.tag = "REFNU";
       family.facts.push_back(std::move(fact));
     }
   }
-  family.media = media_of(record, &family.media_files);
+  detail::read_notes(record, family.notes, family.notes_private, family.extras.note_positions);
+  family.media = detail::media_lines(record, &family.media_files);
   family.citations = read_citations(record);
   return family;
 }
@@ -105,7 +87,7 @@ SourRecord read_source(const Node& record) {
     source.call_number = first_text(*repository, "CALN");
   }
   source.notes = note_texts(record);
-  source.media = media_of(record);
+  source.media = detail::media_lines(record);
   return source;
 }
 
