@@ -35,12 +35,12 @@ std::string generated_file() {
   out += "0 HEAD\n1 SOUR bench\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n";
   for (int i = 0; i < kPeople; ++i) {
     const int year = 1700 + (i % 250);
-    fmt::format_to(std::back_inserter(out), "0 @I{}@ INDI\n1 NAME Given{} Middle /Surname{}/\n", i,
+    fmt::format_to(std::back_inserter(out), "0 @I{}@ INDI\n1 NAME Given{} /Surname{}/\n", i,
                    i % 397, i % 1013);
     fmt::format_to(std::back_inserter(out), "1 SEX {}\n", i % 2 ? 'F' : 'M');
     event(out, "BIRT", i, year);
-    event(out, "DEAT", i * 7, year + 60);
-    if (i % 3 == 0) out += "1 OCCU Farmer and smallholder\n";
+    if (i % 2 == 0) event(out, "DEAT", i * 7, year + 60);
+    if (i % 3 == 0) out += "1 OCCU Farmer\n";
     if (i % 5 == 0) {
       fmt::format_to(std::back_inserter(out), "1 SOUR @S{}@\n2 PAGE p. {}\n2 QUAY 2\n", i % 100,
                      i % 400);
