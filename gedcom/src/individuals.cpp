@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
 
@@ -30,31 +31,33 @@ bool is_identifier(std::string_view tag) {
   return is_one_of(tag, {"AFN", "SSN", "RIN", "UID", "REFN", "FSID"});
 }
 
-// Lines an individual reads through its extras, or leaves out on purpose.
+// Lines an individual reads through its extras or its other rules, or leaves out on purpose.
+constexpr std::array<std::string_view, 23> kNotFacts = {"WWW",
+                                                        "_WWW",
+                                                        "SEX",
+                                                        "NAME",
+                                                        "FAMC",
+                                                        "FAMS",
+                                                        "NOTE",
+                                                        "OBJE",
+                                                        "SOUR",
+                                                        "CHAN",
+                                                        "ALIA",
+                                                        "RESN",
+                                                        "RFN",
+                                                        "_KVR_FIELDS",
+                                                        "_KVR_TEMPLATE",
+                                                        "_KVR_INCLUDE_WEB",
+                                                        "_KVR_CITATION_WWW",
+                                                        "_KVR_INCLUDE_TEXT",
+                                                        "_KVR_REFERENCE_NOTE",
+                                                        "_KVR_FULL_REFERENCE",
+                                                        "_KVR_SHORT_REFERENCE",
+                                                        "_KVR_NATIVE_TEMPLATE",
+                                                        "_KVR_CITATION_GUIDANCE"};
+
 bool is_not_a_fact(std::string_view tag) {
-  return is_one_of(tag, {"WWW",
-                         "_WWW",
-                         "SEX",
-                         "NAME",
-                         "FAMC",
-                         "FAMS",
-                         "NOTE",
-                         "OBJE",
-                         "SOUR",
-                         "CHAN",
-                         "ALIA",
-                         "RESN",
-                         "RFN",
-                         "_KVR_FIELDS",
-                         "_KVR_TEMPLATE",
-                         "_KVR_INCLUDE_WEB",
-                         "_KVR_CITATION_WWW",
-                         "_KVR_INCLUDE_TEXT",
-                         "_KVR_REFERENCE_NOTE",
-                         "_KVR_FULL_REFERENCE",
-                         "_KVR_SHORT_REFERENCE",
-                         "_KVR_NATIVE_TEMPLATE",
-                         "_KVR_CITATION_GUIDANCE"});
+  return std::find(kNotFacts.begin(), kNotFacts.end(), tag) != kNotFacts.end();
 }
 
 // A fact tag that no built-in fact type has, so the tree must learn it as a custom fact.
