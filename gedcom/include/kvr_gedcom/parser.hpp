@@ -1,0 +1,76 @@
+// GEDCOM text as a tree of lines: each line (level, optional cross-reference, tag, optional
+// value) owns the lines below it. The parser skips what is not a GEDCOM line, accepts deeper
+// indentation than one level, renames the earlier "_OSMR_" extension prefix to "_KVR_", and
+// refuses only a few structural faults, among them levels deeper than any walk of the tree
+// is prepared for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kvr_core/json.hpp"
+#include "kvr_gedcom/error.hpp"
+
+namespace kvr_gedcom {
+
+// The deepest level a line may have (two digits, as GEDCOM 5.5.1 writes them). Every recursive
+// walk of a tree, and every JSON form of one, is sized for it.
+inline constexpr std::uint64_t kMaxLevel = 99;
+
+// How many JSON arrays and objects a kept tree may open at once: an object and a children
+// array for each of the 100 levels, and one list around them.
+inline constexpr std::size_t kJsonMaxOpen = 2 * (kMaxLevel + 1) + 1;
+
+struct Node {
+  std::uint64_t level = 0;
+  std::optional<std::string> xref;   // with its at signs, as written
+  std::string tag;                   // may be empty
+  std::optional<std::string> value;  // absent when empty
+  std::vector<Node> children;
+
+  // The value joined with its CONC (no separator) and CONT (a line feed) children; absent when
+  // the joined text is empty.
+  std::optional<std::string> text_value() const;
+
+  bool operator==(const Node&) const = default;
+};
+
+struct ParsedGedcom {
+  Node header;                // the HEAD record
+  std::vector<Node> records;  // every other level-0 record but TRLR, in file order
+
+  bool operator==(const ParsedGedcom&) const = default;
+};
+
+// One line split into its parts.
+struct LineParts {
+  std::uint64_t level = 0;
+  std::optional<std::string> xref;
+  std::string tag;
+  std::optional<std::string> value;
+
+  bool operator==(const LineParts&) const = default;
+};
+
+// One line without its line end; nothing when it is not a GEDCOM line. Without
+// `keep_whitespace` the value is trimmed of white space.
+std::optional<LineParts> parse_line(std::string_view line, bool keep_whitespace);
+
+// The decoded text of a file as its header and records; fails with GedcomError::Parse
+// ("line N: level jump too large", "line N: orphaned level-L line",
+// "line N: level-L line too deep", "missing HEAD record").
+std::expected<ParsedGedcom, GedcomError> parse(std::string_view text, bool keep_whitespace);
+
+// The JSON form: "level", "xref", "tag", "value", "children" in this order, absent values as
+// null. The reader takes the keys in any order; "level" and "tag" are required, the others
+// default to absent or empty.
+void to_json(nlohmann::ordered_json& out, const Node& node);
+kvr_core::json::Result<Node> read_node(const kvr_core::json::Value& value);
+
+}  // namespace kvr_gedcom

@@ -1,0 +1,45 @@
+// The line tree of a GEDCOM file as records: individuals, families, sources, repositories,
+// media, note records, kept citations, and unknown records kept whole. Reading never fails;
+// what it does not map it leaves out or keeps in the records' extras.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kvr_gedcom/parser.hpp"
+#include "kvr_gedcom/records.hpp"
+
+namespace kvr_gedcom {
+
+GedcomData to_domain(const ParsedGedcom& parsed);
+// The same records; the lines of each record are released as soon as it is mapped, so that
+// the tree and the records of a large file need not be held in full at the same time.
+GedcomData to_domain(ParsedGedcom&& parsed);
+
+// One fact or event line.
+GFact read_fact(const Node& line);
+// One SOUR citation line.
+SourceRef read_citation(const Node& line);
+// One citation per SOUR child of `node`, in order.
+std::vector<SourceRef> read_citations(const Node& node);
+// An OBJE record, pointer line or media object described in place.
+GMedia read_media(const Node& node);
+
+struct SharedNote {
+  std::string text;
+  bool is_private = false;
+
+  bool operator==(const SharedNote&) const = default;
+};
+
+// NOTE and SNOTE records with a cross-reference and text, by xref without at signs.
+using SharedNoteMap = std::unordered_map<std::string, SharedNote>;
+
+SharedNoteMap shared_note_map(const std::vector<Node>& records);
+
+// Replaces pointers to shared notes below `node` by the note's text, at every depth, and
+// marks them private where the shared note is.
+void inline_shared_notes(Node& node, const SharedNoteMap& notes);
+
+}  // namespace kvr_gedcom

@@ -1,0 +1,243 @@
+// One GEDCOM file as records rather than lines, shared by the reader, the writer, the import
+// and the export. The records stay close to GEDCOM: each keeps its cross-reference (without the
+// at signs), references are cross-reference texts, dates and places stay text, and whatever
+// has no field is carried in `ExchangeExtras` so that an export can write it back.
+// All of them are plain values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kvr_core/json.hpp"
+#include "kvr_core/model.hpp"
+#include "kvr_core/source_templates.hpp"
+#include "kvr_gedcom/parser.hpp"
+
+namespace kvr_gedcom {
+
+struct GWebLink {
+  std::string title;  // empty when not given
+  std::string url;
+
+  bool operator==(const GWebLink&) const = default;
+};
+
+// Unknown lines found below a line the mapping knows, with the place of that known line.
+struct NestedUnknown {
+  // The tree row the known line belongs to; absent after reading.
+  std::optional<std::int64_t> identity;
+  std::string tag;
+  // Earlier lines with the same tag under the same parent.
+  std::uint64_t occurrence = 0;
+  // The known line's own value, not joined with its continuation lines.
+  std::optional<std::string> value;
+  std::vector<Node> children;  // the unknown lines directly under the known line
+  std::vector<NestedUnknown> nested;
+
+  bool operator==(const NestedUnknown&) const = default;
+};
+
+// Everything of a record, fact, citation or media object that has no field of its own.
+struct ExchangeExtras {
+  std::vector<GWebLink> web_links;
+  std::optional<std::string> record_note;
+  bool note_private = false;
+  std::optional<bool> description_private;  // media only; left out of the JSON when absent
+  std::optional<kvr_core::source_templates::CitationGuidance> citation_guidance;
+  std::optional<std::string> web_address;
+  bool include_web = false;
+  std::optional<bool> include_comment;
+  std::optional<std::string> reference_note;
+  std::optional<std::string> full_reference;
+  std::optional<std::string> short_reference;
+  std::optional<kvr_core::source_templates::SourceTemplate> template_;  // "template" in JSON
+  std::map<std::string, std::string> template_values;
+  std::optional<std::string> native_template_data;
+  std::vector<Node> unknown;
+  std::vector<NestedUnknown> nested_unknown;
+
+  // In memory only, never serialised.
+  // For each inline note taken into the record, its position among the record's NOTE lines.
+  std::vector<std::size_t> note_positions;
+  // Individuals only: for each note reference, its position among the NOTE lines.
+  std::vector<std::size_t> note_ref_positions;
+  // Tree rows that the lines of each tag belong to, in line order; filled by the export.
+  std::map<std::string, std::vector<std::int64_t>> identities;
+
+  bool operator==(const ExchangeExtras&) const = default;
+};
+
+struct GMediaFile {
+  std::string file;
+  std::optional<std::string> format;
+  std::optional<std::string> medium;
+  std::optional<std::string> title;
+
+  bool operator==(const GMediaFile&) const = default;
+};
+
+// An OBJE record, a pointer to one, or a media object described in place.
+struct GMedia {
+  // The record's own xref, or the xref a pointer line points to; absent when described in place.
+  std::optional<std::string> xref;
+  std::vector<GMediaFile> files;
+  std::optional<std::string> description;
+  ExchangeExtras extras;
+
+  bool operator==(const GMedia&) const = default;
+};
+
+// One SOUR citation line.
+struct SourceRef {
+  std::optional<std::string> source;  // the source record pointed to
+  std::optional<std::string> text;    // the source described in place, when not a pointer
+  std::optional<std::string> page;
+  std::optional<std::string> data_text;
+  // 0 to 3 after reading; the writer limits a larger certainty to 3.
+  std::optional<std::uint32_t> quality;
+  std::optional<std::string> note;  // every NOTE text, joined by a blank line
+  std::vector<GMedia> media;
+  ExchangeExtras extras;
+
+  bool operator==(const SourceRef&) const = default;
+};
+
+// One fact or event line.
+struct GFact {
+  std::string tag;  // as written; "REFNU" for a family REFN
+  std::optional<std::string> value;
+  std::optional<std::string> fact_type;
+  std::optional<std::string> date;  // unparsed
+  std::optional<std::string> place;
+  // Every NOTE line with text, each its own note; `extras.note_positions` holds their places
+  // among the fact's NOTE lines.
+  std::vector<std::string> notes;
+  std::vector<bool> notes_private;  // one per `notes` entry
+  std::vector<SourceRef> citations;
+  std::vector<GMedia> media;
+  ExchangeExtras extras;
+
+  bool operator==(const GFact&) const = default;
+};
+
+struct FamcLink {
+  std::string family;  // empty when the FAMC line has no value
+  std::optional<std::string> pedi;
+
+  bool operator==(const FamcLink&) const = default;
+};
+
+struct IndiRecord {
+  std::string xref;
+  std::vector<kvr_core::model::PersonName> names;
+  kvr_core::model::Sex sex = kvr_core::model::Sex::Unknown;
+  std::vector<GFact> facts;
+  std::vector<std::string> notes;
+  std::vector<bool> notes_private;  // one per `notes` entry
+  std::vector<std::string> note_refs;
+  std::vector<bool> note_refs_private;  // one per `note_refs` entry
+  std::vector<FamcLink> famc;
+  std::vector<std::string> fams;
+  // Empty, or one per `fams` entry.
+  std::vector<std::optional<std::uint32_t>> spouse_order;
+  std::vector<std::string> media_files;
+  std::vector<GMedia> media;
+  std::vector<SourceRef> citations;
+  // JSON array of [tag, text] pairs for fact lines whose tag is no built-in fact type.
+  std::optional<std::string> custom_facts;
+  ExchangeExtras extras;
+
+  bool operator==(const IndiRecord&) const = default;
+};
+
+struct FamRecord {
+  std::string xref;
+  std::optional<std::string> husband;
+  std::optional<std::string> wife;
+  std::vector<std::string> children;
+  std::vector<GFact> facts;
+  std::vector<std::string> notes;
+  std::vector<bool> notes_private;  // one per `notes` entry
+  std::vector<std::string> media_files;
+  std::vector<GMedia> media;
+  std::vector<SourceRef> citations;
+  ExchangeExtras extras;
+
+  bool operator==(const FamRecord&) const = default;
+};
+
+struct SourRecord {
+  std::string xref;
+  std::optional<std::string> title;
+  std::optional<std::string> author;
+  std::optional<std::string> publication;
+  std::optional<std::string> text;
+  std::optional<std::string> repository;
+  std::optional<std::string> call_number;
+  std::vector<std::string> notes;
+  std::vector<GMedia> media;
+  ExchangeExtras extras;
+
+  bool operator==(const SourRecord&) const = default;
+};
+
+struct RepoRecord {
+  std::string xref;
+  std::optional<std::string> name;
+  std::optional<std::string> address;
+  std::optional<std::string> phone;
+  std::optional<std::string> email;
+  ExchangeExtras extras;  // `record_note` holds the repository's NOTE texts
+
+  bool operator==(const RepoRecord&) const = default;
+};
+
+// The submitter a writer puts into a new file's header; the reader never makes one.
+struct Submitter {
+  std::string name;
+  std::string address;
+  std::string phone;
+  std::string email;
+
+  bool operator==(const Submitter&) const = default;
+};
+
+struct GedcomData {
+  std::vector<Node> header_extensions;  // HEAD lines tagged "_…" or "SCHMA"
+  std::vector<SourceRef> citations;     // from level-0 "_KVR_CITATION" records
+  std::vector<Node> unknown_records;
+  std::vector<GMedia> media;
+  std::vector<IndiRecord> individuals;
+  std::vector<FamRecord> families;
+  std::vector<SourRecord> sources;
+  std::vector<RepoRecord> repositories;
+  std::vector<std::pair<std::string, std::string>> notes;  // (xref, text) of note records
+  std::vector<std::string> warnings;
+  std::vector<std::string> unknown_record_tags;  // one per `unknown_records` entry
+
+  bool operator==(const GedcomData&) const = default;
+};
+
+// JSON forms: keys in declaration order, absent values as null (`description_private` left
+// out when absent); the in-memory fields of ExchangeExtras are not written. The readers take
+// keys in any order, skip unknown keys and default missing ones; reading a kept tree needs a
+// parse with kJsonMaxOpen.
+void to_json(nlohmann::ordered_json& out, const GWebLink& link);
+void to_json(nlohmann::ordered_json& out, const NestedUnknown& entry);
+void to_json(nlohmann::ordered_json& out, const ExchangeExtras& extras);
+void to_json(nlohmann::ordered_json& out, const GMediaFile& file);
+void to_json(nlohmann::ordered_json& out, const Submitter& submitter);
+
+kvr_core::json::Result<GWebLink> read_web_link(const kvr_core::json::Value& value);
+kvr_core::json::Result<NestedUnknown> read_nested_unknown(const kvr_core::json::Value& value);
+kvr_core::json::Result<ExchangeExtras> read_exchange_extras(const kvr_core::json::Value& value);
+kvr_core::json::Result<GMediaFile> read_media_file(const kvr_core::json::Value& value);
+kvr_core::json::Result<Submitter> read_submitter(const kvr_core::json::Value& value);
+
+}  // namespace kvr_gedcom

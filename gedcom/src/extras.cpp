@@ -1,0 +1,209 @@
+#include "kvr_gedcom/extras.hpp"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "extras_internal.hpp"
+#include "fact_tags.hpp"
+#include "kvr_core/json.hpp"
+#include "node_util.hpp"
+
+namespace kvr_gedcom {
+
+namespace json = kvr_core::json;
+namespace source_templates = kvr_core::source_templates;
+using detail::first_child;
+using detail::first_text;
+using detail::marked_private;
+
+namespace {
+
+// Child lines that the extras read themselves, or that are continuation lines.
+constexpr std::array<std::string_view, 16> kNeverUnknown = {
+    "WWW",
+    "_WWW",
+    "CONT",
+    "CONC",
+    "_KVR_FIELDS",
+    "_KVR_TEMPLATE",
+    "_KVR_INCLUDE_WEB",
+    "_KVR_RECORD_NOTE",
+    "_KVR_DESCRIPTION",
+    "_KVR_CITATION_WWW",
+    "_KVR_INCLUDE_TEXT",
+    "_KVR_REFERENCE_NOTE",
+    "_KVR_FULL_REFERENCE",
+    "_KVR_SHORT_REFERENCE",
+    "_KVR_NATIVE_TEMPLATE",
+    "_KVR_CITATION_GUIDANCE",
+};
+
+// The extension lines the extras read, in the order of `Extension`.
+enum class Extension : std::uint8_t {
+  RecordNote,
+  CitationGuidance,
+  CitationWww,
+  IncludeWeb,
+  IncludeText,
+  ReferenceNote,
+  FullReference,
+  ShortReference,
+  Template,
+  Fields,
+  NativeTemplate,
+};
+constexpr std::array<std::string_view, 11> kExtensionTags = {
+    "_KVR_RECORD_NOTE",    "_KVR_CITATION_GUIDANCE", "_KVR_CITATION_WWW",
+    "_KVR_INCLUDE_WEB",    "_KVR_INCLUDE_TEXT",      "_KVR_REFERENCE_NOTE",
+    "_KVR_FULL_REFERENCE", "_KVR_SHORT_REFERENCE",   "_KVR_TEMPLATE",
+    "_KVR_FIELDS",         "_KVR_NATIVE_TEMPLATE",
+};
+
+bool contains(std::span<const std::string_view> list, std::string_view tag) {
+  return std::find(list.begin(), list.end(), tag) != list.end();
+}
+
+// The child tags that a line examined for nested unknown lines maps itself.
+std::span<const std::string_view> own_known_tags(std::string_view tag) {
+  static constexpr std::array<std::string_view, 5> kName = {"GIVN", "SURN", "NSFX", "SPFX", "NICK"};
+  static constexpr std::array<std::string_view, 1> kRepo = {"CALN"};
+  static constexpr std::array<std::string_view, 2> kFile = {"FORM", "TITL"};
+  static constexpr std::array<std::string_view, 2> kForm = {"TYPE", "MEDI"};
+  static constexpr std::array<std::string_view, 1> kData = {"TEXT"};
+  static constexpr std::array<std::string_view, 1> kFamc = {"PEDI"};
+  if (tag == "NAME") return kName;
+  if (tag == "REPO") return kRepo;
+  if (tag == "FILE") return kFile;
+  if (tag == "FORM") return kForm;
+  if (tag == "DATA") return kData;
+  if (tag == "FAMC") return kFamc;
+  return {};
+}
+
+bool examined_below(const Node& parent, const Node& child) {
+  const std::string_view tag = child.tag;
+  if (tag == "SOUR" || tag == "OBJE" || tag == "CONT" || tag == "CONC") return false;
+  if (parent.tag == "FAM") {
+    return !detail::is_couple_tag(tag) && tag != "EVEN" && tag != "FACT" && tag != "REFN";
+  }
+  if (parent.tag == "INDI") {
+    return tag == "SEX" || tag == "NAME" || tag == "NOTE" || tag == "FAMC" || tag == "FAMS";
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<NestedUnknown> nested_unknown_if(const Node& node, const KnownTag& known) {
+  std::vector<NestedUnknown> entries;
+  // Occurrences are counted only once an entry needs one: most lines have no unknown lines.
+  std::unordered_map<std::string_view, std::uint64_t> seen;
+  std::size_t counted = 0;
+  auto occurrence_of = [&](std::size_t index) {
+    for (; counted < index; ++counted) ++seen[node.children[counted].tag];
+    return seen[node.children[index].tag];
+  };
+  for (std::size_t index = 0; index < node.children.size(); ++index) {
+    const Node& child = node.children[index];
+    if (child.children.empty() || !known(child.tag) || !examined_below(node, child)) continue;
+    const auto own_known = own_known_tags(child.tag);
+    NestedUnknown entry;
+    for (const Node& line : child.children) {
+      if (contains(own_known, line.tag) || line.tag == "_KVR_PRIVATE" || line.tag == "CONT" ||
+          line.tag == "CONC" || (child.tag == "FAMS" && line.tag == "_KVR_SPOUSE_ORDER")) {
+        continue;
+      }
+      entry.children.push_back(line);
+    }
+    if (!own_known.empty()) entry.nested = nested_unknown(child, own_known);
+    if (entry.children.empty() && entry.nested.empty()) continue;
+    entry.tag = child.tag;
+    entry.occurrence = occurrence_of(index);
+    entry.value = child.value;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+ExchangeExtras exchange_extras_if(const Node& node, const KnownTag& known) {
+  ExchangeExtras extras;
+  // The first line of each extension tag, found in one pass over the children.
+  std::array<const Node*, kExtensionTags.size()> first{};
+  for (const Node& child : node.children) {
+    if (child.tag == "WWW" || child.tag == "_WWW") {
+      if (auto url = child.text_value()) {
+        extras.web_links.push_back({first_text(child, "_KVR_TITLE").value_or(""), *url});
+      }
+    } else if ((child.tag == "NOTE" || child.tag == "_KVR_RECORD_NOTE") && marked_private(child)) {
+      extras.note_private = true;
+    }
+    if (child.tag.starts_with("_KVR_")) {
+      auto tag = std::find(kExtensionTags.begin(), kExtensionTags.end(), child.tag);
+      if (tag != kExtensionTags.end() && !first[tag - kExtensionTags.begin()]) {
+        first[tag - kExtensionTags.begin()] = &child;
+      }
+    }
+    if (!known(child.tag) && !contains(kNeverUnknown, child.tag)) {
+      extras.unknown.push_back(child);
+    }
+  }
+  auto text = [&](Extension tag) -> std::optional<std::string> {
+    const Node* line = first[static_cast<std::size_t>(tag)];
+    return line ? line->text_value() : std::nullopt;
+  };
+  extras.record_note = text(Extension::RecordNote);
+  if (auto json_text = text(Extension::CitationGuidance)) {
+    if (auto guidance = source_templates::CitationGuidance::from_json(*json_text)) {
+      extras.citation_guidance = std::move(*guidance);
+    }
+  }
+  extras.web_address = text(Extension::CitationWww);
+  extras.include_web = text(Extension::IncludeWeb) == "Y";
+  if (auto flag = text(Extension::IncludeText)) extras.include_comment = *flag == "Y";
+  extras.reference_note = text(Extension::ReferenceNote);
+  extras.full_reference = text(Extension::FullReference);
+  extras.short_reference = text(Extension::ShortReference);
+  if (auto json_text = text(Extension::Template)) {
+    if (auto read = source_templates::SourceTemplate::from_json(*json_text)) {
+      extras.template_ = std::move(*read);
+    }
+  }
+  if (auto json_text = text(Extension::Fields)) extras.template_values = field_values(*json_text);
+  extras.native_template_data = text(Extension::NativeTemplate);
+  extras.nested_unknown = nested_unknown_if(node, known);
+  return extras;
+}
+
+}  // namespace detail
+
+ExchangeExtras exchange_extras(const Node& node, std::span<const std::string_view> known) {
+  return detail::exchange_extras_if(node,
+                                    [known](std::string_view tag) { return contains(known, tag); });
+}
+
+std::vector<NestedUnknown> nested_unknown(const Node& node,
+                                          std::span<const std::string_view> known) {
+  return detail::nested_unknown_if(node,
+                                   [known](std::string_view tag) { return contains(known, tag); });
+}
+
+std::map<std::string, std::string> field_values(std::string_view json_text) {
+  std::map<std::string, std::string> values;
+  auto parsed = json::parse(json_text);
+  if (!parsed || !parsed->is_object()) return values;
+  for (const json::Member& member : parsed->members()) {
+    if (member.value.is_null()) {
+      continue;
+    } else if (member.value.kind() == json::Kind::String) {
+      values[member.key] = member.value.string();
+    } else {
+      values[member.key] = json::dump(json::to_ordered_json(member.value));
+    }
+  }
+  return values;
+}
+
+}  // namespace kvr_gedcom

@@ -1,0 +1,86 @@
+#include "kvr_gedcom/charset.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kvr_gedcom {
+namespace {
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::string text;
+};
+
+TEST(Decode, MarksAndDeclaredCharacterSets) {
+  const std::string header = "0 HEAD\n1 CHAR ";
+  const std::string bom = "\xEF\xBB\xBF", acute = "\xE2", fffd = "\uFFFD";
+  const std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  using namespace std::string_literals;
+  const DecodeCase cases[] = {
+      {"empty", "", ""},
+      {"utf-8 mark", bom + "0 HEAD", "0 HEAD"},
+      {"utf-8 mark wins over an ANSEL header", bom + header + "ANSEL\n" + acute + "e",
+       header + "ANSEL\n" + fffd + "e"},
+      {"utf-16le", le + "0\0 \0\xE9\0"s, "0 \u00e9"},
+      {"utf-16le mark alone", le, ""},
+      {"utf-16le odd byte ignored", le + "A\0B"s, "A"},
+      {"utf-16be surrogate pair", be + "\xD8\x3D\xDE\x00"s, "\U0001F600"},
+      {"ansel", header + "ANSEL\n" + acute + "e", header + "ANSEL\n\u00e9"},
+      {"ansel in lower case", header + "ansel\n" + acute + "e", header + "ansel\n\u00e9"},
+      {"ansel after two blanks", "0 HEAD\n1 CHAR  ANSEL\r\n\xA1",
+       "0 HEAD\n1 CHAR  ANSEL\r\n\u0141"},
+      {"blank after ansel reads utf-8", header + "ANSEL \n" + acute + "e",
+       header + "ANSEL \n" + fffd + "e"},
+      {"ansi with a code-page byte", header + "ANSI\n\xE9", header + "ANSI\n" + fffd},
+      {"first line naming CHAR wins", "0 HEAD\n1 NOTE a CHAR UTF-8\n1 CHAR ANSEL\n" + acute + "e",
+       "0 HEAD\n1 NOTE a CHAR UTF-8\n1 CHAR ANSEL\n" + fffd + "e"},
+      {"CR line ends", "0 HEAD\r1 CHAR ANSEL\r\xB2", "0 HEAD\r1 CHAR ANSEL\r\u00f8"},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto text = decode(c.bytes);
+    ASSERT_TRUE(text) << text.error().message();
+    EXPECT_EQ(*text, c.text);
+  }
+}
+
+TEST(Decode, CharLineBeyondTheFirstBytesIsNotSeen) {
+  std::string bytes = "0 HEAD\n1 NOTE " + std::string(5000, 'x') + "\n1 CHAR ANSEL\n\342e";
+  auto text = decode(bytes);
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->ends_with("\uFFFDe"));
+}
+
+TEST(Decode, UnpairedSurrogatesFail) {
+  using namespace std::string_literals;
+  const std::pair<std::string, const char*> cases[] = {
+      {"\xFF\xFE\x00\xD8"s, "invalid UTF-16LE"},          // high surrogate at the end
+      {"\xFF\xFE\x00\xDC\x41\x00"s, "invalid UTF-16LE"},  // low surrogate first
+      {"\xFE\xFF\xD8\x00\x00\x41"s, "invalid UTF-16BE"},  // high surrogate, then a letter
+  };
+  for (const auto& [bytes, message] : cases) {
+    auto text = decode(bytes);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().kind, GedcomError::Kind::Charset);
+    EXPECT_EQ(text.error().message(), message);
+  }
+}
+
+TEST(Ansel, DiacriticsFollowTheirLetterAndCompose) {
+  // Octal escapes, so that a letter after a byte is not read as more hex digits.
+  const std::pair<std::string, std::string> cases[] = {
+      {"\342e", "\u00e9"},      // acute, e
+      {"\342\262", "\u01ff"},   // acute over o with stroke
+      {"\362\343a", "\u1ead"},  // dot below and circumflex: one letter
+      {"\350\345u", "\u01d6"},  // diaeresis then macron
+      {"\342", "\u0301"},       // a mark at the end stands alone
+      {"q\342", "q\u0301"},     // no precomposed letter: the mark follows
+      {"\245\265\300\307\310", "\u00c6\u00e6\u00b0\u00df\u20ac"},
+      {"\200\257\273\317\374", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // unassigned
+      {"\342\200", "\uFFFD\u0301"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(ansel_to_unicode(bytes), text);
+}
+
+}  // namespace
+}  // namespace kvr_gedcom
