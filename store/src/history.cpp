@@ -72,10 +72,20 @@ std::optional<std::int64_t> integer_member(const json& image, std::string_view n
   return as_int64(*found);
 }
 
-const json* string_member(const json& image, std::string_view name) {
-  if (!image.is_object()) return nullptr;
-  const auto found = image.find(name);
-  return found != image.end() && found->is_string() ? &*found : nullptr;
+// A key member as the table holds it: a text imaged behind TEXT_PREFIX is looked up and
+// deleted under its own value.
+json stored_key(const json& member) {
+  if (member.is_string())
+    if (auto value = replay_value(member); std::holds_alternative<std::string>(value))
+      return std::get<std::string>(std::move(value));
+  return member;
+}
+
+std::optional<std::string> setting_name(const json& image) {
+  if (!image.is_object()) return std::nullopt;
+  const auto found = image.find("name");
+  if (found == image.end() || !found->is_string()) return std::nullopt;
+  return stored_key(*found).get<std::string>();
 }
 
 const std::vector<RowImage>* rows_of(const RowImages& images, std::string_view table) {
@@ -155,13 +165,12 @@ Result<void> delete_setting_rows(sqlite::Connection& db, const RowImages& target
   std::set<std::string> kept;
   if (const auto* rows = rows_of(target, "setting"))
     for (const auto& image : *rows)
-      if (const json* name = string_member(image, "name")) kept.insert(name->get<std::string>());
+      if (auto name = setting_name(image)) kept.insert(std::move(*name));
   json names = json::array();
   if (const auto* rows = rows_of(other, "setting"))
     for (const auto& image : *rows)
-      if (const json* name = string_member(image, "name");
-          name && !kept.contains(name->get<std::string>()))
-        names.push_back(*name);
+      if (auto name = setting_name(image); name && !kept.contains(*name))
+        names.push_back(std::move(*name));
   return run_with_text(db, "DELETE FROM setting WHERE name IN (SELECT value FROM json_each(?1))",
                        names.dump());
 }
@@ -382,7 +391,8 @@ Result<RowImages> current_rows(sqlite::Connection& db, const RowImages& images) 
     std::set<std::string> keys;  // by JSON text, which also drops repeats
     for (const auto& image : rows)
       if (image.is_object())
-        if (const auto found = image.find(key); found != image.end()) keys.insert(found->dump());
+        if (const auto found = image.find(key); found != image.end())
+          keys.insert(stored_key(*found).dump());
     // Rows without the key cannot be looked up again (nor replayed).
     if (keys.empty()) {
       current[table] = {};

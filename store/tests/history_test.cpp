@@ -191,6 +191,22 @@ TEST_F(History, CurrentRowsFollowsTheKeysOfTheImages) {
   EXPECT_EQ(now.at("setting")[0]["value"], "1");
 }
 
+TEST_F(History, SettingsNamedLikeImageMarkersAreFoundAndReplayedByTheirOwnNames) {
+  for (const std::string name : {"__text__x", "__blob_hex__00ff"}) {
+    SCOPED_TRACE(name);
+    set_value(name, "A");
+    set_value(name, "B");
+    const auto images = ok(workflows::snapshot(db(), "setting", "name=?1", {name}));
+    EXPECT_EQ(ok(history::current_rows(db(), images)), images);
+    ok(history::undo(db()));
+    EXPECT_EQ(setting(name), "A");
+    ok(history::undo(db()));
+    EXPECT_EQ(setting(name), std::nullopt);
+    ok(history::redo(db()));
+    EXPECT_EQ(setting(name), "A");
+  }
+}
+
 // --- The generic frame ---------------------------------------------------------------------
 
 TEST_F(History, UnlinkMediaRecordsOneEntryAndUndoRedoReplayIt) {
