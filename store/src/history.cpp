@@ -28,6 +28,12 @@ constexpr std::array<std::string_view, 26> DELETE_ORDER = {
     "source_template_field", "source_template"};
 // clang-format on
 
+// Compact JSON text; images made by hand may hold text that is not UTF-8, which would
+// otherwise throw, so it is replaced by U+FFFD as the database's own values are.
+std::string compact(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string_view key_column(std::string_view table) { return table == "setting" ? "name" : "id"; }
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -172,7 +178,7 @@ Result<void> delete_setting_rows(sqlite::Connection& db, const RowImages& target
       if (auto name = setting_name(image); name && !kept.contains(*name))
         names.push_back(std::move(*name));
   return run_with_text(db, "DELETE FROM setting WHERE name IN (SELECT value FROM json_each(?1))",
-                       names.dump());
+                       compact(names));
 }
 
 Result<void> delete_rows_by_id(sqlite::Connection& db, std::string_view table,
@@ -190,7 +196,7 @@ Result<void> delete_rows_by_id(sqlite::Connection& db, std::string_view table,
   // The table is one of the fixed names of DELETE_ORDER.
   return run_with_text(
       db, fmt::format("DELETE FROM {} WHERE id IN (SELECT value FROM json_each(?1))", table),
-      ids.dump());
+      compact(ids));
 }
 
 // Writes one image back: inserted under its key, or updated in place (no delete, so nothing
@@ -358,7 +364,7 @@ sqlite::Value replay_value(const RowImage& value) {
       return text;
     }
     default:
-      return value.dump();
+      return compact(value);
   }
 }
 
@@ -392,7 +398,7 @@ Result<RowImages> current_rows(sqlite::Connection& db, const RowImages& images) 
     for (const auto& image : rows)
       if (image.is_object())
         if (const auto found = image.find(key); found != image.end())
-          keys.insert(stored_key(*found).dump());
+          keys.insert(compact(stored_key(*found)));
     // Rows without the key cannot be looked up again (nor replayed).
     if (keys.empty()) {
       current[table] = {};
@@ -427,7 +433,7 @@ void dedup_rows_by_id(std::vector<RowImage>& rows) {
 std::string to_json_text(const RowImages& images) {
   json object = json::object();
   for (const auto& [table, rows] : images) object[table] = rows;
-  return object.dump();
+  return compact(object);
 }
 
 std::optional<RowImages> parse_row_images(std::string_view text) {

@@ -136,6 +136,10 @@ TEST(RowImages, JsonFormIsCompactAndSortedAndOnlyArraysOfTablesRead) {
   const std::string text = history::to_json_text(images);
   EXPECT_EQ(text, R"({"fact":[],"person":[{"display_name":"A","id":1}]})");
   EXPECT_EQ(history::parse_row_images(text), images);
+  // Images made by hand may hold text that is not UTF-8; it is stored as the database would image
+  // it.
+  EXPECT_EQ(history::to_json_text({{"note", {json{{"text", "a\xff"}}}}}),
+            "{\"note\":[{\"text\":\"a\xef\xbf\xbd\"}]}");
   for (const char* bad : {"", "[]", "{\"person\":{}}", "{\"person\":1}", "not json"})
     EXPECT_FALSE(history::parse_row_images(bad).has_value()) << bad;
 }
