@@ -11,6 +11,7 @@
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
+#include "savepoint.hpp"
 
 namespace kvr_store::history {
 
@@ -308,18 +309,6 @@ Result<std::optional<HistoryEntry>> replay(sqlite::Connection& db, const Directi
   return HistoryEntry{entry.kind, entry.label, parse_affected(entry.affected)};
 }
 
-// Keeps a successful frame's savepoint, or rolls it back; a release that fails rolls back
-// too, so that the tree matches the error the caller reports.
-Result<void> finish_savepoint(sqlite::Connection& db, std::string_view name, Result<void> done) {
-  if (done) {
-    auto released = db.execute_batch(fmt::format("RELEASE {}", name));
-    if (released) return {};
-    done = std::move(released);
-  }
-  (void)db.execute_batch(fmt::format("ROLLBACK TO {0}; RELEASE {0}", name));
-  return done;
-}
-
 }  // namespace
 
 // --- Images ---------------------------------------------------------------------------------
@@ -498,7 +487,6 @@ Result<void> apply_side(sqlite::Connection& db, const RowImages& target, const R
 Result<void> run_workspace_edit(Store& store, std::string_view label, const Scope& scope,
                                 const std::function<Result<void>(sqlite::Connection&)>& change) {
   auto& db = store.db();
-  KVR_TRY(db.execute_batch("SAVEPOINT workspace_edit"));
   const auto edit = [&]() -> Result<void> {
     auto before = scope(db);
     if (!before) return std::unexpected(std::move(before.error()));
@@ -508,20 +496,19 @@ Result<void> run_workspace_edit(Store& store, std::string_view label, const Scop
     if (*before == *after) return {};
     return record(db, "workspace", label, {}, *before, *after);
   };
-  return finish_savepoint(db, "workspace_edit", edit());
+  return in_savepoint(db, "workspace_edit", edit);
 }
 
 Result<void> run_genealogy_edit(
     Store& store, std::string_view kind, std::string_view label,
     const std::function<Result<void>(sqlite::Connection&, GenealogyImages&)>& change) {
   auto& db = store.db();
-  KVR_TRY(db.execute_batch("SAVEPOINT genealogy_edit"));
   const auto edit = [&]() -> Result<void> {
     GenealogyImages images;
     KVR_TRY(change(db, images));
     return record(db, kind, label, images.affected, images.before, images.after);
   };
-  return finish_savepoint(db, "genealogy_edit", edit());
+  return in_savepoint(db, "genealogy_edit", edit);
 }
 
 }  // namespace kvr_store::history

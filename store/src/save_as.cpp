@@ -13,6 +13,7 @@
 #include "kvr_store/media.hpp"
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/store.hpp"
+#include "savepoint.hpp"
 #include "uuid.hpp"
 
 namespace kvr_store {
@@ -178,7 +179,6 @@ Result<std::vector<fs::path>> Store::make_media_portable(const fs::path& tree_pa
   const fs::path target_folder = safe_write::folder_of(destination);
   auto items = read_media_items(db_);
   if (!items) return std::unexpected(std::move(items.error()));
-  KVR_TRY(db_.execute_batch("SAVEPOINT portable_media"));
   std::vector<fs::path> created;
   const auto rewrite = [&]() -> Result<void> {
     for (const MediaItem& item : *items) {
@@ -189,14 +189,9 @@ Result<std::vector<fs::path>> Store::make_media_portable(const fs::path& tree_pa
     }
     return {};
   };
-  if (auto done = rewrite(); !done) {
-    (void)db_.execute_batch("ROLLBACK TO portable_media; RELEASE portable_media");
+  if (auto done = in_savepoint(db_, "portable_media", rewrite); !done) {
     remove_files(created);
     return std::unexpected(std::move(done.error()));
-  }
-  if (auto released = db_.execute_batch("RELEASE portable_media"); !released) {
-    remove_files(created);
-    return std::unexpected(std::move(released.error()));
   }
   return created;
 }
