@@ -6,7 +6,8 @@
 
 namespace kvr_store::media {
 
-// The extension of the last component (after its last full stop, a leading one not counted),
+// The extension of the last component (a trailing separator ignored; the text after its last
+// full stop, a leading one not counted),
 // ASCII-lowercased, is a picture, document, sound or video type the tree keeps as media.
 bool is_media_type(const std::filesystem::path& path);
 
