@@ -285,7 +285,6 @@ Result<StoredEntry> read_entry(const sqlite::Row& row) {
 Result<void> replay_in_transaction(sqlite::Connection& db, const Direction& direction,
                                    const StoredEntry& entry, const RowImages& before,
                                    const RowImages& after) {
-  KVR_TRY(db.execute_batch("BEGIN DEFERRED"));
   KVR_TRY(direction.restore_before ? apply_side(db, before, after) : apply_side(db, after, before));
   KVR_TRY(db.execute(direction.flip, {entry.seq}));
   return db.execute_batch("COMMIT");
@@ -302,6 +301,8 @@ Result<std::optional<HistoryEntry>> replay(sqlite::Connection& db, const Directi
     return fail_message(fmt::format(
         "Cannot {} \"{}\": the saved history of this edit is damaged, so nothing was changed.",
         direction.verb, entry.label));
+  // A transaction that is already open is the caller's: refused, and not rolled back here.
+  KVR_TRY(db.execute_batch("BEGIN DEFERRED"));
   if (auto done = replay_in_transaction(db, direction, entry, *before, *after); !done) {
     if (!db.is_autocommit()) (void)db.execute_batch("ROLLBACK");
     return std::unexpected(std::move(done.error()));

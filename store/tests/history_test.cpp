@@ -501,6 +501,13 @@ TEST_F(History, UnreadableEntriesAndFailedReplaysLeaveTheEntryInEffect) {
   EXPECT_EQ(tree_state(db()), with_type);
   EXPECT_EQ(ok(history::depth(db())), (history::HistoryDepth{1, 0}));
   EXPECT_TRUE(db().is_autocommit());
+
+  // Called inside a transaction of someone else, undo refuses and leaves that work pending.
+  ok(db().execute_batch("BEGIN; INSERT INTO setting(name, value) VALUES('pending', '1')"));
+  EXPECT_TRUE(error_text(history::undo(db())).starts_with("database: cannot start a transaction"));
+  EXPECT_FALSE(db().is_autocommit());
+  ok(db().execute_batch("COMMIT"));
+  EXPECT_EQ(setting("pending"), "1");
 }
 
 }  // namespace
