@@ -125,7 +125,7 @@ Result<std::vector<MediaItem>> read_media_items(sqlite::Connection& db) {
 Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path& destination,
                         const fs::path& temp, std::optional<Store>& copy,
                         std::vector<fs::path>& created) {
-  KVR_TRY(store.db().execute("VACUUM INTO ?1", {path_text(temp)}));
+  KVR_TRY(store.db().execute("VACUUM INTO ?1", {path_text(sqlite::plain_file_name(temp))}));
   reach(Step::CopyVacuumed);
   auto opened = Store::open_kvr(temp);
   if (!opened) return std::unexpected(std::move(opened.error()));
