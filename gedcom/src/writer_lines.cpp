@@ -1,0 +1,148 @@
+#include <string>
+#include <vector>
+
+#include "kvr_core/unicode.hpp"
+#include "kvr_gedcom/writer.hpp"
+
+namespace kvr_gedcom {
+
+namespace {
+
+constexpr std::size_t kMaxLineChars = 200;
+
+bool has_line_break(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Appends `text` with each line break ("\r\n", "\n" or a lone "\r") replaced by one blank.
+void append_single_line(std::string& out, std::string_view text) {
+  if (!has_line_break(text)) {
+    out += text;
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    out += (text[i] == '\r' || text[i] == '\n') ? ' ' : text[i];
+  }
+}
+
+void append_level(std::string& out, std::uint64_t level) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + level % 10);
+    level /= 10;
+  } while (level != 0);
+  while (n > 0) out += digits[--n];
+}
+
+// One line of a text value; a leading "@" is doubled so the value never reads as a pointer.
+void text_line(Writer& w, std::uint64_t level, std::string_view tag, std::string_view value) {
+  append_level(w.out, level);
+  w.out += ' ';
+  append_single_line(w.out, tag);
+  if (!value.empty()) {
+    w.out += value.front() == '@' ? " @" : " ";
+    w.out += value;
+  }
+  w.out += '\n';
+}
+
+// The last character that stays on a line of a long piece: the largest n from 200 down to 2
+// such that neither character n nor n + 1 is a blank, else 200. `starts` holds the byte offset
+// of every character of the rest of the piece.
+std::size_t cut_point(std::string_view piece, const std::vector<std::size_t>& starts,
+                      std::size_t first) {
+  for (std::size_t n = kMaxLineChars; n >= 2; --n) {
+    if (piece[starts[first + n - 1]] != ' ' && piece[starts[first + n]] != ' ') return n;
+  }
+  return kMaxLineChars;
+}
+
+void write_piece(Writer& w, std::uint64_t level, std::string_view tag, std::string_view piece,
+                 bool cut) {
+  if (!cut || w.gedcom7 || piece.size() <= kMaxLineChars ||
+      kvr_core::unicode::char_count(piece) <= kMaxLineChars) {
+    text_line(w, level, tag, piece);
+    return;
+  }
+  std::vector<std::size_t> starts;
+  for (std::size_t pos = 0; pos < piece.size();) {
+    starts.push_back(pos);
+    kvr_core::unicode::next_char(piece, pos);
+  }
+  starts.push_back(piece.size());
+  const std::size_t count = starts.size() - 1;
+  std::size_t first = 0;
+  bool on_own_line = true;
+  while (count - first > kMaxLineChars) {
+    const std::size_t n = cut_point(piece, starts, first);
+    const std::string_view chunk = piece.substr(starts[first], starts[first + n] - starts[first]);
+    if (on_own_line) {
+      text_line(w, level, tag, chunk);
+    } else {
+      text_line(w, level + 1, "CONC", chunk);
+    }
+    on_own_line = false;
+    first += n;
+  }
+  text_line(w, level + 1, "CONC", piece.substr(starts[first]));
+}
+
+// Splits at line feeds; a lone carriage return is a line break as well, since other readers
+// end a line there. A carriage return before a line feed stays with its piece.
+void write_pieces(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text,
+                  bool cut) {
+  std::size_t start = 0;
+  bool first = true;
+  for (;;) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n' &&
+           !(text[end] == '\r' && (end + 1 == text.size() || text[end + 1] != '\n'))) {
+      ++end;
+    }
+    const std::string_view piece = text.substr(start, end - start);
+    write_piece(w, first ? level : level + 1, first ? tag : std::string_view("CONT"), piece, cut);
+    first = false;
+    if (end >= text.size()) break;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+void write_line(Writer& w, std::uint64_t level, std::string_view tag,
+                std::optional<std::string_view> value) {
+  append_level(w.out, level);
+  w.out += ' ';
+  append_single_line(w.out, tag);
+  if (value && !value->empty()) {
+    w.out += ' ';
+    append_single_line(w.out, *value);
+  }
+  w.out += '\n';
+}
+
+void write_text(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text) {
+  write_pieces(w, level, tag, text, true);
+}
+
+void write_value(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text) {
+  write_pieces(w, level, tag, text, false);
+}
+
+void write_node(Writer& w, std::uint64_t level, const Node& node) {
+  if (node.xref) {
+    std::string tag = *node.xref;
+    tag += ' ';
+    tag += node.tag;
+    write_line(w, level, tag, node.value);
+  } else {
+    write_line(w, level, node.tag, node.value);
+  }
+  for (const Node& child : node.children) write_node(w, level + 1, child);
+}
+
+void write_private_mark(Writer& w, std::uint64_t level) { write_line(w, level, "_KVR_PRIVATE", "Y"); }
+
+}  // namespace kvr_gedcom
