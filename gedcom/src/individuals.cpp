@@ -1,0 +1,168 @@
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "extras_internal.hpp"
+#include "kvr_core/fact_types.hpp"
+#include "kvr_core/json.hpp"
+#include "kvr_core/unicode.hpp"
+#include "node_util.hpp"
+#include "reader_internal.hpp"
+
+namespace kvr_gedcom::detail {
+
+namespace unicode = kvr_core::unicode;
+namespace fact_types = kvr_core::fact_types;
+using kvr_core::model::NameKind;
+using kvr_core::model::PersonName;
+
+namespace {
+
+bool is_one_of(std::string_view tag, std::initializer_list<std::string_view> tags) {
+  for (std::string_view each : tags) {
+    if (tag == each) return true;
+  }
+  return false;
+}
+
+bool is_identifier(std::string_view tag) {
+  return is_one_of(tag, {"AFN", "SSN", "RIN", "UID", "REFN", "FSID"});
+}
+
+// Lines an individual reads through its extras, or leaves out on purpose.
+bool is_not_a_fact(std::string_view tag) {
+  return is_one_of(tag, {"WWW", "_WWW", "SEX", "NAME", "FAMC", "FAMS", "NOTE", "OBJE", "SOUR",
+                         "CHAN", "ALIA", "RESN", "RFN", "_KVR_FIELDS", "_KVR_TEMPLATE",
+                         "_KVR_INCLUDE_WEB", "_KVR_CITATION_WWW", "_KVR_INCLUDE_TEXT",
+                         "_KVR_REFERENCE_NOTE", "_KVR_FULL_REFERENCE", "_KVR_SHORT_REFERENCE",
+                         "_KVR_NATIVE_TEMPLATE", "_KVR_CITATION_GUIDANCE"});
+}
+
+// A fact tag that no built-in fact type has, so the tree must learn it as a custom fact.
+bool is_custom_tag(std::string_view tag) {
+  if (is_one_of(tag, {"SEX", "RFN", "NAME", "NOTE", "FAMC", "FAMS", "CHAN", "OBJE", "SOUR",
+                      "ASSO", "ALIA", "RESN"})) {
+    return false;
+  }
+  if (fact_types::default_class_for_tag(tag) != fact_types::FactClass::PersonAttribute) {
+    return false;
+  }
+  for (const auto& builtin : fact_types::seed_fact_types()) {
+    if (builtin.tag == tag) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> part_or(std::optional<std::string> line, std::string_view part) {
+  if (line) return line;
+  if (part.empty()) return std::nullopt;
+  return std::string(part);
+}
+
+PersonName read_name(const Node& line, bool first) {
+  const std::string joined = line.text_value().value_or("");
+  const std::string_view text = unicode::trim(joined);
+  std::string_view given = text, surname, suffix;
+  std::size_t open = text.find('/');
+  std::size_t close = open == std::string_view::npos ? open : text.find('/', open + 1);
+  if (close != std::string_view::npos) {
+    given = unicode::trim(text.substr(0, open));
+    surname = text.substr(open + 1, close - open - 1);
+    suffix = unicode::trim(text.substr(close + 1));
+  }
+  PersonName name;
+  name.kind = first ? NameKind::Primary : NameKind::Alternate;
+  name.preferred = first;
+  name.given = part_or(first_text(line, "GIVN"), given);
+  name.surname = part_or(first_text(line, "SURN"), surname);
+  name.suffix = part_or(first_text(line, "NSFX"), suffix);
+  name.prefix = first_text(line, "SPFX");
+  name.nickname = first_text(line, "NICK");
+  return name;
+}
+
+std::optional<std::uint32_t> read_spouse_order(const Node& fams) {
+  const Node* order = first_child(fams, "_KVR_SPOUSE_ORDER");
+  if (!order || !order->value) return std::nullopt;
+  std::string_view text = unicode::trim(*order->value);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::uint32_t number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+GFact read_identifier(const Node& line) {
+  GFact fact;
+  fact.tag = line.tag;
+  fact.value = line.text_value();
+  fact.extras = exchange_extras_if(line, [](std::string_view) { return false; });
+  return fact;
+}
+
+// Media files named by the first FILE line of each OBJE line.
+void add_media_file(const Node& object, std::vector<std::string>& files) {
+  if (auto file = first_text(object, "FILE")) files.push_back(std::move(*file));
+}
+
+}  // namespace
+
+IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes) {
+  IndiRecord person;
+  person.xref = xref_of(record.xref);
+  // Every line of an individual is mapped somewhere, so none is kept as unknown.
+  person.extras = exchange_extras_if(
+      record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; });
+
+  nlohmann::ordered_json custom = nlohmann::ordered_json::array();
+  bool sex_seen = false;
+  bool any_spouse_order = false;
+  std::size_t note_position = 0;
+  for (const Node& line : record.children) {
+    const std::string_view tag = line.tag;
+    if (tag == "SEX") {
+      if (!sex_seen && line.value) person.sex = kvr_core::model::sex_from_code(*line.value);
+      sex_seen = true;
+    } else if (tag == "NAME") {
+      person.names.push_back(read_name(line, person.names.empty()));
+    } else if (tag == "FAMC") {
+      person.famc.push_back({xref_of(line.value), first_text(line, "PEDI")});
+    } else if (tag == "FAMS") {
+      person.fams.push_back(xref_of(line.value));
+      person.spouse_order.push_back(read_spouse_order(line));
+      any_spouse_order = any_spouse_order || person.spouse_order.back().has_value();
+    } else if (tag == "NOTE") {
+      if (is_pointer(line.value)) {
+        std::string xref = strip_at(*line.value);
+        bool is_private = marked_private(line);
+        if (!is_private) {
+          auto shared = shared_notes.find(xref);
+          is_private = shared != shared_notes.end() && shared->second.is_private;
+        }
+        person.note_refs.push_back(std::move(xref));
+        person.note_refs_private.push_back(is_private);
+        person.extras.note_ref_positions.push_back(note_position);
+      } else if (auto text = line.text_value()) {
+        person.notes.push_back(std::move(*text));
+        person.notes_private.push_back(marked_private(line));
+        person.extras.note_positions.push_back(note_position);
+      }
+      ++note_position;
+    } else if (tag == "OBJE") {
+      person.media.push_back(read_media(line));
+      add_media_file(line, person.media_files);
+    } else if (is_identifier(tag)) {
+      person.facts.push_back(read_identifier(line));
+    } else if (!is_not_a_fact(tag)) {
+      person.facts.push_back(read_fact(line));
+      if (is_custom_tag(tag)) custom.push_back({line.tag, line.text_value().value_or("")});
+    }
+  }
+  if (!any_spouse_order) person.spouse_order.clear();
+  if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
+  person.citations = read_citations(record);
+  return person;
+}
+
+}  // namespace kvr_gedcom::detail

@@ -1,0 +1,49 @@
+// Small lookups over a line's children that every record reader shares.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kvr_gedcom/parser.hpp"
+
+namespace kvr_gedcom::detail {
+
+inline const Node* first_child(const Node& node, std::string_view tag) {
+  for (const Node& child : node.children) {
+    if (child.tag == tag) return &child;
+  }
+  return nullptr;
+}
+
+// The joined text of the first child with `tag`.
+inline std::optional<std::string> first_text(const Node& node, std::string_view tag) {
+  const Node* child = first_child(node, tag);
+  return child ? child->text_value() : std::nullopt;
+}
+
+// A cross-reference without the at signs around it.
+inline std::string strip_at(std::string_view text) {
+  std::size_t start = text.find_first_not_of('@');
+  if (start == std::string_view::npos) return {};
+  std::size_t end = text.find_last_not_of('@');
+  return std::string(text.substr(start, end - start + 1));
+}
+
+inline std::string xref_of(const std::optional<std::string>& text) {
+  return text ? strip_at(*text) : std::string();
+}
+
+// A value that points at a record: it begins with an at sign, and not with the "@@" that
+// escapes a text beginning with one.
+inline bool is_pointer(const std::optional<std::string>& value) {
+  return value && value->starts_with('@') && !value->starts_with("@@");
+}
+
+// Whether the node's first "_KVR_PRIVATE" line says "Y".
+inline bool marked_private(const Node& node) {
+  const Node* mark = first_child(node, "_KVR_PRIVATE");
+  return mark && mark->value == "Y";
+}
+
+}  // namespace kvr_gedcom::detail

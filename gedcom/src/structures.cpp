@@ -1,0 +1,166 @@
+// The readers of the structures that stand under many records: facts, citations and media.
+#include <array>
+#include <charconv>
+
+#include "kvr_core/unicode.hpp"
+#include "kvr_gedcom/extras.hpp"
+#include "kvr_gedcom/reader.hpp"
+#include "node_util.hpp"
+
+namespace kvr_gedcom {
+
+using detail::first_child;
+using detail::first_text;
+using detail::is_pointer;
+using detail::marked_private;
+using detail::strip_at;
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kFactKnown = {"DATE", "PLAC", "NOTE", "SOUR",
+                                                        "OBJE", "TYPE", "TEXT"};
+constexpr std::array<std::string_view, 5> kCitationKnown = {"PAGE", "DATA", "QUAY", "OBJE",
+                                                            "NOTE"};
+constexpr std::array<std::string_view, 5> kMediaKnown = {"FILE", "TITL", "NOTE",
+                                                         "_KVR_DESCRIPTION", "_KVR_RECORD_NOTE"};
+
+constexpr std::string_view kBlankLine = "\n\n";
+
+void join_to(std::optional<std::string>& joined, const std::string& text) {
+  if (joined) {
+    *joined += kBlankLine;
+    *joined += text;
+  } else {
+    joined = text;
+  }
+}
+
+// QUAY: a signed decimal number, kept only from 0 to 3.
+std::optional<std::uint32_t> read_quality(const Node& citation) {
+  const Node* quay = first_child(citation, "QUAY");
+  if (!quay || !quay->value) return std::nullopt;
+  std::string_view text = kvr_core::unicode::trim(*quay->value);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::int64_t number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  if (number < 0 || number > 3) return std::nullopt;
+  return static_cast<std::uint32_t>(number);
+}
+
+std::vector<GMedia> read_media_lines(const Node& node) {
+  std::vector<GMedia> media;
+  for (const Node& child : node.children) {
+    if (child.tag == "OBJE") media.push_back(read_media(child));
+  }
+  return media;
+}
+
+GMediaFile read_media_file(const Node& file, const Node& object) {
+  GMediaFile out;
+  out.file = file.text_value().value_or("");
+  if (const Node* form = first_child(file, "FORM")) {
+    out.format = form->text_value();
+    out.medium = first_text(*form, "MEDI");
+    if (!out.medium) out.medium = first_text(*form, "TYPE");
+  }
+  out.title = first_text(file, "TITL");
+  if (!out.title) out.title = first_text(object, "TITL");
+  return out;
+}
+
+}  // namespace
+
+GFact read_fact(const Node& line) {
+  GFact fact;
+  fact.tag = line.tag;
+  fact.value = line.text_value();
+  if (!fact.value) fact.value = first_text(line, "TEXT");
+  fact.fact_type = first_text(line, "TYPE");
+  fact.date = first_text(line, "DATE");
+  fact.place = first_text(line, "PLAC");
+  fact.extras = exchange_extras(line, kFactKnown);
+  // Every NOTE is its own note: dropping all but the first would lose what the user wrote.
+  std::size_t position = 0;
+  for (const Node& child : line.children) {
+    if (child.tag != "NOTE") continue;
+    if (auto text = child.text_value()) {
+      fact.notes.push_back(std::move(*text));
+      fact.notes_private.push_back(marked_private(child));
+      fact.extras.note_positions.push_back(position);
+    }
+    ++position;
+  }
+  const Node* first_note = first_child(line, "NOTE");
+  fact.extras.note_private = first_note && marked_private(*first_note);
+  fact.citations = read_citations(line);
+  fact.media = read_media_lines(line);
+  return fact;
+}
+
+SourceRef read_citation(const Node& line) {
+  SourceRef citation;
+  if (is_pointer(line.value)) {
+    citation.source = strip_at(*line.value);
+  } else {
+    citation.text = line.text_value();
+  }
+  citation.extras = exchange_extras(line, kCitationKnown);
+  citation.page = first_text(line, "PAGE");
+  for (const Node& child : line.children) {
+    if (child.tag != "NOTE") continue;
+    if (auto text = child.text_value()) join_to(citation.note, *text);
+  }
+  if (const Node* data = first_child(line, "DATA")) citation.data_text = first_text(*data, "TEXT");
+  citation.quality = read_quality(line);
+  citation.media = read_media_lines(line);
+  return citation;
+}
+
+std::vector<SourceRef> read_citations(const Node& node) {
+  std::vector<SourceRef> citations;
+  for (const Node& child : node.children) {
+    if (child.tag == "SOUR") citations.push_back(read_citation(child));
+  }
+  return citations;
+}
+
+GMedia read_media(const Node& node) {
+  GMedia media;
+  media.extras = exchange_extras(node, kMediaKnown);
+  bool private_note = false;
+  for (const Node& child : node.children) {
+    if (child.tag != "NOTE" || !marked_private(child)) continue;
+    if (auto text = child.text_value()) {
+      join_to(media.extras.record_note, *text);
+      private_note = true;
+    }
+  }
+  if (private_note) media.extras.note_private = true;
+  media.extras.description_private = false;
+
+  media.description = first_text(node, "_KVR_DESCRIPTION");
+  if (!media.description) {
+    for (const Node& child : node.children) {
+      if (child.tag == "NOTE" && !marked_private(child)) {
+        media.description = child.text_value();
+        break;
+      }
+    }
+  }
+  if (node.xref) {
+    media.xref = strip_at(*node.xref);
+  } else if (is_pointer(node.value)) {
+    media.xref = strip_at(*node.value);
+  }
+  for (const Node& child : node.children) {
+    if (child.tag == "FILE" && child.text_value()) {
+      media.files.push_back(read_media_file(child, node));
+    }
+  }
+  return media;
+}
+
+}  // namespace kvr_gedcom

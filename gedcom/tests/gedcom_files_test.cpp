@@ -1,0 +1,177 @@
+// Reading the GEDCOM files that other programs wrote. The expected counts were taken from the
+// files themselves (their level-0 lines), not from the reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "kvr_gedcom/charset.hpp"
+#include "kvr_gedcom/parser.hpp"
+#include "kvr_gedcom/reader.hpp"
+#include "kvr_test/testdata.hpp"
+
+namespace kvr_gedcom {
+namespace {
+
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::expected<GedcomData, GedcomError> read_file(const std::filesystem::path& path) {
+  auto text = decode(read_bytes(path));
+  if (!text) return std::unexpected(text.error());
+  auto parsed = parse(*text, false);
+  if (!parsed) return std::unexpected(parsed.error());
+  return to_domain(*parsed);
+}
+
+const IndiRecord* person(const GedcomData& data, std::string_view xref) {
+  auto it = std::find_if(data.individuals.begin(), data.individuals.end(),
+                         [&](const IndiRecord& p) { return p.xref == xref; });
+  return it == data.individuals.end() ? nullptr : &*it;
+}
+
+const GFact* fact(const IndiRecord& person, std::string_view tag) {
+  auto it = std::find_if(person.facts.begin(), person.facts.end(),
+                         [&](const GFact& f) { return f.tag == tag; });
+  return it == person.facts.end() ? nullptr : &*it;
+}
+
+struct FileCase {
+  const char* file;
+  std::size_t individuals, families, sources, repositories, notes, media, unknown;
+};
+
+TEST(GedcomFiles, EveryFileReadsWithTheRecordsItHolds) {
+  KVR_REQUIRE_TESTDATA(dir);
+  const FileCase cases[] = {
+      {"gedcom7/age.ged", 1, 0, 0, 0, 0, 0, 0},
+      {"gedcom7/escapes.ged", 1, 0, 0, 0, 7, 0, 0},
+      {"gedcom7/extension-record.ged", 1, 0, 0, 0, 0, 0, 2},
+      {"gedcom7/extensions.ged", 2, 0, 1, 0, 0, 0, 4},
+      {"gedcom7/filename-1.ged", 0, 0, 0, 0, 0, 1, 0},
+      {"gedcom7/lang.ged", 0, 0, 0, 0, 0, 0, 0},
+      {"gedcom7/long-url.ged", 0, 0, 0, 0, 0, 0, 0},
+      {"gedcom7/maximal70.ged", 4, 2, 2, 2, 2, 2, 0},
+      {"gedcom7/minimal70.ged", 0, 0, 0, 0, 0, 0, 0},
+      {"gedcom7/notes-1.ged", 0, 0, 1, 0, 3, 0, 0},
+      {"gedcom7/obje-1.ged", 1, 0, 0, 0, 0, 2, 0},
+      {"gedcom7/remarriage1.ged", 3, 2, 0, 0, 0, 0, 0},
+      {"gedcom7/remarriage2.ged", 3, 3, 0, 0, 0, 0, 0},
+      {"gedcom7/same-sex-marriage.ged", 2, 1, 0, 0, 0, 0, 0},
+      {"gedcom7/voidptr.ged", 2, 1, 0, 0, 0, 0, 0},
+      {"gedcom7/xref.ged", 7, 0, 0, 0, 0, 0, 0},
+      {"gedcom555/555SAMPLE.GED", 3, 2, 1, 1, 0, 0, 0},
+      {"gedcom555/555SAMPLE16BE.GED", 3, 2, 1, 1, 0, 0, 0},
+      {"gedcom555/555SAMPLE16LE.GED", 3, 2, 1, 1, 0, 0, 0},
+      {"gedcom555/MINIMAL555.GED", 0, 0, 0, 0, 0, 0, 0},
+      {"gedcom555/REMARR.GED", 3, 3, 0, 0, 0, 0, 0},
+      {"gedcom555/SSMARR.GED", 2, 1, 0, 0, 0, 0, 0},
+      {"torture55/TGC551.ged", 15, 7, 2, 1, 33, 1, 1},
+      {"torture55/TGC551LF.ged", 15, 7, 2, 1, 33, 1, 1},
+      {"torture55/TGC55C.ged", 15, 7, 2, 1, 35, 1, 1},
+      {"torture55/TGC55CLF.ged", 15, 7, 2, 1, 35, 1, 1},
+      {"misc/bronte.ged", 14, 4, 0, 0, 0, 0, 0},
+      {"misc/royal92.ged", 3010, 1422, 0, 0, 0, 0, 0},
+      {"misc/shakespeare.ged", 31, 11, 0, 0, 0, 0, 0},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto data = read_file(dir / "gedcom" / c.file);
+    ASSERT_TRUE(data) << data.error().message();
+    EXPECT_EQ(data->individuals.size(), c.individuals);
+    EXPECT_EQ(data->families.size(), c.families);
+    EXPECT_EQ(data->sources.size(), c.sources);
+    EXPECT_EQ(data->repositories.size(), c.repositories);
+    EXPECT_EQ(data->notes.size(), c.notes);
+    EXPECT_EQ(data->media.size(), c.media);
+    EXPECT_EQ(data->unknown_records.size(), c.unknown);
+    EXPECT_EQ(data->unknown_record_tags.size(), data->unknown_records.size());
+  }
+}
+
+struct PersonCase {
+  const char* file;
+  const char* xref;
+  const char* given;
+  const char* surname;
+  const char* birth_date;
+  const char* birth_place;  // "" when the birth has none
+};
+
+TEST(GedcomFiles, NamedPeopleComeOutWithTheirNamesDatesAndPlaces) {
+  KVR_REQUIRE_TESTDATA(dir);
+  const PersonCase cases[] = {
+      {"misc/royal92.ged", "I1", "Victoria", "Hanover", "24 MAY 1819",
+       "Kensington,Palace,London,England"},
+      {"misc/shakespeare.ged", "I0001", "William", "Shakespeare", "BEF 23 APR 1564",
+       "Stratford-upon-Avon"},
+      {"misc/bronte.ged", "I0005", "Charlotte", "Bront\u00eb", "21 APR 1816",
+       "Thornton, Nr. Bradford"},
+      {"gedcom555/555SAMPLE.GED", "I1", "Robert Eugene", "Williams", "2 Oct 1822",
+       "Weston, Madison, Connecticut, United States of America"},
+      {"gedcom555/555SAMPLE16LE.GED", "I1", "Robert Eugene", "Williams", "2 Oct 1822",
+       "Weston, Madison, Connecticut, United States of America"},
+      {"gedcom555/555SAMPLE16BE.GED", "I1", "Robert Eugene", "Williams", "2 Oct 1822",
+       "Weston, Madison, Connecticut, United States of America"},
+      {"torture55/TGC55C.ged", "I14", "Charlie Accented", "ANSEL", "15 JUN 1900", ""},
+      {"torture55/TGC551LF.ged", "PERSON1", "Joseph", "Torture", "31 DEC 1965",
+       "Salt Lake City, UT, USA"},
+  };
+  for (const PersonCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.xref);
+    auto data = read_file(dir / "gedcom" / c.file);
+    ASSERT_TRUE(data) << data.error().message();
+    const IndiRecord* p = person(*data, c.xref);
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(p->names.empty());
+    EXPECT_EQ(p->names[0].given, c.given);
+    EXPECT_EQ(p->names[0].surname, c.surname);
+    const GFact* birth = fact(*p, "BIRT");
+    ASSERT_NE(birth, nullptr);
+    EXPECT_EQ(birth->date, c.birth_date);
+    EXPECT_EQ(birth->place.value_or(""), c.birth_place);
+  }
+}
+
+TEST(GedcomFiles, AnselNotesBecomeTheirUnicodeLetters) {
+  KVR_REQUIRE_TESTDATA(dir);
+  for (const char* file : {"torture55/TGC55C.ged", "torture55/TGC55CLF.ged"}) {
+    SCOPED_TRACE(file);
+    auto data = read_file(dir / "gedcom" / file);
+    ASSERT_TRUE(data) << data.error().message();
+    auto note = std::find_if(data->notes.begin(), data->notes.end(),
+                             [](const auto& n) { return n.first == "N25"; });
+    ASSERT_NE(note, data->notes.end());
+    for (const char* expected : {"uppercase (\u0141)", "lowercase (\u00f8)", "sign (\u00b0)",
+                                 "eth (\u00f0)", "copyright symbol (\u00a9)"}) {
+      EXPECT_NE(note->second.find(expected), std::string::npos) << expected;
+    }
+    auto accents = std::find_if(data->notes.begin(), data->notes.end(),
+                                [](const auto& n) { return n.first == "N24"; });
+    ASSERT_NE(accents, data->notes.end());
+    // Acute accent before each letter, composed: "\u00c1" for A, "\u00e9" for e.
+    EXPECT_NE(accents->second.find("\u00c1"), std::string::npos);
+    EXPECT_NE(accents->second.find("\u00e9"), std::string::npos);
+  }
+}
+
+TEST(GedcomFiles, SevenEscapesAndSharedNotes) {
+  KVR_REQUIRE_TESTDATA(dir);
+  auto data = read_file(dir / "gedcom/gedcom7/escapes.ged");
+  ASSERT_TRUE(data) << data.error().message();
+  ASSERT_EQ(data->individuals.size(), 1u);
+  ASSERT_EQ(data->individuals[0].notes.size(), 1u);
+  EXPECT_EQ(data->individuals[0].notes[0],
+            "me@example.com is an example email address.\n"
+            "@me and @I are example social media handles.\n"
+            "@@@@ has four @ characters where only the first is escaped.");
+  ASSERT_EQ(data->notes.size(), 7u);
+  EXPECT_EQ(data->notes[0], (std::pair<std::string, std::string>{"N01", "@ one leading"}));
+  EXPECT_EQ(data->notes[2].second, "doubled @@ internal has two @ characters, not escaped");
+}
+
+}  // namespace
+}  // namespace kvr_gedcom
