@@ -36,13 +36,16 @@ void append_level(std::string& out, std::uint64_t level) {
   while (n > 0) out += digits[--n];
 }
 
-// One line of a text value; a leading "@" is doubled so the value never reads as a pointer.
-void text_line(Writer& w, std::uint64_t level, std::string_view tag, std::string_view value) {
+// One line of a text value. A line that starts the text or one of its lines gets a doubled
+// leading "@", so that it never reads as a pointer; a "CONC" piece continues a line in the
+// middle and is text as it stands.
+void text_line(Writer& w, std::uint64_t level, std::string_view tag, std::string_view value,
+               bool escape = true) {
   append_level(w.out, level);
   w.out += ' ';
   append_single_line(w.out, tag);
   if (!value.empty()) {
-    w.out += value.front() == '@' ? " @" : " ";
+    w.out += escape && value.front() == '@' ? " @" : " ";
     w.out += value;
   }
   w.out += '\n';
@@ -59,11 +62,15 @@ std::size_t cut_point(std::string_view piece, const std::vector<std::size_t>& st
   return kMaxLineChars;
 }
 
-void write_piece(Writer& w, std::uint64_t level, std::string_view tag, std::string_view piece,
-                 bool cut) {
+// One line of the text: on the tag line at `level` or on a "CONT" line below it; "CONC" lines
+// of a long piece stand beside the "CONT" lines, one level below the tag line.
+void write_piece(Writer& w, std::uint64_t level, bool first_piece, std::string_view tag,
+                 std::string_view piece, bool cut) {
+  const std::uint64_t own_level = first_piece ? level : level + 1;
+  if (!first_piece) tag = "CONT";
   if (!cut || w.gedcom7 || piece.size() <= kMaxLineChars ||
       kvr_core::unicode::char_count(piece) <= kMaxLineChars) {
-    text_line(w, level, tag, piece);
+    text_line(w, own_level, tag, piece);
     return;
   }
   std::vector<std::size_t> starts;
@@ -79,14 +86,14 @@ void write_piece(Writer& w, std::uint64_t level, std::string_view tag, std::stri
     const std::size_t n = cut_point(piece, starts, first);
     const std::string_view chunk = piece.substr(starts[first], starts[first + n] - starts[first]);
     if (on_own_line) {
-      text_line(w, level, tag, chunk);
+      text_line(w, own_level, tag, chunk);
     } else {
-      text_line(w, level + 1, "CONC", chunk);
+      text_line(w, level + 1, "CONC", chunk, false);
     }
     on_own_line = false;
     first += n;
   }
-  text_line(w, level + 1, "CONC", piece.substr(starts[first]));
+  text_line(w, level + 1, "CONC", piece.substr(starts[first]), false);
 }
 
 // Splits at line feeds; a lone carriage return is a line break as well, since other readers
@@ -102,7 +109,7 @@ void write_pieces(Writer& w, std::uint64_t level, std::string_view tag, std::str
       ++end;
     }
     const std::string_view piece = text.substr(start, end - start);
-    write_piece(w, first ? level : level + 1, first ? tag : std::string_view("CONT"), piece, cut);
+    write_piece(w, level, first, tag, piece, cut);
     first = false;
     if (end >= text.size()) break;
     start = end + 1;

@@ -236,9 +236,11 @@ void link_shared_notes(Node& record, const SharedNoteLinks& notes, bool gedcom7)
   });
 }
 
+// Continuation lines are text, whatever their value looks like.
 void drop_dangling_pointers(Node& record, const std::unordered_set<std::string>& records) {
   std::erase_if(record.children, [&](const Node& child) {
-    return child.value && is_pointer(*child.value) && !records.contains(*child.value);
+    return child.value && child.tag != "CONC" && child.tag != "CONT" && is_pointer(*child.value) &&
+           !records.contains(*child.value);
   });
   for (Node& child : record.children) drop_dangling_pointers(child, records);
 }
