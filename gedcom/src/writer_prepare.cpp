@@ -157,12 +157,13 @@ void MediaCollector::collect(std::vector<GMedia>& owned,
     if (media.files.empty()) continue;
     std::optional<std::size_t> record = find(media);
     if (!record) {
+      GMedia copy = media;
+      if (!copy.xref) copy.xref = fresh_xref();
+      xrefs_.insert(*copy.xref);
       record = working_.size();
       by_key_[media_key(media)].push_back(*record);
       collected_.push_back(media);
-      working_.push_back(media);
-      if (!working_.back().xref) working_.back().xref = fresh_xref();
-      xrefs_.insert(*working_.back().xref);
+      working_.push_back(std::move(copy));
     }
     media.xref = working_[*record].xref;
     media.files.clear();
