@@ -129,6 +129,14 @@ std::optional<std::size_t> target_of(const Node& node, const NestedUnknown& entr
   return std::nullopt;
 }
 
+// A known line without value carries nothing of the program's fields, so the record writers
+// leave it out (an ADDR made only of ADR1 and CITY lines, a PLAC with only a MAP); its kept
+// lines would find no place. Such an entry brings its line back at the end.
+bool restores_its_line(const Node& node, const NestedUnknown& entry, const Identities& identities) {
+  return !entry.identity && !entry.value && !identities.contains(entry.tag) &&
+         !nth_with_tag(node, entry.tag, 0);
+}
+
 }  // namespace
 
 void write_extras(Writer& w, std::uint64_t level, const ExchangeExtras& extras,
@@ -161,7 +169,15 @@ void merge_nested_unknown(Node& node, const std::vector<NestedUnknown>& entries,
                           const Identities& identities) {
   std::unordered_set<std::size_t> used;
   for (const NestedUnknown& entry : entries) {
-    if (auto at = target_of(node, entry, identities, used)) {
+    std::optional<std::size_t> at = target_of(node, entry, identities, used);
+    if (!at && restores_its_line(node, entry, identities)) {
+      Node line;
+      line.level = node.level + 1;
+      line.tag = entry.tag;
+      node.children.push_back(std::move(line));
+      at = node.children.size() - 1;
+    }
+    if (at) {
       used.insert(*at);
       merge_into(node.children[*at], entry);
     }

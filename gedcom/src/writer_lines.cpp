@@ -96,10 +96,11 @@ void write_piece(Writer& w, std::uint64_t level, bool first_piece, std::string_v
   text_line(w, level + 1, "CONC", piece.substr(starts[first]), false);
 }
 
-// Splits at line feeds; a lone carriage return is a line break as well, since other readers
-// end a line there. A carriage return before a line feed stays with its piece.
-void write_pieces(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text,
-                  bool cut) {
+// Calls `piece` for each line of `text`. Lines end at line feeds; a lone carriage return ends
+// a line as well, since other readers end a line there. A carriage return before a line feed
+// stays with its line.
+template <typename Piece>
+void for_each_piece(std::string_view text, Piece piece) {
   std::size_t start = 0;
   bool first = true;
   for (;;) {
@@ -108,12 +109,18 @@ void write_pieces(Writer& w, std::uint64_t level, std::string_view tag, std::str
            !(text[end] == '\r' && (end + 1 == text.size() || text[end + 1] != '\n'))) {
       ++end;
     }
-    const std::string_view piece = text.substr(start, end - start);
-    write_piece(w, level, first, tag, piece, cut);
+    piece(text.substr(start, end - start), first);
     first = false;
     if (end >= text.size()) break;
     start = end + 1;
   }
+}
+
+void write_pieces(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text,
+                  bool cut) {
+  for_each_piece(text, [&](std::string_view piece, bool first) {
+    write_piece(w, level, first, tag, piece, cut);
+  });
 }
 
 }  // namespace
@@ -138,14 +145,26 @@ void write_value(Writer& w, std::uint64_t level, std::string_view tag, std::stri
   write_pieces(w, level, tag, text, false);
 }
 
+// A kept value is GEDCOM as read and written as it stands; one that holds line breaks (a
+// shared note's text put in place of its pointer) goes on with CONT lines like any text.
 void write_node(Writer& w, std::uint64_t level, const Node& node) {
+  std::string tag;
   if (node.xref) {
-    std::string tag = *node.xref;
+    tag = *node.xref;
     tag += ' ';
-    tag += node.tag;
-    write_line(w, level, tag, node.value);
+  }
+  tag += node.tag;
+  if (node.value && has_line_break(*node.value)) {
+    for_each_piece(*node.value, [&](std::string_view piece, bool first) {
+      if (first) {
+        if (piece.ends_with('\r')) piece.remove_suffix(1);
+        write_line(w, level, tag, piece);
+      } else {
+        text_line(w, level + 1, "CONT", piece);
+      }
+    });
   } else {
-    write_line(w, level, node.tag, node.value);
+    write_line(w, level, tag, node.value);
   }
   for (const Node& child : node.children) write_node(w, level + 1, child);
 }

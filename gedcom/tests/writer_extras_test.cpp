@@ -158,6 +158,24 @@ TEST(WriterExtras, NestedLinesUnderAFact) {
   EXPECT_EQ(w.out, "0 @I1@ INDI\n1 NAME Leeds\n1 BIRT\n2 PLAC Leeds\n3 MAP\n4 LATI N1\n");
 }
 
+// A repository address kept only as ADR1 and CITY lines has no ADDR text to write; its line
+// comes back with them. A line with a value, or one that is already there, does not.
+TEST(WriterExtras, KeptLinesBringBackTheirLineWithoutValue) {
+  GedcomData data;
+  RepoRecord& r = data.repositories.emplace_back();
+  r.xref = "R1";
+  r.name = "Library";
+  r.extras.nested_unknown = {nested("ADDR", 0, {}, {line("ADR1", "1 Main St"), line("CITY", "Leeds")}),
+                             nested("PHON", 0, "555", {line("_EXT", "9")})};
+  EXPECT_THAT(testing_support::record_lines(data),
+              ElementsAre("0 @R1@ REPO", "1 NAME Library", "1 ADDR", "2 ADR1 1 Main St",
+                          "2 CITY Leeds"));
+  ExchangeExtras e;
+  e.nested_unknown = {nested("NOTE", 0, {}, {line("_A")}), nested("NOTE", 0, {}, {line("_B")})};
+  EXPECT_THAT(owner_with_extras(e, {"1 NOTE text"}),
+              ElementsAre("0 @I1@ INDI", "1 NOTE text"));
+}
+
 TEST(WriterExtras, NormalizeFormAndMatches) {
   EXPECT_EQ(normalize_form(std::nullopt), std::nullopt);
   EXPECT_EQ(normalize_form("image/jpeg"), "jpeg");

@@ -102,6 +102,16 @@ TEST(WriterLines, NodeLevelsComeFromTheCall) {
   EXPECT_EQ(w.out, "0 @X1@ _EVT v\n1 DATE 1 JAN 1900\n");
 }
 
+// A kept value holding line breaks (a shared note's text put in place of its pointer) goes
+// on with CONT lines before the node's own children.
+TEST(WriterLines, KeptValueWithLineBreaks) {
+  Node child{.level = 3, .xref = {}, .tag = "PAGE", .value = "1", .children = {}};
+  Node node{.level = 2, .xref = {}, .tag = "NOTE", .value = "one\r\n@two\nthree", .children = {child}};
+  Writer w;
+  write_node(w, 1, node);
+  EXPECT_EQ(w.out, "1 NOTE one\n2 CONT @@two\n2 CONT three\n2 PAGE 1\n");
+}
+
 TEST(WriterLines, PrivateMark) {
   Writer w;
   write_private_mark(w, 3);
