@@ -81,10 +81,18 @@ void put_nested_back(Writer& w, std::uint64_t level, const std::vector<NestedUnk
   for (const Node& child : parsed->header.children) write_node(w, level, child);
 }
 
+bool is_note_tag(std::string_view tag) { return tag == "NOTE" || tag == "SNOTE"; }
+
+// GEDCOM 7.0 writes a pointer to a shared note as SNOTE where GEDCOM 5.5.1 writes NOTE; kept
+// lines of a note line find it under either tag.
+bool same_tag(std::string_view kept, std::string_view line) {
+  return kept == line || (is_note_tag(kept) && is_note_tag(line));
+}
+
 // The position of the (k+1)-th child tagged `tag`, if there is one.
 std::optional<std::size_t> nth_with_tag(const Node& node, std::string_view tag, std::size_t k) {
   for (std::size_t i = 0; i < node.children.size(); ++i) {
-    if (node.children[i].tag == tag && k-- == 0) return i;
+    if (same_tag(tag, node.children[i].tag) && k-- == 0) return i;
   }
   return std::nullopt;
 }
@@ -185,7 +193,7 @@ void merge_nested_unknown(Node& node, const std::vector<NestedUnknown>& entries,
 }
 
 bool nested_matches(const NestedUnknown& entry, const Node& line) {
-  if (entry.tag != line.tag) return false;
+  if (!same_tag(entry.tag, line.tag)) return false;
   if (entry.value == line.value) return true;
   return entry.tag == "FORM" && entry.value && line.value &&
          normalize_form(entry.value) == normalize_form(line.value);

@@ -131,6 +131,17 @@ TEST(WriterExtras, TwoEntriesAimedAtOneLine) {
               ElementsAre("0 @I1@ INDI", "1 NOTE same", "2 _A", "1 NOTE same", "2 _B"));
 }
 
+// GEDCOM 7.0 writes note pointers as SNOTE; kept lines of a note line still find it.
+TEST(WriterExtras, NoteLinesIncludeSharedNotePointers) {
+  ExchangeExtras e;
+  e.nested_unknown = {nested("NOTE", 0, "@N1@", {line("_A")}, 7)};
+  EXPECT_THAT(owner_with_extras(e, {"1 NOTE text", "1 SNOTE @N1@"}, {{"NOTE", {3, 7}}}),
+              ElementsAre("0 @I1@ INDI", "1 NOTE text", "1 SNOTE @N1@", "2 _A"));
+  e.nested_unknown = {nested("NOTE", 0, "@N1@", {line("_A")})};
+  EXPECT_THAT(owner_with_extras(e, {"1 NOTE text", "1 SNOTE @N1@"}),
+              ElementsAre("0 @I1@ INDI", "1 NOTE text", "1 SNOTE @N1@", "2 _A"));
+}
+
 TEST(WriterExtras, DeeperNestedFormFindsItsMediaType) {
   NestedUnknown form = nested("FORM", 0, "jpg", {line("_X", "1")});
   NestedUnknown file = nested("FILE", 0, "a.jpg", {});
