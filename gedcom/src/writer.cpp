@@ -50,8 +50,7 @@ void write_schema(Writer& w, const std::vector<Node>& header_extensions) {
     for (const Node& line : extension.children) {
       if (line.tag != "TAG" || !line.value) continue;
       const auto words = unicode::split_white_space(*line.value);
-      if (words.empty() || !words.front().starts_with('_') ||
-          words.front().starts_with("_OSMR_")) {
+      if (words.empty() || !words.front().starts_with('_') || words.front().starts_with("_OSMR_")) {
         continue;
       }
       declarations.emplace(std::string(words.front()), *line.value);
@@ -158,7 +157,8 @@ void final_pass(Writer& w) {
   }
   if (!notes.empty()) {
     for (Node& record : parsed->records) {
-      if (record.tag != "NOTE" && record.tag != "SNOTE") link_shared_notes(record, notes, w.gedcom7);
+      if (record.tag != "NOTE" && record.tag != "SNOTE")
+        link_shared_notes(record, notes, w.gedcom7);
     }
   }
   std::unordered_set<std::string> xrefs;

@@ -145,6 +145,41 @@ void write_value(Writer& w, std::uint64_t level, std::string_view tag, std::stri
   write_pieces(w, level, tag, text, false);
 }
 
+namespace {
+
+// GEDCOM 7.0 has no CONC lines: a kept line read from a 5.5.1 file is joined with its CONC
+// lines, and so is each of its CONT lines, before it is written.
+void write_node_joined(Writer& w, std::uint64_t level, const std::string& tag, const Node& node) {
+  std::string joined = node.value.value_or("");
+  std::size_t i = 0;
+  for (; i < node.children.size() && node.children[i].tag == "CONC"; ++i) {
+    joined += node.children[i].value.value_or("");
+  }
+  write_line(w, level, tag, joined);
+  while (i < node.children.size()) {
+    const Node& child = node.children[i++];
+    if (child.tag == "CONC") continue;
+    if (child.tag != "CONT") {
+      write_node(w, level + 1, child);
+      continue;
+    }
+    joined = child.value.value_or("");
+    for (; i < node.children.size() && node.children[i].tag == "CONC"; ++i) {
+      joined += node.children[i].value.value_or("");
+    }
+    write_line(w, level + 1, "CONT", joined);
+  }
+}
+
+bool has_conc(const Node& node) {
+  for (const Node& child : node.children) {
+    if (child.tag == "CONC") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // A kept value is GEDCOM as read and written as it stands; one that holds line breaks (a
 // shared note's text put in place of its pointer) goes on with CONT lines like any text.
 void write_node(Writer& w, std::uint64_t level, const Node& node) {
@@ -154,6 +189,7 @@ void write_node(Writer& w, std::uint64_t level, const Node& node) {
     tag += ' ';
   }
   tag += node.tag;
+  if (w.gedcom7 && has_conc(node)) return write_node_joined(w, level, tag, node);
   if (node.value && has_line_break(*node.value)) {
     for_each_piece(*node.value, [&](std::string_view piece, bool first) {
       if (first) {
@@ -169,6 +205,8 @@ void write_node(Writer& w, std::uint64_t level, const Node& node) {
   for (const Node& child : node.children) write_node(w, level + 1, child);
 }
 
-void write_private_mark(Writer& w, std::uint64_t level) { write_line(w, level, "_KVR_PRIVATE", "Y"); }
+void write_private_mark(Writer& w, std::uint64_t level) {
+  write_line(w, level, "_KVR_PRIVATE", "Y");
+}
 
 }  // namespace kvr_gedcom

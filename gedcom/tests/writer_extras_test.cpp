@@ -176,15 +176,15 @@ TEST(WriterExtras, KeptLinesBringBackTheirLineWithoutValue) {
   RepoRecord& r = data.repositories.emplace_back();
   r.xref = "R1";
   r.name = "Library";
-  r.extras.nested_unknown = {nested("ADDR", 0, {}, {line("ADR1", "1 Main St"), line("CITY", "Leeds")}),
-                             nested("PHON", 0, "555", {line("_EXT", "9")})};
-  EXPECT_THAT(testing_support::record_lines(data),
-              ElementsAre("0 @R1@ REPO", "1 NAME Library", "1 ADDR", "2 ADR1 1 Main St",
-                          "2 CITY Leeds"));
+  r.extras.nested_unknown = {
+      nested("ADDR", 0, {}, {line("ADR1", "1 Main St"), line("CITY", "Leeds")}),
+      nested("PHON", 0, "555", {line("_EXT", "9")})};
+  EXPECT_THAT(
+      testing_support::record_lines(data),
+      ElementsAre("0 @R1@ REPO", "1 NAME Library", "1 ADDR", "2 ADR1 1 Main St", "2 CITY Leeds"));
   ExchangeExtras e;
   e.nested_unknown = {nested("NOTE", 0, {}, {line("_A")}), nested("NOTE", 0, {}, {line("_B")})};
-  EXPECT_THAT(owner_with_extras(e, {"1 NOTE text"}),
-              ElementsAre("0 @I1@ INDI", "1 NOTE text"));
+  EXPECT_THAT(owner_with_extras(e, {"1 NOTE text"}), ElementsAre("0 @I1@ INDI", "1 NOTE text"));
 }
 
 TEST(WriterExtras, NormalizeFormAndMatches) {
@@ -216,8 +216,8 @@ TEST(WriterExtras, IndividualNameIdsPlaceKeptLines) {
   // Without every name's id the record's own map is used: here it has no NAME list.
   data.individuals[0].names[1].id.reset();
   lines = testing_support::record_lines(data);
-  EXPECT_THAT(lines, ElementsAre("0 @I1@ INDI", "1 NAME Ann", "2 GIVN Ann", "1 NAME Nan",
-                                 "2 GIVN Nan"));
+  EXPECT_THAT(lines,
+              ElementsAre("0 @I1@ INDI", "1 NAME Ann", "2 GIVN Ann", "1 NAME Nan", "2 GIVN Nan"));
 }
 
 }  // namespace

@@ -43,11 +43,10 @@ TEST(WriterFact, AllPartsInOrder) {
   f.media.emplace_back();
   f.citations.emplace_back().source = "S1";
   f.extras.web_links.push_back({"", "https://a.org"});
-  EXPECT_THAT(fact_lines(f),
-              ElementsAre("1 EVEN Moved", "2 TYPE Emigration", "2 DATE ABT 1 JAN 1850",
-                          "2 PLAC Leeds, England", "2 NOTE By ship", "3 _KVR_PRIVATE Y",
-                          "2 NOTE With family", "2 OBJE @M1@", "2 SOUR @S1@",
-                          "2 WWW https://a.org"));
+  EXPECT_THAT(fact_lines(f), ElementsAre("1 EVEN Moved", "2 TYPE Emigration",
+                                         "2 DATE ABT 1 JAN 1850", "2 PLAC Leeds, England",
+                                         "2 NOTE By ship", "3 _KVR_PRIVATE Y", "2 NOTE With family",
+                                         "2 OBJE @M1@", "2 SOUR @S1@", "2 WWW https://a.org"));
 }
 
 TEST(WriterFact, ValueLength) {
@@ -69,8 +68,8 @@ TEST(WriterFact, UserValuesAreEscapedAndContinued) {
   GFact f = fact("DSCR", "@home@");
   f.fact_type = "two\nlines";
   f.place = "@X@";
-  EXPECT_THAT(fact_lines(f), ElementsAre("1 DSCR @@home@", "2 TYPE two", "3 CONT lines",
-                                         "2 PLAC @@X@"));
+  EXPECT_THAT(fact_lines(f),
+              ElementsAre("1 DSCR @@home@", "2 TYPE two", "3 CONT lines", "2 PLAC @@X@"));
   EXPECT_THAT(fact_lines(fact("DSCR", "first\nsecond")),
               ElementsAre("1 DSCR first", "2 CONT second"));
 }

@@ -106,10 +106,27 @@ TEST(WriterLines, NodeLevelsComeFromTheCall) {
 // on with CONT lines before the node's own children.
 TEST(WriterLines, KeptValueWithLineBreaks) {
   Node child{.level = 3, .xref = {}, .tag = "PAGE", .value = "1", .children = {}};
-  Node node{.level = 2, .xref = {}, .tag = "NOTE", .value = "one\r\n@two\nthree", .children = {child}};
+  Node node{
+      .level = 2, .xref = {}, .tag = "NOTE", .value = "one\r\n@two\nthree", .children = {child}};
   Writer w;
   write_node(w, 1, node);
   EXPECT_EQ(w.out, "1 NOTE one\n2 CONT @@two\n2 CONT three\n2 PAGE 1\n");
+}
+
+TEST(WriterLines, KeptConcLinesAreJoinedInGedcom7) {
+  auto kept = [](std::string tag, std::optional<std::string> value) {
+    return Node{
+        .level = 2, .xref = {}, .tag = std::move(tag), .value = std::move(value), .children = {}};
+  };
+  Node node = kept("_NOTE", "ab");
+  node.children = {kept("CONC", "cd"), kept("CONT", "ef"), kept("CONC", "gh"), kept("_X", "1"),
+                   kept("CONC", {})};
+  Writer seven{.out = {}, .gedcom7 = true};
+  write_node(seven, 1, node);
+  EXPECT_EQ(seven.out, "1 _NOTE abcd\n2 CONT efgh\n2 _X 1\n");
+  Writer five;
+  write_node(five, 1, node);
+  EXPECT_EQ(five.out, "1 _NOTE ab\n2 CONC cd\n2 CONT ef\n2 CONC gh\n2 _X 1\n2 CONC\n");
 }
 
 TEST(WriterLines, PrivateMark) {

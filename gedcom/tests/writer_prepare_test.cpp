@@ -69,9 +69,9 @@ TEST(WriterMedia, MediaFilesBecomeRecordsWhenThereIsNoMediaList) {
   data.individuals = {person("I1")};
   data.individuals[0].media_files = {"a.pdf", "b"};
   EXPECT_THAT(record_lines(data, true),
-              ElementsAre("0 @LM1@ OBJE", "1 FILE a.pdf", "2 FORM application/pdf",
-                          "0 @LM2@ OBJE", "1 FILE b", "2 FORM application/octet-stream",
-                          "0 @I1@ INDI", "1 OBJE @LM1@", "1 OBJE @LM2@"));
+              ElementsAre("0 @LM1@ OBJE", "1 FILE a.pdf", "2 FORM application/pdf", "0 @LM2@ OBJE",
+                          "1 FILE b", "2 FORM application/octet-stream", "0 @I1@ INDI",
+                          "1 OBJE @LM1@", "1 OBJE @LM2@"));
 }
 
 TEST(WriterMedia, CollectionOrderOfOwners) {
@@ -161,9 +161,15 @@ TEST(WriterFinalPass, CarriageReturnsAreGone) {
 }
 
 TEST(WriterFinalPass, PointerForm) {
-  for (const auto& [value, pointer] : std::vector<std::pair<std::string, bool>>{
-           {"@I1@", true}, {"@@", false}, {"@", false}, {"@@I1@", false},
-           {"@I@1@", false}, {"I1@", false}, {"@#DJULIAN@", true}, {"@a b@", true}}) {
+  for (const auto& [value, pointer] :
+       std::vector<std::pair<std::string, bool>>{{"@I1@", true},
+                                                 {"@@", false},
+                                                 {"@", false},
+                                                 {"@@I1@", false},
+                                                 {"@I@1@", false},
+                                                 {"I1@", false},
+                                                 {"@#DJULIAN@", true},
+                                                 {"@a b@", true}}) {
     EXPECT_EQ(is_pointer(value), pointer) << value;
   }
 }

@@ -62,12 +62,11 @@ TEST(WriterIndividual, LinesInOrder) {
   ASSERT_NE(first, lines.end());
   EXPECT_THAT(std::vector(first, first + 25),
               ElementsAre("0 @I1@ INDI", "1 NAME Ann Mary /Lee/ Jr.", "2 GIVN Ann Mary",
-                          "2 SURN Lee", "2 NSFX Jr.", "2 SPFX", "2 NICK Nan", "1 NAME",
-                          "1 SEX F", "1 OBJE @M1@", "1 SOUR @S1@", "1 BIRT", "1 NOTE first",
-                          "1 NOTE second", "2 _KVR_PRIVATE Y", "1 NOTE third", "1 NOTE @N1@",
-                          "2 _KVR_PRIVATE Y", "1 FAMS @F1@", "1 FAMS @F2@",
-                          "2 _KVR_SPOUSE_ORDER 4294967295", "1 FAMC @F3@", "2 PEDI adopted",
-                          "1 FAMC @F4@", "0 @F1@ FAM"));
+                          "2 SURN Lee", "2 NSFX Jr.", "2 SPFX", "2 NICK Nan", "1 NAME", "1 SEX F",
+                          "1 OBJE @M1@", "1 SOUR @S1@", "1 BIRT", "1 NOTE first", "1 NOTE second",
+                          "2 _KVR_PRIVATE Y", "1 NOTE third", "1 NOTE @N1@", "2 _KVR_PRIVATE Y",
+                          "1 FAMS @F1@", "1 FAMS @F2@", "2 _KVR_SPOUSE_ORDER 4294967295",
+                          "1 FAMC @F3@", "2 PEDI adopted", "1 FAMC @F4@", "0 @F1@ FAM"));
   // GEDCOM 7.0 differs only in the tag of the shared-note pointer (and the note record).
   const auto seven = record_lines(data, true);
   const auto at7 = std::find(seven.begin(), seven.end(), "0 @I1@ INDI");
@@ -122,9 +121,9 @@ TEST(WriterFamily, LinesInOrderAndFamilyReference) {
   data.media.emplace_back().xref = "M1";
   const auto lines = record_lines(data);
   EXPECT_THAT(std::vector(lines.end() - 10, lines.end()),
-              ElementsAre("0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "1 CHIL @I3@",
-                          "1 OBJE @M1@", "1 SOUR @S1@", "1 REFN 17", "1 NOTE n",
-                          "2 _KVR_PRIVATE Y", "1 _WWW https://a.org"));
+              ElementsAre("0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "1 CHIL @I3@", "1 OBJE @M1@",
+                          "1 SOUR @S1@", "1 REFN 17", "1 NOTE n", "2 _KVR_PRIVATE Y",
+                          "1 _WWW https://a.org"));
   EXPECT_THAT(lines, testing::Contains("1 REFNU 17"));
 }
 

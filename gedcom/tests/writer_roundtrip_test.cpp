@@ -42,176 +42,66 @@ std::vector<std::filesystem::path> gedcom_files(const std::filesystem::path& dir
   return files;
 }
 
-#define KVR_FIELD(a, b, f) \
-  if (!((a).f == (b).f)) return std::string(#f)
+std::string xref_text(const std::string& xref) { return xref; }
+std::string xref_text(const std::optional<std::string>& xref) { return xref.value_or("-"); }
 
-std::string node_text(const Node& n) {
-  Writer w;
-  write_node(w, 0, n);
-  return w.out;
-}
-
-std::string extras_diff(const ExchangeExtras& a, const ExchangeExtras& b) {
-  KVR_FIELD(a, b, web_links);
-  KVR_FIELD(a, b, record_note);
-  KVR_FIELD(a, b, note_private);
-  KVR_FIELD(a, b, description_private);
-  KVR_FIELD(a, b, citation_guidance);
-  KVR_FIELD(a, b, include_comment);
-  KVR_FIELD(a, b, template_values);
-  if (!(a.unknown == b.unknown)) {
-    std::string t = "unknown ";
-    for (auto& n : a.unknown) t += node_text(n);
-    t += "|||";
-    for (auto& n : b.unknown) t += node_text(n);
-    return t;
-  }
-  if (!(a.nested_unknown == b.nested_unknown)) {
-    std::string t = "nested_unknown " + std::to_string(a.nested_unknown.size()) + " vs " +
-                    std::to_string(b.nested_unknown.size());
-    for (const auto& e : a.nested_unknown) {
-      if (std::find(b.nested_unknown.begin(), b.nested_unknown.end(), e) == b.nested_unknown.end()) {
-        t += " lost " + nlohmann::ordered_json(e).dump();
-      }
-    }
-    for (const auto& e : b.nested_unknown) {
-      if (std::find(a.nested_unknown.begin(), a.nested_unknown.end(), e) == a.nested_unknown.end()) {
-        t += " gained " + nlohmann::ordered_json(e).dump();
-      }
-    }
-    return t;
-  }
-  KVR_FIELD(a, b, note_positions);
-  KVR_FIELD(a, b, note_ref_positions);
-  return a == b ? "" : "other extras";
-}
-
+// Where two readings differ: the first list that does, and the record in it.
 template <typename T>
-std::string list_diff(const std::vector<T>& a, const std::vector<T>& b,
-                      std::string (*diff)(const T&, const T&)) {
-  if (a.size() != b.size()) return "size " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!(a[i] == b[i])) return "[" + std::to_string(i) + "] " + diff(a[i], b[i]);
+std::string first_difference(std::string_view name, const std::vector<T>& a,
+                             const std::vector<T>& b) {
+  if (a == b) return "";
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  std::string at = std::string(name) + "[" + std::to_string(i) + "]";
+  if constexpr (requires { a[i].xref; }) {
+    if (i < a.size()) at += " " + xref_text(a[i].xref);
   }
-  return "";
+  return at;
 }
 
-std::string node_diff(const Node& a, const Node& b) { return node_text(a) + "|||" + node_text(b); }
-
-std::string media_diff(const GMedia& a, const GMedia& b) {
-  KVR_FIELD(a, b, xref);
-  if (!(a.files == b.files)) {
-    return "files " + a.files[0].format.value_or("-") + " " + b.files[0].format.value_or("-") +
-           " " + a.files[0].medium.value_or("-") + " " + b.files[0].medium.value_or("-");
+std::string data_difference(const GedcomData& a, const GedcomData& b) {
+  for (const std::string& at :
+       {first_difference("header_extensions", a.header_extensions, b.header_extensions),
+        first_difference("citations", a.citations, b.citations),
+        first_difference("unknown_records", a.unknown_records, b.unknown_records),
+        first_difference("media", a.media, b.media),
+        first_difference("individuals", a.individuals, b.individuals),
+        first_difference("families", a.families, b.families),
+        first_difference("sources", a.sources, b.sources),
+        first_difference("repositories", a.repositories, b.repositories),
+        first_difference("notes", a.notes, b.notes)}) {
+    if (!at.empty()) return at;
   }
-  KVR_FIELD(a, b, description);
-  if (!(a.extras.unknown == b.extras.unknown)) {
-    std::string t = "unknown ";
-    for (auto& n : a.extras.unknown) t += node_text(n);
-    t += "|||";
-    for (auto& n : b.extras.unknown) t += node_text(n);
-    return t;
-  }
-  return "extras " + extras_diff(a.extras, b.extras);
+  return "other lists";
 }
 
-std::string citation_diff(const SourceRef& a, const SourceRef& b) {
-  KVR_FIELD(a, b, source);
-  KVR_FIELD(a, b, text);
-  KVR_FIELD(a, b, page);
-  KVR_FIELD(a, b, data_text);
-  KVR_FIELD(a, b, quality);
-  KVR_FIELD(a, b, note) + " " + a.note.value_or("-") + " | " + b.note.value_or("-");
-  KVR_FIELD(a, b, media);
-  return "extras " + extras_diff(a.extras, b.extras);
-}
-
-std::string fact_diff(const GFact& a, const GFact& b) {
-  KVR_FIELD(a, b, tag);
-  KVR_FIELD(a, b, value) + " " + a.value.value_or("-") + " | " + b.value.value_or("-");
-  KVR_FIELD(a, b, fact_type);
-  KVR_FIELD(a, b, date) + " " + a.date.value_or("-") + " | " + b.date.value_or("-");
-  KVR_FIELD(a, b, place);
-  KVR_FIELD(a, b, notes);
-  KVR_FIELD(a, b, notes_private);
-  if (!(a.citations == b.citations)) return "citations " + list_diff(a.citations, b.citations, citation_diff);
-  KVR_FIELD(a, b, media);
-  return "extras " + extras_diff(a.extras, b.extras);
-}
-
-std::string person_diff(const IndiRecord& a, const IndiRecord& b) {
-  KVR_FIELD(a, b, xref);
-  KVR_FIELD(a, b, names);
-  KVR_FIELD(a, b, sex);
-  if (!(a.facts == b.facts)) return a.xref + " facts " + list_diff(a.facts, b.facts, fact_diff);
-  KVR_FIELD(a, b, notes);
-  KVR_FIELD(a, b, notes_private);
-  KVR_FIELD(a, b, note_refs);
-  KVR_FIELD(a, b, note_refs_private);
-  KVR_FIELD(a, b, famc);
-  KVR_FIELD(a, b, fams);
-  KVR_FIELD(a, b, spouse_order);
-  KVR_FIELD(a, b, media_files);
-  if (!(a.media == b.media)) return "media " + list_diff(a.media, b.media, media_diff);
-  KVR_FIELD(a, b, citations);
-  KVR_FIELD(a, b, custom_facts);
-  return a.xref + " extras " + extras_diff(a.extras, b.extras);
-}
-
-std::string any_diff(const auto& a, const auto& b) { return a == b ? "" : "differs"; }
-
-std::string data_diff(const GedcomData& a, const GedcomData& b) {
-  if (!(a.header_extensions == b.header_extensions)) return "header_extensions";
-  if (!(a.citations == b.citations)) return "citations";
-  if (!(a.unknown_records == b.unknown_records)) {
-    return "unknown_records " + list_diff(a.unknown_records, b.unknown_records, node_diff);
-  }
-  if (!(a.media == b.media)) return "media " + list_diff(a.media, b.media, media_diff);
-  if (!(a.individuals == b.individuals)) {
-    return "individuals " + list_diff(a.individuals, b.individuals, person_diff);
-  }
-  if (!(a.families == b.families)) {
-    for (std::size_t i = 0; i < std::min(a.families.size(), b.families.size()); ++i) {
-      const FamRecord &x = a.families[i], &y = b.families[i];
-      if (x == y) continue;
-      if (!(x.facts == y.facts)) return "families " + x.xref + " facts " + list_diff(x.facts, y.facts, fact_diff);
-      if (!(x.citations == y.citations)) return "families " + x.xref + " citations " + list_diff(x.citations, y.citations, citation_diff);
-      if (!(x.extras == y.extras)) return "families " + x.xref + " extras " + extras_diff(x.extras, y.extras);
-      return "families " + x.xref + std::to_string(x.husband == y.husband) + std::to_string(x.wife == y.wife) +
-             std::to_string(x.children == y.children) + std::to_string(x.notes == y.notes) + std::to_string(x.notes_private == y.notes_private) +
-             std::to_string(x.media == y.media) + std::to_string(x.citations == y.citations) + std::to_string(x.media_files == y.media_files);
+// Kept lines are written at the level of the place they are put back in, whatever level they
+// were read with; GEDCOM 7.0 joins their CONC lines with the line they continue.
+void join_conc(Node& node) {
+  std::vector<Node> kept;
+  std::optional<std::size_t> last;  // the CONT line being continued, else the node itself
+  for (Node& child : node.children) {
+    if (child.tag == "CONC") {
+      auto& value = last ? kept[*last].value : node.value;
+      std::string joined = value.value_or("") + child.value.value_or("");
+      value = joined.empty() ? std::nullopt : std::optional(joined);
+      continue;
     }
-    return "families";
+    kept.push_back(std::move(child));
+    if (kept.back().tag == "CONT") last = kept.size() - 1;
   }
-  if (!(a.sources == b.sources)) {
-    for (std::size_t i = 0; i < std::min(a.sources.size(), b.sources.size()); ++i) {
-      const SourRecord &x = a.sources[i], &y = b.sources[i];
-      if (x == y) continue;
-      if (!(x.notes == y.notes)) return "sources " + x.xref + " notes";
-      if (!(x.media == y.media)) return "sources " + x.xref + " media";
-      return "sources " + x.xref + " extras " + extras_diff(x.extras, y.extras);
-    }
-    return "sources";
-  }
-  if (!(a.repositories == b.repositories)) return "repositories";
-  if (!(a.notes == b.notes)) return "notes";
-  return "rest";
+  node.children = std::move(kept);
 }
 
-// What writing changes on purpose, applied to the records first read so that they compare
-// with the records read back: dates take their GEDCOM form; the header's schema is the
-// writer's own; media objects inside records become media records with pointers, their forms
-// those of the version; the file's submitter record is replaced by the writer's; pointers to
-// records that are not written are dropped; and the notes of a media object other than its
-// description have no line to stand under.
-void flatten_levels(Node& node) {
+void flatten_levels(Node& node, bool join) {
   node.level = 0;
-  for (Node& child : node.children) flatten_levels(child);
+  if (join) join_conc(node);
+  for (Node& child : node.children) flatten_levels(child, join);
 }
 
-void flatten_levels(NestedUnknown& entry) {
-  for (Node& child : entry.children) flatten_levels(child);
-  for (NestedUnknown& nested : entry.nested) flatten_levels(nested);
+void flatten_levels(NestedUnknown& entry, bool join) {
+  for (Node& child : entry.children) flatten_levels(child, join);
+  for (NestedUnknown& nested : entry.nested) flatten_levels(nested, join);
 }
 
 // Kept lines are written at the level of the place they are put back in, whatever level they
@@ -219,7 +109,8 @@ void flatten_levels(NestedUnknown& entry) {
 // Nested kept lines are placed by their known line, which the writer may write with another
 // value (a NAME rebuilt from its parts, a note cut at other places) or in another order (notes
 // before note pointers): what must survive is each kept line under a line of its tag.
-void canonical(std::vector<NestedUnknown>& entries, const std::unordered_set<std::string>& records) {
+void canonical(std::vector<NestedUnknown>& entries, const std::unordered_set<std::string>& records,
+               bool join) {
   for (NestedUnknown& entry : entries) {
     std::erase_if(entry.children, [&](const Node& n) {
       return n.value && is_pointer(*n.value) && !records.contains(*n.value);
@@ -228,27 +119,28 @@ void canonical(std::vector<NestedUnknown>& entries, const std::unordered_set<std
     entry.identity.reset();
     entry.occurrence = 0;
     entry.value.reset();
-    flatten_levels(entry);
-    canonical(entry.nested, records);
+    flatten_levels(entry, join);
+    canonical(entry.nested, records, join);
   }
   std::sort(entries.begin(), entries.end(), [](const NestedUnknown& a, const NestedUnknown& b) {
     return nlohmann::ordered_json(a).dump() < nlohmann::ordered_json(b).dump();
   });
 }
 
-void normalize_kept(ExchangeExtras& extras, const std::unordered_set<std::string>& records) {
+void normalize_kept(ExchangeExtras& extras, const std::unordered_set<std::string>& records,
+                    bool join) {
   auto dangling = [&](const Node& n) {
     return n.value && is_pointer(*n.value) && !records.contains(*n.value);
   };
   std::erase_if(extras.unknown, dangling);
   for (Node& node : extras.unknown) {
     drop_dangling_pointers(node, records);
-    flatten_levels(node);
+    flatten_levels(node, join);
   }
   std::erase_if(extras.nested_unknown, [&](const NestedUnknown& n) {
     return n.value && is_pointer(*n.value) && !records.contains(*n.value);
   });
-  canonical(extras.nested_unknown, records);
+  canonical(extras.nested_unknown, records, join);
   extras.note_positions.clear();
   extras.note_ref_positions.clear();
   extras.identities.clear();
@@ -338,12 +230,12 @@ void normalize(GedcomData& data, bool gedcom7) {
   for (const Node& r : data.unknown_records) records.insert(r.xref.value_or(""));
   for (Node& r : data.unknown_records) {
     drop_dangling_pointers(r, records);
-    flatten_levels(r);
+    flatten_levels(r, gedcom7);
   }
-  for (Node& n : data.header_extensions) flatten_levels(n);
+  for (Node& n : data.header_extensions) flatten_levels(n, gedcom7);
   // A media object left as a pointer reads back with the description flag of every object.
   for_each_extras(
-      data, [&](ExchangeExtras& extras) { normalize_kept(extras, records); },
+      data, [&](ExchangeExtras& extras) { normalize_kept(extras, records, gedcom7); },
       [](GMedia& m) { m.extras.description_private = false; });
   auto dangling = [&](const std::string& xref) { return !records.contains("@" + xref + "@"); };
   auto drop_media = [&](std::vector<GMedia>& list) {
@@ -379,9 +271,8 @@ void normalize(GedcomData& data, bool gedcom7) {
           return n.children.empty() && n.nested.empty();
         });
       }
-      std::erase_if(media.extras.nested_unknown, [](const NestedUnknown& n) {
-        return n.children.empty() && n.nested.empty();
-      });
+      std::erase_if(media.extras.nested_unknown,
+                    [](const NestedUnknown& n) { return n.children.empty() && n.nested.empty(); });
     }
   }
   for (IndiRecord& person : data.individuals) {
@@ -444,10 +335,128 @@ TEST(WriterRoundTrip, EveryFileReadsBackAsTheSameRecords) {
       normalize(*again, gedcom7);
       if (!(*again == *first)) {
         ADD_FAILURE() << path << (gedcom7 ? " 7.0: " : " 5.5.1: ")
-                      << data_diff(*first, *again);
+                      << data_difference(*first, *again);
       }
     }
   }
+}
+
+bool is_tag_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+bool is_tag(std::string_view tag) {
+  return !tag.empty() && ((tag[0] >= 'A' && tag[0] <= 'Z') || tag[0] == '_') &&
+         std::all_of(tag.begin(), tag.end(), is_tag_char);
+}
+
+bool is_xref(std::string_view xref) {
+  return xref.size() > 2 && xref.front() == '@' && xref.back() == '@' &&
+         std::all_of(xref.begin() + 1, xref.end() - 1, is_tag_char) && xref != "@VOID@";
+}
+
+// The problems of a GEDCOM 7.0 text against the rules the writer relies on: the line grammar
+// (levels without leading zeros that rise by one at most, cross-references and tags of
+// capitals, digits and "_"), the header, one trailer, cross-references defined once and every
+// pointer leading to a record, values beginning with "@" only as pointers or escaped,
+// continuation only by CONT lines without sub-lines, and every extension tag declared.
+std::vector<std::string> gedcom7_problems(const std::string& text) {
+  std::vector<std::string> problems;
+  auto fail = [&](std::size_t n, std::string what) {
+    problems.push_back("line " + std::to_string(n) + ": " + what);
+  };
+  if (text.find('\r') != std::string::npos) problems.push_back("carriage return");
+  if (!text.ends_with("\n0 TRLR\n")) problems.push_back("no trailer at the end");
+  const auto lines = testing_support::split_lines(text);
+  std::unordered_set<std::string> defined, declared, used_extensions;
+  std::vector<std::pair<std::size_t, std::string>> pointers;
+  std::vector<std::uint64_t> levels;
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t n = i + 1;
+    const auto parts = parse_line(lines[i], true);
+    if (!parts) {
+      fail(n, "not a line: " + lines[i]);
+      continue;
+    }
+    const std::string level_text = lines[i].substr(0, lines[i].find(' '));
+    if (level_text.size() > 1 && level_text[0] == '0') fail(n, "leading zero");
+    if (i == 0 ? parts->level != 0 : parts->level > previous + 1) fail(n, "level jump");
+    previous = parts->level;
+    if (!is_tag(parts->tag)) fail(n, "tag " + parts->tag);
+    if (parts->tag.starts_with('_')) used_extensions.insert(parts->tag);
+    if (parts->xref) {
+      if (parts->level != 0 || !is_xref(*parts->xref)) fail(n, "xref " + *parts->xref);
+      if (!defined.insert(*parts->xref).second) fail(n, "defined twice " + *parts->xref);
+    }
+    if (parts->tag == "CONC") fail(n, "CONC in GEDCOM 7.0");
+    if (parts->tag == "CONT" && i + 1 < lines.size() &&
+        parse_line(lines[i + 1], true)->level > parts->level) {
+      fail(n, "CONT with sub-lines");
+    }
+    if (parts->tag == "CHAR") fail(n, "CHAR in GEDCOM 7.0");
+    if (parts->level == 2 && i > 0 && lines[i - 1] == "1 SCHMA") declared.clear();
+    if (parts->tag == "TAG" && parts->value) {
+      declared.insert(parts->value->substr(0, parts->value->find(' ')));
+    }
+    const std::string& value = parts->value.value_or("");
+    if (value.starts_with('@')) {
+      if (is_pointer(value)) {
+        if (value != "@VOID@") pointers.emplace_back(n, value);
+      } else if (!value.starts_with("@@") && !(parts->tag == "DATE" && value.starts_with("@#D"))) {
+        fail(n, "unescaped @ " + value);
+      }
+    }
+  }
+  if (lines.size() < 4 || lines[0] != "0 HEAD" || lines[4] != "1 GEDC" ||
+      lines[5] != "2 VERS 7.0") {
+    problems.push_back("header");
+  }
+  if (std::count(lines.begin(), lines.end(), "0 TRLR") != 1) problems.push_back("trailers");
+  for (const auto& [n, pointer] : pointers) {
+    if (!defined.contains(pointer)) fail(n, "pointer to no record " + pointer);
+  }
+  for (const std::string& tag : used_extensions) {
+    if (tag.starts_with("_KVR_") && !declared.contains(tag))
+      problems.push_back("undeclared " + tag);
+  }
+  return problems;
+}
+
+TEST(WriterRoundTrip, Gedcom7OutputKeepsTheRules) {
+  KVR_REQUIRE_TESTDATA(dir);
+  for (const auto& path : gedcom_files(dir)) {
+    const auto read = read_text(*decode(read_bytes(path)));
+    ASSERT_TRUE(read) << path;
+    const auto problems = gedcom7_problems(write(*read, testing_support::options(true)));
+    EXPECT_TRUE(problems.empty()) << path << ": " << problems.size() << " problems, first "
+                                  << (problems.empty() ? "" : problems.front());
+  }
+}
+
+// A tree that holds every kind of value that could break a line or pass for a pointer.
+TEST(WriterRoundTrip, Gedcom7OutputOfHostileValuesKeepsTheRules) {
+  GedcomData data;
+  IndiRecord& p = data.individuals.emplace_back();
+  p.xref = "I1";
+  p.names.emplace_back().given = "@A@\nB";
+  GFact& f = p.facts.emplace_back();
+  f.tag = "OCCU";
+  f.value = "@home@\r\n@I1@\rend";
+  f.date = "@x@\nline";
+  f.notes = {"@N1@"};
+  p.famc.push_back({"F\n1", "birth\nfoster"});
+  p.notes = {"line\n@I1@\n"};
+  data.notes.emplace_back("N1", "@I1@");
+  const std::string text = write(data, testing_support::options(true));
+  const auto problems = gedcom7_problems(text);
+  EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first "
+                                << (problems.empty() ? "" : problems.front()) << "\n"
+                                << text;
+  const auto again = read_text(text);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->individuals[0].facts[0].value, "@home@\n@I1@\nend");
+  EXPECT_EQ(again->individuals[0].facts[0].notes, std::vector<std::string>{"@N1@"});
+  EXPECT_EQ(again->individuals[0].notes, std::vector<std::string>{"line\n@I1@\n"});
+  EXPECT_EQ(again->notes[0].second, "@I1@");
 }
 
 }  // namespace

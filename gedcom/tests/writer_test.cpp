@@ -1,10 +1,11 @@
+#include "kvr_gedcom/writer.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kvr_gedcom/writer.hpp"
 #include "writer_test_support.hpp"
 
 namespace kvr_gedcom {
@@ -48,9 +49,8 @@ TEST(Writer, EmptyDataAsGedcom551) {
 }
 
 TEST(Writer, EmptyDataAsGedcom7DeclaresEveryExtensionTag) {
-  std::vector<std::string> expected = {"0 HEAD",       "1 SOUR KIVORA", "2 NAME Kivora",
-                                       "2 VERS 0.4.2", "1 GEDC",        "2 VERS 7.0",
-                                       "1 SUBM @U1@",  "1 SCHMA"};
+  std::vector<std::string> expected = {"0 HEAD", "1 SOUR KIVORA", "2 NAME Kivora", "2 VERS 0.4.2",
+                                       "1 GEDC", "2 VERS 7.0",    "1 SUBM @U1@",   "1 SCHMA"};
   for (std::string_view tag :
        {"_KVR_CITATION", "_KVR_CITATION_GUIDANCE", "_KVR_CITATION_WWW", "_KVR_DESCRIPTION",
         "_KVR_FIELDS", "_KVR_FULL_REFERENCE", "_KVR_INCLUDE_TEXT", "_KVR_INCLUDE_WEB",
@@ -143,8 +143,8 @@ TEST(Writer, RecordOrderAndKeptRecords) {
   EXPECT_THAT(record_lines(data),
               ElementsAre("0 @R1@ REPO", "1 NAME Archive", "0 @S1@ SOUR", "1 TITL Census",
                           "0 _KVR_CITATION", "1 SOUR Family Bible", "0 @N1@ NOTE A note",
-                          "0 @M1@ OBJE", "1 FILE a.png", "2 FORM png", "0 @I1@ INDI",
-                          "0 @F1@ FAM", "0 @P1@ _PLAC Leeds", "1 MAP"));
+                          "0 @M1@ OBJE", "1 FILE a.png", "2 FORM png", "0 @I1@ INDI", "0 @F1@ FAM",
+                          "0 @P1@ _PLAC Leeds", "1 MAP"));
 }
 
 }  // namespace
