@@ -175,10 +175,16 @@ void final_pass(Writer& w) {
 
 }  // namespace
 
+// The caller's data is never changed: it is copied only when preparing the identifiers would
+// change something, which spares a large tree without media a copy of every record.
 std::string write(const GedcomData& input, const WriteOptions& options) {
-  GedcomData data = input;
-  collect_all_media(data);
-  rename_kept_xrefs(data);
+  std::optional<GedcomData> prepared;
+  if (needs_preparation(input)) {
+    prepared = input;
+    collect_all_media(*prepared);
+    rename_kept_xrefs(*prepared);
+  }
+  const GedcomData& data = prepared ? *prepared : input;
   const std::string submitter = submitter_xref(data);
 
   Writer w{.out = {}, .gedcom7 = options.gedcom7};

@@ -10,8 +10,10 @@ namespace {
 
 constexpr std::size_t kMaxLineChars = 200;
 
+// Two scans for one character each: find_first_of with a set would test every character
+// against the set one call at a time.
 bool has_line_break(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
+  return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
 }
 
 // Appends `text` with each line break ("\r\n", "\n" or a lone "\r") replaced by one blank.
@@ -183,12 +185,9 @@ bool has_conc(const Node& node) {
 // A kept value is GEDCOM as read and written as it stands; one that holds line breaks (a
 // shared note's text put in place of its pointer) goes on with CONT lines like any text.
 void write_node(Writer& w, std::uint64_t level, const Node& node) {
-  std::string tag;
-  if (node.xref) {
-    tag = *node.xref;
-    tag += ' ';
-  }
-  tag += node.tag;
+  std::string with_xref;
+  if (node.xref) with_xref = *node.xref + ' ' + node.tag;
+  const std::string& tag = node.xref ? with_xref : node.tag;
   if (w.gedcom7 && has_conc(node)) return write_node_joined(w, level, tag, node);
   if (node.value && has_line_break(*node.value)) {
     for_each_piece(*node.value, [&](std::string_view piece, bool first) {

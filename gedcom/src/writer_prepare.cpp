@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,15 +26,28 @@ std::string_view strip_at_signs(std::string_view text) {
   return text;
 }
 
-// Every media list of an individual or family, in collection order.
-template <typename Record>
-void collect_owner(MediaCollector& collector, Record& record) {
-  collector.collect(record.media, record.media_files);
-  for (SourceRef& citation : record.citations) collector.collect(citation.media);
-  for (GFact& fact : record.facts) {
-    collector.collect(fact.media);
-    for (SourceRef& citation : fact.citations) collector.collect(citation.media);
+const std::vector<std::string> kNoFiles;
+
+// Every media list of an individual or family, in collection order, with the owner's media
+// files beside its own list.
+template <typename Record, typename Visit>
+void visit_owner_media(Record& record, Visit& visit) {
+  visit(record.media, record.media_files);
+  for (auto& citation : record.citations) visit(citation.media, kNoFiles);
+  for (auto& fact : record.facts) {
+    visit(fact.media, kNoFiles);
+    for (auto& citation : fact.citations) visit(citation.media, kNoFiles);
   }
+}
+
+// Every media list of the data in collection order: sources, unlinked citations, individuals,
+// families. `Data` is GedcomData, const or not.
+template <typename Data, typename Visit>
+void visit_media_lists(Data& data, Visit visit) {
+  for (auto& source : data.sources) visit(source.media, kNoFiles);
+  for (auto& citation : data.citations) visit(citation.media, kNoFiles);
+  for (auto& person : data.individuals) visit_owner_media(person, visit);
+  for (auto& family : data.families) visit_owner_media(family, visit);
 }
 
 // Own record identifiers (without "@"), the working media list included.
@@ -174,10 +188,24 @@ void MediaCollector::collect(std::vector<GMedia>& owned,
 
 void collect_all_media(GedcomData& data) {
   MediaCollector collector(data.media);
-  for (SourRecord& source : data.sources) collector.collect(source.media);
-  for (SourceRef& citation : data.citations) collector.collect(citation.media);
-  for (IndiRecord& person : data.individuals) collect_owner(collector, person);
-  for (FamRecord& family : data.families) collect_owner(collector, family);
+  visit_media_lists(data, [&](std::vector<GMedia>& media, const std::vector<std::string>& files) {
+    collector.collect(media, files);
+  });
+}
+
+bool needs_preparation(const GedcomData& data) {
+  bool media = false;
+  visit_media_lists(data, [&](const std::vector<GMedia>& list,
+                              const std::vector<std::string>& files) {
+    media = media || (list.empty() && !files.empty()) ||
+            std::any_of(list.begin(), list.end(), [](const GMedia& m) { return !m.files.empty(); });
+  });
+  if (media) return true;
+  std::unordered_set<std::string> taken = own_xrefs(data);
+  for (const Node& record : data.unknown_records) {
+    if (record.xref && !taken.emplace(strip_at_signs(*record.xref)).second) return true;
+  }
+  return false;
 }
 
 void rename_kept_xrefs(GedcomData& data) {
@@ -240,7 +268,7 @@ void link_shared_notes(Node& record, const SharedNoteLinks& notes, bool gedcom7)
 // Continuation lines are text, whatever their value looks like.
 void drop_dangling_pointers(Node& record, const std::unordered_set<std::string>& records) {
   std::erase_if(record.children, [&](const Node& child) {
-    return child.value && child.tag != "CONC" && child.tag != "CONT" && is_pointer(*child.value) &&
+    return child.value && is_pointer(*child.value) && child.tag != "CONC" && child.tag != "CONT" &&
            !records.contains(*child.value);
   });
   for (Node& child : record.children) drop_dangling_pointers(child, records);

@@ -114,6 +114,9 @@ class MediaCollector {
 // families.
 void collect_all_media(GedcomData& data);
 
+// Whether collecting media or renaming kept records would change anything.
+bool needs_preparation(const GedcomData& data);
+
 // Gives kept unknown records whose identifier is taken a fresh "LX<n>" one and rewrites the
 // kept pointers to them.
 void rename_kept_xrefs(GedcomData& data);
