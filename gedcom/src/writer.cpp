@@ -1,7 +1,6 @@
 #include <array>
 #include <map>
 #include <string>
-#include <unordered_set>
 
 #include "kvr_core/unicode.hpp"
 #include "writer_steps.hpp"
@@ -145,34 +144,6 @@ void write_records(Writer& w, const GedcomData& data) {
   write_line(w, 0, "TRLR");
 }
 
-// Reads the first text back and writes it anew: inline notes that repeat a note record point
-// to it, and lines pointing to no record are gone. A text that does not parse stays as it is.
-void final_pass(Writer& w) {
-  auto parsed = parse(w.out, true);
-  if (!parsed) return;
-  SharedNoteLinks notes;
-  for (const Node& record : parsed->records) {
-    if ((record.tag != "NOTE" && record.tag != "SNOTE") || !record.xref) continue;
-    if (auto text = record.text_value()) notes.emplace(std::move(*text), *record.xref);
-  }
-  if (!notes.empty()) {
-    for (Node& record : parsed->records) {
-      if (record.tag != "NOTE" && record.tag != "SNOTE")
-        link_shared_notes(record, notes, w.gedcom7);
-    }
-  }
-  std::unordered_set<std::string> xrefs;
-  for (const Node& record : parsed->records) {
-    if (record.xref) xrefs.insert(*record.xref);
-  }
-  drop_dangling_pointers(parsed->header, xrefs);
-  for (Node& record : parsed->records) drop_dangling_pointers(record, xrefs);
-  w.out.clear();
-  write_node(w, 0, parsed->header);
-  for (const Node& record : parsed->records) write_node(w, 0, record);
-  write_line(w, 0, "TRLR");
-}
-
 }  // namespace
 
 // The caller's data is never changed: it is copied only when preparing the identifiers would
@@ -191,7 +162,7 @@ std::string write(const GedcomData& input, const WriteOptions& options) {
   write_header(w, data, options, submitter);
   write_submitter(w, options, submitter);
   write_records(w, data);
-  final_pass(w);
+  writer_steps::final_pass(w);
   return std::move(w.out);
 }
 

@@ -36,12 +36,15 @@ void write_fact_value(Writer& w, const GFact& fact) {
 }
 
 // A flag the citation's data text already implies is not written again.
-ExchangeExtras citation_extras(const SourceRef& citation) {
-  ExchangeExtras extras = citation.extras;
+void write_citation_extras(Writer& w, std::uint64_t level, const SourceRef& citation) {
+  const ExchangeExtras& extras = citation.extras;
   if (extras.include_comment && *extras.include_comment == citation.data_text.has_value()) {
-    extras.include_comment.reset();
+    ExchangeExtras without_flag = extras;
+    without_flag.include_comment.reset();
+    write_extras(w, level, without_flag, false, extras.identities);
+  } else {
+    write_extras(w, level, extras, false, extras.identities);
   }
-  return extras;
 }
 
 void write_one_citation(Writer& w, std::uint64_t level, const SourceRef& citation) {
@@ -65,7 +68,7 @@ void write_one_citation(Writer& w, std::uint64_t level, const SourceRef& citatio
     write_text(w, level + 1, "NOTE", *citation.note);
     if (citation.extras.note_private) write_private_mark(w, level + 2);
   }
-  write_extras(w, level + 1, citation_extras(citation), false, citation.extras.identities);
+  write_citation_extras(w, level + 1, citation);
 }
 
 }  // namespace

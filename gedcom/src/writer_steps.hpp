@@ -30,4 +30,8 @@ void write_source(Writer& w, const SourRecord& source);
 void write_note_record(Writer& w, std::string_view xref, std::string_view text);
 void write_media_record(Writer& w, const GMedia& media);
 
+// Reads the first text back and writes it anew: inline notes that repeat a note record point
+// to it, and lines pointing to no record are gone. A text that does not parse stays as it is.
+void final_pass(Writer& w);
+
 }  // namespace kvr_gedcom::writer_steps

@@ -46,6 +46,20 @@ TEST(WriterMedia, EqualInlineObjectsShareOneRecord) {
                           "1 OBJE @LM1@", "0 @I2@ INDI", "1 OBJE @LM1@"));
 }
 
+TEST(WriterMedia, CallersDataIsNotChanged) {
+  GedcomData data;
+  data.individuals = {person("I1")};
+  data.individuals[0].media = {inline_media("a.jpg")};
+  Node kept = line("_X");
+  kept.xref = "@I1@";
+  data.unknown_records = {kept};
+  const GedcomData before = data;
+  EXPECT_TRUE(needs_preparation(data));
+  write(data, testing_support::options(false));
+  EXPECT_EQ(data, before);
+  EXPECT_FALSE(needs_preparation(GedcomData{}));
+}
+
 TEST(WriterMedia, FreshIdentifiersCountFromTheWorkingList) {
   GedcomData data;
   data.media = {inline_media("1.png", "M1"), inline_media("2.png", "LM4"),
@@ -158,6 +172,21 @@ TEST(WriterFinalPass, CarriageReturnsAreGone) {
   GedcomData data;
   data.notes = {{"N1", "one\r\ntwo\r\n"}};
   EXPECT_THAT(record_lines(data), ElementsAre("0 @N1@ NOTE one", "1 CONT two", "1 CONT"));
+}
+
+// Without note records each record is read back on its own when it needs to be; the result is
+// the parser's view all the same.
+TEST(WriterFinalPass, RecordsReadBackOnTheirOwn) {
+  GedcomData data;
+  data.individuals = {person("I1"), person("I2")};
+  data.individuals[0].notes = {"one\r\ntwo"};
+  GFact legacy;
+  legacy.tag = "_OSMR_MILITARY";
+  legacy.value = "Navy";
+  data.individuals[1].facts = {legacy};
+  data.individuals[1].fams = {"F9"};
+  EXPECT_THAT(record_lines(data), ElementsAre("0 @I1@ INDI", "1 NOTE one", "2 CONT two",
+                                              "0 @I2@ INDI", "1 _KVR_MILITARY Navy"));
 }
 
 TEST(WriterFinalPass, PointerForm) {

@@ -432,6 +432,43 @@ TEST(WriterRoundTrip, Gedcom7OutputKeepsTheRules) {
   }
 }
 
+// The parser's view of a text, written anew with note pointers linked and dangling pointers
+// dropped: the final pass's result must already be that view.
+std::string read_back_and_rewritten(const std::string& text, bool gedcom7) {
+  auto parsed = parse(text, true);
+  if (!parsed) return "does not parse";
+  SharedNoteLinks notes;
+  std::unordered_set<std::string> xrefs;
+  for (const Node& record : parsed->records) {
+    if (record.xref) xrefs.insert(*record.xref);
+    if ((record.tag == "NOTE" || record.tag == "SNOTE") && record.xref && record.text_value()) {
+      notes.emplace(*record.text_value(), *record.xref);
+    }
+  }
+  Writer w{.out = {}, .gedcom7 = gedcom7};
+  drop_dangling_pointers(parsed->header, xrefs);
+  write_node(w, 0, parsed->header);
+  for (Node& record : parsed->records) {
+    if (record.tag != "NOTE" && record.tag != "SNOTE") link_shared_notes(record, notes, gedcom7);
+    drop_dangling_pointers(record, xrefs);
+    write_node(w, 0, record);
+  }
+  write_line(w, 0, "TRLR");
+  return w.out;
+}
+
+TEST(WriterRoundTrip, OutputIsTheParsersViewOfIt) {
+  KVR_REQUIRE_TESTDATA(dir);
+  for (const auto& path : gedcom_files(dir)) {
+    const auto read = read_text(*decode(read_bytes(path)));
+    ASSERT_TRUE(read) << path;
+    for (bool gedcom7 : {false, true}) {
+      const std::string text = write(*read, testing_support::options(gedcom7));
+      EXPECT_EQ(read_back_and_rewritten(text, gedcom7), text) << path << " " << gedcom7;
+    }
+  }
+}
+
 // A tree that holds every kind of value that could break a line or pass for a pointer.
 TEST(WriterRoundTrip, Gedcom7OutputOfHostileValuesKeepsTheRules) {
   GedcomData data;
