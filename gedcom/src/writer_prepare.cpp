@@ -200,7 +200,7 @@ bool needs_preparation(const GedcomData& data) {
     media = media || (list.empty() && !files.empty()) ||
             std::any_of(list.begin(), list.end(), [](const GMedia& m) { return !m.files.empty(); });
   });
-  if (media) return true;
+  if (media || data.unknown_records.empty()) return media;
   std::unordered_set<std::string> taken = own_xrefs(data);
   for (const Node& record : data.unknown_records) {
     if (record.xref && !taken.emplace(strip_at_signs(*record.xref)).second) return true;
@@ -235,9 +235,21 @@ void rename_kept_xrefs(GedcomData& data) {
 }
 
 std::string submitter_xref(const GedcomData& data) {
-  std::unordered_set<std::string> used = own_xrefs(data);
+  // Only identifiers of the form U<n> can be in the way.
+  std::unordered_set<std::string_view> used;
+  auto add = [&](std::string_view xref) {
+    if (xref.starts_with('U')) used.insert(xref);
+  };
+  for (const auto& r : data.individuals) add(r.xref);
+  for (const auto& r : data.families) add(r.xref);
+  for (const auto& r : data.sources) add(r.xref);
+  for (const auto& r : data.repositories) add(r.xref);
+  for (const auto& [xref, text] : data.notes) add(xref);
+  for (const auto& m : data.media) {
+    if (m.xref) add(*m.xref);
+  }
   for (const Node& record : data.unknown_records) {
-    if (record.xref) used.emplace(strip_at_signs(*record.xref));
+    if (record.xref) add(strip_at_signs(*record.xref));
   }
   for (std::size_t n = 1;; ++n) {
     std::string xref = "U" + std::to_string(n);
