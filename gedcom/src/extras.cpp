@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "extras_internal.hpp"
-#include "kvr_core/fact_types.hpp"
+#include "fact_tags.hpp"
 #include "kvr_core/json.hpp"
 #include "node_util.hpp"
 
@@ -39,14 +39,34 @@ constexpr std::array<std::string_view, 16> kNeverUnknown = {
     "_KVR_CITATION_GUIDANCE",
 };
 
+// The extension lines the extras read, in the order of `Extension`.
+enum class Extension : std::uint8_t {
+  RecordNote,
+  CitationGuidance,
+  CitationWww,
+  IncludeWeb,
+  IncludeText,
+  ReferenceNote,
+  FullReference,
+  ShortReference,
+  Template,
+  Fields,
+  NativeTemplate,
+};
+constexpr std::array<std::string_view, 11> kExtensionTags = {
+    "_KVR_RECORD_NOTE",    "_KVR_CITATION_GUIDANCE", "_KVR_CITATION_WWW",
+    "_KVR_INCLUDE_WEB",    "_KVR_INCLUDE_TEXT",      "_KVR_REFERENCE_NOTE",
+    "_KVR_FULL_REFERENCE", "_KVR_SHORT_REFERENCE",   "_KVR_TEMPLATE",
+    "_KVR_FIELDS",         "_KVR_NATIVE_TEMPLATE",
+};
+
 bool contains(std::span<const std::string_view> list, std::string_view tag) {
   return std::find(list.begin(), list.end(), tag) != list.end();
 }
 
 // The child tags that a line examined for nested unknown lines maps itself.
 std::span<const std::string_view> own_known_tags(std::string_view tag) {
-  static constexpr std::array<std::string_view, 5> kName = {"GIVN", "SURN", "NSFX", "SPFX",
-                                                            "NICK"};
+  static constexpr std::array<std::string_view, 5> kName = {"GIVN", "SURN", "NSFX", "SPFX", "NICK"};
   static constexpr std::array<std::string_view, 1> kRepo = {"CALN"};
   static constexpr std::array<std::string_view, 2> kFile = {"FORM", "TITL"};
   static constexpr std::array<std::string_view, 2> kForm = {"TYPE", "MEDI"};
@@ -65,10 +85,7 @@ bool examined_below(const Node& parent, const Node& child) {
   const std::string_view tag = child.tag;
   if (tag == "SOUR" || tag == "OBJE" || tag == "CONT" || tag == "CONC") return false;
   if (parent.tag == "FAM") {
-    using kvr_core::fact_types::default_class_for_tag;
-    using kvr_core::fact_types::is_couple_class;
-    return !is_couple_class(default_class_for_tag(tag)) && tag != "EVEN" && tag != "FACT" &&
-           tag != "REFN";
+    return !detail::is_couple_tag(tag) && tag != "EVEN" && tag != "FACT" && tag != "REFN";
   }
   if (parent.tag == "INDI") {
     return tag == "SEX" || tag == "NAME" || tag == "NOTE" || tag == "FAMC" || tag == "FAMS";
@@ -82,10 +99,16 @@ namespace detail {
 
 std::vector<NestedUnknown> nested_unknown_if(const Node& node, const KnownTag& known) {
   std::vector<NestedUnknown> entries;
+  // Occurrences are counted only once an entry needs one: most lines have no unknown lines.
   std::unordered_map<std::string_view, std::uint64_t> seen;
-  for (const Node& child : node.children) {
-    const std::uint64_t occurrence = seen[child.tag]++;
-    if (!known(child.tag) || !examined_below(node, child)) continue;
+  std::size_t counted = 0;
+  auto occurrence_of = [&](std::size_t index) {
+    for (; counted < index; ++counted) ++seen[node.children[counted].tag];
+    return seen[node.children[index].tag];
+  };
+  for (std::size_t index = 0; index < node.children.size(); ++index) {
+    const Node& child = node.children[index];
+    if (child.children.empty() || !known(child.tag) || !examined_below(node, child)) continue;
     const auto own_known = own_known_tags(child.tag);
     NestedUnknown entry;
     for (const Node& line : child.children) {
@@ -98,7 +121,7 @@ std::vector<NestedUnknown> nested_unknown_if(const Node& node, const KnownTag& k
     if (!own_known.empty()) entry.nested = nested_unknown(child, own_known);
     if (entry.children.empty() && entry.nested.empty()) continue;
     entry.tag = child.tag;
-    entry.occurrence = occurrence;
+    entry.occurrence = occurrence_of(index);
     entry.value = child.value;
     entries.push_back(std::move(entry));
   }
@@ -107,41 +130,50 @@ std::vector<NestedUnknown> nested_unknown_if(const Node& node, const KnownTag& k
 
 ExchangeExtras exchange_extras_if(const Node& node, const KnownTag& known) {
   ExchangeExtras extras;
+  // The first line of each extension tag, found in one pass over the children.
+  std::array<const Node*, kExtensionTags.size()> first{};
   for (const Node& child : node.children) {
     if (child.tag == "WWW" || child.tag == "_WWW") {
       if (auto url = child.text_value()) {
         extras.web_links.push_back({first_text(child, "_KVR_TITLE").value_or(""), *url});
       }
-    } else if ((child.tag == "NOTE" || child.tag == "_KVR_RECORD_NOTE") &&
-               marked_private(child)) {
+    } else if ((child.tag == "NOTE" || child.tag == "_KVR_RECORD_NOTE") && marked_private(child)) {
       extras.note_private = true;
     }
-  }
-  extras.record_note = first_text(node, "_KVR_RECORD_NOTE");
-  if (auto text = first_text(node, "_KVR_CITATION_GUIDANCE")) {
-    if (auto guidance = source_templates::CitationGuidance::from_json(*text)) {
-      extras.citation_guidance = std::move(*guidance);
+    if (child.tag.starts_with("_KVR_")) {
+      auto tag = std::find(kExtensionTags.begin(), kExtensionTags.end(), child.tag);
+      if (tag != kExtensionTags.end() && !first[tag - kExtensionTags.begin()]) {
+        first[tag - kExtensionTags.begin()] = &child;
+      }
     }
-  }
-  extras.web_address = first_text(node, "_KVR_CITATION_WWW");
-  extras.include_web = first_text(node, "_KVR_INCLUDE_WEB") == "Y";
-  if (auto text = first_text(node, "_KVR_INCLUDE_TEXT")) extras.include_comment = *text == "Y";
-  extras.reference_note = first_text(node, "_KVR_REFERENCE_NOTE");
-  extras.full_reference = first_text(node, "_KVR_FULL_REFERENCE");
-  extras.short_reference = first_text(node, "_KVR_SHORT_REFERENCE");
-  if (auto text = first_text(node, "_KVR_TEMPLATE")) {
-    if (auto read = source_templates::SourceTemplate::from_json(*text)) {
-      extras.template_ = std::move(*read);
-    }
-  }
-  if (auto text = first_text(node, "_KVR_FIELDS")) extras.template_values = field_values(*text);
-  extras.native_template_data = first_text(node, "_KVR_NATIVE_TEMPLATE");
-  extras.nested_unknown = nested_unknown_if(node, known);
-  for (const Node& child : node.children) {
     if (!known(child.tag) && !contains(kNeverUnknown, child.tag)) {
       extras.unknown.push_back(child);
     }
   }
+  auto text = [&](Extension tag) -> std::optional<std::string> {
+    const Node* line = first[static_cast<std::size_t>(tag)];
+    return line ? line->text_value() : std::nullopt;
+  };
+  extras.record_note = text(Extension::RecordNote);
+  if (auto json_text = text(Extension::CitationGuidance)) {
+    if (auto guidance = source_templates::CitationGuidance::from_json(*json_text)) {
+      extras.citation_guidance = std::move(*guidance);
+    }
+  }
+  extras.web_address = text(Extension::CitationWww);
+  extras.include_web = text(Extension::IncludeWeb) == "Y";
+  if (auto flag = text(Extension::IncludeText)) extras.include_comment = *flag == "Y";
+  extras.reference_note = text(Extension::ReferenceNote);
+  extras.full_reference = text(Extension::FullReference);
+  extras.short_reference = text(Extension::ShortReference);
+  if (auto json_text = text(Extension::Template)) {
+    if (auto read = source_templates::SourceTemplate::from_json(*json_text)) {
+      extras.template_ = std::move(*read);
+    }
+  }
+  if (auto json_text = text(Extension::Fields)) extras.template_values = field_values(*json_text);
+  extras.native_template_data = text(Extension::NativeTemplate);
+  extras.nested_unknown = nested_unknown_if(node, known);
   return extras;
 }
 

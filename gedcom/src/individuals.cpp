@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "extras_internal.hpp"
+#include "fact_tags.hpp"
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
@@ -28,28 +31,42 @@ bool is_identifier(std::string_view tag) {
   return is_one_of(tag, {"AFN", "SSN", "RIN", "UID", "REFN", "FSID"});
 }
 
-// Lines an individual reads through its extras, or leaves out on purpose.
+// Lines an individual reads through its extras or its other rules, or leaves out on purpose.
+constexpr std::array<std::string_view, 23> kNotFacts = {"WWW",
+                                                        "_WWW",
+                                                        "SEX",
+                                                        "NAME",
+                                                        "FAMC",
+                                                        "FAMS",
+                                                        "NOTE",
+                                                        "OBJE",
+                                                        "SOUR",
+                                                        "CHAN",
+                                                        "ALIA",
+                                                        "RESN",
+                                                        "RFN",
+                                                        "_KVR_FIELDS",
+                                                        "_KVR_TEMPLATE",
+                                                        "_KVR_INCLUDE_WEB",
+                                                        "_KVR_CITATION_WWW",
+                                                        "_KVR_INCLUDE_TEXT",
+                                                        "_KVR_REFERENCE_NOTE",
+                                                        "_KVR_FULL_REFERENCE",
+                                                        "_KVR_SHORT_REFERENCE",
+                                                        "_KVR_NATIVE_TEMPLATE",
+                                                        "_KVR_CITATION_GUIDANCE"};
+
 bool is_not_a_fact(std::string_view tag) {
-  return is_one_of(tag, {"WWW", "_WWW", "SEX", "NAME", "FAMC", "FAMS", "NOTE", "OBJE", "SOUR",
-                         "CHAN", "ALIA", "RESN", "RFN", "_KVR_FIELDS", "_KVR_TEMPLATE",
-                         "_KVR_INCLUDE_WEB", "_KVR_CITATION_WWW", "_KVR_INCLUDE_TEXT",
-                         "_KVR_REFERENCE_NOTE", "_KVR_FULL_REFERENCE", "_KVR_SHORT_REFERENCE",
-                         "_KVR_NATIVE_TEMPLATE", "_KVR_CITATION_GUIDANCE"});
+  return std::find(kNotFacts.begin(), kNotFacts.end(), tag) != kNotFacts.end();
 }
 
 // A fact tag that no built-in fact type has, so the tree must learn it as a custom fact.
 bool is_custom_tag(std::string_view tag) {
-  if (is_one_of(tag, {"SEX", "RFN", "NAME", "NOTE", "FAMC", "FAMS", "CHAN", "OBJE", "SOUR",
-                      "ASSO", "ALIA", "RESN"})) {
+  if (is_one_of(tag, {"SEX", "RFN", "NAME", "NOTE", "FAMC", "FAMS", "CHAN", "OBJE", "SOUR", "ASSO",
+                      "ALIA", "RESN"})) {
     return false;
   }
-  if (fact_types::default_class_for_tag(tag) != fact_types::FactClass::PersonAttribute) {
-    return false;
-  }
-  for (const auto& builtin : fact_types::seed_fact_types()) {
-    if (builtin.tag == tag) return false;
-  }
-  return true;
+  return tag_class(tag) == fact_types::FactClass::PersonAttribute && !is_builtin_tag(tag);
 }
 
 std::optional<std::string> part_or(std::optional<std::string> line, std::string_view part) {
@@ -101,11 +118,6 @@ GFact read_identifier(const Node& line) {
   return fact;
 }
 
-// Media files named by the first FILE line of each OBJE line.
-void add_media_file(const Node& object, std::vector<std::string>& files) {
-  if (auto file = first_text(object, "FILE")) files.push_back(std::move(*file));
-}
-
 }  // namespace
 
 IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes) {
@@ -115,6 +127,10 @@ IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes
   person.extras = exchange_extras_if(
       record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; });
 
+  // Facts are large; room for exactly as many as there will be.
+  person.facts.reserve(static_cast<std::size_t>(std::count_if(
+      record.children.begin(), record.children.end(),
+      [](const Node& line) { return is_identifier(line.tag) || !is_not_a_fact(line.tag); })));
   nlohmann::ordered_json custom = nlohmann::ordered_json::array();
   bool sex_seen = false;
   bool any_spouse_order = false;
@@ -149,9 +165,6 @@ IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes
         person.extras.note_positions.push_back(note_position);
       }
       ++note_position;
-    } else if (tag == "OBJE") {
-      person.media.push_back(read_media(line));
-      add_media_file(line, person.media_files);
     } else if (is_identifier(tag)) {
       person.facts.push_back(read_identifier(line));
     } else if (!is_not_a_fact(tag)) {
@@ -161,6 +174,7 @@ IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes
   }
   if (!any_spouse_order) person.spouse_order.clear();
   if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
+  person.media = media_lines(record, &person.media_files);
   person.citations = read_citations(record);
   return person;
 }

@@ -11,15 +11,15 @@ namespace kvr_gedcom::detail {
 // line would lose the whole file. The last line counts without a line end; empty text has none.
 template <typename F>
 void for_each_line(std::string_view text, F&& each) {
+  const std::size_t size = text.size();
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      each(text.substr(pos));
-      return;
-    }
+  while (pos < size) {
+    // A plain loop: find_first_of searches the set once for every character.
+    std::size_t end = pos;
+    while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
     each(text.substr(pos, end - pos));
-    pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    if (end == size) return;
+    pos = end + ((text[end] == '\r' && end + 1 < size && text[end + 1] == '\n') ? 2 : 1);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "kvr_gedcom/parser.hpp"
 
-#include <charconv>
 #include <fmt/format.h>
+
+#include <charconv>
+#include <iterator>
 
 #include "kvr_core/unicode.hpp"
 #include "lines.hpp"
@@ -32,12 +34,44 @@ std::optional<std::string> non_empty(std::string_view text) {
   return std::string(text);
 }
 
-// Closes the innermost open node into its parent.
-void close_innermost(std::vector<Node>& open) {
-  Node done = std::move(open.back());
-  open.pop_back();
-  open.back().children.push_back(std::move(done));
-}
+// The lines still open, innermost last. The finished children of every open line wait in one
+// shared list and move into their parent, in one list of exactly their number, when it closes:
+// growing each line's list one child at a time would copy and over-allocate.
+class OpenLines {
+ public:
+  bool empty() const { return open_.empty(); }
+  std::uint64_t innermost_level() const { return open_.back().node.level; }
+
+  void push(Node node) { open_.push_back({std::move(node), finished_.size()}); }
+
+  // Closes the innermost line into its parent.
+  void close_innermost() { finished_.push_back(close()); }
+
+  // Closes every line and gives the record at the bottom.
+  Node close_record() {
+    while (open_.size() > 1) close_innermost();
+    return close();
+  }
+
+ private:
+  struct Open {
+    Node node;
+    std::size_t first_child;
+  };
+
+  Node close() {
+    Open innermost = std::move(open_.back());
+    open_.pop_back();
+    auto first = finished_.begin() + static_cast<std::ptrdiff_t>(innermost.first_child);
+    innermost.node.children.assign(std::make_move_iterator(first),
+                                   std::make_move_iterator(finished_.end()));
+    finished_.erase(first, finished_.end());
+    return std::move(innermost.node);
+  }
+
+  std::vector<Open> open_;
+  std::vector<Node> finished_;
+};
 
 // "@@" at the start of a line's value is GEDCOM's escape for a text that begins with "@".
 void append_unescaped(std::string& text, const std::optional<std::string>& value) {
@@ -97,16 +131,15 @@ std::expected<ParsedGedcom, GedcomError> parse(std::string_view text, bool keep_
 
   std::optional<Node> header;
   std::vector<Node> records;
-  std::vector<Node> open;  // innermost last
+  OpenLines open;
   auto finish_record = [&] {
     if (open.empty()) return;
-    while (open.size() > 1) close_innermost(open);
-    if (open.back().tag == "HEAD") {
-      header = std::move(open.back());
+    Node record = open.close_record();
+    if (record.tag == "HEAD") {
+      header = std::move(record);
     } else {
-      records.push_back(std::move(open.back()));
+      records.push_back(std::move(record));
     }
-    open.pop_back();
   };
 
   std::optional<GedcomError> error;
@@ -124,25 +157,25 @@ std::expected<ParsedGedcom, GedcomError> parse(std::string_view text, bool keep_
       finish_record();
       if (parts->tag == "TRLR") return;
     } else if (open.empty()) {
-      error = GedcomError::parse(level > kMaxLevelJump
-                                     ? fmt::format("line {}: level jump too large", line_number)
-                                     : fmt::format("line {}: orphaned level-{} line",
-                                                   line_number, level));
+      error = GedcomError::parse(
+          level > kMaxLevelJump
+              ? fmt::format("line {}: level jump too large", line_number)
+              : fmt::format("line {}: orphaned level-{} line", line_number, level));
       return;
-    } else if (level > open.back().level + kMaxLevelJump) {
+    } else if (level > open.innermost_level() + kMaxLevelJump) {
       error = GedcomError::parse(fmt::format("line {}: level jump too large", line_number));
       return;
     } else if (level > kMaxLevel) {
       // Every walk of the tree recurses once per level; a bound keeps them off the stack's end.
-      error = GedcomError::parse(
-          fmt::format("line {}: level-{} line too deep", line_number, level));
+      error =
+          GedcomError::parse(fmt::format("line {}: level-{} line too deep", line_number, level));
       return;
     } else {
       // The record at the bottom has level 0, so this stops at it at the latest.
-      while (open.back().level >= level) close_innermost(open);
+      while (open.innermost_level() >= level) open.close_innermost();
     }
-    open.push_back(Node{level, std::move(parts->xref), std::move(parts->tag),
-                        std::move(parts->value), {}});
+    open.push(
+        Node{level, std::move(parts->xref), std::move(parts->tag), std::move(parts->value), {}});
   });
   if (error) return std::unexpected(std::move(*error));
   finish_record();

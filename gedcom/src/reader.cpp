@@ -3,14 +3,13 @@
 #include <array>
 
 #include "extras_internal.hpp"
-#include "kvr_core/fact_types.hpp"
+#include "fact_tags.hpp"
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
 
 namespace kvr_gedcom {
 
-namespace fact_types = kvr_core::fact_types;
 using detail::first_child;
 using detail::first_text;
 using detail::marked_private;
@@ -26,8 +25,7 @@ constexpr std::array<std::string_view, 6> kFamilyLinks = {"HUSB", "WIFE", "CHIL"
                                                           "NOTE", "OBJE", "SOUR"};
 
 bool is_couple_fact(std::string_view tag) {
-  return tag == "EVEN" || tag == "FACT" || tag == "REFN" ||
-         fact_types::is_couple_class(fact_types::default_class_for_tag(tag));
+  return tag == "EVEN" || tag == "FACT" || tag == "REFN" || detail::is_couple_tag(tag);
 }
 
 // Exactly the lines the family reader maps: a line listed here but not read would be lost,
@@ -48,17 +46,6 @@ std::vector<std::string> note_texts(const Node& record) {
   return texts;
 }
 
-std::vector<GMedia> media_of(const Node& record, std::vector<std::string>* files = nullptr) {
-  std::vector<GMedia> media;
-  for (const Node& child : record.children) {
-    if (child.tag != "OBJE") continue;
-    media.push_back(read_media(child));
-    if (!files) continue;
-    if (auto file = first_text(child, "FILE")) files->push_back(std::move(*file));
-  }
-  return media;
-}
-
 // The first line with `tag`, as a cross-reference; absent when that line has no value.
 std::optional<std::string> first_pointer(const Node& record, std::string_view tag) {
   const Node* line = first_child(record, tag);
@@ -72,24 +59,17 @@ FamRecord read_family(const Node& record) {
   family.extras = detail::exchange_extras_if(record, is_family_known);
   family.husband = first_pointer(record, "HUSB");
   family.wife = first_pointer(record, "WIFE");
-  std::size_t note_position = 0;
   for (const Node& line : record.children) {
     if (line.tag == "CHIL") {
       if (line.value) family.children.push_back(detail::strip_at(*line.value));
-    } else if (line.tag == "NOTE") {
-      if (auto text = line.text_value()) {
-        family.notes.push_back(std::move(*text));
-        family.notes_private.push_back(marked_private(line));
-        family.extras.note_positions.push_back(note_position);
-      }
-      ++note_position;
     } else if (is_couple_fact(line.tag)) {
       GFact fact = read_fact(line);
       if (fact.tag == "REFN") fact.tag = "REFNU";
       family.facts.push_back(std::move(fact));
     }
   }
-  family.media = media_of(record, &family.media_files);
+  detail::read_notes(record, family.notes, family.notes_private, family.extras.note_positions);
+  family.media = detail::media_lines(record, &family.media_files);
   family.citations = read_citations(record);
   return family;
 }
@@ -107,7 +87,7 @@ SourRecord read_source(const Node& record) {
     source.call_number = first_text(*repository, "CALN");
   }
   source.notes = note_texts(record);
-  source.media = media_of(record);
+  source.media = detail::media_lines(record);
   return source;
 }
 
@@ -199,12 +179,37 @@ void inline_shared_notes(Node& node, const SharedNoteMap& notes) {
   }
 }
 
+namespace {
+
+// Room for every record up front: growing lists of large records would briefly hold two
+// copies of the list.
+void reserve_records(const std::vector<Node>& records, GedcomData& data) {
+  std::size_t individuals = 0, families = 0, sources = 0;
+  for (const Node& record : records) {
+    individuals += record.tag == "INDI";
+    families += record.tag == "FAM";
+    sources += record.tag == "SOUR";
+  }
+  data.individuals.reserve(individuals);
+  data.families.reserve(families);
+  data.sources.reserve(sources);
+}
+
+std::vector<Node> header_extensions(const Node& header) {
+  std::vector<Node> lines;
+  for (const Node& line : header.children) {
+    if (line.tag.starts_with('_') || line.tag == "SCHMA") lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
 GedcomData to_domain(const ParsedGedcom& parsed) {
   GedcomData data;
-  for (const Node& line : parsed.header.children) {
-    if (line.tag.starts_with('_') || line.tag == "SCHMA") data.header_extensions.push_back(line);
-  }
+  data.header_extensions = header_extensions(parsed.header);
   const SharedNoteMap shared_notes = shared_note_map(parsed.records);
+  reserve_records(parsed.records, data);
   for (const Node& record : parsed.records) {
     if (shared_notes.empty()) {
       map_record(record, shared_notes, data);
@@ -214,6 +219,19 @@ GedcomData to_domain(const ParsedGedcom& parsed) {
     Node copy = record;
     inline_record_notes(copy, shared_notes);
     map_record(copy, shared_notes, data);
+  }
+  return data;
+}
+
+GedcomData to_domain(ParsedGedcom&& parsed) {
+  GedcomData data;
+  data.header_extensions = header_extensions(parsed.header);
+  const SharedNoteMap shared_notes = shared_note_map(parsed.records);
+  reserve_records(parsed.records, data);
+  for (Node& record : parsed.records) {
+    inline_record_notes(record, shared_notes);
+    map_record(record, shared_notes, data);
+    record = Node{};  // the lines of a mapped record are no longer needed
   }
   return data;
 }

@@ -86,9 +86,9 @@ void to_json(ordered_json& out, const Submitter& submitter) {
 }
 
 json::Result<GWebLink> read_web_link(const json::Value& value) {
-  static const auto reader = json::record<GWebLink>(
-      "struct GWebLink", json::defaulted("title", &GWebLink::title),
-      json::required("url", &GWebLink::url));
+  static const auto reader =
+      json::record<GWebLink>("struct GWebLink", json::defaulted("title", &GWebLink::title),
+                             json::required("url", &GWebLink::url));
   return reader(value);
 }
 
@@ -140,8 +140,8 @@ json::Result<GMediaFile> read_media_file(const json::Value& value) {
 json::Result<Submitter> read_submitter(const json::Value& value) {
   static const auto reader = json::record<Submitter>(
       "struct Submitter", json::defaulted("name", &Submitter::name),
-      json::defaulted("address", &Submitter::address),
-      json::defaulted("phone", &Submitter::phone), json::defaulted("email", &Submitter::email));
+      json::defaulted("address", &Submitter::address), json::defaulted("phone", &Submitter::phone),
+      json::defaulted("email", &Submitter::email));
   return reader(value);
 }
 

@@ -6,6 +6,7 @@
 #include "kvr_gedcom/extras.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "node_util.hpp"
+#include "reader_internal.hpp"
 
 namespace kvr_gedcom {
 
@@ -19,10 +20,9 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kFactKnown = {"DATE", "PLAC", "NOTE", "SOUR",
                                                         "OBJE", "TYPE", "TEXT"};
-constexpr std::array<std::string_view, 5> kCitationKnown = {"PAGE", "DATA", "QUAY", "OBJE",
-                                                            "NOTE"};
-constexpr std::array<std::string_view, 5> kMediaKnown = {"FILE", "TITL", "NOTE",
-                                                         "_KVR_DESCRIPTION", "_KVR_RECORD_NOTE"};
+constexpr std::array<std::string_view, 5> kCitationKnown = {"PAGE", "DATA", "QUAY", "OBJE", "NOTE"};
+constexpr std::array<std::string_view, 5> kMediaKnown = {"FILE", "TITL", "NOTE", "_KVR_DESCRIPTION",
+                                                         "_KVR_RECORD_NOTE"};
 
 constexpr std::string_view kBlankLine = "\n\n";
 
@@ -50,15 +50,7 @@ std::optional<std::uint32_t> read_quality(const Node& citation) {
   return static_cast<std::uint32_t>(number);
 }
 
-std::vector<GMedia> read_media_lines(const Node& node) {
-  std::vector<GMedia> media;
-  for (const Node& child : node.children) {
-    if (child.tag == "OBJE") media.push_back(read_media(child));
-  }
-  return media;
-}
-
-GMediaFile read_media_file(const Node& file, const Node& object) {
+GMediaFile read_media_file(const Node& file, const std::optional<std::string>& object_title) {
   GMediaFile out;
   out.file = file.text_value().value_or("");
   if (const Node* form = first_child(file, "FORM")) {
@@ -67,7 +59,7 @@ GMediaFile read_media_file(const Node& file, const Node& object) {
     if (!out.medium) out.medium = first_text(*form, "TYPE");
   }
   out.title = first_text(file, "TITL");
-  if (!out.title) out.title = first_text(object, "TITL");
+  if (!out.title) out.title = object_title;
   return out;
 }
 
@@ -83,20 +75,11 @@ GFact read_fact(const Node& line) {
   fact.place = first_text(line, "PLAC");
   fact.extras = exchange_extras(line, kFactKnown);
   // Every NOTE is its own note: dropping all but the first would lose what the user wrote.
-  std::size_t position = 0;
-  for (const Node& child : line.children) {
-    if (child.tag != "NOTE") continue;
-    if (auto text = child.text_value()) {
-      fact.notes.push_back(std::move(*text));
-      fact.notes_private.push_back(marked_private(child));
-      fact.extras.note_positions.push_back(position);
-    }
-    ++position;
-  }
+  detail::read_notes(line, fact.notes, fact.notes_private, fact.extras.note_positions);
   const Node* first_note = first_child(line, "NOTE");
   fact.extras.note_private = first_note && marked_private(*first_note);
   fact.citations = read_citations(line);
-  fact.media = read_media_lines(line);
+  fact.media = detail::media_lines(line);
   return fact;
 }
 
@@ -115,7 +98,7 @@ SourceRef read_citation(const Node& line) {
   }
   if (const Node* data = first_child(line, "DATA")) citation.data_text = first_text(*data, "TEXT");
   citation.quality = read_quality(line);
-  citation.media = read_media_lines(line);
+  citation.media = detail::media_lines(line);
   return citation;
 }
 
@@ -126,6 +109,35 @@ std::vector<SourceRef> read_citations(const Node& node) {
   }
   return citations;
 }
+
+namespace detail {
+
+void read_notes(const Node& node, std::vector<std::string>& texts, std::vector<bool>& private_flags,
+                std::vector<std::size_t>& positions) {
+  std::size_t position = 0;
+  for (const Node& child : node.children) {
+    if (child.tag != "NOTE") continue;
+    if (auto text = child.text_value()) {
+      texts.push_back(std::move(*text));
+      private_flags.push_back(marked_private(child));
+      positions.push_back(position);
+    }
+    ++position;
+  }
+}
+
+std::vector<GMedia> media_lines(const Node& node, std::vector<std::string>* files) {
+  std::vector<GMedia> media;
+  for (const Node& child : node.children) {
+    if (child.tag != "OBJE") continue;
+    media.push_back(read_media(child));
+    if (!files) continue;
+    if (auto file = first_text(child, "FILE")) files->push_back(std::move(*file));
+  }
+  return media;
+}
+
+}  // namespace detail
 
 GMedia read_media(const Node& node) {
   GMedia media;
@@ -155,9 +167,11 @@ GMedia read_media(const Node& node) {
   } else if (is_pointer(node.value)) {
     media.xref = strip_at(*node.value);
   }
+  // Looked up once: an object may have very many FILE lines.
+  const std::optional<std::string> title = first_text(node, "TITL");
   for (const Node& child : node.children) {
     if (child.tag == "FILE" && child.text_value()) {
-      media.files.push_back(read_media_file(child, node));
+      media.files.push_back(read_media_file(child, title));
     }
   }
   return media;

@@ -13,24 +13,27 @@ struct DecodeCase {
 
 TEST(Decode, MarksAndDeclaredCharacterSets) {
   const std::string header = "0 HEAD\n1 CHAR ";
+  const std::string bom = "\xEF\xBB\xBF", acute = "\xE2", fffd = "\uFFFD";
+  const std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  using namespace std::string_literals;
   const DecodeCase cases[] = {
       {"empty", "", ""},
-      {"utf-8 mark", "\xEF\xBB\xBF" "0 HEAD", "0 HEAD"},
-      {"utf-8 mark wins over an ANSEL header", "\xEF\xBB\xBF" + header + "ANSEL\n\xE2" "e",
-       header + "ANSEL\n\xEF\xBF\xBD" "e"},
-      {"utf-16le", std::string("\xFF\xFE" "0\0 \0\xE9\0", 8), "0 \u00e9"},
-      {"utf-16le mark alone", "\xFF\xFE", ""},
-      {"utf-16le odd byte ignored", std::string("\xFF\xFE" "A\0B", 5), "A"},
-      {"utf-16be surrogate pair", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\U0001F600"},
-      {"ansel", header + "ANSEL\n\xE2" "e", header + "ANSEL\n\u00e9"},
-      {"ansel in lower case", header + "ansel\n\xE2" "e", header + "ansel\n\u00e9"},
+      {"utf-8 mark", bom + "0 HEAD", "0 HEAD"},
+      {"utf-8 mark wins over an ANSEL header", bom + header + "ANSEL\n" + acute + "e",
+       header + "ANSEL\n" + fffd + "e"},
+      {"utf-16le", le + "0\0 \0\xE9\0"s, "0 \u00e9"},
+      {"utf-16le mark alone", le, ""},
+      {"utf-16le odd byte ignored", le + "A\0B"s, "A"},
+      {"utf-16be surrogate pair", be + "\xD8\x3D\xDE\x00"s, "\U0001F600"},
+      {"ansel", header + "ANSEL\n" + acute + "e", header + "ANSEL\n\u00e9"},
+      {"ansel in lower case", header + "ansel\n" + acute + "e", header + "ansel\n\u00e9"},
       {"ansel after two blanks", "0 HEAD\n1 CHAR  ANSEL\r\n\xA1",
        "0 HEAD\n1 CHAR  ANSEL\r\n\u0141"},
-      {"blank after ansel reads utf-8", header + "ANSEL \n\xE2" "e",
-       header + "ANSEL \n\xEF\xBF\xBD" "e"},
-      {"ansi with a code-page byte", header + "ANSI\n\xE9", header + "ANSI\n\xEF\xBF\xBD"},
-      {"first line naming CHAR wins", "0 HEAD\n1 NOTE a CHAR UTF-8\n1 CHAR ANSEL\n\xE2" "e",
-       "0 HEAD\n1 NOTE a CHAR UTF-8\n1 CHAR ANSEL\n\xEF\xBF\xBD" "e"},
+      {"blank after ansel reads utf-8", header + "ANSEL \n" + acute + "e",
+       header + "ANSEL \n" + fffd + "e"},
+      {"ansi with a code-page byte", header + "ANSI\n\xE9", header + "ANSI\n" + fffd},
+      {"first line naming CHAR wins", "0 HEAD\n1 NOTE a CHAR UTF-8\n1 CHAR ANSEL\n" + acute + "e",
+       "0 HEAD\n1 NOTE a CHAR UTF-8\n1 CHAR ANSEL\n" + fffd + "e"},
       {"CR line ends", "0 HEAD\r1 CHAR ANSEL\r\xB2", "0 HEAD\r1 CHAR ANSEL\r\u00f8"},
   };
   for (const DecodeCase& c : cases) {
@@ -42,17 +45,18 @@ TEST(Decode, MarksAndDeclaredCharacterSets) {
 }
 
 TEST(Decode, CharLineBeyondTheFirstBytesIsNotSeen) {
-  std::string bytes = "0 HEAD\n1 NOTE " + std::string(5000, 'x') + "\n1 CHAR ANSEL\n\xE2" "e";
+  std::string bytes = "0 HEAD\n1 NOTE " + std::string(5000, 'x') + "\n1 CHAR ANSEL\n\342e";
   auto text = decode(bytes);
   ASSERT_TRUE(text);
-  EXPECT_TRUE(text->ends_with("\xEF\xBF\xBD" "e"));
+  EXPECT_TRUE(text->ends_with("\uFFFDe"));
 }
 
 TEST(Decode, UnpairedSurrogatesFail) {
+  using namespace std::string_literals;
   const std::pair<std::string, const char*> cases[] = {
-      {std::string("\xFF\xFE\x00\xD8", 4), "invalid UTF-16LE"},
-      {std::string("\xFF\xFE\x00\xDC" "A\0", 6), "invalid UTF-16LE"},
-      {std::string("\xFE\xFF\xD8\x00\x00" "A", 6), "invalid UTF-16BE"},
+      {"\xFF\xFE\x00\xD8"s, "invalid UTF-16LE"},          // high surrogate at the end
+      {"\xFF\xFE\x00\xDC\x41\x00"s, "invalid UTF-16LE"},  // low surrogate first
+      {"\xFE\xFF\xD8\x00\x00\x41"s, "invalid UTF-16BE"},  // high surrogate, then a letter
   };
   for (const auto& [bytes, message] : cases) {
     auto text = decode(bytes);
@@ -63,16 +67,17 @@ TEST(Decode, UnpairedSurrogatesFail) {
 }
 
 TEST(Ansel, DiacriticsFollowTheirLetterAndCompose) {
+  // Octal escapes, so that a letter after a byte is not read as more hex digits.
   const std::pair<std::string, std::string> cases[] = {
-      {"\xE2" "e", "\u00e9"},
-      {"\xE2\xB2", "\u01ff"},                  // acute over o with stroke
-      {"\xF2\xE3" "a", "\u1ead"},              // dot below and circumflex: one letter
-      {"\xE8\xE5" "u", "\u01d6"},              // diaeresis then macron
-      {"\xE2", "\u0301"},                      // a mark at the end stands alone
-      {"q\xE2", "q\u0301"},                    // no precomposed letter: the mark follows
-      {"\xA5\xB5\xC0\xC7\xC8", "\u00c6\u00e6\u00b0\u00df\u20ac"},
-      {"\x80\xAF\xBB\xCF\xFC", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // unassigned
-      {"\xE2\x80", "\uFFFD\u0301"},
+      {"\342e", "\u00e9"},      // acute, e
+      {"\342\262", "\u01ff"},   // acute over o with stroke
+      {"\362\343a", "\u1ead"},  // dot below and circumflex: one letter
+      {"\350\345u", "\u01d6"},  // diaeresis then macron
+      {"\342", "\u0301"},       // a mark at the end stands alone
+      {"q\342", "q\u0301"},     // no precomposed letter: the mark follows
+      {"\245\265\300\307\310", "\u00c6\u00e6\u00b0\u00df\u20ac"},
+      {"\200\257\273\317\374", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // unassigned
+      {"\342\200", "\uFFFD\u0301"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(ansel_to_unicode(bytes), text);
 }

@@ -19,10 +19,14 @@ std::string read_bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::expected<GedcomData, GedcomError> read_file(const std::filesystem::path& path) {
+std::expected<ParsedGedcom, GedcomError> parse_file(const std::filesystem::path& path) {
   auto text = decode(read_bytes(path));
   if (!text) return std::unexpected(text.error());
-  auto parsed = parse(*text, false);
+  return parse(*text, false);
+}
+
+std::expected<GedcomData, GedcomError> read_file(const std::filesystem::path& path) {
+  auto parsed = parse_file(path);
   if (!parsed) return std::unexpected(parsed.error());
   return to_domain(*parsed);
 }
@@ -89,6 +93,10 @@ TEST(GedcomFiles, EveryFileReadsWithTheRecordsItHolds) {
     EXPECT_EQ(data->media.size(), c.media);
     EXPECT_EQ(data->unknown_records.size(), c.unknown);
     EXPECT_EQ(data->unknown_record_tags.size(), data->unknown_records.size());
+    // Reading that releases the lines as it goes gives the same records.
+    auto parsed = parse_file(dir / "gedcom" / c.file);
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(to_domain(std::move(*parsed)) == *data);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kvr_core/json.hpp"
+#include "kvr_gedcom/reader.hpp"
 
 namespace kvr_gedcom {
 namespace {
@@ -42,16 +43,17 @@ Node line(std::uint64_t level, std::string tag, std::optional<std::string> value
 
 TEST(Parse, BuildsTheRecordTree) {
   auto parsed = parse(
-      "\xEF\xBB\xBF" "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 BIRT\n3 DATE 1900\n2 PLAC Here\n"
+      "\xEF\xBB\xBF"
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 BIRT\n3 DATE 1900\n2 PLAC Here\n"
       "not a line\n\n1 _OSMR_PRIVATE Y\n1 _OSMR_ x\n1 _OSMRX y\n0 TRLR\n\n0 @N1@ NOTE a\n",
       false);
   ASSERT_TRUE(parsed) << parsed.error().message();
   EXPECT_EQ(parsed->header, line(0, "HEAD", {}, {line(1, "CHAR", "UTF-8")}));
   ASSERT_EQ(parsed->records.size(), 2u);
-  Node person = line(0, "INDI", {},
-                     {line(1, "BIRT", {}, {line(3, "DATE", "1900"), line(2, "PLAC", "Here")}),
-                      line(1, "_KVR_PRIVATE", "Y"), line(1, "_OSMR_", "x"),
-                      line(1, "_OSMRX", "y")});
+  Node person =
+      line(0, "INDI", {},
+           {line(1, "BIRT", {}, {line(3, "DATE", "1900"), line(2, "PLAC", "Here")}),
+            line(1, "_KVR_PRIVATE", "Y"), line(1, "_OSMR_", "x"), line(1, "_OSMRX", "y")});
   person.xref = "@I1@";
   EXPECT_EQ(parsed->records[0], person);
   EXPECT_EQ(parsed->records[1].tag, "NOTE");
@@ -93,20 +95,32 @@ std::string nested_lines(std::uint64_t depth) {
 TEST(Parse, LevelsDeeperThanNinetyNineAreRefused) {
   auto deepest = parse(nested_lines(100), false);
   ASSERT_TRUE(deepest) << deepest.error().message();
-  EXPECT_EQ(parse(nested_lines(101), false).error().message(),
-            "line 102: level-100 line too deep");
+  EXPECT_EQ(parse(nested_lines(101), false).error().message(), "line 102: level-100 line too deep");
   EXPECT_EQ(parse("0 HEAD\n0 X\n1 A\n50 B\n100 C\n", false).error().message(),
             "line 5: level-100 line too deep");
 
   // The deepest tree a file can give survives its JSON form.
   const Node& record = deepest->records.at(0);
-  auto value = kvr_core::json::parse(kvr_core::json::dump(nlohmann::ordered_json(
-                                         std::vector<Node>{record})),
-                                     kJsonMaxOpen);
+  auto value = kvr_core::json::parse(
+      kvr_core::json::dump(nlohmann::ordered_json(std::vector<Node>{record})), kJsonMaxOpen);
   ASSERT_TRUE(value) << value.error().message();
   auto read = kvr_core::json::list_of(&read_node)(*value);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->at(0), record);
+}
+
+TEST(Parse, TheDeepestRecordsAreMapped) {
+  // Shared notes make the reader walk every level of every record.
+  std::string text = nested_lines(100);
+  for (std::uint64_t level = 1; level < 100; ++level) {
+    text += std::to_string(level) + (level % 2 ? " NOTE @N1@\n" : " OBJE\n");
+  }
+  text += "0 @N1@ NOTE shared\n";
+  auto parsed = parse(text, false);
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  GedcomData data = to_domain(*parsed);
+  ASSERT_EQ(data.unknown_records.size(), 1u);
+  EXPECT_EQ(data.notes.size(), 1u);
 }
 
 TEST(TextValue, JoinsContinuationLines) {
@@ -116,14 +130,14 @@ TEST(TextValue, JoinsContinuationLines) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {"conc and cont", line(1, "NOTE", "a", {line(2, "CONC", "b"), line(2, "SOUR", "@S1@"),
-                                               line(2, "CONT", "c"), line(2, "CONT")}),
+      {"conc and cont",
+       line(1, "NOTE", "a",
+            {line(2, "CONC", "b"), line(2, "SOUR", "@S1@"), line(2, "CONT", "c"), line(2, "CONT")}),
        "ab\nc\n"},
       {"only a cont", line(1, "NOTE", {}, {line(2, "CONT", "x")}), "\nx"},
       {"nothing", line(1, "NOTE", {}, {line(2, "CONC")}), std::nullopt},
-      {"escaped at signs", line(1, "NOTE", "@@me", {line(2, "CONT", "@@@x"),
-                                                     line(2, "CONC", "@@y")}),
-       "@me\n@@x@@y"},
+      {"escaped at signs",
+       line(1, "NOTE", "@@me", {line(2, "CONT", "@@@x"), line(2, "CONC", "@@y")}), "@me\n@@x@@y"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

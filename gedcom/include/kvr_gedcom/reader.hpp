@@ -13,6 +13,9 @@
 namespace kvr_gedcom {
 
 GedcomData to_domain(const ParsedGedcom& parsed);
+// The same records; the lines of each record are released as soon as it is mapped, so that
+// the tree and the records of a large file need not be held in full at the same time.
+GedcomData to_domain(ParsedGedcom&& parsed);
 
 // One fact or event line.
 GFact read_fact(const Node& line);

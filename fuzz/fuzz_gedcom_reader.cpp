@@ -1,0 +1,33 @@
+// Reads arbitrary bytes as a GEDCOM file: decoding, parsing (both whitespace modes), the
+// mapping into records and the JSON forms of what it keeps must never crash.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "kvr_core/json.hpp"
+#include "kvr_gedcom/charset.hpp"
+#include "kvr_gedcom/parser.hpp"
+#include "kvr_gedcom/reader.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  auto text = kvr_gedcom::decode(bytes);
+  if (!text) return 0;
+  for (bool keep_whitespace : {false, true}) {
+    auto parsed = kvr_gedcom::parse(*text, keep_whitespace);
+    if (!parsed) continue;
+    kvr_gedcom::GedcomData records = kvr_gedcom::to_domain(*parsed);
+    // Kept lines go into the tree as JSON and come back from it.
+    for (const kvr_gedcom::Node& record : records.unknown_records) {
+      auto value = kvr_core::json::parse(kvr_core::json::dump(nlohmann::ordered_json(record)),
+                                         kvr_gedcom::kJsonMaxOpen);
+      if (!value || !kvr_gedcom::read_node(*value)) __builtin_trap();
+    }
+    for (const kvr_gedcom::IndiRecord& person : records.individuals) {
+      auto value = kvr_core::json::parse(
+          kvr_core::json::dump(nlohmann::ordered_json(person.extras)), kvr_gedcom::kJsonMaxOpen);
+      if (!value || !kvr_gedcom::read_exchange_extras(*value)) __builtin_trap();
+    }
+  }
+  return 0;
+}
