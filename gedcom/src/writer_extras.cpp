@@ -2,16 +2,11 @@
 #include <unordered_set>
 
 #include "kvr_core/json.hpp"
-#include "kvr_gedcom/writer.hpp"
+#include "writer_steps.hpp"
 
 namespace kvr_gedcom {
 
 namespace {
-
-void write_optional_text(Writer& w, std::uint64_t level, std::string_view tag,
-                         const std::optional<std::string>& value) {
-  if (value) write_text(w, level, tag, *value);
-}
 
 std::string fields_json(const std::map<std::string, std::string>& values) {
   std::string out = "{";
@@ -153,11 +148,11 @@ void write_extras(Writer& w, std::uint64_t level, const ExchangeExtras& extras,
     write_text(w, level, standard_web_tag ? "WWW" : "_WWW", link.url);
     if (!link.title.empty()) write_text(w, level + 1, "_KVR_TITLE", link.title);
   }
-  write_optional_text(w, level, "_KVR_CITATION_WWW", extras.web_address);
-  write_optional_text(w, level, "_KVR_REFERENCE_NOTE", extras.reference_note);
-  write_optional_text(w, level, "_KVR_FULL_REFERENCE", extras.full_reference);
-  write_optional_text(w, level, "_KVR_SHORT_REFERENCE", extras.short_reference);
-  write_optional_text(w, level, "_KVR_NATIVE_TEMPLATE", extras.native_template_data);
+  writer_steps::write_optional_text(w, level, "_KVR_CITATION_WWW", extras.web_address);
+  writer_steps::write_optional_text(w, level, "_KVR_REFERENCE_NOTE", extras.reference_note);
+  writer_steps::write_optional_text(w, level, "_KVR_FULL_REFERENCE", extras.full_reference);
+  writer_steps::write_optional_text(w, level, "_KVR_SHORT_REFERENCE", extras.short_reference);
+  writer_steps::write_optional_text(w, level, "_KVR_NATIVE_TEMPLATE", extras.native_template_data);
   if (extras.citation_guidance) {
     write_text(w, level, "_KVR_CITATION_GUIDANCE", extras.citation_guidance->serialize());
   }

@@ -37,16 +37,6 @@ std::string_view after_last(std::string_view text, char sign) {
   return at == std::string_view::npos ? text : text.substr(at + 1);
 }
 
-void write_optional_value(Writer& w, std::uint64_t level, std::string_view tag,
-                          const std::optional<std::string>& value) {
-  if (value) write_value(w, level, tag, *value);
-}
-
-void write_optional_text(Writer& w, std::uint64_t level, std::string_view tag,
-                         const std::optional<std::string>& value) {
-  if (value) write_text(w, level, tag, *value);
-}
-
 std::string_view sex_letter(Sex sex) {
   switch (sex) {
     case Sex::Male:
@@ -64,11 +54,11 @@ std::string_view sex_letter(Sex sex) {
 void write_names(Writer& w, const std::vector<kvr_core::model::PersonName>& names) {
   for (const auto& name : names) {
     write_value(w, 1, "NAME", name.gedcom_form());
-    write_optional_value(w, 2, "GIVN", name.given);
-    write_optional_value(w, 2, "SURN", name.surname);
-    write_optional_value(w, 2, "NSFX", name.suffix);
-    write_optional_value(w, 2, "SPFX", name.prefix);
-    write_optional_value(w, 2, "NICK", name.nickname);
+    writer_steps::write_optional_value(w, 2, "GIVN", name.given);
+    writer_steps::write_optional_value(w, 2, "SURN", name.surname);
+    writer_steps::write_optional_value(w, 2, "NSFX", name.suffix);
+    writer_steps::write_optional_value(w, 2, "SPFX", name.prefix);
+    writer_steps::write_optional_value(w, 2, "NICK", name.nickname);
   }
 }
 
@@ -198,10 +188,10 @@ void write_family(Writer& w, const FamRecord& family) {
 
 void write_repository(Writer& w, const RepoRecord& repository) {
   write_record_line(w, repository.xref, "REPO");
-  write_optional_value(w, 1, "NAME", repository.name);
-  write_optional_value(w, 1, "ADDR", repository.address);
-  write_optional_value(w, 1, "PHON", repository.phone);
-  write_optional_value(w, 1, "EMAIL", repository.email);
+  writer_steps::write_optional_value(w, 1, "NAME", repository.name);
+  writer_steps::write_optional_value(w, 1, "ADDR", repository.address);
+  writer_steps::write_optional_value(w, 1, "PHON", repository.phone);
+  writer_steps::write_optional_value(w, 1, "EMAIL", repository.email);
   if (repository.extras.record_note) {
     write_text(w, 1, "NOTE", *repository.extras.record_note);
     if (repository.extras.note_private) write_private_mark(w, 2);
@@ -211,13 +201,13 @@ void write_repository(Writer& w, const RepoRecord& repository) {
 
 void write_source(Writer& w, const SourRecord& source) {
   write_record_line(w, source.xref, "SOUR");
-  write_optional_text(w, 1, "TITL", source.title);
-  write_optional_text(w, 1, "AUTH", source.author);
-  write_optional_text(w, 1, "PUBL", source.publication);
-  write_optional_text(w, 1, "TEXT", source.text);
+  writer_steps::write_optional_text(w, 1, "TITL", source.title);
+  writer_steps::write_optional_text(w, 1, "AUTH", source.author);
+  writer_steps::write_optional_text(w, 1, "PUBL", source.publication);
+  writer_steps::write_optional_text(w, 1, "TEXT", source.text);
   if (source.repository) {
     write_pointer(w, 1, "REPO", *source.repository);
-    write_optional_value(w, 2, "CALN", source.call_number);
+    writer_steps::write_optional_value(w, 2, "CALN", source.call_number);
   }
   write_media_pointers(w, 1, source.media);
   for (const std::string& note : source.notes) {
@@ -238,9 +228,9 @@ void write_media_record(Writer& w, const GMedia& media) {
     write_value(w, 1, "FILE", file.file);
     write_line(w, 2, "FORM", media_form(file, w.gedcom7));
     if (file.medium) write_line(w, 3, w.gedcom7 ? "MEDI" : "TYPE", *file.medium);
-    write_optional_text(w, 2, "TITL", file.title);
+    writer_steps::write_optional_text(w, 2, "TITL", file.title);
   }
-  write_optional_text(w, 1, "_KVR_DESCRIPTION", media.description);
+  writer_steps::write_optional_text(w, 1, "_KVR_DESCRIPTION", media.description);
   if (media.extras.record_note) {
     write_text(w, 1, "_KVR_RECORD_NOTE", *media.extras.record_note);
     if (media.extras.note_private) write_private_mark(w, 2);

@@ -9,6 +9,16 @@
 
 namespace kvr_gedcom::writer_steps {
 
+// write_text or write_value of a field that is present.
+inline void write_optional_text(Writer& w, std::uint64_t level, std::string_view tag,
+                                const std::optional<std::string>& value) {
+  if (value) write_text(w, level, tag, *value);
+}
+inline void write_optional_value(Writer& w, std::uint64_t level, std::string_view tag,
+                                 const std::optional<std::string>& value) {
+  if (value) write_value(w, level, tag, *value);
+}
+
 // "@<xref>@".
 std::string pointer(std::string_view xref);
 
