@@ -76,7 +76,11 @@ void write_one_citation(Writer& w, std::uint64_t level, const SourceRef& citatio
 void write_fact(Writer& w, const GFact& fact) {
   write_fact_value(w, fact);
   if (fact.fact_type) write_value(w, 2, "TYPE", *fact.fact_type);
-  if (fact.date) write_line(w, 2, "DATE", date_text(*fact.date));
+  if (fact.date) {
+    auto found = w.dates.find(*fact.date);
+    if (found == w.dates.end()) found = w.dates.emplace(*fact.date, date_text(*fact.date)).first;
+    write_line(w, 2, "DATE", found->second);
+  }
   if (fact.place) write_text(w, 2, "PLAC", *fact.place);
   writer_steps::write_notes(w, 2, fact.notes, fact.notes_private);
   writer_steps::write_media_pointers(w, 2, fact.media);

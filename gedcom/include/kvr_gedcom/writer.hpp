@@ -37,6 +37,9 @@ inline constexpr std::string_view kExtensionDocs = "https://kivtree.org/gedcom/e
 struct Writer {
   std::string out;
   bool gedcom7 = false;
+  // The DATE value of each date text met so far: a tree repeats its dates, and reading one
+  // costs more than writing its line.
+  std::unordered_map<std::string, std::string> dates = {};
 };
 
 // "<level> <tag> <value>" or, without a value or with an empty one, "<level> <tag>". `tag` may
