@@ -134,7 +134,8 @@ bool is_pointer(std::string_view value);
 using SharedNoteLinks = std::unordered_map<std::string, std::string>;
 // Turns inline notes below `record` that repeat a shared note into pointers to it.
 void link_shared_notes(Node& record, const SharedNoteLinks& notes, bool gedcom7);
-// Removes the lines below `record` that point to no record of `records` (pointers with "@").
+// Removes the lines below `record` whose value points to no record of `records` (pointers with
+// "@"), with their sub-lines; CONT and CONC lines are text and always stay.
 void drop_dangling_pointers(Node& record, const std::unordered_set<std::string>& records);
 
 }  // namespace kvr_gedcom
