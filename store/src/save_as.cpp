@@ -121,7 +121,7 @@ Result<std::vector<MediaItem>> read_media_items(sqlite::Connection& db) {
   return items;
 }
 
-// Steps 6 to 12 of the save: everything that leaves files to remove when it fails.
+// The part of the save that leaves files behind to remove when it fails.
 Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path& destination,
                         const fs::path& temp, std::optional<Store>& copy,
                         std::vector<fs::path>& created) {
