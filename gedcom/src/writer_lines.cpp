@@ -139,6 +139,11 @@ void write_line(Writer& w, std::uint64_t level, std::string_view tag,
   w.out += '\n';
 }
 
+void write_code(Writer& w, std::uint64_t level, std::string_view tag, std::string_view code) {
+  if (!code.starts_with('@')) return write_line(w, level, tag, code);
+  write_line(w, level, tag, "@" + std::string(code));
+}
+
 void write_text(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text) {
   write_pieces(w, level, tag, text, true);
 }
