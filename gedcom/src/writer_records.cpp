@@ -226,7 +226,7 @@ void write_media_record(Writer& w, const GMedia& media) {
   write_record_line(w, *media.xref, "OBJE");
   for (const GMediaFile& file : media.files) {
     write_value(w, 1, "FILE", file.file);
-    write_line(w, 2, "FORM", media_form(file, w.gedcom7));
+    write_code(w, 2, "FORM", media_form(file, w.gedcom7));
     if (file.medium) write_code(w, 3, w.gedcom7 ? "MEDI" : "TYPE", *file.medium);
     writer_steps::write_optional_text(w, 2, "TITL", file.title);
   }

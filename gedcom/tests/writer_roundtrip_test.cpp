@@ -485,7 +485,7 @@ TEST(WriterRoundTrip, Gedcom7OutputOfHostileValuesKeepsTheRules) {
   data.families.emplace_back().xref = "F1";
   GMedia& m = data.media.emplace_back();
   m.xref = "M1";
-  m.files.push_back({"a.jpg", std::nullopt, "@home@", std::nullopt});
+  m.files.push_back({"a.jpg", "@image/x@", "@home@", std::nullopt});
   p.notes = {"line\n@I1@\n"};
   data.notes.emplace_back("N1", "@I1@");
   const std::string text = write(data, testing_support::options(true));
@@ -501,6 +501,7 @@ TEST(WriterRoundTrip, Gedcom7OutputOfHostileValuesKeepsTheRules) {
   EXPECT_EQ(again->notes[0].second, "@I1@");
   EXPECT_EQ(again->individuals[0].famc.back().pedi, "@adopted@");
   EXPECT_EQ(again->media[0].files[0].medium, "@home@");
+  EXPECT_EQ(again->media[0].files[0].format, "@image/x@");
 }
 
 }  // namespace
