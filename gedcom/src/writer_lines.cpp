@@ -139,6 +139,11 @@ void write_line(Writer& w, std::uint64_t level, std::string_view tag,
   w.out += '\n';
 }
 
+void write_code(Writer& w, std::uint64_t level, std::string_view tag, std::string_view code) {
+  if (!code.starts_with('@')) return write_line(w, level, tag, code);
+  write_line(w, level, tag, "@" + std::string(code));
+}
+
 void write_text(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text) {
   write_pieces(w, level, tag, text, true);
 }
@@ -150,27 +155,23 @@ void write_value(Writer& w, std::uint64_t level, std::string_view tag, std::stri
 namespace {
 
 // GEDCOM 7.0 has no CONC lines: a kept line read from a 5.5.1 file is joined with its CONC
-// lines, and so is each of its CONT lines, before it is written.
-void write_node_joined(Writer& w, std::uint64_t level, const std::string& tag, const Node& node) {
-  std::string joined = node.value.value_or("");
-  std::size_t i = 0;
-  for (; i < node.children.size() && node.children[i].tag == "CONC"; ++i) {
-    joined += node.children[i].value.value_or("");
-  }
-  write_line(w, level, tag, joined);
-  while (i < node.children.size()) {
-    const Node& child = node.children[i++];
-    if (child.tag == "CONC") continue;
-    if (child.tag != "CONT") {
-      write_node(w, level + 1, child);
+// lines, and so is each of its CONT lines. A CONC line continues the last text line above it
+// even when other sub-lines stand between them, as the reader joins the text.
+Node joined_conc(const Node& node) {
+  Node joined{.level = node.level, .xref = node.xref, .tag = node.tag, .value = node.value,
+              .children = {}};
+  std::optional<std::size_t> last_cont;
+  for (const Node& child : node.children) {
+    if (child.tag != "CONC") {
+      joined.children.push_back(child);
+      if (child.tag == "CONT") last_cont = joined.children.size() - 1;
       continue;
     }
-    joined = child.value.value_or("");
-    for (; i < node.children.size() && node.children[i].tag == "CONC"; ++i) {
-      joined += node.children[i].value.value_or("");
-    }
-    write_line(w, level + 1, "CONT", joined);
+    if (!child.value) continue;
+    std::optional<std::string>& text = last_cont ? joined.children[*last_cont].value : joined.value;
+    text = text.value_or("") + *child.value;
   }
+  return joined;
 }
 
 bool has_conc(const Node& node) {
@@ -185,10 +186,10 @@ bool has_conc(const Node& node) {
 // A kept value is GEDCOM as read and written as it stands; one that holds line breaks (a
 // shared note's text put in place of its pointer) goes on with CONT lines like any text.
 void write_node(Writer& w, std::uint64_t level, const Node& node) {
+  if (w.gedcom7 && has_conc(node)) return write_node(w, level, joined_conc(node));
   std::string with_xref;
   if (node.xref) with_xref = *node.xref + ' ' + node.tag;
   const std::string& tag = node.xref ? with_xref : node.tag;
-  if (w.gedcom7 && has_conc(node)) return write_node_joined(w, level, tag, node);
   if (node.value && has_line_break(*node.value)) {
     for_each_piece(*node.value, [&](std::string_view piece, bool first) {
       if (first) {

@@ -161,7 +161,7 @@ void write_individual(Writer& w, const IndiRecord& person) {
   }
   for (const FamcLink& link : person.famc) {
     write_pointer(w, 1, "FAMC", link.family);
-    if (link.pedi) write_line(w, 2, "PEDI", *link.pedi);
+    if (link.pedi) write_code(w, 2, "PEDI", *link.pedi);
   }
   write_extras(w, 1, person.extras, false, person_identities(person));
 }
@@ -226,8 +226,8 @@ void write_media_record(Writer& w, const GMedia& media) {
   write_record_line(w, *media.xref, "OBJE");
   for (const GMediaFile& file : media.files) {
     write_value(w, 1, "FILE", file.file);
-    write_line(w, 2, "FORM", media_form(file, w.gedcom7));
-    if (file.medium) write_line(w, 3, w.gedcom7 ? "MEDI" : "TYPE", *file.medium);
+    write_code(w, 2, "FORM", media_form(file, w.gedcom7));
+    if (file.medium) write_code(w, 3, w.gedcom7 ? "MEDI" : "TYPE", *file.medium);
     writer_steps::write_optional_text(w, 2, "TITL", file.title);
   }
   writer_steps::write_optional_text(w, 1, "_KVR_DESCRIPTION", media.description);

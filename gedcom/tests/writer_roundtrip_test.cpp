@@ -481,6 +481,11 @@ TEST(WriterRoundTrip, Gedcom7OutputOfHostileValuesKeepsTheRules) {
   f.date = "@x@\nline";
   f.notes = {"@N1@"};
   p.famc.push_back({"F\n1", "birth\nfoster"});
+  p.famc.push_back({"F1", "@adopted@"});
+  data.families.emplace_back().xref = "F1";
+  GMedia& m = data.media.emplace_back();
+  m.xref = "M1";
+  m.files.push_back({"a.jpg", "@image/x@", "@home@", std::nullopt});
   p.notes = {"line\n@I1@\n"};
   data.notes.emplace_back("N1", "@I1@");
   const std::string text = write(data, testing_support::options(true));
@@ -494,6 +499,9 @@ TEST(WriterRoundTrip, Gedcom7OutputOfHostileValuesKeepsTheRules) {
   EXPECT_EQ(again->individuals[0].facts[0].notes, std::vector<std::string>{"@N1@"});
   EXPECT_EQ(again->individuals[0].notes, std::vector<std::string>{"line\n@I1@\n"});
   EXPECT_EQ(again->notes[0].second, "@I1@");
+  EXPECT_EQ(again->individuals[0].famc.back().pedi, "@adopted@");
+  EXPECT_EQ(again->media[0].files[0].medium, "@home@");
+  EXPECT_EQ(again->media[0].files[0].format, "@image/x@");
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ struct Writer {
 void write_line(Writer& w, std::uint64_t level, std::string_view tag,
                 std::optional<std::string_view> value = std::nullopt);
 
+// A code of the user's own (a media form or medium, a parent type): one line like write_line,
+// with a leading "@" doubled so that it reads back as text and is never taken for a pointer.
+void write_code(Writer& w, std::uint64_t level, std::string_view tag, std::string_view code);
+
 // A text that may span lines: each line break starts a "CONT" line one level deeper and, in
 // GEDCOM 5.5.1, a line longer than 200 characters goes on in "CONC" lines. A value that begins
 // with "@" is written with a doubled "@" so that it reads back as text, not as a pointer.
