@@ -1,8 +1,10 @@
 // Reads arbitrary bytes as a GEDCOM file: decoding, parsing (both whitespace modes), the
-// mapping into records and the JSON forms of what it keeps must never crash.
+// mapping into records and the JSON forms of what it keeps must never crash, and mapping a
+// consumed tree must give the same records as mapping a kept one.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "kvr_core/json.hpp"
 #include "kvr_gedcom/charset.hpp"
@@ -17,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto parsed = kvr_gedcom::parse(*text, keep_whitespace);
     if (!parsed) continue;
     kvr_gedcom::GedcomData records = kvr_gedcom::to_domain(*parsed);
+    if (!(kvr_gedcom::to_domain(std::move(*parsed)) == records)) __builtin_trap();
     // Kept lines go into the tree as JSON and come back from it.
     for (const kvr_gedcom::Node& record : records.unknown_records) {
       auto value = kvr_core::json::parse(kvr_core::json::dump(nlohmann::ordered_json(record)),

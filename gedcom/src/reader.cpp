@@ -1,5 +1,6 @@
 #include "kvr_gedcom/reader.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "extras_internal.hpp"
@@ -195,6 +196,14 @@ void reserve_records(const std::vector<Node>& records, GedcomData& data) {
   data.sources.reserve(sources);
 }
 
+// Whether inlining changes the record: without shared notes it only renames the SNOTE lines of
+// an individual, which must still be read as note references.
+bool changed_by_inlining(const Node& record, const SharedNoteMap& shared_notes) {
+  if (!shared_notes.empty()) return true;
+  return record.tag == "INDI" &&
+         std::ranges::any_of(record.children, [](const Node& line) { return line.tag == "SNOTE"; });
+}
+
 std::vector<Node> header_extensions(const Node& header) {
   std::vector<Node> lines;
   for (const Node& line : header.children) {
@@ -211,7 +220,7 @@ GedcomData to_domain(const ParsedGedcom& parsed) {
   const SharedNoteMap shared_notes = shared_note_map(parsed.records);
   reserve_records(parsed.records, data);
   for (const Node& record : parsed.records) {
-    if (shared_notes.empty()) {
+    if (!changed_by_inlining(record, shared_notes)) {
       map_record(record, shared_notes, data);
       continue;
     }

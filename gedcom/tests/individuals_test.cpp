@@ -80,6 +80,12 @@ TEST(Individuals, NotesReferencesAndTheirPlaces) {
   EXPECT_EQ(p.note_refs_private, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(p.extras.note_positions, (std::vector<std::size_t>{0, 4, 6}));
   EXPECT_EQ(p.extras.note_ref_positions, (std::vector<std::size_t>{1, 3, 5}));
+
+  // Without any note record an SNOTE pointer is still a reference, never a fact.
+  const IndiRecord lone = person("1 SNOTE @N9@");
+  EXPECT_EQ(lone.note_refs, std::vector<std::string>{"N9"});
+  EXPECT_TRUE(lone.facts.empty());
+  EXPECT_FALSE(lone.custom_facts);
 }
 
 TEST(Individuals, FamilyLinksAndSpouseOrder) {
