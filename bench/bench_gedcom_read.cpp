@@ -74,10 +74,9 @@ const std::string& file() {
   return bytes;
 }
 
-// As the import reads: the text is dropped once parsed, the lines once mapped.
+// As the import reads: the text is decoded, then read straight into records.
 kvr_gedcom::GedcomData read(std::string_view bytes) {
-  auto parsed = kvr_gedcom::parse(*kvr_gedcom::decode(bytes), false);
-  return kvr_gedcom::to_domain(std::move(*parsed));
+  return *kvr_gedcom::read_records(*kvr_gedcom::decode(bytes), false);
 }
 
 void BM_GedcomRead(benchmark::State& state) {

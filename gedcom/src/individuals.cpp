@@ -75,7 +75,7 @@ std::optional<std::string> part_or(std::optional<std::string> line, std::string_
   return std::string(part);
 }
 
-PersonName read_name(const Node& line, bool first) {
+PersonName read_name(LineRef line, bool first) {
   const std::string joined = line.text_value().value_or("");
   const std::string_view text = unicode::trim(joined);
   std::string_view given = text, surname, suffix;
@@ -97,10 +97,10 @@ PersonName read_name(const Node& line, bool first) {
   return name;
 }
 
-std::optional<std::uint32_t> read_spouse_order(const Node& fams) {
-  const Node* order = first_child(fams, "_KVR_SPOUSE_ORDER");
-  if (!order || !order->value) return std::nullopt;
-  std::string_view text = unicode::trim(*order->value);
+std::optional<std::uint32_t> read_spouse_order(LineRef fams) {
+  auto order = first_child(fams, "_KVR_SPOUSE_ORDER");
+  if (!order || !order->value()) return std::nullopt;
+  std::string_view text = unicode::trim(*order->value());
   if (text.starts_with('+')) text.remove_prefix(1);
   std::uint32_t number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -110,9 +110,9 @@ std::optional<std::uint32_t> read_spouse_order(const Node& fams) {
   return number;
 }
 
-GFact read_identifier(const Node& line) {
+GFact read_identifier(LineRef line) {
   GFact fact;
-  fact.tag = line.tag;
+  fact.tag = line.tag();
   fact.value = line.text_value();
   fact.extras = exchange_extras_if(line, [](std::string_view) { return false; });
   return fact;
@@ -120,37 +120,38 @@ GFact read_identifier(const Node& line) {
 
 }  // namespace
 
-IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes) {
+IndiRecord read_individual(LineRef record, const SharedNoteMap& shared_notes) {
   IndiRecord person;
-  person.xref = xref_of(record.xref);
+  person.xref = xref_of(record.xref());
   // Every line of an individual is mapped somewhere, so none is kept as unknown.
   person.extras = exchange_extras_if(
       record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; });
 
   // Facts are large; room for exactly as many as there will be.
-  person.facts.reserve(static_cast<std::size_t>(std::count_if(
-      record.children.begin(), record.children.end(),
-      [](const Node& line) { return is_identifier(line.tag) || !is_not_a_fact(line.tag); })));
+  person.facts.reserve(static_cast<std::size_t>(
+      std::count_if(record.children().begin(), record.children().end(), [](LineRef line) {
+        return is_identifier(line.tag()) || !is_not_a_fact(line.tag());
+      })));
   nlohmann::ordered_json custom = nlohmann::ordered_json::array();
   bool sex_seen = false;
   bool any_spouse_order = false;
   std::size_t note_position = 0;
-  for (const Node& line : record.children) {
-    const std::string_view tag = line.tag;
+  for (LineRef line : record.children()) {
+    const std::string_view tag = line.tag();
     if (tag == "SEX") {
-      if (!sex_seen && line.value) person.sex = kvr_core::model::sex_from_code(*line.value);
+      if (!sex_seen && line.value()) person.sex = kvr_core::model::sex_from_code(*line.value());
       sex_seen = true;
     } else if (tag == "NAME") {
       person.names.push_back(read_name(line, person.names.empty()));
     } else if (tag == "FAMC") {
-      person.famc.push_back({xref_of(line.value), first_text(line, "PEDI")});
+      person.famc.push_back({xref_of(line.value()), first_text(line, "PEDI")});
     } else if (tag == "FAMS") {
-      person.fams.push_back(xref_of(line.value));
+      person.fams.push_back(xref_of(line.value()));
       person.spouse_order.push_back(read_spouse_order(line));
       any_spouse_order = any_spouse_order || person.spouse_order.back().has_value();
     } else if (tag == "NOTE") {
-      if (is_pointer(line.value)) {
-        std::string xref = strip_at(*line.value);
+      if (is_pointer(line.value())) {
+        std::string xref = strip_at(*line.value());
         bool is_private = marked_private(line);
         if (!is_private) {
           auto shared = shared_notes.find(xref);
@@ -168,14 +169,14 @@ IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes
     } else if (is_identifier(tag)) {
       person.facts.push_back(read_identifier(line));
     } else if (!is_not_a_fact(tag)) {
-      person.facts.push_back(read_fact(line));
-      if (is_custom_tag(tag)) custom.push_back({line.tag, line.text_value().value_or("")});
+      person.facts.push_back(fact_of(line));
+      if (is_custom_tag(tag)) custom.push_back({std::string(tag), line.text_value().value_or("")});
     }
   }
   if (!any_spouse_order) person.spouse_order.clear();
   if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
   person.media = media_lines(record, &person.media_files);
-  person.citations = read_citations(record);
+  person.citations = citations_of(record);
   return person;
 }
 

@@ -1,6 +1,8 @@
 #include "kvr_gedcom/reader.hpp"
 
 #include <array>
+#include <span>
+#include <type_traits>
 
 #include "extras_internal.hpp"
 #include "fact_tags.hpp"
@@ -12,7 +14,11 @@ namespace kvr_gedcom {
 
 using detail::first_child;
 using detail::first_text;
+using detail::Line;
+using detail::LineRef;
+using detail::LineTree;
 using detail::marked_private;
+using detail::RecordScanner;
 using detail::xref_of;
 
 namespace {
@@ -37,53 +43,53 @@ bool is_family_known(std::string_view tag) {
   return is_couple_fact(tag);
 }
 
-std::vector<std::string> note_texts(const Node& record) {
+std::vector<std::string> note_texts(LineRef record) {
   std::vector<std::string> texts;
-  for (const Node& child : record.children) {
-    if (child.tag != "NOTE") continue;
+  for (LineRef child : record.children()) {
+    if (child.tag() != "NOTE") continue;
     if (auto text = child.text_value()) texts.push_back(std::move(*text));
   }
   return texts;
 }
 
 // The first line with `tag`, as a cross-reference; absent when that line has no value.
-std::optional<std::string> first_pointer(const Node& record, std::string_view tag) {
-  const Node* line = first_child(record, tag);
-  if (!line || !line->value) return std::nullopt;
-  return detail::strip_at(*line->value);
+std::optional<std::string> first_pointer(LineRef record, std::string_view tag) {
+  auto line = first_child(record, tag);
+  if (!line || !line->value()) return std::nullopt;
+  return detail::strip_at(*line->value());
 }
 
-FamRecord read_family(const Node& record) {
+FamRecord read_family(LineRef record) {
   FamRecord family;
-  family.xref = xref_of(record.xref);
-  family.extras = detail::exchange_extras_if(record, is_family_known);
+  family.xref = xref_of(record.xref());
+  family.extras = detail::exchange_extras_if(record, [](std::string_view tag) { return is_family_known(tag); });
   family.husband = first_pointer(record, "HUSB");
   family.wife = first_pointer(record, "WIFE");
-  for (const Node& line : record.children) {
-    if (line.tag == "CHIL") {
-      if (line.value) family.children.push_back(detail::strip_at(*line.value));
-    } else if (is_couple_fact(line.tag)) {
-      GFact fact = read_fact(line);
+  for (LineRef line : record.children()) {
+    if (line.tag() == "CHIL") {
+      if (line.value()) family.children.push_back(detail::strip_at(*line.value()));
+    } else if (is_couple_fact(line.tag())) {
+      GFact fact = detail::fact_of(line);
       if (fact.tag == "REFN") fact.tag = "REFNU";
       family.facts.push_back(std::move(fact));
     }
   }
   detail::read_notes(record, family.notes, family.notes_private, family.extras.note_positions);
   family.media = detail::media_lines(record, &family.media_files);
-  family.citations = read_citations(record);
+  family.citations = detail::citations_of(record);
   return family;
 }
 
-SourRecord read_source(const Node& record) {
+SourRecord read_source(LineRef record) {
   SourRecord source;
-  source.xref = xref_of(record.xref);
-  source.extras = exchange_extras(record, kSourceKnown);
+  source.xref = xref_of(record.xref());
+  source.extras = detail::exchange_extras(record, kSourceKnown);
   source.title = first_text(record, "TITL");
   source.author = first_text(record, "AUTH");
   source.publication = first_text(record, "PUBL");
   source.text = first_text(record, "TEXT");
-  if (const Node* repository = first_child(record, "REPO")) {
-    if (repository->value) source.repository = detail::strip_at(*repository->value);
+  if (auto repository = first_child(record, "REPO")) {
+    if (repository->value()) source.repository = detail::strip_at(*repository->value());
     source.call_number = first_text(*repository, "CALN");
   }
   source.notes = note_texts(record);
@@ -91,10 +97,10 @@ SourRecord read_source(const Node& record) {
   return source;
 }
 
-RepoRecord read_repository(const Node& record) {
+RepoRecord read_repository(LineRef record) {
   RepoRecord repository;
-  repository.xref = xref_of(record.xref);
-  repository.extras = exchange_extras(record, kRepositoryKnown);
+  repository.xref = xref_of(record.xref());
+  repository.extras = detail::exchange_extras(record, kRepositoryKnown);
   repository.extras.record_note.reset();
   for (const std::string& text : note_texts(record)) {
     auto& note = repository.extras.record_note;
@@ -107,23 +113,52 @@ RepoRecord read_repository(const Node& record) {
   return repository;
 }
 
-// Shared notes under an individual's own NOTE lines stay references; deeper ones are inlined.
-void inline_record_notes(Node& record, const SharedNoteMap& shared_notes) {
-  if (record.tag != "INDI") {
-    inline_shared_notes(record, shared_notes);
-    return;
-  }
-  for (Node& line : record.children) {
-    if (line.tag == "SNOTE") {
-      line.tag = "NOTE";
-    } else if (line.tag != "NOTE") {
-      inline_shared_notes(line, shared_notes);
+// Replaces pointers to shared notes among the lines below `node` by the note's text, at every
+// depth, and marks them private where the shared note is.
+void inline_notes_below(LineTree& tree, std::uint32_t node, const SharedNoteMap& notes) {
+  if (notes.empty()) return;
+  // Walked by index from the end: a mark added below a line moves only the lines after it.
+  for (std::uint32_t index = tree.at(node).end; index-- > node + 1;) {
+    Line& line = tree.at(index);
+    // A value escaped with "@@" is text, never a pointer.
+    if ((line.tag != "NOTE" && line.tag != "SNOTE") || !line.value ||
+        line.value->starts_with("@@")) {
+      continue;
+    }
+    auto shared = notes.find(detail::strip_at(*line.value));
+    if (shared == notes.end()) continue;
+    line.tag = "NOTE";
+    // Escaped again, so that a shared text beginning with "@" stays text.
+    const std::string& text = shared->second.text;
+    line.value = text.starts_with('@') ? tree.own("@" + text) : std::string_view(text);
+    if (shared->second.is_private && !marked_private(LineRef(tree, index))) {
+      tree.append_child(index, Line{line.level + 1, std::nullopt, "_KVR_PRIVATE", "Y", 0});
     }
   }
 }
 
-void map_record(const Node& record, const SharedNoteMap& shared_notes, GedcomData& data) {
-  const std::string_view tag = record.tag;
+// Shared notes under an individual's own NOTE lines stay references; deeper ones are inlined.
+void inline_record_notes(LineTree& tree, const SharedNoteMap& shared_notes) {
+  LineRef record = tree.root();
+  if (record.tag() != "INDI") {
+    inline_notes_below(tree, 0, shared_notes);
+    return;
+  }
+  std::vector<std::uint32_t> lines;
+  for (LineRef line : record.children()) lines.push_back(line.index());
+  // From the last line: inlining below one line moves the lines after it.
+  for (auto each = lines.rbegin(); each != lines.rend(); ++each) {
+    Line& line = tree.at(*each);
+    if (line.tag == "SNOTE") {
+      line.tag = "NOTE";
+    } else if (line.tag != "NOTE") {
+      inline_notes_below(tree, *each, shared_notes);
+    }
+  }
+}
+
+void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
+  const std::string_view tag = record.tag();
   if (tag == "INDI") {
     data.individuals.push_back(detail::read_individual(record, shared_notes));
   } else if (tag == "FAM") {
@@ -133,66 +168,45 @@ void map_record(const Node& record, const SharedNoteMap& shared_notes, GedcomDat
   } else if (tag == "REPO") {
     data.repositories.push_back(read_repository(record));
   } else if (tag == "OBJE") {
-    data.media.push_back(read_media(record));
+    data.media.push_back(detail::media_of(record));
   } else if (tag == "NOTE" || tag == "SNOTE") {
-    if (auto text = record.text_value()) data.notes.emplace_back(xref_of(record.xref), *text);
+    if (auto text = record.text_value()) data.notes.emplace_back(xref_of(record.xref()), *text);
   } else if (tag == "_KVR_CITATION") {
-    auto citations = read_citations(record);
+    auto citations = detail::citations_of(record);
     std::move(citations.begin(), citations.end(), std::back_inserter(data.citations));
   } else if (tag != "SUBM") {
-    data.unknown_records.push_back(record);
-    data.unknown_record_tags.push_back(record.tag);
+    data.unknown_records.push_back(record.to_node());
+    data.unknown_record_tags.emplace_back(tag);
   }
 }
 
-}  // namespace
-
-SharedNoteMap shared_note_map(const std::vector<Node>& records) {
-  SharedNoteMap notes;
-  for (const Node& record : records) {
-    if ((record.tag != "NOTE" && record.tag != "SNOTE") || !record.xref) continue;
-    if (auto text = record.text_value()) {
-      notes[detail::strip_at(*record.xref)] = {std::move(*text), marked_private(record)};
-    }
-  }
-  return notes;
+bool is_shared_note(LineRef record) {
+  return (record.tag() == "NOTE" || record.tag() == "SNOTE") && record.xref();
 }
 
-void inline_shared_notes(Node& node, const SharedNoteMap& notes) {
-  if (notes.empty()) return;
-  for (Node& child : node.children) {
-    // A value escaped with "@@" is text, never a pointer.
-    if ((child.tag == "NOTE" || child.tag == "SNOTE") && child.value &&
-        !child.value->starts_with("@@")) {
-      auto shared = notes.find(detail::strip_at(*child.value));
-      if (shared != notes.end()) {
-        child.tag = "NOTE";
-        // Escaped again, so that a shared text beginning with "@" stays text.
-        const std::string& text = shared->second.text;
-        child.value = text.starts_with('@') ? "@" + text : text;
-        if (shared->second.is_private && !marked_private(child)) {
-          child.children.push_back(Node{child.level + 1, std::nullopt, "_KVR_PRIVATE", "Y", {}});
-        }
-      }
-    }
-    inline_shared_notes(child, notes);
+void add_shared_note(LineRef record, SharedNoteMap& notes) {
+  if (auto text = record.text_value()) {
+    notes[detail::strip_at(*record.xref())] = {std::move(*text), marked_private(record)};
   }
 }
 
-namespace {
+// What the mapping needs to know of all records before it maps the first.
+struct RecordCounts {
+  std::size_t individuals = 0, families = 0, sources = 0;
+
+  void count(std::string_view tag) {
+    individuals += tag == "INDI";
+    families += tag == "FAM";
+    sources += tag == "SOUR";
+  }
+};
 
 // Room for every record up front: growing lists of large records would briefly hold two
 // copies of the list.
-void reserve_records(const std::vector<Node>& records, GedcomData& data) {
-  std::size_t individuals = 0, families = 0, sources = 0;
-  for (const Node& record : records) {
-    individuals += record.tag == "INDI";
-    families += record.tag == "FAM";
-    sources += record.tag == "SOUR";
-  }
-  data.individuals.reserve(individuals);
-  data.families.reserve(families);
-  data.sources.reserve(sources);
+void reserve_records(const RecordCounts& counts, GedcomData& data) {
+  data.individuals.reserve(counts.individuals);
+  data.families.reserve(counts.families);
+  data.sources.reserve(counts.sources);
 }
 
 std::vector<Node> header_extensions(const Node& header) {
@@ -203,35 +217,90 @@ std::vector<Node> header_extensions(const Node& header) {
   return lines;
 }
 
-}  // namespace
-
-GedcomData to_domain(const ParsedGedcom& parsed) {
+// The shared notes and counts of parsed records, and each record mapped in turn.
+template <typename Record>
+GedcomData map_records(const Node& header, std::span<Record> records) {
   GedcomData data;
-  data.header_extensions = header_extensions(parsed.header);
-  const SharedNoteMap shared_notes = shared_note_map(parsed.records);
-  reserve_records(parsed.records, data);
-  for (const Node& record : parsed.records) {
-    if (shared_notes.empty()) {
-      map_record(record, shared_notes, data);
-      continue;
+  data.header_extensions = header_extensions(header);
+  SharedNoteMap shared_notes;
+  RecordCounts counts;
+  LineTree tree;
+  for (const Node& record : records) {
+    counts.count(record.tag);
+    if (record.xref && (record.tag == "NOTE" || record.tag == "SNOTE")) {
+      LineTree::from_node(record, tree);
+      add_shared_note(tree.root(), shared_notes);
     }
-    // One record copied at a time, so the input stays as it was without a second whole tree.
-    Node copy = record;
-    inline_record_notes(copy, shared_notes);
-    map_record(copy, shared_notes, data);
+  }
+  reserve_records(counts, data);
+  for (Record& record : records) {
+    LineTree::from_node(record, tree);
+    // The input that stays the caller's is read as it is when no note is shared.
+    if (!std::is_const_v<Record> || !shared_notes.empty()) inline_record_notes(tree, shared_notes);
+    map_record(tree.root(), shared_notes, data);
+    // The lines of a mapped record are no longer needed, when they are the caller's to drop.
+    if constexpr (!std::is_const_v<Record>) record = Node{};
   }
   return data;
 }
 
+}  // namespace
+
+SharedNoteMap shared_note_map(const std::vector<Node>& records) {
+  SharedNoteMap notes;
+  LineTree tree;
+  for (const Node& record : records) {
+    LineTree::from_node(record, tree);
+    if (is_shared_note(tree.root())) add_shared_note(tree.root(), notes);
+  }
+  return notes;
+}
+
+void inline_shared_notes(Node& node, const SharedNoteMap& notes) {
+  if (notes.empty()) return;
+  // Views into `node` are not to outlive it; the result is built whole before it replaces it.
+  LineTree tree;
+  LineTree::from_node(node, tree);
+  inline_notes_below(tree, 0, notes);
+  node = tree.root().to_node();
+}
+
+GedcomData to_domain(const ParsedGedcom& parsed) {
+  return map_records(parsed.header, std::span<const Node>(parsed.records));
+}
+
 GedcomData to_domain(ParsedGedcom&& parsed) {
+  return map_records(parsed.header, std::span<Node>(parsed.records));
+}
+
+std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace) {
+  // A first pass for what every record's mapping needs: the header, the shared notes and the
+  // counts. It checks every line, so the second pass meets no fault.
+  SharedNoteMap shared_notes;
+  RecordCounts counts;
+  std::optional<Node> header;
+  LineTree tree;
+  auto wanted = [](std::string_view tag) {
+    return tag == "NOTE" || tag == "SNOTE" || tag == "HEAD";
+  };
+  RecordScanner first(text, keep_whitespace);
+  while (first.next(tree, wanted)) {
+    LineRef record = tree.root();
+    counts.count(record.tag());
+    if (is_shared_note(record)) add_shared_note(record, shared_notes);
+    if (record.tag() == "HEAD") header = record.to_node();
+  }
+  if (first.error) return std::unexpected(std::move(*first.error));
+  if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
+
   GedcomData data;
-  data.header_extensions = header_extensions(parsed.header);
-  const SharedNoteMap shared_notes = shared_note_map(parsed.records);
-  reserve_records(parsed.records, data);
-  for (Node& record : parsed.records) {
-    inline_record_notes(record, shared_notes);
-    map_record(record, shared_notes, data);
-    record = Node{};  // the lines of a mapped record are no longer needed
+  data.header_extensions = header_extensions(*header);
+  reserve_records(counts, data);
+  RecordScanner second(text, keep_whitespace);
+  while (second.next(tree)) {
+    if (tree.root().tag() == "HEAD") continue;
+    inline_record_notes(tree, shared_notes);
+    map_record(tree.root(), shared_notes, data);
   }
   return data;
 }

@@ -1,0 +1,159 @@
+#include "line_tree.hpp"
+
+#include <charconv>
+
+#include "kvr_core/unicode.hpp"
+#include "text_join.hpp"
+
+namespace kvr_gedcom::detail {
+
+namespace unicode = kvr_core::unicode;
+
+namespace {
+
+constexpr std::string_view kLegacyPrefix = "_OSMR_";
+constexpr std::string_view kPrefix = "_KVR_";
+
+std::optional<std::uint64_t> read_level(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t level = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return level;
+}
+
+}  // namespace
+
+std::optional<Line> split_line(std::string_view line, bool keep_whitespace) {
+  while (line.ends_with('\r')) line.remove_suffix(1);
+  line = unicode::trim_start(line);
+
+  std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  auto level = read_level(line.substr(0, blank));
+  if (!level) return std::nullopt;
+
+  Line parts;
+  parts.level = *level;
+  std::string_view rest = unicode::trim_start(line.substr(blank + 1));
+  if (rest.starts_with('@')) {
+    std::size_t xref_end = rest.find(' ');
+    if (xref_end == std::string_view::npos) return std::nullopt;
+    parts.xref = rest.substr(0, xref_end);
+    rest.remove_prefix(xref_end + 1);
+  }
+  std::size_t tag_end = rest.find(' ');
+  parts.tag = rest.substr(0, tag_end);
+  if (tag_end != std::string_view::npos) {
+    std::string_view value = rest.substr(tag_end + 1);
+    if (!keep_whitespace) value = unicode::trim(value);
+    if (!value.empty()) parts.value = value;
+  }
+  return parts;
+}
+
+// LineRef
+
+std::uint64_t LineRef::level() const { return tree_->at(index_).level; }
+std::string_view LineRef::tag() const { return tree_->at(index_).tag; }
+const std::optional<std::string_view>& LineRef::xref() const { return tree_->at(index_).xref; }
+const std::optional<std::string_view>& LineRef::value() const { return tree_->at(index_).value; }
+bool LineRef::has_children() const { return tree_->at(index_).end > index_ + 1; }
+
+LineRef::Iterator& LineRef::Iterator::operator++() {
+  index_ = tree_->at(index_).end;
+  return *this;
+}
+
+LineRef::Children LineRef::children() const {
+  return {{*tree_, index_ + 1}, {*tree_, tree_->at(index_).end}};
+}
+
+std::optional<std::string> LineRef::text_value() const {
+  return joined_text(value(), children(), [](LineRef child) { return child.tag(); },
+                     [](LineRef child) { return child.value(); });
+}
+
+Node LineRef::to_node() const {
+  Node node{level(), owned(xref()), std::string(tag()), owned(value()), {}};
+  std::size_t count = 0;
+  for ([[maybe_unused]] LineRef child : children()) ++count;
+  node.children.reserve(count);
+  for (LineRef child : children()) node.children.push_back(child.to_node());
+  return node;
+}
+
+// LineTree
+
+void LineTree::clear() {
+  lines_.clear();
+  open_.clear();
+  owned_.clear();
+}
+
+void LineTree::add(std::size_t depth, Line line) {
+  while (open_.size() > depth) {
+    lines_[open_.back()].end = size();
+    open_.pop_back();
+  }
+  open_.push_back(size());
+  lines_.push_back(line);
+}
+
+void LineTree::close_all() {
+  for (std::uint32_t index : open_) lines_[index].end = size();
+  open_.clear();
+}
+
+std::string_view LineTree::own(std::string text) { return owned_.emplace_back(std::move(text)); }
+
+void LineTree::append_child(std::uint32_t parent, Line line) {
+  const std::uint32_t at = lines_[parent].end;
+  for (std::uint32_t i = 0; i < size(); ++i) {
+    // Lines after the new one move down by one; the parent and the lines around it grow.
+    if (lines_[i].end > at || (i <= parent && lines_[i].end == at)) ++lines_[i].end;
+  }
+  line.end = at + 1;
+  lines_.insert(lines_.begin() + at, line);
+}
+
+void LineTree::from_node(const Node& node, LineTree& tree) {
+  tree.clear();
+  tree.add_subtree(node);
+}
+
+void LineTree::add_subtree(const Node& node) {
+  const std::uint32_t index = size();
+  Line line{node.level, std::nullopt, node.tag, std::nullopt, 0};
+  if (node.xref) line.xref = *node.xref;
+  if (node.value) line.value = *node.value;
+  lines_.push_back(line);
+  for (const Node& child : node.children) add_subtree(child);
+  lines_[index].end = size();
+}
+
+// RecordScanner
+
+RecordScanner::RecordScanner(std::string_view text, bool keep_whitespace)
+    : cursor_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text),
+      keep_whitespace_(keep_whitespace) {}
+
+bool RecordScanner::read_line(Line& line) {
+  std::string_view text;
+  while (cursor_.next(text)) {
+    auto parts = split_line(text, keep_whitespace_);
+    if (!parts) continue;
+    line = *parts;
+    if (line.tag.size() > kLegacyPrefix.size() && line.tag.starts_with(kLegacyPrefix)) {
+      std::string renamed(kPrefix);
+      renamed += line.tag.substr(kLegacyPrefix.size());
+      // Kept by the scanner: the line may begin the next record, after this tree is cleared.
+      line.tag = *renamed_tags_.insert(std::move(renamed)).first;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kvr_gedcom::detail
