@@ -23,11 +23,27 @@ std::optional<std::uint64_t> read_level(std::string_view text) {
   return level;
 }
 
+// Most lines begin and end with a visible ASCII character: no white space to trim there, and
+// no need to decode a character to know it.
+bool visible_ascii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte > 0x20 && byte < 0x7F;
+}
+
+std::string_view trim_start(std::string_view text) {
+  return text.empty() || visible_ascii(text.front()) ? text : unicode::trim_start(text);
+}
+
+std::string_view trim(std::string_view text) {
+  if (!text.empty() && visible_ascii(text.front()) && visible_ascii(text.back())) return text;
+  return unicode::trim(text);
+}
+
 }  // namespace
 
-std::optional<Line> split_line(std::string_view line, bool keep_whitespace) {
+std::optional<Line> split_line(std::string_view line, bool keep_whitespace, bool whole) {
   while (line.ends_with('\r')) line.remove_suffix(1);
-  line = unicode::trim_start(line);
+  line = trim_start(line);
 
   std::size_t blank = line.find(' ');
   if (blank == std::string_view::npos) return std::nullopt;
@@ -36,18 +52,19 @@ std::optional<Line> split_line(std::string_view line, bool keep_whitespace) {
 
   Line parts;
   parts.level = *level;
-  std::string_view rest = unicode::trim_start(line.substr(blank + 1));
+  std::string_view rest = trim_start(line.substr(blank + 1));
   if (rest.starts_with('@')) {
     std::size_t xref_end = rest.find(' ');
     if (xref_end == std::string_view::npos) return std::nullopt;
     parts.xref = rest.substr(0, xref_end);
     rest.remove_prefix(xref_end + 1);
   }
+  if (!whole && parts.level != 0) return parts;
   std::size_t tag_end = rest.find(' ');
   parts.tag = rest.substr(0, tag_end);
   if (tag_end != std::string_view::npos) {
     std::string_view value = rest.substr(tag_end + 1);
-    if (!keep_whitespace) value = unicode::trim(value);
+    if (!keep_whitespace) value = trim(value);
     if (!value.empty()) parts.value = value;
   }
   return parts;
@@ -55,20 +72,6 @@ std::optional<Line> split_line(std::string_view line, bool keep_whitespace) {
 
 // LineRef
 
-std::uint64_t LineRef::level() const { return tree_->at(index_).level; }
-std::string_view LineRef::tag() const { return tree_->at(index_).tag; }
-const std::optional<std::string_view>& LineRef::xref() const { return tree_->at(index_).xref; }
-const std::optional<std::string_view>& LineRef::value() const { return tree_->at(index_).value; }
-bool LineRef::has_children() const { return tree_->at(index_).end > index_ + 1; }
-
-LineRef::Iterator& LineRef::Iterator::operator++() {
-  index_ = tree_->at(index_).end;
-  return *this;
-}
-
-LineRef::Children LineRef::children() const {
-  return {{*tree_, index_ + 1}, {*tree_, tree_->at(index_).end}};
-}
 
 std::optional<std::string> LineRef::text_value() const {
   return joined_text(value(), children(), [](LineRef child) { return child.tag(); },
@@ -135,22 +138,41 @@ void LineTree::add_subtree(const Node& node) {
 
 // RecordScanner
 
-RecordScanner::RecordScanner(std::string_view text, bool keep_whitespace)
-    : cursor_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text),
-      keep_whitespace_(keep_whitespace) {}
-
-bool RecordScanner::read_line(Line& line) {
+bool RecordScanner::read_level_zero(Line& line) {
   std::string_view text;
   while (cursor_.next(text)) {
-    auto parts = split_line(text, keep_whitespace_);
+    // Only a level written with a leading zero or plus sign can be level 0.
+    const std::string_view start = trim_start(text);
+    if (!start.starts_with('0') && !start.starts_with('+')) continue;
+    auto parts = split_line(text, keep_whitespace_, true);
+    if (!parts || parts->level != 0) continue;
+    take(line, *parts);
+    return true;
+  }
+  return false;
+}
+
+void RecordScanner::take(Line& line, const Line& parts) {
+  line = parts;
+  if (line.tag.size() > kLegacyPrefix.size() && line.tag.starts_with(kLegacyPrefix)) {
+    std::string renamed(kPrefix);
+    renamed += line.tag.substr(kLegacyPrefix.size());
+    // Kept by the scanner: the line may begin the next record, after this tree is cleared.
+    line.tag = *renamed_tags_.insert(std::move(renamed)).first;
+  }
+}
+
+RecordScanner::RecordScanner(std::string_view text, bool keep_whitespace, bool check_every_line)
+    : cursor_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text),
+      keep_whitespace_(keep_whitespace),
+      check_every_line_(check_every_line) {}
+
+bool RecordScanner::read_line(Line& line, bool whole) {
+  std::string_view text;
+  while (cursor_.next(text)) {
+    auto parts = split_line(text, keep_whitespace_, whole);
     if (!parts) continue;
-    line = *parts;
-    if (line.tag.size() > kLegacyPrefix.size() && line.tag.starts_with(kLegacyPrefix)) {
-      std::string renamed(kPrefix);
-      renamed += line.tag.substr(kLegacyPrefix.size());
-      // Kept by the scanner: the line may begin the next record, after this tree is cleared.
-      line.tag = *renamed_tags_.insert(std::move(renamed)).first;
-    }
+    take(line, *parts);
     return true;
   }
   return false;

@@ -131,7 +131,9 @@ class LineTree {
 // checks them; a fault ends the records and is kept in `error`.
 class RecordScanner {
  public:
-  RecordScanner(std::string_view text, bool keep_whitespace);
+  // Without `check_every_line`, the lines of records that are not kept are skipped unread:
+  // faults among them go unnoticed, so such a scan must be followed by a checking one.
+  RecordScanner(std::string_view text, bool keep_whitespace, bool check_every_line = true);
 
   // The next record into `tree`, or false at the end or at a fault. With `keep` false for a
   // record's tag, the record's lines are checked but not kept (the tree holds its first line
@@ -145,18 +147,44 @@ class RecordScanner {
   std::optional<GedcomError> error;
 
  private:
-  // The next GEDCOM line, with its tag renamed where needed; false at the end.
-  bool read_line(Line& line);
+  // The next GEDCOM line, with its tag renamed where needed; false at the end. Unless `whole`,
+  // a line below level 0 gives no tag or value.
+  bool read_line(Line& line, bool whole);
+  // The next level-0 line, passing over all others unread.
+  bool read_level_zero(Line& line);
+  // `parts` as the scanner's line, its tag renamed where needed.
+  void take(Line& line, const Line& parts);
 
   LineCursor cursor_;
   bool keep_whitespace_;
+  bool check_every_line_;
   std::optional<Line> pending_;  // the level-0 line that begins the next record
   std::vector<std::uint64_t> open_levels_;
   std::unordered_set<std::string> renamed_tags_;
 };
 
-// One line split into views; nothing when it is not a GEDCOM line.
-std::optional<Line> split_line(std::string_view line, bool keep_whitespace);
+// One line split into views; nothing when it is not a GEDCOM line. Unless `whole`, a line
+// below level 0 gives only its level and cross-reference.
+std::optional<Line> split_line(std::string_view line, bool keep_whitespace, bool whole = true);
+
+inline std::uint64_t LineRef::level() const { return tree_->at(index_).level; }
+inline std::string_view LineRef::tag() const { return tree_->at(index_).tag; }
+inline const std::optional<std::string_view>& LineRef::xref() const {
+  return tree_->at(index_).xref;
+}
+inline const std::optional<std::string_view>& LineRef::value() const {
+  return tree_->at(index_).value;
+}
+inline bool LineRef::has_children() const { return tree_->at(index_).end > index_ + 1; }
+
+inline LineRef::Iterator& LineRef::Iterator::operator++() {
+  index_ = tree_->at(index_).end;
+  return *this;
+}
+
+inline LineRef::Children LineRef::children() const {
+  return {{*tree_, index_ + 1}, {*tree_, tree_->at(index_).end}};
+}
 
 template <typename Keep>
 bool RecordScanner::next(LineTree& tree, Keep&& keep) {
@@ -166,7 +194,7 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
   if (!pending_) {
     // Lines before the first record, or after a TRLR, belong to none.
     while (true) {
-      if (!read_line(line)) return false;
+      if (!read_line(line, true)) return false;
       if (line.level == 0 && line.tag == "TRLR") continue;
       if (line.level == 0) break;
       error = GedcomError::parse(
@@ -181,7 +209,7 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
   tree.add(0, *pending_);
   open_levels_.push_back(0);
   pending_.reset();
-  while (read_line(line)) {
+  while (kept || check_every_line_ ? read_line(line, kept) : read_level_zero(line)) {
     const std::uint64_t level = line.level;
     if (level == 0) {
       if (line.tag != "TRLR") pending_ = line;

@@ -274,8 +274,9 @@ GedcomData to_domain(ParsedGedcom&& parsed) {
 }
 
 std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace) {
-  // A first pass for what every record's mapping needs: the header, the shared notes and the
-  // counts. It checks every line, so the second pass meets no fault.
+  // A first pass, over little more than the level-0 lines, for what every record's mapping
+  // needs: the header, the shared notes and the counts. Its faults are left to the second
+  // pass, which checks every line and so meets the first fault of the file.
   SharedNoteMap shared_notes;
   RecordCounts counts;
   std::optional<Node> header;
@@ -283,18 +284,15 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
   auto wanted = [](std::string_view tag) {
     return tag == "NOTE" || tag == "SNOTE" || tag == "HEAD";
   };
-  RecordScanner first(text, keep_whitespace);
+  RecordScanner first(text, keep_whitespace, false);
   while (first.next(tree, wanted)) {
     LineRef record = tree.root();
     counts.count(record.tag());
     if (is_shared_note(record)) add_shared_note(record, shared_notes);
     if (record.tag() == "HEAD") header = record.to_node();
   }
-  if (first.error) return std::unexpected(std::move(*first.error));
-  if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
 
   GedcomData data;
-  data.header_extensions = header_extensions(*header);
   reserve_records(counts, data);
   RecordScanner second(text, keep_whitespace);
   while (second.next(tree)) {
@@ -302,6 +300,9 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
     inline_record_notes(tree, shared_notes);
     map_record(tree.root(), shared_notes, data);
   }
+  if (second.error) return std::unexpected(std::move(*second.error));
+  if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
+  data.header_extensions = header_extensions(*header);
   return data;
 }
 

@@ -59,6 +59,8 @@ TEST(ReadRecords, SameRecordsAndFaultsForCraftedTexts) {
       "0 @I1@ INDI\n1 NAME A /B/\n",
       "0 HEAD\n0 TRLR\n1 NOTE after the end\n",
       "",
+      // a fault in a record that holds no note, before one in a note and one after the end
+      "0 HEAD\n0 @I1@ INDI\n1 BIRT\n70 DATE x\n0 @N1@ NOTE a\n1 A\n3 B\n0 TRLR\n1 C\n",
       // lines around records
       "junk\n0 HEAD\n1 CHAR UTF-8\n0 TRLR\n0 @I1@ INDI\n1 NAME A /B/\n",
       "\xEF\xBB\xBF" "0 HEAD\r1 _OSMR_X y\r0 @I1@ INDI\r1 _OSMR_PRIVATE Y\r0 _OSMR_REC\r1 A b",
