@@ -129,8 +129,7 @@ std::vector<NestedUnknown> nested_unknown_if(LineRef node, KnownTag known) {
   return entries;
 }
 
-ExchangeExtras exchange_extras_if(LineRef node, KnownTag known) {
-  ExchangeExtras extras;
+void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras) {
   // The first line of each extension tag, found in one pass over the children.
   std::array<std::optional<LineRef>, kExtensionTags.size()> first{};
   for (LineRef child : node.children()) {
@@ -176,11 +175,11 @@ ExchangeExtras exchange_extras_if(LineRef node, KnownTag known) {
   if (auto json_text = text(Extension::Fields)) extras.template_values = field_values(*json_text);
   extras.native_template_data = text(Extension::NativeTemplate);
   extras.nested_unknown = nested_unknown_if(node, known);
-  return extras;
 }
 
-ExchangeExtras exchange_extras(LineRef node, std::span<const std::string_view> known) {
-  return exchange_extras_if(node, [known](std::string_view tag) { return contains(known, tag); });
+void fill_extras(LineRef node, std::span<const std::string_view> known, ExchangeExtras& extras) {
+  fill_extras_if(
+      node, [known](std::string_view tag) { return contains(known, tag); }, extras);
 }
 
 std::vector<NestedUnknown> nested_unknown(LineRef node, std::span<const std::string_view> known) {
@@ -192,7 +191,9 @@ std::vector<NestedUnknown> nested_unknown(LineRef node, std::span<const std::str
 ExchangeExtras exchange_extras(const Node& node, std::span<const std::string_view> known) {
   detail::LineTree tree;
   detail::LineTree::from_node(node, tree);
-  return detail::exchange_extras(tree.root(), known);
+  ExchangeExtras extras;
+  detail::fill_extras(tree.root(), known, extras);
+  return extras;
 }
 
 std::vector<NestedUnknown> nested_unknown(const Node& node,

@@ -28,10 +28,12 @@ class KnownTag {
   bool (*call_)(const void*, std::string_view);
 };
 
-ExchangeExtras exchange_extras_if(LineRef node, KnownTag known);
+// The extras of `node` into `extras`, which is as new: records are large, and filled in place
+// they need no temporary copy to be moved and dropped.
+void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras);
 std::vector<NestedUnknown> nested_unknown_if(LineRef node, KnownTag known);
 
-ExchangeExtras exchange_extras(LineRef node, std::span<const std::string_view> known);
+void fill_extras(LineRef node, std::span<const std::string_view> known, ExchangeExtras& extras);
 std::vector<NestedUnknown> nested_unknown(LineRef node, std::span<const std::string_view> known);
 
 }  // namespace kvr_gedcom::detail

@@ -110,22 +110,19 @@ std::optional<std::uint32_t> read_spouse_order(LineRef fams) {
   return number;
 }
 
-GFact read_identifier(LineRef line) {
-  GFact fact;
+void fill_identifier(LineRef line, GFact& fact) {
   fact.tag = line.tag();
   fact.value = line.text_value();
-  fact.extras = exchange_extras_if(line, [](std::string_view) { return false; });
-  return fact;
+  fill_extras_if(line, [](std::string_view) { return false; }, fact.extras);
 }
 
 }  // namespace
 
-IndiRecord read_individual(LineRef record, const SharedNoteMap& shared_notes) {
-  IndiRecord person;
+void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiRecord& person) {
   person.xref = xref_of(record.xref());
   // Every line of an individual is mapped somewhere, so none is kept as unknown.
-  person.extras = exchange_extras_if(
-      record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; });
+  fill_extras_if(
+      record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; }, person.extras);
 
   // Facts are large; room for exactly as many as there will be.
   person.facts.reserve(static_cast<std::size_t>(
@@ -167,9 +164,9 @@ IndiRecord read_individual(LineRef record, const SharedNoteMap& shared_notes) {
       }
       ++note_position;
     } else if (is_identifier(tag)) {
-      person.facts.push_back(read_identifier(line));
+      fill_identifier(line, person.facts.emplace_back());
     } else if (!is_not_a_fact(tag)) {
-      person.facts.push_back(fact_of(line));
+      fill_fact(line, person.facts.emplace_back());
       if (is_custom_tag(tag)) custom.push_back({std::string(tag), line.text_value().value_or("")});
     }
   }
@@ -177,7 +174,6 @@ IndiRecord read_individual(LineRef record, const SharedNoteMap& shared_notes) {
   if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
   person.media = media_lines(record, &person.media_files);
   person.citations = citations_of(record);
-  return person;
 }
 
 }  // namespace kvr_gedcom::detail

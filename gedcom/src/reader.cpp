@@ -59,31 +59,29 @@ std::optional<std::string> first_pointer(LineRef record, std::string_view tag) {
   return detail::strip_at(*line->value());
 }
 
-FamRecord read_family(LineRef record) {
-  FamRecord family;
+void fill_family(LineRef record, FamRecord& family) {
   family.xref = xref_of(record.xref());
-  family.extras = detail::exchange_extras_if(record, [](std::string_view tag) { return is_family_known(tag); });
+  detail::fill_extras_if(
+      record, [](std::string_view tag) { return is_family_known(tag); }, family.extras);
   family.husband = first_pointer(record, "HUSB");
   family.wife = first_pointer(record, "WIFE");
   for (LineRef line : record.children()) {
     if (line.tag() == "CHIL") {
       if (line.value()) family.children.push_back(detail::strip_at(*line.value()));
     } else if (is_couple_fact(line.tag())) {
-      GFact fact = detail::fact_of(line);
+      GFact& fact = family.facts.emplace_back();
+      detail::fill_fact(line, fact);
       if (fact.tag == "REFN") fact.tag = "REFNU";
-      family.facts.push_back(std::move(fact));
     }
   }
   detail::read_notes(record, family.notes, family.notes_private, family.extras.note_positions);
   family.media = detail::media_lines(record, &family.media_files);
   family.citations = detail::citations_of(record);
-  return family;
 }
 
-SourRecord read_source(LineRef record) {
-  SourRecord source;
+void fill_source(LineRef record, SourRecord& source) {
   source.xref = xref_of(record.xref());
-  source.extras = detail::exchange_extras(record, kSourceKnown);
+  detail::fill_extras(record, kSourceKnown, source.extras);
   source.title = first_text(record, "TITL");
   source.author = first_text(record, "AUTH");
   source.publication = first_text(record, "PUBL");
@@ -94,13 +92,11 @@ SourRecord read_source(LineRef record) {
   }
   source.notes = note_texts(record);
   source.media = detail::media_lines(record);
-  return source;
 }
 
-RepoRecord read_repository(LineRef record) {
-  RepoRecord repository;
+void fill_repository(LineRef record, RepoRecord& repository) {
   repository.xref = xref_of(record.xref());
-  repository.extras = detail::exchange_extras(record, kRepositoryKnown);
+  detail::fill_extras(record, kRepositoryKnown, repository.extras);
   repository.extras.record_note.reset();
   for (const std::string& text : note_texts(record)) {
     auto& note = repository.extras.record_note;
@@ -110,7 +106,6 @@ RepoRecord read_repository(LineRef record) {
   repository.address = first_text(record, "ADDR");
   repository.phone = first_text(record, "PHON");
   repository.email = first_text(record, "EMAIL");
-  return repository;
 }
 
 // Replaces pointers to shared notes among the lines below `node` by the note's text, at every
@@ -160,15 +155,15 @@ void inline_record_notes(LineTree& tree, const SharedNoteMap& shared_notes) {
 void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
   const std::string_view tag = record.tag();
   if (tag == "INDI") {
-    data.individuals.push_back(detail::read_individual(record, shared_notes));
+    detail::fill_individual(record, shared_notes, data.individuals.emplace_back());
   } else if (tag == "FAM") {
-    data.families.push_back(read_family(record));
+    fill_family(record, data.families.emplace_back());
   } else if (tag == "SOUR") {
-    data.sources.push_back(read_source(record));
+    fill_source(record, data.sources.emplace_back());
   } else if (tag == "REPO") {
-    data.repositories.push_back(read_repository(record));
+    fill_repository(record, data.repositories.emplace_back());
   } else if (tag == "OBJE") {
-    data.media.push_back(detail::media_of(record));
+    detail::fill_media(record, data.media.emplace_back());
   } else if (tag == "NOTE" || tag == "SNOTE") {
     if (auto text = record.text_value()) data.notes.emplace_back(xref_of(record.xref()), *text);
   } else if (tag == "_KVR_CITATION") {

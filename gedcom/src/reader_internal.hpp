@@ -6,12 +6,14 @@
 
 namespace kvr_gedcom::detail {
 
-IndiRecord read_individual(LineRef record, const SharedNoteMap& shared_notes);
+// Each reader fills a record that is as new, in place: the records are large, and a
+// temporary would be moved and dropped.
+void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiRecord& person);
+void fill_fact(LineRef line, GFact& fact);
+void fill_citation(LineRef line, SourceRef& citation);
+void fill_media(LineRef node, GMedia& media);
 
-GFact fact_of(LineRef line);
-SourceRef citation_of(LineRef line);
 std::vector<SourceRef> citations_of(LineRef node);
-GMedia media_of(LineRef node);
 
 // The texts of the NOTE children of `node` that have one, each with its privacy flag and its
 // place among the NOTE lines.

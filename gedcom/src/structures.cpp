@@ -68,32 +68,29 @@ GMediaFile read_media_file(LineRef file, const std::optional<std::string>& objec
 
 namespace detail {
 
-GFact fact_of(LineRef line) {
-  GFact fact;
+void fill_fact(LineRef line, GFact& fact) {
   fact.tag = line.tag();
   fact.value = line.text_value();
   if (!fact.value) fact.value = first_text(line, "TEXT");
   fact.fact_type = first_text(line, "TYPE");
   fact.date = first_text(line, "DATE");
   fact.place = first_text(line, "PLAC");
-  fact.extras = detail::exchange_extras(line, kFactKnown);
+  fill_extras(line, kFactKnown, fact.extras);
   // Every NOTE is its own note: dropping all but the first would lose what the user wrote.
   detail::read_notes(line, fact.notes, fact.notes_private, fact.extras.note_positions);
   auto first_note = first_child(line, "NOTE");
   fact.extras.note_private = first_note && marked_private(*first_note);
   fact.citations = citations_of(line);
   fact.media = detail::media_lines(line);
-  return fact;
 }
 
-SourceRef citation_of(LineRef line) {
-  SourceRef citation;
+void fill_citation(LineRef line, SourceRef& citation) {
   if (is_pointer(line.value())) {
     citation.source = strip_at(*line.value());
   } else {
     citation.text = line.text_value();
   }
-  citation.extras = detail::exchange_extras(line, kCitationKnown);
+  fill_extras(line, kCitationKnown, citation.extras);
   citation.page = first_text(line, "PAGE");
   for (LineRef child : line.children()) {
     if (child.tag() != "NOTE") continue;
@@ -102,13 +99,12 @@ SourceRef citation_of(LineRef line) {
   if (auto data = first_child(line, "DATA")) citation.data_text = first_text(*data, "TEXT");
   citation.quality = read_quality(line);
   citation.media = detail::media_lines(line);
-  return citation;
 }
 
 std::vector<SourceRef> citations_of(LineRef node) {
   std::vector<SourceRef> citations;
   for (LineRef child : node.children()) {
-    if (child.tag() == "SOUR") citations.push_back(citation_of(child));
+    if (child.tag() == "SOUR") fill_citation(child, citations.emplace_back());
   }
   return citations;
 }
@@ -131,16 +127,15 @@ std::vector<GMedia> media_lines(LineRef node, std::vector<std::string>* files) {
   std::vector<GMedia> media;
   for (LineRef child : node.children()) {
     if (child.tag() != "OBJE") continue;
-    media.push_back(media_of(child));
+    fill_media(child, media.emplace_back());
     if (!files) continue;
     if (auto file = first_text(child, "FILE")) files->push_back(std::move(*file));
   }
   return media;
 }
 
-GMedia media_of(LineRef node) {
-  GMedia media;
-  media.extras = detail::exchange_extras(node, kMediaKnown);
+void fill_media(LineRef node, GMedia& media) {
+  fill_extras(node, kMediaKnown, media.extras);
   bool private_note = false;
   for (LineRef child : node.children()) {
     if (child.tag() != "NOTE" || !marked_private(child)) continue;
@@ -173,7 +168,6 @@ GMedia media_of(LineRef node) {
       media.files.push_back(read_media_file(child, title));
     }
   }
-  return media;
 }
 
 }  // namespace detail
@@ -181,13 +175,17 @@ GMedia media_of(LineRef node) {
 GFact read_fact(const Node& line) {
   detail::LineTree tree;
   detail::LineTree::from_node(line, tree);
-  return detail::fact_of(tree.root());
+  GFact fact;
+  detail::fill_fact(tree.root(), fact);
+  return fact;
 }
 
 SourceRef read_citation(const Node& line) {
   detail::LineTree tree;
   detail::LineTree::from_node(line, tree);
-  return detail::citation_of(tree.root());
+  SourceRef citation;
+  detail::fill_citation(tree.root(), citation);
+  return citation;
 }
 
 std::vector<SourceRef> read_citations(const Node& node) {
@@ -199,7 +197,9 @@ std::vector<SourceRef> read_citations(const Node& node) {
 GMedia read_media(const Node& node) {
   detail::LineTree tree;
   detail::LineTree::from_node(node, tree);
-  return detail::media_of(tree.root());
+  GMedia media;
+  detail::fill_media(tree.root(), media);
+  return media;
 }
 
 }  // namespace kvr_gedcom
