@@ -26,7 +26,7 @@ bench: deps
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_TESTS=OFF \
-	      -DKVR_FUZZ=ON -DKVR_WERROR=OFF -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
+	      -DKVR_FUZZ=ON -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
 clean:

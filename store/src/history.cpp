@@ -11,6 +11,7 @@
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
+#include "savepoint.hpp"
 
 namespace kvr_store::history {
 
@@ -27,6 +28,12 @@ constexpr std::array<std::string_view, 26> DELETE_ORDER = {
     "source_template_conflict", "source_template_link", "master_source", "repository",
     "source_template_field", "source_template"};
 // clang-format on
+
+// Compact JSON text; images made by hand may hold text that is not UTF-8, which would
+// otherwise throw, so it is replaced by U+FFFD as the database's own values are.
+std::string compact(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 std::string_view key_column(std::string_view table) { return table == "setting" ? "name" : "id"; }
 
@@ -72,10 +79,20 @@ std::optional<std::int64_t> integer_member(const json& image, std::string_view n
   return as_int64(*found);
 }
 
-const json* string_member(const json& image, std::string_view name) {
-  if (!image.is_object()) return nullptr;
-  const auto found = image.find(name);
-  return found != image.end() && found->is_string() ? &*found : nullptr;
+// A key member as the table holds it: a text imaged behind TEXT_PREFIX is looked up and
+// deleted under its own value.
+json stored_key(const json& member) {
+  if (member.is_string())
+    if (auto value = replay_value(member); std::holds_alternative<std::string>(value))
+      return std::get<std::string>(std::move(value));
+  return member;
+}
+
+std::optional<std::string> setting_name(const json& image) {
+  if (!image.is_object()) return std::nullopt;
+  const auto found = image.find("name");
+  if (found == image.end() || !found->is_string()) return std::nullopt;
+  return stored_key(*found).get<std::string>();
 }
 
 const std::vector<RowImage>* rows_of(const RowImages& images, std::string_view table) {
@@ -155,15 +172,14 @@ Result<void> delete_setting_rows(sqlite::Connection& db, const RowImages& target
   std::set<std::string> kept;
   if (const auto* rows = rows_of(target, "setting"))
     for (const auto& image : *rows)
-      if (const json* name = string_member(image, "name")) kept.insert(name->get<std::string>());
+      if (auto name = setting_name(image)) kept.insert(std::move(*name));
   json names = json::array();
   if (const auto* rows = rows_of(other, "setting"))
     for (const auto& image : *rows)
-      if (const json* name = string_member(image, "name");
-          name && !kept.contains(name->get<std::string>()))
-        names.push_back(*name);
+      if (auto name = setting_name(image); name && !kept.contains(*name))
+        names.push_back(std::move(*name));
   return run_with_text(db, "DELETE FROM setting WHERE name IN (SELECT value FROM json_each(?1))",
-                       names.dump());
+                       compact(names));
 }
 
 Result<void> delete_rows_by_id(sqlite::Connection& db, std::string_view table,
@@ -181,7 +197,7 @@ Result<void> delete_rows_by_id(sqlite::Connection& db, std::string_view table,
   // The table is one of the fixed names of DELETE_ORDER.
   return run_with_text(
       db, fmt::format("DELETE FROM {} WHERE id IN (SELECT value FROM json_each(?1))", table),
-      ids.dump());
+      compact(ids));
 }
 
 // Writes one image back: inserted under its key, or updated in place (no delete, so nothing
@@ -269,7 +285,6 @@ Result<StoredEntry> read_entry(const sqlite::Row& row) {
 Result<void> replay_in_transaction(sqlite::Connection& db, const Direction& direction,
                                    const StoredEntry& entry, const RowImages& before,
                                    const RowImages& after) {
-  KVR_TRY(db.execute_batch("BEGIN DEFERRED"));
   KVR_TRY(direction.restore_before ? apply_side(db, before, after) : apply_side(db, after, before));
   KVR_TRY(db.execute(direction.flip, {entry.seq}));
   return db.execute_batch("COMMIT");
@@ -286,23 +301,13 @@ Result<std::optional<HistoryEntry>> replay(sqlite::Connection& db, const Directi
     return fail_message(fmt::format(
         "Cannot {} \"{}\": the saved history of this edit is damaged, so nothing was changed.",
         direction.verb, entry.label));
+  // A transaction that is already open is the caller's: refused, and not rolled back here.
+  KVR_TRY(db.execute_batch("BEGIN DEFERRED"));
   if (auto done = replay_in_transaction(db, direction, entry, *before, *after); !done) {
     if (!db.is_autocommit()) (void)db.execute_batch("ROLLBACK");
     return std::unexpected(std::move(done.error()));
   }
   return HistoryEntry{entry.kind, entry.label, parse_affected(entry.affected)};
-}
-
-// Keeps a successful frame's savepoint, or rolls it back; a release that fails rolls back
-// too, so that the tree matches the error the caller reports.
-Result<void> finish_savepoint(sqlite::Connection& db, std::string_view name, Result<void> done) {
-  if (done) {
-    auto released = db.execute_batch(fmt::format("RELEASE {}", name));
-    if (released) return {};
-    done = std::move(released);
-  }
-  (void)db.execute_batch(fmt::format("ROLLBACK TO {0}; RELEASE {0}", name));
-  return done;
 }
 
 }  // namespace
@@ -349,7 +354,7 @@ sqlite::Value replay_value(const RowImage& value) {
       return text;
     }
     default:
-      return value.dump();
+      return compact(value);
   }
 }
 
@@ -382,7 +387,8 @@ Result<RowImages> current_rows(sqlite::Connection& db, const RowImages& images) 
     std::set<std::string> keys;  // by JSON text, which also drops repeats
     for (const auto& image : rows)
       if (image.is_object())
-        if (const auto found = image.find(key); found != image.end()) keys.insert(found->dump());
+        if (const auto found = image.find(key); found != image.end())
+          keys.insert(compact(stored_key(*found)));
     // Rows without the key cannot be looked up again (nor replayed).
     if (keys.empty()) {
       current[table] = {};
@@ -417,7 +423,7 @@ void dedup_rows_by_id(std::vector<RowImage>& rows) {
 std::string to_json_text(const RowImages& images) {
   json object = json::object();
   for (const auto& [table, rows] : images) object[table] = rows;
-  return object.dump();
+  return compact(object);
 }
 
 std::optional<RowImages> parse_row_images(std::string_view text) {
@@ -482,7 +488,6 @@ Result<void> apply_side(sqlite::Connection& db, const RowImages& target, const R
 Result<void> run_workspace_edit(Store& store, std::string_view label, const Scope& scope,
                                 const std::function<Result<void>(sqlite::Connection&)>& change) {
   auto& db = store.db();
-  KVR_TRY(db.execute_batch("SAVEPOINT workspace_edit"));
   const auto edit = [&]() -> Result<void> {
     auto before = scope(db);
     if (!before) return std::unexpected(std::move(before.error()));
@@ -492,20 +497,19 @@ Result<void> run_workspace_edit(Store& store, std::string_view label, const Scop
     if (*before == *after) return {};
     return record(db, "workspace", label, {}, *before, *after);
   };
-  return finish_savepoint(db, "workspace_edit", edit());
+  return in_savepoint(db, "workspace_edit", edit);
 }
 
 Result<void> run_genealogy_edit(
     Store& store, std::string_view kind, std::string_view label,
     const std::function<Result<void>(sqlite::Connection&, GenealogyImages&)>& change) {
   auto& db = store.db();
-  KVR_TRY(db.execute_batch("SAVEPOINT genealogy_edit"));
   const auto edit = [&]() -> Result<void> {
     GenealogyImages images;
     KVR_TRY(change(db, images));
     return record(db, kind, label, images.affected, images.before, images.after);
   };
-  return finish_savepoint(db, "genealogy_edit", edit());
+  return in_savepoint(db, "genealogy_edit", edit);
 }
 
 }  // namespace kvr_store::history

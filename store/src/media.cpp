@@ -18,10 +18,18 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The last component; a trailing separator does not end the path with an empty one.
+std::string last_component(const std::filesystem::path& path) {
+  std::string name;
+  for (const auto& part : path)
+    if (!part.empty()) name = part.string();
+  return name;
+}
+
 }  // namespace
 
 bool is_media_type(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
+  const std::string name = last_component(path);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   const std::string_view extension = std::string_view(name).substr(dot + 1);

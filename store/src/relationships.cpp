@@ -19,7 +19,8 @@ std::string folded(std::string_view text) {
 }
 
 // Links whose two natures differ and whose nature on one side alone was changed by an applied
-// nature edit, on the side that does not match that parent's sex.
+// nature edit, on the side that does not match that parent's sex. A history entry whose images
+// are damaged is passed over: it must not keep the whole tree from opening.
 constexpr std::string_view CANDIDATES_SQL =
     "SELECT DISTINCT cl.id, cl.child_id, cl.relationship_id "
     "FROM child_link cl JOIN relationship r ON r.id=cl.relationship_id "
@@ -28,8 +29,10 @@ constexpr std::string_view CANDIDATES_SQL =
     "JOIN op_history h ON h.applied=1 AND h.seq<=?1 "
     "AND (h.kind='update_child_link' OR (h.kind='workspace' AND h.label IN "
     "('Change relationship','Change relationships'))) "
-    "JOIN json_each(h.before_json, '$.child_link') b ON json_extract(b.value,'$.id')=cl.id "
-    "JOIN json_each(h.after_json, '$.child_link') a ON json_extract(a.value,'$.id')=cl.id "
+    "JOIN json_each(CASE WHEN json_valid(h.before_json) THEN h.before_json ELSE '{}' END, "
+    "'$.child_link') b ON json_extract(b.value,'$.id')=cl.id "
+    "JOIN json_each(CASE WHEN json_valid(h.after_json) THEN h.after_json ELSE '{}' END, "
+    "'$.child_link') a ON json_extract(a.value,'$.id')=cl.id "
     "WHERE cl.father_nature<>cl.mother_nature AND ("
     "(p2.sex='M' "
     "AND json_extract(b.value,'$.father_nature') IS NOT json_extract(a.value,'$.father_nature') "

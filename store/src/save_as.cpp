@@ -13,6 +13,7 @@
 #include "kvr_store/media.hpp"
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/store.hpp"
+#include "savepoint.hpp"
 #include "uuid.hpp"
 
 namespace kvr_store {
@@ -53,6 +54,14 @@ bool names_regular_file(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+Result<void> flush_written_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error({errno, std::system_category()}));
+  if (auto flushed = Store::fsync_file(fd); !flushed)
+    return std::unexpected(io_error(flushed.error()));
+  return {};
+}
+
 // Copies one media file beside the destination; the new stored name, or the I/O error.
 Result<std::string> copy_media_file(const fs::path& source, const fs::path& target_folder,
                                     std::vector<fs::path>& created) {
@@ -69,6 +78,8 @@ Result<std::string> copy_media_file(const fs::path& source, const fs::path& targ
     return std::unexpected(io_error(error));
   }
   created.push_back(copy);
+  // The published tree will name this file, so its content must be on disk before it is.
+  KVR_TRY(flush_written_file(copy));
   return name;
 }
 
@@ -110,19 +121,11 @@ Result<std::vector<MediaItem>> read_media_items(sqlite::Connection& db) {
   return items;
 }
 
-Result<void> flush_written_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(io_error({errno, std::system_category()}));
-  if (auto flushed = Store::fsync_file(fd); !flushed)
-    return std::unexpected(io_error(flushed.error()));
-  return {};
-}
-
 // Steps 6 to 12 of the save: everything that leaves files to remove when it fails.
 Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path& destination,
                         const fs::path& temp, std::optional<Store>& copy,
                         std::vector<fs::path>& created) {
-  KVR_TRY(store.db().execute("VACUUM INTO ?1", {path_text(temp)}));
+  KVR_TRY(store.db().execute("VACUUM INTO ?1", {path_text(sqlite::plain_file_name(temp))}));
   reach(Step::CopyVacuumed);
   auto opened = Store::open_kvr(temp);
   if (!opened) return std::unexpected(std::move(opened.error()));
@@ -178,7 +181,6 @@ Result<std::vector<fs::path>> Store::make_media_portable(const fs::path& tree_pa
   const fs::path target_folder = safe_write::folder_of(destination);
   auto items = read_media_items(db_);
   if (!items) return std::unexpected(std::move(items.error()));
-  KVR_TRY(db_.execute_batch("SAVEPOINT portable_media"));
   std::vector<fs::path> created;
   const auto rewrite = [&]() -> Result<void> {
     for (const MediaItem& item : *items) {
@@ -189,14 +191,13 @@ Result<std::vector<fs::path>> Store::make_media_portable(const fs::path& tree_pa
     }
     return {};
   };
-  if (auto done = rewrite(); !done) {
-    (void)db_.execute_batch("ROLLBACK TO portable_media; RELEASE portable_media");
+  if (auto done = in_savepoint(db_, "portable_media", rewrite); !done) {
     remove_files(created);
     return std::unexpected(std::move(done.error()));
   }
-  if (auto released = db_.execute_batch("RELEASE portable_media"); !released) {
-    remove_files(created);
-    return std::unexpected(std::move(released.error()));
+  if (!created.empty()) {
+    safe_write::sync_dir(target_folder / "media");
+    safe_write::sync_dir(target_folder);
   }
   return created;
 }

@@ -181,8 +181,15 @@ Result<void> Statement::run() {
 
 // --- Connection --------------------------------------------------------------------------
 
+std::filesystem::path plain_file_name(const std::filesystem::path& path) {
+  // SQLite reads a name as a URI only when it begins with "file:"; "./" in front keeps such a
+  // relative path a plain file.
+  if (path.native().starts_with("file:")) return std::filesystem::path(".") / path;
+  return path;
+}
+
 Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
-  const std::string& name = path.native();
+  const std::string name = plain_file_name(path).native();
   if (name.find('\0') != std::string::npos)
     return std::unexpected(StoreError(SqliteError{SQLITE_MISUSE, "path contains a NUL byte"}));
   sqlite3* db = nullptr;

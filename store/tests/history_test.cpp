@@ -136,6 +136,10 @@ TEST(RowImages, JsonFormIsCompactAndSortedAndOnlyArraysOfTablesRead) {
   const std::string text = history::to_json_text(images);
   EXPECT_EQ(text, R"({"fact":[],"person":[{"display_name":"A","id":1}]})");
   EXPECT_EQ(history::parse_row_images(text), images);
+  // Images made by hand may hold text that is not UTF-8; it is stored as the database would image
+  // it.
+  EXPECT_EQ(history::to_json_text({{"note", {json{{"text", "a\xff"}}}}}),
+            "{\"note\":[{\"text\":\"a\xef\xbf\xbd\"}]}");
   for (const char* bad : {"", "[]", "{\"person\":{}}", "{\"person\":1}", "not json"})
     EXPECT_FALSE(history::parse_row_images(bad).has_value()) << bad;
 }
@@ -189,6 +193,22 @@ TEST_F(History, CurrentRowsFollowsTheKeysOfTheImages) {
   EXPECT_EQ(now.at("person")[1]["id"], 2);
   ASSERT_EQ(now.at("setting").size(), 1u);
   EXPECT_EQ(now.at("setting")[0]["value"], "1");
+}
+
+TEST_F(History, SettingsNamedLikeImageMarkersAreFoundAndReplayedByTheirOwnNames) {
+  for (const std::string name : {"__text__x", "__blob_hex__00ff"}) {
+    SCOPED_TRACE(name);
+    set_value(name, "A");
+    set_value(name, "B");
+    const auto images = ok(workflows::snapshot(db(), "setting", "name=?1", {name}));
+    EXPECT_EQ(ok(history::current_rows(db(), images)), images);
+    ok(history::undo(db()));
+    EXPECT_EQ(setting(name), "A");
+    ok(history::undo(db()));
+    EXPECT_EQ(setting(name), std::nullopt);
+    ok(history::redo(db()));
+    EXPECT_EQ(setting(name), "A");
+  }
 }
 
 // --- The generic frame ---------------------------------------------------------------------
@@ -481,6 +501,13 @@ TEST_F(History, UnreadableEntriesAndFailedReplaysLeaveTheEntryInEffect) {
   EXPECT_EQ(tree_state(db()), with_type);
   EXPECT_EQ(ok(history::depth(db())), (history::HistoryDepth{1, 0}));
   EXPECT_TRUE(db().is_autocommit());
+
+  // Called inside a transaction of someone else, undo refuses and leaves that work pending.
+  ok(db().execute_batch("BEGIN; INSERT INTO setting(name, value) VALUES('pending', '1')"));
+  EXPECT_TRUE(error_text(history::undo(db())).starts_with("database: cannot start a transaction"));
+  EXPECT_FALSE(db().is_autocommit());
+  ok(db().execute_batch("COMMIT"));
+  EXPECT_EQ(setting("pending"), "1");
 }
 
 }  // namespace

@@ -12,13 +12,23 @@ TEST(Media, IsMediaTypeReadsTheLastExtensionIgnoringAsciiCase) {
     std::string path;
     bool media;
   } cases[] = {
-      {"photo.jpg", true},     {"scans/Photo.JPG", true},
-      {"a.tar.PDF", true},     {"/abs/letter.docx", true},
-      {"song.Mp3", true},      {"notes.md", true},
-      {"archive.zip", false},  {"README", false},
-      {".jpg", false},         {"dir.jpg/file", false},
-      {"trailing.", false},    {"photo.jpg.bak", false},
-      {"odd.\xff\xfe", false}, {"", false},
+      {"photo.jpg", true},
+      {"scans/Photo.JPG", true},
+      {"a.tar.PDF", true},
+      {"/abs/letter.docx", true},
+      {"song.Mp3", true},
+      {"notes.md", true},
+      {"archive.zip", false},
+      {"README", false},
+      {".jpg", false},
+      {"dir.jpg/file", false},
+      {"trailing.", false},
+      {"photo.jpg.bak", false},
+      {"odd.\xff\xfe", false},
+      {"", false},
+      {"scans/photo.jpg/", true},
+      {"a.jpg/..", false},
+      {"/", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_media_type(c.path), c.media) << c.path;
 }

@@ -111,6 +111,24 @@ TEST(ParentNatureUpgrade, RunsOnceAndAnEmptyTreeGetsAnEmptyList) {
   EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM op_history"), 0);
 }
 
+TEST(ParentNatureUpgrade, ADamagedHistoryEntryIsPassedOver) {
+  kvr_test::TempDir dir;
+  const auto path = dir.path() / "tree.kvr";
+  test::build_version(path, 18);
+  {
+    auto db = test::raw_connection(path);
+    ok(db.execute_batch(
+        "INSERT INTO op_history(kind, before_json, after_json, applied) "
+        "VALUES('update_child_link', 'not json', '{}', 1);"
+        "INSERT INTO person(id, guid) VALUES (1, 'a');"
+        "INSERT INTO relationship(id, person1_id) VALUES (1, 1);"
+        "INSERT INTO child_link(child_id, relationship_id, father_nature) VALUES (1, 1, 'step');"));
+  }
+  Store store = ok(Store::open_kvr(path));
+  const auto json = nlohmann::json::parse(*ok(store.get_setting(PARENT_NATURE_UPGRADE_SETTING)));
+  EXPECT_EQ(json["candidates"], nlohmann::json::array());
+}
+
 TEST(ParentNatureUpgrade, FailureMakesTheOpenFailAndWritesNothing) {
   kvr_test::TempDir dir;
   const auto path = dir.path() / "tree.kvr";
@@ -118,13 +136,10 @@ TEST(ParentNatureUpgrade, FailureMakesTheOpenFailAndWritesNothing) {
   {
     auto db = test::raw_connection(path);
     ok(db.execute_batch(
-        "INSERT INTO op_history(kind, before_json, after_json) "
-        "VALUES('update_child_link', 'not json', '{}');"
-        "INSERT INTO person(id, guid) VALUES (1, 'a');"
-        "INSERT INTO relationship(id, person1_id) VALUES (1, 1);"
-        "INSERT INTO child_link(child_id, relationship_id, father_nature) VALUES (1, 1, 'step');"));
+        "CREATE TRIGGER refuse_setting BEFORE INSERT ON setting "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
   }
-  EXPECT_EQ(test::error_text(Store::open_kvr(path)), "database: malformed JSON");
+  EXPECT_EQ(test::error_text(Store::open_kvr(path)), "database: refused");
   auto db = test::raw_connection(path);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM setting"), 0);
 }

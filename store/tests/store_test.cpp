@@ -42,6 +42,24 @@ TEST(StoreLifecycle, CreateOpenCloseKeepsTheTree) {
   ok(store.checkpoint());
 }
 
+// URI names are allowed on tree connections, but a user's relative path is always a plain
+// file: "file:…?mode=memory" must not turn into a tree that lives only in memory.
+TEST(StoreLifecycle, RelativePathsThatLookLikeUrisAreFiles) {
+  kvr_test::TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const fs::path name = "file:tree.kvr?mode=memory";
+  {
+    Store store = ok(Store::create_kvr(name, "Uri"));
+    ok(Store::close_kvr(std::move(store)));
+  }
+  const bool on_disk = fs::exists(dir.path() / name);
+  const bool valid = Store::validate_kvr(dir.path() / name).has_value();
+  fs::current_path(before);
+  EXPECT_TRUE(on_disk);
+  EXPECT_TRUE(valid);
+}
+
 TEST(StoreLifecycle, LegacyApplicationIdIsRestamped) {
   kvr_test::TempDir dir;
   const fs::path path = dir.path() / "old.kvr";

@@ -88,8 +88,9 @@ Result<void> record(sqlite::Connection& db, std::string_view kind, std::string_v
                     const RowImages& after);
 
 // Replay the newest applied entry's before images, or the oldest undone entry's after images,
-// in a transaction of their own (none may be open). None when there is nothing to replay. An
-// entry whose images cannot be read is refused and stays as it was.
+// in a transaction of their own (a transaction already open is refused and left as it is).
+// None when there is nothing to replay. An entry whose images cannot be read is refused and
+// stays as it was.
 Result<std::optional<HistoryEntry>> undo(sqlite::Connection& db);
 Result<std::optional<HistoryEntry>> redo(sqlite::Connection& db);
 Result<HistoryDepth> depth(sqlite::Connection& db);

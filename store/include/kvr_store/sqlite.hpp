@@ -118,6 +118,10 @@ class Statement {
   std::string cache_key_;  // empty for a statement outside the cache
 };
 
+// The name SQLite is given for a file, so that connections which allow URI names never read
+// a user's relative path beginning with "file:" as a URI.
+std::filesystem::path plain_file_name(const std::filesystem::path& path);
+
 class Connection {
  public:
   // `flags` are SQLite's open flags. The error of a failed open names the path when SQLite

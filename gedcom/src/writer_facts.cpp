@@ -1,0 +1,95 @@
+#include <algorithm>
+#include <string>
+#include <variant>
+
+#include "kvr_core/date.hpp"
+#include "kvr_core/unicode.hpp"
+#include "writer_steps.hpp"
+
+namespace kvr_gedcom {
+
+namespace {
+
+constexpr std::size_t kMaxFactValueChars = 200;
+constexpr std::uint32_t kMaxQuality = 3;
+
+// The DATE value: the GEDCOM form of a readable date, else the text as stored. A stored text
+// that begins with "@" but is no calendar escape ("@#D…@") gets the doubled "@" of every text.
+std::string date_text(const std::string& stored) {
+  const kvr_core::date::DateValue value = kvr_core::date::parse_date(stored);
+  std::string text = std::holds_alternative<kvr_core::date::Phrase>(value.kind)
+                         ? stored
+                         : value.gedcom_text(kvr_core::date::GEDCOM_MONTHS);
+  if (text.starts_with('@') && !text.starts_with("@#")) text.insert(0, 1, '@');
+  return text;
+}
+
+void write_fact_value(Writer& w, const GFact& fact) {
+  if (!fact.value || fact.value->empty()) {
+    write_line(w, 1, fact.tag);
+  } else if (kvr_core::unicode::char_count(*fact.value) <= kMaxFactValueChars) {
+    write_value(w, 1, fact.tag, *fact.value);
+  } else {
+    write_line(w, 1, fact.tag);
+    write_text(w, 2, "NOTE", *fact.value);
+  }
+}
+
+// A flag the citation's data text already implies is not written again.
+void write_citation_extras(Writer& w, std::uint64_t level, const SourceRef& citation) {
+  const ExchangeExtras& extras = citation.extras;
+  if (extras.include_comment && *extras.include_comment == citation.data_text.has_value()) {
+    ExchangeExtras without_flag = extras;
+    without_flag.include_comment.reset();
+    write_extras(w, level, without_flag, false, extras.identities);
+  } else {
+    write_extras(w, level, extras, false, extras.identities);
+  }
+}
+
+void write_one_citation(Writer& w, std::uint64_t level, const SourceRef& citation) {
+  if (citation.source) {
+    writer_steps::write_pointer(w, level, "SOUR", *citation.source);
+  } else if (citation.text) {
+    write_text(w, level, "SOUR", *citation.text);
+  } else {
+    return;
+  }
+  if (citation.page) write_value(w, level + 1, "PAGE", *citation.page);
+  if (citation.data_text) {
+    write_line(w, level + 1, "DATA");
+    write_text(w, level + 2, "TEXT", *citation.data_text);
+  }
+  if (citation.quality) {
+    write_line(w, level + 1, "QUAY", std::to_string(std::min(*citation.quality, kMaxQuality)));
+  }
+  writer_steps::write_media_pointers(w, level + 1, citation.media);
+  if (citation.note) {
+    write_text(w, level + 1, "NOTE", *citation.note);
+    if (citation.extras.note_private) write_private_mark(w, level + 2);
+  }
+  write_citation_extras(w, level + 1, citation);
+}
+
+}  // namespace
+
+void write_fact(Writer& w, const GFact& fact) {
+  write_fact_value(w, fact);
+  if (fact.fact_type) write_value(w, 2, "TYPE", *fact.fact_type);
+  if (fact.date) {
+    auto found = w.dates.find(*fact.date);
+    if (found == w.dates.end()) found = w.dates.emplace(*fact.date, date_text(*fact.date)).first;
+    write_line(w, 2, "DATE", found->second);
+  }
+  if (fact.place) write_text(w, 2, "PLAC", *fact.place);
+  writer_steps::write_notes(w, 2, fact.notes, fact.notes_private);
+  writer_steps::write_media_pointers(w, 2, fact.media);
+  write_citation(w, 2, fact.citations);
+  write_extras(w, 2, fact.extras, true, fact.extras.identities);
+}
+
+void write_citation(Writer& w, std::uint64_t level, const std::vector<SourceRef>& citations) {
+  for (const SourceRef& citation : citations) write_one_citation(w, level, citation);
+}
+
+}  // namespace kvr_gedcom

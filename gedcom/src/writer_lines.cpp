@@ -1,0 +1,211 @@
+#include <string>
+#include <vector>
+
+#include "kvr_core/unicode.hpp"
+#include "kvr_gedcom/writer.hpp"
+
+namespace kvr_gedcom {
+
+namespace {
+
+constexpr std::size_t kMaxLineChars = 200;
+
+// Two scans for one character each: find_first_of with a set would test every character
+// against the set one call at a time.
+bool has_line_break(std::string_view text) {
+  return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
+}
+
+// Appends `text` with each line break ("\r\n", "\n" or a lone "\r") replaced by one blank.
+void append_single_line(std::string& out, std::string_view text) {
+  if (!has_line_break(text)) {
+    out += text;
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    out += (text[i] == '\r' || text[i] == '\n') ? ' ' : text[i];
+  }
+}
+
+void append_level(std::string& out, std::uint64_t level) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + level % 10);
+    level /= 10;
+  } while (level != 0);
+  while (n > 0) out += digits[--n];
+}
+
+// One line of a text value. A line that starts the text or one of its lines gets a doubled
+// leading "@", so that it never reads as a pointer; a "CONC" piece continues a line in the
+// middle and is text as it stands.
+void text_line(Writer& w, std::uint64_t level, std::string_view tag, std::string_view value,
+               bool escape = true) {
+  append_level(w.out, level);
+  w.out += ' ';
+  append_single_line(w.out, tag);
+  if (!value.empty()) {
+    w.out += escape && value.front() == '@' ? " @" : " ";
+    w.out += value;
+  }
+  w.out += '\n';
+}
+
+// The last character that stays on a line of a long piece: the largest n from 200 down to 2
+// such that neither character n nor n + 1 is a blank, else 200. `starts` holds the byte offset
+// of every character of the rest of the piece.
+std::size_t cut_point(std::string_view piece, const std::vector<std::size_t>& starts,
+                      std::size_t first) {
+  for (std::size_t n = kMaxLineChars; n >= 2; --n) {
+    if (piece[starts[first + n - 1]] != ' ' && piece[starts[first + n]] != ' ') return n;
+  }
+  return kMaxLineChars;
+}
+
+// One line of the text: on the tag line at `level` or on a "CONT" line below it; "CONC" lines
+// of a long piece stand beside the "CONT" lines, one level below the tag line.
+void write_piece(Writer& w, std::uint64_t level, bool first_piece, std::string_view tag,
+                 std::string_view piece, bool cut) {
+  const std::uint64_t own_level = first_piece ? level : level + 1;
+  if (!first_piece) tag = "CONT";
+  if (!cut || w.gedcom7 || piece.size() <= kMaxLineChars ||
+      kvr_core::unicode::char_count(piece) <= kMaxLineChars) {
+    text_line(w, own_level, tag, piece);
+    return;
+  }
+  std::vector<std::size_t> starts;
+  for (std::size_t pos = 0; pos < piece.size();) {
+    starts.push_back(pos);
+    kvr_core::unicode::next_char(piece, pos);
+  }
+  starts.push_back(piece.size());
+  const std::size_t count = starts.size() - 1;
+  std::size_t first = 0;
+  bool on_own_line = true;
+  while (count - first > kMaxLineChars) {
+    const std::size_t n = cut_point(piece, starts, first);
+    const std::string_view chunk = piece.substr(starts[first], starts[first + n] - starts[first]);
+    if (on_own_line) {
+      text_line(w, own_level, tag, chunk);
+    } else {
+      text_line(w, level + 1, "CONC", chunk, false);
+    }
+    on_own_line = false;
+    first += n;
+  }
+  text_line(w, level + 1, "CONC", piece.substr(starts[first]), false);
+}
+
+// Calls `piece` for each line of `text`. Lines end at line feeds; a lone carriage return ends
+// a line as well, since other readers end a line there. A carriage return before a line feed
+// stays with its line.
+template <typename Piece>
+void for_each_piece(std::string_view text, Piece piece) {
+  std::size_t start = 0;
+  bool first = true;
+  for (;;) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n' &&
+           !(text[end] == '\r' && (end + 1 == text.size() || text[end + 1] != '\n'))) {
+      ++end;
+    }
+    piece(text.substr(start, end - start), first);
+    first = false;
+    if (end >= text.size()) break;
+    start = end + 1;
+  }
+}
+
+void write_pieces(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text,
+                  bool cut) {
+  for_each_piece(text, [&](std::string_view piece, bool first) {
+    write_piece(w, level, first, tag, piece, cut);
+  });
+}
+
+}  // namespace
+
+void write_line(Writer& w, std::uint64_t level, std::string_view tag,
+                std::optional<std::string_view> value) {
+  append_level(w.out, level);
+  w.out += ' ';
+  append_single_line(w.out, tag);
+  if (value && !value->empty()) {
+    w.out += ' ';
+    append_single_line(w.out, *value);
+  }
+  w.out += '\n';
+}
+
+void write_text(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text) {
+  write_pieces(w, level, tag, text, true);
+}
+
+void write_value(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text) {
+  write_pieces(w, level, tag, text, false);
+}
+
+namespace {
+
+// GEDCOM 7.0 has no CONC lines: a kept line read from a 5.5.1 file is joined with its CONC
+// lines, and so is each of its CONT lines, before it is written.
+void write_node_joined(Writer& w, std::uint64_t level, const std::string& tag, const Node& node) {
+  std::string joined = node.value.value_or("");
+  std::size_t i = 0;
+  for (; i < node.children.size() && node.children[i].tag == "CONC"; ++i) {
+    joined += node.children[i].value.value_or("");
+  }
+  write_line(w, level, tag, joined);
+  while (i < node.children.size()) {
+    const Node& child = node.children[i++];
+    if (child.tag == "CONC") continue;
+    if (child.tag != "CONT") {
+      write_node(w, level + 1, child);
+      continue;
+    }
+    joined = child.value.value_or("");
+    for (; i < node.children.size() && node.children[i].tag == "CONC"; ++i) {
+      joined += node.children[i].value.value_or("");
+    }
+    write_line(w, level + 1, "CONT", joined);
+  }
+}
+
+bool has_conc(const Node& node) {
+  for (const Node& child : node.children) {
+    if (child.tag == "CONC") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A kept value is GEDCOM as read and written as it stands; one that holds line breaks (a
+// shared note's text put in place of its pointer) goes on with CONT lines like any text.
+void write_node(Writer& w, std::uint64_t level, const Node& node) {
+  std::string with_xref;
+  if (node.xref) with_xref = *node.xref + ' ' + node.tag;
+  const std::string& tag = node.xref ? with_xref : node.tag;
+  if (w.gedcom7 && has_conc(node)) return write_node_joined(w, level, tag, node);
+  if (node.value && has_line_break(*node.value)) {
+    for_each_piece(*node.value, [&](std::string_view piece, bool first) {
+      if (first) {
+        if (piece.ends_with('\r')) piece.remove_suffix(1);
+        write_line(w, level, tag, piece);
+      } else {
+        text_line(w, level + 1, "CONT", piece);
+      }
+    });
+  } else {
+    write_line(w, level, tag, node.value);
+  }
+  for (const Node& child : node.children) write_node(w, level + 1, child);
+}
+
+void write_private_mark(Writer& w, std::uint64_t level) {
+  write_line(w, level, "_KVR_PRIVATE", "Y");
+}
+
+}  // namespace kvr_gedcom

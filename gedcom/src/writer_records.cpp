@@ -1,0 +1,243 @@
+#include <array>
+#include <string>
+#include <utility>
+
+#include "kvr_core/unicode.hpp"
+#include "writer_steps.hpp"
+
+namespace kvr_gedcom {
+
+namespace {
+
+using kvr_core::model::Sex;
+
+constexpr std::string_view kOctetStream = "application/octet-stream";
+
+// Lower-cased file extension or stored format to media type.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kMediaTypes = {{
+    {"jpeg", "image/jpeg"},
+    {"jpg", "image/jpeg"},
+    {"png", "image/png"},
+    {"bmp", "image/bmp"},
+    {"gif", "image/gif"},
+    {"pdf", "application/pdf"},
+    {"txt", "text/plain"},
+}};
+
+std::string_view media_type(std::string_view name) {
+  const std::string lower = kvr_core::unicode::to_lower(name);
+  for (const auto& [extension, type] : kMediaTypes) {
+    if (extension == lower) return type;
+  }
+  return kOctetStream;
+}
+
+std::string_view after_last(std::string_view text, char sign) {
+  const std::size_t at = text.rfind(sign);
+  return at == std::string_view::npos ? text : text.substr(at + 1);
+}
+
+std::string_view sex_letter(Sex sex) {
+  switch (sex) {
+    case Sex::Male:
+      return "M";
+    case Sex::Female:
+      return "F";
+    case Sex::Other:
+      return "O";
+    case Sex::Unknown:
+      break;
+  }
+  return {};
+}
+
+void write_names(Writer& w, const std::vector<kvr_core::model::PersonName>& names) {
+  for (const auto& name : names) {
+    write_value(w, 1, "NAME", name.gedcom_form());
+    writer_steps::write_optional_value(w, 2, "GIVN", name.given);
+    writer_steps::write_optional_value(w, 2, "SURN", name.surname);
+    writer_steps::write_optional_value(w, 2, "NSFX", name.suffix);
+    writer_steps::write_optional_value(w, 2, "SPFX", name.prefix);
+    writer_steps::write_optional_value(w, 2, "NICK", name.nickname);
+  }
+}
+
+// The record's identities, with the name rows in place when every name has one.
+Identities person_identities(const IndiRecord& person) {
+  Identities identities = person.extras.identities;
+  if (person.names.empty()) return identities;
+  std::vector<std::int64_t> ids;
+  for (const auto& name : person.names) {
+    if (!name.id) return identities;
+    ids.push_back(*name.id);
+  }
+  identities["NAME"] = std::move(ids);
+  return identities;
+}
+
+bool flag_at(const std::vector<bool>& flags, std::size_t i) { return i < flags.size() && flags[i]; }
+
+// "@<xref>@ <TAG>"; a record without identifier gets none rather than an empty "@@".
+std::string record_tag(std::string_view xref, std::string_view tag) {
+  if (xref.empty()) return std::string(tag);
+  std::string line = writer_steps::pointer(xref);
+  line += ' ';
+  line += tag;
+  return line;
+}
+
+void write_record_line(Writer& w, std::string_view xref, std::string_view tag) {
+  write_line(w, 0, record_tag(xref, tag));
+}
+
+}  // namespace
+
+std::string media_form(const GMediaFile& file, bool gedcom7) {
+  std::string candidate;
+  if (!file.format) {
+    candidate = media_type(after_last(file.file, '.'));
+  } else if (file.format->empty()) {
+    return gedcom7 ? std::string(kOctetStream) : std::string();
+  } else {
+    candidate = *file.format;
+  }
+  const bool has_slash = candidate.find('/') != std::string::npos;
+  if (!gedcom7) return has_slash ? std::string(after_last(candidate, '/')) : candidate;
+  return has_slash ? candidate : std::string(media_type(candidate));
+}
+
+namespace writer_steps {
+
+std::string pointer(std::string_view xref) {
+  std::string text;
+  text.reserve(xref.size() + 2);
+  text += '@';
+  text += xref;
+  text += '@';
+  return text;
+}
+
+void write_pointer(Writer& w, std::uint64_t level, std::string_view tag, std::string_view xref) {
+  if (xref.empty()) {
+    write_line(w, level, tag);
+  } else {
+    write_line(w, level, tag, pointer(xref));
+  }
+}
+
+void write_media_pointers(Writer& w, std::uint64_t level, const std::vector<GMedia>& media) {
+  for (const GMedia& object : media) {
+    if (object.xref) write_pointer(w, level, "OBJE", *object.xref);
+  }
+}
+
+void write_notes(Writer& w, std::uint64_t level, const std::vector<std::string>& notes,
+                 const std::vector<bool>& flags) {
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    write_text(w, level, "NOTE", notes[i]);
+    if (flag_at(flags, i)) write_private_mark(w, level + 1);
+  }
+}
+
+void write_individual(Writer& w, const IndiRecord& person) {
+  write_record_line(w, person.xref, "INDI");
+  write_names(w, person.names);
+  if (const std::string_view sex = sex_letter(person.sex); !sex.empty()) {
+    write_line(w, 1, "SEX", sex);
+  }
+  write_media_pointers(w, 1, person.media);
+  write_citation(w, 1, person.citations);
+  for (const GFact& fact : person.facts) write_fact(w, fact);
+  write_notes(w, 1, person.notes, person.notes_private);
+  for (std::size_t i = 0; i < person.note_refs.size(); ++i) {
+    write_pointer(w, 1, w.gedcom7 ? "SNOTE" : "NOTE", person.note_refs[i]);
+    if (flag_at(person.note_refs_private, i)) write_private_mark(w, 2);
+  }
+  for (std::size_t i = 0; i < person.fams.size(); ++i) {
+    write_pointer(w, 1, "FAMS", person.fams[i]);
+    if (i < person.spouse_order.size() && person.spouse_order[i]) {
+      write_line(w, 2, "_KVR_SPOUSE_ORDER", std::to_string(*person.spouse_order[i]));
+    }
+  }
+  for (const FamcLink& link : person.famc) {
+    write_pointer(w, 1, "FAMC", link.family);
+    if (link.pedi) write_line(w, 2, "PEDI", *link.pedi);
+  }
+  write_extras(w, 1, person.extras, false, person_identities(person));
+}
+
+void write_family(Writer& w, const FamRecord& family) {
+  write_record_line(w, family.xref, "FAM");
+  if (family.husband) write_pointer(w, 1, "HUSB", *family.husband);
+  if (family.wife) write_pointer(w, 1, "WIFE", *family.wife);
+  for (const std::string& child : family.children) write_pointer(w, 1, "CHIL", child);
+  write_media_pointers(w, 1, family.media);
+  write_citation(w, 1, family.citations);
+  for (const GFact& fact : family.facts) {
+    if (fact.tag == "REFNU") {
+      GFact copy = fact;
+      copy.tag = "REFN";
+      write_fact(w, copy);
+    } else {
+      write_fact(w, fact);
+    }
+  }
+  write_notes(w, 1, family.notes, family.notes_private);
+  write_extras(w, 1, family.extras, false, family.extras.identities);
+}
+
+void write_repository(Writer& w, const RepoRecord& repository) {
+  write_record_line(w, repository.xref, "REPO");
+  writer_steps::write_optional_value(w, 1, "NAME", repository.name);
+  writer_steps::write_optional_value(w, 1, "ADDR", repository.address);
+  writer_steps::write_optional_value(w, 1, "PHON", repository.phone);
+  writer_steps::write_optional_value(w, 1, "EMAIL", repository.email);
+  if (repository.extras.record_note) {
+    write_text(w, 1, "NOTE", *repository.extras.record_note);
+    if (repository.extras.note_private) write_private_mark(w, 2);
+  }
+  write_extras(w, 1, repository.extras, true, repository.extras.identities);
+}
+
+void write_source(Writer& w, const SourRecord& source) {
+  write_record_line(w, source.xref, "SOUR");
+  writer_steps::write_optional_text(w, 1, "TITL", source.title);
+  writer_steps::write_optional_text(w, 1, "AUTH", source.author);
+  writer_steps::write_optional_text(w, 1, "PUBL", source.publication);
+  writer_steps::write_optional_text(w, 1, "TEXT", source.text);
+  if (source.repository) {
+    write_pointer(w, 1, "REPO", *source.repository);
+    writer_steps::write_optional_value(w, 2, "CALN", source.call_number);
+  }
+  write_media_pointers(w, 1, source.media);
+  for (const std::string& note : source.notes) {
+    write_text(w, 1, "NOTE", note);
+    if (source.extras.note_private) write_private_mark(w, 2);
+  }
+  write_extras(w, 1, source.extras, false, source.extras.identities);
+}
+
+void write_note_record(Writer& w, std::string_view xref, std::string_view text) {
+  write_text(w, 0, record_tag(xref, w.gedcom7 ? "SNOTE" : "NOTE"), text);
+}
+
+void write_media_record(Writer& w, const GMedia& media) {
+  if (!media.xref) return;
+  write_record_line(w, *media.xref, "OBJE");
+  for (const GMediaFile& file : media.files) {
+    write_value(w, 1, "FILE", file.file);
+    write_line(w, 2, "FORM", media_form(file, w.gedcom7));
+    if (file.medium) write_line(w, 3, w.gedcom7 ? "MEDI" : "TYPE", *file.medium);
+    writer_steps::write_optional_text(w, 2, "TITL", file.title);
+  }
+  writer_steps::write_optional_text(w, 1, "_KVR_DESCRIPTION", media.description);
+  if (media.extras.record_note) {
+    write_text(w, 1, "_KVR_RECORD_NOTE", *media.extras.record_note);
+    if (media.extras.note_private) write_private_mark(w, 2);
+  }
+  write_extras(w, 1, media.extras, false, media.extras.identities);
+}
+
+}  // namespace writer_steps
+
+}  // namespace kvr_gedcom

@@ -1,0 +1,154 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kvr_gedcom/writer.hpp"
+#include "writer_test_support.hpp"
+
+namespace kvr_gedcom {
+namespace {
+
+using testing::ElementsAre;
+using testing_support::split_lines;
+
+std::vector<std::string> fact_lines(const GFact& fact, bool gedcom7 = false) {
+  Writer w{.out = {}, .gedcom7 = gedcom7};
+  write_fact(w, fact);
+  return split_lines(w.out);
+}
+
+std::vector<std::string> citation_lines(const SourceRef& citation, std::uint64_t level = 1) {
+  Writer w;
+  write_citation(w, level, {citation});
+  return split_lines(w.out);
+}
+
+GFact fact(std::string tag, std::optional<std::string> value = {}) {
+  GFact f;
+  f.tag = std::move(tag);
+  f.value = std::move(value);
+  return f;
+}
+
+TEST(WriterFact, AllPartsInOrder) {
+  GFact f = fact("EVEN", "Moved");
+  f.fact_type = "Emigration";
+  f.date = "abt 1 jan 1850";
+  f.place = "Leeds, England";
+  f.notes = {"By ship", "With family"};
+  f.notes_private = {true, false};
+  f.media.emplace_back().xref = "M1";
+  f.media.emplace_back();
+  f.citations.emplace_back().source = "S1";
+  f.extras.web_links.push_back({"", "https://a.org"});
+  EXPECT_THAT(fact_lines(f), ElementsAre("1 EVEN Moved", "2 TYPE Emigration",
+                                         "2 DATE ABT 1 JAN 1850", "2 PLAC Leeds, England",
+                                         "2 NOTE By ship", "3 _KVR_PRIVATE Y", "2 NOTE With family",
+                                         "2 OBJE @M1@", "2 SOUR @S1@", "2 WWW https://a.org"));
+}
+
+TEST(WriterFact, ValueLength) {
+  const std::string v200(200, 'v');
+  std::string wide;
+  for (int i = 0; i < 200; ++i) wide += "ü";
+  EXPECT_THAT(fact_lines(fact("OCCU", v200)), ElementsAre("1 OCCU " + v200));
+  EXPECT_THAT(fact_lines(fact("OCCU", wide)), ElementsAre("1 OCCU " + wide));
+  EXPECT_THAT(fact_lines(fact("OCCU", v200 + "w")),
+              ElementsAre("1 OCCU", "2 NOTE " + v200, "3 CONC w"));
+  EXPECT_THAT(fact_lines(fact("OCCU", v200 + "w"), true),
+              ElementsAre("1 OCCU", "2 NOTE " + v200 + "w"));
+  EXPECT_THAT(fact_lines(fact("BIRT", "")), ElementsAre("1 BIRT"));
+}
+
+// A description that looks like a pointer is the user's text: it is escaped and kept, and a
+// line break continues on a CONT line instead of splitting the file.
+TEST(WriterFact, UserValuesAreEscapedAndContinued) {
+  GFact f = fact("DSCR", "@home@");
+  f.fact_type = "two\nlines";
+  f.place = "@X@";
+  EXPECT_THAT(fact_lines(f),
+              ElementsAre("1 DSCR @@home@", "2 TYPE two", "3 CONT lines", "2 PLAC @@X@"));
+  EXPECT_THAT(fact_lines(fact("DSCR", "first\nsecond")),
+              ElementsAre("1 DSCR first", "2 CONT second"));
+}
+
+TEST(WriterFact, Dates) {
+  for (const auto& [stored, written] : std::vector<std::pair<std::string, std::string>>{
+           {"1 jan 1900", "2 DATE 1 JAN 1900"},
+           {"bet 1850 and 1860", "2 DATE BET 1850 AND 1860"},
+           {"sometime in spring", "2 DATE sometime in spring"},
+           {"@#DJULIAN@ 1 JAN 1700", "2 DATE @#DJULIAN@ 1 JAN 1700"},
+           {"@odd@", "2 DATE @@odd@"},
+           {"one\ntwo", "2 DATE one two"}}) {
+    GFact f = fact("BIRT");
+    f.date = stored;
+    EXPECT_EQ(fact_lines(f).at(1), written) << stored;
+  }
+}
+
+TEST(WriterCitation, LinesInOrder) {
+  SourceRef c;
+  c.source = "S1";
+  c.text = "not written beside a pointer";
+  c.page = "p. 4\nline 2";
+  c.data_text = "Baptised";
+  c.quality = 7;
+  c.media.emplace_back().xref = "M1";
+  c.note = "checked";
+  c.extras.note_private = true;
+  c.extras.web_address = "https://x.org";
+  EXPECT_THAT(citation_lines(c, 2),
+              ElementsAre("2 SOUR @S1@", "3 PAGE p. 4", "4 CONT line 2", "3 DATA",
+                          "4 TEXT Baptised", "3 QUAY 3", "3 OBJE @M1@", "3 NOTE checked",
+                          "4 _KVR_PRIVATE Y", "3 _KVR_CITATION_WWW https://x.org"));
+}
+
+TEST(WriterCitation, SourceDescribedInPlaceOrNothing) {
+  SourceRef in_place;
+  in_place.text = "Family Bible\nheld by Ann";
+  in_place.quality = 0;
+  EXPECT_THAT(citation_lines(in_place),
+              ElementsAre("1 SOUR Family Bible", "2 CONT held by Ann", "2 QUAY 0"));
+  SourceRef empty;
+  empty.page = "12";
+  EXPECT_TRUE(citation_lines(empty).empty());
+}
+
+TEST(WriterCitation, IncludeTextOnlyWhenItDisagreesWithTheDataText) {
+  struct Case {
+    bool data;
+    std::optional<bool> include;
+    std::optional<std::string> line;
+  };
+  for (const Case& c : std::vector<Case>{{true, true, std::nullopt},
+                                         {true, false, "2 _KVR_INCLUDE_TEXT N"},
+                                         {false, true, "2 _KVR_INCLUDE_TEXT Y"},
+                                         {false, false, std::nullopt},
+                                         {true, std::nullopt, std::nullopt}}) {
+    SourceRef ref;
+    ref.source = "S1";
+    if (c.data) ref.data_text = "t";
+    ref.extras.include_comment = c.include;
+    const auto lines = citation_lines(ref);
+    const bool has = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                       return l.find("_KVR_INCLUDE_TEXT") != std::string::npos;
+                     }) != lines.end();
+    EXPECT_EQ(has, c.line.has_value());
+    if (c.line) {
+      EXPECT_EQ(lines.back(), *c.line);
+    }
+  }
+}
+
+TEST(WriterCitation, UnlinkedCitationRecords) {
+  GedcomData data;
+  data.citations.emplace_back().page = "only a page";
+  data.citations.emplace_back().text = "@odd";
+  EXPECT_THAT(testing_support::record_lines(data),
+              ElementsAre("0 _KVR_CITATION", "0 _KVR_CITATION", "1 SOUR @@odd"));
+}
+
+}  // namespace
+}  // namespace kvr_gedcom

@@ -1,0 +1,500 @@
+// Read, write and read again every shared GEDCOM file, in both output versions, and check the
+// GEDCOM 7.0 output against the rules the writer relies on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "kvr_core/date.hpp"
+#include "kvr_gedcom/charset.hpp"
+#include "kvr_gedcom/parser.hpp"
+#include "kvr_gedcom/reader.hpp"
+#include "kvr_gedcom/writer.hpp"
+#include "kvr_test/testdata.hpp"
+#include "writer_test_support.hpp"
+
+namespace kvr_gedcom {
+namespace {
+
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::optional<GedcomData> read_text(std::string_view text) {
+  auto parsed = parse(text, false);
+  if (!parsed) return std::nullopt;
+  return to_domain(*parsed);
+}
+
+std::vector<std::filesystem::path> gedcom_files(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "gedcom")) {
+    const std::string ext = entry.path().extension().string();
+    if (entry.is_regular_file() && (ext == ".ged" || ext == ".GED")) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string xref_text(const std::string& xref) { return xref; }
+std::string xref_text(const std::optional<std::string>& xref) { return xref.value_or("-"); }
+
+// Where two readings differ: the first list that does, and the record in it.
+template <typename T>
+std::string first_difference(std::string_view name, const std::vector<T>& a,
+                             const std::vector<T>& b) {
+  if (a == b) return "";
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  std::string at = std::string(name) + "[" + std::to_string(i) + "]";
+  if constexpr (requires { a[i].xref; }) {
+    if (i < a.size()) at += " " + xref_text(a[i].xref);
+  }
+  return at;
+}
+
+std::string data_difference(const GedcomData& a, const GedcomData& b) {
+  for (const std::string& at :
+       {first_difference("header_extensions", a.header_extensions, b.header_extensions),
+        first_difference("citations", a.citations, b.citations),
+        first_difference("unknown_records", a.unknown_records, b.unknown_records),
+        first_difference("media", a.media, b.media),
+        first_difference("individuals", a.individuals, b.individuals),
+        first_difference("families", a.families, b.families),
+        first_difference("sources", a.sources, b.sources),
+        first_difference("repositories", a.repositories, b.repositories),
+        first_difference("notes", a.notes, b.notes)}) {
+    if (!at.empty()) return at;
+  }
+  return "other lists";
+}
+
+// Kept lines are written at the level of the place they are put back in, whatever level they
+// were read with; GEDCOM 7.0 joins their CONC lines with the line they continue.
+void join_conc(Node& node) {
+  std::vector<Node> kept;
+  std::optional<std::size_t> last;  // the CONT line being continued, else the node itself
+  for (Node& child : node.children) {
+    if (child.tag == "CONC") {
+      auto& value = last ? kept[*last].value : node.value;
+      std::string joined = value.value_or("") + child.value.value_or("");
+      value = joined.empty() ? std::nullopt : std::optional(joined);
+      continue;
+    }
+    kept.push_back(std::move(child));
+    if (kept.back().tag == "CONT") last = kept.size() - 1;
+  }
+  node.children = std::move(kept);
+}
+
+void flatten_levels(Node& node, bool join) {
+  node.level = 0;
+  if (join) join_conc(node);
+  for (Node& child : node.children) flatten_levels(child, join);
+}
+
+void flatten_levels(NestedUnknown& entry, bool join) {
+  for (Node& child : entry.children) flatten_levels(child, join);
+  for (NestedUnknown& nested : entry.nested) flatten_levels(nested, join);
+}
+
+// Kept lines are written at the level of the place they are put back in, whatever level they
+// were read with, and pointers to records that are not written are dropped with their lines.
+// Nested kept lines are placed by their known line, which the writer may write with another
+// value (a NAME rebuilt from its parts, a note cut at other places) or in another order (notes
+// before note pointers): what must survive is each kept line under a line of its tag.
+void canonical(std::vector<NestedUnknown>& entries, const std::unordered_set<std::string>& records,
+               bool join) {
+  for (NestedUnknown& entry : entries) {
+    std::erase_if(entry.children, [&](const Node& n) {
+      return n.value && is_pointer(*n.value) && !records.contains(*n.value);
+    });
+    for (Node& child : entry.children) drop_dangling_pointers(child, records);
+    entry.identity.reset();
+    entry.occurrence = 0;
+    entry.value.reset();
+    flatten_levels(entry, join);
+    canonical(entry.nested, records, join);
+  }
+  std::sort(entries.begin(), entries.end(), [](const NestedUnknown& a, const NestedUnknown& b) {
+    return nlohmann::ordered_json(a).dump() < nlohmann::ordered_json(b).dump();
+  });
+}
+
+void normalize_kept(ExchangeExtras& extras, const std::unordered_set<std::string>& records,
+                    bool join) {
+  auto dangling = [&](const Node& n) {
+    return n.value && is_pointer(*n.value) && !records.contains(*n.value);
+  };
+  std::erase_if(extras.unknown, dangling);
+  for (Node& node : extras.unknown) {
+    drop_dangling_pointers(node, records);
+    flatten_levels(node, join);
+  }
+  std::erase_if(extras.nested_unknown, [&](const NestedUnknown& n) {
+    return n.value && is_pointer(*n.value) && !records.contains(*n.value);
+  });
+  canonical(extras.nested_unknown, records, join);
+  extras.note_positions.clear();
+  extras.note_ref_positions.clear();
+  extras.identities.clear();
+}
+
+template <typename Visit, typename VisitMedia>
+void for_each_extras(GedcomData& data, Visit visit, VisitMedia visit_media) {
+  auto media = [&](std::vector<GMedia>& list) {
+    for (GMedia& m : list) {
+      visit(m.extras);
+      visit_media(m);
+    }
+  };
+  auto citations = [&](std::vector<SourceRef>& list) {
+    for (SourceRef& c : list) {
+      visit(c.extras);
+      media(c.media);
+    }
+  };
+  auto owner = [&](auto& record) {
+    visit(record.extras);
+    media(record.media);
+    citations(record.citations);
+    for (GFact& fact : record.facts) {
+      visit(fact.extras);
+      media(fact.media);
+      citations(fact.citations);
+    }
+  };
+  for (IndiRecord& r : data.individuals) owner(r);
+  for (FamRecord& r : data.families) owner(r);
+  for (SourRecord& r : data.sources) {
+    visit(r.extras);
+    media(r.media);
+  }
+  for (RepoRecord& r : data.repositories) visit(r.extras);
+  citations(data.citations);
+  media(data.media);
+}
+
+void normalize(GedcomData& data, bool gedcom7) {
+  // A source has one repository; the lines kept below a second REPO line have none to stand
+  // under.
+  for (SourRecord& source : data.sources) {
+    std::erase_if(source.extras.nested_unknown,
+                  [](const NestedUnknown& n) { return n.tag == "REPO" && n.occurrence > 0; });
+  }
+  auto dates = [](std::vector<GFact>& facts) {
+    for (GFact& fact : facts) {
+      if (!fact.date) continue;
+      const auto value = kvr_core::date::parse_date(*fact.date);
+      if (!std::holds_alternative<kvr_core::date::Phrase>(value.kind)) {
+        fact.date = value.gedcom_text(kvr_core::date::GEDCOM_MONTHS);
+      }
+    }
+  };
+  for (IndiRecord& person : data.individuals) dates(person.facts);
+  for (FamRecord& family : data.families) dates(family.facts);
+  std::erase_if(data.header_extensions, [](const Node& n) { return n.tag == "SCHMA"; });
+
+  collect_all_media(data);
+  for (GMedia& media : data.media) {
+    for (GMediaFile& file : media.files) {
+      const std::string form = media_form(file, gedcom7);
+      file.format = form.empty() ? std::nullopt : std::optional(form);
+    }
+    if (media.description) {
+      std::erase_if(media.extras.nested_unknown,
+                    [](const NestedUnknown& n) { return n.tag == "NOTE"; });
+    }
+  }
+
+  for (std::size_t i = data.unknown_records.size(); i-- > 0;) {
+    if (data.unknown_records[i].tag != "SUBM") continue;
+    data.unknown_records.erase(data.unknown_records.begin() + static_cast<std::ptrdiff_t>(i));
+    data.unknown_record_tags.erase(data.unknown_record_tags.begin() +
+                                   static_cast<std::ptrdiff_t>(i));
+  }
+  std::unordered_set<std::string> records;
+  auto add = [&](const std::string& xref) { records.insert("@" + xref + "@"); };
+  for (const auto& r : data.individuals) add(r.xref);
+  for (const auto& r : data.families) add(r.xref);
+  for (const auto& r : data.sources) add(r.xref);
+  for (const auto& r : data.repositories) add(r.xref);
+  for (const auto& [xref, text] : data.notes) add(xref);
+  for (const auto& m : data.media) add(m.xref.value_or(""));
+  for (const Node& r : data.unknown_records) records.insert(r.xref.value_or(""));
+  for (Node& r : data.unknown_records) {
+    drop_dangling_pointers(r, records);
+    flatten_levels(r, gedcom7);
+  }
+  for (Node& n : data.header_extensions) flatten_levels(n, gedcom7);
+  // A media object left as a pointer reads back with the description flag of every object.
+  for_each_extras(
+      data, [&](ExchangeExtras& extras) { normalize_kept(extras, records, gedcom7); },
+      [](GMedia& m) { m.extras.description_private = false; });
+  auto dangling = [&](const std::string& xref) { return !records.contains("@" + xref + "@"); };
+  auto drop_media = [&](std::vector<GMedia>& list) {
+    std::erase_if(list, [&](const GMedia& m) { return m.xref && dangling(*m.xref); });
+  };
+  auto drop_citations = [&](std::vector<SourceRef>& list) {
+    std::erase_if(list, [&](const SourceRef& c) { return c.source && dangling(*c.source); });
+    for (SourceRef& c : list) drop_media(c.media);
+  };
+  auto owner = [&](auto& record) {
+    record.media_files.clear();
+    drop_media(record.media);
+    drop_citations(record.citations);
+    for (GFact& fact : record.facts) {
+      drop_media(fact.media);
+      drop_citations(fact.citations);
+    }
+  };
+  for (FamRecord& family : data.families) {
+    owner(family);
+    if (family.husband && dangling(*family.husband)) family.husband.reset();
+    if (family.wife && dangling(*family.wife)) family.wife.reset();
+    std::erase_if(family.children, dangling);
+  }
+  if (!gedcom7) {
+    // GEDCOM 5.5.1 has no MEDI line: the medium goes on a TYPE line, without what stood below.
+    for (GMedia& media : data.media) {
+      for (NestedUnknown& file : media.extras.nested_unknown) {
+        for (NestedUnknown& form : file.nested) {
+          std::erase_if(form.nested, [](const NestedUnknown& n) { return n.tag == "MEDI"; });
+        }
+        std::erase_if(file.nested, [](const NestedUnknown& n) {
+          return n.children.empty() && n.nested.empty();
+        });
+      }
+      std::erase_if(media.extras.nested_unknown,
+                    [](const NestedUnknown& n) { return n.children.empty() && n.nested.empty(); });
+    }
+  }
+  for (IndiRecord& person : data.individuals) {
+    owner(person);
+    for (auto& name : person.names) name.id.reset();
+    std::erase_if(person.famc, [&](const FamcLink& l) {
+      return !l.family.empty() && !records.contains("@" + l.family + "@");
+    });
+    for (std::size_t i = person.fams.size(); i-- > 0;) {
+      if (person.fams[i].empty() || records.contains("@" + person.fams[i] + "@")) continue;
+      person.fams.erase(person.fams.begin() + static_cast<std::ptrdiff_t>(i));
+      if (i < person.spouse_order.size()) {
+        person.spouse_order.erase(person.spouse_order.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+}
+
+// The import gives the NAME and NOTE lines of kept nested lines the tree rows they belong to,
+// and the export hands the writer those rows in line order; the line positions stand in for
+// the rows here.
+void give_identities(GedcomData& data) {
+  auto mark = [](ExchangeExtras& extras) {
+    for (NestedUnknown& entry : extras.nested_unknown) {
+      if (entry.tag == "NAME" || entry.tag == "NOTE") {
+        entry.identity = static_cast<std::int64_t>(entry.occurrence);
+      }
+    }
+    auto& notes = extras.identities["NOTE"];
+    for (std::size_t at : extras.note_positions) notes.push_back(static_cast<std::int64_t>(at));
+    for (std::size_t at : extras.note_ref_positions) notes.push_back(static_cast<std::int64_t>(at));
+  };
+  for (IndiRecord& person : data.individuals) {
+    for (std::size_t i = 0; i < person.names.size(); ++i) {
+      person.names[i].id = static_cast<std::int64_t>(i);
+    }
+    mark(person.extras);
+  }
+  for (FamRecord& family : data.families) mark(family.extras);
+}
+
+TEST(WriterRoundTrip, EveryFileReadsBackAsTheSameRecords) {
+  KVR_REQUIRE_TESTDATA(dir);
+  const auto files = gedcom_files(dir);
+  ASSERT_FALSE(files.empty());
+  for (const auto& path : files) {
+    auto text = decode(read_bytes(path));
+    ASSERT_TRUE(text) << path;
+    const auto read = read_text(*text);
+    ASSERT_TRUE(read) << path;
+    for (bool gedcom7 : {false, true}) {
+      auto first = read;
+      normalize(*first, gedcom7);
+      const WriteOptions options = testing_support::options(gedcom7);
+      GedcomData exported = *read;
+      give_identities(exported);
+      const std::string written = write(exported, options);
+      auto again = read_text(written);
+      ASSERT_TRUE(again) << path << (gedcom7 ? " 7.0" : " 5.5.1");
+      normalize(*again, gedcom7);
+      if (!(*again == *first)) {
+        ADD_FAILURE() << path << (gedcom7 ? " 7.0: " : " 5.5.1: ")
+                      << data_difference(*first, *again);
+      }
+    }
+  }
+}
+
+bool is_tag_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+bool is_tag(std::string_view tag) {
+  return !tag.empty() && ((tag[0] >= 'A' && tag[0] <= 'Z') || tag[0] == '_') &&
+         std::all_of(tag.begin(), tag.end(), is_tag_char);
+}
+
+bool is_xref(std::string_view xref) {
+  return xref.size() > 2 && xref.front() == '@' && xref.back() == '@' &&
+         std::all_of(xref.begin() + 1, xref.end() - 1, is_tag_char) && xref != "@VOID@";
+}
+
+// The problems of a GEDCOM 7.0 text against the rules the writer relies on: the line grammar
+// (levels without leading zeros that rise by one at most, cross-references and tags of
+// capitals, digits and "_"), the header, one trailer, cross-references defined once and every
+// pointer leading to a record, values beginning with "@" only as pointers or escaped,
+// continuation only by CONT lines without sub-lines, and every extension tag declared.
+std::vector<std::string> gedcom7_problems(const std::string& text) {
+  std::vector<std::string> problems;
+  auto fail = [&](std::size_t n, std::string what) {
+    problems.push_back("line " + std::to_string(n) + ": " + what);
+  };
+  if (text.find('\r') != std::string::npos) problems.push_back("carriage return");
+  if (!text.ends_with("\n0 TRLR\n")) problems.push_back("no trailer at the end");
+  const auto lines = testing_support::split_lines(text);
+  std::unordered_set<std::string> defined, declared, used_extensions;
+  std::vector<std::pair<std::size_t, std::string>> pointers;
+  std::vector<std::uint64_t> levels;
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t n = i + 1;
+    const auto parts = parse_line(lines[i], true);
+    if (!parts) {
+      fail(n, "not a line: " + lines[i]);
+      continue;
+    }
+    const std::string level_text = lines[i].substr(0, lines[i].find(' '));
+    if (level_text.size() > 1 && level_text[0] == '0') fail(n, "leading zero");
+    if (i == 0 ? parts->level != 0 : parts->level > previous + 1) fail(n, "level jump");
+    previous = parts->level;
+    if (!is_tag(parts->tag)) fail(n, "tag " + parts->tag);
+    if (parts->tag.starts_with('_')) used_extensions.insert(parts->tag);
+    if (parts->xref) {
+      if (parts->level != 0 || !is_xref(*parts->xref)) fail(n, "xref " + *parts->xref);
+      if (!defined.insert(*parts->xref).second) fail(n, "defined twice " + *parts->xref);
+    }
+    if (parts->tag == "CONC") fail(n, "CONC in GEDCOM 7.0");
+    if (parts->tag == "CONT" && i + 1 < lines.size() &&
+        parse_line(lines[i + 1], true)->level > parts->level) {
+      fail(n, "CONT with sub-lines");
+    }
+    if (parts->tag == "CHAR") fail(n, "CHAR in GEDCOM 7.0");
+    if (parts->level == 2 && i > 0 && lines[i - 1] == "1 SCHMA") declared.clear();
+    if (parts->tag == "TAG" && parts->value) {
+      declared.insert(parts->value->substr(0, parts->value->find(' ')));
+    }
+    const std::string& value = parts->value.value_or("");
+    if (value.starts_with('@')) {
+      if (is_pointer(value)) {
+        if (value != "@VOID@") pointers.emplace_back(n, value);
+      } else if (!value.starts_with("@@") && !(parts->tag == "DATE" && value.starts_with("@#D"))) {
+        fail(n, "unescaped @ " + value);
+      }
+    }
+  }
+  if (lines.size() < 4 || lines[0] != "0 HEAD" || lines[4] != "1 GEDC" ||
+      lines[5] != "2 VERS 7.0") {
+    problems.push_back("header");
+  }
+  if (std::count(lines.begin(), lines.end(), "0 TRLR") != 1) problems.push_back("trailers");
+  for (const auto& [n, pointer] : pointers) {
+    if (!defined.contains(pointer)) fail(n, "pointer to no record " + pointer);
+  }
+  for (const std::string& tag : used_extensions) {
+    if (tag.starts_with("_KVR_") && !declared.contains(tag))
+      problems.push_back("undeclared " + tag);
+  }
+  return problems;
+}
+
+TEST(WriterRoundTrip, Gedcom7OutputKeepsTheRules) {
+  KVR_REQUIRE_TESTDATA(dir);
+  for (const auto& path : gedcom_files(dir)) {
+    const auto read = read_text(*decode(read_bytes(path)));
+    ASSERT_TRUE(read) << path;
+    const auto problems = gedcom7_problems(write(*read, testing_support::options(true)));
+    EXPECT_TRUE(problems.empty()) << path << ": " << problems.size() << " problems, first "
+                                  << (problems.empty() ? "" : problems.front());
+  }
+}
+
+// The parser's view of a text, written anew with note pointers linked and dangling pointers
+// dropped: the final pass's result must already be that view.
+std::string read_back_and_rewritten(const std::string& text, bool gedcom7) {
+  auto parsed = parse(text, true);
+  if (!parsed) return "does not parse";
+  SharedNoteLinks notes;
+  std::unordered_set<std::string> xrefs;
+  for (const Node& record : parsed->records) {
+    if (record.xref) xrefs.insert(*record.xref);
+    if ((record.tag == "NOTE" || record.tag == "SNOTE") && record.xref && record.text_value()) {
+      notes.emplace(*record.text_value(), *record.xref);
+    }
+  }
+  Writer w{.out = {}, .gedcom7 = gedcom7};
+  drop_dangling_pointers(parsed->header, xrefs);
+  write_node(w, 0, parsed->header);
+  for (Node& record : parsed->records) {
+    if (record.tag != "NOTE" && record.tag != "SNOTE") link_shared_notes(record, notes, gedcom7);
+    drop_dangling_pointers(record, xrefs);
+    write_node(w, 0, record);
+  }
+  write_line(w, 0, "TRLR");
+  return w.out;
+}
+
+TEST(WriterRoundTrip, OutputIsTheParsersViewOfIt) {
+  KVR_REQUIRE_TESTDATA(dir);
+  for (const auto& path : gedcom_files(dir)) {
+    const auto read = read_text(*decode(read_bytes(path)));
+    ASSERT_TRUE(read) << path;
+    for (bool gedcom7 : {false, true}) {
+      const std::string text = write(*read, testing_support::options(gedcom7));
+      EXPECT_EQ(read_back_and_rewritten(text, gedcom7), text) << path << " " << gedcom7;
+    }
+  }
+}
+
+// A tree that holds every kind of value that could break a line or pass for a pointer.
+TEST(WriterRoundTrip, Gedcom7OutputOfHostileValuesKeepsTheRules) {
+  GedcomData data;
+  IndiRecord& p = data.individuals.emplace_back();
+  p.xref = "I1";
+  p.names.emplace_back().given = "@A@\nB";
+  GFact& f = p.facts.emplace_back();
+  f.tag = "OCCU";
+  f.value = "@home@\r\n@I1@\rend";
+  f.date = "@x@\nline";
+  f.notes = {"@N1@"};
+  p.famc.push_back({"F\n1", "birth\nfoster"});
+  p.notes = {"line\n@I1@\n"};
+  data.notes.emplace_back("N1", "@I1@");
+  const std::string text = write(data, testing_support::options(true));
+  const auto problems = gedcom7_problems(text);
+  EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first "
+                                << (problems.empty() ? "" : problems.front()) << "\n"
+                                << text;
+  const auto again = read_text(text);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->individuals[0].facts[0].value, "@home@\n@I1@\nend");
+  EXPECT_EQ(again->individuals[0].facts[0].notes, std::vector<std::string>{"@N1@"});
+  EXPECT_EQ(again->individuals[0].notes, std::vector<std::string>{"line\n@I1@\n"});
+  EXPECT_EQ(again->notes[0].second, "@I1@");
+}
+
+}  // namespace
+}  // namespace kvr_gedcom
