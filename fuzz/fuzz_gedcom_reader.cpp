@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const kvr_gedcom::IndiRecord& person : records.individuals) {
       auto value = kvr_core::json::parse(
-          kvr_core::json::dump(nlohmann::ordered_json(person.extras)), kvr_gedcom::kJsonMaxOpen);
+          kvr_core::json::dump(nlohmann::ordered_json(*person.extras)), kvr_gedcom::kJsonMaxOpen);
       if (!value || !kvr_gedcom::read_exchange_extras(*value)) __builtin_trap();
     }
   }

@@ -113,7 +113,9 @@ std::optional<std::uint32_t> read_spouse_order(LineRef fams) {
 void fill_identifier(LineRef line, GFact& fact) {
   fact.tag = line.tag();
   fact.value = line.text_value();
-  fill_extras_if(line, [](std::string_view) { return false; }, fact.extras);
+  ExchangeExtras extras;
+  fill_extras_if(line, [](std::string_view) { return false; }, extras);
+  fact.extras = std::move(extras);
 }
 
 }  // namespace
@@ -121,8 +123,9 @@ void fill_identifier(LineRef line, GFact& fact) {
 void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiRecord& person) {
   person.xref = xref_of(record.xref());
   // Every line of an individual is mapped somewhere, so none is kept as unknown.
+  ExchangeExtras extras;
   fill_extras_if(
-      record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; }, person.extras);
+      record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; }, extras);
 
   // Facts are large; room for exactly as many as there will be.
   person.facts.reserve(static_cast<std::size_t>(
@@ -156,11 +159,11 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
         }
         person.note_refs.push_back(std::move(xref));
         person.note_refs_private.push_back(is_private);
-        person.extras.note_ref_positions.push_back(note_position);
+        extras.note_ref_positions.push_back(note_position);
       } else if (auto text = line.text_value()) {
         person.notes.push_back(std::move(*text));
         person.notes_private.push_back(marked_private(line));
-        person.extras.note_positions.push_back(note_position);
+        extras.note_positions.push_back(note_position);
       }
       ++note_position;
     } else if (is_identifier(tag)) {
@@ -174,6 +177,7 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
   if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
   person.media = media_lines(record, &person.media_files);
   person.citations = citations_of(record);
+  person.extras = std::move(extras);
 }
 
 }  // namespace kvr_gedcom::detail

@@ -61,8 +61,9 @@ std::optional<std::string> first_pointer(LineRef record, std::string_view tag) {
 
 void fill_family(LineRef record, FamRecord& family) {
   family.xref = xref_of(record.xref());
+  ExchangeExtras extras;
   detail::fill_extras_if(
-      record, [](std::string_view tag) { return is_family_known(tag); }, family.extras);
+      record, [](std::string_view tag) { return is_family_known(tag); }, extras);
   family.husband = first_pointer(record, "HUSB");
   family.wife = first_pointer(record, "WIFE");
   for (LineRef line : record.children()) {
@@ -74,14 +75,17 @@ void fill_family(LineRef record, FamRecord& family) {
       if (fact.tag == "REFN") fact.tag = "REFNU";
     }
   }
-  detail::read_notes(record, family.notes, family.notes_private, family.extras.note_positions);
+  detail::read_notes(record, family.notes, family.notes_private, extras.note_positions);
+  family.extras = std::move(extras);
   family.media = detail::media_lines(record, &family.media_files);
   family.citations = detail::citations_of(record);
 }
 
 void fill_source(LineRef record, SourRecord& source) {
   source.xref = xref_of(record.xref());
-  detail::fill_extras(record, kSourceKnown, source.extras);
+  ExchangeExtras extras;
+  detail::fill_extras(record, kSourceKnown, extras);
+  source.extras = std::move(extras);
   source.title = first_text(record, "TITL");
   source.author = first_text(record, "AUTH");
   source.publication = first_text(record, "PUBL");
@@ -96,12 +100,14 @@ void fill_source(LineRef record, SourRecord& source) {
 
 void fill_repository(LineRef record, RepoRecord& repository) {
   repository.xref = xref_of(record.xref());
-  detail::fill_extras(record, kRepositoryKnown, repository.extras);
-  repository.extras.record_note.reset();
+  ExchangeExtras extras;
+  detail::fill_extras(record, kRepositoryKnown, extras);
+  extras.record_note.reset();
   for (const std::string& text : note_texts(record)) {
-    auto& note = repository.extras.record_note;
+    auto& note = extras.record_note;
     note = note ? *note + "\n\n" + text : text;
   }
+  repository.extras = std::move(extras);
   repository.name = first_text(record, "NAME");
   repository.address = first_text(record, "ADDR");
   repository.phone = first_text(record, "PHON");

@@ -75,11 +75,13 @@ void fill_fact(LineRef line, GFact& fact) {
   fact.fact_type = first_text(line, "TYPE");
   fact.date = first_text(line, "DATE");
   fact.place = first_text(line, "PLAC");
-  fill_extras(line, kFactKnown, fact.extras);
+  ExchangeExtras extras;
+  fill_extras(line, kFactKnown, extras);
   // Every NOTE is its own note: dropping all but the first would lose what the user wrote.
-  detail::read_notes(line, fact.notes, fact.notes_private, fact.extras.note_positions);
+  detail::read_notes(line, fact.notes, fact.notes_private, extras.note_positions);
   auto first_note = first_child(line, "NOTE");
-  fact.extras.note_private = first_note && marked_private(*first_note);
+  extras.note_private = first_note && marked_private(*first_note);
+  fact.extras = std::move(extras);
   fact.citations = citations_of(line);
   fact.media = detail::media_lines(line);
 }
@@ -90,7 +92,9 @@ void fill_citation(LineRef line, SourceRef& citation) {
   } else {
     citation.text = line.text_value();
   }
-  fill_extras(line, kCitationKnown, citation.extras);
+  ExchangeExtras extras;
+  fill_extras(line, kCitationKnown, extras);
+  citation.extras = std::move(extras);
   citation.page = first_text(line, "PAGE");
   for (LineRef child : line.children()) {
     if (child.tag() != "NOTE") continue;
@@ -135,17 +139,19 @@ std::vector<GMedia> media_lines(LineRef node, std::vector<std::string>* files) {
 }
 
 void fill_media(LineRef node, GMedia& media) {
-  fill_extras(node, kMediaKnown, media.extras);
+  ExchangeExtras extras;
+  fill_extras(node, kMediaKnown, extras);
   bool private_note = false;
   for (LineRef child : node.children()) {
     if (child.tag() != "NOTE" || !marked_private(child)) continue;
     if (auto text = child.text_value()) {
-      join_to(media.extras.record_note, *text);
+      join_to(extras.record_note, *text);
       private_note = true;
     }
   }
-  if (private_note) media.extras.note_private = true;
-  media.extras.description_private = false;
+  if (private_note) extras.note_private = true;
+  extras.description_private = false;
+  media.extras = std::move(extras);
 
   media.description = first_text(node, "_KVR_DESCRIPTION");
   if (!media.description) {

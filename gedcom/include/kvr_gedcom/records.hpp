@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -73,6 +74,59 @@ struct ExchangeExtras {
   bool operator==(const ExchangeExtras&) const = default;
 };
 
+// A value kept on the heap only while it differs from its default: most records, facts,
+// citations and media have no extras, and a large record multiplied by a whole tree would hold
+// many times the file. It reads as the value it holds (the default when it holds none); a
+// change through a non-const access makes room for one.
+template <typename T>
+class OnDemand {
+ public:
+  OnDemand() = default;
+  OnDemand(T value) { *this = std::move(value); }  // NOLINT: stands in for a T
+  OnDemand(const OnDemand& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  OnDemand(OnDemand&&) noexcept = default;
+  OnDemand& operator=(const OnDemand& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  OnDemand& operator=(OnDemand&&) noexcept = default;
+  OnDemand& operator=(T value) {
+    if (value == empty()) {
+      value_.reset();
+    } else if (value_) {
+      *value_ = std::move(value);
+    } else {
+      value_ = std::make_unique<T>(std::move(value));
+    }
+    return *this;
+  }
+
+  bool has_value() const { return value_ != nullptr; }
+
+  const T& operator*() const { return value_ ? *value_ : empty(); }
+  const T* operator->() const { return &**this; }
+  operator const T&() const { return **this; }  // NOLINT: reads as the value
+
+  T& operator*() { return edit(); }
+  T* operator->() { return &edit(); }
+  operator T&() { return edit(); }  // NOLINT: changes as the value
+
+  T& edit() {
+    if (!value_) value_ = std::make_unique<T>();
+    return *value_;
+  }
+
+  friend bool operator==(const OnDemand& a, const OnDemand& b) { return *a == *b; }
+
+ private:
+  static const T& empty() {
+    static const T value{};
+    return value;
+  }
+
+  std::unique_ptr<T> value_;
+};
+
 struct GMediaFile {
   std::string file;
   std::optional<std::string> format;
@@ -88,7 +142,7 @@ struct GMedia {
   std::optional<std::string> xref;
   std::vector<GMediaFile> files;
   std::optional<std::string> description;
-  ExchangeExtras extras;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const GMedia&) const = default;
 };
@@ -103,7 +157,7 @@ struct SourceRef {
   std::optional<std::uint32_t> quality;
   std::optional<std::string> note;  // every NOTE text, joined by a blank line
   std::vector<GMedia> media;
-  ExchangeExtras extras;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const SourceRef&) const = default;
 };
@@ -121,7 +175,7 @@ struct GFact {
   std::vector<bool> notes_private;  // one per `notes` entry
   std::vector<SourceRef> citations;
   std::vector<GMedia> media;
-  ExchangeExtras extras;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const GFact&) const = default;
 };
@@ -151,7 +205,7 @@ struct IndiRecord {
   std::vector<SourceRef> citations;
   // JSON array of [tag, text] pairs for fact lines whose tag is no built-in fact type.
   std::optional<std::string> custom_facts;
-  ExchangeExtras extras;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const IndiRecord&) const = default;
 };
@@ -167,7 +221,7 @@ struct FamRecord {
   std::vector<std::string> media_files;
   std::vector<GMedia> media;
   std::vector<SourceRef> citations;
-  ExchangeExtras extras;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const FamRecord&) const = default;
 };
@@ -182,7 +236,7 @@ struct SourRecord {
   std::optional<std::string> call_number;
   std::vector<std::string> notes;
   std::vector<GMedia> media;
-  ExchangeExtras extras;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const SourRecord&) const = default;
 };
@@ -193,7 +247,7 @@ struct RepoRecord {
   std::optional<std::string> address;
   std::optional<std::string> phone;
   std::optional<std::string> email;
-  ExchangeExtras extras;  // `record_note` holds the repository's NOTE texts
+  OnDemand<ExchangeExtras> extras;  // `record_note` holds the repository's NOTE texts
 
   bool operator==(const RepoRecord&) const = default;
 };
