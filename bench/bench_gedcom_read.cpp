@@ -74,10 +74,8 @@ const std::string& file() {
   return bytes;
 }
 
-// As the import reads: the text is decoded, then read straight into records.
-kvr_gedcom::GedcomData read(std::string_view bytes) {
-  return *kvr_gedcom::read_records(*kvr_gedcom::decode(bytes), false);
-}
+// As the import reads: the bytes straight into records.
+kvr_gedcom::GedcomData read(std::string_view bytes) { return *kvr_gedcom::read_gedcom(bytes, false); }
 
 void BM_GedcomRead(benchmark::State& state) {
   const std::string& bytes = file();

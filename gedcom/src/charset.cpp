@@ -99,6 +99,14 @@ std::expected<std::string, GedcomError> decode(std::string_view bytes) {
   return unicode::decode_lossy(bytes);
 }
 
+bool decodes_unchanged(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+      bytes.starts_with("\xFE\xFF")) {
+    return false;
+  }
+  return declared_charset(bytes) != "ANSEL" && unicode::is_valid_utf8(bytes);
+}
+
 std::string ansel_to_unicode(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);

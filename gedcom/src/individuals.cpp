@@ -132,7 +132,8 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
       std::count_if(record.children().begin(), record.children().end(), [](LineRef line) {
         return is_identifier(line.tag()) || !is_not_a_fact(line.tag());
       })));
-  nlohmann::ordered_json custom = nlohmann::ordered_json::array();
+  // Null until the first custom fact, when it becomes an array: most people have none.
+  nlohmann::ordered_json custom;
   bool sex_seen = false;
   bool any_spouse_order = false;
   std::size_t note_position = 0;
@@ -173,7 +174,7 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
       if (is_custom_tag(tag)) custom.push_back({std::string(tag), line.text_value().value_or("")});
     }
   }
-  if (!any_spouse_order) person.spouse_order.clear();
+  if (!any_spouse_order) person.spouse_order = {};
   if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
   person.media = media_lines(record, &person.media_files);
   person.citations = citations_of(record);

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "extras_internal.hpp"
+#include "kvr_gedcom/charset.hpp"
 #include "fact_tags.hpp"
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
@@ -305,6 +306,13 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
   if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
   data.header_extensions = header_extensions(*header);
   return data;
+}
+
+std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
+  if (decodes_unchanged(bytes)) return read_records(bytes, keep_whitespace);
+  auto text = decode(bytes);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return read_records(*text, keep_whitespace);
 }
 
 }  // namespace kvr_gedcom

@@ -44,6 +44,12 @@ TEST(ReadRecords, SameRecordsAsTheLinesForEveryFile) {
     auto text = decode(bytes);
     if (!text) continue;
     expect_same_reading(*text, entry.path().string());
+    auto from_bytes = read_gedcom(bytes, false);
+    auto from_text = read_records(*text, false);
+    ASSERT_EQ(from_bytes.has_value(), from_text.has_value()) << entry.path();
+    if (from_text) {
+      EXPECT_TRUE(*from_bytes == *from_text) << entry.path();
+    }
     ++files;
   }
   EXPECT_GT(files, 10u);

@@ -21,6 +21,9 @@ GedcomData to_domain(ParsedGedcom&& parsed);
 // The decoded text of a file read straight into records: the same records as `to_domain` of
 // `parse`, and its faults, without ever holding the lines of the whole file.
 std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace);
+// The bytes of a file into records: `decode`, then `read_records`; bytes that decode to
+// themselves are read where they lie, without a decoded copy of the file.
+std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace);
 
 // One fact or event line.
 GFact read_fact(const Node& line);
