@@ -41,25 +41,28 @@ std::string_view trim(std::string_view text) {
 
 }  // namespace
 
-std::optional<Line> split_line(std::string_view line, bool keep_whitespace, bool whole) {
+bool split_line(std::string_view line, bool keep_whitespace, bool whole, Line& parts) {
   while (line.ends_with('\r')) line.remove_suffix(1);
   line = trim_start(line);
 
   std::size_t blank = line.find(' ');
-  if (blank == std::string_view::npos) return std::nullopt;
+  if (blank == std::string_view::npos) return false;
   auto level = read_level(line.substr(0, blank));
-  if (!level) return std::nullopt;
+  if (!level) return false;
 
-  Line parts;
   parts.level = *level;
+  parts.xref.reset();
+  parts.tag = {};
+  parts.value.reset();
+  parts.end = 0;
   std::string_view rest = trim_start(line.substr(blank + 1));
   if (rest.starts_with('@')) {
     std::size_t xref_end = rest.find(' ');
-    if (xref_end == std::string_view::npos) return std::nullopt;
+    if (xref_end == std::string_view::npos) return false;
     parts.xref = rest.substr(0, xref_end);
     rest.remove_prefix(xref_end + 1);
   }
-  if (!whole && parts.level != 0) return parts;
+  if (!whole && parts.level != 0) return true;
   std::size_t tag_end = rest.find(' ');
   parts.tag = rest.substr(0, tag_end);
   if (tag_end != std::string_view::npos) {
@@ -67,6 +70,12 @@ std::optional<Line> split_line(std::string_view line, bool keep_whitespace, bool
     if (!keep_whitespace) value = trim(value);
     if (!value.empty()) parts.value = value;
   }
+  return true;
+}
+
+std::optional<Line> split_line(std::string_view line, bool keep_whitespace) {
+  Line parts;
+  if (!split_line(line, keep_whitespace, true, parts)) return std::nullopt;
   return parts;
 }
 
@@ -144,16 +153,14 @@ bool RecordScanner::read_level_zero(Line& line) {
     // Only a level written with a leading zero or plus sign can be level 0.
     const std::string_view start = trim_start(text);
     if (!start.starts_with('0') && !start.starts_with('+')) continue;
-    auto parts = split_line(text, keep_whitespace_, true);
-    if (!parts || parts->level != 0) continue;
-    take(line, *parts);
+    if (!split_line(text, keep_whitespace_, true, line) || line.level != 0) continue;
+    rename(line);
     return true;
   }
   return false;
 }
 
-void RecordScanner::take(Line& line, const Line& parts) {
-  line = parts;
+void RecordScanner::rename(Line& line) {
   if (line.tag.size() > kLegacyPrefix.size() && line.tag.starts_with(kLegacyPrefix)) {
     std::string renamed(kPrefix);
     renamed += line.tag.substr(kLegacyPrefix.size());
@@ -170,9 +177,8 @@ RecordScanner::RecordScanner(std::string_view text, bool keep_whitespace, bool c
 bool RecordScanner::read_line(Line& line, bool whole) {
   std::string_view text;
   while (cursor_.next(text)) {
-    auto parts = split_line(text, keep_whitespace_, whole);
-    if (!parts) continue;
-    take(line, *parts);
+    if (!split_line(text, keep_whitespace_, whole, line)) continue;
+    rename(line);
     return true;
   }
   return false;

@@ -152,8 +152,8 @@ class RecordScanner {
   bool read_line(Line& line, bool whole);
   // The next level-0 line, passing over all others unread.
   bool read_level_zero(Line& line);
-  // `parts` as the scanner's line, its tag renamed where needed.
-  void take(Line& line, const Line& parts);
+  // The earlier extension prefix of a tag as today's.
+  void rename(Line& line);
 
   LineCursor cursor_;
   bool keep_whitespace_;
@@ -163,9 +163,11 @@ class RecordScanner {
   std::unordered_set<std::string> renamed_tags_;
 };
 
-// One line split into views; nothing when it is not a GEDCOM line. Unless `whole`, a line
-// below level 0 gives only its level and cross-reference.
-std::optional<Line> split_line(std::string_view line, bool keep_whitespace, bool whole = true);
+// One line split into views; nothing when it is not a GEDCOM line.
+std::optional<Line> split_line(std::string_view line, bool keep_whitespace);
+// The same into `parts`; false when it is not a GEDCOM line. Unless `whole`, a line below
+// level 0 gives only its level and cross-reference.
+bool split_line(std::string_view line, bool keep_whitespace, bool whole, Line& parts);
 
 inline std::uint64_t LineRef::level() const { return tree_->at(index_).level; }
 inline std::string_view LineRef::tag() const { return tree_->at(index_).tag; }

@@ -12,14 +12,21 @@ namespace kvr_gedcom::detail {
 // would lose the whole file. The last line counts without a line end; empty text has none.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : text_(text) {}
+  explicit LineCursor(std::string_view text)
+      : text_(text), has_cr_(text.find('\r') != std::string_view::npos) {}
 
   bool next(std::string_view& line) {
     const std::size_t size = text_.size();
     if (pos_ >= size) return false;
-    // A plain loop: find_first_of searches the set once for every character.
     std::size_t end = pos_;
-    while (end < size && text_[end] != '\n' && text_[end] != '\r') ++end;
+    if (!has_cr_) {
+      // Most texts end their lines with LF alone: one fast search for it.
+      end = text_.find('\n', pos_);
+      if (end == std::string_view::npos) end = size;
+    } else {
+      // A plain loop: find_first_of searches the set once for every character.
+      while (end < size && text_[end] != '\n' && text_[end] != '\r') ++end;
+    }
     line = text_.substr(pos_, end - pos_);
     ++number_;
     if (end == size) {
@@ -35,6 +42,7 @@ class LineCursor {
 
  private:
   std::string_view text_;
+  bool has_cr_;
   std::size_t pos_ = 0;
   std::uint64_t number_ = 0;
 };
