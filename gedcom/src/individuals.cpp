@@ -76,8 +76,8 @@ std::optional<std::string> part_or(std::optional<std::string> line, std::string_
 }
 
 PersonName read_name(LineRef line, bool first) {
-  const std::string joined = line.text_value().value_or("");
-  const std::string_view text = unicode::trim(joined);
+  std::string joined;
+  const std::string_view text = unicode::trim(line.text_view(joined));
   std::string_view given = text, surname, suffix;
   std::size_t open = text.find('/');
   std::size_t close = open == std::string_view::npos ? open : text.find('/', open + 1);
@@ -135,7 +135,6 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
   // Null until the first custom fact, when it becomes an array: most people have none.
   nlohmann::ordered_json custom;
   bool sex_seen = false;
-  bool any_spouse_order = false;
   std::size_t note_position = 0;
   for (LineRef line : record.children()) {
     const std::string_view tag = line.tag();
@@ -148,8 +147,10 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
       person.famc.push_back({xref_of(line.value()), first_text(line, "PEDI")});
     } else if (tag == "FAMS") {
       person.fams.push_back(xref_of(line.value()));
-      person.spouse_order.push_back(read_spouse_order(line));
-      any_spouse_order = any_spouse_order || person.spouse_order.back().has_value();
+      // Kept only once a line has an order, then with one entry for every FAMS line.
+      auto order = read_spouse_order(line);
+      if (order && person.spouse_order.empty()) person.spouse_order.resize(person.fams.size() - 1);
+      if (order || !person.spouse_order.empty()) person.spouse_order.push_back(order);
     } else if (tag == "NOTE") {
       if (is_pointer(line.value())) {
         std::string xref = strip_at(*line.value());
@@ -174,7 +175,6 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
       if (is_custom_tag(tag)) custom.push_back({std::string(tag), line.text_value().value_or("")});
     }
   }
-  if (!any_spouse_order) person.spouse_order = {};
   if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
   person.media = media_lines(record, &person.media_files);
   person.citations = citations_of(record);

@@ -87,6 +87,18 @@ std::optional<std::string> LineRef::text_value() const {
                      [](LineRef child) { return child.value(); });
 }
 
+std::string_view LineRef::text_view(std::string& buffer) const {
+  for (LineRef child : children()) {
+    if (child.tag() == "CONC" || child.tag() == "CONT") {
+      buffer = text_value().value_or("");
+      return buffer;
+    }
+  }
+  std::string_view own = value().value_or(std::string_view());
+  if (own.starts_with("@@")) own.remove_prefix(1);
+  return own;
+}
+
 Node LineRef::to_node() const {
   Node node{level(), owned(xref()), std::string(tag()), owned(value()), {}};
   std::size_t count = 0;

@@ -87,6 +87,9 @@ class LineRef {
 
   // As Node::text_value.
   std::optional<std::string> text_value() const;
+  // The same text, empty when absent, as a view: of the line's own value when it has no
+  // continuation lines, else of `buffer`, which then holds the joined text.
+  std::string_view text_view(std::string& buffer) const;
   // The line and everything below it as a Node of its own.
   Node to_node() const;
 
