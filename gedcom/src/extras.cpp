@@ -62,7 +62,7 @@ constexpr std::array<std::string_view, 11> kExtensionTags = {
 };
 
 bool contains(std::span<const std::string_view> list, std::string_view tag) {
-  return std::find(list.begin(), list.end(), tag) != list.end();
+  return detail::tag_in(list, tag);
 }
 
 // The child tags that a line examined for nested unknown lines maps itself.

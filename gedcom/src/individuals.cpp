@@ -21,10 +21,7 @@ using kvr_core::model::PersonName;
 namespace {
 
 bool is_one_of(std::string_view tag, std::initializer_list<std::string_view> tags) {
-  for (std::string_view each : tags) {
-    if (tag == each) return true;
-  }
-  return false;
+  return tag_in(std::span<const std::string_view>(tags.begin(), tags.size()), tag);
 }
 
 bool is_identifier(std::string_view tag) {
@@ -57,7 +54,7 @@ constexpr std::array<std::string_view, 23> kNotFacts = {"WWW",
                                                         "_KVR_CITATION_GUIDANCE"};
 
 bool is_not_a_fact(std::string_view tag) {
-  return std::find(kNotFacts.begin(), kNotFacts.end(), tag) != kNotFacts.end();
+  return tag_in(kNotFacts, tag);
 }
 
 // A fact tag that no built-in fact type has, so the tree must learn it as a custom fact.

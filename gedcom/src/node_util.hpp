@@ -2,12 +2,24 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "line_tree.hpp"
 
 namespace kvr_gedcom::detail {
+
+// Whether `tag` is one of `tags`. The first letters are compared before the rest: most tags
+// of a list have the same length, and comparing them whole would mean a call each.
+inline bool tag_in(std::span<const std::string_view> tags, std::string_view tag) {
+  for (std::string_view each : tags) {
+    if (each.size() == tag.size() && (tag.empty() || each[0] == tag[0]) && each == tag) {
+      return true;
+    }
+  }
+  return false;
+}
 
 inline std::optional<LineRef> first_child(LineRef node, std::string_view tag) {
   for (LineRef child : node.children()) {

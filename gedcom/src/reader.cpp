@@ -38,10 +38,7 @@ bool is_couple_fact(std::string_view tag) {
 // Exactly the lines the family reader maps: a line listed here but not read would be lost,
 // and one read but not listed would be written twice.
 bool is_family_known(std::string_view tag) {
-  for (std::string_view link : kFamilyLinks) {
-    if (tag == link) return true;
-  }
-  return is_couple_fact(tag);
+  return detail::tag_in(kFamilyLinks, tag) || is_couple_fact(tag);
 }
 
 std::vector<std::string> note_texts(LineRef record) {
