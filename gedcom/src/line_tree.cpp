@@ -15,6 +15,7 @@ constexpr std::string_view kLegacyPrefix = "_OSMR_";
 constexpr std::string_view kPrefix = "_KVR_";
 
 std::optional<std::uint64_t> read_level(std::string_view text) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t level = 0;
@@ -116,7 +117,7 @@ void LineTree::clear() {
   owned_.clear();
 }
 
-void LineTree::add(std::size_t depth, Line line) {
+void LineTree::add(std::size_t depth, const Line& line) {
   while (open_.size() > depth) {
     lines_[open_.back()].end = size();
     open_.pop_back();

@@ -109,7 +109,7 @@ class LineTree {
 
   // Adds a line below the open line at `depth` (0 for a new record's first line) and leaves it
   // open; deeper open lines close first.
-  void add(std::size_t depth, Line line);
+  void add(std::size_t depth, const Line& line);
   // Closes every open line.
   void close_all();
 

@@ -143,16 +143,18 @@ void inline_record_notes(LineTree& tree, const SharedNoteMap& shared_notes) {
     inline_notes_below(tree, 0, shared_notes);
     return;
   }
-  std::vector<std::uint32_t> lines;
-  for (LineRef line : record.children()) lines.push_back(line.index());
-  // From the last line: inlining below one line moves the lines after it.
-  for (auto each = lines.rbegin(); each != lines.rend(); ++each) {
-    Line& line = tree.at(*each);
+  std::vector<std::uint32_t> others;
+  for (LineRef child : record.children()) {
+    Line& line = tree.at(child.index());
     if (line.tag == "SNOTE") {
       line.tag = "NOTE";
-    } else if (line.tag != "NOTE") {
-      inline_notes_below(tree, *each, shared_notes);
+    } else if (line.tag != "NOTE" && !shared_notes.empty()) {
+      others.push_back(child.index());
     }
+  }
+  // From the last line: inlining below one line moves the lines after it.
+  for (auto each = others.rbegin(); each != others.rend(); ++each) {
+    inline_notes_below(tree, *each, shared_notes);
   }
 }
 
