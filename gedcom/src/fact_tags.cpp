@@ -37,7 +37,8 @@ const ClassTable& classes() {
 
 fact_types::FactClass tag_class(std::string_view tag) {
   const auto& table = classes();
-  const bool upper = std::none_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const bool upper =
+      std::none_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   auto found = upper ? table.find(tag) : table.find(kvr_core::unicode::ascii_upper(tag));
   return found == table.end() ? fact_types::FactClass::PersonAttribute : found->second;
 }

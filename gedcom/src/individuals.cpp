@@ -53,9 +53,7 @@ constexpr std::array<std::string_view, 23> kNotFacts = {"WWW",
                                                         "_KVR_NATIVE_TEMPLATE",
                                                         "_KVR_CITATION_GUIDANCE"};
 
-bool is_not_a_fact(std::string_view tag) {
-  return tag_in(kNotFacts, tag);
-}
+bool is_not_a_fact(std::string_view tag) { return tag_in(kNotFacts, tag); }
 
 // A fact tag that no built-in fact type has, so the tree must learn it as a custom fact.
 bool is_custom_tag(std::string_view tag) {
@@ -111,7 +109,8 @@ void fill_identifier(LineRef line, GFact& fact) {
   fact.tag = line.tag();
   fact.value = line.text_value();
   ExchangeExtras extras;
-  fill_extras_if(line, [](std::string_view) { return false; }, extras);
+  fill_extras_if(
+      line, [](std::string_view) { return false; }, extras);
   fact.extras = std::move(extras);
 }
 
@@ -125,14 +124,14 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
       record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; }, extras);
 
   // Facts are large; room for exactly as many as there will be.
-  person.facts.reserve(static_cast<std::size_t>(
-      std::count_if(record.children().begin(), record.children().end(), [](LineRef line) {
-        return is_identifier(line.tag()) || !is_not_a_fact(line.tag());
-      })));
+  person.facts.reserve(static_cast<std::size_t>(std::count_if(
+      record.children().begin(), record.children().end(),
+      [](LineRef line) { return is_identifier(line.tag()) || !is_not_a_fact(line.tag()); })));
   // Null until the first custom fact, when it becomes an array: most people have none.
   nlohmann::ordered_json custom;
   bool sex_seen = false;
   std::size_t note_position = 0;
+  std::vector<std::optional<std::uint32_t>> spouse_order;
   for (LineRef line : record.children()) {
     const std::string_view tag = line.tag();
     if (tag == "SEX") {
@@ -146,8 +145,8 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
       person.fams.push_back(xref_of(line.value()));
       // Kept only once a line has an order, then with one entry for every FAMS line.
       auto order = read_spouse_order(line);
-      if (order && person.spouse_order.empty()) person.spouse_order.resize(person.fams.size() - 1);
-      if (order || !person.spouse_order.empty()) person.spouse_order.push_back(order);
+      if (order && spouse_order.empty()) spouse_order.resize(person.fams.size() - 1);
+      if (order || !spouse_order.empty()) spouse_order.push_back(order);
     } else if (tag == "NOTE") {
       if (is_pointer(line.value())) {
         std::string xref = strip_at(*line.value());
@@ -173,7 +172,10 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
     }
   }
   if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
-  person.media = media_lines(record, &person.media_files);
+  person.spouse_order = std::move(spouse_order);
+  std::vector<std::string> media_files;
+  person.media = media_lines(record, &media_files);
+  person.media_files = std::move(media_files);
   person.citations = citations_of(record);
   person.extras = std::move(extras);
 }

@@ -82,10 +82,10 @@ std::optional<Line> split_line(std::string_view line, bool keep_whitespace) {
 
 // LineRef
 
-
 std::optional<std::string> LineRef::text_value() const {
-  return joined_text(value(), children(), [](LineRef child) { return child.tag(); },
-                     [](LineRef child) { return child.value(); });
+  return joined_text(
+      value(), children(), [](LineRef child) { return child.tag(); },
+      [](LineRef child) { return child.value(); });
 }
 
 std::string_view LineRef::text_view(std::string& buffer) const {

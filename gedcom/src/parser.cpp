@@ -9,14 +9,16 @@ namespace kvr_gedcom {
 
 std::optional<std::string> Node::text_value() const {
   return detail::joined_text(
-      detail::view(value), children, [](const Node& child) -> std::string_view { return child.tag; },
+      detail::view(value), children,
+      [](const Node& child) -> std::string_view { return child.tag; },
       [](const Node& child) { return detail::view(child.value); });
 }
 
 std::optional<LineParts> parse_line(std::string_view line, bool keep_whitespace) {
   auto parts = detail::split_line(line, keep_whitespace);
   if (!parts) return std::nullopt;
-  return LineParts{parts->level, detail::owned(parts->xref), std::string(parts->tag), detail::owned(parts->value)};
+  return LineParts{parts->level, detail::owned(parts->xref), std::string(parts->tag),
+                   detail::owned(parts->value)};
 }
 
 std::expected<ParsedGedcom, GedcomError> parse(std::string_view text, bool keep_whitespace) {

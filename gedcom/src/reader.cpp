@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "extras_internal.hpp"
-#include "kvr_gedcom/charset.hpp"
 #include "fact_tags.hpp"
+#include "kvr_gedcom/charset.hpp"
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
@@ -73,9 +73,15 @@ void fill_family(LineRef record, FamRecord& family) {
       if (fact.tag == "REFN") fact.tag = "REFNU";
     }
   }
-  detail::read_notes(record, family.notes, family.notes_private, extras.note_positions);
+  std::vector<std::string> notes;
+  std::vector<bool> notes_private;
+  detail::read_notes(record, notes, notes_private, extras.note_positions);
+  family.notes = std::move(notes);
+  family.notes_private = std::move(notes_private);
   family.extras = std::move(extras);
-  family.media = detail::media_lines(record, &family.media_files);
+  std::vector<std::string> media_files;
+  family.media = detail::media_lines(record, &media_files);
+  family.media_files = std::move(media_files);
   family.citations = detail::citations_of(record);
 }
 

@@ -2,8 +2,8 @@
 #include <array>
 #include <charconv>
 
-#include "kvr_core/unicode.hpp"
 #include "extras_internal.hpp"
+#include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
@@ -78,7 +78,11 @@ void fill_fact(LineRef line, GFact& fact) {
   ExchangeExtras extras;
   fill_extras(line, kFactKnown, extras);
   // Every NOTE is its own note: dropping all but the first would lose what the user wrote.
-  detail::read_notes(line, fact.notes, fact.notes_private, extras.note_positions);
+  std::vector<std::string> notes;
+  std::vector<bool> notes_private;
+  detail::read_notes(line, notes, notes_private, extras.note_positions);
+  fact.notes = std::move(notes);
+  fact.notes_private = std::move(notes_private);
   auto first_note = first_child(line, "NOTE");
   extras.note_private = first_note && marked_private(*first_note);
   fact.extras = std::move(extras);

@@ -87,8 +87,13 @@ TEST(Charset, OnlyPlainUtf8DecodesUnchanged) {
       {"0 HEAD\n1 CHAR UTF-8\n1 NOTE caf\xC3\xA9\n", true},
       {"0 HEAD\n", true},
       {"", true},
-      {"\xEF\xBB\xBF" "0 HEAD\n", false},
-      {std::string("\xFF\xFE" "0\0", 4), false},
+      {"\xEF\xBB\xBF"
+       "0 HEAD\n",
+       false},
+      {std::string("\xFF\xFE"
+                   "0\0",
+                   4),
+       false},
       {"\xFE\xFF", false},
       {"0 HEAD\n1 CHAR ANSEL\n", false},
       {"0 HEAD\n1 NOTE caf\xE9\n", false},

@@ -1,5 +1,7 @@
 // Reading a text straight into records gives exactly what parsing it into lines and mapping
 // those gives, faults included.
+#include "kvr_gedcom/reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 
 #include "kvr_gedcom/charset.hpp"
 #include "kvr_gedcom/parser.hpp"
-#include "kvr_gedcom/reader.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_gedcom {
@@ -69,7 +70,8 @@ TEST(ReadRecords, SameRecordsAndFaultsForCraftedTexts) {
       "0 HEAD\n0 @I1@ INDI\n1 BIRT\n70 DATE x\n0 @N1@ NOTE a\n1 A\n3 B\n0 TRLR\n1 C\n",
       // lines around records
       "junk\n0 HEAD\n1 CHAR UTF-8\n0 TRLR\n0 @I1@ INDI\n1 NAME A /B/\n",
-      "\xEF\xBB\xBF" "0 HEAD\r1 _OSMR_X y\r0 @I1@ INDI\r1 _OSMR_PRIVATE Y\r0 _OSMR_REC\r1 A b",
+      "\xEF\xBB\xBF"
+      "0 HEAD\r1 _OSMR_X y\r0 @I1@ INDI\r1 _OSMR_PRIVATE Y\r0 _OSMR_REC\r1 A b",
       "0 HEAD\n1 SOUR first\n0 @I1@ INDI\n0 HEAD\n1 _EXT second\n",
       // shared notes, private ones, and the individual's own SNOTE lines
       "0 HEAD\n0 @I1@ INDI\n1 SNOTE @N1@\n1 NOTE @N2@\n1 BIRT\n2 NOTE @N1@\n2 SNOTE @N2@\n"

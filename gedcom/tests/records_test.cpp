@@ -84,7 +84,7 @@ TEST(Families, MembersFactsAndKeptLines) {
   EXPECT_EQ(f.facts[1].extras->unknown, std::vector<Node>{line(2, "TEMP", "SLAKE")});
   // Each line lands in exactly one place: SLGS only as a fact, CENS and RESI kept whole.
   EXPECT_EQ(f.extras->unknown, (std::vector<Node>{line(1, "CENS", {}, {line(2, "DATE", "1910")}),
-                                                 line(1, "RESI"), line(1, "_STAT", "married")}));
+                                                  line(1, "RESI"), line(1, "_STAT", "married")}));
   ASSERT_EQ(f.extras->nested_unknown.size(), 1u);
   EXPECT_EQ(f.extras->nested_unknown[0].tag, "CHIL");
   EXPECT_EQ(f.extras->nested_unknown[0].occurrence, 2u);
@@ -111,7 +111,7 @@ TEST(Sources, FieldsAndKeptLines) {
   EXPECT_EQ(s.notes, (std::vector<std::string>{"n1", "n2"}));
   EXPECT_EQ(s.media.at(0).xref, "M1");
   EXPECT_EQ(s.extras->unknown, (std::vector<Node>{line(1, "ABBR", "PR"),
-                                                 line(1, "DATA", {}, {line(2, "EVEN", "BIRT")})}));
+                                                  line(1, "DATA", {}, {line(2, "EVEN", "BIRT")})}));
   ASSERT_EQ(s.extras->nested_unknown.size(), 1u);
   EXPECT_EQ(s.extras->nested_unknown[0].children, std::vector<Node>{line(2, "_X", "y")});
   EXPECT_FALSE(read("0 @S2@ SOUR\n1 REPO\n2 CALN 1\n").sources.at(0).repository);

@@ -159,7 +159,7 @@ TEST(WriterFinalPass, DanglingPointersAreDroppedButEscapedTextStays) {
   f.tag = "DSCR";
   f.value = "@home@";
   f.extras->unknown = {line("_LINK", "@gone@", {line("_SUB", "x")}), line("_MAIL", "a@@b"),
-                      line("_KEEP", "@@x@"), line("_IN", "a@b@")};
+                       line("_KEEP", "@@x@"), line("_IN", "a@b@")};
   p.facts = {f};
   p.notes = {"@N9@"};
   p.extras->unknown = {line("_SEE", "@I1@")};

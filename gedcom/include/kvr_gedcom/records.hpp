@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -83,7 +84,8 @@ class OnDemand {
  public:
   OnDemand() = default;
   OnDemand(T value) { *this = std::move(value); }  // NOLINT: stands in for a T
-  OnDemand(const OnDemand& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  OnDemand(const OnDemand& other)
+      : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
   OnDemand(OnDemand&&) noexcept = default;
   OnDemand& operator=(const OnDemand& other) {
     if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
@@ -91,7 +93,7 @@ class OnDemand {
   }
   OnDemand& operator=(OnDemand&&) noexcept = default;
   OnDemand& operator=(T value) {
-    if (value == empty()) {
+    if (is_default(value)) {
       value_.reset();
     } else if (value_) {
       *value_ = std::move(value);
@@ -119,12 +121,65 @@ class OnDemand {
   friend bool operator==(const OnDemand& a, const OnDemand& b) { return *a == *b; }
 
  private:
+  static bool is_default(const T& value) {
+    if constexpr (requires { value.empty(); }) {
+      return value.empty();
+    } else {
+      return value == empty();
+    }
+  }
+
   static const T& empty() {
     static const T value{};
     return value;
   }
 
   std::unique_ptr<T> value_;
+};
+
+// A list that most records leave empty, held apart so that it costs a pointer while empty;
+// otherwise it reads and changes as the std::vector it holds.
+template <typename T>
+class SparseList : public OnDemand<std::vector<T>> {
+  using Base = OnDemand<std::vector<T>>;
+
+ public:
+  using value_type = T;
+  using iterator = typename std::vector<T>::iterator;
+  using const_iterator = typename std::vector<T>::const_iterator;
+
+  SparseList() = default;
+  SparseList(std::vector<T> items) : Base(std::move(items)) {}  // NOLINT: stands in for one
+  SparseList(std::initializer_list<T> items) : Base(std::vector<T>(items)) {}
+
+  const_iterator begin() const { return (**this).begin(); }
+  const_iterator end() const { return (**this).end(); }
+  // Walking an empty list makes no room for one.
+  iterator begin() { return this->has_value() ? this->edit().begin() : iterator(); }
+  iterator end() { return this->has_value() ? this->edit().end() : iterator(); }
+  std::size_t size() const { return (**this).size(); }
+  bool empty() const { return (**this).empty(); }
+  decltype(auto) operator[](std::size_t i) const { return (**this)[i]; }
+  decltype(auto) operator[](std::size_t i) { return this->edit()[i]; }
+  decltype(auto) at(std::size_t i) const { return (**this).at(i); }
+  decltype(auto) at(std::size_t i) { return this->edit().at(i); }
+  decltype(auto) front() const { return (**this).front(); }
+  decltype(auto) back() const { return (**this).back(); }
+  decltype(auto) front() { return this->edit().front(); }
+  decltype(auto) back() { return this->edit().back(); }
+  void push_back(T item) { this->edit().push_back(std::move(item)); }
+  template <typename... Args>
+  decltype(auto) emplace_back(Args&&... args) {
+    return this->edit().emplace_back(std::forward<Args>(args)...);
+  }
+  iterator erase(const_iterator position) { return this->edit().erase(position); }
+  void reserve(std::size_t n) {
+    if (n > 0) this->edit().reserve(n);
+  }
+  void clear() { *this = SparseList(); }
+
+  friend bool operator==(const SparseList& a, const SparseList& b) { return *a == *b; }
+  friend bool operator==(const SparseList& a, const std::vector<T>& b) { return *a == b; }
 };
 
 struct GMediaFile {
@@ -171,10 +226,10 @@ struct GFact {
   std::optional<std::string> place;
   // Every NOTE line with text, each its own note; `extras.note_positions` holds their places
   // among the fact's NOTE lines.
-  std::vector<std::string> notes;
-  std::vector<bool> notes_private;  // one per `notes` entry
-  std::vector<SourceRef> citations;
-  std::vector<GMedia> media;
+  SparseList<std::string> notes;
+  SparseList<bool> notes_private;  // one per `notes` entry
+  SparseList<SourceRef> citations;
+  SparseList<GMedia> media;
   OnDemand<ExchangeExtras> extras;
 
   bool operator==(const GFact&) const = default;
@@ -192,17 +247,17 @@ struct IndiRecord {
   std::vector<kvr_core::model::PersonName> names;
   kvr_core::model::Sex sex = kvr_core::model::Sex::Unknown;
   std::vector<GFact> facts;
-  std::vector<std::string> notes;
-  std::vector<bool> notes_private;  // one per `notes` entry
-  std::vector<std::string> note_refs;
-  std::vector<bool> note_refs_private;  // one per `note_refs` entry
+  SparseList<std::string> notes;
+  SparseList<bool> notes_private;  // one per `notes` entry
+  SparseList<std::string> note_refs;
+  SparseList<bool> note_refs_private;  // one per `note_refs` entry
   std::vector<FamcLink> famc;
   std::vector<std::string> fams;
   // Empty, or one per `fams` entry.
-  std::vector<std::optional<std::uint32_t>> spouse_order;
-  std::vector<std::string> media_files;
-  std::vector<GMedia> media;
-  std::vector<SourceRef> citations;
+  SparseList<std::optional<std::uint32_t>> spouse_order;
+  SparseList<std::string> media_files;
+  SparseList<GMedia> media;
+  SparseList<SourceRef> citations;
   // JSON array of [tag, text] pairs for fact lines whose tag is no built-in fact type.
   std::optional<std::string> custom_facts;
   OnDemand<ExchangeExtras> extras;
@@ -216,11 +271,11 @@ struct FamRecord {
   std::optional<std::string> wife;
   std::vector<std::string> children;
   std::vector<GFact> facts;
-  std::vector<std::string> notes;
-  std::vector<bool> notes_private;  // one per `notes` entry
-  std::vector<std::string> media_files;
-  std::vector<GMedia> media;
-  std::vector<SourceRef> citations;
+  SparseList<std::string> notes;
+  SparseList<bool> notes_private;  // one per `notes` entry
+  SparseList<std::string> media_files;
+  SparseList<GMedia> media;
+  SparseList<SourceRef> citations;
   OnDemand<ExchangeExtras> extras;
 
   bool operator==(const FamRecord&) const = default;
