@@ -40,13 +40,22 @@ std::string_view trim(std::string_view text) {
   return unicode::trim(text);
 }
 
+// The first blank; a plain loop, as levels and tags are a few characters long and a library
+// search costs a call.
+std::size_t find_blank(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ') return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 bool split_line(std::string_view line, bool keep_whitespace, bool whole, Line& parts) {
   while (line.ends_with('\r')) line.remove_suffix(1);
   line = trim_start(line);
 
-  std::size_t blank = line.find(' ');
+  std::size_t blank = find_blank(line);
   if (blank == std::string_view::npos) return false;
   auto level = read_level(line.substr(0, blank));
   if (!level) return false;
@@ -64,7 +73,7 @@ bool split_line(std::string_view line, bool keep_whitespace, bool whole, Line& p
     rest.remove_prefix(xref_end + 1);
   }
   if (!whole && parts.level != 0) return true;
-  std::size_t tag_end = rest.find(' ');
+  std::size_t tag_end = find_blank(rest);
   parts.tag = rest.substr(0, tag_end);
   if (tag_end != std::string_view::npos) {
     std::string_view value = rest.substr(tag_end + 1);
