@@ -28,8 +28,8 @@ class KnownTag {
   bool (*call_)(const void*, std::string_view);
 };
 
-// The extras of `node` into `extras`, which is as new: records are large, and filled in place
-// they need no temporary copy to be moved and dropped.
+// The extras of `node` into `extras`, which is as new; the caller adds what it reads itself
+// before the extras go into their record.
 void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras);
 std::vector<NestedUnknown> nested_unknown_if(LineRef node, KnownTag known);
 
