@@ -74,11 +74,8 @@ const std::string& file() {
   return bytes;
 }
 
-// As the import reads: the text is dropped once parsed, the lines once mapped.
-kvr_gedcom::GedcomData read(std::string_view bytes) {
-  auto parsed = kvr_gedcom::parse(*kvr_gedcom::decode(bytes), false);
-  return kvr_gedcom::to_domain(std::move(*parsed));
-}
+// As the import reads: the bytes straight into records.
+kvr_gedcom::GedcomData read(std::string_view bytes) { return *kvr_gedcom::read_gedcom(bytes, false); }
 
 void BM_GedcomRead(benchmark::State& state) {
   const std::string& bytes = file();

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a GEDCOM file: decoding, parsing (both whitespace modes), the
-// mapping into records and the JSON forms of what it keeps must never crash, and mapping a
-// consumed tree must give the same records as mapping a kept one.
+// mapping into records and the JSON forms of what it keeps must never crash; reading the bytes
+// straight into records must give the same records as the line tree, and mapping a consumed
+// tree the same as mapping a kept one.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -16,8 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto text = kvr_gedcom::decode(bytes);
   if (!text) return 0;
   for (bool keep_whitespace : {false, true}) {
+    // Reading straight into records gives what the line tree gives, faults included.
+    auto direct = kvr_gedcom::read_gedcom(bytes, keep_whitespace);
     auto parsed = kvr_gedcom::parse(*text, keep_whitespace);
-    if (!parsed) continue;
+    if (direct.has_value() != parsed.has_value()) __builtin_trap();
+    if (!parsed) {
+      if (direct.error().message() != parsed.error().message()) __builtin_trap();
+      continue;
+    }
+    if (!(*direct == kvr_gedcom::to_domain(kvr_gedcom::ParsedGedcom(*parsed)))) __builtin_trap();
     kvr_gedcom::GedcomData records = kvr_gedcom::to_domain(*parsed);
     if (!(kvr_gedcom::to_domain(std::move(*parsed)) == records)) __builtin_trap();
     // Kept lines go into the tree as JSON and come back from it.
@@ -28,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const kvr_gedcom::IndiRecord& person : records.individuals) {
       auto value = kvr_core::json::parse(
-          kvr_core::json::dump(nlohmann::ordered_json(person.extras)), kvr_gedcom::kJsonMaxOpen);
+          kvr_core::json::dump(nlohmann::ordered_json(*person.extras)), kvr_gedcom::kJsonMaxOpen);
       if (!value || !kvr_gedcom::read_exchange_extras(*value)) __builtin_trap();
     }
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "kvr_core/unicode.hpp"
 #include "lines.hpp"
@@ -76,6 +77,18 @@ std::expected<std::string, GedcomError> decode_utf16(std::string_view bytes, boo
   return out;
 }
 
+// As unicode::is_valid_utf8, passing over plain ASCII eight bytes at a time: most files are
+// nearly all ASCII.
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  for (; pos + 8 <= bytes.size(); pos += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + pos, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  return unicode::is_valid_utf8(bytes.substr(pos));
+}
+
 // The character-set name of the first line within the first bytes that contains " CHAR ".
 std::string declared_charset(std::string_view bytes) {
   const std::string head = unicode::decode_lossy(bytes.substr(0, kHeaderScan));
@@ -97,6 +110,14 @@ std::expected<std::string, GedcomError> decode(std::string_view bytes) {
   if (bytes.starts_with("\xFE\xFF")) return decode_utf16(bytes.substr(2), true);
   if (declared_charset(bytes) == "ANSEL") return ansel_to_unicode(bytes);
   return unicode::decode_lossy(bytes);
+}
+
+bool decodes_unchanged(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+      bytes.starts_with("\xFE\xFF")) {
+    return false;
+  }
+  return declared_charset(bytes) != "ANSEL" && is_valid_utf8(bytes);
 }
 
 std::string ansel_to_unicode(std::string_view bytes) {

@@ -15,6 +15,7 @@ namespace json = kvr_core::json;
 namespace source_templates = kvr_core::source_templates;
 using detail::first_child;
 using detail::first_text;
+using detail::LineRef;
 using detail::marked_private;
 
 namespace {
@@ -61,7 +62,7 @@ constexpr std::array<std::string_view, 11> kExtensionTags = {
 };
 
 bool contains(std::span<const std::string_view> list, std::string_view tag) {
-  return std::find(list.begin(), list.end(), tag) != list.end();
+  return detail::tag_in(list, tag);
 }
 
 // The child tags that a line examined for nested unknown lines maps itself.
@@ -81,13 +82,13 @@ std::span<const std::string_view> own_known_tags(std::string_view tag) {
   return {};
 }
 
-bool examined_below(const Node& parent, const Node& child) {
-  const std::string_view tag = child.tag;
+bool examined_below(LineRef parent, LineRef child) {
+  const std::string_view tag = child.tag();
   if (tag == "SOUR" || tag == "OBJE" || tag == "CONT" || tag == "CONC") return false;
-  if (parent.tag == "FAM") {
+  if (parent.tag() == "FAM") {
     return !detail::is_couple_tag(tag) && tag != "EVEN" && tag != "FACT" && tag != "REFN";
   }
-  if (parent.tag == "INDI") {
+  if (parent.tag() == "INDI") {
     return tag == "SEX" || tag == "NAME" || tag == "NOTE" || tag == "FAMC" || tag == "FAMS";
   }
   return true;
@@ -97,61 +98,61 @@ bool examined_below(const Node& parent, const Node& child) {
 
 namespace detail {
 
-std::vector<NestedUnknown> nested_unknown_if(const Node& node, const KnownTag& known) {
+std::vector<NestedUnknown> nested_unknown_if(LineRef node, KnownTag known) {
   std::vector<NestedUnknown> entries;
   // Occurrences are counted only once an entry needs one: most lines have no unknown lines.
   std::unordered_map<std::string_view, std::uint64_t> seen;
-  std::size_t counted = 0;
-  auto occurrence_of = [&](std::size_t index) {
-    for (; counted < index; ++counted) ++seen[node.children[counted].tag];
-    return seen[node.children[index].tag];
+  auto counted = node.children().begin();
+  auto occurrence_of = [&](LineRef child) {
+    for (; (*counted).index() != child.index(); ++counted) ++seen[(*counted).tag()];
+    return seen[child.tag()];
   };
-  for (std::size_t index = 0; index < node.children.size(); ++index) {
-    const Node& child = node.children[index];
-    if (child.children.empty() || !known(child.tag) || !examined_below(node, child)) continue;
-    const auto own_known = own_known_tags(child.tag);
+  for (LineRef child : node.children()) {
+    if (!child.has_children() || !known(child.tag()) || !examined_below(node, child)) continue;
+    const auto own_known = own_known_tags(child.tag());
     NestedUnknown entry;
-    for (const Node& line : child.children) {
-      if (contains(own_known, line.tag) || line.tag == "_KVR_PRIVATE" || line.tag == "CONT" ||
-          line.tag == "CONC" || (child.tag == "FAMS" && line.tag == "_KVR_SPOUSE_ORDER")) {
+    for (LineRef line : child.children()) {
+      const std::string_view tag = line.tag();
+      if (contains(own_known, tag) || tag == "_KVR_PRIVATE" || tag == "CONT" || tag == "CONC" ||
+          (child.tag() == "FAMS" && tag == "_KVR_SPOUSE_ORDER")) {
         continue;
       }
-      entry.children.push_back(line);
+      entry.children.push_back(line.to_node());
     }
     if (!own_known.empty()) entry.nested = nested_unknown(child, own_known);
     if (entry.children.empty() && entry.nested.empty()) continue;
-    entry.tag = child.tag;
-    entry.occurrence = occurrence_of(index);
-    entry.value = child.value;
+    entry.tag = child.tag();
+    entry.occurrence = occurrence_of(child);
+    entry.value = owned(child.value());
     entries.push_back(std::move(entry));
   }
   return entries;
 }
 
-ExchangeExtras exchange_extras_if(const Node& node, const KnownTag& known) {
-  ExchangeExtras extras;
+void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras) {
   // The first line of each extension tag, found in one pass over the children.
-  std::array<const Node*, kExtensionTags.size()> first{};
-  for (const Node& child : node.children) {
-    if (child.tag == "WWW" || child.tag == "_WWW") {
+  std::array<std::optional<LineRef>, kExtensionTags.size()> first{};
+  for (LineRef child : node.children()) {
+    const std::string_view tag = child.tag();
+    if (tag == "WWW" || tag == "_WWW") {
       if (auto url = child.text_value()) {
         extras.web_links.push_back({first_text(child, "_KVR_TITLE").value_or(""), *url});
       }
-    } else if ((child.tag == "NOTE" || child.tag == "_KVR_RECORD_NOTE") && marked_private(child)) {
+    } else if ((tag == "NOTE" || tag == "_KVR_RECORD_NOTE") && marked_private(child)) {
       extras.note_private = true;
     }
-    if (child.tag.starts_with("_KVR_")) {
-      auto tag = std::find(kExtensionTags.begin(), kExtensionTags.end(), child.tag);
-      if (tag != kExtensionTags.end() && !first[tag - kExtensionTags.begin()]) {
-        first[tag - kExtensionTags.begin()] = &child;
+    if (tag.starts_with("_KVR_")) {
+      auto found = std::find(kExtensionTags.begin(), kExtensionTags.end(), tag);
+      if (found != kExtensionTags.end() && !first[found - kExtensionTags.begin()]) {
+        first[found - kExtensionTags.begin()] = child;
       }
     }
-    if (!known(child.tag) && !contains(kNeverUnknown, child.tag)) {
-      extras.unknown.push_back(child);
+    if (!known(tag) && !contains(kNeverUnknown, tag)) {
+      extras.unknown.push_back(child.to_node());
     }
   }
   auto text = [&](Extension tag) -> std::optional<std::string> {
-    const Node* line = first[static_cast<std::size_t>(tag)];
+    const auto& line = first[static_cast<std::size_t>(tag)];
     return line ? line->text_value() : std::nullopt;
   };
   extras.record_note = text(Extension::RecordNote);
@@ -174,20 +175,32 @@ ExchangeExtras exchange_extras_if(const Node& node, const KnownTag& known) {
   if (auto json_text = text(Extension::Fields)) extras.template_values = field_values(*json_text);
   extras.native_template_data = text(Extension::NativeTemplate);
   extras.nested_unknown = nested_unknown_if(node, known);
-  return extras;
+}
+
+void fill_extras(LineRef node, std::span<const std::string_view> known, ExchangeExtras& extras) {
+  fill_extras_if(
+      node, [known](std::string_view tag) { return contains(known, tag); }, extras);
+}
+
+std::vector<NestedUnknown> nested_unknown(LineRef node, std::span<const std::string_view> known) {
+  return nested_unknown_if(node, [known](std::string_view tag) { return contains(known, tag); });
 }
 
 }  // namespace detail
 
 ExchangeExtras exchange_extras(const Node& node, std::span<const std::string_view> known) {
-  return detail::exchange_extras_if(node,
-                                    [known](std::string_view tag) { return contains(known, tag); });
+  detail::LineTree tree;
+  detail::LineTree::from_node(node, tree);
+  ExchangeExtras extras;
+  detail::fill_extras(tree.root(), known, extras);
+  return extras;
 }
 
 std::vector<NestedUnknown> nested_unknown(const Node& node,
                                           std::span<const std::string_view> known) {
-  return detail::nested_unknown_if(node,
-                                   [known](std::string_view tag) { return contains(known, tag); });
+  detail::LineTree tree;
+  detail::LineTree::from_node(node, tree);
+  return detail::nested_unknown(tree.root(), known);
 }
 
 std::map<std::string, std::string> field_values(std::string_view json_text) {

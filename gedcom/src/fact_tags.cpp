@@ -1,5 +1,7 @@
 #include "fact_tags.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,10 +14,17 @@ namespace fact_types = kvr_core::fact_types;
 
 namespace {
 
+// Looked up by views, without a string made for each.
+struct TagHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
+};
+using ClassTable = std::unordered_map<std::string, fact_types::FactClass, TagHash, std::equal_to<>>;
+
 // Keyed by the upper-case tag; the first built-in type of each key wins, as in the core's walk.
-const std::unordered_map<std::string, fact_types::FactClass>& classes() {
+const ClassTable& classes() {
   static const auto table = [] {
-    std::unordered_map<std::string, fact_types::FactClass> map;
+    ClassTable map;
     for (const auto& type : fact_types::seed_fact_types()) {
       map.emplace(kvr_core::unicode::ascii_upper(type.tag), type.fact_class);
     }
@@ -28,7 +37,9 @@ const std::unordered_map<std::string, fact_types::FactClass>& classes() {
 
 fact_types::FactClass tag_class(std::string_view tag) {
   const auto& table = classes();
-  auto found = table.find(kvr_core::unicode::ascii_upper(tag));
+  const bool upper =
+      std::none_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  auto found = upper ? table.find(tag) : table.find(kvr_core::unicode::ascii_upper(tag));
   return found == table.end() ? fact_types::FactClass::PersonAttribute : found->second;
 }
 

@@ -21,10 +21,7 @@ using kvr_core::model::PersonName;
 namespace {
 
 bool is_one_of(std::string_view tag, std::initializer_list<std::string_view> tags) {
-  for (std::string_view each : tags) {
-    if (tag == each) return true;
-  }
-  return false;
+  return tag_in(std::span<const std::string_view>(tags.begin(), tags.size()), tag);
 }
 
 bool is_identifier(std::string_view tag) {
@@ -56,9 +53,7 @@ constexpr std::array<std::string_view, 23> kNotFacts = {"WWW",
                                                         "_KVR_NATIVE_TEMPLATE",
                                                         "_KVR_CITATION_GUIDANCE"};
 
-bool is_not_a_fact(std::string_view tag) {
-  return std::find(kNotFacts.begin(), kNotFacts.end(), tag) != kNotFacts.end();
-}
+bool is_not_a_fact(std::string_view tag) { return tag_in(kNotFacts, tag); }
 
 // A fact tag that no built-in fact type has, so the tree must learn it as a custom fact.
 bool is_custom_tag(std::string_view tag) {
@@ -75,9 +70,9 @@ std::optional<std::string> part_or(std::optional<std::string> line, std::string_
   return std::string(part);
 }
 
-PersonName read_name(const Node& line, bool first) {
-  const std::string joined = line.text_value().value_or("");
-  const std::string_view text = unicode::trim(joined);
+PersonName read_name(LineRef line, bool first) {
+  std::string joined;
+  const std::string_view text = unicode::trim(line.text_view(joined));
   std::string_view given = text, surname, suffix;
   std::size_t open = text.find('/');
   std::size_t close = open == std::string_view::npos ? open : text.find('/', open + 1);
@@ -97,10 +92,10 @@ PersonName read_name(const Node& line, bool first) {
   return name;
 }
 
-std::optional<std::uint32_t> read_spouse_order(const Node& fams) {
-  const Node* order = first_child(fams, "_KVR_SPOUSE_ORDER");
-  if (!order || !order->value) return std::nullopt;
-  std::string_view text = unicode::trim(*order->value);
+std::optional<std::uint32_t> read_spouse_order(LineRef fams) {
+  auto order = first_child(fams, "_KVR_SPOUSE_ORDER");
+  if (!order || !order->value()) return std::nullopt;
+  std::string_view text = unicode::trim(*order->value());
   if (text.starts_with('+')) text.remove_prefix(1);
   std::uint32_t number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -110,47 +105,51 @@ std::optional<std::uint32_t> read_spouse_order(const Node& fams) {
   return number;
 }
 
-GFact read_identifier(const Node& line) {
-  GFact fact;
-  fact.tag = line.tag;
+void fill_identifier(LineRef line, GFact& fact) {
+  fact.tag = line.tag();
   fact.value = line.text_value();
-  fact.extras = exchange_extras_if(line, [](std::string_view) { return false; });
-  return fact;
+  ExchangeExtras extras;
+  fill_extras_if(
+      line, [](std::string_view) { return false; }, extras);
+  fact.extras = std::move(extras);
 }
 
 }  // namespace
 
-IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes) {
-  IndiRecord person;
-  person.xref = xref_of(record.xref);
+void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiRecord& person) {
+  person.xref = xref_of(record.xref());
   // Every line of an individual is mapped somewhere, so none is kept as unknown.
-  person.extras = exchange_extras_if(
-      record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; });
+  ExchangeExtras extras;
+  fill_extras_if(
+      record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; }, extras);
 
   // Facts are large; room for exactly as many as there will be.
   person.facts.reserve(static_cast<std::size_t>(std::count_if(
-      record.children.begin(), record.children.end(),
-      [](const Node& line) { return is_identifier(line.tag) || !is_not_a_fact(line.tag); })));
-  nlohmann::ordered_json custom = nlohmann::ordered_json::array();
+      record.children().begin(), record.children().end(),
+      [](LineRef line) { return is_identifier(line.tag()) || !is_not_a_fact(line.tag()); })));
+  // Null until the first custom fact, when it becomes an array: most people have none.
+  nlohmann::ordered_json custom;
   bool sex_seen = false;
-  bool any_spouse_order = false;
   std::size_t note_position = 0;
-  for (const Node& line : record.children) {
-    const std::string_view tag = line.tag;
+  std::vector<std::optional<std::uint32_t>> spouse_order;
+  for (LineRef line : record.children()) {
+    const std::string_view tag = line.tag();
     if (tag == "SEX") {
-      if (!sex_seen && line.value) person.sex = kvr_core::model::sex_from_code(*line.value);
+      if (!sex_seen && line.value()) person.sex = kvr_core::model::sex_from_code(*line.value());
       sex_seen = true;
     } else if (tag == "NAME") {
       person.names.push_back(read_name(line, person.names.empty()));
     } else if (tag == "FAMC") {
-      person.famc.push_back({xref_of(line.value), first_text(line, "PEDI")});
+      person.famc.push_back({xref_of(line.value()), first_text(line, "PEDI")});
     } else if (tag == "FAMS") {
-      person.fams.push_back(xref_of(line.value));
-      person.spouse_order.push_back(read_spouse_order(line));
-      any_spouse_order = any_spouse_order || person.spouse_order.back().has_value();
+      person.fams.push_back(xref_of(line.value()));
+      // Kept only once a line has an order, then with one entry for every FAMS line.
+      auto order = read_spouse_order(line);
+      if (order && spouse_order.empty()) spouse_order.resize(person.fams.size() - 1);
+      if (order || !spouse_order.empty()) spouse_order.push_back(order);
     } else if (tag == "NOTE") {
-      if (is_pointer(line.value)) {
-        std::string xref = strip_at(*line.value);
+      if (is_pointer(line.value())) {
+        std::string xref = strip_at(*line.value());
         bool is_private = marked_private(line);
         if (!is_private) {
           auto shared = shared_notes.find(xref);
@@ -158,25 +157,27 @@ IndiRecord read_individual(const Node& record, const SharedNoteMap& shared_notes
         }
         person.note_refs.push_back(std::move(xref));
         person.note_refs_private.push_back(is_private);
-        person.extras.note_ref_positions.push_back(note_position);
+        extras.note_ref_positions.push_back(note_position);
       } else if (auto text = line.text_value()) {
         person.notes.push_back(std::move(*text));
         person.notes_private.push_back(marked_private(line));
-        person.extras.note_positions.push_back(note_position);
+        extras.note_positions.push_back(note_position);
       }
       ++note_position;
     } else if (is_identifier(tag)) {
-      person.facts.push_back(read_identifier(line));
+      fill_identifier(line, person.facts.emplace_back());
     } else if (!is_not_a_fact(tag)) {
-      person.facts.push_back(read_fact(line));
-      if (is_custom_tag(tag)) custom.push_back({line.tag, line.text_value().value_or("")});
+      fill_fact(line, person.facts.emplace_back());
+      if (is_custom_tag(tag)) custom.push_back({std::string(tag), line.text_value().value_or("")});
     }
   }
-  if (!any_spouse_order) person.spouse_order.clear();
   if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
-  person.media = media_lines(record, &person.media_files);
-  person.citations = read_citations(record);
-  return person;
+  person.spouse_order = std::move(spouse_order);
+  std::vector<std::string> media_files;
+  person.media = media_lines(record, &media_files);
+  person.media_files = std::move(media_files);
+  person.citations = citations_of(record);
+  person.extras = std::move(extras);
 }
 
 }  // namespace kvr_gedcom::detail

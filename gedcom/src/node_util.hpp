@@ -2,23 +2,35 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "kvr_gedcom/parser.hpp"
+#include "line_tree.hpp"
 
 namespace kvr_gedcom::detail {
 
-inline const Node* first_child(const Node& node, std::string_view tag) {
-  for (const Node& child : node.children) {
-    if (child.tag == tag) return &child;
+// Whether `tag` is one of `tags`. The first letters are compared before the rest: most tags
+// of a list have the same length, and comparing them whole would mean a call each.
+inline bool tag_in(std::span<const std::string_view> tags, std::string_view tag) {
+  for (std::string_view each : tags) {
+    if (each.size() == tag.size() && (tag.empty() || each[0] == tag[0]) && each == tag) {
+      return true;
+    }
   }
-  return nullptr;
+  return false;
+}
+
+inline std::optional<LineRef> first_child(LineRef node, std::string_view tag) {
+  for (LineRef child : node.children()) {
+    if (child.tag() == tag) return child;
+  }
+  return std::nullopt;
 }
 
 // The joined text of the first child with `tag`.
-inline std::optional<std::string> first_text(const Node& node, std::string_view tag) {
-  const Node* child = first_child(node, tag);
+inline std::optional<std::string> first_text(LineRef node, std::string_view tag) {
+  auto child = first_child(node, tag);
   return child ? child->text_value() : std::nullopt;
 }
 
@@ -30,20 +42,20 @@ inline std::string strip_at(std::string_view text) {
   return std::string(text.substr(start, end - start + 1));
 }
 
-inline std::string xref_of(const std::optional<std::string>& text) {
+inline std::string xref_of(const std::optional<std::string_view>& text) {
   return text ? strip_at(*text) : std::string();
 }
 
 // A value that points at a record: it begins with an at sign, and not with the "@@" that
 // escapes a text beginning with one.
-inline bool is_pointer(const std::optional<std::string>& value) {
+inline bool is_pointer(const std::optional<std::string_view>& value) {
   return value && value->starts_with('@') && !value->starts_with("@@");
 }
 
 // Whether the node's first "_KVR_PRIVATE" line says "Y".
-inline bool marked_private(const Node& node) {
-  const Node* mark = first_child(node, "_KVR_PRIVATE");
-  return mark && mark->value == "Y";
+inline bool marked_private(LineRef node) {
+  auto mark = first_child(node, "_KVR_PRIVATE");
+  return mark && mark->value() == "Y";
 }
 
 }  // namespace kvr_gedcom::detail

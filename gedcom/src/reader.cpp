@@ -1,10 +1,12 @@
 #include "kvr_gedcom/reader.hpp"
 
-#include <algorithm>
 #include <array>
+#include <span>
+#include <type_traits>
 
 #include "extras_internal.hpp"
 #include "fact_tags.hpp"
+#include "kvr_gedcom/charset.hpp"
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
@@ -13,7 +15,11 @@ namespace kvr_gedcom {
 
 using detail::first_child;
 using detail::first_text;
+using detail::Line;
+using detail::LineRef;
+using detail::LineTree;
 using detail::marked_private;
+using detail::RecordScanner;
 using detail::xref_of;
 
 namespace {
@@ -32,176 +38,182 @@ bool is_couple_fact(std::string_view tag) {
 // Exactly the lines the family reader maps: a line listed here but not read would be lost,
 // and one read but not listed would be written twice.
 bool is_family_known(std::string_view tag) {
-  for (std::string_view link : kFamilyLinks) {
-    if (tag == link) return true;
-  }
-  return is_couple_fact(tag);
+  return detail::tag_in(kFamilyLinks, tag) || is_couple_fact(tag);
 }
 
-std::vector<std::string> note_texts(const Node& record) {
+std::vector<std::string> note_texts(LineRef record) {
   std::vector<std::string> texts;
-  for (const Node& child : record.children) {
-    if (child.tag != "NOTE") continue;
+  for (LineRef child : record.children()) {
+    if (child.tag() != "NOTE") continue;
     if (auto text = child.text_value()) texts.push_back(std::move(*text));
   }
   return texts;
 }
 
 // The first line with `tag`, as a cross-reference; absent when that line has no value.
-std::optional<std::string> first_pointer(const Node& record, std::string_view tag) {
-  const Node* line = first_child(record, tag);
-  if (!line || !line->value) return std::nullopt;
-  return detail::strip_at(*line->value);
+std::optional<std::string> first_pointer(LineRef record, std::string_view tag) {
+  auto line = first_child(record, tag);
+  if (!line || !line->value()) return std::nullopt;
+  return detail::strip_at(*line->value());
 }
 
-FamRecord read_family(const Node& record) {
-  FamRecord family;
-  family.xref = xref_of(record.xref);
-  family.extras = detail::exchange_extras_if(record, is_family_known);
+void fill_family(LineRef record, FamRecord& family) {
+  family.xref = xref_of(record.xref());
+  ExchangeExtras extras;
+  detail::fill_extras_if(
+      record, [](std::string_view tag) { return is_family_known(tag); }, extras);
   family.husband = first_pointer(record, "HUSB");
   family.wife = first_pointer(record, "WIFE");
-  for (const Node& line : record.children) {
-    if (line.tag == "CHIL") {
-      if (line.value) family.children.push_back(detail::strip_at(*line.value));
-    } else if (is_couple_fact(line.tag)) {
-      GFact fact = read_fact(line);
+  for (LineRef line : record.children()) {
+    if (line.tag() == "CHIL") {
+      if (line.value()) family.children.push_back(detail::strip_at(*line.value()));
+    } else if (is_couple_fact(line.tag())) {
+      GFact& fact = family.facts.emplace_back();
+      detail::fill_fact(line, fact);
       if (fact.tag == "REFN") fact.tag = "REFNU";
-      family.facts.push_back(std::move(fact));
     }
   }
-  detail::read_notes(record, family.notes, family.notes_private, family.extras.note_positions);
-  family.media = detail::media_lines(record, &family.media_files);
-  family.citations = read_citations(record);
-  return family;
+  std::vector<std::string> notes;
+  std::vector<bool> notes_private;
+  detail::read_notes(record, notes, notes_private, extras.note_positions);
+  family.notes = std::move(notes);
+  family.notes_private = std::move(notes_private);
+  family.extras = std::move(extras);
+  std::vector<std::string> media_files;
+  family.media = detail::media_lines(record, &media_files);
+  family.media_files = std::move(media_files);
+  family.citations = detail::citations_of(record);
 }
 
-SourRecord read_source(const Node& record) {
-  SourRecord source;
-  source.xref = xref_of(record.xref);
-  source.extras = exchange_extras(record, kSourceKnown);
+void fill_source(LineRef record, SourRecord& source) {
+  source.xref = xref_of(record.xref());
+  ExchangeExtras extras;
+  detail::fill_extras(record, kSourceKnown, extras);
+  source.extras = std::move(extras);
   source.title = first_text(record, "TITL");
   source.author = first_text(record, "AUTH");
   source.publication = first_text(record, "PUBL");
   source.text = first_text(record, "TEXT");
-  if (const Node* repository = first_child(record, "REPO")) {
-    if (repository->value) source.repository = detail::strip_at(*repository->value);
+  if (auto repository = first_child(record, "REPO")) {
+    if (repository->value()) source.repository = detail::strip_at(*repository->value());
     source.call_number = first_text(*repository, "CALN");
   }
   source.notes = note_texts(record);
   source.media = detail::media_lines(record);
-  return source;
 }
 
-RepoRecord read_repository(const Node& record) {
-  RepoRecord repository;
-  repository.xref = xref_of(record.xref);
-  repository.extras = exchange_extras(record, kRepositoryKnown);
-  repository.extras.record_note.reset();
+void fill_repository(LineRef record, RepoRecord& repository) {
+  repository.xref = xref_of(record.xref());
+  ExchangeExtras extras;
+  detail::fill_extras(record, kRepositoryKnown, extras);
+  extras.record_note.reset();
   for (const std::string& text : note_texts(record)) {
-    auto& note = repository.extras.record_note;
+    auto& note = extras.record_note;
     note = note ? *note + "\n\n" + text : text;
   }
+  repository.extras = std::move(extras);
   repository.name = first_text(record, "NAME");
   repository.address = first_text(record, "ADDR");
   repository.phone = first_text(record, "PHON");
   repository.email = first_text(record, "EMAIL");
-  return repository;
+}
+
+// Replaces pointers to shared notes among the lines below `node` by the note's text, at every
+// depth, and marks them private where the shared note is.
+void inline_notes_below(LineTree& tree, std::uint32_t node, const SharedNoteMap& notes) {
+  if (notes.empty()) return;
+  // Walked by index from the end: a mark added below a line moves only the lines after it.
+  for (std::uint32_t index = tree.at(node).end; index-- > node + 1;) {
+    Line& line = tree.at(index);
+    // A value escaped with "@@" is text, never a pointer.
+    if ((line.tag != "NOTE" && line.tag != "SNOTE") || !line.value ||
+        line.value->starts_with("@@")) {
+      continue;
+    }
+    auto shared = notes.find(detail::strip_at(*line.value));
+    if (shared == notes.end()) continue;
+    line.tag = "NOTE";
+    // Escaped again, so that a shared text beginning with "@" stays text.
+    const std::string& text = shared->second.text;
+    line.value = text.starts_with('@') ? tree.own("@" + text) : std::string_view(text);
+    if (shared->second.is_private && !marked_private(LineRef(tree, index))) {
+      tree.append_child(index, Line{line.level + 1, std::nullopt, "_KVR_PRIVATE", "Y", 0});
+    }
+  }
 }
 
 // Shared notes under an individual's own NOTE lines stay references; deeper ones are inlined.
-void inline_record_notes(Node& record, const SharedNoteMap& shared_notes) {
-  if (record.tag != "INDI") {
-    inline_shared_notes(record, shared_notes);
+void inline_record_notes(LineTree& tree, const SharedNoteMap& shared_notes) {
+  LineRef record = tree.root();
+  if (record.tag() != "INDI") {
+    inline_notes_below(tree, 0, shared_notes);
     return;
   }
-  for (Node& line : record.children) {
+  std::vector<std::uint32_t> others;
+  for (LineRef child : record.children()) {
+    Line& line = tree.at(child.index());
     if (line.tag == "SNOTE") {
       line.tag = "NOTE";
-    } else if (line.tag != "NOTE") {
-      inline_shared_notes(line, shared_notes);
+    } else if (line.tag != "NOTE" && !shared_notes.empty()) {
+      others.push_back(child.index());
     }
+  }
+  // From the last line: inlining below one line moves the lines after it.
+  for (auto each = others.rbegin(); each != others.rend(); ++each) {
+    inline_notes_below(tree, *each, shared_notes);
   }
 }
 
-void map_record(const Node& record, const SharedNoteMap& shared_notes, GedcomData& data) {
-  const std::string_view tag = record.tag;
+void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
+  const std::string_view tag = record.tag();
   if (tag == "INDI") {
-    data.individuals.push_back(detail::read_individual(record, shared_notes));
+    detail::fill_individual(record, shared_notes, data.individuals.emplace_back());
   } else if (tag == "FAM") {
-    data.families.push_back(read_family(record));
+    fill_family(record, data.families.emplace_back());
   } else if (tag == "SOUR") {
-    data.sources.push_back(read_source(record));
+    fill_source(record, data.sources.emplace_back());
   } else if (tag == "REPO") {
-    data.repositories.push_back(read_repository(record));
+    fill_repository(record, data.repositories.emplace_back());
   } else if (tag == "OBJE") {
-    data.media.push_back(read_media(record));
+    detail::fill_media(record, data.media.emplace_back());
   } else if (tag == "NOTE" || tag == "SNOTE") {
-    if (auto text = record.text_value()) data.notes.emplace_back(xref_of(record.xref), *text);
+    if (auto text = record.text_value()) data.notes.emplace_back(xref_of(record.xref()), *text);
   } else if (tag == "_KVR_CITATION") {
-    auto citations = read_citations(record);
+    auto citations = detail::citations_of(record);
     std::move(citations.begin(), citations.end(), std::back_inserter(data.citations));
   } else if (tag != "SUBM") {
-    data.unknown_records.push_back(record);
-    data.unknown_record_tags.push_back(record.tag);
+    data.unknown_records.push_back(record.to_node());
+    data.unknown_record_tags.emplace_back(tag);
   }
 }
 
-}  // namespace
-
-SharedNoteMap shared_note_map(const std::vector<Node>& records) {
-  SharedNoteMap notes;
-  for (const Node& record : records) {
-    if ((record.tag != "NOTE" && record.tag != "SNOTE") || !record.xref) continue;
-    if (auto text = record.text_value()) {
-      notes[detail::strip_at(*record.xref)] = {std::move(*text), marked_private(record)};
-    }
-  }
-  return notes;
+bool is_shared_note(LineRef record) {
+  return (record.tag() == "NOTE" || record.tag() == "SNOTE") && record.xref();
 }
 
-void inline_shared_notes(Node& node, const SharedNoteMap& notes) {
-  if (notes.empty()) return;
-  for (Node& child : node.children) {
-    // A value escaped with "@@" is text, never a pointer.
-    if ((child.tag == "NOTE" || child.tag == "SNOTE") && child.value &&
-        !child.value->starts_with("@@")) {
-      auto shared = notes.find(detail::strip_at(*child.value));
-      if (shared != notes.end()) {
-        child.tag = "NOTE";
-        // Escaped again, so that a shared text beginning with "@" stays text.
-        const std::string& text = shared->second.text;
-        child.value = text.starts_with('@') ? "@" + text : text;
-        if (shared->second.is_private && !marked_private(child)) {
-          child.children.push_back(Node{child.level + 1, std::nullopt, "_KVR_PRIVATE", "Y", {}});
-        }
-      }
-    }
-    inline_shared_notes(child, notes);
+void add_shared_note(LineRef record, SharedNoteMap& notes) {
+  if (auto text = record.text_value()) {
+    notes[detail::strip_at(*record.xref())] = {std::move(*text), marked_private(record)};
   }
 }
 
-namespace {
+// What the mapping needs to know of all records before it maps the first.
+struct RecordCounts {
+  std::size_t individuals = 0, families = 0, sources = 0;
+
+  void count(std::string_view tag) {
+    individuals += tag == "INDI";
+    families += tag == "FAM";
+    sources += tag == "SOUR";
+  }
+};
 
 // Room for every record up front: growing lists of large records would briefly hold two
 // copies of the list.
-void reserve_records(const std::vector<Node>& records, GedcomData& data) {
-  std::size_t individuals = 0, families = 0, sources = 0;
-  for (const Node& record : records) {
-    individuals += record.tag == "INDI";
-    families += record.tag == "FAM";
-    sources += record.tag == "SOUR";
-  }
-  data.individuals.reserve(individuals);
-  data.families.reserve(families);
-  data.sources.reserve(sources);
-}
-
-// Whether inlining changes the record: without shared notes it only renames the SNOTE lines of
-// an individual, which must still be read as note references.
-bool changed_by_inlining(const Node& record, const SharedNoteMap& shared_notes) {
-  if (!shared_notes.empty()) return true;
-  return record.tag == "INDI" &&
-         std::ranges::any_of(record.children, [](const Node& line) { return line.tag == "SNOTE"; });
+void reserve_records(const RecordCounts& counts, GedcomData& data) {
+  data.individuals.reserve(counts.individuals);
+  data.families.reserve(counts.families);
+  data.sources.reserve(counts.sources);
 }
 
 std::vector<Node> header_extensions(const Node& header) {
@@ -212,37 +224,101 @@ std::vector<Node> header_extensions(const Node& header) {
   return lines;
 }
 
-}  // namespace
-
-GedcomData to_domain(const ParsedGedcom& parsed) {
+// The shared notes and counts of parsed records, and each record mapped in turn.
+template <typename Record>
+GedcomData map_records(const Node& header, std::span<Record> records) {
   GedcomData data;
-  data.header_extensions = header_extensions(parsed.header);
-  const SharedNoteMap shared_notes = shared_note_map(parsed.records);
-  reserve_records(parsed.records, data);
-  for (const Node& record : parsed.records) {
-    if (!changed_by_inlining(record, shared_notes)) {
-      map_record(record, shared_notes, data);
-      continue;
+  data.header_extensions = header_extensions(header);
+  SharedNoteMap shared_notes;
+  RecordCounts counts;
+  LineTree tree;
+  for (const Node& record : records) {
+    counts.count(record.tag);
+    if (record.xref && (record.tag == "NOTE" || record.tag == "SNOTE")) {
+      LineTree::from_node(record, tree);
+      add_shared_note(tree.root(), shared_notes);
     }
-    // One record copied at a time, so the input stays as it was without a second whole tree.
-    Node copy = record;
-    inline_record_notes(copy, shared_notes);
-    map_record(copy, shared_notes, data);
+  }
+  reserve_records(counts, data);
+  for (Record& record : records) {
+    LineTree::from_node(record, tree);
+    // The tree is a copy of the record's lines, so the caller's input stays as it was; the
+    // SNOTE lines of an individual become note references even when no note is shared.
+    inline_record_notes(tree, shared_notes);
+    map_record(tree.root(), shared_notes, data);
+    // The lines of a mapped record are no longer needed, when they are the caller's to drop.
+    if constexpr (!std::is_const_v<Record>) record = Node{};
   }
   return data;
 }
 
-GedcomData to_domain(ParsedGedcom&& parsed) {
-  GedcomData data;
-  data.header_extensions = header_extensions(parsed.header);
-  const SharedNoteMap shared_notes = shared_note_map(parsed.records);
-  reserve_records(parsed.records, data);
-  for (Node& record : parsed.records) {
-    inline_record_notes(record, shared_notes);
-    map_record(record, shared_notes, data);
-    record = Node{};  // the lines of a mapped record are no longer needed
+}  // namespace
+
+SharedNoteMap shared_note_map(const std::vector<Node>& records) {
+  SharedNoteMap notes;
+  LineTree tree;
+  for (const Node& record : records) {
+    LineTree::from_node(record, tree);
+    if (is_shared_note(tree.root())) add_shared_note(tree.root(), notes);
   }
+  return notes;
+}
+
+void inline_shared_notes(Node& node, const SharedNoteMap& notes) {
+  if (notes.empty()) return;
+  // Views into `node` are not to outlive it; the result is built whole before it replaces it.
+  LineTree tree;
+  LineTree::from_node(node, tree);
+  inline_notes_below(tree, 0, notes);
+  node = tree.root().to_node();
+}
+
+GedcomData to_domain(const ParsedGedcom& parsed) {
+  return map_records(parsed.header, std::span<const Node>(parsed.records));
+}
+
+GedcomData to_domain(ParsedGedcom&& parsed) {
+  return map_records(parsed.header, std::span<Node>(parsed.records));
+}
+
+std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace) {
+  // A first pass, over little more than the level-0 lines, for what every record's mapping
+  // needs: the header, the shared notes and the counts. Its faults are left to the second
+  // pass, which checks every line and so meets the first fault of the file.
+  SharedNoteMap shared_notes;
+  RecordCounts counts;
+  std::optional<Node> header;
+  LineTree tree;
+  auto wanted = [](std::string_view tag) {
+    return tag == "NOTE" || tag == "SNOTE" || tag == "HEAD";
+  };
+  RecordScanner first(text, keep_whitespace, false);
+  while (first.next(tree, wanted)) {
+    LineRef record = tree.root();
+    counts.count(record.tag());
+    if (is_shared_note(record)) add_shared_note(record, shared_notes);
+    if (record.tag() == "HEAD") header = record.to_node();
+  }
+
+  GedcomData data;
+  reserve_records(counts, data);
+  RecordScanner second(text, keep_whitespace);
+  while (second.next(tree)) {
+    if (tree.root().tag() == "HEAD") continue;
+    inline_record_notes(tree, shared_notes);
+    map_record(tree.root(), shared_notes, data);
+  }
+  if (second.error) return std::unexpected(std::move(*second.error));
+  if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
+  data.header_extensions = header_extensions(*header);
   return data;
+}
+
+std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
+  if (decodes_unchanged(bytes)) return read_records(bytes, keep_whitespace);
+  auto text = decode(bytes);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return read_records(*text, keep_whitespace);
 }
 
 }  // namespace kvr_gedcom

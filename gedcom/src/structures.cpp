@@ -2,8 +2,8 @@
 #include <array>
 #include <charconv>
 
+#include "extras_internal.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_gedcom/extras.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
@@ -13,6 +13,7 @@ namespace kvr_gedcom {
 using detail::first_child;
 using detail::first_text;
 using detail::is_pointer;
+using detail::LineRef;
 using detail::marked_private;
 using detail::strip_at;
 
@@ -36,10 +37,10 @@ void join_to(std::optional<std::string>& joined, const std::string& text) {
 }
 
 // QUAY: a signed decimal number, kept only from 0 to 3.
-std::optional<std::uint32_t> read_quality(const Node& citation) {
-  const Node* quay = first_child(citation, "QUAY");
-  if (!quay || !quay->value) return std::nullopt;
-  std::string_view text = kvr_core::unicode::trim(*quay->value);
+std::optional<std::uint32_t> read_quality(LineRef citation) {
+  auto quay = first_child(citation, "QUAY");
+  if (!quay || !quay->value()) return std::nullopt;
+  std::string_view text = kvr_core::unicode::trim(*quay->value());
   if (text.starts_with('+')) text.remove_prefix(1);
   std::int64_t number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -50,10 +51,10 @@ std::optional<std::uint32_t> read_quality(const Node& citation) {
   return static_cast<std::uint32_t>(number);
 }
 
-GMediaFile read_media_file(const Node& file, const std::optional<std::string>& object_title) {
+GMediaFile read_media_file(LineRef file, const std::optional<std::string>& object_title) {
   GMediaFile out;
   out.file = file.text_value().value_or("");
-  if (const Node* form = first_child(file, "FORM")) {
+  if (auto form = first_child(file, "FORM")) {
     out.format = form->text_value();
     out.medium = first_text(*form, "MEDI");
     if (!out.medium) out.medium = first_text(*form, "TYPE");
@@ -65,58 +66,62 @@ GMediaFile read_media_file(const Node& file, const std::optional<std::string>& o
 
 }  // namespace
 
-GFact read_fact(const Node& line) {
-  GFact fact;
-  fact.tag = line.tag;
+namespace detail {
+
+void fill_fact(LineRef line, GFact& fact) {
+  fact.tag = line.tag();
   fact.value = line.text_value();
   if (!fact.value) fact.value = first_text(line, "TEXT");
   fact.fact_type = first_text(line, "TYPE");
   fact.date = first_text(line, "DATE");
   fact.place = first_text(line, "PLAC");
-  fact.extras = exchange_extras(line, kFactKnown);
+  ExchangeExtras extras;
+  fill_extras(line, kFactKnown, extras);
   // Every NOTE is its own note: dropping all but the first would lose what the user wrote.
-  detail::read_notes(line, fact.notes, fact.notes_private, fact.extras.note_positions);
-  const Node* first_note = first_child(line, "NOTE");
-  fact.extras.note_private = first_note && marked_private(*first_note);
-  fact.citations = read_citations(line);
+  std::vector<std::string> notes;
+  std::vector<bool> notes_private;
+  detail::read_notes(line, notes, notes_private, extras.note_positions);
+  fact.notes = std::move(notes);
+  fact.notes_private = std::move(notes_private);
+  auto first_note = first_child(line, "NOTE");
+  extras.note_private = first_note && marked_private(*first_note);
+  fact.extras = std::move(extras);
+  fact.citations = citations_of(line);
   fact.media = detail::media_lines(line);
-  return fact;
 }
 
-SourceRef read_citation(const Node& line) {
-  SourceRef citation;
-  if (is_pointer(line.value)) {
-    citation.source = strip_at(*line.value);
+void fill_citation(LineRef line, SourceRef& citation) {
+  if (is_pointer(line.value())) {
+    citation.source = strip_at(*line.value());
   } else {
     citation.text = line.text_value();
   }
-  citation.extras = exchange_extras(line, kCitationKnown);
+  ExchangeExtras extras;
+  fill_extras(line, kCitationKnown, extras);
+  citation.extras = std::move(extras);
   citation.page = first_text(line, "PAGE");
-  for (const Node& child : line.children) {
-    if (child.tag != "NOTE") continue;
+  for (LineRef child : line.children()) {
+    if (child.tag() != "NOTE") continue;
     if (auto text = child.text_value()) join_to(citation.note, *text);
   }
-  if (const Node* data = first_child(line, "DATA")) citation.data_text = first_text(*data, "TEXT");
+  if (auto data = first_child(line, "DATA")) citation.data_text = first_text(*data, "TEXT");
   citation.quality = read_quality(line);
   citation.media = detail::media_lines(line);
-  return citation;
 }
 
-std::vector<SourceRef> read_citations(const Node& node) {
+std::vector<SourceRef> citations_of(LineRef node) {
   std::vector<SourceRef> citations;
-  for (const Node& child : node.children) {
-    if (child.tag == "SOUR") citations.push_back(read_citation(child));
+  for (LineRef child : node.children()) {
+    if (child.tag() == "SOUR") fill_citation(child, citations.emplace_back());
   }
   return citations;
 }
 
-namespace detail {
-
-void read_notes(const Node& node, std::vector<std::string>& texts, std::vector<bool>& private_flags,
+void read_notes(LineRef node, std::vector<std::string>& texts, std::vector<bool>& private_flags,
                 std::vector<std::size_t>& positions) {
   std::size_t position = 0;
-  for (const Node& child : node.children) {
-    if (child.tag != "NOTE") continue;
+  for (LineRef child : node.children()) {
+    if (child.tag() != "NOTE") continue;
     if (auto text = child.text_value()) {
       texts.push_back(std::move(*text));
       private_flags.push_back(marked_private(child));
@@ -126,54 +131,84 @@ void read_notes(const Node& node, std::vector<std::string>& texts, std::vector<b
   }
 }
 
-std::vector<GMedia> media_lines(const Node& node, std::vector<std::string>* files) {
+std::vector<GMedia> media_lines(LineRef node, std::vector<std::string>* files) {
   std::vector<GMedia> media;
-  for (const Node& child : node.children) {
-    if (child.tag != "OBJE") continue;
-    media.push_back(read_media(child));
+  for (LineRef child : node.children()) {
+    if (child.tag() != "OBJE") continue;
+    fill_media(child, media.emplace_back());
     if (!files) continue;
     if (auto file = first_text(child, "FILE")) files->push_back(std::move(*file));
   }
   return media;
 }
 
-}  // namespace detail
-
-GMedia read_media(const Node& node) {
-  GMedia media;
-  media.extras = exchange_extras(node, kMediaKnown);
+void fill_media(LineRef node, GMedia& media) {
+  ExchangeExtras extras;
+  fill_extras(node, kMediaKnown, extras);
   bool private_note = false;
-  for (const Node& child : node.children) {
-    if (child.tag != "NOTE" || !marked_private(child)) continue;
+  for (LineRef child : node.children()) {
+    if (child.tag() != "NOTE" || !marked_private(child)) continue;
     if (auto text = child.text_value()) {
-      join_to(media.extras.record_note, *text);
+      join_to(extras.record_note, *text);
       private_note = true;
     }
   }
-  if (private_note) media.extras.note_private = true;
-  media.extras.description_private = false;
+  if (private_note) extras.note_private = true;
+  extras.description_private = false;
+  media.extras = std::move(extras);
 
   media.description = first_text(node, "_KVR_DESCRIPTION");
   if (!media.description) {
-    for (const Node& child : node.children) {
-      if (child.tag == "NOTE" && !marked_private(child)) {
+    for (LineRef child : node.children()) {
+      if (child.tag() == "NOTE" && !marked_private(child)) {
         media.description = child.text_value();
         break;
       }
     }
   }
-  if (node.xref) {
-    media.xref = strip_at(*node.xref);
-  } else if (is_pointer(node.value)) {
-    media.xref = strip_at(*node.value);
+  if (node.xref()) {
+    media.xref = strip_at(*node.xref());
+  } else if (is_pointer(node.value())) {
+    media.xref = strip_at(*node.value());
   }
   // Looked up once: an object may have very many FILE lines.
   const std::optional<std::string> title = first_text(node, "TITL");
-  for (const Node& child : node.children) {
-    if (child.tag == "FILE" && child.text_value()) {
+  for (LineRef child : node.children()) {
+    if (child.tag() == "FILE" && child.text_value()) {
       media.files.push_back(read_media_file(child, title));
     }
   }
+}
+
+}  // namespace detail
+
+GFact read_fact(const Node& line) {
+  detail::LineTree tree;
+  detail::LineTree::from_node(line, tree);
+  GFact fact;
+  detail::fill_fact(tree.root(), fact);
+  return fact;
+}
+
+SourceRef read_citation(const Node& line) {
+  detail::LineTree tree;
+  detail::LineTree::from_node(line, tree);
+  SourceRef citation;
+  detail::fill_citation(tree.root(), citation);
+  return citation;
+}
+
+std::vector<SourceRef> read_citations(const Node& node) {
+  detail::LineTree tree;
+  detail::LineTree::from_node(node, tree);
+  return detail::citations_of(tree.root());
+}
+
+GMedia read_media(const Node& node) {
+  detail::LineTree tree;
+  detail::LineTree::from_node(node, tree);
+  GMedia media;
+  detail::fill_media(tree.root(), media);
   return media;
 }
 

@@ -66,7 +66,7 @@ void write_one_citation(Writer& w, std::uint64_t level, const SourceRef& citatio
   writer_steps::write_media_pointers(w, level + 1, citation.media);
   if (citation.note) {
     write_text(w, level + 1, "NOTE", *citation.note);
-    if (citation.extras.note_private) write_private_mark(w, level + 2);
+    if (citation.extras->note_private) write_private_mark(w, level + 2);
   }
   write_citation_extras(w, level + 1, citation);
 }
@@ -85,7 +85,7 @@ void write_fact(Writer& w, const GFact& fact) {
   writer_steps::write_notes(w, 2, fact.notes, fact.notes_private);
   writer_steps::write_media_pointers(w, 2, fact.media);
   write_citation(w, 2, fact.citations);
-  write_extras(w, 2, fact.extras, true, fact.extras.identities);
+  write_extras(w, 2, fact.extras, true, fact.extras->identities);
 }
 
 void write_citation(Writer& w, std::uint64_t level, const std::vector<SourceRef>& citations) {

@@ -64,7 +64,7 @@ void write_names(Writer& w, const std::vector<kvr_core::model::PersonName>& name
 
 // The record's identities, with the name rows in place when every name has one.
 Identities person_identities(const IndiRecord& person) {
-  Identities identities = person.extras.identities;
+  Identities identities = person.extras->identities;
   if (person.names.empty()) return identities;
   std::vector<std::int64_t> ids;
   for (const auto& name : person.names) {
@@ -183,7 +183,7 @@ void write_family(Writer& w, const FamRecord& family) {
     }
   }
   write_notes(w, 1, family.notes, family.notes_private);
-  write_extras(w, 1, family.extras, false, family.extras.identities);
+  write_extras(w, 1, family.extras, false, family.extras->identities);
 }
 
 void write_repository(Writer& w, const RepoRecord& repository) {
@@ -192,11 +192,11 @@ void write_repository(Writer& w, const RepoRecord& repository) {
   writer_steps::write_optional_value(w, 1, "ADDR", repository.address);
   writer_steps::write_optional_value(w, 1, "PHON", repository.phone);
   writer_steps::write_optional_value(w, 1, "EMAIL", repository.email);
-  if (repository.extras.record_note) {
-    write_text(w, 1, "NOTE", *repository.extras.record_note);
-    if (repository.extras.note_private) write_private_mark(w, 2);
+  if (repository.extras->record_note) {
+    write_text(w, 1, "NOTE", *repository.extras->record_note);
+    if (repository.extras->note_private) write_private_mark(w, 2);
   }
-  write_extras(w, 1, repository.extras, true, repository.extras.identities);
+  write_extras(w, 1, repository.extras, true, repository.extras->identities);
 }
 
 void write_source(Writer& w, const SourRecord& source) {
@@ -212,9 +212,9 @@ void write_source(Writer& w, const SourRecord& source) {
   write_media_pointers(w, 1, source.media);
   for (const std::string& note : source.notes) {
     write_text(w, 1, "NOTE", note);
-    if (source.extras.note_private) write_private_mark(w, 2);
+    if (source.extras->note_private) write_private_mark(w, 2);
   }
-  write_extras(w, 1, source.extras, false, source.extras.identities);
+  write_extras(w, 1, source.extras, false, source.extras->identities);
 }
 
 void write_note_record(Writer& w, std::string_view xref, std::string_view text) {
@@ -231,11 +231,11 @@ void write_media_record(Writer& w, const GMedia& media) {
     writer_steps::write_optional_text(w, 2, "TITL", file.title);
   }
   writer_steps::write_optional_text(w, 1, "_KVR_DESCRIPTION", media.description);
-  if (media.extras.record_note) {
-    write_text(w, 1, "_KVR_RECORD_NOTE", *media.extras.record_note);
-    if (media.extras.note_private) write_private_mark(w, 2);
+  if (media.extras->record_note) {
+    write_text(w, 1, "_KVR_RECORD_NOTE", *media.extras->record_note);
+    if (media.extras->note_private) write_private_mark(w, 2);
   }
-  write_extras(w, 1, media.extras, false, media.extras.identities);
+  write_extras(w, 1, media.extras, false, media.extras->identities);
 }
 
 }  // namespace writer_steps

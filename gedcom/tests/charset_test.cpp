@@ -82,5 +82,29 @@ TEST(Ansel, DiacriticsFollowTheirLetterAndCompose) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(ansel_to_unicode(bytes), text);
 }
 
+TEST(Charset, OnlyPlainUtf8DecodesUnchanged) {
+  const std::pair<std::string, bool> cases[] = {
+      {"0 HEAD\n1 CHAR UTF-8\n1 NOTE caf\xC3\xA9\n", true},
+      {"0 HEAD\n", true},
+      {"", true},
+      {"\xEF\xBB\xBF"
+       "0 HEAD\n",
+       false},
+      {std::string("\xFF\xFE"
+                   "0\0",
+                   4),
+       false},
+      {"\xFE\xFF", false},
+      {"0 HEAD\n1 CHAR ANSEL\n", false},
+      {"0 HEAD\n1 NOTE caf\xE9\n", false},
+  };
+  for (const auto& [bytes, unchanged] : cases) {
+    EXPECT_EQ(decodes_unchanged(bytes), unchanged) << bytes;
+    if (unchanged) {
+      EXPECT_EQ(*decode(bytes), bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kvr_gedcom

@@ -51,10 +51,10 @@ TEST(Individuals, FirstNameIsPrimaryAndPreferred) {
   EXPECT_EQ(p.names[1].kind, NameKind::Alternate);
   EXPECT_FALSE(p.names[1].preferred);
   // NPFX is not read; it is kept below its NAME line.
-  ASSERT_EQ(p.extras.nested_unknown.size(), 1u);
-  EXPECT_EQ(p.extras.nested_unknown[0].tag, "NAME");
-  EXPECT_EQ(p.extras.nested_unknown[0].occurrence, 0u);
-  EXPECT_EQ(p.extras.nested_unknown[0].children, std::vector<Node>{line(2, "NPFX", "Dr.")});
+  ASSERT_EQ(p.extras->nested_unknown.size(), 1u);
+  EXPECT_EQ(p.extras->nested_unknown[0].tag, "NAME");
+  EXPECT_EQ(p.extras->nested_unknown[0].occurrence, 0u);
+  EXPECT_EQ(p.extras->nested_unknown[0].children, std::vector<Node>{line(2, "NPFX", "Dr.")});
 }
 
 TEST(Individuals, OnlyTheFirstSexLineCounts) {
@@ -78,8 +78,8 @@ TEST(Individuals, NotesReferencesAndTheirPlaces) {
   EXPECT_EQ(p.notes_private, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(p.note_refs, (std::vector<std::string>{"N1", "N2", "N3"}));
   EXPECT_EQ(p.note_refs_private, (std::vector<bool>{true, false, true}));
-  EXPECT_EQ(p.extras.note_positions, (std::vector<std::size_t>{0, 4, 6}));
-  EXPECT_EQ(p.extras.note_ref_positions, (std::vector<std::size_t>{1, 3, 5}));
+  EXPECT_EQ(p.extras->note_positions, (std::vector<std::size_t>{0, 4, 6}));
+  EXPECT_EQ(p.extras->note_ref_positions, (std::vector<std::size_t>{1, 3, 5}));
 
   // Without any note record an SNOTE pointer is still a reference, never a fact.
   const IndiRecord lone = person("1 SNOTE @N9@");
@@ -99,7 +99,7 @@ TEST(Individuals, FamilyLinksAndSpouseOrder) {
   EXPECT_EQ(p.fams, (std::vector<std::string>{"F2", "F3", ""}));
   EXPECT_EQ(p.spouse_order,
             (std::vector<std::optional<std::uint32_t>>{std::nullopt, 2u, std::nullopt}));
-  EXPECT_TRUE(p.extras.nested_unknown.empty());
+  EXPECT_TRUE(p.extras->nested_unknown.empty());
   EXPECT_TRUE(person("1 FAMS @F1@\n1 FAMS @F2@").spouse_order.empty());
 }
 
@@ -116,12 +116,12 @@ TEST(Individuals, FactsIdentifiersAndDroppedLines) {
   const GFact& refn = p.facts[1];
   EXPECT_EQ(refn.value, "42");
   EXPECT_FALSE(refn.fact_type);
-  EXPECT_EQ(refn.extras.unknown, std::vector<Node>{line(2, "TYPE", "user")});
+  EXPECT_EQ(refn.extras->unknown, std::vector<Node>{line(2, "TYPE", "user")});
   // Custom tags: no built-in type has them; "occu" is the attribute OCCU in another case.
   EXPECT_EQ(p.custom_facts,
             R"([["_KVR_TITLE","Dr"],["_HOBBY","Navy"],["_HOBBY","Army"],["occu","lower"]])");
-  EXPECT_TRUE(p.extras.unknown.empty());
-  EXPECT_TRUE(p.extras.include_web);
+  EXPECT_TRUE(p.extras->unknown.empty());
+  EXPECT_TRUE(p.extras->include_web);
   ASSERT_EQ(p.citations.size(), 1u);
   EXPECT_EQ(p.citations[0].source, "S1");
   ASSERT_EQ(p.media.size(), 1u);
@@ -139,7 +139,7 @@ TEST(Individuals, RecordWithoutXrefAndReadingInvariants) {
   for (const IndiRecord& p : data.individuals) {
     EXPECT_EQ(p.notes.size(), p.notes_private.size());
     EXPECT_EQ(p.note_refs.size(), p.note_refs_private.size());
-    EXPECT_TRUE(p.extras.identities.empty());
+    EXPECT_TRUE(p.extras->identities.empty());
   }
 }
 

@@ -81,17 +81,17 @@ TEST(Families, MembersFactsAndKeptLines) {
   for (const GFact& fact : f.facts) tags.push_back(fact.tag);
   EXPECT_EQ(tags, (std::vector<std::string>{"MARR", "SLGS", "REFNU", "EVEN"}));
   EXPECT_EQ(f.facts[3].fact_type, "Party");
-  EXPECT_EQ(f.facts[1].extras.unknown, std::vector<Node>{line(2, "TEMP", "SLAKE")});
+  EXPECT_EQ(f.facts[1].extras->unknown, std::vector<Node>{line(2, "TEMP", "SLAKE")});
   // Each line lands in exactly one place: SLGS only as a fact, CENS and RESI kept whole.
-  EXPECT_EQ(f.extras.unknown, (std::vector<Node>{line(1, "CENS", {}, {line(2, "DATE", "1910")}),
-                                                 line(1, "RESI"), line(1, "_STAT", "married")}));
-  ASSERT_EQ(f.extras.nested_unknown.size(), 1u);
-  EXPECT_EQ(f.extras.nested_unknown[0].tag, "CHIL");
-  EXPECT_EQ(f.extras.nested_unknown[0].occurrence, 2u);
-  EXPECT_EQ(f.extras.nested_unknown[0].value, "@I4@");
+  EXPECT_EQ(f.extras->unknown, (std::vector<Node>{line(1, "CENS", {}, {line(2, "DATE", "1910")}),
+                                                  line(1, "RESI"), line(1, "_STAT", "married")}));
+  ASSERT_EQ(f.extras->nested_unknown.size(), 1u);
+  EXPECT_EQ(f.extras->nested_unknown[0].tag, "CHIL");
+  EXPECT_EQ(f.extras->nested_unknown[0].occurrence, 2u);
+  EXPECT_EQ(f.extras->nested_unknown[0].value, "@I4@");
   EXPECT_EQ(f.notes, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(f.notes_private, (std::vector<bool>{false, true}));
-  EXPECT_EQ(f.extras.note_positions, (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(f.extras->note_positions, (std::vector<std::size_t>{0, 2}));
   EXPECT_EQ(f.media_files, std::vector<std::string>{"p.jpg"});
   EXPECT_EQ(f.citations.at(0).source, "S1");
 }
@@ -110,10 +110,10 @@ TEST(Sources, FieldsAndKeptLines) {
   EXPECT_EQ(s.call_number, "12/3");
   EXPECT_EQ(s.notes, (std::vector<std::string>{"n1", "n2"}));
   EXPECT_EQ(s.media.at(0).xref, "M1");
-  EXPECT_EQ(s.extras.unknown, (std::vector<Node>{line(1, "ABBR", "PR"),
-                                                 line(1, "DATA", {}, {line(2, "EVEN", "BIRT")})}));
-  ASSERT_EQ(s.extras.nested_unknown.size(), 1u);
-  EXPECT_EQ(s.extras.nested_unknown[0].children, std::vector<Node>{line(2, "_X", "y")});
+  EXPECT_EQ(s.extras->unknown, (std::vector<Node>{line(1, "ABBR", "PR"),
+                                                  line(1, "DATA", {}, {line(2, "EVEN", "BIRT")})}));
+  ASSERT_EQ(s.extras->nested_unknown.size(), 1u);
+  EXPECT_EQ(s.extras->nested_unknown[0].children, std::vector<Node>{line(2, "_X", "y")});
   EXPECT_FALSE(read("0 @S2@ SOUR\n1 REPO\n2 CALN 1\n").sources.at(0).repository);
 }
 
@@ -126,9 +126,9 @@ TEST(Repositories, NotesBecomeTheRecordNote) {
   EXPECT_EQ(r.address, "1 Road\nTown");
   EXPECT_EQ(r.phone, "123");
   EXPECT_EQ(r.email, "a@b");
-  EXPECT_EQ(r.extras.record_note, "one\n\ntwo");
-  EXPECT_TRUE(r.extras.unknown.empty());
-  EXPECT_FALSE(data.repositories.at(1).extras.record_note);
+  EXPECT_EQ(r.extras->record_note, "one\n\ntwo");
+  EXPECT_TRUE(r.extras->unknown.empty());
+  EXPECT_FALSE(data.repositories.at(1).extras->record_note);
 }
 
 }  // namespace

@@ -18,11 +18,11 @@ TEST(Facts, FieldsFromTheirLines) {
   EXPECT_EQ(fact.date, "ABT 1900");
   EXPECT_EQ(fact.place, "Town");
   EXPECT_EQ(fact.fact_type, "Home");
-  EXPECT_EQ(fact.extras.unknown,
+  EXPECT_EQ(fact.extras->unknown,
             (std::vector<Node>{line(1, "AGE", "3"), line(1, "_KVR_PRIVATE", "Y")}));
   EXPECT_EQ(fact.citations.at(0).source, "S1");
   EXPECT_EQ(fact.media.at(0).xref, "M1");
-  EXPECT_TRUE(fact.notes.empty() && fact.extras.note_positions.empty());
+  EXPECT_TRUE(fact.notes.empty() && fact.extras->note_positions.empty());
 
   GFact plain = read_fact(record("0 DEAT Y\n"));
   GFact expected;
@@ -37,9 +37,9 @@ TEST(Facts, EveryNoteIsKeptWithItsPrivacy) {
              "2 _KVR_PRIVATE Y\n1 NOTE third\n"));
   EXPECT_EQ(fact.notes, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(fact.notes_private, (std::vector<bool>{false, true, false}));
-  EXPECT_EQ(fact.extras.note_positions, (std::vector<std::size_t>{0, 2, 3}));
-  EXPECT_FALSE(fact.extras.note_private);  // the first note is not private
-  EXPECT_TRUE(read_fact(record("0 BIRT\n1 NOTE x\n2 _KVR_PRIVATE Y\n")).extras.note_private);
+  EXPECT_EQ(fact.extras->note_positions, (std::vector<std::size_t>{0, 2, 3}));
+  EXPECT_FALSE(fact.extras->note_private);  // the first note is not private
+  EXPECT_TRUE(read_fact(record("0 BIRT\n1 NOTE x\n2 _KVR_PRIVATE Y\n")).extras->note_private);
 }
 
 TEST(Citations, PointerOrTextAndTheirLines) {
@@ -53,9 +53,9 @@ TEST(Citations, PointerOrTextAndTheirLines) {
   EXPECT_EQ(pointer.quality, 2u);
   EXPECT_EQ(pointer.note, "a\n\nb");
   EXPECT_EQ(pointer.media.at(0).xref, "M1");
-  EXPECT_EQ(pointer.extras.unknown, std::vector<Node>{line(1, "_KVR_PRIVATE", "Y")});
-  ASSERT_EQ(pointer.extras.nested_unknown.size(), 1u);
-  EXPECT_EQ(pointer.extras.nested_unknown[0].tag, "DATA");
+  EXPECT_EQ(pointer.extras->unknown, std::vector<Node>{line(1, "_KVR_PRIVATE", "Y")});
+  ASSERT_EQ(pointer.extras->nested_unknown.size(), 1u);
+  EXPECT_EQ(pointer.extras->nested_unknown[0].tag, "DATA");
 
   const std::pair<const char*, std::optional<std::string>> texts[] = {
       {"0 SOUR Parish book\n1 CONT p. 4\n", "Parish book\np. 4"},
@@ -91,7 +91,7 @@ TEST(Media, PointerAndDescribedObjects) {
   GMedia pointer = read_media(record("0 OBJE @M1@\n"));
   GMedia expected;
   expected.xref = "M1";
-  expected.extras.description_private = false;
+  expected.extras->description_private = false;
   EXPECT_EQ(pointer, expected);
 
   GMedia record_media = read_media(record("0 @M2@ OBJE\n1 FILE a.jpg\n"));
@@ -106,9 +106,9 @@ TEST(Media, FilesWithTheirFormatsMediaAndTitles) {
   EXPECT_EQ(media.files, (std::vector<GMediaFile>{{"a.jpg", "jpeg", "photo", "Object"},
                                                   {"b.png", "image/png", "PHOTO", "Own"}}));
   // The older layout's FORM directly under OBJE is not a format.
-  EXPECT_EQ(media.extras.unknown, std::vector<Node>{line(1, "FORM", "jpeg")});
-  ASSERT_EQ(media.extras.nested_unknown.size(), 1u);
-  const NestedUnknown& file = media.extras.nested_unknown[0];
+  EXPECT_EQ(media.extras->unknown, std::vector<Node>{line(1, "FORM", "jpeg")});
+  ASSERT_EQ(media.extras->nested_unknown.size(), 1u);
+  const NestedUnknown& file = media.extras->nested_unknown[0];
   EXPECT_EQ(file.tag, "FILE");
   EXPECT_EQ(file.occurrence, 1u);
   ASSERT_EQ(file.nested.size(), 1u);
@@ -120,10 +120,10 @@ TEST(Media, PrivateNotesJoinTheRecordNote) {
   GMedia media = read_media(
       record("0 OBJE\n1 _KVR_RECORD_NOTE kept\n1 NOTE hidden\n2 _KVR_PRIVATE Y\n1 NOTE shown\n"
              "1 NOTE later\n1 NOTE also hidden\n2 _KVR_PRIVATE Y\n"));
-  EXPECT_EQ(media.extras.record_note, "kept\n\nhidden\n\nalso hidden");
-  EXPECT_TRUE(media.extras.note_private);
+  EXPECT_EQ(media.extras->record_note, "kept\n\nhidden\n\nalso hidden");
+  EXPECT_TRUE(media.extras->note_private);
   EXPECT_EQ(media.description, "shown");
-  EXPECT_EQ(media.extras.description_private, false);
+  EXPECT_EQ(media.extras->description_private, false);
 
   EXPECT_EQ(read_media(record("0 OBJE\n1 _KVR_DESCRIPTION own\n1 NOTE shown\n")).description,
             "own");

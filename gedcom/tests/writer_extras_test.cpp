@@ -161,7 +161,7 @@ TEST(WriterExtras, NestedLinesUnderAFact) {
   GFact f;
   f.tag = "BIRT";
   f.place = "Leeds";
-  f.extras.nested_unknown = {nested("PLAC", 0, "Leeds", {line("MAP", {}, {line("LATI", "N1")})})};
+  f.extras->nested_unknown = {nested("PLAC", 0, "Leeds", {line("MAP", {}, {line("LATI", "N1")})})};
   Writer w;
   write_line(w, 0, "@I1@ INDI");
   write_line(w, 1, "NAME", "Leeds");
@@ -176,7 +176,7 @@ TEST(WriterExtras, KeptLinesBringBackTheirLineWithoutValue) {
   RepoRecord& r = data.repositories.emplace_back();
   r.xref = "R1";
   r.name = "Library";
-  r.extras.nested_unknown = {
+  r.extras->nested_unknown = {
       nested("ADDR", 0, {}, {line("ADR1", "1 Main St"), line("CITY", "Leeds")}),
       nested("PHON", 0, "555", {line("_EXT", "9")})};
   EXPECT_THAT(
@@ -209,7 +209,7 @@ TEST(WriterExtras, IndividualNameIdsPlaceKeptLines) {
   p.names[0].id = 4;
   p.names[1].given = "Nan";
   p.names[1].id = 9;
-  p.extras.nested_unknown = {nested("NAME", 0, "Ann", {line("_ALIAS", "x")}, 9)};
+  p.extras->nested_unknown = {nested("NAME", 0, "Ann", {line("_ALIAS", "x")}, 9)};
   auto lines = testing_support::record_lines(data);
   EXPECT_THAT(lines, ElementsAre("0 @I1@ INDI", "1 NAME Ann", "2 GIVN Ann", "1 NAME Nan",
                                  "2 GIVN Nan", "2 _ALIAS x"));

@@ -42,7 +42,7 @@ TEST(WriterFact, AllPartsInOrder) {
   f.media.emplace_back().xref = "M1";
   f.media.emplace_back();
   f.citations.emplace_back().source = "S1";
-  f.extras.web_links.push_back({"", "https://a.org"});
+  f.extras->web_links.push_back({"", "https://a.org"});
   EXPECT_THAT(fact_lines(f), ElementsAre("1 EVEN Moved", "2 TYPE Emigration",
                                          "2 DATE ABT 1 JAN 1850", "2 PLAC Leeds, England",
                                          "2 NOTE By ship", "3 _KVR_PRIVATE Y", "2 NOTE With family",
@@ -97,8 +97,8 @@ TEST(WriterCitation, LinesInOrder) {
   c.quality = 7;
   c.media.emplace_back().xref = "M1";
   c.note = "checked";
-  c.extras.note_private = true;
-  c.extras.web_address = "https://x.org";
+  c.extras->note_private = true;
+  c.extras->web_address = "https://x.org";
   EXPECT_THAT(citation_lines(c, 2),
               ElementsAre("2 SOUR @S1@", "3 PAGE p. 4", "4 CONT line 2", "3 DATA",
                           "4 TEXT Baptised", "3 QUAY 3", "3 OBJE @M1@", "3 NOTE checked",
@@ -130,7 +130,7 @@ TEST(WriterCitation, IncludeTextOnlyWhenItDisagreesWithTheDataText) {
     SourceRef ref;
     ref.source = "S1";
     if (c.data) ref.data_text = "t";
-    ref.extras.include_comment = c.include;
+    ref.extras->include_comment = c.include;
     const auto lines = citation_lines(ref);
     const bool has = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
                        return l.find("_KVR_INCLUDE_TEXT") != std::string::npos;

@@ -119,7 +119,7 @@ TEST(WriterIdentifiers, KeptRecordsThatCollideAreRenamed) {
   data.individuals = {person("I1"), person("U1")};
   data.individuals[0].fams = {"F1"};
   data.families.emplace_back().xref = "F1";
-  data.individuals[0].extras.unknown = {line("_ASSO", "@I1@")};
+  data.individuals[0].extras->unknown = {line("_ASSO", "@I1@")};
   Node first = line("_EVENT", "@I1@");
   first.xref = "@I1@";
   Node a = line("_X", "a");
@@ -158,11 +158,11 @@ TEST(WriterFinalPass, DanglingPointersAreDroppedButEscapedTextStays) {
   GFact f;
   f.tag = "DSCR";
   f.value = "@home@";
-  f.extras.unknown = {line("_LINK", "@gone@", {line("_SUB", "x")}), line("_MAIL", "a@@b"),
-                      line("_KEEP", "@@x@"), line("_IN", "a@b@")};
+  f.extras->unknown = {line("_LINK", "@gone@", {line("_SUB", "x")}), line("_MAIL", "a@@b"),
+                       line("_KEEP", "@@x@"), line("_IN", "a@b@")};
   p.facts = {f};
   p.notes = {"@N9@"};
-  p.extras.unknown = {line("_SEE", "@I1@")};
+  p.extras->unknown = {line("_SEE", "@I1@")};
   EXPECT_THAT(record_lines(data),
               ElementsAre("0 @I1@ INDI", "1 DSCR @@home@", "2 _MAIL a@@b", "2 _KEEP @@x@",
                           "2 _IN a@b@", "1 NOTE @@N9@", "1 _SEE @I1@"));

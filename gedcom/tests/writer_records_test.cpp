@@ -112,7 +112,7 @@ TEST(WriterFamily, LinesInOrderAndFamilyReference) {
   f.facts = {refn};
   f.notes = {"n"};
   f.notes_private = {true};
-  f.extras.web_links.push_back({"", "https://a.org"});
+  f.extras->web_links.push_back({"", "https://a.org"});
   GedcomData data;
   data.families.push_back(f);
   for (const char* xref : {"I1", "I2", "I3"}) data.individuals.emplace_back().xref = xref;
@@ -135,9 +135,9 @@ TEST(WriterRecords, RepositorySourceAndNoteRecord) {
   r.address = "1 Road\nTown";
   r.phone = " 555 ";
   r.email = "a@b.org";
-  r.extras.record_note = "Closed Mondays";
-  r.extras.note_private = true;
-  r.extras.web_links.push_back({"Home", "https://archive.org"});
+  r.extras->record_note = "Closed Mondays";
+  r.extras->note_private = true;
+  r.extras->web_links.push_back({"Home", "https://archive.org"});
   SourRecord& s = data.sources.emplace_back();
   s.xref = "S1";
   s.title = "Parish\nregister";
@@ -145,7 +145,7 @@ TEST(WriterRecords, RepositorySourceAndNoteRecord) {
   s.repository = "R1";
   s.call_number = "B-12";
   s.notes = {"one", "two"};
-  s.extras.note_private = true;
+  s.extras->note_private = true;
   SourRecord& lone = data.sources.emplace_back();
   lone.xref = "S2";
   lone.call_number = "lost without repository";
@@ -170,8 +170,8 @@ TEST(WriterRecords, MediaObject) {
   file.title = "Wedding";
   m.files = {file};
   m.description = "On the steps";
-  m.extras.record_note = "private";
-  m.extras.note_private = true;
+  m.extras->record_note = "private";
+  m.extras->note_private = true;
   data.media.emplace_back().files = {file};  // no identifier: not a record
   EXPECT_THAT(record_lines(data),
               ElementsAre("0 @M1@ OBJE", "1 FILE scan.png", "2 FORM png", "3 TYPE photo",

@@ -185,7 +185,7 @@ void normalize(GedcomData& data, bool gedcom7) {
   // A source has one repository; the lines kept below a second REPO line have none to stand
   // under.
   for (SourRecord& source : data.sources) {
-    std::erase_if(source.extras.nested_unknown,
+    std::erase_if(source.extras->nested_unknown,
                   [](const NestedUnknown& n) { return n.tag == "REPO" && n.occurrence > 0; });
   }
   auto dates = [](std::vector<GFact>& facts) {
@@ -208,7 +208,7 @@ void normalize(GedcomData& data, bool gedcom7) {
       file.format = form.empty() ? std::nullopt : std::optional(form);
     }
     if (media.description) {
-      std::erase_if(media.extras.nested_unknown,
+      std::erase_if(media.extras->nested_unknown,
                     [](const NestedUnknown& n) { return n.tag == "NOTE"; });
     }
   }
@@ -236,7 +236,7 @@ void normalize(GedcomData& data, bool gedcom7) {
   // A media object left as a pointer reads back with the description flag of every object.
   for_each_extras(
       data, [&](ExchangeExtras& extras) { normalize_kept(extras, records, gedcom7); },
-      [](GMedia& m) { m.extras.description_private = false; });
+      [](GMedia& m) { m.extras->description_private = false; });
   auto dangling = [&](const std::string& xref) { return !records.contains("@" + xref + "@"); };
   auto drop_media = [&](std::vector<GMedia>& list) {
     std::erase_if(list, [&](const GMedia& m) { return m.xref && dangling(*m.xref); });
@@ -263,7 +263,7 @@ void normalize(GedcomData& data, bool gedcom7) {
   if (!gedcom7) {
     // GEDCOM 5.5.1 has no MEDI line: the medium goes on a TYPE line, without what stood below.
     for (GMedia& media : data.media) {
-      for (NestedUnknown& file : media.extras.nested_unknown) {
+      for (NestedUnknown& file : media.extras->nested_unknown) {
         for (NestedUnknown& form : file.nested) {
           std::erase_if(form.nested, [](const NestedUnknown& n) { return n.tag == "MEDI"; });
         }
@@ -271,7 +271,7 @@ void normalize(GedcomData& data, bool gedcom7) {
           return n.children.empty() && n.nested.empty();
         });
       }
-      std::erase_if(media.extras.nested_unknown,
+      std::erase_if(media.extras->nested_unknown,
                     [](const NestedUnknown& n) { return n.children.empty() && n.nested.empty(); });
     }
   }

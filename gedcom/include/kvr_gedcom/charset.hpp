@@ -15,6 +15,10 @@ namespace kvr_gedcom {
 // GedcomError::Charset "invalid UTF-16LE" or "invalid UTF-16BE".
 std::expected<std::string, GedcomError> decode(std::string_view bytes);
 
+// Whether `decode` gives the bytes exactly as they are (UTF-8 without a byte-order mark), so
+// that they can be read where they lie.
+bool decodes_unchanged(std::string_view bytes);
+
 // ANSEL (ANSI Z39.47) bytes as UTF-8 text in NFC; diacritics, which ANSEL writes before their
 // letter, follow it; unassigned bytes become U+FFFD.
 std::string ansel_to_unicode(std::string_view bytes);

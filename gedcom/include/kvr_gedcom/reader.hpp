@@ -3,7 +3,9 @@
 // what it does not map it leaves out or keeps in the records' extras.
 #pragma once
 
+#include <expected>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +18,12 @@ GedcomData to_domain(const ParsedGedcom& parsed);
 // The same records; the lines of each record are released as soon as it is mapped, so that
 // the tree and the records of a large file need not be held in full at the same time.
 GedcomData to_domain(ParsedGedcom&& parsed);
+// The decoded text of a file read straight into records: the same records as `to_domain` of
+// `parse`, and its faults, without ever holding the lines of the whole file.
+std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace);
+// The bytes of a file into records: `decode`, then `read_records`; bytes that decode to
+// themselves are read where they lie, without a decoded copy of the file.
+std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace);
 
 // One fact or event line.
 GFact read_fact(const Node& line);

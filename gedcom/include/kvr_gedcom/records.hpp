@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -73,6 +75,113 @@ struct ExchangeExtras {
   bool operator==(const ExchangeExtras&) const = default;
 };
 
+// A value kept on the heap only while it differs from its default: most records, facts,
+// citations and media have no extras, and a large record multiplied by a whole tree would hold
+// many times the file. It reads as the value it holds (the default when it holds none); a
+// change through a non-const access makes room for one.
+template <typename T>
+class OnDemand {
+ public:
+  OnDemand() = default;
+  OnDemand(T value) { *this = std::move(value); }  // NOLINT: stands in for a T
+  OnDemand(const OnDemand& other)
+      : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  OnDemand(OnDemand&&) noexcept = default;
+  OnDemand& operator=(const OnDemand& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  OnDemand& operator=(OnDemand&&) noexcept = default;
+  OnDemand& operator=(T value) {
+    if (is_default(value)) {
+      value_.reset();
+    } else if (value_) {
+      *value_ = std::move(value);
+    } else {
+      value_ = std::make_unique<T>(std::move(value));
+    }
+    return *this;
+  }
+
+  bool has_value() const { return value_ != nullptr; }
+
+  const T& operator*() const { return value_ ? *value_ : empty(); }
+  const T* operator->() const { return &**this; }
+  operator const T&() const { return **this; }  // NOLINT: reads as the value
+
+  T& operator*() { return edit(); }
+  T* operator->() { return &edit(); }
+  operator T&() { return edit(); }  // NOLINT: changes as the value
+
+  T& edit() {
+    if (!value_) value_ = std::make_unique<T>();
+    return *value_;
+  }
+
+  friend bool operator==(const OnDemand& a, const OnDemand& b) { return *a == *b; }
+
+ private:
+  static bool is_default(const T& value) {
+    if constexpr (requires { value.empty(); }) {
+      return value.empty();
+    } else {
+      return value == empty();
+    }
+  }
+
+  static const T& empty() {
+    static const T value{};
+    return value;
+  }
+
+  std::unique_ptr<T> value_;
+};
+
+// A list that most records leave empty, held apart so that it costs a pointer while empty;
+// otherwise it reads and changes as the std::vector it holds.
+template <typename T>
+class SparseList : public OnDemand<std::vector<T>> {
+  using Base = OnDemand<std::vector<T>>;
+
+ public:
+  using value_type = T;
+  using iterator = typename std::vector<T>::iterator;
+  using const_iterator = typename std::vector<T>::const_iterator;
+
+  SparseList() = default;
+  SparseList(std::vector<T> items) : Base(std::move(items)) {}  // NOLINT: stands in for one
+  SparseList(std::initializer_list<T> items) : Base(std::vector<T>(items)) {}
+
+  const_iterator begin() const { return (**this).begin(); }
+  const_iterator end() const { return (**this).end(); }
+  // Walking an empty list makes no room for one.
+  iterator begin() { return this->has_value() ? this->edit().begin() : iterator(); }
+  iterator end() { return this->has_value() ? this->edit().end() : iterator(); }
+  std::size_t size() const { return (**this).size(); }
+  bool empty() const { return (**this).empty(); }
+  decltype(auto) operator[](std::size_t i) const { return (**this)[i]; }
+  decltype(auto) operator[](std::size_t i) { return this->edit()[i]; }
+  decltype(auto) at(std::size_t i) const { return (**this).at(i); }
+  decltype(auto) at(std::size_t i) { return this->edit().at(i); }
+  decltype(auto) front() const { return (**this).front(); }
+  decltype(auto) back() const { return (**this).back(); }
+  decltype(auto) front() { return this->edit().front(); }
+  decltype(auto) back() { return this->edit().back(); }
+  void push_back(T item) { this->edit().push_back(std::move(item)); }
+  template <typename... Args>
+  decltype(auto) emplace_back(Args&&... args) {
+    return this->edit().emplace_back(std::forward<Args>(args)...);
+  }
+  iterator erase(const_iterator position) { return this->edit().erase(position); }
+  void reserve(std::size_t n) {
+    if (n > 0) this->edit().reserve(n);
+  }
+  void clear() { *this = SparseList(); }
+
+  friend bool operator==(const SparseList& a, const SparseList& b) { return *a == *b; }
+  friend bool operator==(const SparseList& a, const std::vector<T>& b) { return *a == b; }
+};
+
 struct GMediaFile {
   std::string file;
   std::optional<std::string> format;
@@ -88,7 +197,7 @@ struct GMedia {
   std::optional<std::string> xref;
   std::vector<GMediaFile> files;
   std::optional<std::string> description;
-  ExchangeExtras extras;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const GMedia&) const = default;
 };
@@ -103,7 +212,7 @@ struct SourceRef {
   std::optional<std::uint32_t> quality;
   std::optional<std::string> note;  // every NOTE text, joined by a blank line
   std::vector<GMedia> media;
-  ExchangeExtras extras;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const SourceRef&) const = default;
 };
@@ -117,11 +226,11 @@ struct GFact {
   std::optional<std::string> place;
   // Every NOTE line with text, each its own note; `extras.note_positions` holds their places
   // among the fact's NOTE lines.
-  std::vector<std::string> notes;
-  std::vector<bool> notes_private;  // one per `notes` entry
-  std::vector<SourceRef> citations;
-  std::vector<GMedia> media;
-  ExchangeExtras extras;
+  SparseList<std::string> notes;
+  SparseList<bool> notes_private;  // one per `notes` entry
+  SparseList<SourceRef> citations;
+  SparseList<GMedia> media;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const GFact&) const = default;
 };
@@ -138,20 +247,20 @@ struct IndiRecord {
   std::vector<kvr_core::model::PersonName> names;
   kvr_core::model::Sex sex = kvr_core::model::Sex::Unknown;
   std::vector<GFact> facts;
-  std::vector<std::string> notes;
-  std::vector<bool> notes_private;  // one per `notes` entry
-  std::vector<std::string> note_refs;
-  std::vector<bool> note_refs_private;  // one per `note_refs` entry
+  SparseList<std::string> notes;
+  SparseList<bool> notes_private;  // one per `notes` entry
+  SparseList<std::string> note_refs;
+  SparseList<bool> note_refs_private;  // one per `note_refs` entry
   std::vector<FamcLink> famc;
   std::vector<std::string> fams;
   // Empty, or one per `fams` entry.
-  std::vector<std::optional<std::uint32_t>> spouse_order;
-  std::vector<std::string> media_files;
-  std::vector<GMedia> media;
-  std::vector<SourceRef> citations;
+  SparseList<std::optional<std::uint32_t>> spouse_order;
+  SparseList<std::string> media_files;
+  SparseList<GMedia> media;
+  SparseList<SourceRef> citations;
   // JSON array of [tag, text] pairs for fact lines whose tag is no built-in fact type.
   std::optional<std::string> custom_facts;
-  ExchangeExtras extras;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const IndiRecord&) const = default;
 };
@@ -162,12 +271,12 @@ struct FamRecord {
   std::optional<std::string> wife;
   std::vector<std::string> children;
   std::vector<GFact> facts;
-  std::vector<std::string> notes;
-  std::vector<bool> notes_private;  // one per `notes` entry
-  std::vector<std::string> media_files;
-  std::vector<GMedia> media;
-  std::vector<SourceRef> citations;
-  ExchangeExtras extras;
+  SparseList<std::string> notes;
+  SparseList<bool> notes_private;  // one per `notes` entry
+  SparseList<std::string> media_files;
+  SparseList<GMedia> media;
+  SparseList<SourceRef> citations;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const FamRecord&) const = default;
 };
@@ -182,7 +291,7 @@ struct SourRecord {
   std::optional<std::string> call_number;
   std::vector<std::string> notes;
   std::vector<GMedia> media;
-  ExchangeExtras extras;
+  OnDemand<ExchangeExtras> extras;
 
   bool operator==(const SourRecord&) const = default;
 };
@@ -193,7 +302,7 @@ struct RepoRecord {
   std::optional<std::string> address;
   std::optional<std::string> phone;
   std::optional<std::string> email;
-  ExchangeExtras extras;  // `record_note` holds the repository's NOTE texts
+  OnDemand<ExchangeExtras> extras;  // `record_note` holds the repository's NOTE texts
 
   bool operator==(const RepoRecord&) const = default;
 };

@@ -1,0 +1,209 @@
+#include "line_tree.hpp"
+
+#include <charconv>
+
+#include "kvr_core/unicode.hpp"
+#include "text_join.hpp"
+
+namespace kvr_gedcom::detail {
+
+namespace unicode = kvr_core::unicode;
+
+namespace {
+
+constexpr std::string_view kLegacyPrefix = "_OSMR_";
+constexpr std::string_view kPrefix = "_KVR_";
+
+std::optional<std::uint64_t> read_level(std::string_view text) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t level = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return level;
+}
+
+// Most lines begin and end with a visible ASCII character: no white space to trim there, and
+// no need to decode a character to know it.
+bool visible_ascii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte > 0x20 && byte < 0x7F;
+}
+
+std::string_view trim_start(std::string_view text) {
+  return text.empty() || visible_ascii(text.front()) ? text : unicode::trim_start(text);
+}
+
+std::string_view trim(std::string_view text) {
+  if (!text.empty() && visible_ascii(text.front()) && visible_ascii(text.back())) return text;
+  return unicode::trim(text);
+}
+
+// The first blank; a plain loop, as levels and tags are a few characters long and a library
+// search costs a call.
+std::size_t find_blank(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ') return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool split_line(std::string_view line, bool keep_whitespace, bool whole, Line& parts) {
+  while (line.ends_with('\r')) line.remove_suffix(1);
+  line = trim_start(line);
+
+  std::size_t blank = find_blank(line);
+  if (blank == std::string_view::npos) return false;
+  auto level = read_level(line.substr(0, blank));
+  if (!level) return false;
+
+  parts.level = *level;
+  parts.xref.reset();
+  parts.tag = {};
+  parts.value.reset();
+  parts.end = 0;
+  std::string_view rest = trim_start(line.substr(blank + 1));
+  if (rest.starts_with('@')) {
+    std::size_t xref_end = rest.find(' ');
+    if (xref_end == std::string_view::npos) return false;
+    parts.xref = rest.substr(0, xref_end);
+    rest.remove_prefix(xref_end + 1);
+  }
+  if (!whole && parts.level != 0) return true;
+  std::size_t tag_end = find_blank(rest);
+  parts.tag = rest.substr(0, tag_end);
+  if (tag_end != std::string_view::npos) {
+    std::string_view value = rest.substr(tag_end + 1);
+    if (!keep_whitespace) value = trim(value);
+    if (!value.empty()) parts.value = value;
+  }
+  return true;
+}
+
+std::optional<Line> split_line(std::string_view line, bool keep_whitespace) {
+  Line parts;
+  if (!split_line(line, keep_whitespace, true, parts)) return std::nullopt;
+  return parts;
+}
+
+// LineRef
+
+std::optional<std::string> LineRef::text_value() const {
+  return joined_text(
+      value(), children(), [](LineRef child) { return child.tag(); },
+      [](LineRef child) { return child.value(); });
+}
+
+std::string_view LineRef::text_view(std::string& buffer) const {
+  for (LineRef child : children()) {
+    if (child.tag() == "CONC" || child.tag() == "CONT") {
+      buffer = text_value().value_or("");
+      return buffer;
+    }
+  }
+  std::string_view own = value().value_or(std::string_view());
+  if (own.starts_with("@@")) own.remove_prefix(1);
+  return own;
+}
+
+Node LineRef::to_node() const {
+  Node node{level(), owned(xref()), std::string(tag()), owned(value()), {}};
+  std::size_t count = 0;
+  for ([[maybe_unused]] LineRef child : children()) ++count;
+  node.children.reserve(count);
+  for (LineRef child : children()) node.children.push_back(child.to_node());
+  return node;
+}
+
+// LineTree
+
+void LineTree::clear() {
+  lines_.clear();
+  open_.clear();
+  owned_.clear();
+}
+
+void LineTree::add(std::size_t depth, const Line& line) {
+  while (open_.size() > depth) {
+    lines_[open_.back()].end = size();
+    open_.pop_back();
+  }
+  open_.push_back(size());
+  lines_.push_back(line);
+}
+
+void LineTree::close_all() {
+  for (std::uint32_t index : open_) lines_[index].end = size();
+  open_.clear();
+}
+
+std::string_view LineTree::own(std::string text) { return owned_.emplace_back(std::move(text)); }
+
+void LineTree::append_child(std::uint32_t parent, Line line) {
+  const std::uint32_t at = lines_[parent].end;
+  for (std::uint32_t i = 0; i < size(); ++i) {
+    // Lines after the new one move down by one; the parent and the lines around it grow.
+    if (lines_[i].end > at || (i <= parent && lines_[i].end == at)) ++lines_[i].end;
+  }
+  line.end = at + 1;
+  lines_.insert(lines_.begin() + at, line);
+}
+
+void LineTree::from_node(const Node& node, LineTree& tree) {
+  tree.clear();
+  tree.add_subtree(node);
+}
+
+void LineTree::add_subtree(const Node& node) {
+  const std::uint32_t index = size();
+  Line line{node.level, std::nullopt, node.tag, std::nullopt, 0};
+  if (node.xref) line.xref = *node.xref;
+  if (node.value) line.value = *node.value;
+  lines_.push_back(line);
+  for (const Node& child : node.children) add_subtree(child);
+  lines_[index].end = size();
+}
+
+// RecordScanner
+
+bool RecordScanner::read_level_zero(Line& line) {
+  std::string_view text;
+  while (cursor_.next(text)) {
+    // Only a level written with a leading zero or plus sign can be level 0.
+    const std::string_view start = trim_start(text);
+    if (!start.starts_with('0') && !start.starts_with('+')) continue;
+    if (!split_line(text, keep_whitespace_, true, line) || line.level != 0) continue;
+    rename(line);
+    return true;
+  }
+  return false;
+}
+
+void RecordScanner::rename(Line& line) {
+  if (line.tag.size() > kLegacyPrefix.size() && line.tag.starts_with(kLegacyPrefix)) {
+    std::string renamed(kPrefix);
+    renamed += line.tag.substr(kLegacyPrefix.size());
+    // Kept by the scanner: the line may begin the next record, after this tree is cleared.
+    line.tag = *renamed_tags_.insert(std::move(renamed)).first;
+  }
+}
+
+RecordScanner::RecordScanner(std::string_view text, bool keep_whitespace, bool check_every_line)
+    : cursor_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text),
+      keep_whitespace_(keep_whitespace),
+      check_every_line_(check_every_line) {}
+
+bool RecordScanner::read_line(Line& line, bool whole) {
+  std::string_view text;
+  while (cursor_.next(text)) {
+    if (!split_line(text, keep_whitespace_, whole, line)) continue;
+    rename(line);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kvr_gedcom::detail

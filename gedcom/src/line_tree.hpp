@@ -1,0 +1,242 @@
+// The reader's own form of one record's lines: one flat list in file order whose texts are
+// views into the decoded file. Reading a large file builds one such list per record and reuses
+// it, so the lines cost no allocation of their own and are never held for the whole file.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "kvr_gedcom/error.hpp"
+#include "kvr_gedcom/parser.hpp"
+#include "lines.hpp"
+
+namespace kvr_gedcom::detail {
+
+inline std::optional<std::string> owned(const std::optional<std::string_view>& text) {
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+inline std::optional<std::string_view> view(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return std::string_view(*text);
+}
+
+// A level never sits more than this many levels below its parent.
+inline constexpr std::uint64_t kMaxLevelJump = 65;
+
+struct Line {
+  std::uint64_t level = 0;
+  std::optional<std::string_view> xref;
+  std::string_view tag;
+  std::optional<std::string_view> value;
+  std::uint32_t end = 0;  // one past the last line below this one
+};
+
+class LineTree;
+
+// One line of a tree; cheap to copy, valid while the tree is unchanged.
+class LineRef {
+ public:
+  LineRef(const LineTree& tree, std::uint32_t index) : tree_(&tree), index_(index) {}
+
+  std::uint64_t level() const;
+  std::string_view tag() const;
+  const std::optional<std::string_view>& xref() const;
+  const std::optional<std::string_view>& value() const;
+  std::uint32_t index() const { return index_; }
+  bool has_children() const;
+
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = LineRef;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = LineRef;
+
+    Iterator(const LineTree& tree, std::uint32_t index) : tree_(&tree), index_(index) {}
+    LineRef operator*() const { return {*tree_, index_}; }
+    Iterator& operator++();
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const LineTree* tree_;
+    std::uint32_t index_;
+  };
+  struct Children {
+    Iterator first, last;
+    Iterator begin() const { return first; }
+    Iterator end() const { return last; }
+  };
+  Children children() const;
+
+  // As Node::text_value.
+  std::optional<std::string> text_value() const;
+  // The same text, empty when absent, as a view: of the line's own value when it has no
+  // continuation lines, else of `buffer`, which then holds the joined text.
+  std::string_view text_view(std::string& buffer) const;
+  // The line and everything below it as a Node of its own.
+  Node to_node() const;
+
+ private:
+  const LineTree* tree_;
+  std::uint32_t index_;
+};
+
+class LineTree {
+ public:
+  void clear();
+  bool empty() const { return lines_.empty(); }
+  LineRef root() const { return {*this, 0}; }
+  const Line& at(std::uint32_t index) const { return lines_[index]; }
+  Line& at(std::uint32_t index) { return lines_[index]; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(lines_.size()); }
+
+  // Adds a line below the open line at `depth` (0 for a new record's first line) and leaves it
+  // open; deeper open lines close first.
+  void add(std::size_t depth, const Line& line);
+  // Closes every open line.
+  void close_all();
+
+  // A text the tree keeps for its lines' views.
+  std::string_view own(std::string text);
+
+  // Adds a line as the last child of `parent`, below all its other lines.
+  void append_child(std::uint32_t parent, Line line);
+
+  // A tree of `node` whose views point into `node`, which must outlive it.
+  static void from_node(const Node& node, LineTree& tree);
+
+ private:
+  void add_subtree(const Node& node);
+
+  std::vector<Line> lines_;
+  std::vector<std::uint32_t> open_;
+  std::deque<std::string> owned_;
+};
+
+// The record trees of a decoded text, one after the other. The lines are checked as `parse`
+// checks them; a fault ends the records and is kept in `error`.
+class RecordScanner {
+ public:
+  // Without `check_every_line`, the lines of records that are not kept are skipped unread:
+  // faults among them go unnoticed, so such a scan must be followed by a checking one.
+  RecordScanner(std::string_view text, bool keep_whitespace, bool check_every_line = true);
+
+  // The next record into `tree`, or false at the end or at a fault. With `keep` false for a
+  // record's tag, the record's lines are checked but not kept (the tree holds its first line
+  // only).
+  template <typename Keep>
+  bool next(LineTree& tree, Keep&& keep);
+  bool next(LineTree& tree) {
+    return next(tree, [](std::string_view) { return true; });
+  }
+
+  std::optional<GedcomError> error;
+
+ private:
+  // The next GEDCOM line, with its tag renamed where needed; false at the end. Unless `whole`,
+  // a line below level 0 gives no tag or value.
+  bool read_line(Line& line, bool whole);
+  // The next level-0 line, passing over all others unread.
+  bool read_level_zero(Line& line);
+  // The earlier extension prefix of a tag as today's.
+  void rename(Line& line);
+
+  LineCursor cursor_;
+  bool keep_whitespace_;
+  bool check_every_line_;
+  std::optional<Line> pending_;  // the level-0 line that begins the next record
+  std::vector<std::uint64_t> open_levels_;
+  std::unordered_set<std::string> renamed_tags_;
+};
+
+// One line split into views; nothing when it is not a GEDCOM line.
+std::optional<Line> split_line(std::string_view line, bool keep_whitespace);
+// The same into `parts`; false when it is not a GEDCOM line. Unless `whole`, a line below
+// level 0 gives only its level and cross-reference.
+bool split_line(std::string_view line, bool keep_whitespace, bool whole, Line& parts);
+
+inline std::uint64_t LineRef::level() const { return tree_->at(index_).level; }
+inline std::string_view LineRef::tag() const { return tree_->at(index_).tag; }
+inline const std::optional<std::string_view>& LineRef::xref() const {
+  return tree_->at(index_).xref;
+}
+inline const std::optional<std::string_view>& LineRef::value() const {
+  return tree_->at(index_).value;
+}
+inline bool LineRef::has_children() const { return tree_->at(index_).end > index_ + 1; }
+
+inline LineRef::Iterator& LineRef::Iterator::operator++() {
+  index_ = tree_->at(index_).end;
+  return *this;
+}
+
+inline LineRef::Children LineRef::children() const {
+  return {{*tree_, index_ + 1}, {*tree_, tree_->at(index_).end}};
+}
+
+template <typename Keep>
+bool RecordScanner::next(LineTree& tree, Keep&& keep) {
+  tree.clear();
+  open_levels_.clear();
+  Line line;
+  if (!pending_) {
+    // Lines before the first record, or after a TRLR, belong to none.
+    while (true) {
+      if (!read_line(line, true)) return false;
+      if (line.level == 0 && line.tag == "TRLR") continue;
+      if (line.level == 0) break;
+      error = GedcomError::parse(
+          line.level > kMaxLevelJump
+              ? fmt::format("line {}: level jump too large", cursor_.number())
+              : fmt::format("line {}: orphaned level-{} line", cursor_.number(), line.level));
+      return false;
+    }
+    pending_ = line;
+  }
+  const bool kept = keep(pending_->tag);
+  tree.add(0, *pending_);
+  open_levels_.push_back(0);
+  pending_.reset();
+  while (kept || check_every_line_ ? read_line(line, kept) : read_level_zero(line)) {
+    const std::uint64_t level = line.level;
+    if (level == 0) {
+      if (line.tag != "TRLR") pending_ = line;
+      break;
+    }
+    if (level > open_levels_.back() + kMaxLevelJump) {
+      error = GedcomError::parse(fmt::format("line {}: level jump too large", cursor_.number()));
+      return false;
+    }
+    if (level > kMaxLevel) {
+      // Every walk of the tree recurses once per level; a bound keeps them off the stack's end.
+      error = GedcomError::parse(
+          fmt::format("line {}: level-{} line too deep", cursor_.number(), level));
+      return false;
+    }
+    // The record's first line has level 0, so this stops at it at the latest.
+    while (open_levels_.back() >= level) open_levels_.pop_back();
+    if (kept) tree.add(open_levels_.size(), line);
+    open_levels_.push_back(level);
+  }
+  tree.close_all();
+  return true;
+}
+
+}  // namespace kvr_gedcom::detail

@@ -1,0 +1,88 @@
+// Reading a text straight into records gives exactly what parsing it into lines and mapping
+// those gives, faults included.
+#include "kvr_gedcom/reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "kvr_gedcom/charset.hpp"
+#include "kvr_gedcom/parser.hpp"
+#include "kvr_test/testdata.hpp"
+
+namespace kvr_gedcom {
+namespace {
+
+std::expected<GedcomData, GedcomError> through_lines(std::string_view text, bool keep_whitespace) {
+  auto parsed = parse(text, keep_whitespace);
+  if (!parsed) return std::unexpected(parsed.error());
+  return to_domain(std::move(*parsed));
+}
+
+void expect_same_reading(std::string_view text, const std::string& what) {
+  for (bool keep_whitespace : {false, true}) {
+    auto expected = through_lines(text, keep_whitespace);
+    auto read = read_records(text, keep_whitespace);
+    ASSERT_EQ(read.has_value(), expected.has_value()) << what;
+    if (expected) {
+      EXPECT_TRUE(*read == *expected) << what;
+    } else {
+      EXPECT_EQ(read.error().message(), expected.error().message()) << what;
+    }
+  }
+}
+
+TEST(ReadRecords, SameRecordsAsTheLinesForEveryFile) {
+  KVR_REQUIRE_TESTDATA(dir);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "gedcom")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".ged") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto text = decode(bytes);
+    if (!text) continue;
+    expect_same_reading(*text, entry.path().string());
+    auto from_bytes = read_gedcom(bytes, false);
+    auto from_text = read_records(*text, false);
+    ASSERT_EQ(from_bytes.has_value(), from_text.has_value()) << entry.path();
+    if (from_text) {
+      EXPECT_TRUE(*from_bytes == *from_text) << entry.path();
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 10u);
+}
+
+TEST(ReadRecords, SameRecordsAndFaultsForCraftedTexts) {
+  const char* texts[] = {
+      // faults
+      "1 SOUR x\n0 HEAD\n",
+      "0 HEAD\n1 SOUR x\n68 DATE y\n",
+      "70 HEAD\n",
+      "0 HEAD\n0 @I1@ INDI\n1 A\n2 B\n3 C\n100 D\n",
+      "0 @I1@ INDI\n1 NAME A /B/\n",
+      "0 HEAD\n0 TRLR\n1 NOTE after the end\n",
+      "",
+      // a fault in a record that holds no note, before one in a note and one after the end
+      "0 HEAD\n0 @I1@ INDI\n1 BIRT\n70 DATE x\n0 @N1@ NOTE a\n1 A\n3 B\n0 TRLR\n1 C\n",
+      // lines around records
+      "junk\n0 HEAD\n1 CHAR UTF-8\n0 TRLR\n0 @I1@ INDI\n1 NAME A /B/\n",
+      "\xEF\xBB\xBF"
+      "0 HEAD\r1 _OSMR_X y\r0 @I1@ INDI\r1 _OSMR_PRIVATE Y\r0 _OSMR_REC\r1 A b",
+      "0 HEAD\n1 SOUR first\n0 @I1@ INDI\n0 HEAD\n1 _EXT second\n",
+      // shared notes, private ones, and the individual's own SNOTE lines
+      "0 HEAD\n0 @I1@ INDI\n1 SNOTE @N1@\n1 NOTE @N2@\n1 BIRT\n2 NOTE @N1@\n2 SNOTE @N2@\n"
+      "3 NOTE @N1@\n2 NOTE @@N1@\n1 NAME A /B/\n2 NOTE @N2@\n"
+      "0 @F1@ FAM\n1 MARR\n2 NOTE @N1@\n2 NOTE @N2@\n3 _KVR_PRIVATE Y\n"
+      "0 @N1@ NOTE @private text\n1 _KVR_PRIVATE Y\n0 @N2@ SNOTE open\n1 CONT text\n",
+      "0 HEAD\n0 @I1@ INDI\n1 SNOTE @N9@\n1 BIRT\n2 NOTE @N9@\n0 @S1@ SOUR\n1 NOTE @N9@\n",
+      "0 HEAD\n0 @X1@ _CUSTOM  spaced  \n1 NOTE @N1@\n0 @N1@ NOTE\n1 CONC joined\n",
+  };
+  for (const char* text : texts) expect_same_reading(text, text);
+}
+
+}  // namespace
+}  // namespace kvr_gedcom
