@@ -12,14 +12,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing_support::split_lines;
-
-Node line(std::string tag, std::optional<std::string> value = {}, std::vector<Node> children = {}) {
-  return Node{.level = 1,
-              .xref = {},
-              .tag = std::move(tag),
-              .value = std::move(value),
-              .children = std::move(children)};
-}
+using testing_support::line;
 
 NestedUnknown nested(std::string tag, std::uint64_t occurrence, std::optional<std::string> value,
                      std::vector<Node> children, std::optional<std::int64_t> identity = {}) {

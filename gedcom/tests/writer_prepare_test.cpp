@@ -14,14 +14,7 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::Not;
 using testing_support::record_lines;
-
-Node line(std::string tag, std::optional<std::string> value = {}, std::vector<Node> children = {}) {
-  return Node{.level = 1,
-              .xref = {},
-              .tag = std::move(tag),
-              .value = std::move(value),
-              .children = std::move(children)};
-}
+using testing_support::line;
 
 GMedia inline_media(std::string file, std::optional<std::string> xref = {}) {
   GMedia m;

@@ -16,14 +16,7 @@ using testing::ElementsAreArray;
 using testing_support::options;
 using testing_support::record_lines;
 using testing_support::split_lines;
-
-Node line(std::string tag, std::optional<std::string> value = {}, std::vector<Node> children = {}) {
-  return Node{.level = 1,
-              .xref = {},
-              .tag = std::move(tag),
-              .value = std::move(value),
-              .children = std::move(children)};
-}
+using testing_support::line;
 
 std::string declaration(std::string_view tag) {
   return "2 TAG " + std::string(tag) + " " + std::string(kExtensionDocs) + "#" + std::string(tag);

@@ -2,6 +2,7 @@
 // lies between the submitter record and the trailer.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,16 @@
 #include "kvr_gedcom/writer.hpp"
 
 namespace kvr_gedcom::testing_support {
+
+// A level-1 line with optional value and children, for building records by hand.
+inline Node line(std::string tag, std::optional<std::string> value = {},
+                 std::vector<Node> children = {}) {
+  return Node{.level = 1,
+              .xref = {},
+              .tag = std::move(tag),
+              .value = std::move(value),
+              .children = std::move(children)};
+}
 
 inline WriteOptions options(bool gedcom7) {
   WriteOptions o;
