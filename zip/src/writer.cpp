@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "signatures.hpp"
+
 namespace kvr_zip {
 
 namespace {
@@ -118,7 +120,7 @@ std::expected<EntrySizes, ZipError> ZipWriter::write_entry(std::string_view name
   std::uint16_t flags = non_ascii ? kFlagUtf8 : 0;
 
   Bytes header;
-  put32(header, 0x04034b50);
+  put32(header, kLocalSignature);
   put16(header, zip64 ? kVersionZip64 : kVersion);
   put16(header, flags);
   put16(header, kMethodDeflate);
@@ -240,7 +242,7 @@ Bytes ZipWriter::central_directory() const {
       if (value >= limits_.max32) put64(zip64, value);
     }
     std::uint16_t version = zip64.empty() ? kVersion : kVersionZip64;
-    put32(dir, 0x02014b50);
+    put32(dir, kCentralSignature);
     put16(dir, version);
     put16(dir, version);
     put16(dir, w.flags);
@@ -272,7 +274,7 @@ Bytes ZipWriter::end_records(std::uint64_t dir_offset, std::uint64_t dir_size) c
   bool many = count >= limits_.max_count;
   Bytes out;
   if (many || dir_size >= limits_.max32 || dir_offset >= limits_.max32) {
-    put32(out, 0x06064b50);
+    put32(out, kZip64EndSignature);
     put64(out, 44);
     put16(out, kVersionZip64);
     put16(out, kVersionZip64);
@@ -282,13 +284,13 @@ Bytes ZipWriter::end_records(std::uint64_t dir_offset, std::uint64_t dir_size) c
     put64(out, count);
     put64(out, dir_size);
     put64(out, dir_offset);
-    put32(out, 0x07064b50);
+    put32(out, kZip64LocatorSignature);
     put32(out, 0);
     put64(out, dir_offset + dir_size);
     put32(out, 1);
   }
   std::uint16_t count16 = many ? kMaxCount : static_cast<std::uint16_t>(count);
-  put32(out, 0x06054b50);
+  put32(out, kEndSignature);
   put16(out, 0);
   put16(out, 0);
   put16(out, count16);
