@@ -25,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (direct.error().message() != parsed.error().message()) __builtin_trap();
       continue;
     }
-    if (!(*direct == kvr_gedcom::to_domain(kvr_gedcom::ParsedGedcom(*parsed)))) __builtin_trap();
-    kvr_gedcom::GedcomData records = kvr_gedcom::to_domain(*parsed);
-    if (!(kvr_gedcom::to_domain(std::move(*parsed)) == records)) __builtin_trap();
+    if (!(direct == kvr_gedcom::to_domain(kvr_gedcom::ParsedGedcom(*parsed)))) __builtin_trap();
+    auto mapped = kvr_gedcom::to_domain(*parsed);
+    if (!(kvr_gedcom::to_domain(std::move(*parsed)) == mapped)) __builtin_trap();
+    if (!mapped) continue;
+    const kvr_gedcom::GedcomData& records = *mapped;
     // Kept lines go into the tree as JSON and come back from it.
     for (const kvr_gedcom::Node& record : records.unknown_records) {
       auto value = kvr_core::json::parse(kvr_core::json::dump(nlohmann::ordered_json(record)),

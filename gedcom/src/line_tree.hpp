@@ -149,6 +149,9 @@ class RecordScanner {
 
   std::optional<GedcomError> error;
 
+  // The line number of the first line of the record `next` gave last, from 1.
+  std::uint64_t record_line() const { return record_line_; }
+
  private:
   // The next GEDCOM line, with its tag renamed where needed; false at the end. Unless `whole`,
   // a line below level 0 gives no tag or value.
@@ -162,6 +165,8 @@ class RecordScanner {
   bool keep_whitespace_;
   bool check_every_line_;
   std::optional<Line> pending_;  // the level-0 line that begins the next record
+  std::uint64_t pending_line_ = 0;
+  std::uint64_t record_line_ = 0;
   std::vector<std::uint64_t> open_levels_;
   std::unordered_set<std::string> renamed_tags_;
 };
@@ -209,7 +214,9 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
       return false;
     }
     pending_ = line;
+    pending_line_ = cursor_.number();
   }
+  record_line_ = pending_line_;
   const bool kept = keep(pending_->tag);
   tree.add(0, *pending_);
   open_levels_.push_back(0);
@@ -217,7 +224,10 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
   while (kept || check_every_line_ ? read_line(line, kept) : read_level_zero(line)) {
     const std::uint64_t level = line.level;
     if (level == 0) {
-      if (line.tag != "TRLR") pending_ = line;
+      if (line.tag != "TRLR") {
+        pending_ = line;
+        pending_line_ = cursor_.number();
+      }
       break;
     }
     if (level > open_levels_.back() + kMaxLevelJump) {

@@ -1,6 +1,10 @@
 #include "kvr_gedcom/reader.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -118,10 +122,45 @@ void fill_repository(LineRef record, RepoRecord& repository) {
   repository.email = first_text(record, "EMAIL");
 }
 
+// The shared-note text copied into records while one file is read. Each pointer to a shared
+// note gets a copy of its own, so a small file that points to one long note from many lines
+// would ask for far more memory than any machine has. Real files point to a note a few times;
+// an allowance of 64 MiB plus 32 copies of every shared text lies far beyond them, yet holds
+// the copies a hostile file asks for to a small multiple of its size.
+class NoteBudget {
+ public:
+  static constexpr std::uint64_t kFloor = std::uint64_t{64} << 20;
+  static constexpr std::uint64_t kCopies = 32;
+
+  explicit NoteBudget(const SharedNoteMap& notes) : left_(kFloor) {
+    for (const auto& [xref, note] : notes) left_ += kCopies * note.text.size();
+  }
+  static NoteBudget unlimited() { return NoteBudget(UINT64_MAX); }
+
+  // Takes one more copy of `bytes`; false once the copies pass the allowance.
+  bool spend(std::size_t bytes) {
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+  }
+
+ private:
+  explicit NoteBudget(std::uint64_t left) : left_(left) {}
+
+  std::uint64_t left_;
+};
+
+GedcomError notes_referenced_too_often(std::uint64_t line) {
+  return GedcomError::parse(
+      fmt::format("line {}: shared notes are referenced too often to read this file", line));
+}
+
 // Replaces pointers to shared notes among the lines below `node` by the note's text, at every
-// depth, and marks them private where the shared note is.
-void inline_notes_below(LineTree& tree, std::uint32_t node, const SharedNoteMap& notes) {
-  if (notes.empty()) return;
+// depth, and marks them private where the shared note is. Stops at the pointer whose copy
+// passes the budget and gives its index.
+std::optional<std::uint32_t> inline_notes_below(LineTree& tree, std::uint32_t node,
+                                                const SharedNoteMap& notes, NoteBudget& budget) {
+  if (notes.empty()) return std::nullopt;
   // Walked by index from the end: a mark added below a line moves only the lines after it.
   for (std::uint32_t index = tree.at(node).end; index-- > node + 1;) {
     Line& line = tree.at(index);
@@ -132,23 +171,24 @@ void inline_notes_below(LineTree& tree, std::uint32_t node, const SharedNoteMap&
     }
     auto shared = notes.find(detail::strip_at(*line.value));
     if (shared == notes.end()) continue;
+    const std::string& text = shared->second.text;
+    if (!budget.spend(text.size())) return index;
     line.tag = "NOTE";
     // Escaped again, so that a shared text beginning with "@" stays text.
-    const std::string& text = shared->second.text;
     line.value = text.starts_with('@') ? tree.own("@" + text) : std::string_view(text);
     if (shared->second.is_private && !marked_private(LineRef(tree, index))) {
       tree.append_child(index, Line{line.level + 1, std::nullopt, "_KVR_PRIVATE", "Y", 0});
     }
   }
+  return std::nullopt;
 }
 
 // Shared notes under an individual's own NOTE lines stay references; deeper ones are inlined.
-void inline_record_notes(LineTree& tree, const SharedNoteMap& shared_notes) {
+// Gives the index of the pointer that passed the budget, if one did.
+std::optional<std::uint32_t> inline_record_notes(LineTree& tree, const SharedNoteMap& shared_notes,
+                                                 NoteBudget& budget) {
   LineRef record = tree.root();
-  if (record.tag() != "INDI") {
-    inline_notes_below(tree, 0, shared_notes);
-    return;
-  }
+  if (record.tag() != "INDI") return inline_notes_below(tree, 0, shared_notes, budget);
   std::vector<std::uint32_t> others;
   for (LineRef child : record.children()) {
     Line& line = tree.at(child.index());
@@ -160,8 +200,9 @@ void inline_record_notes(LineTree& tree, const SharedNoteMap& shared_notes) {
   }
   // From the last line: inlining below one line moves the lines after it.
   for (auto each = others.rbegin(); each != others.rend(); ++each) {
-    inline_notes_below(tree, *each, shared_notes);
+    if (auto passed = inline_notes_below(tree, *each, shared_notes, budget)) return passed;
   }
+  return std::nullopt;
 }
 
 void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
@@ -224,9 +265,10 @@ std::vector<Node> header_extensions(const Node& header) {
   return lines;
 }
 
-// The shared notes and counts of parsed records, and each record mapped in turn.
+// The shared notes and counts of parsed records, and each record mapped in turn. A record's
+// lines are numbered as the file's would be with the header first.
 template <typename Record>
-GedcomData map_records(const Node& header, std::span<Record> records) {
+std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span<Record> records) {
   GedcomData data;
   data.header_extensions = header_extensions(header);
   SharedNoteMap shared_notes;
@@ -240,14 +282,21 @@ GedcomData map_records(const Node& header, std::span<Record> records) {
     }
   }
   reserve_records(counts, data);
+  NoteBudget budget(shared_notes);
+  LineTree::from_node(header, tree);
+  std::uint64_t record_line = 1 + tree.size();
   for (Record& record : records) {
     LineTree::from_node(record, tree);
+    const std::uint32_t lines = tree.size();
     // The tree is a copy of the record's lines, so the caller's input stays as it was; the
     // SNOTE lines of an individual become note references even when no note is shared.
-    inline_record_notes(tree, shared_notes);
+    if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
+      return std::unexpected(notes_referenced_too_often(record_line + *passed));
+    }
     map_record(tree.root(), shared_notes, data);
     // The lines of a mapped record are no longer needed, when they are the caller's to drop.
     if constexpr (!std::is_const_v<Record>) record = Node{};
+    record_line += lines;
   }
   return data;
 }
@@ -269,15 +318,16 @@ void inline_shared_notes(Node& node, const SharedNoteMap& notes) {
   // Views into `node` are not to outlive it; the result is built whole before it replaces it.
   LineTree tree;
   LineTree::from_node(node, tree);
-  inline_notes_below(tree, 0, notes);
+  NoteBudget budget = NoteBudget::unlimited();
+  inline_notes_below(tree, 0, notes, budget);
   node = tree.root().to_node();
 }
 
-GedcomData to_domain(const ParsedGedcom& parsed) {
+std::expected<GedcomData, GedcomError> to_domain(const ParsedGedcom& parsed) {
   return map_records(parsed.header, std::span<const Node>(parsed.records));
 }
 
-GedcomData to_domain(ParsedGedcom&& parsed) {
+std::expected<GedcomData, GedcomError> to_domain(ParsedGedcom&& parsed) {
   return map_records(parsed.header, std::span<Node>(parsed.records));
 }
 
@@ -302,13 +352,22 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
 
   GedcomData data;
   reserve_records(counts, data);
+  NoteBudget budget(shared_notes);
+  std::optional<GedcomError> over_budget;
   RecordScanner second(text, keep_whitespace);
   while (second.next(tree)) {
-    if (tree.root().tag() == "HEAD") continue;
-    inline_record_notes(tree, shared_notes);
+    if (tree.root().tag() == "HEAD" || over_budget) continue;
+    if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
+      over_budget = notes_referenced_too_often(second.record_line() + *passed);
+      data = GedcomData{};
+      continue;
+    }
     map_record(tree.root(), shared_notes, data);
   }
+  // The lines after the budget ran out are still checked: a fault among them is the file's
+  // first, as parsing reports it.
   if (second.error) return std::unexpected(std::move(*second.error));
+  if (over_budget) return std::unexpected(std::move(*over_budget));
   if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
   data.header_extensions = header_extensions(*header);
   return data;

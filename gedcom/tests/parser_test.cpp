@@ -118,9 +118,10 @@ TEST(Parse, TheDeepestRecordsAreMapped) {
   text += "0 @N1@ NOTE shared\n";
   auto parsed = parse(text, false);
   ASSERT_TRUE(parsed) << parsed.error().message();
-  GedcomData data = to_domain(*parsed);
-  ASSERT_EQ(data.unknown_records.size(), 1u);
-  EXPECT_EQ(data.notes.size(), 1u);
+  auto data = to_domain(*parsed);
+  ASSERT_TRUE(data) << data.error().message();
+  ASSERT_EQ(data->unknown_records.size(), 1u);
+  EXPECT_EQ(data->notes.size(), 1u);
 }
 
 TEST(TextValue, JoinsContinuationLines) {

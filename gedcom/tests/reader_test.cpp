@@ -84,5 +84,36 @@ TEST(ReadRecords, SameRecordsAndFaultsForCraftedTexts) {
   for (const char* text : texts) expect_same_reading(text, text);
 }
 
+// A source that points 1060 times to a note of 64 KiB, whose copies are allowed 64 MiB plus 32
+// copies of the note: 1056 copies in all. The pointers are inlined from the last, so the 1057th
+// is the fourth line below the source, on line 7.
+std::string note_referenced_too_often() {
+  std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @S1@ SOUR\n";
+  for (int pointer = 0; pointer < 1060; ++pointer) text += "1 NOTE @N1@\n";
+  return text + "0 @N1@ NOTE " + std::string(64 << 10, 'x') + "\n";
+}
+
+TEST(ReadRecords, RefusesSharedNotesCopiedPastTheirAllowance) {
+  const std::string text = note_referenced_too_often();
+  const GedcomError refused =
+      GedcomError::parse("line 7: shared notes are referenced too often to read this file");
+  EXPECT_EQ(read_gedcom(text, false), std::unexpected(refused));
+  auto parsed = parse(text, false);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(to_domain(*parsed), std::unexpected(refused));
+  expect_same_reading(text, "over the allowance");
+  // A structural fault later in the file is its first fault, on every path.
+  const std::string faulty = text + "0 @I1@ INDI\n1 BIRT\n70 DATE x\n";
+  EXPECT_EQ(read_records(faulty, false),
+            std::unexpected(GedcomError::parse("line 1067: level jump too large")));
+  expect_same_reading(faulty, "fault after the allowance");
+  // Fewer pointers stay within it.
+  const std::string within = "0 HEAD\n0 @S1@ SOUR\n1 NOTE @N1@\n1 NOTE @N1@\n0 @N1@ NOTE " +
+                             std::string(64 << 10, 'x') + "\n";
+  auto read = read_gedcom(within, false);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->sources.at(0).notes.size(), 2u);
+}
+
 }  // namespace
 }  // namespace kvr_gedcom

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "kvr_gedcom/parser.hpp"
 #include "kvr_gedcom/reader.hpp"
@@ -14,7 +15,10 @@ namespace kvr_gedcom::testing {
 inline GedcomData read(const std::string& body) {
   auto parsed = parse("0 HEAD\n" + body, false);
   EXPECT_TRUE(parsed) << parsed.error().message();
-  return parsed ? to_domain(*parsed) : GedcomData{};
+  if (!parsed) return GedcomData{};
+  auto data = to_domain(*parsed);
+  EXPECT_TRUE(data) << data.error().message();
+  return data ? std::move(*data) : GedcomData{};
 }
 
 // The first record of `body` as a line tree.

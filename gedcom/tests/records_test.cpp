@@ -18,7 +18,7 @@ TEST(Records, DispatchOnTheRecordTag) {
       "0 @X@\n0 @Y@  \n",
       false);
   ASSERT_TRUE(parsed);
-  GedcomData data = to_domain(*parsed);
+  GedcomData data = *to_domain(*parsed);
   EXPECT_EQ(data.header_extensions,
             (std::vector<Node>{line(1, "_EXT", "a", {line(2, "_SUB", "b")}),
                                line(1, "SCHMA", {}, {line(2, "TAG", "_X http://x")})}));
@@ -62,7 +62,7 @@ TEST(Records, InliningLeavesTheParsedTreeAlone) {
   auto parsed = parse("0 HEAD\n0 @F1@ FAM\n1 NOTE @N1@\n0 @N1@ NOTE x\n", false);
   ASSERT_TRUE(parsed);
   const ParsedGedcom before = *parsed;
-  to_domain(*parsed);
+  EXPECT_TRUE(to_domain(*parsed));
   EXPECT_EQ(*parsed, before);
 }
 

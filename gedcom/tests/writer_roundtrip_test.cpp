@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,7 +30,9 @@ std::string read_bytes(const std::filesystem::path& path) {
 std::optional<GedcomData> read_text(std::string_view text) {
   auto parsed = parse(text, false);
   if (!parsed) return std::nullopt;
-  return to_domain(*parsed);
+  auto data = to_domain(*parsed);
+  if (!data) return std::nullopt;
+  return std::move(*data);
 }
 
 std::vector<std::filesystem::path> gedcom_files(const std::filesystem::path& dir) {

@@ -1,6 +1,9 @@
 // The line tree of a GEDCOM file as records: individuals, families, sources, repositories,
-// media, note records, kept citations, and unknown records kept whole. Reading never fails;
-// what it does not map it leaves out or keeps in the records' extras.
+// media, note records, kept citations, and unknown records kept whole. What it does not map it
+// leaves out or keeps in the records' extras. Every pointer to a shared note gets a copy of
+// the note's text; a file whose copies would pass a generous allowance (far beyond what real
+// files need) fails with GedcomError::Parse "line N: shared notes are referenced too often to
+// read this file", N the line of the pointer that passed it.
 #pragma once
 
 #include <expected>
@@ -14,10 +17,11 @@
 
 namespace kvr_gedcom {
 
-GedcomData to_domain(const ParsedGedcom& parsed);
+// Lines are numbered as in a file that begins with its header.
+std::expected<GedcomData, GedcomError> to_domain(const ParsedGedcom& parsed);
 // The same records; the lines of each record are released as soon as it is mapped, so that
 // the tree and the records of a large file need not be held in full at the same time.
-GedcomData to_domain(ParsedGedcom&& parsed);
+std::expected<GedcomData, GedcomError> to_domain(ParsedGedcom&& parsed);
 // The decoded text of a file read straight into records: the same records as `to_domain` of
 // `parse`, and its faults, without ever holding the lines of the whole file.
 std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace);
