@@ -20,10 +20,6 @@ namespace {
 
 std::error_code last_os_error() { return {errno, std::system_category()}; }
 
-std::string path_text(const std::filesystem::path& path) {
-  return kvr_core::unicode::decode_lossy(path.string());
-}
-
 // Repeats a system call that a signal interrupted.
 template <typename F>
 auto retry(F&& call) {
@@ -41,11 +37,11 @@ using fault_injection::Step;
 // --- SafeWriteError -------------------------------------------------------------------------
 
 SafeWriteError SafeWriteError::same_as_source(std::filesystem::path destination) {
-  return {Kind::SameAsSource, path_text(destination)};
+  return {Kind::SameAsSource, safe_write::path_text(destination)};
 }
 
 SafeWriteError SafeWriteError::exists(std::filesystem::path destination) {
-  return {Kind::Exists, path_text(destination)};
+  return {Kind::Exists, safe_write::path_text(destination)};
 }
 
 SafeWriteError SafeWriteError::io(std::string message) { return {Kind::Io, std::move(message)}; }
@@ -123,6 +119,10 @@ IoResult copy_exclusive(const std::filesystem::path& from, const std::filesystem
 }
 
 }  // namespace
+
+std::string path_text(const std::filesystem::path& path) {
+  return kvr_core::unicode::decode_lossy(path.string());
+}
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {
   const auto parent = path.parent_path();

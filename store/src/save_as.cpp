@@ -29,9 +29,7 @@ struct MediaItem {
   std::string file_name;
 };
 
-std::string path_text(const fs::path& path) {
-  return kvr_core::unicode::decode_lossy(path.string());
-}
+using safe_write::path_text;
 
 StoreError io_error(const std::error_code& error) { return StoreError::from_io(error); }
 

@@ -65,6 +65,9 @@ std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& 
 // The folder a file of `path` lives in: its parent, or "." when it has none.
 std::filesystem::path folder_of(const std::filesystem::path& path);
 
+// A path as text for messages and stored names: bytes that are not UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
 }  // namespace safe_write
 
 }  // namespace kvr_store
