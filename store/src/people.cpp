@@ -39,13 +39,13 @@ constexpr std::string_view LIST_PERSONS_FAMILY_ORDER =
     "  COALESCE(n.given,'') COLLATE NOCASE, p.id\n"
     "LIMIT ?2 OFFSET ?3";
 
-// The search text trimmed, without "%", wrapped in "%" so that it matches anywhere.
+// The search text without "%" and trimmed, wrapped in "%" so that it matches anywhere. It is
+// trimmed again once the "%" are gone, so that a text of only spaces and "%" lists everyone.
 std::string like_pattern(std::string_view search) {
-  std::string pattern = "%";
+  std::string text;
   for (char c : kvr_core::unicode::trim(search))
-    if (c != '%') pattern += c;
-  pattern += '%';
-  return pattern;
+    if (c != '%') text += c;
+  return "%" + std::string(kvr_core::unicode::trim(text)) + "%";
 }
 
 }  // namespace

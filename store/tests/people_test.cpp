@@ -221,6 +221,7 @@ TEST_F(PeopleList, DisplayOrderSearchAndPaging) {
   const std::vector<std::int64_t> all = {nameless, anna, percent, berg, bo, carl, zed};
   EXPECT_EQ(listed("", false), all);
   EXPECT_EQ(listed("  %%  ", false), all);
+  EXPECT_EQ(listed(" % % ", false), all);
   EXPECT_EQ(listed("ANNA", false), (std::vector{anna, percent}));
   EXPECT_EQ(listed("  an%na ", false), listed("anna", false));
   EXPECT_EQ(listed("B_rg", false), (std::vector{anna, berg, carl}));
