@@ -1,6 +1,10 @@
 #include "kvr_core/fact_types.hpp"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "kvr_core/unicode.hpp"
 
@@ -90,11 +94,27 @@ constexpr std::array<BuiltinFactType, 65> kBuiltinFactTypes = {{
 }};
 // clang-format on
 
+// Looked up by views, without a string made for each.
+struct TagHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
+};
+using TagTable =
+    std::unordered_map<std::string, const BuiltinFactType*, TagHash, std::equal_to<>>;
+
+// The built-in types by upper-case tag; the first of each tag wins. The GEDCOM reader asks for
+// every line, so this is a table rather than a walk of the list.
 const BuiltinFactType* find_tag(std::string_view tag) {
-  for (const BuiltinFactType& entry : kBuiltinFactTypes) {
-    if (unicode::equals_ignore_ascii_case(entry.tag, tag)) return &entry;
-  }
-  return nullptr;
+  static const TagTable table = [] {
+    TagTable map;
+    for (const BuiltinFactType& entry : kBuiltinFactTypes)
+      map.emplace(unicode::ascii_upper(entry.tag), &entry);
+    return map;
+  }();
+  const bool upper =
+      std::none_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  auto found = upper ? table.find(tag) : table.find(unicode::ascii_upper(tag));
+  return found == table.end() ? nullptr : found->second;
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// Lookups of the built-in fact types by tag, by table rather than by a walk of the list, for
-// the reader's per-line tests.
+// Lookups of the built-in fact types by tag for the reader's per-line tests.
 #pragma once
 
 #include <string_view>
@@ -8,8 +7,6 @@
 
 namespace kvr_gedcom::detail {
 
-// The same answer as kvr_core::fact_types::default_class_for_tag.
-kvr_core::fact_types::FactClass tag_class(std::string_view tag);
 // Whether a built-in fact type has exactly this tag (letter case counts).
 bool is_builtin_tag(std::string_view tag);
 // Whether lines with this tag are couple facts by their class.

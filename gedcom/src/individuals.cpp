@@ -61,7 +61,8 @@ bool is_custom_tag(std::string_view tag) {
                       "ALIA", "RESN"})) {
     return false;
   }
-  return tag_class(tag) == fact_types::FactClass::PersonAttribute && !is_builtin_tag(tag);
+  return fact_types::default_class_for_tag(tag) == fact_types::FactClass::PersonAttribute &&
+         !is_builtin_tag(tag);
 }
 
 std::optional<std::string> part_or(std::optional<std::string> line, std::string_view part) {
