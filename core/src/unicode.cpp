@@ -6,6 +6,8 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace kvr_core::unicode {
 
@@ -139,7 +141,14 @@ std::string decode_lossy(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t pos = 0; pos < bytes.size();) {
+  // Most text is nearly all ASCII: pass over it eight bytes at a time.
+  std::size_t start = 0;
+  for (; start + 8 <= bytes.size(); start += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + start, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  for (std::size_t pos = start; pos < bytes.size();) {
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
       continue;

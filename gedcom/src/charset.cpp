@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "kvr_core/unicode.hpp"
 #include "lines.hpp"
@@ -77,18 +76,6 @@ std::expected<std::string, GedcomError> decode_utf16(std::string_view bytes, boo
   return out;
 }
 
-// As unicode::is_valid_utf8, passing over plain ASCII eight bytes at a time: most files are
-// nearly all ASCII.
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t pos = 0;
-  for (; pos + 8 <= bytes.size(); pos += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + pos, 8);
-    if (word & 0x8080808080808080u) break;
-  }
-  return unicode::is_valid_utf8(bytes.substr(pos));
-}
-
 // The character-set name of the first line within the first bytes that contains " CHAR ".
 std::string declared_charset(std::string_view bytes) {
   const std::string head = unicode::decode_lossy(bytes.substr(0, kHeaderScan));
@@ -117,7 +104,7 @@ bool decodes_unchanged(std::string_view bytes) {
       bytes.starts_with("\xFE\xFF")) {
     return false;
   }
-  return declared_charset(bytes) != "ANSEL" && is_valid_utf8(bytes);
+  return declared_charset(bytes) != "ANSEL" && unicode::is_valid_utf8(bytes);
 }
 
 std::string ansel_to_unicode(std::string_view bytes) {
