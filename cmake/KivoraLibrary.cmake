@@ -3,6 +3,11 @@
 
 function(kvr_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 at -O3 reports overlapping copies inside std::string's own code for "x" + text,
+  # a known fault of its -Wrestrict, not of ours.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(KVR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -141,11 +141,7 @@ void write_line(Writer& w, std::uint64_t level, std::string_view tag,
 
 void write_code(Writer& w, std::uint64_t level, std::string_view tag, std::string_view code) {
   if (!code.starts_with('@')) return write_line(w, level, tag, code);
-  std::string escaped;
-  escaped.reserve(code.size() + 1);
-  escaped.push_back('@');
-  escaped.append(code);
-  write_line(w, level, tag, escaped);
+  write_line(w, level, tag, "@" + std::string(code));
 }
 
 void write_text(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text) {
