@@ -568,6 +568,11 @@ Result<std::string> read_string(const Value& v) {
   return v.string();
 }
 
+Result<Text> DefaultReader<Text>::operator()(const Value& v) const {
+  if (v.kind() != Kind::String) return std::unexpected(invalid_type(v, "a string"));
+  return Text(v.string());
+}
+
 Result<std::int64_t> read_i64(const Value& v) { return read_integer<std::int64_t>(v, "i64"); }
 Result<std::uint64_t> read_u64(const Value& v) { return read_integer<std::uint64_t>(v, "u64"); }
 Result<std::uint64_t> read_usize(const Value& v) { return read_integer<std::uint64_t>(v, "usize"); }

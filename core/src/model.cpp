@@ -43,7 +43,7 @@ ordered_json coordinate_json(const std::optional<double>& value) {
   return value && std::isfinite(*value) ? ordered_json(*value) : ordered_json(nullptr);
 }
 
-bool has_text(const std::optional<std::string>& part) { return part && !part->empty(); }
+bool has_text(const OptionalText& part) { return part && !part->empty(); }
 
 }  // namespace
 
@@ -98,7 +98,7 @@ std::string PersonName::display() const {
     if (!out.empty()) out += ' ';
     out += **part;
   }
-  if (out.empty() && nickname) return *nickname;
+  if (out.empty() && nickname) return nickname->str();
   return out;
 }
 

@@ -136,7 +136,7 @@ void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras) {
     const std::string_view tag = child.tag();
     if (tag == "WWW" || tag == "_WWW") {
       if (auto url = child.text_value()) {
-        extras.web_links.push_back({first_text(child, "_KVR_TITLE").value_or(""), *url});
+        extras.web_links.push_back({first_text(child, "_KVR_TITLE").value_or(""), url->str()});
       }
     } else if ((tag == "NOTE" || tag == "_KVR_RECORD_NOTE") && marked_private(child)) {
       extras.note_private = true;
@@ -153,7 +153,7 @@ void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras) {
   }
   auto text = [&](Extension tag) -> std::optional<std::string> {
     const auto& line = first[static_cast<std::size_t>(tag)];
-    return line ? line->text_value() : std::nullopt;
+    return line ? line->text_value().str() : std::nullopt;
   };
   extras.record_note = text(Extension::RecordNote);
   if (auto json_text = text(Extension::CitationGuidance)) {

@@ -65,10 +65,10 @@ bool is_custom_tag(std::string_view tag) {
          !is_builtin_tag(tag);
 }
 
-std::optional<std::string> part_or(std::optional<std::string> line, std::string_view part) {
+OptionalText part_or(OptionalText line, LineRef name, std::string_view part) {
   if (line) return line;
   if (part.empty()) return std::nullopt;
-  return std::string(part);
+  return name.share(part);
 }
 
 PersonName read_name(LineRef line, bool first) {
@@ -85,9 +85,9 @@ PersonName read_name(LineRef line, bool first) {
   PersonName name;
   name.kind = first ? NameKind::Primary : NameKind::Alternate;
   name.preferred = first;
-  name.given = part_or(first_text(line, "GIVN"), given);
-  name.surname = part_or(first_text(line, "SURN"), surname);
-  name.suffix = part_or(first_text(line, "NSFX"), suffix);
+  name.given = part_or(first_text(line, "GIVN"), line, given);
+  name.surname = part_or(first_text(line, "SURN"), line, surname);
+  name.suffix = part_or(first_text(line, "NSFX"), line, suffix);
   name.prefix = first_text(line, "SPFX");
   name.nickname = first_text(line, "NICK");
   return name;
@@ -141,22 +141,22 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
     } else if (tag == "NAME") {
       person.names.push_back(read_name(line, person.names.empty()));
     } else if (tag == "FAMC") {
-      person.famc.push_back({xref_of(line.value()), first_text(line, "PEDI")});
+      person.famc.push_back({pointer_of(line), first_text(line, "PEDI")});
     } else if (tag == "FAMS") {
-      person.fams.push_back(xref_of(line.value()));
+      person.fams.push_back(pointer_of(line));
       // Kept only once a line has an order, then with one entry for every FAMS line.
       auto order = read_spouse_order(line);
       if (order && spouse_order.empty()) spouse_order.resize(person.fams.size() - 1);
       if (order || !spouse_order.empty()) spouse_order.push_back(order);
     } else if (tag == "NOTE") {
       if (is_pointer(line.value())) {
-        std::string xref = strip_at(*line.value());
+        const Text xref = pointer_of(line);
         bool is_private = marked_private(line);
         if (!is_private) {
-          auto shared = shared_notes.find(xref);
+          auto shared = shared_notes.find(xref.str());
           is_private = shared != shared_notes.end() && shared->second.is_private;
         }
-        person.note_refs.push_back(std::move(xref));
+        person.note_refs.push_back(xref);
         person.note_refs_private.push_back(is_private);
         extras.note_ref_positions.push_back(note_position);
       } else if (auto text = line.text_value()) {
@@ -174,7 +174,7 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
   }
   if (!custom.empty()) person.custom_facts = kvr_core::json::dump(custom);
   person.spouse_order = std::move(spouse_order);
-  std::vector<std::string> media_files;
+  std::vector<Text> media_files;
   person.media = media_lines(record, &media_files);
   person.media_files = std::move(media_files);
   person.citations = citations_of(record);

@@ -91,16 +91,22 @@ std::optional<Line> split_line(std::string_view line, bool keep_whitespace) {
 
 // LineRef
 
-std::optional<std::string> LineRef::text_value() const {
-  return joined_text(
-      value(), children(), [](LineRef child) { return child.tag(); },
-      [](LineRef child) { return child.value(); });
+OptionalText LineRef::text_value() const {
+  std::string joined;
+  const std::string_view text = text_view(joined);
+  if (text.empty()) return std::nullopt;
+  return share(text);
 }
+
+Text LineRef::share(std::string_view text) const { return tree_->pool().make(text); }
 
 std::string_view LineRef::text_view(std::string& buffer) const {
   for (LineRef child : children()) {
     if (child.tag() == "CONC" || child.tag() == "CONT") {
-      buffer = text_value().value_or("");
+      buffer = joined_text(
+                   value(), children(), [](LineRef line) { return line.tag(); },
+                   [](LineRef line) { return line.value(); })
+                   .value_or("");
       return buffer;
     }
   }

@@ -15,8 +15,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kvr_core/text.hpp"
 #include "kvr_gedcom/error.hpp"
 #include "kvr_gedcom/parser.hpp"
+#include "kvr_gedcom/records.hpp"
 #include "lines.hpp"
 
 namespace kvr_gedcom::detail {
@@ -85,8 +87,10 @@ class LineRef {
   };
   Children children() const;
 
-  // As Node::text_value.
-  std::optional<std::string> text_value() const;
+  // As Node::text_value; equal texts read through one tree share their storage.
+  OptionalText text_value() const;
+  // `text` as a Text that shares storage with the equal texts of the tree.
+  Text share(std::string_view text) const;
   // The same text, empty when absent, as a view: of the line's own value when it has no
   // continuation lines, else of `buffer`, which then holds the joined text.
   std::string_view text_view(std::string& buffer) const;
@@ -116,6 +120,10 @@ class LineTree {
   // A text the tree keeps for its lines' views.
   std::string_view own(std::string text);
 
+  // Record texts made from the tree's lines, shared among all the records a reader maps with
+  // this tree; it outlives `clear`.
+  kvr_core::TextPool& pool() const { return pool_; }
+
   // Adds a line as the last child of `parent`, below all its other lines.
   void append_child(std::uint32_t parent, Line line);
 
@@ -128,6 +136,7 @@ class LineTree {
   std::vector<Line> lines_;
   std::vector<std::uint32_t> open_;
   std::deque<std::string> owned_;
+  mutable kvr_core::TextPool pool_;
 };
 
 // The record trees of a decoded text, one after the other. The lines are checked as `parse`

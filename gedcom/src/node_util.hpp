@@ -29,22 +29,25 @@ inline std::optional<LineRef> first_child(LineRef node, std::string_view tag) {
 }
 
 // The joined text of the first child with `tag`.
-inline std::optional<std::string> first_text(LineRef node, std::string_view tag) {
+inline OptionalText first_text(LineRef node, std::string_view tag) {
   auto child = first_child(node, tag);
   return child ? child->text_value() : std::nullopt;
 }
 
 // A cross-reference without the at signs around it.
-inline std::string strip_at(std::string_view text) {
+inline std::string_view strip_at(std::string_view text) {
   std::size_t start = text.find_first_not_of('@');
   if (start == std::string_view::npos) return {};
   std::size_t end = text.find_last_not_of('@');
-  return std::string(text.substr(start, end - start + 1));
+  return text.substr(start, end - start + 1);
 }
 
-inline std::string xref_of(const std::optional<std::string_view>& text) {
-  return text ? strip_at(*text) : std::string();
+inline std::string_view xref_of(const std::optional<std::string_view>& text) {
+  return text ? strip_at(*text) : std::string_view();
 }
+
+// The line's value as a cross-reference, sharing storage with the tree's equal texts.
+inline Text pointer_of(LineRef line) { return line.share(xref_of(line.value())); }
 
 // A value that points at a record: it begins with an at sign, and not with the "@@" that
 // escapes a text beginning with one.

@@ -45,20 +45,20 @@ bool is_family_known(std::string_view tag) {
   return detail::tag_in(kFamilyLinks, tag) || is_couple_fact(tag);
 }
 
-std::vector<std::string> note_texts(LineRef record) {
-  std::vector<std::string> texts;
+std::vector<Text> note_texts(LineRef record) {
+  std::vector<Text> texts;
   for (LineRef child : record.children()) {
     if (child.tag() != "NOTE") continue;
-    if (auto text = child.text_value()) texts.push_back(std::move(*text));
+    if (auto text = child.text_value()) texts.push_back(*text);
   }
   return texts;
 }
 
 // The first line with `tag`, as a cross-reference; absent when that line has no value.
-std::optional<std::string> first_pointer(LineRef record, std::string_view tag) {
+OptionalText first_pointer(LineRef record, std::string_view tag) {
   auto line = first_child(record, tag);
   if (!line || !line->value()) return std::nullopt;
-  return detail::strip_at(*line->value());
+  return detail::pointer_of(*line);
 }
 
 void fill_family(LineRef record, FamRecord& family) {
@@ -70,20 +70,20 @@ void fill_family(LineRef record, FamRecord& family) {
   family.wife = first_pointer(record, "WIFE");
   for (LineRef line : record.children()) {
     if (line.tag() == "CHIL") {
-      if (line.value()) family.children.push_back(detail::strip_at(*line.value()));
+      if (line.value()) family.children.push_back(detail::pointer_of(line));
     } else if (is_couple_fact(line.tag())) {
       GFact& fact = family.facts.emplace_back();
       detail::fill_fact(line, fact);
       if (fact.tag == "REFN") fact.tag = "REFNU";
     }
   }
-  std::vector<std::string> notes;
+  std::vector<Text> notes;
   std::vector<bool> notes_private;
   detail::read_notes(record, notes, notes_private, extras.note_positions);
   family.notes = std::move(notes);
   family.notes_private = std::move(notes_private);
   family.extras = std::move(extras);
-  std::vector<std::string> media_files;
+  std::vector<Text> media_files;
   family.media = detail::media_lines(record, &media_files);
   family.media_files = std::move(media_files);
   family.citations = detail::citations_of(record);
@@ -99,7 +99,7 @@ void fill_source(LineRef record, SourRecord& source) {
   source.publication = first_text(record, "PUBL");
   source.text = first_text(record, "TEXT");
   if (auto repository = first_child(record, "REPO")) {
-    if (repository->value()) source.repository = detail::strip_at(*repository->value());
+    if (repository->value()) source.repository = detail::pointer_of(*repository);
     source.call_number = first_text(*repository, "CALN");
   }
   source.notes = note_texts(record);
@@ -111,9 +111,9 @@ void fill_repository(LineRef record, RepoRecord& repository) {
   ExchangeExtras extras;
   detail::fill_extras(record, kRepositoryKnown, extras);
   extras.record_note.reset();
-  for (const std::string& text : note_texts(record)) {
+  for (const Text& text : note_texts(record)) {
     auto& note = extras.record_note;
-    note = note ? *note + "\n\n" + text : text;
+    note = note ? *note + "\n\n" + text : text.str();
   }
   repository.extras = std::move(extras);
   repository.name = first_text(record, "NAME");
@@ -169,7 +169,7 @@ std::optional<std::uint32_t> inline_notes_below(LineTree& tree, std::uint32_t no
         line.value->starts_with("@@")) {
       continue;
     }
-    auto shared = notes.find(detail::strip_at(*line.value));
+    auto shared = notes.find(std::string(detail::strip_at(*line.value)));
     if (shared == notes.end()) continue;
     const std::string& text = shared->second.text;
     if (!budget.spend(text.size())) return index;
@@ -218,7 +218,9 @@ void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& d
   } else if (tag == "OBJE") {
     detail::fill_media(record, data.media.emplace_back());
   } else if (tag == "NOTE" || tag == "SNOTE") {
-    if (auto text = record.text_value()) data.notes.emplace_back(xref_of(record.xref()), *text);
+    if (auto text = record.text_value()) {
+      data.notes.emplace_back(xref_of(record.xref()), text->view());
+    }
   } else if (tag == "_KVR_CITATION") {
     auto citations = detail::citations_of(record);
     std::move(citations.begin(), citations.end(), std::back_inserter(data.citations));
@@ -234,7 +236,7 @@ bool is_shared_note(LineRef record) {
 
 void add_shared_note(LineRef record, SharedNoteMap& notes) {
   if (auto text = record.text_value()) {
-    notes[detail::strip_at(*record.xref())] = {std::move(*text), marked_private(record)};
+    notes[std::string(detail::strip_at(*record.xref()))] = {text->str(), marked_private(record)};
   }
 }
 

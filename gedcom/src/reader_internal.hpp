@@ -17,11 +17,11 @@ std::vector<SourceRef> citations_of(LineRef node);
 
 // The texts of the NOTE children of `node` that have one, each with its privacy flag and its
 // place among the NOTE lines.
-void read_notes(LineRef node, std::vector<std::string>& texts, std::vector<bool>& private_flags,
+void read_notes(LineRef node, std::vector<Text>& texts, std::vector<bool>& private_flags,
                 std::vector<std::size_t>& positions);
 
 // One media object per OBJE child of `node`; with `files`, the text of each one's first FILE
 // line is added there.
-std::vector<GMedia> media_lines(LineRef node, std::vector<std::string>* files = nullptr);
+std::vector<GMedia> media_lines(LineRef node, std::vector<Text>* files = nullptr);
 
 }  // namespace kvr_gedcom::detail

@@ -7,21 +7,12 @@ namespace kvr_gedcom {
 namespace json = kvr_core::json;
 using nlohmann::ordered_json;
 
-namespace {
-
-template <typename T>
-ordered_json optional_json(const std::optional<T>& value) {
-  return value ? ordered_json(*value) : ordered_json(nullptr);
-}
-
-}  // namespace
-
 void to_json(ordered_json& out, const Node& node) {
   out = ordered_json::object();
   out["level"] = node.level;
-  out["xref"] = optional_json(node.xref);
+  out["xref"] = json::or_null(node.xref);
   out["tag"] = node.tag;
-  out["value"] = optional_json(node.value);
+  out["value"] = json::or_null(node.value);
   out["children"] = node.children;
 }
 
@@ -41,10 +32,10 @@ void to_json(ordered_json& out, const GWebLink& link) {
 
 void to_json(ordered_json& out, const NestedUnknown& entry) {
   out = ordered_json::object();
-  out["identity"] = optional_json(entry.identity);
+  out["identity"] = json::or_null(entry.identity);
   out["tag"] = entry.tag;
   out["occurrence"] = entry.occurrence;
-  out["value"] = optional_json(entry.value);
+  out["value"] = json::or_null(entry.value);
   out["children"] = entry.children;
   out["nested"] = entry.nested;
 }
@@ -52,19 +43,19 @@ void to_json(ordered_json& out, const NestedUnknown& entry) {
 void to_json(ordered_json& out, const ExchangeExtras& extras) {
   out = ordered_json::object();
   out["web_links"] = extras.web_links;
-  out["record_note"] = optional_json(extras.record_note);
+  out["record_note"] = json::or_null(extras.record_note);
   out["note_private"] = extras.note_private;
   if (extras.description_private) out["description_private"] = *extras.description_private;
-  out["citation_guidance"] = optional_json(extras.citation_guidance);
-  out["web_address"] = optional_json(extras.web_address);
+  out["citation_guidance"] = json::or_null(extras.citation_guidance);
+  out["web_address"] = json::or_null(extras.web_address);
   out["include_web"] = extras.include_web;
-  out["include_comment"] = optional_json(extras.include_comment);
-  out["reference_note"] = optional_json(extras.reference_note);
-  out["full_reference"] = optional_json(extras.full_reference);
-  out["short_reference"] = optional_json(extras.short_reference);
-  out["template"] = optional_json(extras.template_);
+  out["include_comment"] = json::or_null(extras.include_comment);
+  out["reference_note"] = json::or_null(extras.reference_note);
+  out["full_reference"] = json::or_null(extras.full_reference);
+  out["short_reference"] = json::or_null(extras.short_reference);
+  out["template"] = json::or_null(extras.template_);
   out["template_values"] = extras.template_values;
-  out["native_template_data"] = optional_json(extras.native_template_data);
+  out["native_template_data"] = json::or_null(extras.native_template_data);
   out["unknown"] = extras.unknown;
   out["nested_unknown"] = extras.nested_unknown;
 }
@@ -72,9 +63,9 @@ void to_json(ordered_json& out, const ExchangeExtras& extras) {
 void to_json(ordered_json& out, const GMediaFile& file) {
   out = ordered_json::object();
   out["file"] = file.file;
-  out["format"] = optional_json(file.format);
-  out["medium"] = optional_json(file.medium);
-  out["title"] = optional_json(file.title);
+  out["format"] = json::or_null(file.format);
+  out["medium"] = json::or_null(file.medium);
+  out["title"] = json::or_null(file.title);
 }
 
 void to_json(ordered_json& out, const Submitter& submitter) {

@@ -27,10 +27,18 @@ constexpr std::array<std::string_view, 5> kMediaKnown = {"FILE", "TITL", "NOTE",
 
 constexpr std::string_view kBlankLine = "\n\n";
 
-void join_to(std::optional<std::string>& joined, const std::string& text) {
+void join_to(std::optional<std::string>& joined, std::string_view text) {
   if (joined) {
     *joined += kBlankLine;
     *joined += text;
+  } else {
+    joined = std::string(text);
+  }
+}
+
+void join_to(OptionalText& joined, const Text& text) {
+  if (joined) {
+    joined = *joined + kBlankLine + text;
   } else {
     joined = text;
   }
@@ -51,9 +59,9 @@ std::optional<std::uint32_t> read_quality(LineRef citation) {
   return static_cast<std::uint32_t>(number);
 }
 
-GMediaFile read_media_file(LineRef file, const std::optional<std::string>& object_title) {
+GMediaFile read_media_file(LineRef file, const OptionalText& object_title) {
   GMediaFile out;
-  out.file = file.text_value().value_or("");
+  if (auto text = file.text_value()) out.file = *text;
   if (auto form = first_child(file, "FORM")) {
     out.format = form->text_value();
     out.medium = first_text(*form, "MEDI");
@@ -78,7 +86,7 @@ void fill_fact(LineRef line, GFact& fact) {
   ExchangeExtras extras;
   fill_extras(line, kFactKnown, extras);
   // Every NOTE is its own note: dropping all but the first would lose what the user wrote.
-  std::vector<std::string> notes;
+  std::vector<Text> notes;
   std::vector<bool> notes_private;
   detail::read_notes(line, notes, notes_private, extras.note_positions);
   fact.notes = std::move(notes);
@@ -92,7 +100,7 @@ void fill_fact(LineRef line, GFact& fact) {
 
 void fill_citation(LineRef line, SourceRef& citation) {
   if (is_pointer(line.value())) {
-    citation.source = strip_at(*line.value());
+    citation.source = detail::pointer_of(line);
   } else {
     citation.text = line.text_value();
   }
@@ -117,13 +125,13 @@ std::vector<SourceRef> citations_of(LineRef node) {
   return citations;
 }
 
-void read_notes(LineRef node, std::vector<std::string>& texts, std::vector<bool>& private_flags,
+void read_notes(LineRef node, std::vector<Text>& texts, std::vector<bool>& private_flags,
                 std::vector<std::size_t>& positions) {
   std::size_t position = 0;
   for (LineRef child : node.children()) {
     if (child.tag() != "NOTE") continue;
     if (auto text = child.text_value()) {
-      texts.push_back(std::move(*text));
+      texts.push_back(*text);
       private_flags.push_back(marked_private(child));
       positions.push_back(position);
     }
@@ -131,13 +139,13 @@ void read_notes(LineRef node, std::vector<std::string>& texts, std::vector<bool>
   }
 }
 
-std::vector<GMedia> media_lines(LineRef node, std::vector<std::string>* files) {
+std::vector<GMedia> media_lines(LineRef node, std::vector<Text>* files) {
   std::vector<GMedia> media;
   for (LineRef child : node.children()) {
     if (child.tag() != "OBJE") continue;
     fill_media(child, media.emplace_back());
     if (!files) continue;
-    if (auto file = first_text(child, "FILE")) files->push_back(std::move(*file));
+    if (auto file = first_text(child, "FILE")) files->push_back(*file);
   }
   return media;
 }
@@ -167,12 +175,12 @@ void fill_media(LineRef node, GMedia& media) {
     }
   }
   if (node.xref()) {
-    media.xref = strip_at(*node.xref());
+    media.xref = node.share(strip_at(*node.xref()));
   } else if (is_pointer(node.value())) {
-    media.xref = strip_at(*node.value());
+    media.xref = detail::pointer_of(node);
   }
   // Looked up once: an object may have very many FILE lines.
-  const std::optional<std::string> title = first_text(node, "TITL");
+  const OptionalText title = first_text(node, "TITL");
   for (LineRef child : node.children()) {
     if (child.tag() == "FILE" && child.text_value()) {
       media.files.push_back(read_media_file(child, title));

@@ -15,10 +15,10 @@ constexpr std::uint32_t kMaxQuality = 3;
 
 // The DATE value: the GEDCOM form of a readable date, else the text as stored. A stored text
 // that begins with "@" but is no calendar escape ("@#D…@") gets the doubled "@" of every text.
-std::string date_text(const std::string& stored) {
+std::string date_text(std::string_view stored) {
   const kvr_core::date::DateValue value = kvr_core::date::parse_date(stored);
   std::string text = std::holds_alternative<kvr_core::date::Phrase>(value.kind)
-                         ? stored
+                         ? std::string(stored)
                          : value.gedcom_text(kvr_core::date::GEDCOM_MONTHS);
   if (text.starts_with('@') && !text.starts_with("@#")) text.insert(0, 1, '@');
   return text;
@@ -78,7 +78,9 @@ void write_fact(Writer& w, const GFact& fact) {
   if (fact.fact_type) write_value(w, 2, "TYPE", *fact.fact_type);
   if (fact.date) {
     auto found = w.dates.find(*fact.date);
-    if (found == w.dates.end()) found = w.dates.emplace(*fact.date, date_text(*fact.date)).first;
+    if (found == w.dates.end()) {
+      found = w.dates.emplace(fact.date->str(), date_text(*fact.date)).first;
+    }
     write_line(w, 2, "DATE", found->second);
   }
   if (fact.place) write_text(w, 2, "PLAC", *fact.place);

@@ -10,7 +10,7 @@ namespace kvr_gedcom {
 namespace {
 
 std::string media_key(const GMedia& media) {
-  std::string key = media.xref ? *media.xref : std::string("\x01");
+  std::string key = media.xref ? media.xref->str() : std::string("\x01");
   for (const GMediaFile& file : media.files) {
     key += '\x1f';
     key += file.file;
@@ -26,7 +26,7 @@ std::string_view strip_at_signs(std::string_view text) {
   return text;
 }
 
-const std::vector<std::string> kNoFiles;
+const std::vector<Text> kNoFiles;
 
 // Every media list of an individual or family, in collection order, with the owner's media
 // files beside its own list.
@@ -53,13 +53,13 @@ void visit_media_lists(Data& data, Visit visit) {
 // Own record identifiers (without "@"), the working media list included.
 std::unordered_set<std::string> own_xrefs(const GedcomData& data) {
   std::unordered_set<std::string> own;
-  for (const auto& r : data.individuals) own.insert(r.xref);
-  for (const auto& r : data.families) own.insert(r.xref);
-  for (const auto& r : data.sources) own.insert(r.xref);
-  for (const auto& r : data.repositories) own.insert(r.xref);
+  for (const auto& r : data.individuals) own.emplace(r.xref);
+  for (const auto& r : data.families) own.emplace(r.xref);
+  for (const auto& r : data.sources) own.emplace(r.xref);
+  for (const auto& r : data.repositories) own.emplace(r.xref);
   for (const auto& [xref, text] : data.notes) own.insert(xref);
   for (const auto& m : data.media) {
-    if (m.xref) own.insert(*m.xref);
+    if (m.xref) own.emplace(*m.xref);
   }
   return own;
 }
@@ -136,7 +136,7 @@ MediaCollector::MediaCollector(std::vector<GMedia>& working) : working_(working)
   collected_ = working;
   for (std::size_t i = 0; i < collected_.size(); ++i) {
     by_key_[media_key(collected_[i])].push_back(i);
-    if (collected_[i].xref) xrefs_.insert(*collected_[i].xref);
+    if (collected_[i].xref) xrefs_.emplace(*collected_[i].xref);
   }
 }
 
@@ -156,10 +156,9 @@ std::string MediaCollector::fresh_xref() const {
   }
 }
 
-void MediaCollector::collect(std::vector<GMedia>& owned,
-                             const std::vector<std::string>& media_files) {
+void MediaCollector::collect(std::vector<GMedia>& owned, const std::vector<Text>& media_files) {
   if (owned.empty()) {
-    for (const std::string& file : media_files) {
+    for (const Text& file : media_files) {
       GMedia media;
       GMediaFile entry;
       entry.file = file;
@@ -173,7 +172,7 @@ void MediaCollector::collect(std::vector<GMedia>& owned,
     if (!record) {
       GMedia copy = media;
       if (!copy.xref) copy.xref = fresh_xref();
-      xrefs_.insert(*copy.xref);
+      xrefs_.emplace(*copy.xref);
       record = working_.size();
       by_key_[media_key(media)].push_back(*record);
       collected_.push_back(media);
@@ -188,15 +187,14 @@ void MediaCollector::collect(std::vector<GMedia>& owned,
 
 void collect_all_media(GedcomData& data) {
   MediaCollector collector(data.media);
-  visit_media_lists(data, [&](std::vector<GMedia>& media, const std::vector<std::string>& files) {
+  visit_media_lists(data, [&](std::vector<GMedia>& media, const std::vector<Text>& files) {
     collector.collect(media, files);
   });
 }
 
 bool needs_preparation(const GedcomData& data) {
   bool media = false;
-  visit_media_lists(data, [&](const std::vector<GMedia>& list,
-                              const std::vector<std::string>& files) {
+  visit_media_lists(data, [&](const std::vector<GMedia>& list, const std::vector<Text>& files) {
     media = media || (list.empty() && !files.empty()) ||
             std::any_of(list.begin(), list.end(), [](const GMedia& m) { return !m.files.empty(); });
   });

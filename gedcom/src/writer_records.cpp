@@ -131,7 +131,7 @@ void write_media_pointers(Writer& w, std::uint64_t level, const std::vector<GMed
   }
 }
 
-void write_notes(Writer& w, std::uint64_t level, const std::vector<std::string>& notes,
+void write_notes(Writer& w, std::uint64_t level, const std::vector<Text>& notes,
                  const std::vector<bool>& flags) {
   for (std::size_t i = 0; i < notes.size(); ++i) {
     write_text(w, level, "NOTE", notes[i]);
@@ -170,7 +170,7 @@ void write_family(Writer& w, const FamRecord& family) {
   write_record_line(w, family.xref, "FAM");
   if (family.husband) write_pointer(w, 1, "HUSB", *family.husband);
   if (family.wife) write_pointer(w, 1, "WIFE", *family.wife);
-  for (const std::string& child : family.children) write_pointer(w, 1, "CHIL", child);
+  for (const Text& child : family.children) write_pointer(w, 1, "CHIL", child);
   write_media_pointers(w, 1, family.media);
   write_citation(w, 1, family.citations);
   for (const GFact& fact : family.facts) {
@@ -210,7 +210,7 @@ void write_source(Writer& w, const SourRecord& source) {
     writer_steps::write_optional_value(w, 2, "CALN", source.call_number);
   }
   write_media_pointers(w, 1, source.media);
-  for (const std::string& note : source.notes) {
+  for (const Text& note : source.notes) {
     write_text(w, 1, "NOTE", note);
     if (source.extras->note_private) write_private_mark(w, 2);
   }

@@ -11,11 +11,11 @@ namespace kvr_gedcom::writer_steps {
 
 // write_text or write_value of a field that is present.
 inline void write_optional_text(Writer& w, std::uint64_t level, std::string_view tag,
-                                const std::optional<std::string>& value) {
+                                const OptionalText& value) {
   if (value) write_text(w, level, tag, *value);
 }
 inline void write_optional_value(Writer& w, std::uint64_t level, std::string_view tag,
-                                 const std::optional<std::string>& value) {
+                                 const OptionalText& value) {
   if (value) write_value(w, level, tag, *value);
 }
 
@@ -30,7 +30,7 @@ void write_media_pointers(Writer& w, std::uint64_t level, const std::vector<GMed
 
 // Each note as its own "NOTE" text, the privacy mark below those whose flag is set (a missing
 // flag counts as not private).
-void write_notes(Writer& w, std::uint64_t level, const std::vector<std::string>& notes,
+void write_notes(Writer& w, std::uint64_t level, const std::vector<Text>& notes,
                  const std::vector<bool>& flags);
 
 void write_individual(Writer& w, const IndiRecord& person);

@@ -74,16 +74,16 @@ TEST(Individuals, NotesReferencesAndTheirPlaces) {
       "2 _KVR_PRIVATE Y\n1 NOTE @N3@\n2 _KVR_PRIVATE Y\n1 NOTE @@ handle\n"
       "0 @N1@ NOTE shared\n1 _KVR_PRIVATE Y\n0 @N2@ SNOTE public\n");
   const IndiRecord& p = data.individuals.at(0);
-  EXPECT_EQ(p.notes, (std::vector<std::string>{"first", "second", "@ handle"}));
+  EXPECT_EQ(p.notes, (std::vector<Text>{"first", "second", "@ handle"}));
   EXPECT_EQ(p.notes_private, (std::vector<bool>{false, true, false}));
-  EXPECT_EQ(p.note_refs, (std::vector<std::string>{"N1", "N2", "N3"}));
+  EXPECT_EQ(p.note_refs, (std::vector<Text>{"N1", "N2", "N3"}));
   EXPECT_EQ(p.note_refs_private, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(p.extras->note_positions, (std::vector<std::size_t>{0, 4, 6}));
   EXPECT_EQ(p.extras->note_ref_positions, (std::vector<std::size_t>{1, 3, 5}));
 
   // Without any note record an SNOTE pointer is still a reference, never a fact.
   const IndiRecord lone = person("1 SNOTE @N9@");
-  EXPECT_EQ(lone.note_refs, std::vector<std::string>{"N9"});
+  EXPECT_EQ(lone.note_refs, std::vector<Text>{"N9"});
   EXPECT_TRUE(lone.facts.empty());
   EXPECT_FALSE(lone.custom_facts);
 }
@@ -96,7 +96,7 @@ TEST(Individuals, FamilyLinksAndSpouseOrder) {
   EXPECT_EQ(p.famc[0].family, "F1");
   EXPECT_EQ(p.famc[0].pedi, "adopted");
   EXPECT_EQ(p.famc[1].family, "");
-  EXPECT_EQ(p.fams, (std::vector<std::string>{"F2", "F3", ""}));
+  EXPECT_EQ(p.fams, (std::vector<Text>{"F2", "F3", ""}));
   EXPECT_EQ(p.spouse_order,
             (std::vector<std::optional<std::uint32_t>>{std::nullopt, 2u, std::nullopt}));
   EXPECT_TRUE(p.extras->nested_unknown.empty());
@@ -109,7 +109,7 @@ TEST(Individuals, FactsIdentifiersAndDroppedLines) {
       "1 REFN 42\n2 TYPE user\n1 _KVR_TITLE Dr\n1 OCCU Smith\n1 _HOBBY Navy\n1 _HOBBY Army\n"
       "1 occu lower\n1 birt lower\n1 SOUR @S1@\n1 OBJE @M1@\n1 _KVR_INCLUDE_WEB Y\n");
   std::vector<std::string> tags;
-  for (const GFact& fact : p.facts) tags.push_back(fact.tag);
+  for (const GFact& fact : p.facts) tags.emplace_back(fact.tag);
   EXPECT_EQ(tags, (std::vector<std::string>{"BIRT", "REFN", "_KVR_TITLE", "OCCU", "_HOBBY",
                                             "_HOBBY", "occu", "birt"}));
   EXPECT_EQ(p.facts[0].value, "Y");

@@ -41,21 +41,21 @@ TEST(Records, SharedNotesAreInlinedBelowRecords) {
       "0 @S1@ SOUR\n1 NOTE @N2@\n0 @I1@ INDI\n1 NOTE @N1@\n1 BIRT\n2 NOTE @N1@\n"
       "0 @N1@ NOTE secret\n1 _KVR_PRIVATE Y\n0 @N2@ SNOTE @open\n0 @N2@ SNOTE open\n");
   const FamRecord& family = data.families.at(0);
-  EXPECT_EQ(family.notes, (std::vector<std::string>{"secret", "@N9@"}));
+  EXPECT_EQ(family.notes, (std::vector<Text>{"secret", "@N9@"}));
   EXPECT_EQ(family.notes_private, (std::vector<bool>{true, false}));
   const GFact& marriage = family.facts.at(0);
-  EXPECT_EQ(marriage.notes, std::vector<std::string>{"open"});
+  EXPECT_EQ(marriage.notes, std::vector<Text>{"open"});
   EXPECT_EQ(marriage.citations.at(0).note, "open");
-  EXPECT_EQ(data.sources.at(0).notes, std::vector<std::string>{"open"});
+  EXPECT_EQ(data.sources.at(0).notes, std::vector<Text>{"open"});
   const IndiRecord& person = data.individuals.at(0);
-  EXPECT_EQ(person.note_refs, std::vector<std::string>{"N1"});
-  EXPECT_EQ(person.facts.at(0).notes, std::vector<std::string>{"secret"});
+  EXPECT_EQ(person.note_refs, std::vector<Text>{"N1"});
+  EXPECT_EQ(person.facts.at(0).notes, std::vector<Text>{"secret"});
   EXPECT_EQ(person.facts.at(0).notes_private, std::vector<bool>{true});
 }
 
 TEST(Records, SharedNoteTextBeginningWithAnAtSignStaysText) {
   GedcomData data = read("0 @F1@ FAM\n1 NOTE @N1@\n0 @N1@ NOTE @@home@@\n");
-  EXPECT_EQ(data.families.at(0).notes, std::vector<std::string>{"@home@@"});
+  EXPECT_EQ(data.families.at(0).notes, std::vector<Text>{"@home@@"});
 }
 
 TEST(Records, InliningLeavesTheParsedTreeAlone) {
@@ -76,9 +76,9 @@ TEST(Families, MembersFactsAndKeptLines) {
   EXPECT_EQ(f.xref, "F1");
   EXPECT_FALSE(f.husband);
   EXPECT_EQ(f.wife, "I2");
-  EXPECT_EQ(f.children, (std::vector<std::string>{"I3", "I4"}));
+  EXPECT_EQ(f.children, (std::vector<Text>{"I3", "I4"}));
   std::vector<std::string> tags;
-  for (const GFact& fact : f.facts) tags.push_back(fact.tag);
+  for (const GFact& fact : f.facts) tags.emplace_back(fact.tag);
   EXPECT_EQ(tags, (std::vector<std::string>{"MARR", "SLGS", "REFNU", "EVEN"}));
   EXPECT_EQ(f.facts[3].fact_type, "Party");
   EXPECT_EQ(f.facts[1].extras->unknown, std::vector<Node>{line(2, "TEMP", "SLAKE")});
@@ -89,10 +89,10 @@ TEST(Families, MembersFactsAndKeptLines) {
   EXPECT_EQ(f.extras->nested_unknown[0].tag, "CHIL");
   EXPECT_EQ(f.extras->nested_unknown[0].occurrence, 2u);
   EXPECT_EQ(f.extras->nested_unknown[0].value, "@I4@");
-  EXPECT_EQ(f.notes, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(f.notes, (std::vector<Text>{"a", "b"}));
   EXPECT_EQ(f.notes_private, (std::vector<bool>{false, true}));
   EXPECT_EQ(f.extras->note_positions, (std::vector<std::size_t>{0, 2}));
-  EXPECT_EQ(f.media_files, std::vector<std::string>{"p.jpg"});
+  EXPECT_EQ(f.media_files, std::vector<Text>{"p.jpg"});
   EXPECT_EQ(f.citations.at(0).source, "S1");
 }
 
@@ -108,7 +108,7 @@ TEST(Sources, FieldsAndKeptLines) {
   EXPECT_EQ(s.text, "Body");
   EXPECT_EQ(s.repository, "R1");
   EXPECT_EQ(s.call_number, "12/3");
-  EXPECT_EQ(s.notes, (std::vector<std::string>{"n1", "n2"}));
+  EXPECT_EQ(s.notes, (std::vector<Text>{"n1", "n2"}));
   EXPECT_EQ(s.media.at(0).xref, "M1");
   EXPECT_EQ(s.extras->unknown, (std::vector<Node>{line(1, "ABBR", "PR"),
                                                   line(1, "DATA", {}, {line(2, "EVEN", "BIRT")})}));

@@ -35,7 +35,7 @@ TEST(Facts, EveryNoteIsKeptWithItsPrivacy) {
   GFact fact = read_fact(
       record("0 BIRT\n1 NOTE first\n2 _KVR_PRIVATE N\n2 _KVR_PRIVATE Y\n1 NOTE\n1 NOTE second\n"
              "2 _KVR_PRIVATE Y\n1 NOTE third\n"));
-  EXPECT_EQ(fact.notes, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(fact.notes, (std::vector<Text>{"first", "second", "third"}));
   EXPECT_EQ(fact.notes_private, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(fact.extras->note_positions, (std::vector<std::size_t>{0, 2, 3}));
   EXPECT_FALSE(fact.extras->note_private);  // the first note is not private

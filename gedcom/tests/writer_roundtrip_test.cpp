@@ -45,8 +45,8 @@ std::vector<std::filesystem::path> gedcom_files(const std::filesystem::path& dir
   return files;
 }
 
-std::string xref_text(const std::string& xref) { return xref; }
-std::string xref_text(const std::optional<std::string>& xref) { return xref.value_or("-"); }
+std::string xref_text(const Text& xref) { return xref.str(); }
+std::string xref_text(const OptionalText& xref) { return xref.value_or("-"); }
 
 // Where two readings differ: the first list that does, and the record in it.
 template <typename T>
@@ -223,7 +223,7 @@ void normalize(GedcomData& data, bool gedcom7) {
                                    static_cast<std::ptrdiff_t>(i));
   }
   std::unordered_set<std::string> records;
-  auto add = [&](const std::string& xref) { records.insert("@" + xref + "@"); };
+  auto add = [&](std::string_view xref) { records.insert(fmt::format("@{}@", xref)); };
   for (const auto& r : data.individuals) add(r.xref);
   for (const auto& r : data.families) add(r.xref);
   for (const auto& r : data.sources) add(r.xref);
@@ -240,7 +240,9 @@ void normalize(GedcomData& data, bool gedcom7) {
   for_each_extras(
       data, [&](ExchangeExtras& extras) { normalize_kept(extras, records, gedcom7); },
       [](GMedia& m) { m.extras->description_private = false; });
-  auto dangling = [&](const std::string& xref) { return !records.contains("@" + xref + "@"); };
+  auto dangling = [&](std::string_view xref) {
+    return !records.contains(fmt::format("@{}@", xref));
+  };
   auto drop_media = [&](std::vector<GMedia>& list) {
     std::erase_if(list, [&](const GMedia& m) { return m.xref && dangling(*m.xref); });
   };
@@ -499,8 +501,8 @@ TEST(WriterRoundTrip, Gedcom7OutputOfHostileValuesKeepsTheRules) {
   const auto again = read_text(text);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->individuals[0].facts[0].value, "@home@\n@I1@\nend");
-  EXPECT_EQ(again->individuals[0].facts[0].notes, std::vector<std::string>{"@N1@"});
-  EXPECT_EQ(again->individuals[0].notes, std::vector<std::string>{"line\n@I1@\n"});
+  EXPECT_EQ(again->individuals[0].facts[0].notes, std::vector<Text>{"@N1@"});
+  EXPECT_EQ(again->individuals[0].notes, std::vector<Text>{"line\n@I1@\n"});
   EXPECT_EQ(again->notes[0].second, "@I1@");
   EXPECT_EQ(again->individuals[0].famc.back().pedi, "@adopted@");
   EXPECT_EQ(again->media[0].files[0].medium, "@home@");

@@ -38,6 +38,8 @@
 #include <variant>
 #include <vector>
 
+#include "kvr_core/text.hpp"
+
 namespace kvr_core::json {
 
 // A place in the text: the line counted from 1 and, as the column, the number of bytes of that
@@ -196,6 +198,8 @@ template <typename T>
 struct IsOptional : std::false_type {};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <>
+struct IsOptional<OptionalText> : std::true_type {};
 }  // namespace detail
 
 // A reader of a list ("a sequence") whose elements are read by `element`; the first bad element
@@ -237,6 +241,12 @@ template <>
 struct DefaultReader<std::string> {
   Result<std::string> operator()(const Value& v) const { return read_string(v); }
 };
+template <>
+struct DefaultReader<Text> {
+  Result<Text> operator()(const Value& v) const;
+};
+template <>
+struct DefaultReader<OptionalText> : DefaultReader<Text> {};
 template <>
 struct DefaultReader<std::int64_t> {
   Result<std::int64_t> operator()(const Value& v) const { return read_i64(v); }
@@ -432,6 +442,9 @@ template <typename T>
 nlohmann::ordered_json or_null(const std::optional<T>& value) {
   return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
+inline nlohmann::ordered_json or_null(const OptionalText& value) {
+  return value ? nlohmann::ordered_json(value->view()) : nlohmann::ordered_json(nullptr);
+}
 
 // Compact JSON text (no white space between tokens). Invalid UTF-8 in strings is replaced by
 // U+FFFD instead of failing, so writing never fails.
@@ -443,3 +456,21 @@ std::string dump(const nlohmann::json& j);
 void append_string(std::string& out, std::string_view text);
 
 }  // namespace kvr_core::json
+
+namespace kvr_core {
+
+// JSON forms of texts: a string, or null for an absent OptionalText.
+template <typename BasicJson>
+void to_json(BasicJson& out, const Text& text) {
+  out = text.view();
+}
+template <typename BasicJson>
+void to_json(BasicJson& out, const OptionalText& text) {
+  if (text) {
+    out = text->view();
+  } else {
+    out = nullptr;
+  }
+}
+
+}  // namespace kvr_core

@@ -74,11 +74,11 @@ struct PersonSummary {
 struct PersonName {
   std::optional<std::int64_t> id;
   NameKind kind = NameKind::Primary;
-  std::optional<std::string> given;
-  std::optional<std::string> surname;
-  std::optional<std::string> prefix;
-  std::optional<std::string> suffix;
-  std::optional<std::string> nickname;
+  OptionalText given;
+  OptionalText surname;
+  OptionalText prefix;
+  OptionalText suffix;
+  OptionalText nickname;
   bool preferred = false;
 
   // The GEDCOM NAME value: given names, /surname/ and suffix; prefix and nickname left out.

@@ -19,9 +19,13 @@
 #include "kvr_core/json.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_core/source_templates.hpp"
+#include "kvr_core/text.hpp"
 #include "kvr_gedcom/parser.hpp"
 
 namespace kvr_gedcom {
+
+using kvr_core::OptionalText;
+using kvr_core::Text;
 
 struct GWebLink {
   std::string title;  // empty when not given
@@ -183,10 +187,10 @@ class SparseList : public OnDemand<std::vector<T>> {
 };
 
 struct GMediaFile {
-  std::string file;
-  std::optional<std::string> format;
-  std::optional<std::string> medium;
-  std::optional<std::string> title;
+  Text file;
+  OptionalText format;
+  OptionalText medium;
+  OptionalText title;
 
   bool operator==(const GMediaFile&) const = default;
 };
@@ -194,9 +198,9 @@ struct GMediaFile {
 // An OBJE record, a pointer to one, or a media object described in place.
 struct GMedia {
   // The record's own xref, or the xref a pointer line points to; absent when described in place.
-  std::optional<std::string> xref;
+  OptionalText xref;
   std::vector<GMediaFile> files;
-  std::optional<std::string> description;
+  OptionalText description;
   OnDemand<ExchangeExtras> extras;
 
   bool operator==(const GMedia&) const = default;
@@ -204,13 +208,13 @@ struct GMedia {
 
 // One SOUR citation line.
 struct SourceRef {
-  std::optional<std::string> source;  // the source record pointed to
-  std::optional<std::string> text;    // the source described in place, when not a pointer
-  std::optional<std::string> page;
-  std::optional<std::string> data_text;
+  OptionalText source;  // the source record pointed to
+  OptionalText text;    // the source described in place, when not a pointer
+  OptionalText page;
+  OptionalText data_text;
   // 0 to 3 after reading; the writer limits a larger certainty to 3.
   std::optional<std::uint32_t> quality;
-  std::optional<std::string> note;  // every NOTE text, joined by a blank line
+  OptionalText note;  // every NOTE text, joined by a blank line
   std::vector<GMedia> media;
   OnDemand<ExchangeExtras> extras;
 
@@ -219,14 +223,14 @@ struct SourceRef {
 
 // One fact or event line.
 struct GFact {
-  std::string tag;  // as written; "REFNU" for a family REFN
-  std::optional<std::string> value;
-  std::optional<std::string> fact_type;
-  std::optional<std::string> date;  // unparsed
-  std::optional<std::string> place;
+  Text tag;  // as written; "REFNU" for a family REFN
+  OptionalText value;
+  OptionalText fact_type;
+  OptionalText date;  // unparsed
+  OptionalText place;
   // Every NOTE line with text, each its own note; `extras.note_positions` holds their places
   // among the fact's NOTE lines.
-  SparseList<std::string> notes;
+  SparseList<Text> notes;
   SparseList<bool> notes_private;  // one per `notes` entry
   SparseList<SourceRef> citations;
   SparseList<GMedia> media;
@@ -236,44 +240,44 @@ struct GFact {
 };
 
 struct FamcLink {
-  std::string family;  // empty when the FAMC line has no value
-  std::optional<std::string> pedi;
+  Text family;  // empty when the FAMC line has no value
+  OptionalText pedi;
 
   bool operator==(const FamcLink&) const = default;
 };
 
 struct IndiRecord {
-  std::string xref;
+  Text xref;
   std::vector<kvr_core::model::PersonName> names;
   kvr_core::model::Sex sex = kvr_core::model::Sex::Unknown;
   std::vector<GFact> facts;
-  SparseList<std::string> notes;
+  SparseList<Text> notes;
   SparseList<bool> notes_private;  // one per `notes` entry
-  SparseList<std::string> note_refs;
+  SparseList<Text> note_refs;
   SparseList<bool> note_refs_private;  // one per `note_refs` entry
   std::vector<FamcLink> famc;
-  std::vector<std::string> fams;
+  std::vector<Text> fams;
   // Empty, or one per `fams` entry.
   SparseList<std::optional<std::uint32_t>> spouse_order;
-  SparseList<std::string> media_files;
+  SparseList<Text> media_files;
   SparseList<GMedia> media;
   SparseList<SourceRef> citations;
   // JSON array of [tag, text] pairs for fact lines whose tag is no built-in fact type.
-  std::optional<std::string> custom_facts;
+  OptionalText custom_facts;
   OnDemand<ExchangeExtras> extras;
 
   bool operator==(const IndiRecord&) const = default;
 };
 
 struct FamRecord {
-  std::string xref;
-  std::optional<std::string> husband;
-  std::optional<std::string> wife;
-  std::vector<std::string> children;
+  Text xref;
+  OptionalText husband;
+  OptionalText wife;
+  std::vector<Text> children;
   std::vector<GFact> facts;
-  SparseList<std::string> notes;
+  SparseList<Text> notes;
   SparseList<bool> notes_private;  // one per `notes` entry
-  SparseList<std::string> media_files;
+  SparseList<Text> media_files;
   SparseList<GMedia> media;
   SparseList<SourceRef> citations;
   OnDemand<ExchangeExtras> extras;
@@ -282,14 +286,14 @@ struct FamRecord {
 };
 
 struct SourRecord {
-  std::string xref;
-  std::optional<std::string> title;
-  std::optional<std::string> author;
-  std::optional<std::string> publication;
-  std::optional<std::string> text;
-  std::optional<std::string> repository;
-  std::optional<std::string> call_number;
-  std::vector<std::string> notes;
+  Text xref;
+  OptionalText title;
+  OptionalText author;
+  OptionalText publication;
+  OptionalText text;
+  OptionalText repository;
+  OptionalText call_number;
+  std::vector<Text> notes;
   std::vector<GMedia> media;
   OnDemand<ExchangeExtras> extras;
 
@@ -297,11 +301,11 @@ struct SourRecord {
 };
 
 struct RepoRecord {
-  std::string xref;
-  std::optional<std::string> name;
-  std::optional<std::string> address;
-  std::optional<std::string> phone;
-  std::optional<std::string> email;
+  Text xref;
+  OptionalText name;
+  OptionalText address;
+  OptionalText phone;
+  OptionalText email;
   OnDemand<ExchangeExtras> extras;  // `record_note` holds the repository's NOTE texts
 
   bool operator==(const RepoRecord&) const = default;

@@ -39,7 +39,7 @@ struct Writer {
   bool gedcom7 = false;
   // The DATE value of each date text met so far: a tree repeats its dates, and reading one
   // costs more than writing its line.
-  std::unordered_map<std::string, std::string> dates = {};
+  std::unordered_map<std::string, std::string, kvr_core::TextHash, std::equal_to<>> dates = {};
 };
 
 // "<level> <tag> <value>" or, without a value or with an empty one, "<level> <tag>". `tag` may
@@ -103,7 +103,7 @@ class MediaCollector {
   // Moves the media objects with files of one owner list into the working list (equal ones
   // shared, new ones without identifier named "LM<n>") and leaves pointers behind; an empty
   // owner list is first made from `media_files`.
-  void collect(std::vector<GMedia>& owned, const std::vector<std::string>& media_files = {});
+  void collect(std::vector<GMedia>& owned, const std::vector<Text>& media_files = {});
 
  private:
   std::optional<std::size_t> find(const GMedia& media) const;

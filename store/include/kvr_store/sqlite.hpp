@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "kvr_core/text.hpp"
 #include "kvr_store/error.hpp"
 
 namespace kvr_store::sqlite {
@@ -41,6 +42,10 @@ class Param {
   Param(const std::string& value) : value_(std::string_view(value)) {}
   Param(const std::optional<std::string>& value) {
     if (value) value_ = std::string_view(*value);
+  }
+  Param(const kvr_core::Text& value) : value_(value.view()) {}
+  Param(const kvr_core::OptionalText& value) {
+    if (value) value_ = value->view();
   }
   Param(const std::optional<std::int64_t>& value) {
     if (value) value_ = *value;

@@ -1,0 +1,142 @@
+#include "kvr_core/text.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+
+namespace kvr_core {
+
+struct Text::Block {
+  std::atomic<std::uint32_t> copies;
+  std::uint32_t size;
+  char bytes[];
+};
+
+Text::Text(std::string_view text) {
+  if (text.size() <= kInline) {
+    bits_ = (std::uintptr_t{text.size()} << 1) | 1;
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (!text.empty()) std::memcpy(reinterpret_cast<char*>(&bits_) + 1, text.data(), text.size());
+    return;
+  }
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("a text is longer than 4 GiB");
+  }
+  void* memory = std::malloc(sizeof(Block) + text.size());
+  if (memory == nullptr) throw std::bad_alloc();
+  auto* block = new (memory) Block{{1}, static_cast<std::uint32_t>(text.size())};
+  std::memcpy(block->bytes, text.data(), text.size());
+  bits_ = reinterpret_cast<std::uintptr_t>(block);
+}
+
+Text& Text::operator=(const Text& other) noexcept {
+  other.retain();
+  release();
+  bits_ = other.bits_;
+  return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept {
+  if (this != &other) {
+    release();
+    bits_ = std::exchange(other.bits_, kEmpty);
+  }
+  return *this;
+}
+
+const char* Text::data() const& noexcept {
+  if (is_shared()) return block()->bytes;
+  return reinterpret_cast<const char*>(&bits_) + 1;
+}
+
+std::size_t Text::size() const noexcept {
+  if (is_shared()) return block()->size;
+  return (bits_ & 0xff) >> 1;
+}
+
+void Text::retain() const noexcept {
+  if (is_shared()) block()->copies.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Text::release() noexcept {
+  if (!is_shared()) return;
+  Block* shared = block();
+  if (shared->copies.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    shared->~Block();
+    std::free(shared);
+  }
+}
+
+std::ostream& operator<<(std::ostream& out, const Text& text) { return out << text.view(); }
+
+OptionalText::OptionalText(const std::optional<std::string>& text) : OptionalText() {
+  if (text) text_ = Text(*text);
+}
+
+OptionalText::OptionalText(const std::optional<std::string_view>& text) : OptionalText() {
+  if (text) text_ = Text(*text);
+}
+
+const Text& OptionalText::value() const {
+  if (!has_value()) throw std::bad_optional_access();
+  return text_;
+}
+
+std::string OptionalText::value_or(std::string_view fallback) const {
+  return has_value() ? text_.str() : std::string(fallback);
+}
+
+std::optional<std::string> OptionalText::str() const {
+  if (!has_value()) return std::nullopt;
+  return text_.str();
+}
+
+std::optional<std::string_view> OptionalText::view() const& {
+  if (!has_value()) return std::nullopt;
+  return text_.view();
+}
+
+std::ostream& operator<<(std::ostream& out, const OptionalText& text) {
+  if (!text) return out << "(absent)";
+  return out << '"' << text->view() << '"';
+}
+
+Text TextPool::make(std::string_view text) {
+  if (text.size() <= Text::kInline || text.size() > kLongest) return Text(text);
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  const std::size_t hash = TextHash{}(text) | 1;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.hash == 0) {
+      slot = {hash, Text(text)};
+      ++used_;
+      return slot.text;
+    }
+    if (slot.hash == hash && slot.text == text) return slot.text;
+  }
+}
+
+void TextPool::grow() {
+  std::vector<Slot> old =
+      std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+  const std::size_t mask = slots_.size() - 1;
+  for (Slot& slot : old) {
+    if (slot.hash == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].hash != 0) i = (i + 1) & mask;
+    slots_[i] = std::move(slot);
+  }
+}
+
+OptionalText TextPool::make_optional(const std::optional<std::string_view>& text) {
+  if (!text) return std::nullopt;
+  return make(*text);
+}
+
+}  // namespace kvr_core
