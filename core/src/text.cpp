@@ -108,7 +108,8 @@ std::ostream& operator<<(std::ostream& out, const OptionalText& text) {
 
 Text TextPool::make(std::string_view text) {
   if (text.size() <= Text::kInline || text.size() > kLongest) return Text(text);
-  if (2 * (used_ + 1) > slots_.size()) grow();
+  // At most three quarters full: the probes stay short, and the table small beside its texts.
+  if (4 * (used_ + 1) > 3 * slots_.size()) grow();
   const std::size_t hash = TextHash{}(text) | 1;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {

@@ -151,9 +151,9 @@ void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras) {
       extras.unknown.push_back(child.to_node());
     }
   }
-  auto text = [&](Extension tag) -> std::optional<std::string> {
+  auto text = [&](Extension tag) -> OptionalText {
     const auto& line = first[static_cast<std::size_t>(tag)];
-    return line ? line->text_value().str() : std::nullopt;
+    return line ? line->text_value() : std::nullopt;
   };
   extras.record_note = text(Extension::RecordNote);
   if (auto json_text = text(Extension::CitationGuidance)) {

@@ -27,15 +27,6 @@ constexpr std::array<std::string_view, 5> kMediaKnown = {"FILE", "TITL", "NOTE",
 
 constexpr std::string_view kBlankLine = "\n\n";
 
-void join_to(std::optional<std::string>& joined, std::string_view text) {
-  if (joined) {
-    *joined += kBlankLine;
-    *joined += text;
-  } else {
-    joined = std::string(text);
-  }
-}
-
 void join_to(OptionalText& joined, const Text& text) {
   if (joined) {
     joined = *joined + kBlankLine + text;

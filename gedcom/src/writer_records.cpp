@@ -1,4 +1,5 @@
 #include <array>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -51,7 +52,7 @@ std::string_view sex_letter(Sex sex) {
   return {};
 }
 
-void write_names(Writer& w, const std::vector<kvr_core::model::PersonName>& names) {
+void write_names(Writer& w, std::span<const kvr_core::model::PersonName> names) {
   for (const auto& name : names) {
     write_value(w, 1, "NAME", name.gedcom_form());
     writer_steps::write_optional_value(w, 2, "GIVN", name.given);

@@ -283,7 +283,7 @@ void normalize(GedcomData& data, bool gedcom7) {
   for (IndiRecord& person : data.individuals) {
     owner(person);
     for (auto& name : person.names) name.id.reset();
-    std::erase_if(person.famc, [&](const FamcLink& l) {
+    erase_if(person.famc, [&](const FamcLink& l) {
       return !l.family.empty() && !records.contains("@" + l.family + "@");
     });
     for (std::size_t i = person.fams.size(); i-- > 0;) {

@@ -194,12 +194,6 @@ auto variants(const std::array<std::string_view, N>& names) {
 namespace detail {
 template <typename R>
 using ReadType = typename std::invoke_result_t<const R&, const Value&>::value_type;
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <>
-struct IsOptional<OptionalText> : std::true_type {};
 }  // namespace detail
 
 // A reader of a list ("a sequence") whose elements are read by `element`; the first bad element
@@ -298,9 +292,11 @@ struct Field {
   R reader;
   Presence presence;
 
-  // Reads `v` into the member; a std::optional member reads null as absent.
+  // Reads `v` into the member; a member that can be absent (std::optional and its like) reads
+  // null as absent.
   std::optional<Error> read(const Value& v, T& out) const {
-    if constexpr (detail::IsOptional<M>::value && !std::is_same_v<detail::ReadType<R>, M>) {
+    if constexpr (std::is_assignable_v<M&, std::nullopt_t> &&
+                  !std::is_same_v<detail::ReadType<R>, M>) {
       if (v.is_null()) {
         out.*member = std::nullopt;
         return std::nullopt;
@@ -437,13 +433,14 @@ Result<detail::ReadType<R>> read_text(std::string_view text, const R& reader) {
 // The data of a parsed value; a repeated key keeps its first place and its last value.
 nlohmann::ordered_json to_ordered_json(const Value& v);
 
-// An optional member of a JSON form: its value, or null when absent.
-template <typename T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+// An optional member of a JSON form (std::optional or its like): its value, or null when absent.
+template <typename Optional>
+requires requires(const Optional& value) {
+  value.has_value();
+  *value;
 }
-inline nlohmann::ordered_json or_null(const OptionalText& value) {
-  return value ? nlohmann::ordered_json(value->view()) : nlohmann::ordered_json(nullptr);
+nlohmann::ordered_json or_null(const Optional& value) {
+  return value.has_value() ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
 // Compact JSON text (no white space between tokens). Invalid UTF-8 in strings is replaced by

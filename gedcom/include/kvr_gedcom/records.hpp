@@ -21,6 +21,7 @@
 #include "kvr_core/source_templates.hpp"
 #include "kvr_core/text.hpp"
 #include "kvr_gedcom/parser.hpp"
+#include "kvr_gedcom/small_list.hpp"
 
 namespace kvr_gedcom {
 
@@ -49,22 +50,63 @@ struct NestedUnknown {
   bool operator==(const NestedUnknown&) const = default;
 };
 
+// A std::optional whose value lives on the heap, so that it costs a pointer while absent: for
+// large values that few records have. It reads and changes as the std::optional.
+template <typename T>
+class HeapOptional {
+ public:
+  HeapOptional() = default;
+  HeapOptional(std::nullopt_t) {}                                           // NOLINT
+  HeapOptional(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT
+  HeapOptional(const HeapOptional& other)
+      : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  HeapOptional(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(const HeapOptional& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  HeapOptional& operator=(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(std::nullopt_t) {
+    value_.reset();
+    return *this;
+  }
+  HeapOptional& operator=(T value) {
+    value_ = std::make_unique<T>(std::move(value));
+    return *this;
+  }
+
+  bool has_value() const { return value_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const T& operator*() const { return *value_; }
+  T& operator*() { return *value_; }
+  const T* operator->() const { return value_.get(); }
+  T* operator->() { return value_.get(); }
+  void reset() { value_.reset(); }
+
+  friend bool operator==(const HeapOptional& a, const HeapOptional& b) {
+    return a && b ? *a == *b : a.has_value() == b.has_value();
+  }
+
+ private:
+  std::unique_ptr<T> value_;
+};
+
 // Everything of a record, fact, citation or media object that has no field of its own.
 struct ExchangeExtras {
   std::vector<GWebLink> web_links;
-  std::optional<std::string> record_note;
+  OptionalText record_note;
   bool note_private = false;
   std::optional<bool> description_private;  // media only; left out of the JSON when absent
-  std::optional<kvr_core::source_templates::CitationGuidance> citation_guidance;
-  std::optional<std::string> web_address;
+  HeapOptional<kvr_core::source_templates::CitationGuidance> citation_guidance;
+  OptionalText web_address;
   bool include_web = false;
   std::optional<bool> include_comment;
-  std::optional<std::string> reference_note;
-  std::optional<std::string> full_reference;
-  std::optional<std::string> short_reference;
-  std::optional<kvr_core::source_templates::SourceTemplate> template_;  // "template" in JSON
+  OptionalText reference_note;
+  OptionalText full_reference;
+  OptionalText short_reference;
+  HeapOptional<kvr_core::source_templates::SourceTemplate> template_;  // "template" in JSON
   std::map<std::string, std::string> template_values;
-  std::optional<std::string> native_template_data;
+  OptionalText native_template_data;
   std::vector<Node> unknown;
   std::vector<NestedUnknown> nested_unknown;
 
@@ -248,15 +290,15 @@ struct FamcLink {
 
 struct IndiRecord {
   Text xref;
-  std::vector<kvr_core::model::PersonName> names;
+  SmallList<kvr_core::model::PersonName> names;
   kvr_core::model::Sex sex = kvr_core::model::Sex::Unknown;
   std::vector<GFact> facts;
   SparseList<Text> notes;
   SparseList<bool> notes_private;  // one per `notes` entry
   SparseList<Text> note_refs;
   SparseList<bool> note_refs_private;  // one per `note_refs` entry
-  std::vector<FamcLink> famc;
-  std::vector<Text> fams;
+  SmallList<FamcLink> famc;
+  SmallList<Text> fams;
   // Empty, or one per `fams` entry.
   SparseList<std::optional<std::uint32_t>> spouse_order;
   SparseList<Text> media_files;
