@@ -50,6 +50,27 @@ struct NestedUnknown {
   bool operator==(const NestedUnknown&) const = default;
 };
 
+// A std::unique_ptr whose copies copy the value it owns: the storage of the two heap-held
+// values below, which are plain values like every record.
+template <typename T>
+class HeapBox : public std::unique_ptr<T> {
+ public:
+  HeapBox() = default;
+  explicit HeapBox(std::unique_ptr<T> value) : std::unique_ptr<T>(std::move(value)) {}
+  HeapBox(const HeapBox& other)
+      : std::unique_ptr<T>(other ? std::make_unique<T>(*other) : nullptr) {}
+  HeapBox(HeapBox&&) noexcept = default;
+  HeapBox& operator=(const HeapBox& other) {
+    if (this != &other) *this = HeapBox(other);
+    return *this;
+  }
+  HeapBox& operator=(HeapBox&&) noexcept = default;
+  HeapBox& operator=(std::unique_ptr<T> value) {
+    std::unique_ptr<T>::operator=(std::move(value));
+    return *this;
+  }
+};
+
 // A std::optional whose value lives on the heap, so that it costs a pointer while absent: for
 // large values that few records have. It reads and changes as the std::optional.
 template <typename T>
@@ -58,14 +79,6 @@ class HeapOptional {
   HeapOptional() = default;
   HeapOptional(std::nullopt_t) {}                                           // NOLINT
   HeapOptional(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT
-  HeapOptional(const HeapOptional& other)
-      : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
-  HeapOptional(HeapOptional&&) noexcept = default;
-  HeapOptional& operator=(const HeapOptional& other) {
-    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
-    return *this;
-  }
-  HeapOptional& operator=(HeapOptional&&) noexcept = default;
   HeapOptional& operator=(std::nullopt_t) {
     value_.reset();
     return *this;
@@ -88,7 +101,7 @@ class HeapOptional {
   }
 
  private:
-  std::unique_ptr<T> value_;
+  HeapBox<T> value_;
 };
 
 // Everything of a record, fact, citation or media object that has no field of its own.
@@ -130,14 +143,6 @@ class OnDemand {
  public:
   OnDemand() = default;
   OnDemand(T value) { *this = std::move(value); }  // NOLINT: stands in for a T
-  OnDemand(const OnDemand& other)
-      : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
-  OnDemand(OnDemand&&) noexcept = default;
-  OnDemand& operator=(const OnDemand& other) {
-    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
-    return *this;
-  }
-  OnDemand& operator=(OnDemand&&) noexcept = default;
   OnDemand& operator=(T value) {
     if (is_default(value)) {
       value_.reset();
@@ -180,7 +185,7 @@ class OnDemand {
     return value;
   }
 
-  std::unique_ptr<T> value_;
+  HeapBox<T> value_;
 };
 
 // A list that most records leave empty, held apart so that it costs a pointer while empty;
