@@ -43,7 +43,8 @@ TEST(Text, CopiesShareLongTextsAndOutliveTheOriginal) {
   Text moved = std::move(copy);
   EXPECT_TRUE(copy.empty());  // NOLINT: a moved-from text is empty
   EXPECT_EQ(moved.size(), 100u);
-  moved = moved;  // NOLINT: self-assignment keeps the text
+  const Text& same = moved;
+  moved = same;  // self-assignment keeps the text
   EXPECT_EQ(moved.size(), 100u);
   moved = Text("short");
   EXPECT_EQ(moved, "short");

@@ -38,7 +38,8 @@ TEST(SmallList, ReadsAsTheVectorItWasBuiltLike) {
     copy = moved;
     moved = std::move(list);
     EXPECT_EQ(moved, copy);
-    moved = moved;  // NOLINT: self-assignment keeps the elements
+    const SmallList<Text>& same = moved;
+    moved = same;  // self-assignment keeps the elements
     EXPECT_EQ(moved, expected);
   }
 }

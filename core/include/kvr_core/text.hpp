@@ -54,10 +54,23 @@ class Text {
   bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
   bool starts_with(char c) const noexcept { return view().starts_with(c); }
 
-  // Equal texts compare equal however they are held.
-  friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
-  friend std::strong_ordering operator<=>(const Text& a, std::string_view b) noexcept {
-    return a.view() <=> b;
+  // Equal texts compare equal however they are held. Other texts compare through a template, so
+  // that a comparison with a literal or a std::string has one best match, not two conversions.
+  friend bool operator==(const Text& a, const Text& b) noexcept {
+    return a.bits_ == b.bits_ || a.view() == b.view();
+  }
+  friend std::strong_ordering operator<=>(const Text& a, const Text& b) noexcept {
+    return a.view() <=> b.view();
+  }
+  template <typename U>
+    requires std::convertible_to<const U&, std::string_view> && (!std::same_as<U, Text>)
+  friend bool operator==(const Text& a, const U& b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  template <typename U>
+    requires std::convertible_to<const U&, std::string_view> && (!std::same_as<U, Text>)
+  friend std::strong_ordering operator<=>(const Text& a, const U& b) noexcept {
+    return a.view() <=> std::string_view(b);
   }
   // Joined as strings are.
   template <typename U>
