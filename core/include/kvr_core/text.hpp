@@ -59,6 +59,17 @@ class Text {
   friend std::strong_ordering operator<=>(const Text& a, std::string_view b) noexcept {
     return a.view() <=> b;
   }
+  // Two texts match these exactly: through the view alone, either operand could be converted
+  // and clang reports the reversed comparison as ambiguous. A template, so that a string or
+  // a literal still takes the view.
+  template <std::same_as<Text> T>
+  friend bool operator==(const Text& a, const T& b) noexcept {
+    return a.view() == b.view();
+  }
+  template <std::same_as<Text> T>
+  friend std::strong_ordering operator<=>(const Text& a, const T& b) noexcept {
+    return a.view() <=> b.view();
+  }
   // Joined as strings are.
   template <typename U>
   requires std::convertible_to<const U&, std::string_view> &&
@@ -107,6 +118,18 @@ class OptionalText {
   OptionalText(const char* text) : text_(text) {}               // NOLINT
   OptionalText(const std::optional<std::string>& text);         // NOLINT
   OptionalText(const std::optional<std::string_view>& text);    // NOLINT
+  OptionalText(const OptionalText&) noexcept = default;
+  OptionalText& operator=(const OptionalText&) noexcept = default;
+  // A moved-from OptionalText keeps its presence, as a std::optional does: Text's own move
+  // would leave an absent one present and empty.
+  OptionalText(OptionalText&& other) noexcept : text_(std::move(other.text_)) {
+    if (!has_value()) other.text_.bits_ = 0;
+  }
+  OptionalText& operator=(OptionalText&& other) noexcept {
+    text_ = std::move(other.text_);
+    if (!has_value()) other.text_.bits_ = 0;
+    return *this;
+  }
 
   bool has_value() const noexcept { return text_.bits_ != 0; }
   explicit operator bool() const noexcept { return has_value(); }
@@ -127,10 +150,24 @@ class OptionalText {
     return *a == b->view();
   }
   friend bool operator==(const OptionalText& a, std::nullopt_t) noexcept { return !a; }
-  // Against a std::optional of any text: absent equals absent.
+  // Against a std::optional of any text: absent equals absent. Both orders and != are spelt
+  // out: std::optional's own `optional<T> == U` and `!=` would otherwise win the reversed
+  // forms under GCC and call two absent texts different.
   template <typename U>
   friend bool operator==(const OptionalText& a, const std::optional<U>& b) noexcept {
     return b ? a == *b : !a;
+  }
+  template <typename U>
+  friend bool operator==(const std::optional<U>& b, const OptionalText& a) noexcept {
+    return a == b;
+  }
+  template <typename U>
+  friend bool operator!=(const OptionalText& a, const std::optional<U>& b) noexcept {
+    return !(a == b);
+  }
+  template <typename U>
+  friend bool operator!=(const std::optional<U>& b, const OptionalText& a) noexcept {
+    return !(a == b);
   }
   template <typename U>
   requires std::convertible_to<const U&, std::string_view> &&
