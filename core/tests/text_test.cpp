@@ -46,7 +46,9 @@ TEST(Text, CopiesShareLongTextsAndOutliveTheOriginal) {
   Text moved = std::move(copy);
   EXPECT_TRUE(copy.empty());  // NOLINT: a moved-from text is empty
   EXPECT_EQ(moved.size(), 100u);
-  moved = moved;  // NOLINT: self-assignment keeps the text
+  // Through a reference, which clang accepts as self-assignment.
+  const Text& same = moved;
+  moved = same;
   EXPECT_EQ(moved.size(), 100u);
   moved = Text("short");
   EXPECT_EQ(moved, "short");

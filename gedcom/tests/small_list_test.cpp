@@ -38,7 +38,9 @@ TEST(SmallList, ReadsAsTheVectorItWasBuiltLike) {
     copy = moved;
     moved = std::move(list);
     EXPECT_EQ(moved, copy);
-    moved = moved;  // NOLINT: self-assignment keeps the elements
+    // Through a reference, which clang accepts as self-assignment.
+    const SmallList<Text>& same = moved;
+    moved = same;
     EXPECT_EQ(moved, expected);
   }
 }
