@@ -31,6 +31,9 @@ TEST(Text, HoldsEveryLengthAndCompares) {
   EXPECT_EQ(sizeof(OptionalText), 8u);
   EXPECT_LT(Text("ABC"), "ABD");
   EXPECT_NE(Text("12345678"), "12345679");
+  EXPECT_LT(Text("12345678"), Text("12345679"));
+  EXPECT_TRUE(Text("Ada") == Text("Ada"));
+  EXPECT_TRUE(Text("Ada") != Text("Ida"));
 }
 
 TEST(Text, CopiesShareLongTextsAndOutliveTheOriginal) {
@@ -86,6 +89,44 @@ TEST(OptionalText, AbsentDiffersFromEmpty) {
   EXPECT_NE(place, "Boston");
   place.reset();
   EXPECT_EQ(place, OptionalText(std::optional<std::string_view>()));
+}
+
+TEST(OptionalText, ComparesAsAStdOptionalInEitherOrder) {
+  const std::optional<std::string> absent, empty(""), text("Ada");
+  struct Case {
+    OptionalText held;
+    std::optional<std::string> other;
+    bool equal;
+  };
+  for (const Case& c : std::vector<Case>{{OptionalText(), absent, true},
+                                         {OptionalText(), empty, false},
+                                         {OptionalText(""), absent, false},
+                                         {OptionalText(""), empty, true},
+                                         {OptionalText("Ada"), text, true},
+                                         {OptionalText("Ada"), empty, false}}) {
+    SCOPED_TRACE(testing::PrintToString(c.held) + " against " + testing::PrintToString(c.other));
+    const std::optional<std::string_view> view = c.other;
+    EXPECT_EQ(c.held == c.other, c.equal);
+    EXPECT_EQ(c.other == c.held, c.equal);
+    EXPECT_EQ(c.held != c.other, !c.equal);
+    EXPECT_EQ(c.other != c.held, !c.equal);
+    EXPECT_EQ(view == c.held, c.equal);
+    EXPECT_EQ(view != c.held, !c.equal);
+  }
+}
+
+TEST(OptionalText, KeepsItsPresenceWhenMovedFrom) {
+  OptionalText absent;
+  OptionalText taken = std::move(absent);
+  EXPECT_FALSE(absent.has_value());  // NOLINT: a moved-from optional keeps its presence
+  EXPECT_FALSE(taken.has_value());
+  OptionalText present("a text longer than seven bytes");
+  taken = std::move(present);
+  EXPECT_TRUE(present.has_value());  // NOLINT
+  EXPECT_EQ(taken, "a text longer than seven bytes");
+  taken = std::move(absent);
+  EXPECT_FALSE(absent.has_value());  // NOLINT
+  EXPECT_FALSE(taken.has_value());
 }
 
 TEST(TextPool, EqualTextsShareOneBlock) {

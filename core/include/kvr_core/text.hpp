@@ -24,6 +24,12 @@
 namespace kvr_core {
 
 class OptionalText;
+class Text;
+
+// Any other form of a text (a literal, a std::string, a std::string_view). Comparisons and joins
+// take these through a template, so that each has one best match rather than two conversions.
+template <typename U>
+concept StringLike = std::convertible_to<const U&, std::string_view> && !std::same_as<U, Text>;
 
 class Text {
  public:
@@ -54,35 +60,28 @@ class Text {
   bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
   bool starts_with(char c) const noexcept { return view().starts_with(c); }
 
-  // Equal texts compare equal however they are held. Other texts compare through a template, so
-  // that a comparison with a literal or a std::string has one best match, not two conversions.
+  // Equal texts compare equal however they are held.
   friend bool operator==(const Text& a, const Text& b) noexcept {
     return a.bits_ == b.bits_ || a.view() == b.view();
   }
   friend std::strong_ordering operator<=>(const Text& a, const Text& b) noexcept {
     return a.view() <=> b.view();
   }
-  template <typename U>
-    requires std::convertible_to<const U&, std::string_view> && (!std::same_as<U, Text>)
+  template <StringLike U>
   friend bool operator==(const Text& a, const U& b) noexcept {
     return a.view() == std::string_view(b);
   }
-  template <typename U>
-    requires std::convertible_to<const U&, std::string_view> && (!std::same_as<U, Text>)
+  template <StringLike U>
   friend std::strong_ordering operator<=>(const Text& a, const U& b) noexcept {
     return a.view() <=> std::string_view(b);
   }
   // Joined as strings are.
-  template <typename U>
-  requires std::convertible_to<const U&, std::string_view> &&
-      (!std::same_as<U, Text>)friend std::string
-      operator+(const Text& a, const U& b) {
+  template <StringLike U>
+  friend std::string operator+(const Text& a, const U& b) {
     return a.str().append(std::string_view(b));
   }
-  template <typename U>
-  requires std::convertible_to<const U&, std::string_view> &&
-      (!std::same_as<U, Text>)friend std::string
-      operator+(const U& a, const Text& b) {
+  template <StringLike U>
+  friend std::string operator+(const U& a, const Text& b) {
     return std::string(std::string_view(a)).append(b.view());
   }
   friend std::string operator+(const Text& a, const Text& b) { return a.str().append(b.view()); }
@@ -120,6 +119,18 @@ class OptionalText {
   OptionalText(const char* text) : text_(text) {}               // NOLINT
   OptionalText(const std::optional<std::string>& text);         // NOLINT
   OptionalText(const std::optional<std::string_view>& text);    // NOLINT
+  OptionalText(const OptionalText&) noexcept = default;
+  OptionalText& operator=(const OptionalText&) noexcept = default;
+  // A moved-from OptionalText keeps its presence, as a std::optional does: Text's own move
+  // would leave an absent one present and empty.
+  OptionalText(OptionalText&& other) noexcept : text_(std::move(other.text_)) {
+    if (!has_value()) other.text_.bits_ = 0;
+  }
+  OptionalText& operator=(OptionalText&& other) noexcept {
+    text_ = std::move(other.text_);
+    if (!has_value()) other.text_.bits_ = 0;
+    return *this;
+  }
 
   bool has_value() const noexcept { return text_.bits_ != 0; }
   explicit operator bool() const noexcept { return has_value(); }
@@ -140,15 +151,27 @@ class OptionalText {
     return *a == b->view();
   }
   friend bool operator==(const OptionalText& a, std::nullopt_t) noexcept { return !a; }
-  // Against a std::optional of any text: absent equals absent.
+  // Against a std::optional of any text: absent equals absent. Both orders and != are spelt
+  // out: std::optional's own `optional<T> == U` and `!=` would otherwise win the reversed
+  // forms under GCC and call two absent texts different.
   template <typename U>
   friend bool operator==(const OptionalText& a, const std::optional<U>& b) noexcept {
     return b ? a == *b : !a;
   }
   template <typename U>
-  requires std::convertible_to<const U&, std::string_view> &&
-      (!std::same_as<U, OptionalText>)friend bool
-      operator==(const OptionalText& a, const U& b) noexcept {
+  friend bool operator==(const std::optional<U>& b, const OptionalText& a) noexcept {
+    return a == b;
+  }
+  template <typename U>
+  friend bool operator!=(const OptionalText& a, const std::optional<U>& b) noexcept {
+    return !(a == b);
+  }
+  template <typename U>
+  friend bool operator!=(const std::optional<U>& b, const OptionalText& a) noexcept {
+    return !(a == b);
+  }
+  template <StringLike U>
+  friend bool operator==(const OptionalText& a, const U& b) noexcept {
     return a && *a == std::string_view(b);
   }
 
