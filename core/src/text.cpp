@@ -1,7 +1,6 @@
 #include "kvr_core/text.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -10,12 +9,6 @@
 #include <stdexcept>
 
 namespace kvr_core {
-
-struct Text::Block {
-  std::atomic<std::uint32_t> copies;
-  std::uint32_t size;
-  char bytes[];
-};
 
 Text::Text(std::string_view text) {
   if (text.size() <= kInline) {
@@ -34,42 +27,10 @@ Text::Text(std::string_view text) {
   bits_ = reinterpret_cast<std::uintptr_t>(block);
 }
 
-Text& Text::operator=(const Text& other) noexcept {
-  other.retain();
-  release();
-  bits_ = other.bits_;
-  return *this;
-}
-
-Text& Text::operator=(Text&& other) noexcept {
-  if (this != &other) {
-    release();
-    bits_ = std::exchange(other.bits_, kEmpty);
-  }
-  return *this;
-}
-
-const char* Text::data() const& noexcept {
-  if (is_shared()) return block()->bytes;
-  return reinterpret_cast<const char*>(&bits_) + 1;
-}
-
-std::size_t Text::size() const noexcept {
-  if (is_shared()) return block()->size;
-  return (bits_ & 0xff) >> 1;
-}
-
-void Text::retain() const noexcept {
-  if (is_shared()) block()->copies.fetch_add(1, std::memory_order_relaxed);
-}
-
-void Text::release() noexcept {
-  if (!is_shared()) return;
+void Text::free_block() noexcept {
   Block* shared = block();
-  if (shared->copies.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    shared->~Block();
-    std::free(shared);
-  }
+  shared->~Block();
+  std::free(shared);
 }
 
 std::ostream& operator<<(std::ostream& out, const Text& text) { return out << text.view(); }
@@ -110,7 +71,8 @@ Text TextPool::make(std::string_view text) {
   if (text.size() <= Text::kInline || text.size() > kLongest) return Text(text);
   // At most three quarters full: the probes stay short, and the table small beside its texts.
   if (4 * (used_ + 1) > 3 * slots_.size()) grow();
-  const std::size_t hash = TextHash{}(text) | 1;
+  // The top bit marks a used slot; the low bits, which pick the first slot, stay as hashed.
+  const std::size_t hash = TextHash{}(text) | (std::size_t{1} << 63);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];

@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 
+#include <atomic>
 #include <bit>
 #include <compare>
 #include <concepts>
@@ -39,8 +40,19 @@ class Text {
   Text(const char* text) : Text(std::string_view(text)) {}         // NOLINT
   Text(const Text& other) noexcept : bits_(other.bits_) { retain(); }
   Text(Text&& other) noexcept : bits_(std::exchange(other.bits_, kEmpty)) {}
-  Text& operator=(const Text& other) noexcept;
-  Text& operator=(Text&& other) noexcept;
+  Text& operator=(const Text& other) noexcept {
+    other.retain();
+    release();
+    bits_ = other.bits_;
+    return *this;
+  }
+  Text& operator=(Text&& other) noexcept {
+    if (this != &other) {
+      release();
+      bits_ = std::exchange(other.bits_, kEmpty);
+    }
+    return *this;
+  }
   ~Text() { release(); }
 
   // A short text lies inside the Text itself, so a view of a temporary would dangle: views are
@@ -51,9 +63,11 @@ class Text {
   operator std::string_view() const&& = delete;
   std::string str() const { return std::string(data(), size()); }
 
-  const char* data() const& noexcept;
+  const char* data() const& noexcept {
+    return is_shared() ? block()->bytes : reinterpret_cast<const char*>(&bits_) + 1;
+  }
   const char* data() const&& = delete;
-  std::size_t size() const noexcept;
+  std::size_t size() const noexcept { return is_shared() ? block()->size : (bits_ & 0xff) >> 1; }
   bool empty() const noexcept { return size() == 0; }
   const char* begin() const& noexcept { return data(); }
   const char* end() const& noexcept { return data() + size(); }
@@ -93,15 +107,26 @@ class Text {
   // bits_ holds either a pointer to a Block (even, never null for a Text) or, with the lowest
   // bit set, the length shifted left by one in the lowest byte and the bytes in the other seven.
   static_assert(std::endian::native == std::endian::little, "texts are laid out little-endian");
-  struct Block;
+  struct Block {
+    std::atomic<std::uint32_t> copies;
+    std::uint32_t size;
+    char bytes[];
+  };
   static constexpr std::uintptr_t kEmpty = 1;
   static constexpr std::size_t kInline = sizeof(std::uintptr_t) - 1;
   static_assert(sizeof(std::uintptr_t) == 8, "texts are laid out in eight bytes");
 
   bool is_shared() const noexcept { return bits_ != 0 && (bits_ & 1) == 0; }
   Block* block() const noexcept { return reinterpret_cast<Block*>(bits_); }
-  void retain() const noexcept;
-  void release() noexcept;
+  // Copies and drops are in every record move and comparison; only those of a shared block
+  // leave the header.
+  void retain() const noexcept {
+    if (is_shared()) block()->copies.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept {
+    if (is_shared() && block()->copies.fetch_sub(1, std::memory_order_acq_rel) == 1) free_block();
+  }
+  void free_block() noexcept;
 
   std::uintptr_t bits_ = kEmpty;  // 0 only inside an absent OptionalText
 };
