@@ -181,34 +181,31 @@ void fill_media(LineRef node, GMedia& media) {
 
 }  // namespace detail
 
-GFact read_fact(const Node& line) {
+namespace {
+
+// A structure read from a Node through the line-tree readers.
+template <typename Structure, typename Fill>
+Structure read_node_with(const Node& node, Fill fill) {
   detail::LineTree tree;
-  detail::LineTree::from_node(line, tree);
-  GFact fact;
-  detail::fill_fact(tree.root(), fact);
-  return fact;
+  detail::LineTree::from_node(node, tree);
+  Structure out;
+  fill(tree.root(), out);
+  return out;
 }
 
+}  // namespace
+
+GFact read_fact(const Node& line) { return read_node_with<GFact>(line, detail::fill_fact); }
+
 SourceRef read_citation(const Node& line) {
-  detail::LineTree tree;
-  detail::LineTree::from_node(line, tree);
-  SourceRef citation;
-  detail::fill_citation(tree.root(), citation);
-  return citation;
+  return read_node_with<SourceRef>(line, detail::fill_citation);
 }
 
 std::vector<SourceRef> read_citations(const Node& node) {
-  detail::LineTree tree;
-  detail::LineTree::from_node(node, tree);
-  return detail::citations_of(tree.root());
+  return read_node_with<std::vector<SourceRef>>(
+      node, [](LineRef root, std::vector<SourceRef>& out) { out = detail::citations_of(root); });
 }
 
-GMedia read_media(const Node& node) {
-  detail::LineTree tree;
-  detail::LineTree::from_node(node, tree);
-  GMedia media;
-  detail::fill_media(tree.root(), media);
-  return media;
-}
+GMedia read_media(const Node& node) { return read_node_with<GMedia>(node, detail::fill_media); }
 
 }  // namespace kvr_gedcom
