@@ -97,9 +97,4 @@ void TextPool::grow() {
   }
 }
 
-OptionalText TextPool::make_optional(const std::optional<std::string_view>& text) {
-  if (!text) return std::nullopt;
-  return make(*text);
-}
-
 }  // namespace kvr_core

@@ -136,7 +136,6 @@ TEST(TextPool, EqualTextsShareOneBlock) {
   EXPECT_EQ(a.data(), b.data());
   const Text other = pool.make("Springfield, Missouri");
   EXPECT_NE(other.data(), a.data());
-  EXPECT_EQ(pool.make_optional(std::nullopt), std::nullopt);
   EXPECT_EQ(pool.make("I1"), "I1");
   const std::string note(TextPool::kLongest + 1, 'n');
   const Text first = pool.make(note), second = pool.make(note);

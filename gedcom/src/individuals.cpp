@@ -153,7 +153,7 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
         const Text xref = pointer_of(line);
         bool is_private = marked_private(line);
         if (!is_private) {
-          auto shared = shared_notes.find(xref.str());
+          auto shared = shared_notes.find(xref.view());
           is_private = shared != shared_notes.end() && shared->second.is_private;
         }
         person.note_refs.push_back(xref);

@@ -169,7 +169,7 @@ std::optional<std::uint32_t> inline_notes_below(LineTree& tree, std::uint32_t no
         line.value->starts_with("@@")) {
       continue;
     }
-    auto shared = notes.find(std::string(detail::strip_at(*line.value)));
+    auto shared = notes.find(detail::strip_at(*line.value));
     if (shared == notes.end()) continue;
     const std::string& text = shared->second.text;
     if (!budget.spend(text.size())) return index;

@@ -222,7 +222,6 @@ class TextPool {
   static constexpr std::size_t kLongest = 128;
 
   Text make(std::string_view text);
-  OptionalText make_optional(const std::optional<std::string_view>& text);
 
  private:
   // An open-addressing table: a lookup touches one slot and, on a match, the text's block,
@@ -238,13 +237,6 @@ class TextPool {
 };
 
 }  // namespace kvr_core
-
-template <>
-struct std::hash<kvr_core::Text> {
-  std::size_t operator()(const kvr_core::Text& text) const noexcept {
-    return std::hash<std::string_view>{}(text.view());
-  }
-};
 
 template <>
 struct fmt::formatter<kvr_core::Text> : fmt::formatter<std::string_view> {

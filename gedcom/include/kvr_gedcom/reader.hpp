@@ -7,6 +7,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,8 +46,10 @@ struct SharedNote {
   bool operator==(const SharedNote&) const = default;
 };
 
-// NOTE and SNOTE records with a cross-reference and text, by xref without at signs.
-using SharedNoteMap = std::unordered_map<std::string, SharedNote>;
+// NOTE and SNOTE records with a cross-reference and text, by xref without at signs; looked up
+// with any form of a text.
+using SharedNoteMap =
+    std::unordered_map<std::string, SharedNote, kvr_core::TextHash, std::equal_to<>>;
 
 SharedNoteMap shared_note_map(const std::vector<Node>& records);
 
