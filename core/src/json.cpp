@@ -569,8 +569,9 @@ Result<std::string> read_string(const Value& v) {
 }
 
 Result<Text> DefaultReader<Text>::operator()(const Value& v) const {
-  if (v.kind() != Kind::String) return std::unexpected(invalid_type(v, "a string"));
-  return Text(v.string());
+  auto text = read_string(v);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return Text(*text);
 }
 
 Result<std::int64_t> read_i64(const Value& v) { return read_integer<std::int64_t>(v, "i64"); }
