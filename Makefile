@@ -6,7 +6,7 @@ TEST_DIR := build/test
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
 
-.PHONY: deps test bench fuzz clean
+.PHONY: deps test bench fuzz format clean
 
 deps:
 	scripts/install-deps
@@ -28,6 +28,11 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_TESTS=OFF \
 	      -DKVR_FUZZ=ON -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# One pinned clang-format, so that every machine formats the same way.
+CLANG_FORMAT ?= clang-format-19
+format:
+	git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 $(CLANG_FORMAT) -i --style=file
 
 clean:
 	rm -rf build
