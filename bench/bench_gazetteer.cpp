@@ -1,9 +1,9 @@
 // The gazetteer's costs: building the locality index on first use (target under 400 ms), one
 // locality lookup (under 20 µs) and the index's heap (under 120 MB, counter "heap_MB").
-#include "kvr_core/gazetteer.hpp"
-
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+
+#include "kvr_core/gazetteer.hpp"
 
 namespace gz = kvr_core::gazetteer;
 

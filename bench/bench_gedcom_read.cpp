@@ -75,7 +75,9 @@ const std::string& file() {
 }
 
 // As the import reads: the bytes straight into records.
-kvr_gedcom::GedcomData read(std::string_view bytes) { return *kvr_gedcom::read_gedcom(bytes, false); }
+kvr_gedcom::GedcomData read(std::string_view bytes) {
+  return *kvr_gedcom::read_gedcom(bytes, false);
+}
 
 void BM_GedcomRead(benchmark::State& state) {
   const std::string& bytes = file();

@@ -48,7 +48,8 @@ Tree generate() {
   for (std::size_t g = 1; g < kGenerations; ++g) {
     std::vector<PersonId> men, women;
     for (PersonId id : tree.generations[g - 1]) {
-      (tree.sexes[static_cast<std::size_t>(id - 1)].second == Sex::Male ? men : women).push_back(id);
+      (tree.sexes[static_cast<std::size_t>(id - 1)].second == Sex::Male ? men : women)
+          .push_back(id);
     }
     std::ranges::shuffle(men, random);
     std::ranges::shuffle(women, random);

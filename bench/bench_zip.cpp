@@ -39,10 +39,11 @@ const fs::path& scratch() {
 
 // GEDCOM-like records: names, dates and places drawn from small lists, as a tree holds them.
 void append_text(Bytes& out, std::size_t size, std::mt19937& random) {
-  static constexpr std::array given = {"John", "Mary", "Anna", "Peter", "Elisabeth", "Johann",
-                                       "Margaretha", "Thomas", "Sarah", "Wilhelm", "Maria"};
-  static constexpr std::array surnames = {"Smith", "Miller", "Schmidt", "Jensen", "Dubois",
-                                          "Rossi", "Novak", "Kowalski", "Andersson", "Brown"};
+  static constexpr std::array given = {"John",      "Mary",    "Anna",       "Peter",
+                                       "Elisabeth", "Johann",  "Margaretha", "Thomas",
+                                       "Sarah",     "Wilhelm", "Maria"};
+  static constexpr std::array surnames = {"Smith", "Miller", "Schmidt",  "Jensen",    "Dubois",
+                                          "Rossi", "Novak",  "Kowalski", "Andersson", "Brown"};
   static constexpr std::array places = {"Boston, Suffolk, Massachusetts, USA", "Hamburg, Germany",
                                         "Lyon, Rhone, France", "Bergen, Norway", "Krakow, Poland"};
   static constexpr std::array months = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -94,9 +95,15 @@ const std::vector<Bytes>& files() {
       auto size = static_cast<std::size_t>(weights[i] / sum * kTotal);
       out[i].reserve(size);
       switch (i % 5) {
-        case 3: append_pages(out[i], size, random); break;
-        case 4: append_noise(out[i], size, random); break;
-        default: append_text(out[i], size, random); break;
+        case 3:
+          append_pages(out[i], size, random);
+          break;
+        case 4:
+          append_noise(out[i], size, random);
+          break;
+        default:
+          append_text(out[i], size, random);
+          break;
       }
     }
     return out;

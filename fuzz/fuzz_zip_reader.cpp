@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     budget -= entry.uncompressed_size;
     if (i % 2 == 0) {
       auto bytes = archive->read(i);
-      if (bytes) check(bytes->size() == entry.uncompressed_size);
-      else check(!bytes.error().message().empty());
+      if (bytes)
+        check(bytes->size() == entry.uncompressed_size);
+      else
+        check(!bytes.error().message().empty());
     } else {
       Discard sink;
       auto copied = archive->copy_entry(i, sink);

@@ -123,18 +123,42 @@ struct KeywordWord {
 };
 
 constexpr KeywordWord KEYWORD_WORDS[] = {
-    {"by", "BEF"},        {"b.", "BEF"},          {"bef", "BEF"},
-    {"bef.", "BEF"},      {"ante", "BEF"},        {"before", "BEF"},
-    {"before:", "BEF"},   {"aft", "AFT"},         {"aft.", "AFT"},
-    {"post", "AFT"},      {"after", "AFT"},       {"after:", "AFT"},
-    {"bet", "BET"},       {"bet.", "BET"},        {"btw", "BET"},
-    {"btw.", "BET"},      {"between", "BET"},     {"between:", "BET"},
-    {"estbetween", "BET"}, {"cal", "CAL"},        {"calculated", "CAL"},
-    {"c", "ABT"},         {"ca", "ABT"},          {"cca", "ABT"},
-    {"cir", "ABT"},       {"abt", "ABT"},         {"about", "ABT"},
-    {"circa", "ABT"},     {"approx", "ABT"},      {"approx.", "ABT"},
-    {"approximately", "ABT"}, {"est", "EST"},     {"estimated", "EST"},
-    {"to", "TO"},         {"and", "AND"},         {"from", "FROM"},
+    {"by", "BEF"},
+    {"b.", "BEF"},
+    {"bef", "BEF"},
+    {"bef.", "BEF"},
+    {"ante", "BEF"},
+    {"before", "BEF"},
+    {"before:", "BEF"},
+    {"aft", "AFT"},
+    {"aft.", "AFT"},
+    {"post", "AFT"},
+    {"after", "AFT"},
+    {"after:", "AFT"},
+    {"bet", "BET"},
+    {"bet.", "BET"},
+    {"btw", "BET"},
+    {"btw.", "BET"},
+    {"between", "BET"},
+    {"between:", "BET"},
+    {"estbetween", "BET"},
+    {"cal", "CAL"},
+    {"calculated", "CAL"},
+    {"c", "ABT"},
+    {"ca", "ABT"},
+    {"cca", "ABT"},
+    {"cir", "ABT"},
+    {"abt", "ABT"},
+    {"about", "ABT"},
+    {"circa", "ABT"},
+    {"approx", "ABT"},
+    {"approx.", "ABT"},
+    {"approximately", "ABT"},
+    {"est", "EST"},
+    {"estimated", "EST"},
+    {"to", "TO"},
+    {"and", "AND"},
+    {"from", "FROM"},
     {"range", "FROM"},
 };
 constexpr std::size_t LONGEST_KEYWORD_WORD = 13;  // "approximately"
@@ -220,9 +244,9 @@ std::string_view typed_in_parens(std::string_view typed) {
 std::optional<std::uint8_t> month_number(std::string_view word) {
   if (word.ends_with('.')) word.remove_suffix(1);
   // Every name begins with its three-letter abbreviation: find that, then the whole word.
-  static constexpr std::string_view names[12] = {
-      "january", "february", "march", "april",   "may",      "june",
-      "july",    "august",   "september", "october", "november", "december"};
+  static constexpr std::string_view names[12] = {"january",   "february", "march",    "april",
+                                                 "may",       "june",     "july",     "august",
+                                                 "september", "october",  "november", "december"};
   if (word.size() < 3 || word.size() > 9) return std::nullopt;
   char buf[9];
   for (std::size_t i = 0; i < word.size(); ++i) buf[i] = detail::lower_ascii(word[i]);
@@ -276,8 +300,7 @@ std::string normalize_keywords(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
-  for (std::string_view word = next_word(text, pos); !word.empty();
-       word = next_word(text, pos)) {
+  for (std::string_view word = next_word(text, pos); !word.empty(); word = next_word(text, pos)) {
     if (!out.empty()) out.push_back(' ');
     auto keyword = keyword_of(word);
     out.append(keyword ? *keyword : word);
@@ -372,8 +395,7 @@ std::string separate_tokens(std::string_view text) {
     std::size_t run_start = slash;
     while (run_start > 0 && is_ascii_digit(text[run_start - 1])) --run_start;
     std::size_t run = slash - run_start;
-    if ((run == 3 || run == 4) && !after.empty() && after.size() <= 4 &&
-        u::is_ascii_digits(after))
+    if ((run == 3 || run == 4) && !after.empty() && after.size() <= 4 && u::is_ascii_digits(after))
       kept = text.substr(run_start);
   }
 
@@ -484,9 +506,10 @@ DateValue parse_date(std::string_view text) {
   read_escape(t, calendar);
 
   DateModifier modifier = DateModifier::None;
-  for (auto [keyword, qualifier] : {std::pair{std::string_view("ABT "), DateModifier::About},
-                                    std::pair{std::string_view("EST "), DateModifier::Estimated},
-                                    std::pair{std::string_view("CAL "), DateModifier::Calculated}}) {
+  for (auto [keyword, qualifier] :
+       {std::pair{std::string_view("ABT "), DateModifier::About},
+        std::pair{std::string_view("EST "), DateModifier::Estimated},
+        std::pair{std::string_view("CAL "), DateModifier::Calculated}}) {
     if (t.size() > keyword.size() && t.starts_with(keyword)) {
       t = u::trim_start(t.substr(keyword.size()));
       modifier = qualifier;
@@ -549,11 +572,16 @@ namespace {
 
 std::string_view calendar_escape(Calendar calendar) {
   switch (calendar) {
-    case Calendar::Julian: return "@#DJULIAN@ ";
-    case Calendar::Hebrew: return "@#DHEBREW@ ";
-    case Calendar::FrenchRepublican: return "@#DFRENCH R@ ";
-    case Calendar::Unknown: return "@#DUNKNOWN@ ";
-    case Calendar::Gregorian: break;
+    case Calendar::Julian:
+      return "@#DJULIAN@ ";
+    case Calendar::Hebrew:
+      return "@#DHEBREW@ ";
+    case Calendar::FrenchRepublican:
+      return "@#DFRENCH R@ ";
+    case Calendar::Unknown:
+      return "@#DUNKNOWN@ ";
+    case Calendar::Gregorian:
+      break;
   }
   return {};
 }
@@ -566,8 +594,8 @@ void append_part(std::string& out, std::string_view part) {
 std::optional<std::string> sort_key(const DatePart& point) {
   if (!point.year) return std::nullopt;
   char buf[32];  // at most 1 + 11 + 3 + 3 characters
-  char* end = fmt::format_to(buf, FMT_COMPILE("{}{:08}{:02}{:02}"), point.bc ? 1 : 0,
-                             *point.year, point.month.value_or(1), point.day.value_or(1));
+  char* end = fmt::format_to(buf, FMT_COMPILE("{}{:08}{:02}{:02}"), point.bc ? 1 : 0, *point.year,
+                             point.month.value_or(1), point.day.value_or(1));
   return std::string(buf, end);
 }
 
@@ -577,11 +605,16 @@ std::optional<std::string> sort_key(const std::optional<DatePart>& point) {
 
 std::string_view modifier_prefix(DateModifier modifier) {
   switch (modifier) {
-    case DateModifier::About: return "ABT ";
-    case DateModifier::Calculated: return "CAL ";
-    case DateModifier::Estimated: return "EST ";
-    case DateModifier::Interpreted: return "INT ";
-    case DateModifier::None: break;
+    case DateModifier::About:
+      return "ABT ";
+    case DateModifier::Calculated:
+      return "CAL ";
+    case DateModifier::Estimated:
+      return "EST ";
+    case DateModifier::Interpreted:
+      return "INT ";
+    case DateModifier::None:
+      break;
   }
   return {};
 }
@@ -596,14 +629,18 @@ std::string date_part_text(const DatePart& point, const MonthNames& months) {
     if (!body.empty()) body.push_back(' ');
     std::uint8_t m = *point.month;
     // A month outside the tables (the ISO form reads any number) is written as its number.
-    if (m >= 1 && m <= 12) body.append(months[m - 1]);
-    else fmt::format_to(out, "{}", m);
+    if (m >= 1 && m <= 12)
+      body.append(months[m - 1]);
+    else
+      fmt::format_to(out, "{}", m);
   }
   if (point.year) {
     if (!body.empty()) body.push_back(' ');
     std::int32_t year = *point.year;
-    if (!point.bc && year <= 99) fmt::format_to(out, "{:04}", year);
-    else fmt::format_to(out, "{}", year);
+    if (!point.bc && year <= 99)
+      fmt::format_to(out, "{:04}", year);
+    else
+      fmt::format_to(out, "{}", year);
     if (point.dual_year) fmt::format_to(out, "/{:02}", std::llabs(*point.dual_year) % 100);
     if (point.bc) body.append(" B.C.");
   }
@@ -673,8 +710,8 @@ SortKeys DateValue::sort_keys() const {
 namespace {
 
 std::string_view calendar_name(Calendar calendar) {
-  static constexpr std::string_view names[] = {"Gregorian", "Julian", "Hebrew",
-                                               "FrenchRepublican", "Unknown"};
+  static constexpr std::string_view names[] = {"Gregorian", "Julian", "Hebrew", "FrenchRepublican",
+                                               "Unknown"};
   return names[static_cast<std::size_t>(calendar)];
 }
 

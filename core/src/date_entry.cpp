@@ -225,10 +225,9 @@ std::optional<std::string> numeric_ambiguity(std::string_view text, bool month_f
     const DatePart& reading = month_first ? *swapped : *plain;
     const DatePart& other = month_first ? *plain : *swapped;
     if (!notes.empty()) notes.push_back(' ');
-    notes += fmt::format(fmt::runtime(AMBIGUITY_NOTE), token,
-                         date_part_text(reading, DISPLAY_MONTHS),
-                         month_first ? "Month-Day-Year" : "Day-Month-Year",
-                         date_part_text(other, DISPLAY_MONTHS));
+    notes += fmt::format(
+        fmt::runtime(AMBIGUITY_NOTE), token, date_part_text(reading, DISPLAY_MONTHS),
+        month_first ? "Month-Day-Year" : "Day-Month-Year", date_part_text(other, DISPLAY_MONTHS));
   }
   if (notes.empty()) return std::nullopt;
   return notes;
@@ -237,8 +236,8 @@ std::optional<std::string> numeric_ambiguity(std::string_view text, bool month_f
 bool apply_double_dates(DateValue& value, std::int32_t cutoff) {
   bool changed = false;
   for_each_point(value, [&](DatePart& p) {
-    bool early_in_year = (p.month && (*p.month == 1 || *p.month == 2)) ||
-                         (p.month == 3 && p.day && *p.day <= 24);
+    bool early_in_year =
+        (p.month && (*p.month == 1 || *p.month == 2)) || (p.month == 3 && p.day && *p.day <= 24);
     bool qualifies = early_in_year && p.year && !p.bc && !p.dual_year && *p.year <= 9998 &&
                      *p.year < cutoff &&
                      (p.calendar == Calendar::Gregorian || p.calendar == Calendar::Julian);

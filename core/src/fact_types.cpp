@@ -14,14 +14,8 @@ namespace {
 
 // Stored in the tree's `class` column, in the order of FactClass.
 constexpr std::array<std::string_view, 8> kClassTexts = {
-    "person_event",
-    "person_attribute",
-    "person_contact",
-    "person_identifier",
-    "person_lds",
-    "relationship_event",
-    "relationship_attribute",
-    "relationship_lds",
+    "person_event", "person_attribute",   "person_contact",         "person_identifier",
+    "person_lds",   "relationship_event", "relationship_attribute", "relationship_lds",
 };
 
 // clang-format off
@@ -99,8 +93,7 @@ struct TagHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
 };
-using TagTable =
-    std::unordered_map<std::string, const BuiltinFactType*, TagHash, std::equal_to<>>;
+using TagTable = std::unordered_map<std::string, const BuiltinFactType*, TagHash, std::equal_to<>>;
 
 // The built-in types by upper-case tag; the first of each tag wins. The GEDCOM reader asks for
 // every line, so this is a table rather than a walk of the list.
@@ -130,9 +123,7 @@ std::optional<FactClass> fact_class_from_text(std::string_view text) {
   return std::nullopt;
 }
 
-bool is_couple_class(FactClass fact_class) {
-  return fact_class >= FactClass::RelationshipEvent;
-}
+bool is_couple_class(FactClass fact_class) { return fact_class >= FactClass::RelationshipEvent; }
 
 std::span<const BuiltinFactType> seed_fact_types() { return kBuiltinFactTypes; }
 

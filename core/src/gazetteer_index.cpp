@@ -1,14 +1,14 @@
 // The gazetteer's process-wide indexes: countries and regions by compact key, and the locality
 // index built from the seed localities and the two derived tables.
-#include "gazetteer_text.hpp"
-#include "kvr_core/gazetteer.hpp"
-#include "kvr_core/unicode.hpp"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <numbers>
+
+#include "gazetteer_text.hpp"
+#include "kvr_core/gazetteer.hpp"
+#include "kvr_core/unicode.hpp"
 
 namespace kvr_core::gazetteer {
 

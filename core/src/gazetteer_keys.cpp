@@ -1,11 +1,11 @@
 // Name folding of the gazetteer: every comparison of place names goes through these keys.
-#include "gazetteer_text.hpp"
-#include "kvr_core/gazetteer.hpp"
-#include "kvr_core/unicode.hpp"
-
 #include <unicode/uchar.h>
 
 #include <initializer_list>
+
+#include "gazetteer_text.hpp"
+#include "kvr_core/gazetteer.hpp"
+#include "kvr_core/unicode.hpp"
 
 namespace kvr_core::gazetteer {
 

@@ -1,13 +1,13 @@
 // Gazetteer lookups: which country a place text names, and which localities it may denote.
-#include "gazetteer_text.hpp"
-#include "kvr_core/gazetteer.hpp"
-#include "kvr_core/unicode.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <numbers>
 #include <unordered_map>
+
+#include "gazetteer_text.hpp"
+#include "kvr_core/gazetteer.hpp"
+#include "kvr_core/unicode.hpp"
 
 namespace kvr_core::gazetteer {
 

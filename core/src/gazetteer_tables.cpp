@@ -68,7 +68,8 @@ constexpr std::string_view kAltPG[] = {"British New Guinea"};
 constexpr std::string_view kAltPH[] = {"Philippine Islands"};
 constexpr std::string_view kAltPL[] = {"Polska"};
 constexpr std::string_view kAltRO[] = {"Rumania"};
-constexpr std::string_view kAltRU[] = {"Russian Federation", "USSR", "Soviet Union", "Soviet Russia"};
+constexpr std::string_view kAltRU[] = {"Russian Federation", "USSR", "Soviet Union",
+                                       "Soviet Russia"};
 constexpr std::string_view kAltRW[] = {"Ruanda"};
 constexpr std::string_view kAltKN[] = {"St Kitts and Nevis"};
 constexpr std::string_view kAltLC[] = {"St Lucia"};
@@ -94,8 +95,10 @@ constexpr std::string_view kAltTV[] = {"Ellice Islands"};
 constexpr std::string_view kAltUG[] = {"British Uganda"};
 constexpr std::string_view kAltUA[] = {"Ukrayina"};
 constexpr std::string_view kAltAE[] = {"UAE", "Trucial States"};
-constexpr std::string_view kAltGB[] = {"UK", "U.K.", "Great Britain", "England", "Scotland", "Wales", "Northern Ireland", "Britain"};
-constexpr std::string_view kAltUS[] = {"USA", "U.S.A.", "United States of America", "America", "US", "U.S.", "United States of America (USA)"};
+constexpr std::string_view kAltGB[] = {"UK",       "U.K.",  "Great Britain",    "England",
+                                       "Scotland", "Wales", "Northern Ireland", "Britain"};
+constexpr std::string_view kAltUS[] = {"USA", "U.S.A.", "United States of America",      "America",
+                                       "US",  "U.S.",   "United States of America (USA)"};
 constexpr std::string_view kAltVU[] = {"New Hebrides"};
 constexpr std::string_view kAltVA[] = {"Holy See", "Vatican"};
 constexpr std::string_view kAltVN[] = {"Viet Nam", "Annam"};

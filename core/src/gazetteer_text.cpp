@@ -1,9 +1,10 @@
 // Text helpers shared by the gazetteer's index builder and its lookups.
 #include "gazetteer_text.hpp"
-#include "kvr_core/unicode.hpp"
 
 #include <charconv>
 #include <cmath>
+
+#include "kvr_core/unicode.hpp"
 
 namespace kvr_core::gazetteer::text {
 

@@ -101,7 +101,9 @@ class Parser {
     out.start_ = here();
     Status status;
     switch (peek()) {
-      case 'n': status = parse_word("null"); break;
+      case 'n':
+        status = parse_word("null");
+        break;
       case 't':
         status = parse_word("true");
         out.data_ = true;
@@ -117,8 +119,12 @@ class Parser {
         out.data_ = std::move(text);
         break;
       }
-      case '[': status = parse_array(out); break;
-      case '{': status = parse_object(out); break;
+      case '[':
+        status = parse_array(out);
+        break;
+      case '{':
+        status = parse_object(out);
+        break;
       default:
         if (peek() == '-' || is_digit(peek())) {
           status = parse_number(out);
@@ -248,16 +254,34 @@ class Parser {
     if (at_end()) return error("EOF while parsing a string");
     char c = text_[i_++];
     switch (c) {
-      case '"': out += '"'; return std::nullopt;
-      case '\\': out += '\\'; return std::nullopt;
-      case '/': out += '/'; return std::nullopt;
-      case 'b': out += '\b'; return std::nullopt;
-      case 'f': out += '\f'; return std::nullopt;
-      case 'n': out += '\n'; return std::nullopt;
-      case 'r': out += '\r'; return std::nullopt;
-      case 't': out += '\t'; return std::nullopt;
-      case 'u': return parse_unicode_escape(out);
-      default: return error("invalid escape");
+      case '"':
+        out += '"';
+        return std::nullopt;
+      case '\\':
+        out += '\\';
+        return std::nullopt;
+      case '/':
+        out += '/';
+        return std::nullopt;
+      case 'b':
+        out += '\b';
+        return std::nullopt;
+      case 'f':
+        out += '\f';
+        return std::nullopt;
+      case 'n':
+        out += '\n';
+        return std::nullopt;
+      case 'r':
+        out += '\r';
+        return std::nullopt;
+      case 't':
+        out += '\t';
+        return std::nullopt;
+      case 'u':
+        return parse_unicode_escape(out);
+      default:
+        return error("invalid escape");
     }
   }
 
@@ -455,12 +479,24 @@ std::string debug_quoted(std::string_view text) {
   for (char c : text) {
     auto b = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (b < 0x20 || b == 0x7F) {
           out += fmt::format("\\u{{{:x}}}", b);
@@ -477,14 +513,22 @@ std::string debug_quoted(std::string_view text) {
 
 std::string Value::describe() const {
   switch (kind()) {
-    case Kind::Null: return "unit value";
-    case Kind::Boolean: return boolean() ? "boolean `true`" : "boolean `false`";
-    case Kind::Unsigned: return fmt::format("integer `{}`", unsigned_integer());
-    case Kind::Negative: return fmt::format("integer `{}`", negative_integer());
-    case Kind::Float: return fmt::format("floating point `{}`", float_text(floating()));
-    case Kind::String: return "string " + debug_quoted(string());
-    case Kind::Array: return "sequence";
-    case Kind::Object: return "map";
+    case Kind::Null:
+      return "unit value";
+    case Kind::Boolean:
+      return boolean() ? "boolean `true`" : "boolean `false`";
+    case Kind::Unsigned:
+      return fmt::format("integer `{}`", unsigned_integer());
+    case Kind::Negative:
+      return fmt::format("integer `{}`", negative_integer());
+    case Kind::Float:
+      return fmt::format("floating point `{}`", float_text(floating()));
+    case Kind::String:
+      return "string " + debug_quoted(string());
+    case Kind::Array:
+      return "sequence";
+    case Kind::Object:
+      return "map";
   }
   return {};
 }
@@ -583,10 +627,14 @@ Result<std::uint8_t> read_u8(const Value& v) { return read_integer<std::uint8_t>
 
 Result<double> read_f64(const Value& v) {
   switch (v.kind()) {
-    case Kind::Unsigned: return static_cast<double>(v.unsigned_integer());
-    case Kind::Negative: return static_cast<double>(v.negative_integer());
-    case Kind::Float: return v.floating();
-    default: return std::unexpected(invalid_type(v, "f64"));
+    case Kind::Unsigned:
+      return static_cast<double>(v.unsigned_integer());
+    case Kind::Negative:
+      return static_cast<double>(v.negative_integer());
+    case Kind::Float:
+      return v.floating();
+    default:
+      return std::unexpected(invalid_type(v, "f64"));
   }
 }
 
@@ -701,12 +749,18 @@ std::optional<Error> read_elements(const RecordSpec& spec, std::span<const Value
 
 nlohmann::ordered_json to_ordered_json(const Value& v) {
   switch (v.kind()) {
-    case Kind::Null: return nullptr;
-    case Kind::Boolean: return v.boolean();
-    case Kind::Unsigned: return v.unsigned_integer();
-    case Kind::Negative: return v.negative_integer();
-    case Kind::Float: return v.floating();
-    case Kind::String: return v.string();
+    case Kind::Null:
+      return nullptr;
+    case Kind::Boolean:
+      return v.boolean();
+    case Kind::Unsigned:
+      return v.unsigned_integer();
+    case Kind::Negative:
+      return v.negative_integer();
+    case Kind::Float:
+      return v.floating();
+    case Kind::String:
+      return v.string();
     case Kind::Array: {
       auto out = nlohmann::ordered_json::array();
       for (const Value& item : v.items()) out.push_back(to_ordered_json(item));
@@ -747,13 +801,27 @@ void append_string(std::string& out, std::string_view text) {
     }
     ++i;
     switch (b) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (b < 0x20) {
           out += "\\u00";

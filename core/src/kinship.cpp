@@ -47,8 +47,8 @@ std::vector<std::size_t> strong_components(const Adjacency& edges) {
   constexpr std::size_t kUnseen = std::numeric_limits<std::size_t>::max();
   const std::size_t n = edges.size();
   std::vector<std::size_t> order(n, kUnseen), low(n, 0), component(n, kUnseen);
-  std::vector<std::size_t> open;                            // visited, component not yet known
-  std::vector<std::pair<std::size_t, std::size_t>> calls;   // node, next edge to follow
+  std::vector<std::size_t> open;                           // visited, component not yet known
+  std::vector<std::pair<std::size_t, std::size_t>> calls;  // node, next edge to follow
   std::size_t counter = 0, components = 0;
   auto visit = [&](std::size_t v) {
     order[v] = low[v] = counter++;
@@ -227,7 +227,8 @@ std::vector<PersonId> KinGraph::lowest_common(const AncestorMap& a, const Ancest
   Adjacency below(common.size());
   for (std::size_t i = 0; i < common.size(); ++i) {
     for (const PersonId child : children_of(common[i])) {
-      if (const auto found = index.find(child); found != index.end()) below[i].push_back(found->second);
+      if (const auto found = index.find(child); found != index.end())
+        below[i].push_back(found->second);
     }
   }
   const std::vector<std::size_t> component = strong_components(below);
@@ -295,9 +296,9 @@ std::vector<KinResult> KinGraph::blood(PersonId first, PersonId second) const {
       std::vector<PersonId> path = path_to(a, representative);
       const std::vector<PersonId> down = path_to(b, representative);
       path.insert(path.end(), std::next(down.rbegin()), down.rend());
-      results.push_back(KinResult{blood_term(gens.first, gens.second, half, sex), std::string(kBlood),
-                                  gens, path_nature(a, b, representative), member,
-                                  std::move(path)});
+      results.push_back(KinResult{blood_term(gens.first, gens.second, half, sex),
+                                  std::string(kBlood), gens, path_nature(a, b, representative),
+                                  member, std::move(path)});
     }
   }
   std::ranges::stable_sort(results, {}, [](const KinResult& result) {
@@ -309,15 +310,23 @@ std::vector<KinResult> KinGraph::blood(PersonId first, PersonId second) const {
 
 std::vector<KinResult> KinGraph::relate(PersonId first, PersonId second) const {
   if (first == second) {
-    return {KinResult{blood_term(0, 0, false, Sex::Unknown), std::string(kSelf), Generations{0, 0},
-                      std::nullopt, {}, {first}}};
+    return {KinResult{blood_term(0, 0, false, Sex::Unknown),
+                      std::string(kSelf),
+                      Generations{0, 0},
+                      std::nullopt,
+                      {},
+                      {first}}};
   }
   if (std::vector<KinResult> related = blood(first, second); !related.empty()) return related;
 
   const Sex sex = sex_of(second);
   if (holds(spouses_of(first), second)) {
-    return {KinResult{std::string(word(Word::Spouse, sex)), std::string(kSpouse), std::nullopt,
-                      std::nullopt, {}, {first, second}}};
+    return {KinResult{std::string(word(Word::Spouse, sex)),
+                      std::string(kSpouse),
+                      std::nullopt,
+                      std::nullopt,
+                      {},
+                      {first, second}}};
   }
 
   std::vector<Ordered> found;

@@ -1,6 +1,7 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
-#include <fmt/format.h>
 
 #include "kvr_core/kinship.hpp"
 
@@ -45,10 +46,13 @@ std::string lineal(std::uint32_t generations, std::string_view base) {
 std::string_view word(Word which, Sex sex) {
   const Words& words = kWords[static_cast<std::size_t>(which)];
   switch (sex) {
-    case Sex::Male: return words.male;
-    case Sex::Female: return words.female;
+    case Sex::Male:
+      return words.male;
+    case Sex::Female:
+      return words.female;
     case Sex::Unknown:
-    case Sex::Other: break;
+    case Sex::Other:
+      break;
   }
   return words.neutral;
 }
@@ -61,10 +65,17 @@ std::string ordinal(std::uint32_t n) {
   std::string_view suffix = "th";
   if (n % 100 < 11 || n % 100 > 13) {
     switch (n % 10) {
-      case 1: suffix = "st"; break;
-      case 2: suffix = "nd"; break;
-      case 3: suffix = "rd"; break;
-      default: break;
+      case 1:
+        suffix = "st";
+        break;
+      case 2:
+        suffix = "nd";
+        break;
+      case 3:
+        suffix = "rd";
+        break;
+      default:
+        break;
     }
   }
   return fmt::format("{}{}", n, suffix);
@@ -82,8 +93,10 @@ std::string blood_term(std::uint32_t up, std::uint32_t down, bool half, Sex sex)
   if (up == 0) return lineal(down, word(Word::Child, sex));
   if (down == 0) return lineal(up, word(Word::Parent, sex));
   if (up == 1 && down == 1) return fmt::format("{}{}", h, word(Word::Sibling, sex));
-  if (up == 1) return fmt::format("{}{}{}", h, great_prefix(down - 2), word(Word::SiblingsChild, sex));
-  if (down == 1) return fmt::format("{}{}{}", h, great_prefix(up - 2), word(Word::ParentsSibling, sex));
+  if (up == 1)
+    return fmt::format("{}{}{}", h, great_prefix(down - 2), word(Word::SiblingsChild, sex));
+  if (down == 1)
+    return fmt::format("{}{}{}", h, great_prefix(up - 2), word(Word::ParentsSibling, sex));
   const std::uint32_t nearer = std::min(up, down), farther = std::max(up, down);
   std::string term = fmt::format("{}{} {}", h, ordinal(nearer - 1), kCousin);
   if (farther != nearer) term += fmt::format(" {}{}", farther - nearer, kRemoved);

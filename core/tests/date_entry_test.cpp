@@ -17,8 +17,8 @@ std::string not_calendar_date(std::string_view t) {
 }
 std::string read_as(std::string_view token, std::string_view reading, std::string_view order,
                     std::string_view other) {
-  return std::string(token) + " was read as " + std::string(reading) + " (" +
-         std::string(order) + " input). For " + std::string(other) +
+  return std::string(token) + " was read as " + std::string(reading) + " (" + std::string(order) +
+         " input). For " + std::string(other) +
          ", type the month name or change Date Input Format in Tools \u2192 Options.";
 }
 const std::string DOUBLE_NOTE_1752 =
@@ -112,11 +112,17 @@ const EntryCase ENTRY_CASES[] = {
     // the message names the text as typed, not the day-month swapped one
     refused("2/30/20", not_calendar_date("2/30/20"), MDY),
     // all-numeric dates and their reading
-    {"4/12/20", DMY, "4 Dec 2020",
+    {"4/12/20",
+     DMY,
+     "4 Dec 2020",
      {read_as("4/12/20", "4 Dec 2020", "Day-Month-Year", "12 Apr 2020")}},
-    {"4/12/20", MDY, "12 Apr 2020",
+    {"4/12/20",
+     MDY,
+     "12 Apr 2020",
      {read_as("4/12/20", "12 Apr 2020", "Month-Day-Year", "4 Dec 2020")}},
-    {"abt 04.12.1920", DMY, "ABT 4 Dec 1920",
+    {"abt 04.12.1920",
+     DMY,
+     "ABT 4 Dec 1920",
      {read_as("04.12.1920", "4 Dec 1920", "Day-Month-Year", "12 Apr 1920")}},
     {"13/4/20", DMY, "13 Apr 2020"},
     {"4/13/20", MDY, "13 Apr 2020"},
@@ -125,9 +131,13 @@ const EntryCase ENTRY_CASES[] = {
     {"10 Feb 1750", CUTOFF, "10 Feb 1750/51", {DOUBLE_NOTE_1752}},
     {"24 Mar 1750", CUTOFF, "24 Mar 1750/51", {DOUBLE_NOTE_1752}},
     {"Jan 1699", CUTOFF, "Jan 1699/00", {DOUBLE_NOTE_1752}},
-    {"bet 1 Jan 1700 and 1 Jun 1700", CUTOFF, "BET 1 Jan 1700/01 AND 1 Jun 1700",
+    {"bet 1 Jan 1700 and 1 Jun 1700",
+     CUTOFF,
+     "BET 1 Jan 1700/01 AND 1 Jun 1700",
      {DOUBLE_NOTE_1752}},
-    {"1/2/1750", {1752, false}, "1 Feb 1750/51",
+    {"1/2/1750",
+     {1752, false},
+     "1 Feb 1750/51",
      {read_as("1/2/1750", "1 Feb 1750", "Day-Month-Year", "2 Jan 1750"), DOUBLE_NOTE_1752}},
     {"25 Mar 1750", CUTOFF, "25 Mar 1750"},
     {"Mar 1750", CUTOFF, "Mar 1750"},
@@ -186,12 +196,9 @@ TEST(DateEntry, NamesEveryAmbiguousToken) {
 
 TEST(DateEntry, SwapsDayAndMonth) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"4/12/20", "12/4/20"},
-      {"abt  4-12-2020 ", "abt 12-4-2020"},
-      {"4.12.20", "12.4.20"},
-      {"1900-02-03", "1900-02-03"},
-      {"4/12", "4/12"},
-      {"4/12/20/1", "4/12/20/1"},
+      {"4/12/20", "12/4/20"}, {"abt  4-12-2020 ", "abt 12-4-2020"},
+      {"4.12.20", "12.4.20"}, {"1900-02-03", "1900-02-03"},
+      {"4/12", "4/12"},       {"4/12/20/1", "4/12/20/1"},
       {"4/x/20", "4/x/20"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(swap_day_month(in), out) << in;
@@ -203,8 +210,8 @@ TEST(DateEntry, RecognisesStrictYearsAndDays) {
       {"1699/0", false, true},   {"1750/52", false, false},  {"9999/00", false, false},
       {"1750/51", true, false},  {"190", false, true},       {"95", false, false},
       {"95", true, true},        {"0", true, false},         {"12345", true, false},
-      {"0000", true, false},     {"0000", false, true},
-      {"17/18", false, false},   {"1750/5x", false, false},
+      {"0000", true, false},     {"0000", false, true},      {"17/18", false, false},
+      {"1750/5x", false, false},
   };
   for (auto [text, era, ok] : years) EXPECT_EQ(is_year_token(text, era), ok) << text << era;
 

@@ -150,8 +150,7 @@ const ParseCase PARSE_CASES[] = {
     {"BEF @#DJULIAN@ 1700", val(Before{in(Calendar::Julian, pt(1700))})},
     {"@#DHEBREW@ BET 5700 AND @#DJULIAN@ 1700",
      val(Between{in(Calendar::Hebrew, pt(5700)), in(Calendar::Julian, pt(1700))})},
-    {"FROM @#DJULIAN@ 1700 TO 1710",
-     val(FromTo{in(Calendar::Julian, pt(1700)), pt(1710)})},
+    {"FROM @#DJULIAN@ 1700 TO 1710", val(FromTo{in(Calendar::Julian, pt(1700)), pt(1710)})},
     {"1 Jan 1700 @#DJULIAN@", exact(pt(1700, 1, 1))},
     // numbers that do not fit, and signs
     {"99999999999", phrase("99999999999")},
@@ -183,11 +182,11 @@ const WriteCase WRITE_CASES[] = {
     {exact(pt(nullopt, nullopt, 5)), "5", "5", nullopt, nullopt},
     {exact(pt(1900), Mod::About), "ABT 1900", "ABT 1900", "0000019000101", "0000019000101"},
     {exact(pt(1900), Mod::Calculated), "CAL 1900", "CAL 1900", "0000019000101", "0000019000101"},
-    {val(Before{pt(1900)}, Mod::About), "BEF 1900", "BEF 1900", "0000019000101",
-     "0000019000101", false},
+    {val(Before{pt(1900)}, Mod::About), "BEF 1900", "BEF 1900", "0000019000101", "0000019000101",
+     false},
     {val(After{pt(1900, 6)}), "AFT Jun 1900", "AFT JUN 1900", "0000019000601", "0000019000601"},
-    {val(Between{pt(1900), pt(1910)}, Mod::About), "ABT BET 1900 AND 1910",
-     "ABT BET 1900 AND 1910", "0000019000101", "0000019100101"},
+    {val(Between{pt(1900), pt(1910)}, Mod::About), "ABT BET 1900 AND 1910", "ABT BET 1900 AND 1910",
+     "0000019000101", "0000019100101"},
     {val(Between{pt(nullopt, 1), pt(1910)}), "BET Jan AND 1910", "BET JAN AND 1910", nullopt,
      "0000019100101"},
     {val(FromTo{pt(1900), pt(1910)}, Mod::Estimated), "FROM 1900 TO 1910", "FROM 1900 TO 1910",
@@ -218,19 +217,19 @@ const WriteCase WRITE_CASES[] = {
                 std::numeric_limits<std::int32_t>::min())),
      "-2147483648/48", "-2147483648/48", "0-21474836480101", "0-21474836480101", false},
     // calendars: every calendar but the Gregorian one is named, so that it reads back
-    {exact(in(Calendar::Hebrew, pt(5700, nullopt, 1))), "@#DHEBREW@ 1 5700",
-     "@#DHEBREW@ 1 5700", "0000057000101", "0000057000101"},
-    {exact(in(Calendar::Julian, pt(1700, 1, 1))), "@#DJULIAN@ 1 Jan 1700",
-     "@#DJULIAN@ 1 JAN 1700", "0000017000101", "0000017000101"},
+    {exact(in(Calendar::Hebrew, pt(5700, nullopt, 1))), "@#DHEBREW@ 1 5700", "@#DHEBREW@ 1 5700",
+     "0000057000101", "0000057000101"},
+    {exact(in(Calendar::Julian, pt(1700, 1, 1))), "@#DJULIAN@ 1 Jan 1700", "@#DJULIAN@ 1 JAN 1700",
+     "0000017000101", "0000017000101"},
     {exact(in(Calendar::Julian, pt(1700)), Mod::About), "ABT @#DJULIAN@ 1700",
      "ABT @#DJULIAN@ 1700", "0000017000101", "0000017000101"},
     {val(Exact{in(Calendar::Julian, pt(1700))}, Mod::Interpreted, "old style"),
      "INT @#DJULIAN@ 1700 (old style)", "INT @#DJULIAN@ 1700 (old style)", "0000017000101",
      "0000017000101"},
-    {val(Before{in(Calendar::Julian, pt(1700))}), "BEF @#DJULIAN@ 1700",
-     "BEF @#DJULIAN@ 1700", "0000017000101", "0000017000101"},
-    {exact(in(Calendar::FrenchRepublican, pt(1812))), "@#DFRENCH R@ 1812",
-     "@#DFRENCH R@ 1812", "0000018120101", "0000018120101"},
+    {val(Before{in(Calendar::Julian, pt(1700))}), "BEF @#DJULIAN@ 1700", "BEF @#DJULIAN@ 1700",
+     "0000017000101", "0000017000101"},
+    {exact(in(Calendar::FrenchRepublican, pt(1812))), "@#DFRENCH R@ 1812", "@#DFRENCH R@ 1812",
+     "0000018120101", "0000018120101"},
     {exact(in(Calendar::Unknown, pt(1900))), "@#DUNKNOWN@ 1900", "@#DUNKNOWN@ 1900",
      "0000019000101", "0000019000101"},
     // a month outside the tables is written as its number
@@ -265,7 +264,7 @@ TEST(DateText, ReadsBackWhatItWrites) {
 TEST(DateText, SortKeysOrderErasAndYears) {
   auto key = [](const DatePart& p) { return *exact(p).sort_keys().first; };
   EXPECT_LT(key(pt(1900, 12, 31)), key(pt(1901)));
-  EXPECT_LT(key(pt(2020)), key(bc(pt(1))));    // every date before the era sorts last
+  EXPECT_LT(key(pt(2020)), key(bc(pt(1))));      // every date before the era sorts last
   EXPECT_LT(key(bc(pt(44))), key(bc(pt(100))));  // with larger years later
   EXPECT_EQ(key(pt(1900)).substr(1, 8), "00001900");
 }
@@ -411,10 +410,8 @@ TEST(DateReading, StripsEraSuffixes) {
 
 TEST(DateReading, SeparatesTokensButKeepsDoubleYears) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"4-Dec-2020", "4 Dec 2020"},
-      {"Dec. 4, 1750/51", "Dec  4   1750/51"},
-      {"1900-01-02", "1900-01-02"},
-      {"Dec 12345/6", "Dec 12345 6"},
+      {"4-Dec-2020", "4 Dec 2020"},         {"Dec. 4, 1750/51", "Dec  4   1750/51"},
+      {"1900-01-02", "1900-01-02"},         {"Dec 12345/6", "Dec 12345 6"},
       {"Dec 1750/12345", "Dec 1750 12345"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(separate_tokens(in), out) << in;
@@ -428,8 +425,8 @@ TEST(DateReading, ReadsYearsAndMonthNames) {
   EXPECT_EQ(parse_year_part("3000000000"), nullopt);
 
   const std::pair<std::string_view, std::optional<std::uint8_t>> months[] = {
-      {"jan", 1}, {"FEBRUARY", 2}, {"Sept.", 9}, {"sep", 9}, {"May", 5}, {"dec", 12},
-      {"janu", nullopt}, {"dec..", nullopt}, {"", nullopt}, {"TSH", nullopt},
+      {"jan", 1},  {"FEBRUARY", 2},   {"Sept.", 9},       {"sep", 9},    {"May", 5},
+      {"dec", 12}, {"janu", nullopt}, {"dec..", nullopt}, {"", nullopt}, {"TSH", nullopt},
   };
   for (auto [word, month] : months) EXPECT_EQ(month_number(word), month) << word;
 }

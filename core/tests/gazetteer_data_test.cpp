@@ -1,10 +1,10 @@
 // Sanity checks on the compiled-in tables. One test, so that the real index (large under the
 // sanitizers) is built once per run.
-#include "kvr_core/gazetteer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "kvr_core/gazetteer.hpp"
 
 namespace gz = kvr_core::gazetteer;
 

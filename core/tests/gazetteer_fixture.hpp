@@ -1,9 +1,9 @@
 // A small gazetteer in the two table formats, with the awkward lines the loaders must skip.
 #pragma once
 
-#include "kvr_core/gazetteer.hpp"
-
 #include <string_view>
+
+#include "kvr_core/gazetteer.hpp"
 
 namespace gazetteer_fixture {
 

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "gazetteer_fixture.hpp"
 #include "kvr_core/gazetteer.hpp"
-
-#include <gtest/gtest.h>
 
 namespace gz = kvr_core::gazetteer;
 

@@ -1,9 +1,9 @@
-#include "kvr_core/gazetteer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
+
+#include "kvr_core/gazetteer.hpp"
 
 namespace gz = kvr_core::gazetteer;
 using Tokens = std::vector<std::string>;

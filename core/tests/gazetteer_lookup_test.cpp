@@ -1,9 +1,9 @@
-#include "gazetteer_fixture.hpp"
-#include "kvr_core/gazetteer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include "gazetteer_fixture.hpp"
+#include "kvr_core/gazetteer.hpp"
 
 namespace gz = kvr_core::gazetteer;
 using gz::Fit;

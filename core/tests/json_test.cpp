@@ -79,9 +79,12 @@ json::Result<Condition> read_condition(const json::Value& v) {
     return Condition(std::move(*out));
   };
   switch (tag->index) {
-    case 0: return read(person);
-    case 1: return read(ancestors);
-    default: return read(criteria);
+    case 0:
+      return read(person);
+    case 1:
+      return read(ancestors);
+    default:
+      return read(criteria);
   }
 }
 

@@ -63,10 +63,10 @@ TEST(KinshipTerms, BloodTermsBySex) {
 
 TEST(KinshipTerms, Ordinals) {
   const std::pair<std::uint32_t, const char*> cases[] = {
-      {0, "0th"},     {1, "1st"},     {2, "2nd"},     {3, "3rd"},     {4, "4th"},
-      {11, "11th"},   {12, "12th"},   {13, "13th"},   {21, "21st"},   {22, "22nd"},
-      {23, "23rd"},   {101, "101st"}, {111, "111th"}, {112, "112th"}, {113, "113th"},
-      {4294967295u, "4294967295th"},
+      {0, "0th"},     {1, "1st"},     {2, "2nd"},     {3, "3rd"},
+      {4, "4th"},     {11, "11th"},   {12, "12th"},   {13, "13th"},
+      {21, "21st"},   {22, "22nd"},   {23, "23rd"},   {101, "101st"},
+      {111, "111th"}, {112, "112th"}, {113, "113th"}, {4294967295u, "4294967295th"},
   };
   for (const auto& [n, text] : cases) EXPECT_EQ(ordinal(n), text) << n;
 }
@@ -93,7 +93,8 @@ TEST(KinshipTerms, SiblingInLawTakesHalfFromTheSiblingTerm) {
       {Sex::Other, "half", "sibling-in-law"},
       {Sex::Male, "", "brother-in-law"},
   };
-  for (const Case& c : cases) EXPECT_EQ(sibling_in_law_term(c.sex, c.sibling), c.expected) << c.sibling;
+  for (const Case& c : cases)
+    EXPECT_EQ(sibling_in_law_term(c.sex, c.sibling), c.expected) << c.sibling;
 }
 
 TEST(KinshipTerms, WordsAndPossessive) {
@@ -109,7 +110,8 @@ TEST(KinshipTerms, WordsAndPossessive) {
 // ---- Building the graph
 
 TEST(KinGraph, BirthNatures) {
-  for (const char* nature : {"", "  ", "birth", "BIRTH", " Natural ", "biological", "BioLogical\t"}) {
+  for (const char* nature :
+       {"", "  ", "birth", "BIRTH", " Natural ", "biological", "BioLogical\t"}) {
     EXPECT_TRUE(is_birth_nature(nature)) << '"' << nature << '"';
   }
   for (const char* nature : {"adopted", "unknown", "foster", "births", "step", "birth mother"}) {
@@ -194,9 +196,30 @@ TEST(KinGraph, PathToEndsOnAMapWhoseLinksLoop) {
 // ---- Relationship search on one family
 
 enum : PersonId {
-  kGrandpa = 1, kGrandma, kFather, kMother, kUncle, kUnclesWife, kMe, kSister, kCousin,
-  kCousinsHusband, kWife, kWifesMother, kWifesBrother, kStepson, kWifesEx, kDaughter, kSonInLaw,
-  kStepmother, kHalfBrother, kWifesGrandpa, kWifesAunt, kWifesCousin, kAdoptedCousin, kStranger,
+  kGrandpa = 1,
+  kGrandma,
+  kFather,
+  kMother,
+  kUncle,
+  kUnclesWife,
+  kMe,
+  kSister,
+  kCousin,
+  kCousinsHusband,
+  kWife,
+  kWifesMother,
+  kWifesBrother,
+  kStepson,
+  kWifesEx,
+  kDaughter,
+  kSonInLaw,
+  kStepmother,
+  kHalfBrother,
+  kWifesGrandpa,
+  kWifesAunt,
+  kWifesCousin,
+  kAdoptedCousin,
+  kStranger,
 };
 
 KinGraph family() {
@@ -212,9 +235,10 @@ KinGraph family() {
   const struct {
     PersonId child, father, mother;
   } births[] = {
-      {kFather, kGrandpa, kGrandma}, {kUncle, kGrandpa, kGrandma}, {kMe, kFather, kMother},
-      {kSister, kFather, kMother},   {kCousin, kUncle, kUnclesWife}, {kStepson, kWifesEx, kWife},
-      {kDaughter, kMe, kWife},       {kHalfBrother, kFather, kStepmother},
+      {kFather, kGrandpa, kGrandma},  {kUncle, kGrandpa, kGrandma},
+      {kMe, kFather, kMother},        {kSister, kFather, kMother},
+      {kCousin, kUncle, kUnclesWife}, {kStepson, kWifesEx, kWife},
+      {kDaughter, kMe, kWife},        {kHalfBrother, kFather, kStepmother},
   };
   for (const auto& b : births) {
     graph.add_parent(b.child, b.father, "birth");
@@ -289,27 +313,63 @@ TEST(KinGraph, ResultsCarryGenerationsAncestorsAndPath) {
   };
   const Case cases[] = {
       {kMe, kMe, {"same person", "self", Generations{0, 0}, std::nullopt, {}, {kMe}}},
-      {kMe, kGrandpa,
-       {"grandfather", "blood", Generations{2, 0}, std::nullopt, {kGrandpa}, {kMe, kFather, kGrandpa}}},
-      {kGrandpa, kMe,
-       {"grandson", "blood", Generations{0, 2}, std::nullopt, {kGrandpa}, {kGrandpa, kFather, kMe}}},
-      {kMe, kSister,
-       {"sister", "blood", Generations{1, 1}, std::nullopt, {kFather, kMother}, {kMe, kFather, kSister}}},
-      {kMe, kAdoptedCousin,
-       {"1st cousin", "blood", Generations{2, 2}, "adopted", {kGrandpa, kGrandma},
+      {kMe,
+       kGrandpa,
+       {"grandfather",
+        "blood",
+        Generations{2, 0},
+        std::nullopt,
+        {kGrandpa},
+        {kMe, kFather, kGrandpa}}},
+      {kGrandpa,
+       kMe,
+       {"grandson",
+        "blood",
+        Generations{0, 2},
+        std::nullopt,
+        {kGrandpa},
+        {kGrandpa, kFather, kMe}}},
+      {kMe,
+       kSister,
+       {"sister",
+        "blood",
+        Generations{1, 1},
+        std::nullopt,
+        {kFather, kMother},
+        {kMe, kFather, kSister}}},
+      {kMe,
+       kAdoptedCousin,
+       {"1st cousin",
+        "blood",
+        Generations{2, 2},
+        "adopted",
+        {kGrandpa, kGrandma},
         {kMe, kFather, kGrandpa, kUncle, kAdoptedCousin}}},
       {kMe, kWife, {"wife", "spouse", std::nullopt, std::nullopt, {}, {kMe, kWife}}},
-      {kMe, kStepson,
+      {kMe,
+       kStepson,
        {"stepson", "in-law", Generations{0, 1}, std::nullopt, {kWife}, {kMe, kWife, kStepson}}},
-      {kMe, kStepmother,
-       {"stepmother", "in-law", Generations{1, 0}, std::nullopt, {kFather}, {kMe, kFather, kStepmother}}},
-      {kMe, kCousinsHusband,
-       {"1st cousin's husband", "in-law", Generations{2, 2}, std::nullopt, {kGrandpa, kGrandma},
+      {kMe,
+       kStepmother,
+       {"stepmother",
+        "in-law",
+        Generations{1, 0},
+        std::nullopt,
+        {kFather},
+        {kMe, kFather, kStepmother}}},
+      {kMe,
+       kCousinsHusband,
+       {"1st cousin's husband",
+        "in-law",
+        Generations{2, 2},
+        std::nullopt,
+        {kGrandpa, kGrandma},
         {kMe, kFather, kGrandpa, kUncle, kCousin, kCousinsHusband}}},
   };
   const KinGraph graph = family();
   for (const Case& c : cases) {
-    EXPECT_THAT(graph.relate(c.first, c.second), ElementsAre(c.expected)) << c.first << " -> " << c.second;
+    EXPECT_THAT(graph.relate(c.first, c.second), ElementsAre(c.expected))
+        << c.first << " -> " << c.second;
   }
 }
 
@@ -342,7 +402,7 @@ TEST(KinGraph, NonBirthNatureIsReportedLowerCased) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {" Adopted ", "adopted"}, {"FOSTER", "foster"}, {"unknown", "unknown"},
+      {" Adopted ", "adopted"}, {"FOSTER", "foster"},       {"unknown", "unknown"},
       {"Birth", std::nullopt},  {" natural", std::nullopt}, {"BIOLOGICAL ", std::nullopt},
       {"", std::nullopt},
   };

@@ -55,11 +55,17 @@ TEST(Unicode, LossyDecodingReplacesMaximalSubparts) {
     std::string in, out;
   } cases[] = {
       {"plain", "plain"},
-      {"a\xFF" "b", "a\uFFFD" "b"},
-      {"\xE2\x82", "\uFFFD"},                    // truncated three-byte sequence: one mark
-      {"\xE2\x82" "x", "\uFFFD" "x"},
-      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},    // surrogate: each byte is its own subpart
-      {"\xC0\xAF", "\uFFFD\uFFFD"},              // overlong
+      {"a\xFF"
+       "b",
+       "a\uFFFD"
+       "b"},
+      {"\xE2\x82", "\uFFFD"},  // truncated three-byte sequence: one mark
+      {"\xE2\x82"
+       "x",
+       "\uFFFD"
+       "x"},
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // surrogate: each byte is its own subpart
+      {"\xC0\xAF", "\uFFFD\uFFFD"},            // overlong
       {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"\uFFFD", "\uFFFD"},
   };

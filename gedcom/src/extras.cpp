@@ -178,8 +178,7 @@ void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras) {
 }
 
 void fill_extras(LineRef node, std::span<const std::string_view> known, ExchangeExtras& extras) {
-  fill_extras_if(
-      node, [known](std::string_view tag) { return contains(known, tag); }, extras);
+  fill_extras_if(node, [known](std::string_view tag) { return contains(known, tag); }, extras);
 }
 
 std::vector<NestedUnknown> nested_unknown(LineRef node, std::span<const std::string_view> known) {

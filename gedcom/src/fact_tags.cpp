@@ -15,6 +15,8 @@ bool is_builtin_tag(std::string_view tag) {
   return tags.contains(tag);
 }
 
-bool is_couple_tag(std::string_view tag) { return fact_types::is_couple_class(fact_types::default_class_for_tag(tag)); }
+bool is_couple_tag(std::string_view tag) {
+  return fact_types::is_couple_class(fact_types::default_class_for_tag(tag));
+}
 
 }  // namespace kvr_gedcom::detail

@@ -110,8 +110,7 @@ void fill_identifier(LineRef line, GFact& fact) {
   fact.tag = line.tag();
   fact.value = line.text_value();
   ExchangeExtras extras;
-  fill_extras_if(
-      line, [](std::string_view) { return false; }, extras);
+  fill_extras_if(line, [](std::string_view) { return false; }, extras);
   fact.extras = std::move(extras);
 }
 

@@ -64,8 +64,7 @@ OptionalText first_pointer(LineRef record, std::string_view tag) {
 void fill_family(LineRef record, FamRecord& family) {
   family.xref = xref_of(record.xref());
   ExchangeExtras extras;
-  detail::fill_extras_if(
-      record, [](std::string_view tag) { return is_family_known(tag); }, extras);
+  detail::fill_extras_if(record, [](std::string_view tag) { return is_family_known(tag); }, extras);
   family.husband = first_pointer(record, "HUSB");
   family.wife = first_pointer(record, "WIFE");
   for (LineRef line : record.children()) {

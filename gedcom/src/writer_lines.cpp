@@ -158,8 +158,8 @@ namespace {
 // lines, and so is each of its CONT lines. A CONC line continues the last text line above it
 // even when other sub-lines stand between them, as the reader joins the text.
 Node joined_conc(const Node& node) {
-  Node joined{.level = node.level, .xref = node.xref, .tag = node.tag, .value = node.value,
-              .children = {}};
+  Node joined{
+      .level = node.level, .xref = node.xref, .tag = node.tag, .value = node.value, .children = {}};
   std::optional<std::size_t> last_cont;
   for (const Node& child : node.children) {
     if (child.tag != "CONC") {

@@ -11,8 +11,8 @@ namespace kvr_gedcom {
 namespace {
 
 using testing::ElementsAre;
-using testing_support::split_lines;
 using testing_support::line;
+using testing_support::split_lines;
 
 NestedUnknown nested(std::string tag, std::uint64_t occurrence, std::optional<std::string> value,
                      std::vector<Node> children, std::optional<std::int64_t> identity = {}) {

@@ -120,15 +120,14 @@ TEST(WriterLines, KeptConcLinesAreJoinedInGedcom7) {
   };
   Node node = kept("_NOTE", "ab");
   // A CONC line after another sub-line still continues the text, as the reader joins it.
-  node.children = {kept("CONC", "cd"), kept("CONT", "ef"), kept("CONC", "gh"), kept("_X", "1"),
-                   kept("CONC", {}), kept("CONC", "ij")};
+  node.children = {kept("CONC", "cd"), kept("CONT", "ef"), kept("CONC", "gh"),
+                   kept("_X", "1"),    kept("CONC", {}),   kept("CONC", "ij")};
   Writer seven{.out = {}, .gedcom7 = true};
   write_node(seven, 1, node);
   EXPECT_EQ(seven.out, "1 _NOTE abcd\n2 CONT efghij\n2 _X 1\n");
   Writer five;
   write_node(five, 1, node);
-  EXPECT_EQ(five.out,
-            "1 _NOTE ab\n2 CONC cd\n2 CONT ef\n2 CONC gh\n2 _X 1\n2 CONC\n2 CONC ij\n");
+  EXPECT_EQ(five.out, "1 _NOTE ab\n2 CONC cd\n2 CONT ef\n2 CONC gh\n2 _X 1\n2 CONC\n2 CONC ij\n");
 }
 
 TEST(WriterLines, PrivateMark) {

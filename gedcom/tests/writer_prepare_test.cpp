@@ -13,8 +13,8 @@ namespace {
 using testing::Contains;
 using testing::ElementsAre;
 using testing::Not;
-using testing_support::record_lines;
 using testing_support::line;
+using testing_support::record_lines;
 
 GMedia inline_media(std::string file, std::optional<std::string> xref = {}) {
   GMedia m;

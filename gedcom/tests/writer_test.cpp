@@ -13,10 +13,10 @@ namespace {
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testing_support::line;
 using testing_support::options;
 using testing_support::record_lines;
 using testing_support::split_lines;
-using testing_support::line;
 
 std::string declaration(std::string_view tag) {
   return "2 TAG " + std::string(tag) + " " + std::string(kExtensionDocs) + "#" + std::string(tag);

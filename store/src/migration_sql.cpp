@@ -797,9 +797,24 @@ ALTER TABLE osmr_metadata RENAME TO kvr_metadata;
 }  // namespace
 
 const std::array<Migration, 18> MIGRATIONS = {{
-    {1, V1},   {2, V2},   {3, V3},   {4, V4},   {5, V5},   {6, V6},
-    {7, V7},   {8, V8},   {9, V9},   {10, V10}, {11, V11}, {12, V12},
-    {13, V13}, {14, V14}, {15, V15}, {16, V16}, {17, V17}, {18, V18},
+    {1, V1},
+    {2, V2},
+    {3, V3},
+    {4, V4},
+    {5, V5},
+    {6, V6},
+    {7, V7},
+    {8, V8},
+    {9, V9},
+    {10, V10},
+    {11, V11},
+    {12, V12},
+    {13, V13},
+    {14, V14},
+    {15, V15},
+    {16, V16},
+    {17, V17},
+    {18, V18},
 }};
 
 }  // namespace kvr_store::migrations

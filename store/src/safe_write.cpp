@@ -153,7 +153,7 @@ Outcome<> check_destination(const std::filesystem::path& destination,
         return std::unexpected(SafeWriteError::same_as_source(destination));
     }
   }
-  struct stat info {};
+  struct stat info{};
   if (::lstat(destination.c_str(), &info) == 0)
     return std::unexpected(SafeWriteError::exists(destination));
   return {};

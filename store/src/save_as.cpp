@@ -48,7 +48,7 @@ std::string copied_extension(const fs::path& path) {
 }
 
 bool names_regular_file(const fs::path& path) {
-  struct stat info {};
+  struct stat info{};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

@@ -135,9 +135,9 @@ TEST(ParentNatureUpgrade, FailureMakesTheOpenFailAndWritesNothing) {
   test::build_version(path, 18);
   {
     auto db = test::raw_connection(path);
-    ok(db.execute_batch(
-        "CREATE TRIGGER refuse_setting BEFORE INSERT ON setting "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    ok(
+        db.execute_batch("CREATE TRIGGER refuse_setting BEFORE INSERT ON setting "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
   }
   EXPECT_EQ(test::error_text(Store::open_kvr(path)), "database: refused");
   auto db = test::raw_connection(path);

@@ -1,6 +1,7 @@
 #include "kvr_zip/reader.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,8 +11,6 @@
 #include <cerrno>
 #include <memory>
 #include <span>
-
-#include <fmt/format.h>
 
 #include "le.hpp"
 #include "signatures.hpp"
@@ -97,8 +96,7 @@ std::expected<Directory, ZipError> find_directory(int fd, std::uint64_t file_siz
     if (le::get32(locator, 0) == kZip64LocatorSignature) {
       std::uint64_t zip64_end = le::get64(locator, 8);
       std::uint64_t record_end = 0;
-      if (add_overflows(zip64_end, kZip64EndSize, record_end) ||
-          record_end > end - kLocatorSize) {
+      if (add_overflows(zip64_end, kZip64EndSize, record_end) || record_end > end - kLocatorSize) {
         return corrupt("ZIP64 end record out of range");
       }
       std::array<std::uint8_t, kZip64EndSize> record{};
@@ -130,9 +128,9 @@ std::expected<void, ZipError> apply_zip64(ZipEntry& entry, std::span<const std::
     if (id == 1) {
       std::span<const std::uint8_t> values = extra.subspan(at + 4, length);
       std::size_t next = 0;
-      for (auto [field, value] : {std::pair{&entry.uncompressed_size, usize},
-                                  std::pair{&entry.compressed_size, csize},
-                                  std::pair{&entry.local_header_offset, offset}}) {
+      for (auto [field, value] :
+           {std::pair{&entry.uncompressed_size, usize}, std::pair{&entry.compressed_size, csize},
+            std::pair{&entry.local_header_offset, offset}}) {
         if (value != kMax32) continue;
         if (next + 8 > values.size()) {
           return corrupt(fmt::format("ZIP64 sizes incomplete for {}", entry.name));
@@ -196,7 +194,8 @@ class RangeReader {
 
   // At most buffer.size() bytes by one positional read; 0 at the end of the range.
   std::expected<std::size_t, ZipError> read(std::span<std::uint8_t> buffer) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end_ - offset_));
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end_ - offset_));
     if (want == 0) return 0;
     for (;;) {
       ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(offset_));
@@ -302,7 +301,7 @@ std::expected<std::uint64_t, ZipError> copy_deflated(RangeReader& range, EntryCh
 std::expected<ZipArchive, ZipError> ZipArchive::open(const std::filesystem::path& path) {
   auto file = File::open(path, O_RDONLY);
   if (!file) return fail(ZipError::io(file.error()));
-  struct stat status {};
+  struct stat status{};
   if (::fstat(file->fd(), &status) != 0) return fail(ZipError::io(last_error()));
   return parse(std::move(*file), static_cast<std::uint64_t>(status.st_size));
 }
@@ -325,7 +324,7 @@ std::expected<ZipArchive, ZipError> ZipArchive::parse(File file, std::uint64_t s
 }
 
 std::expected<std::uint64_t, ZipError> ZipArchive::copy_entry(std::size_t index,
-                                                               ByteWriter& sink) const {
+                                                              ByteWriter& sink) const {
   if (index >= entries_.size()) return corrupt("entry index out of range");
   const ZipEntry& entry = entries_[index];
   std::uint64_t header_end = 0;
@@ -361,8 +360,8 @@ std::expected<Bytes, ZipError> ZipArchive::read(std::size_t index) const {
   if (index < entries_.size()) {
     const ZipEntry& entry = entries_[index];
     if (entry.uncompressed_size > kMaxInMemoryEntry) {
-      return fail({ZipError::TooLarge{fmt::format("{} is too large to load into memory",
-                                                  entry.name)}});
+      return fail(
+          {ZipError::TooLarge{fmt::format("{} is too large to load into memory", entry.name)}});
     }
     // Reserve no more than the data could hold, so that a lying size costs no memory.
     std::uint64_t stored = std::min(entry.compressed_size, size_);
@@ -450,8 +449,8 @@ std::expected<std::filesystem::path, ZipError> extract_entry(const ZipArchive& a
   }
   if (is_folder) return target;
 
-  int fd = ::openat(dir->fd(), last.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd =
+      ::openat(dir->fd(), last.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return io_failure();
   File file(fd);
   FdWriter sink(file.fd());

@@ -7,7 +7,7 @@ namespace kvr_zip {
 namespace {
 
 struct Lead {
-  int continuations;                 // -1: not a lead byte
+  int continuations;                  // -1: not a lead byte
   std::uint8_t second_lo, second_hi;  // the allowed range of the first continuation byte
 };
 

@@ -1,13 +1,12 @@
 #include "kvr_zip/writer.hpp"
 
+#include <fmt/format.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-
-#include <fmt/format.h>
 
 #include "signatures.hpp"
 
@@ -41,8 +40,8 @@ std::uint32_t field32(std::uint64_t value, std::uint64_t max32) {
 std::expected<void, ZipError> write_at(int fd, const Bytes& bytes, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                         static_cast<off_t>(offset + done));
+    ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return io_failure(last_error());
     done += static_cast<std::size_t>(n);
@@ -99,8 +98,7 @@ std::expected<ZipWriter, ZipError> ZipWriter::create(File file, ZipLimits limits
                    std::move(deflater));
 }
 
-std::expected<EntrySizes, ZipError> ZipWriter::add_entry(std::string_view name,
-                                                         ByteReader& source,
+std::expected<EntrySizes, ZipError> ZipWriter::add_entry(std::string_view name, ByteReader& source,
                                                          std::uint64_t size_hint) {
   if (failed_) return fail({ZipError::Corrupt{"an earlier entry could not be written"}});
   auto sizes = write_entry(name, source, size_hint);
@@ -126,9 +124,9 @@ std::expected<EntrySizes, ZipError> ZipWriter::write_entry(std::string_view name
   put16(header, kMethodDeflate);
   put16(header, kTime);
   put16(header, kDate);
-  put32(header, 0);                      // CRC-32, patched
-  put32(header, zip64 ? kMax32 : 0);     // compressed size, patched unless ZIP64
-  put32(header, zip64 ? kMax32 : 0);     // uncompressed size, likewise
+  put32(header, 0);                   // CRC-32, patched
+  put32(header, zip64 ? kMax32 : 0);  // compressed size, patched unless ZIP64
+  put32(header, zip64 ? kMax32 : 0);  // uncompressed size, likewise
   put16(header, static_cast<std::uint16_t>(name.size()));
   put16(header, zip64 ? 20 : 0);
   header.insert(header.end(), name.begin(), name.end());
@@ -176,8 +174,8 @@ std::expected<EntrySizes, ZipError> ZipWriter::deflate_source(std::string_view n
   EntrySizes sizes;
   // Refused as soon as it happens rather than after gigabytes more have been written.
   auto too_large = [&] {
-    return !zip64 && (sizes.uncompressed_size >= limits_.max32 ||
-                      sizes.compressed_size >= limits_.max32);
+    return !zip64 &&
+           (sizes.uncompressed_size >= limits_.max32 || sizes.compressed_size >= limits_.max32);
   };
   auto grew = [&] {
     return fail({ZipError::TooLarge{
@@ -188,8 +186,7 @@ std::expected<EntrySizes, ZipError> ZipWriter::deflate_source(std::string_view n
     if (!n && n.error() == std::errc::interrupted) continue;
     if (!n) return io_failure(n.error());
     if (*n == 0) break;
-    sizes.crc32 = static_cast<std::uint32_t>(
-        crc32_z(sizes.crc32, deflater_->input.data(), *n));
+    sizes.crc32 = static_cast<std::uint32_t>(crc32_z(sizes.crc32, deflater_->input.data(), *n));
     sizes.uncompressed_size += *n;
     stream.next_in = deflater_->input.data();
     stream.avail_in = static_cast<uInt>(*n);

@@ -22,7 +22,9 @@ class ReaderTest : public ::testing::Test {
     write_file(path, bytes);
     return path;
   }
-  std::expected<ZipArchive, ZipError> open(const Bytes& bytes) { return ZipArchive::open(save(bytes)); }
+  std::expected<ZipArchive, ZipError> open(const Bytes& bytes) {
+    return ZipArchive::open(save(bytes));
+  }
 
   kvr_test::TempDir dir_;
 };
@@ -31,7 +33,8 @@ TEST_F(ReaderTest, ReadsStoredAndDeflatedEntriesAcrossManyChunks) {
   Bytes text = lines(20000);  // about 600 KB
   Bytes random = noise(200000);
   auto archive = open(build({stored("a.txt", text), deflated("dir/b.txt", text),
-                             deflated("random.bin", random), stored("empty", {})}).bytes);
+                             deflated("random.bin", random), stored("empty", {})})
+                          .bytes);
   ASSERT_TRUE(archive) << archive.error().message();
   ASSERT_EQ(archive->entries().size(), 4u);
   EXPECT_EQ(archive->entries()[1].name, "dir/b.txt");
@@ -106,25 +109,46 @@ TEST_F(ReaderTest, RefusesBrokenDirectories) {
   auto sizes_ff = [](RawEntry& e) { e.usize32 = e.csize32 = 0xFFFFFFFF; };
   const std::vector<OpenFailure> cases = {
       {"count 0xFFFF without ZIP64",
-       [] { Built b = one_entry(); return patched(b, b.end_offset + 10, 0xFFFF, 2); },
+       [] {
+         Built b = one_entry();
+         return patched(b, b.end_offset + 10, 0xFFFF, 2);
+       },
        "corrupt archive: too many entries or too large without a ZIP64 end record"},
       {"offset 0xFFFFFFFF without ZIP64",
-       [] { Built b = one_entry(); return patched(b, b.end_offset + 16, 0xFFFFFFFF, 4); },
+       [] {
+         Built b = one_entry();
+         return patched(b, b.end_offset + 16, 0xFFFFFFFF, 4);
+       },
        "corrupt archive: too many entries or too large without a ZIP64 end record"},
       {"ZIP64 locator past the end",
-       [] { Built b = one_entry({}, true); return patched(b, b.locator_offset + 8, b.locator_offset - 55, 8); },
+       [] {
+         Built b = one_entry({}, true);
+         return patched(b, b.locator_offset + 8, b.locator_offset - 55, 8);
+       },
        "corrupt archive: ZIP64 end record out of range"},
       {"ZIP64 locator overflowing",
-       [] { Built b = one_entry({}, true); return patched(b, b.locator_offset + 8, ~0ull - 10, 8); },
+       [] {
+         Built b = one_entry({}, true);
+         return patched(b, b.locator_offset + 8, ~0ull - 10, 8);
+       },
        "corrupt archive: ZIP64 end record out of range"},
       {"ZIP64 locator at the wrong place",
-       [] { Built b = one_entry({}, true); return patched(b, b.locator_offset + 8, 0, 8); },
+       [] {
+         Built b = one_entry({}, true);
+         return patched(b, b.locator_offset + 8, 0, 8);
+       },
        "corrupt archive: ZIP64 end record missing"},
       {"directory past the end record",
-       [] { Built b = one_entry(); return patched(b, b.end_offset + 16, b.dir_offset + 1, 4); },
+       [] {
+         Built b = one_entry();
+         return patched(b, b.end_offset + 16, b.dir_offset + 1, 4);
+       },
        "corrupt archive: central directory out of range"},
       {"ZIP64 directory overflowing",
-       [] { Built b = one_entry({}, true); return patched(b, b.locator_offset - 56 + 48, ~0ull, 8); },
+       [] {
+         Built b = one_entry({}, true);
+         return patched(b, b.locator_offset - 56 + 48, ~0ull, 8);
+       },
        "corrupt archive: central directory out of range"},
       {"10 entries in 100 bytes",
        [] {
@@ -138,31 +162,66 @@ TEST_F(ReaderTest, RefusesBrokenDirectories) {
        },
        "corrupt archive: central directory too short for its entry count"},
       {"huge ZIP64 count",
-       [] { Built b = one_entry({}, true); return patched(b, b.locator_offset - 56 + 32, ~0ull, 8); },
+       [] {
+         Built b = one_entry({}, true);
+         return patched(b, b.locator_offset - 56 + 32, ~0ull, 8);
+       },
        "corrupt archive: central directory too short for its entry count"},
       {"bad record signature",
-       [] { Built b = one_entry(); return patched(b, b.central[0], 0x12345678, 4); },
+       [] {
+         Built b = one_entry();
+         return patched(b, b.central[0], 0x12345678, 4);
+       },
        "corrupt archive: central directory entry 0 missing"},
       {"name past the directory",
-       [] { Built b = one_entry(); return patched(b, b.central[0] + 28, 200, 2); },
+       [] {
+         Built b = one_entry();
+         return patched(b, b.central[0] + 28, 200, 2);
+       },
        "corrupt archive: truncated entry name"},
       {"extra field past the directory",
-       [] { Built b = one_entry(); return patched(b, b.central[0] + 30, 200, 2); },
+       [] {
+         Built b = one_entry();
+         return patched(b, b.central[0] + 30, 200, 2);
+       },
        "corrupt archive: truncated central directory entry for a.txt"},
-      {"no ZIP64 extra field",
-       [=] { return one_entry(sizes_ff).bytes; },
+      {"no ZIP64 extra field", [=] { return one_entry(sizes_ff).bytes; },
        "corrupt archive: ZIP64 sizes missing for a.txt"},
       {"ZIP64 extra field of 3 bytes",
-       [=] { return one_entry([&](RawEntry& e) { sizes_ff(e); e.central_extra = {1, 0, 0}; }).bytes; },
+       [=] {
+         return one_entry([&](RawEntry& e) {
+                  sizes_ff(e);
+                  e.central_extra = {1, 0, 0};
+                })
+             .bytes;
+       },
        "corrupt archive: ZIP64 sizes missing for a.txt"},
       {"extra block running past the field",
-       [=] { return one_entry([&](RawEntry& e) { sizes_ff(e); e.central_extra = {1, 0, 9, 0, 0, 0}; }).bytes; },
+       [=] {
+         return one_entry([&](RawEntry& e) {
+                  sizes_ff(e);
+                  e.central_extra = {1, 0, 9, 0, 0, 0};
+                })
+             .bytes;
+       },
        "corrupt archive: ZIP64 sizes missing for a.txt"},
       {"only other extra blocks",
-       [=] { return one_entry([&](RawEntry& e) { sizes_ff(e); e.central_extra = {0x55, 0x54, 1, 0, 7}; }).bytes; },
+       [=] {
+         return one_entry([&](RawEntry& e) {
+                  sizes_ff(e);
+                  e.central_extra = {0x55, 0x54, 1, 0, 7};
+                })
+             .bytes;
+       },
        "corrupt archive: ZIP64 sizes missing for a.txt"},
       {"ZIP64 block holding only the uncompressed size",
-       [=] { return one_entry([&](RawEntry& e) { sizes_ff(e); e.central_extra = zip64_extra({5}); }).bytes; },
+       [=] {
+         return one_entry([&](RawEntry& e) {
+                  sizes_ff(e);
+                  e.central_extra = zip64_extra({5});
+                })
+             .bytes;
+       },
        "corrupt archive: ZIP64 sizes incomplete for a.txt"},
   };
   for (const OpenFailure& c : cases) {
@@ -175,8 +234,11 @@ TEST_F(ReaderTest, RefusesBrokenDirectories) {
 TEST_F(ReaderTest, ListsNamesAsText) {
   const std::vector<std::pair<std::string, std::string>> names = {
       {"caf\xC3\xA9.ged", "caf\xC3\xA9.ged"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x82x", "\xEF\xBF\xBDx"},                           // cut short: one replacement
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE2\x82x", "\xEF\xBF\xBDx"},                            // cut short: one replacement
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate: three
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
@@ -184,7 +246,8 @@ TEST_F(ReaderTest, ListsNamesAsText) {
   for (const auto& [raw, shown] : names) entries.push_back(stored(raw, {}));
   auto archive = open(build(entries).bytes);
   ASSERT_TRUE(archive) << archive.error().message();
-  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(archive->entries()[i].name, names[i].second);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(archive->entries()[i].name, names[i].second);
 }
 
 struct CopyFailure {
@@ -196,7 +259,11 @@ struct CopyFailure {
 TEST_F(ReaderTest, RefusesBrokenEntries) {
   const std::vector<CopyFailure> cases = {
       {"altered stored data",
-       [] { Built b = one_entry(); b.bytes[b.local[0] + 35] = 'j'; return b.bytes; },
+       [] {
+         Built b = one_entry();
+         b.bytes[b.local[0] + 35] = 'j';
+         return b.bytes;
+       },
        "CRC mismatch for entry a.txt: expected 0x3610a686, got 0x4cd0f5e6"},
       {"declared size too small",
        [] { return one_entry([](RawEntry& e) { e.uncompressed_size = 4; }).bytes; },
@@ -204,20 +271,31 @@ TEST_F(ReaderTest, RefusesBrokenEntries) {
       {"declared size too large",
        [] { return one_entry([](RawEntry& e) { e.uncompressed_size = 6; }).bytes; },
        "size mismatch for entry a.txt"},
-      {"bzip2",
-       [] { return one_entry([](RawEntry& e) { e.method = 12; }).bytes; },
+      {"bzip2", [] { return one_entry([](RawEntry& e) { e.method = 12; }).bytes; },
        "unsupported compression method 12 for entry a.txt"},
       {"local header signature",
-       [] { Built b = one_entry(); return patched(b, b.local[0], 0, 4); },
+       [] {
+         Built b = one_entry();
+         return patched(b, b.local[0], 0, 4);
+       },
        "corrupt archive: local header missing for a.txt"},
       {"local header past the end",
-       [] { Built b = one_entry(); return patched(b, b.central[0] + 42, b.bytes.size() - 10, 4); },
+       [] {
+         Built b = one_entry();
+         return patched(b, b.central[0] + 42, b.bytes.size() - 10, 4);
+       },
        "corrupt archive: local header missing for a.txt"},
       {"data past the end",
-       [] { Built b = one_entry(); return patched(b, b.central[0] + 20, 100000, 4); },
+       [] {
+         Built b = one_entry();
+         return patched(b, b.central[0] + 20, 100000, 4);
+       },
        "corrupt archive: truncated data for a.txt"},
       {"local extra length past the end",
-       [] { Built b = one_entry(); return patched(b, b.local[0] + 28, 0xFFFF, 2); },
+       [] {
+         Built b = one_entry();
+         return patched(b, b.local[0] + 28, 0xFFFF, 2);
+       },
        "corrupt archive: truncated data for a.txt"},
       {"damaged deflate data",
        [] {
@@ -256,7 +334,8 @@ TEST_F(ReaderTest, NeverWritesPastTheDeclaredSize) {
   ASSERT_FALSE(copied);
   EXPECT_TRUE(copied.error().is<ZipError::SizeMismatch>());
   EXPECT_LE(sink.bytes.size(), declared);
-  EXPECT_EQ(sink.bytes, Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(sink.bytes.size())));
+  EXPECT_EQ(sink.bytes,
+            Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(sink.bytes.size())));
 }
 
 TEST_F(ReaderTest, ReadsAtMostOneGibibyteIntoMemory) {
@@ -304,14 +383,30 @@ TEST_F(ReaderTest, ReportsInputOutputFailures) {
 
 TEST(SafeEntryName, AcceptsOnlyNamesThatStayInsideTheFolder) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"a.txt", true},         {"dir/sub/a.txt", true},  {"dir\\sub\\a.txt", true},
-      {"a//b", true},          {"./a", true},            {"a/./b", true},
-      {"..a", true},           {"a..", true},            {"a/..b/c", true},
-      {"...", true},           {"a", true},              {":", true},
-      {"", false},             {"/etc/passwd", false},   {"\\a", false},
-      {"\\\\server\\s", false}, {"C:a", false},          {"c:\\a", false},
-      {"..", false},           {"../a", false},          {"a/../b", false},
-      {"a\\..\\b", false},     {"a/..", false},          {"a\\..", false},
+      {"a.txt", true},
+      {"dir/sub/a.txt", true},
+      {"dir\\sub\\a.txt", true},
+      {"a//b", true},
+      {"./a", true},
+      {"a/./b", true},
+      {"..a", true},
+      {"a..", true},
+      {"a/..b/c", true},
+      {"...", true},
+      {"a", true},
+      {":", true},
+      {"", false},
+      {"/etc/passwd", false},
+      {"\\a", false},
+      {"\\\\server\\s", false},
+      {"C:a", false},
+      {"c:\\a", false},
+      {"..", false},
+      {"../a", false},
+      {"a/../b", false},
+      {"a\\..\\b", false},
+      {"a/..", false},
+      {"a\\..", false},
       {std::string("a\0b", 3), false},
   };
   for (const auto& [name, safe] : cases) EXPECT_EQ(safe_entry_name(name), safe) << name;
@@ -363,9 +458,9 @@ TEST_F(ExtractTest, NeverReplacesOrFollowsWhatIsThere) {
   fs::create_symlink(outside / "victim.txt", out() / "link.txt");
   fs::create_directory_symlink(outside, out() / "linked");
 
-  ZipArchive zip = archive({stored("kept.txt", bytes_of("new")), stored("link.txt", bytes_of("new")),
-                            stored("linked/victim.txt", bytes_of("new")),
-                            stored("linked/fresh.txt", bytes_of("new"))});
+  ZipArchive zip = archive(
+      {stored("kept.txt", bytes_of("new")), stored("link.txt", bytes_of("new")),
+       stored("linked/victim.txt", bytes_of("new")), stored("linked/fresh.txt", bytes_of("new"))});
   EXPECT_EQ(extract_entry(zip, 0, out()).error().message(), "io: File exists");
   EXPECT_FALSE(extract_entry(zip, 1, out()));
   EXPECT_FALSE(extract_entry(zip, 2, out()));

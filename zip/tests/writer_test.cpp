@@ -17,7 +17,9 @@ namespace {
 using namespace fixture;
 namespace fs = std::filesystem;
 
-std::uint64_t get(const Bytes& bytes, std::size_t at, int width) { return le::get(bytes, at, width); }
+std::uint64_t get(const Bytes& bytes, std::size_t at, int width) {
+  return le::get(bytes, at, width);
+}
 
 struct Input {
   std::string name;
@@ -145,7 +147,7 @@ TEST_F(WriterTest, WritesZip64HeadersForLargeHints) {
   EXPECT_EQ(get(bytes, 40, 8), 5u);
   std::uint64_t compressed = get(bytes, 48, 8);
   std::size_t dir = 56 + compressed;
-  EXPECT_EQ(get(bytes, dir + 4, 2), 20u);   // small values need no ZIP64 in the directory
+  EXPECT_EQ(get(bytes, dir + 4, 2), 20u);  // small values need no ZIP64 in the directory
   EXPECT_EQ(get(bytes, dir + 30, 2), 0u);
   expect_reads_back({{"big.db", bytes_of("hello")}});
 
@@ -156,9 +158,8 @@ TEST_F(WriterTest, WritesZip64HeadersForLargeHints) {
 TEST_F(WriterTest, WritesZip64ValuesAtAndAboveTheLimits) {
   // Lowered limits put every ZIP64 form into a small archive.
   const ZipLimits limits{1000, 3};
-  const std::vector<Input> inputs = {{"small", bytes_of("hello")},
-                                     {"large", noise(3000), 5000},
-                                     {"late", bytes_of("hello")}};
+  const std::vector<Input> inputs = {
+      {"small", bytes_of("hello")}, {"large", noise(3000), 5000}, {"late", bytes_of("hello")}};
   Bytes bytes = write(inputs, limits);
   expect_reads_back(inputs);
   EXPECT_EQ(get(bytes, 4, 2), 20u);
@@ -200,7 +201,8 @@ TEST_F(WriterTest, LimitsNameLength) {
   auto refused = zip.add_entry(std::string(0x10000, 'n'), source, 1);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().is<ZipError::TooLarge>());
-  EXPECT_EQ(refused.error().message().substr(0, 44), "too large for a ZIP archive: the name of nnn");
+  EXPECT_EQ(refused.error().message().substr(0, 44),
+            "too large for a ZIP archive: the name of nnn");
   EXPECT_TRUE(refused.error().message().ends_with("n is too long"));
 }
 

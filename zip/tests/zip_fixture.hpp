@@ -24,7 +24,8 @@ inline std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(
 
 inline void write_file(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes read_file(const std::filesystem::path& path) {
@@ -53,7 +54,8 @@ inline Bytes raw_deflate(const Bytes& data) {
 // Text that compresses well, spanning several 64 KiB chunks.
 inline Bytes lines(std::size_t count) {
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += "1 NAME Person " + std::to_string(i) + " /Family/\n";
+  for (std::size_t i = 0; i < count; ++i)
+    text += "1 NAME Person " + std::to_string(i) + " /Family/\n";
   return bytes_of(text);
 }
 
@@ -80,7 +82,8 @@ inline RawEntry stored(std::string name, const Bytes& content) {
 }
 
 inline RawEntry deflated(std::string name, const Bytes& content) {
-  return {std::move(name), raw_deflate(content), 8, crc_of(content), content.size(), {}, {}, {}, {}};
+  return {
+      std::move(name), raw_deflate(content), 8, crc_of(content), content.size(), {}, {}, {}, {}};
 }
 
 struct Built {
@@ -93,7 +96,8 @@ struct Built {
 };
 
 inline void patch(Bytes& bytes, std::size_t at, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < width; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // Local headers with their data, the directory, then (with `zip64`) a ZIP64 end record and

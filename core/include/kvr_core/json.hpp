@@ -288,7 +288,7 @@ enum class Presence : std::uint8_t {
 template <typename T, typename M, typename R>
 struct Field {
   std::string_view key;
-  M T::*member;
+  M T::* member;
   R reader;
   Presence presence;
 
@@ -310,15 +310,15 @@ struct Field {
 };
 
 template <typename T, typename M, typename R = DefaultReader<M>>
-Field<T, M, R> required(std::string_view key, M T::*member, R reader = {}) {
+Field<T, M, R> required(std::string_view key, M T::* member, R reader = {}) {
   return {key, member, std::move(reader), Presence::Required};
 }
 template <typename T, typename M, typename R = DefaultReader<M>>
-Field<T, M, R> optional(std::string_view key, M T::*member, R reader = {}) {
+Field<T, M, R> optional(std::string_view key, M T::* member, R reader = {}) {
   return {key, member, std::move(reader), Presence::Optional};
 }
 template <typename T, typename M, typename R = DefaultReader<M>>
-Field<T, M, R> defaulted(std::string_view key, M T::*member, R reader = {}) {
+Field<T, M, R> defaulted(std::string_view key, M T::* member, R reader = {}) {
   return {key, member, std::move(reader), Presence::Defaulted};
 }
 
@@ -435,10 +435,10 @@ nlohmann::ordered_json to_ordered_json(const Value& v);
 
 // An optional member of a JSON form (std::optional or its like): its value, or null when absent.
 template <typename Optional>
-requires requires(const Optional& value) {
-  value.has_value();
-  *value;
-}
+  requires requires(const Optional& value) {
+    value.has_value();
+    *value;
+  }
 nlohmann::ordered_json or_null(const Optional& value) {
   return value.has_value() ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }

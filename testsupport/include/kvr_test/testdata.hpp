@@ -26,7 +26,7 @@ class TempDir {
 }  // namespace kvr_test
 
 // Skips the current test when the shared testdata folder is missing; otherwise binds `var`.
-#define KVR_REQUIRE_TESTDATA(var)                                                      \
-  auto var##_opt = ::kvr_test::testdata_dir();                                         \
-  if (!var##_opt) GTEST_SKIP() << "shared testdata not found (set KIVORA_TESTDATA)";   \
+#define KVR_REQUIRE_TESTDATA(var)                                                    \
+  auto var##_opt = ::kvr_test::testdata_dir();                                       \
+  if (!var##_opt) GTEST_SKIP() << "shared testdata not found (set KIVORA_TESTDATA)"; \
   const std::filesystem::path var = *var##_opt

@@ -38,8 +38,8 @@ struct ZipError {
     std::string text;
   };
 
-  std::variant<NotZip, Corrupt, UnsupportedMethod, CrcMismatch, SizeMismatch, UnsafeName,
-               TooLarge, Io>
+  std::variant<NotZip, Corrupt, UnsupportedMethod, CrcMismatch, SizeMismatch, UnsafeName, TooLarge,
+               Io>
       detail;
 
   static ZipError io(std::error_code code);
