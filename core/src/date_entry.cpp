@@ -181,19 +181,17 @@ Result<std::optional<std::string>> normalize_date_entry(std::string_view text) {
 Result<std::optional<std::string>> normalize_date_entry_with(std::string_view text,
                                                              bool month_first) {
   std::string entry = month_first ? month_first_entry(text) : std::string(text);
-  auto value = read_entry(entry, u::trim(text));
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return std::nullopt;
-  return (*value)->gedcom_text(DISPLAY_MONTHS);
+  auto value = KVR_TRY(read_entry(entry, u::trim(text)));
+  if (!value) return std::nullopt;
+  return value->gedcom_text(DISPLAY_MONTHS);
 }
 
 Result<std::optional<DateEntryCheck>> check_date_entry(std::string_view text,
                                                        const DateEntryOptions& options) {
   std::string entry = options.month_first ? month_first_entry(text) : std::string(text);
-  auto read = read_entry(entry, u::trim(text));
-  if (!read) return std::unexpected(read.error());
-  if (!*read) return std::nullopt;
-  DateValue value = std::move(**read);
+  auto read = KVR_TRY(read_entry(entry, u::trim(text)));
+  if (!read) return std::nullopt;
+  DateValue value = std::move(*read);
 
   DateEntryCheck check;
   if (auto note = numeric_ambiguity(text, options.month_first)) check.notes.push_back(*note);

@@ -90,16 +90,14 @@ Result<std::string> Row::get_text(int index) const {
 
 Result<std::optional<std::int64_t>> Row::get_optional_int64(int index) const {
   if (is_null(index)) return std::optional<std::int64_t>();
-  auto value = get_int64(index);
-  if (!value) return std::unexpected(value.error());
-  return std::optional<std::int64_t>(*value);
+  auto value = KVR_TRY(get_int64(index));
+  return std::optional<std::int64_t>(value);
 }
 
 Result<std::optional<std::string>> Row::get_optional_text(int index) const {
   if (is_null(index)) return std::optional<std::string>();
-  auto value = get_text(index);
-  if (!value) return std::unexpected(value.error());
-  return std::optional<std::string>(std::move(*value));
+  auto value = KVR_TRY(get_text(index));
+  return std::optional<std::string>(std::move(value));
 }
 
 // --- Statement ---------------------------------------------------------------------------
@@ -173,9 +171,8 @@ Result<bool> Statement::step() {
 
 Result<void> Statement::run() {
   for (;;) {
-    auto more = step();
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return {};
+    auto more = KVR_TRY(step());
+    if (!more) return {};
   }
 }
 
@@ -276,10 +273,9 @@ Result<Statement> Connection::prepare_cached(std::string_view sql) {
     cache_.erase(found);
     return stmt;
   }
-  auto stmt = prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->owner_ = this;
-  stmt->cache_key_ = std::string(sql);
+  auto stmt = KVR_TRY(prepare(sql));
+  stmt.owner_ = this;
+  stmt.cache_key_ = std::string(sql);
   return stmt;
 }
 
@@ -299,10 +295,9 @@ void Connection::give_back(std::string key, sqlite3_stmt* stmt) {
 }
 
 Result<std::int64_t> Connection::execute(std::string_view sql, Params params) {
-  auto stmt = prepare_cached(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  KVR_TRY(stmt->bind(params));
-  KVR_TRY(stmt->run());
+  auto stmt = KVR_TRY(prepare_cached(sql));
+  KVR_TRY(stmt.bind(params));
+  KVR_TRY(stmt.run());
   return changes();
 }
 

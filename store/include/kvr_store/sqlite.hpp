@@ -187,36 +187,30 @@ inline constexpr std::string_view NO_ROWS = "Query returned no rows";
 
 template <typename F>
 Result<void> Connection::query(std::string_view sql, Params params, F&& on_row) {
-  auto stmt = prepare_cached(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  KVR_TRY(stmt->bind(params));
+  auto stmt = KVR_TRY(prepare_cached(sql));
+  KVR_TRY(stmt.bind(params));
   for (;;) {
-    auto more = stmt->step();
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return {};
-    KVR_TRY(on_row(stmt->row()));
+    auto more = KVR_TRY(stmt.step());
+    if (!more) return {};
+    KVR_TRY(on_row(stmt.row()));
   }
 }
 
 template <typename T, typename F>
 Result<std::optional<T>> Connection::query_optional(std::string_view sql, Params params, F&& map) {
-  auto stmt = prepare_cached(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  KVR_TRY(stmt->bind(params));
-  auto more = stmt->step();
-  if (!more) return std::unexpected(more.error());
-  if (!*more) return std::optional<T>();
-  auto value = map(stmt->row());
-  if (!value) return std::unexpected(value.error());
-  return std::optional<T>(std::move(*value));
+  auto stmt = KVR_TRY(prepare_cached(sql));
+  KVR_TRY(stmt.bind(params));
+  auto more = KVR_TRY(stmt.step());
+  if (!more) return std::optional<T>();
+  auto value = KVR_TRY(map(stmt.row()));
+  return std::optional<T>(std::move(value));
 }
 
 template <typename T, typename F>
 Result<T> Connection::query_row(std::string_view sql, Params params, F&& map) {
-  auto found = query_optional<T>(sql, params, std::forward<F>(map));
-  if (!found) return std::unexpected(found.error());
-  if (!*found) return std::unexpected(StoreError(SqliteError{0, std::string(NO_ROWS)}));
-  return std::move(**found);
+  auto found = KVR_TRY(query_optional<T>(sql, params, std::forward<F>(map)));
+  if (!found) return std::unexpected(StoreError(SqliteError{0, std::string(NO_ROWS)}));
+  return std::move(*found);
 }
 
 }  // namespace kvr_store::sqlite
