@@ -5,6 +5,7 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "row_reading.hpp"
+#include "savepoint.hpp"
 
 namespace kvr_store {
 
@@ -49,6 +50,12 @@ Result<DateAndPlace> date_and_place(Store& store, const FactInput& input) {
 }  // namespace
 
 Result<std::int64_t> Store::upsert_fact(const FactInput& input) {
+  auto id = KVR_TRY(in_savepoint(db_, "upsert_fact", [&] { return write_fact(input); }));
+  log_change("fact", id, "create", input.tag);
+  return id;
+}
+
+Result<std::int64_t> Store::write_fact(const FactInput& input) {
   auto stored = KVR_TRY(date_and_place(*this, input));
   KVR_TRY(db_.execute(
       "INSERT INTO fact(target_kind, target_id, tag, date_text, date_sort1, date_sort2,\n"
@@ -59,14 +66,17 @@ Result<std::int64_t> Store::upsert_fact(const FactInput& input) {
        input.status, input.preferred ? 1 : 0, input.is_private ? 1 : 0}));
   const std::int64_t id = db_.last_insert_rowid();
   if (input.preferred)
-    KVR_TRY(set_preferred_fact(id));
+    KVR_TRY(write_preferred_fact(id));
   else if (input.owner.kind == LinkTargetKind::Person)
-    KVR_TRY(refresh_person_cache(input.owner.id));
-  log_change("fact", id, "create", input.tag);
+    KVR_TRY(write_person_cache(input.owner.id));
   return id;
 }
 
 Result<void> Store::update_fact_row(std::int64_t fact_id, const FactInput& input) {
+  return in_savepoint(db_, "update_fact_row", [&] { return write_fact_row(fact_id, input); });
+}
+
+Result<void> Store::write_fact_row(std::int64_t fact_id, const FactInput& input) {
   auto count = KVR_TRY(db_.query_int64("SELECT COUNT(*) FROM fact WHERE id=?1", {fact_id}));
   if (count == 0) return fail_message(std::string(FACT_NOT_FOUND));
   auto stored = KVR_TRY(date_and_place(*this, input));
@@ -80,14 +90,20 @@ Result<void> Store::update_fact_row(std::int64_t fact_id, const FactInput& input
 }
 
 Result<void> Store::refresh_after_fact_edit(const LinkTarget& owner, std::int64_t fact_id) {
-  auto preferred = KVR_TRY(db_.query_int64("SELECT preferred FROM fact WHERE id=?1", {fact_id}));
-  // A preferred fact that moved to another tag must clear the flag in its new group.
-  if (preferred != 0) KVR_TRY(set_preferred_fact(fact_id));
-  if (owner.kind == LinkTargetKind::Person) KVR_TRY(refresh_person_cache(owner.id));
-  return {};
+  return in_savepoint(db_, "fact_edit", [&]() -> Result<void> {
+    auto preferred = KVR_TRY(db_.query_int64("SELECT preferred FROM fact WHERE id=?1", {fact_id}));
+    // A preferred fact that moved to another tag must clear the flag in its new group.
+    if (preferred != 0) KVR_TRY(write_preferred_fact(fact_id));
+    if (owner.kind == LinkTargetKind::Person) KVR_TRY(write_person_cache(owner.id));
+    return {};
+  });
 }
 
 Result<void> Store::set_preferred_fact(std::int64_t fact_id) {
+  return in_savepoint(db_, "preferred_fact", [&] { return write_preferred_fact(fact_id); });
+}
+
+Result<void> Store::write_preferred_fact(std::int64_t fact_id) {
   struct Group {
     std::string kind;
     std::int64_t owner_id = 0;
@@ -109,7 +125,7 @@ Result<void> Store::set_preferred_fact(std::int64_t fact_id) {
                   {g.kind, g.owner_id, g.tag}));
   KVR_TRY(db_.execute("UPDATE fact SET preferred=1 WHERE id=?1", {fact_id}));
   if (kvr_core::model::link_target_kind_from_code(g.kind) == LinkTargetKind::Person)
-    KVR_TRY(refresh_person_cache(g.owner_id));
+    KVR_TRY(write_person_cache(g.owner_id));
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/store.hpp"
+#include "savepoint.hpp"
 #include "uuid.hpp"
 
 namespace kvr_store {
@@ -40,19 +41,21 @@ Result<void> Store::init_kvr_metadata(std::string_view tree_name) {
   // The id comes first so that a failing random source leaves no keys behind.
   auto tree_id = KVR_TRY(new_uuid_v4());
   const std::string now = now_timestamp();
-  KVR_TRY(put_metadata(db_, "format_version", "1"));
-  KVR_TRY(put_metadata(db_, "tree_id", tree_id));
-  KVR_TRY(put_metadata(db_, "tree_name", tree_name));
-  KVR_TRY(put_metadata(db_, "created_at", now));
-  KVR_TRY(put_metadata(db_, "modified_at", now));
-  KVR_TRY(put_metadata(db_, "app_version", APP_VERSION));
-  return {};
+  return in_savepoint(db_, "init_metadata", [&]() -> Result<void> {
+    KVR_TRY(put_metadata(db_, "format_version", "1"));
+    KVR_TRY(put_metadata(db_, "tree_id", tree_id));
+    KVR_TRY(put_metadata(db_, "tree_name", tree_name));
+    KVR_TRY(put_metadata(db_, "created_at", now));
+    KVR_TRY(put_metadata(db_, "modified_at", now));
+    return put_metadata(db_, "app_version", APP_VERSION);
+  });
 }
 
 Result<void> Store::touch_modified() {
-  KVR_TRY(put_metadata(db_, "modified_at", now_timestamp()));
-  KVR_TRY(put_metadata(db_, "app_version", APP_VERSION));
-  return {};
+  return in_savepoint(db_, "touch_modified", [&]() -> Result<void> {
+    KVR_TRY(put_metadata(db_, "modified_at", now_timestamp()));
+    return put_metadata(db_, "app_version", APP_VERSION);
+  });
 }
 
 Result<std::string> Store::tree_id() {

@@ -70,8 +70,8 @@ Result<std::int64_t> Store::create_person(const PersonInput& input) {
     KVR_TRY(db_.execute("INSERT INTO person(guid, sex, private) VALUES(?1,?2,?3)",
                         {guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
     const std::int64_t id = db_.last_insert_rowid();
-    KVR_TRY(replace_names(id, input.names));
-    KVR_TRY(refresh_person_cache(id));
+    KVR_TRY(write_names(id, input.names));
+    KVR_TRY(write_person_cache(id));
     return id;
   });
   if (id) log_change("person", *id, "create", guid);
@@ -79,17 +79,23 @@ Result<std::int64_t> Store::create_person(const PersonInput& input) {
 }
 
 Result<void> Store::update_person(std::int64_t person_id, const PersonInput& input) {
-  auto changed = KVR_TRY(
-      db_.execute("UPDATE person SET sex=?2, private=?3, updated_at=datetime('now') WHERE id=?1",
-                  {person_id, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
-  if (changed == 0) return fail_message(std::string(PERSON_NOT_FOUND));
-  KVR_TRY(replace_names(person_id, input.names));
-  KVR_TRY(refresh_person_cache(person_id));
+  KVR_TRY(in_savepoint(db_, "update_person", [&]() -> Result<void> {
+    auto changed = KVR_TRY(
+        db_.execute("UPDATE person SET sex=?2, private=?3, updated_at=datetime('now') WHERE id=?1",
+                    {person_id, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
+    if (changed == 0) return fail_message(std::string(PERSON_NOT_FOUND));
+    KVR_TRY(write_names(person_id, input.names));
+    return write_person_cache(person_id);
+  }));
   log_change("person", person_id, "update", "");
   return {};
 }
 
 Result<void> Store::replace_names(std::int64_t person_id, const std::vector<PersonName>& names) {
+  return in_savepoint(db_, "replace_names", [&] { return write_names(person_id, names); });
+}
+
+Result<void> Store::write_names(std::int64_t person_id, const std::vector<PersonName>& names) {
   std::set<std::int64_t> reusable;
   KVR_TRY(db_.query("SELECT id FROM person_name WHERE person_id=?1", {person_id},
                     [&](const sqlite::Row& row) -> Result<void> {

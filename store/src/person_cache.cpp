@@ -5,6 +5,7 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "row_reading.hpp"
+#include "savepoint.hpp"
 
 namespace kvr_store {
 
@@ -61,6 +62,10 @@ std::optional<std::int64_t> sort_key_year(std::string_view key) {
 }  // namespace
 
 Result<void> Store::refresh_person_cache(std::int64_t person_id) {
+  return in_savepoint(db_, "person_cache", [&] { return write_person_cache(person_id); });
+}
+
+Result<void> Store::write_person_cache(std::int64_t person_id) {
   auto name = KVR_TRY(chosen_name(db_, person_id));
   const PersonName chosen = name.value_or(PersonName{});
   KVR_TRY(db_.execute(

@@ -206,8 +206,11 @@ Result<Connection> Connection::open_in_memory() {
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {
+    : db_(std::exchange(other.db_, nullptr)),
+      cache_(std::move(other.cache_)),
+      savepoints_(std::move(other.savepoints_)) {
   other.cache_.clear();
+  other.savepoints_.clear();
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -215,7 +218,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     (void)close();
     db_ = std::exchange(other.db_, nullptr);
     cache_ = std::move(other.cache_);
+    savepoints_ = std::move(other.savepoints_);
     other.cache_.clear();
+    other.savepoints_.clear();
   }
   return *this;
 }
@@ -225,6 +230,7 @@ Connection::~Connection() { (void)close(); }
 void Connection::finalize_cache() {
   for (auto& [key, stmt] : cache_) sqlite3_finalize(stmt);
   cache_.clear();
+  savepoints_.clear();
 }
 
 Result<void> Connection::close() {
@@ -299,6 +305,49 @@ Result<std::int64_t> Connection::execute(std::string_view sql, Params params) {
   KVR_TRY(stmt.bind(params));
   KVR_TRY(stmt.run());
   return changes();
+}
+
+Result<Connection::HeldSavepoint*> Connection::held_savepoint(std::string_view name) {
+  for (HeldSavepoint& held : savepoints_)
+    if (held.name == name) return &held;
+  const bool fixed_name = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || c == '_';
+  });
+  if (!fixed_name)
+    return std::unexpected(StoreError(
+        SqliteError{SQLITE_MISUSE, fmt::format("\"{}\" is not a savepoint name", name)}));
+  auto begin = KVR_TRY(prepare(fmt::format("SAVEPOINT {}", name)));
+  auto release = KVR_TRY(prepare(fmt::format("RELEASE {}", name)));
+  auto rollback_to = KVR_TRY(prepare(fmt::format("ROLLBACK TO {}", name)));
+  savepoints_.push_back(
+      {std::string(name), std::move(begin), std::move(release), std::move(rollback_to)});
+  return &savepoints_.back();
+}
+
+namespace {
+
+Result<void> run_held(Statement& stmt) {
+  auto done = stmt.run();
+  stmt.reset();
+  return done;
+}
+
+}  // namespace
+
+Result<void> Connection::savepoint(std::string_view name) {
+  auto held = KVR_TRY(held_savepoint(name));
+  return run_held(held->begin);
+}
+
+Result<void> Connection::release(std::string_view name) {
+  auto held = KVR_TRY(held_savepoint(name));
+  return run_held(held->release);
+}
+
+Result<void> Connection::rollback_to(std::string_view name) {
+  auto held = KVR_TRY(held_savepoint(name));
+  KVR_TRY(run_held(held->rollback_to));
+  return run_held(held->release);
 }
 
 Result<std::int64_t> Connection::query_int64(std::string_view sql, Params params) {

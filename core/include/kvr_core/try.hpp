@@ -27,11 +27,11 @@ T take_value(std::expected<T, E>& result) {
 
 #define KVR_TRY_CONCAT_INNER_(a, b) a##b
 #define KVR_TRY_CONCAT_(a, b) KVR_TRY_CONCAT_INNER_(a, b)
-#define KVR_TRY_WITH_(expr, name)                                             \
-  ({                                                                          \
-    auto name = (expr);                                                       \
-    if (!name) return std::unexpected(std::move(name.error()));               \
-    ::kvr_core::detail::take_value(name);                                     \
+#define KVR_TRY_WITH_(expr, name)                               \
+  ({                                                            \
+    auto name = (expr);                                         \
+    if (!name) return std::unexpected(std::move(name.error())); \
+    ::kvr_core::detail::take_value(name);                       \
   })
 
 // The value of a successful Result; a failed one returns its error from the enclosing function.

@@ -150,6 +150,14 @@ class Connection {
   Result<Statement> prepare_cached(std::string_view sql);
   Result<Statement> prepare(std::string_view sql);
 
+  // The steps of a savepoint named by one of the store's fixed names (lower-case letters and
+  // "_"). Their statements are prepared once for the connection's life, apart from the cache,
+  // so that the many small units of an import neither prepare them again nor push the
+  // record statements out. `rollback_to` rolls back and then releases the savepoint.
+  Result<void> savepoint(std::string_view name);
+  Result<void> release(std::string_view name);
+  Result<void> rollback_to(std::string_view name);
+
   // Calls `on_row(const Row&) -> Result<void>` for every row, stopping at its first failure.
   template <typename F>
   Result<void> query(std::string_view sql, Params params, F&& on_row);
@@ -176,11 +184,21 @@ class Connection {
  private:
   friend class Statement;
   explicit Connection(sqlite3* db) : db_(db) {}
+  struct HeldSavepoint;
   void give_back(std::string key, sqlite3_stmt* stmt);
   void finalize_cache();
+  Result<HeldSavepoint*> held_savepoint(std::string_view name);
 
   sqlite3* db_ = nullptr;
   std::list<std::pair<std::string, sqlite3_stmt*>> cache_;  // most recently used first
+  std::vector<HeldSavepoint> savepoints_;
+};
+
+struct Connection::HeldSavepoint {
+  std::string name;
+  Statement begin;
+  Statement release;
+  Statement rollback_to;
 };
 
 inline constexpr std::string_view NO_ROWS = "Query returned no rows";
