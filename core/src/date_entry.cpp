@@ -84,7 +84,8 @@ bool has_entry_form(std::string_view text) {
       if (open + 1 == rest.size() || !rest.ends_with(')')) return false;
       std::string_view inner = rest.substr(open + 1, rest.size() - open - 2);
       if (inner.find_first_of("()") != npos) return false;
-      point = rest.substr(0, open);
+      // Read without the space before "(", which would split a double year ("1750/51 ").
+      point = u::trim(rest.substr(0, open));
     }
   } else if (t.starts_with("BET ")) {
     auto parts = split_at_keyword(t.substr(4), " AND ");

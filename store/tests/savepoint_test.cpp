@@ -10,16 +10,17 @@
 namespace kvr_store {
 namespace {
 
+using kvr_core::model::Sex;
 using test::error_text;
 using test::name_of;
 using test::ok;
 using test::person_target;
-using kvr_core::model::Sex;
 
 // The rows of the tables these operations write, as text, in row order.
 std::string tables_text(sqlite::Connection& db) {
   std::string text;
-  for (const char* table : {"person", "person_name", "fact", "place", "kvr_metadata", "change_log"}) {
+  for (const char* table :
+       {"person", "person_name", "fact", "place", "kvr_metadata", "change_log"}) {
     text += std::string("# ") + table + "\n";
     ok(db.query(std::string("SELECT * FROM ") + table + " ORDER BY rowid", {},
                 [&](const sqlite::Row& row) -> Result<void> {
@@ -136,12 +137,12 @@ TEST_P(RecordUnits, AFailingLastStatementLeavesNothingOfTheOperation) {
   if (in_transaction) ok(store.db().execute_batch("COMMIT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryOperation, RecordUnits, ::testing::Combine(::testing::ValuesIn(CASES), ::testing::Bool()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).operation) +
-             (std::get<1>(info.param) ? "_InATransaction" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryOperation, RecordUnits,
+                         ::testing::Combine(::testing::ValuesIn(CASES), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).operation) +
+                                  (std::get<1>(info.param) ? "_InATransaction" : "");
+                         });
 
 TEST(Savepoints, OnlyFixedNamesAreAccepted) {
   auto db = ok(sqlite::Connection::open_in_memory());
