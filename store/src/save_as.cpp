@@ -141,6 +141,7 @@ Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path&
 }  // namespace
 
 Result<void> Store::save_as(const fs::path& tree_path, const fs::path& destination) {
+  KVR_TRY(sqlite::check_no_nul(destination));
   if (!kvr_core::unicode::is_valid_utf8(destination.string()))
     return fail_message(
         fmt::format("cannot create {}: the name is not valid UTF-8 text; choose a new path",

@@ -185,10 +185,15 @@ std::filesystem::path plain_file_name(const std::filesystem::path& path) {
   return path;
 }
 
-Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
-  const std::string name = plain_file_name(path).native();
-  if (name.find('\0') != std::string::npos)
+Result<void> check_no_nul(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos)
     return std::unexpected(StoreError(SqliteError{SQLITE_MISUSE, "path contains a NUL byte"}));
+  return {};
+}
+
+Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+  KVR_TRY(check_no_nul(path));
+  const std::string name = plain_file_name(path).native();
   sqlite3* db = nullptr;
   const int code = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (code != SQLITE_OK) {

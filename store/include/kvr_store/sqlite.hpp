@@ -126,6 +126,8 @@ class Statement {
 // The name SQLite is given for a file, so that connections which allow URI names never read
 // a user's relative path beginning with "file:" as a URI.
 std::filesystem::path plain_file_name(const std::filesystem::path& path);
+// Refuses a path holding a NUL byte: the system would read it as the name cut at that byte.
+Result<void> check_no_nul(const std::filesystem::path& path);
 
 class Connection {
  public:
