@@ -137,42 +137,33 @@ struct BoundsOfKind {
   std::string_view text;  // the date's display text, for messages
 
   Result<Bounds> operator()(const date::Exact& kind) const {
-    auto b = point_bounds(kind.point, text);
-    if (!b) return std::unexpected(b.error());
-    return Bounds{b->earliest, b->latest, b->earliest};
+    auto b = KVR_TRY(point_bounds(kind.point, text));
+    return Bounds{b.earliest, b.latest, b.earliest};
   }
   Result<Bounds> operator()(const date::Before& kind) const {
-    auto b = point_bounds(kind.point, text);
-    if (!b) return std::unexpected(b.error());
-    auto upper = add_days(b->earliest, -1);
-    if (!upper) return std::unexpected(upper.error());
-    return Bounds{std::nullopt, *upper, std::nullopt};
+    auto b = KVR_TRY(point_bounds(kind.point, text));
+    auto upper = KVR_TRY(add_days(b.earliest, -1));
+    return Bounds{std::nullopt, upper, std::nullopt};
   }
   Result<Bounds> operator()(const date::After& kind) const {
-    auto b = point_bounds(kind.point, text);
-    if (!b) return std::unexpected(b.error());
-    auto lower = add_days(b->latest, 1);
-    if (!lower) return std::unexpected(lower.error());
-    return Bounds{*lower, std::nullopt, std::nullopt};
+    auto b = KVR_TRY(point_bounds(kind.point, text));
+    auto lower = KVR_TRY(add_days(b.latest, 1));
+    return Bounds{lower, std::nullopt, std::nullopt};
   }
   Result<Bounds> operator()(const date::Between& kind) const {
-    auto start = point_bounds(kind.start, text);
-    if (!start) return std::unexpected(start.error());
-    auto end = point_bounds(kind.end, text);
-    if (!end) return std::unexpected(end.error());
-    return Bounds{start->earliest, end->latest, middle_day(start->earliest, end->latest)};
+    auto start = KVR_TRY(point_bounds(kind.start, text));
+    auto end = KVR_TRY(point_bounds(kind.end, text));
+    return Bounds{start.earliest, end.latest, middle_day(start.earliest, end.latest)};
   }
   Result<Bounds> operator()(const date::FromTo& kind) const {
     Bounds bounds;
     if (kind.start) {
-      auto start = point_bounds(*kind.start, text);
-      if (!start) return std::unexpected(start.error());
-      bounds.lower = start->earliest;
+      auto start = KVR_TRY(point_bounds(*kind.start, text));
+      bounds.lower = start.earliest;
     }
     if (kind.end) {
-      auto end = point_bounds(*kind.end, text);
-      if (!end) return std::unexpected(end.error());
-      bounds.upper = end->latest;
+      auto end = KVR_TRY(point_bounds(*kind.end, text));
+      bounds.upper = end.latest;
     }
     bounds.estimate = bounds.lower ? bounds.lower : bounds.upper;
     return bounds;
@@ -209,13 +200,11 @@ Result<CalendarDate> other_end(const CalendarDate& date, const Age& age, int sig
 Result<DayRange> age_range(const CalendarDate& lower, const CalendarDate& upper, const Age& age,
                            AgeDirection direction) {
   const int sign = direction == AgeDirection::birth ? -1 : +1;
-  auto earliest = shift(lower, age, sign);
-  if (earliest && sign < 0) earliest = other_end(*earliest, age, sign);
-  if (!earliest) return std::unexpected(earliest.error());
-  auto latest = shift(upper, age, sign);
-  if (latest && sign > 0) latest = other_end(*latest, age, sign);
-  if (!latest) return std::unexpected(latest.error());
-  return DayRange{*earliest, *latest};
+  auto earliest = KVR_TRY(shift(lower, age, sign));
+  if (sign < 0) earliest = KVR_TRY(other_end(earliest, age, sign));
+  auto latest = KVR_TRY(shift(upper, age, sign));
+  if (sign > 0) latest = KVR_TRY(other_end(latest, age, sign));
+  return DayRange{earliest, latest};
 }
 
 std::string day_text(const CalendarDate& date) {
@@ -285,20 +274,18 @@ std::string Ymd::text() const {
 }
 
 Result<DateSpan> date_span(std::string_view text, bool month_first) {
-  auto normalized = date::normalize_date_entry_with(text, month_first);
-  if (!normalized) return std::unexpected(normalized.error());
-  if (!*normalized) return fail("enter a date");
+  auto normalized = KVR_TRY(date::normalize_date_entry_with(text, month_first));
+  if (!normalized) return fail("enter a date");
 
-  const date::DateValue value = date::parse_date(**normalized);
+  const date::DateValue value = date::parse_date(*normalized);
   DateSpan span;
   span.text = value.gedcom_text(date::DISPLAY_MONTHS);
   span.approximate = value.modifier != date::DateModifier::None;
 
-  auto bounds = std::visit(BoundsOfKind{span.text}, value.kind);
-  if (!bounds) return std::unexpected(bounds.error());
-  span.lower = bounds->lower;
-  span.upper = bounds->upper;
-  span.estimate = bounds->estimate;
+  auto bounds = KVR_TRY(std::visit(BoundsOfKind{span.text}, value.kind));
+  span.lower = bounds.lower;
+  span.upper = bounds.upper;
+  span.estimate = bounds.estimate;
   if (span.lower && span.upper && *span.upper < *span.lower) {
     return fail(fmt::format("\"{}\" ends before it starts", span.text));
   }
@@ -331,26 +318,24 @@ Result<DateFromAge> date_from_age(std::string_view text, std::uint32_t years,
                                   std::optional<std::uint32_t> months,
                                   std::optional<std::uint32_t> days, AgeDirection direction,
                                   bool month_first) {
-  auto span = date_span(text, month_first);
-  if (!span) return std::unexpected(span.error());
-  if (!span->lower || !span->upper) {
-    return fail(fmt::format("\"{}\" is open-ended; enter a date with both bounds", span->text));
+  auto span = KVR_TRY(date_span(text, month_first));
+  if (!span.lower || !span.upper) {
+    return fail(fmt::format("\"{}\" is open-ended; enter a date with both bounds", span.text));
   }
   if (months && *months > 11) return fail("months must be between 0 and 11");
   const Age age{std::int64_t{years} * 12 + months.value_or(0), days, months.has_value()};
 
-  const auto range = age_range(*span->lower, *span->upper, age, direction);
-  if (!range) return std::unexpected(range.error());
+  const auto range = KVR_TRY(age_range(*span.lower, *span.upper, age, direction));
 
   DateFromAge out;
-  out.range = range_text(range->earliest, range->latest);
-  if (range->earliest == range->latest) {
-    out.estimate = span->approximate ? "ABT " + out.range : out.range;
-    out.exact = !span->approximate;
+  out.range = range_text(range.earliest, range.latest);
+  if (range.earliest == range.latest) {
+    out.estimate = span.approximate ? "ABT " + out.range : out.range;
+    out.exact = !span.approximate;
   } else {
-    out.estimate = fmt::format("ABT {}", middle_day(range->earliest, range->latest).year);
+    out.estimate = fmt::format("ABT {}", middle_day(range.earliest, range.latest).year);
   }
-  if (span->approximate && !out.range.starts_with("BET")) out.range = "ABT " + out.range;
+  if (span.approximate && !out.range.starts_with("BET")) out.range = "ABT " + out.range;
   return out;
 }
 

@@ -84,7 +84,8 @@ bool has_entry_form(std::string_view text) {
       if (open + 1 == rest.size() || !rest.ends_with(')')) return false;
       std::string_view inner = rest.substr(open + 1, rest.size() - open - 2);
       if (inner.find_first_of("()") != npos) return false;
-      point = rest.substr(0, open);
+      // Read without the space before "(", which would split a double year ("1750/51 ").
+      point = u::trim(rest.substr(0, open));
     }
   } else if (t.starts_with("BET ")) {
     auto parts = split_at_keyword(t.substr(4), " AND ");
@@ -181,19 +182,17 @@ Result<std::optional<std::string>> normalize_date_entry(std::string_view text) {
 Result<std::optional<std::string>> normalize_date_entry_with(std::string_view text,
                                                              bool month_first) {
   std::string entry = month_first ? month_first_entry(text) : std::string(text);
-  auto value = read_entry(entry, u::trim(text));
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return std::nullopt;
-  return (*value)->gedcom_text(DISPLAY_MONTHS);
+  auto value = KVR_TRY(read_entry(entry, u::trim(text)));
+  if (!value) return std::nullopt;
+  return value->gedcom_text(DISPLAY_MONTHS);
 }
 
 Result<std::optional<DateEntryCheck>> check_date_entry(std::string_view text,
                                                        const DateEntryOptions& options) {
   std::string entry = options.month_first ? month_first_entry(text) : std::string(text);
-  auto read = read_entry(entry, u::trim(text));
-  if (!read) return std::unexpected(read.error());
-  if (!*read) return std::nullopt;
-  DateValue value = std::move(**read);
+  auto read = KVR_TRY(read_entry(entry, u::trim(text)));
+  if (!read) return std::nullopt;
+  DateValue value = std::move(*read);
 
   DateEntryCheck check;
   if (auto note = numeric_ambiguity(text, options.month_first)) check.notes.push_back(*note);

@@ -613,9 +613,8 @@ Result<std::string> read_string(const Value& v) {
 }
 
 Result<Text> DefaultReader<Text>::operator()(const Value& v) const {
-  auto text = read_string(v);
-  if (!text) return std::unexpected(std::move(text.error()));
-  return Text(*text);
+  auto text = KVR_TRY(read_string(v));
+  return Text(text);
 }
 
 Result<std::int64_t> read_i64(const Value& v) { return read_integer<std::int64_t>(v, "i64"); }
@@ -642,9 +641,8 @@ Result<std::map<std::string, std::string>> read_text_map(const Value& v) {
   if (!v.is_object()) return std::unexpected(invalid_type(v, "a map"));
   std::map<std::string, std::string> out;
   for (const Member& m : v.members()) {
-    auto text = read_string(m.value);
-    if (!text) return std::unexpected(std::move(text.error()));
-    out.insert_or_assign(m.key, std::move(*text));
+    auto text = KVR_TRY(read_string(m.value));
+    out.insert_or_assign(m.key, std::move(text));
   }
   return out;
 }
@@ -671,18 +669,16 @@ Result<Tagged> read_tag(const Value& v, std::string_view tag,
   if (v.is_array()) {
     std::span<const Value> items = v.items();
     if (items.empty()) return std::unexpected(missing_field(tag, v.end()));
-    auto index = variant_index(items.front(), names, accept_index);
-    if (!index) return std::unexpected(std::move(index.error()));
-    return Tagged{*index, items.subspan(1)};
+    auto index = KVR_TRY(variant_index(items.front(), names, accept_index));
+    return Tagged{index, items.subspan(1)};
   }
   if (!v.is_object()) return std::unexpected(invalid_type(v, expected));
   std::optional<std::size_t> found;
   for (const Member& m : v.members()) {
     if (m.key != tag) continue;
     if (found) return std::unexpected(duplicate_field(tag, m.key_end));
-    auto index = variant_index(m.value, names, accept_index);
-    if (!index) return std::unexpected(std::move(index.error()));
-    found = *index;
+    auto index = KVR_TRY(variant_index(m.value, names, accept_index));
+    found = index;
   }
   if (!found) return std::unexpected(missing_field(tag, v.end()));
   return Tagged{*found, {}};

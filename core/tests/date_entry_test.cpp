@@ -144,6 +144,10 @@ const EntryCase ENTRY_CASES[] = {
     {"10 Feb 1752", CUTOFF, "10 Feb 1752"},
     {"1750", CUTOFF, "1750"},
     {"10 Feb 1750/51", CUTOFF, "10 Feb 1750/51"},
+    {"INT 10 Feb 1750 (from the register)",
+     CUTOFF,
+     "INT 10 Feb 1750/51 (from the register)",
+     {DOUBLE_NOTE_1752}},
     {"10 Feb 44 BC", CUTOFF, "10 Feb 44 B.C."},
     {"10 Feb 1750", DMY, "10 Feb 1750"},
     {"10 Feb 1750", {0, false}, "10 Feb 1750"},
@@ -165,6 +169,45 @@ TEST(DateEntry, ChecksNormalisesAndExplains) {
     if (c.options.double_cutoff) continue;
     auto normalized = normalize_date_entry_with(c.text, c.options.month_first);
     EXPECT_EQ(outcome(normalized), c.refused ? "refused: " + c.expected : c.expected) << c.text;
+  }
+}
+
+// Normalising what entry stored gives it back unchanged, so a fact can be saved again as it
+// stands: every accepted form, read day first and month first, with and without a cutoff.
+TEST(DateEntry, NormalisingIsIdempotent) {
+  std::vector<std::string_view> texts = {"INT 10 Feb 1750 (from the register)",
+                                         "INT 10 Feb 1750",
+                                         "int 10 Feb 1750",
+                                         "INT 1 Jan 1700 (a note)  ",
+                                         "ABT 1 Feb 1720",
+                                         "bef 2/1/1740",
+                                         "1/2/1750 - 3/4/1751",
+                                         "from 1 Jan 1700 to 2 Feb 1701",
+                                         "to 3 Mar 1700",
+                                         "Feb 1699",
+                                         "1750/1",
+                                         "est 10 Feb 1750/51",
+                                         "cal 1.2.1740",
+                                         "1740-02-01"};
+  for (const auto& c : ENTRY_CASES)
+    if (!c.refused) texts.push_back(c.text);
+  for (std::string_view text : texts) {
+    for (const DateEntryOptions& options :
+         {DMY, MDY, CUTOFF, DateEntryOptions{1752, true}, DateEntryOptions{0, false}}) {
+      SCOPED_TRACE(::testing::Message() << '"' << text << "\" month first " << options.month_first
+                                        << " cutoff " << options.double_cutoff.value_or(-1));
+      auto first = check_date_entry(text, options);
+      if (!first) continue;  // a text that is only accepted in the other order
+      ASSERT_TRUE(*first);
+      auto again = check_date_entry((*first)->normalized, options);
+      ASSERT_TRUE(again) << again.error().message();
+      ASSERT_TRUE(*again);
+      EXPECT_EQ((*again)->normalized, (*first)->normalized);
+
+      auto plain = normalize_date_entry_with(text, options.month_first);
+      ASSERT_TRUE(plain && *plain);
+      EXPECT_EQ(outcome(normalize_date_entry_with(**plain, options.month_first)), **plain);
+    }
   }
 }
 

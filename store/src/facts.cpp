@@ -5,6 +5,7 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "row_reading.hpp"
+#include "savepoint.hpp"
 
 namespace kvr_store {
 
@@ -40,9 +41,8 @@ Result<DateAndPlace> date_and_place(Store& store, const FactInput& input) {
     out.sort2 = std::move(keys.second);
   }
   if (auto place = trimmed_text(input.place)) {
-    auto id = store.find_or_create_place(*place);
-    if (!id) return std::unexpected(id.error());
-    out.place_id = *id;
+    auto id = KVR_TRY(store.find_or_create_place(*place));
+    out.place_id = id;
   }
   return out;
 }
@@ -50,71 +50,82 @@ Result<DateAndPlace> date_and_place(Store& store, const FactInput& input) {
 }  // namespace
 
 Result<std::int64_t> Store::upsert_fact(const FactInput& input) {
-  auto stored = date_and_place(*this, input);
-  if (!stored) return std::unexpected(stored.error());
+  auto id = KVR_TRY(in_savepoint(db_, "upsert_fact", [&] { return write_fact(input); }));
+  log_change("fact", id, "create", input.tag);
+  return id;
+}
+
+Result<std::int64_t> Store::write_fact(const FactInput& input) {
+  auto stored = KVR_TRY(date_and_place(*this, input));
   KVR_TRY(db_.execute(
       "INSERT INTO fact(target_kind, target_id, tag, date_text, date_sort1, date_sort2,\n"
       "  place_id, description, status, preferred, private)\n"
       "  VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)",
       {kvr_core::model::link_target_kind_code(input.owner.kind), input.owner.id, input.tag,
-       stored->date_text, stored->sort1, stored->sort2, stored->place_id, input.description,
+       stored.date_text, stored.sort1, stored.sort2, stored.place_id, input.description,
        input.status, input.preferred ? 1 : 0, input.is_private ? 1 : 0}));
   const std::int64_t id = db_.last_insert_rowid();
   if (input.preferred)
-    KVR_TRY(set_preferred_fact(id));
+    KVR_TRY(write_preferred_fact(id));
   else if (input.owner.kind == LinkTargetKind::Person)
-    KVR_TRY(refresh_person_cache(input.owner.id));
-  log_change("fact", id, "create", input.tag);
+    KVR_TRY(write_person_cache(input.owner.id));
   return id;
 }
 
 Result<void> Store::update_fact_row(std::int64_t fact_id, const FactInput& input) {
-  auto count = db_.query_int64("SELECT COUNT(*) FROM fact WHERE id=?1", {fact_id});
-  if (!count) return std::unexpected(count.error());
-  if (*count == 0) return fail_message(std::string(FACT_NOT_FOUND));
-  auto stored = date_and_place(*this, input);
-  if (!stored) return std::unexpected(stored.error());
+  return in_savepoint(db_, "update_fact_row", [&] { return write_fact_row(fact_id, input); });
+}
+
+Result<void> Store::write_fact_row(std::int64_t fact_id, const FactInput& input) {
+  auto count = KVR_TRY(db_.query_int64("SELECT COUNT(*) FROM fact WHERE id=?1", {fact_id}));
+  if (count == 0) return fail_message(std::string(FACT_NOT_FOUND));
+  auto stored = KVR_TRY(date_and_place(*this, input));
   KVR_TRY(db_.execute(
       "UPDATE fact SET tag=?2, date_text=?3, date_sort1=?4, date_sort2=?5,\n"
       "  place_id=?6, description=?7, status=?8, private=?9, updated_at=datetime('now')\n"
       "  WHERE id=?1",
-      {fact_id, input.tag, stored->date_text, stored->sort1, stored->sort2, stored->place_id,
+      {fact_id, input.tag, stored.date_text, stored.sort1, stored.sort2, stored.place_id,
        input.description, input.status, input.is_private ? 1 : 0}));
   return {};
 }
 
 Result<void> Store::refresh_after_fact_edit(const LinkTarget& owner, std::int64_t fact_id) {
-  auto preferred = db_.query_int64("SELECT preferred FROM fact WHERE id=?1", {fact_id});
-  if (!preferred) return std::unexpected(preferred.error());
-  // A preferred fact that moved to another tag must clear the flag in its new group.
-  if (*preferred != 0) KVR_TRY(set_preferred_fact(fact_id));
-  if (owner.kind == LinkTargetKind::Person) KVR_TRY(refresh_person_cache(owner.id));
-  return {};
+  return in_savepoint(db_, "fact_edit", [&]() -> Result<void> {
+    auto preferred = KVR_TRY(db_.query_int64("SELECT preferred FROM fact WHERE id=?1", {fact_id}));
+    // A preferred fact that moved to another tag must clear the flag in its new group.
+    if (preferred != 0) KVR_TRY(write_preferred_fact(fact_id));
+    if (owner.kind == LinkTargetKind::Person) KVR_TRY(write_person_cache(owner.id));
+    return {};
+  });
 }
 
 Result<void> Store::set_preferred_fact(std::int64_t fact_id) {
+  return in_savepoint(db_, "preferred_fact", [&] { return write_preferred_fact(fact_id); });
+}
+
+Result<void> Store::write_preferred_fact(std::int64_t fact_id) {
   struct Group {
     std::string kind;
     std::int64_t owner_id = 0;
     std::string tag;
   };
-  auto group = db_.query_optional<Group>("SELECT target_kind, target_id, tag FROM fact WHERE id=?1",
-                                         {fact_id}, [](const sqlite::Row& row) -> Result<Group> {
-                                           Group group;
-                                           KVR_READ(group.kind, row.get_text(0));
-                                           KVR_READ(group.owner_id, row.get_int64(1));
-                                           KVR_READ(group.tag, row.get_text(2));
-                                           return group;
-                                         });
-  if (!group) return std::unexpected(group.error());
-  if (!*group) return fail_message(std::string(FACT_NOT_FOUND));
-  const Group& g = **group;
+  const auto read_group = [](const sqlite::Row& row) -> Result<Group> {
+    Group found;
+    KVR_READ(found.kind, row.get_text(0));
+    KVR_READ(found.owner_id, row.get_int64(1));
+    KVR_READ(found.tag, row.get_text(2));
+    return found;
+  };
+  const auto group = KVR_TRY(db_.query_optional<Group>(
+      "SELECT target_kind, target_id, tag FROM fact WHERE id=?1", {fact_id}, read_group));
+  if (!group) return fail_message(std::string(FACT_NOT_FOUND));
+  const Group& g = *group;
   KVR_TRY(
       db_.execute("UPDATE fact SET preferred=0 WHERE target_kind=?1 AND target_id=?2 AND tag=?3",
                   {g.kind, g.owner_id, g.tag}));
   KVR_TRY(db_.execute("UPDATE fact SET preferred=1 WHERE id=?1", {fact_id}));
   if (kvr_core::model::link_target_kind_from_code(g.kind) == LinkTargetKind::Person)
-    KVR_TRY(refresh_person_cache(g.owner_id));
+    KVR_TRY(write_person_cache(g.owner_id));
   return {};
 }
 

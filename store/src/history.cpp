@@ -147,10 +147,9 @@ Result<void> run_with_values(sqlite::Connection& db, const std::string& sql,
 }
 
 Result<void> run_with_text(sqlite::Connection& db, const std::string& sql, std::string_view text) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  KVR_TRY(stmt->bind({text}));
-  return stmt->run();
+  auto stmt = KVR_TRY(db.prepare(sql));
+  KVR_TRY(stmt.bind({text}));
+  return stmt.run();
 }
 
 // --- Replay ---------------------------------------------------------------------------------
@@ -159,9 +158,8 @@ Result<std::set<std::string>> table_columns(sqlite::Connection& db, std::string_
   std::set<std::string> columns;
   KVR_TRY(db.query("SELECT name FROM pragma_table_info(?1)", {table},
                    [&](const sqlite::Row& row) -> Result<void> {
-                     auto name = row.get_text(0);
-                     if (!name) return std::unexpected(name.error());
-                     columns.insert(std::move(*name));
+                     auto name = KVR_TRY(row.get_text(0));
+                     columns.insert(std::move(name));
                      return {};
                    }));
   return columns;
@@ -269,15 +267,13 @@ constexpr Direction REDO{
 
 Result<StoredEntry> read_entry(const sqlite::Row& row) {
   StoredEntry entry;
-  auto seq = row.get_int64(0);
-  if (!seq) return std::unexpected(seq.error());
-  entry.seq = *seq;
+  auto seq = KVR_TRY(row.get_int64(0));
+  entry.seq = seq;
   std::array<std::string*, 5> texts = {&entry.kind, &entry.label, &entry.affected, &entry.before,
                                        &entry.after};
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    auto text = row.get_text(static_cast<int>(i + 1));
-    if (!text) return std::unexpected(text.error());
-    *texts[i] = std::move(*text);
+    auto text = KVR_TRY(row.get_text(static_cast<int>(i + 1)));
+    *texts[i] = std::move(text);
   }
   return entry;
 }
@@ -291,10 +287,9 @@ Result<void> replay_in_transaction(sqlite::Connection& db, const Direction& dire
 }
 
 Result<std::optional<HistoryEntry>> replay(sqlite::Connection& db, const Direction& direction) {
-  auto found = db.query_optional<StoredEntry>(direction.select, {}, read_entry);
-  if (!found) return std::unexpected(std::move(found.error()));
-  if (!*found) return std::optional<HistoryEntry>();
-  const StoredEntry& entry = **found;
+  auto found = KVR_TRY(db.query_optional<StoredEntry>(direction.select, {}, read_entry));
+  if (!found) return std::optional<HistoryEntry>();
+  const StoredEntry& entry = *found;
   const auto before = parse_row_images(entry.before);
   const auto after = parse_row_images(entry.after);
   if (!before || !after)
@@ -360,16 +355,15 @@ sqlite::Value replay_value(const RowImage& value) {
 
 Result<std::vector<RowImage>> dump_where(sqlite::Connection& db, std::string_view table,
                                          std::string_view where, sqlite::Params params) {
-  auto stmt = db.prepare(fmt::format("SELECT * FROM {} WHERE {}", sql_identifier(table), where));
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  KVR_TRY(stmt->bind(params));
+  auto stmt =
+      KVR_TRY(db.prepare(fmt::format("SELECT * FROM {} WHERE {}", sql_identifier(table), where)));
+  KVR_TRY(stmt.bind(params));
   std::vector<RowImage> rows;
   std::vector<std::string> names;
   for (;;) {
-    auto more = stmt->step();
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) return rows;
-    const sqlite::Row row = stmt->row();
+    auto more = KVR_TRY(stmt.step());
+    if (!more) return rows;
+    const sqlite::Row row = stmt.row();
     if (names.empty())
       for (int i = 0; i < row.column_count(); ++i)
         names.push_back(kvr_core::unicode::decode_lossy(row.column_name(i)));
@@ -397,10 +391,9 @@ Result<RowImages> current_rows(sqlite::Connection& db, const RowImages& images) 
     std::string array = "[";
     for (const auto& text : keys) array += (array.size() > 1 ? "," : "") + text;
     array += "]";
-    auto now =
-        dump_where(db, table, fmt::format("{} IN (SELECT value FROM json_each(?1))", key), {array});
-    if (!now) return std::unexpected(std::move(now.error()));
-    current[table] = std::move(*now);
+    auto now = KVR_TRY(dump_where(
+        db, table, fmt::format("{} IN (SELECT value FROM json_each(?1))", key), {array}));
+    current[table] = std::move(now);
   }
   return current;
 }
@@ -459,11 +452,9 @@ Result<std::optional<HistoryEntry>> undo(sqlite::Connection& db) { return replay
 Result<std::optional<HistoryEntry>> redo(sqlite::Connection& db) { return replay(db, REDO); }
 
 Result<HistoryDepth> depth(sqlite::Connection& db) {
-  auto undoable = db.query_int64("SELECT COUNT(*) FROM op_history WHERE applied = 1");
-  if (!undoable) return std::unexpected(std::move(undoable.error()));
-  auto redoable = db.query_int64("SELECT COUNT(*) FROM op_history WHERE applied = 0");
-  if (!redoable) return std::unexpected(std::move(redoable.error()));
-  return HistoryDepth{*undoable, *redoable};
+  auto undoable = KVR_TRY(db.query_int64("SELECT COUNT(*) FROM op_history WHERE applied = 1"));
+  auto redoable = KVR_TRY(db.query_int64("SELECT COUNT(*) FROM op_history WHERE applied = 0"));
+  return HistoryDepth{undoable, redoable};
 }
 
 Result<void> apply_side(sqlite::Connection& db, const RowImages& target, const RowImages& other) {
@@ -475,10 +466,9 @@ Result<void> apply_side(sqlite::Connection& db, const RowImages& target, const R
   for (auto table = DELETE_ORDER.rbegin(); table != DELETE_ORDER.rend(); ++table) {
     const auto* rows = rows_of(target, *table);
     if (rows == nullptr) continue;
-    auto columns = table_columns(db, *table);
-    if (!columns) return std::unexpected(std::move(columns.error()));
+    auto columns = KVR_TRY(table_columns(db, *table));
     for (const auto& image : *rows)
-      if (image.is_object() && !image.empty()) KVR_TRY(write_row(db, *table, *columns, image));
+      if (image.is_object() && !image.empty()) KVR_TRY(write_row(db, *table, columns, image));
   }
   return {};
 }
@@ -489,13 +479,11 @@ Result<void> run_workspace_edit(Store& store, std::string_view label, const Scop
                                 const std::function<Result<void>(sqlite::Connection&)>& change) {
   auto& db = store.db();
   const auto edit = [&]() -> Result<void> {
-    auto before = scope(db);
-    if (!before) return std::unexpected(std::move(before.error()));
+    auto before = KVR_TRY(scope(db));
     KVR_TRY(change(db));
-    auto after = scope(db);
-    if (!after) return std::unexpected(std::move(after.error()));
-    if (*before == *after) return {};
-    return record(db, "workspace", label, {}, *before, *after);
+    auto after = KVR_TRY(scope(db));
+    if (before == after) return {};
+    return record(db, "workspace", label, {}, before, after);
   };
   return in_savepoint(db, "workspace_edit", edit);
 }

@@ -15,12 +15,11 @@ Result<std::int64_t> Store::add_media_file(
   if (target && !is_media_link_kind(target->kind))
     return fail_message(fmt::format("Media cannot be attached to {} records",
                                     kvr_core::model::link_target_kind_code(target->kind)));
-  auto guid = new_uuid_v4();
-  if (!guid) return std::unexpected(guid.error());
+  auto guid = KVR_TRY(new_uuid_v4());
   // The item and its link are one unit: a failed link must not leave an unlinked item behind.
   auto id = in_savepoint(db_, "add_media_file", [&]() -> Result<std::int64_t> {
     KVR_TRY(
-        db_.execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)", {file_name, *guid}));
+        db_.execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)", {file_name, guid}));
     const std::int64_t id = db_.last_insert_rowid();
     if (target)
       KVR_TRY(

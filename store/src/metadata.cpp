@@ -4,6 +4,7 @@
 
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/store.hpp"
+#include "savepoint.hpp"
 #include "uuid.hpp"
 
 namespace kvr_store {
@@ -38,34 +39,33 @@ Result<std::optional<std::string>> Store::get_metadata(std::string_view key) {
 
 Result<void> Store::init_kvr_metadata(std::string_view tree_name) {
   // The id comes first so that a failing random source leaves no keys behind.
-  auto tree_id = new_uuid_v4();
-  if (!tree_id) return std::unexpected(tree_id.error());
+  auto tree_id = KVR_TRY(new_uuid_v4());
   const std::string now = now_timestamp();
-  KVR_TRY(put_metadata(db_, "format_version", "1"));
-  KVR_TRY(put_metadata(db_, "tree_id", *tree_id));
-  KVR_TRY(put_metadata(db_, "tree_name", tree_name));
-  KVR_TRY(put_metadata(db_, "created_at", now));
-  KVR_TRY(put_metadata(db_, "modified_at", now));
-  KVR_TRY(put_metadata(db_, "app_version", APP_VERSION));
-  return {};
+  return in_savepoint(db_, "init_metadata", [&]() -> Result<void> {
+    KVR_TRY(put_metadata(db_, "format_version", "1"));
+    KVR_TRY(put_metadata(db_, "tree_id", tree_id));
+    KVR_TRY(put_metadata(db_, "tree_name", tree_name));
+    KVR_TRY(put_metadata(db_, "created_at", now));
+    KVR_TRY(put_metadata(db_, "modified_at", now));
+    return put_metadata(db_, "app_version", APP_VERSION);
+  });
 }
 
 Result<void> Store::touch_modified() {
-  KVR_TRY(put_metadata(db_, "modified_at", now_timestamp()));
-  KVR_TRY(put_metadata(db_, "app_version", APP_VERSION));
-  return {};
+  return in_savepoint(db_, "touch_modified", [&]() -> Result<void> {
+    KVR_TRY(put_metadata(db_, "modified_at", now_timestamp()));
+    return put_metadata(db_, "app_version", APP_VERSION);
+  });
 }
 
 Result<std::string> Store::tree_id() {
-  auto value = get_metadata("tree_id");
-  if (!value) return std::unexpected(value.error());
-  return value->value_or("unknown");
+  auto value = KVR_TRY(get_metadata("tree_id"));
+  return value.value_or("unknown");
 }
 
 Result<std::string> Store::tree_name() {
-  auto value = get_metadata("tree_name");
-  if (!value) return std::unexpected(value.error());
-  return value->value_or("Untitled Tree");
+  auto value = KVR_TRY(get_metadata("tree_name"));
+  return value.value_or("Untitled Tree");
 }
 
 std::string Store::now_timestamp() {
@@ -78,16 +78,14 @@ std::string Store::now_timestamp() {
 Result<TreeStats> Store::stats() {
   TreeStats stats;
   const auto count = [&](std::int64_t& field, std::string_view sql) -> Result<void> {
-    auto value = db_.query_int64(sql);
-    if (!value) return std::unexpected(value.error());
-    field = *value;
+    auto value = KVR_TRY(db_.query_int64(sql));
+    field = value;
     return {};
   };
   KVR_TRY(count(stats.persons, "SELECT COUNT(*) FROM person"));
   KVR_TRY(count(stats.relationships, "SELECT COUNT(*) FROM relationship"));
-  auto marriages = relationships::marriage_count(*this);
-  if (!marriages) return std::unexpected(marriages.error());
-  stats.marriages = *marriages;
+  auto marriages = KVR_TRY(relationships::marriage_count(*this));
+  stats.marriages = marriages;
   KVR_TRY(count(stats.facts, "SELECT COUNT(*) FROM fact"));
   KVR_TRY(count(stats.master_sources, "SELECT COUNT(*) FROM master_source"));
   KVR_TRY(count(stats.citations, "SELECT COUNT(*) FROM citation"));

@@ -7,10 +7,9 @@ namespace kvr_store::migrations {
 namespace {
 
 Result<bool> is_applied(sqlite::Connection& db, std::int64_t version) {
-  auto count =
-      db.query_int64("SELECT COUNT(*) FROM schema_migrations WHERE version = ?1", {version});
-  if (!count) return std::unexpected(count.error());
-  return *count != 0;
+  auto count = KVR_TRY(
+      db.query_int64("SELECT COUNT(*) FROM schema_migrations WHERE version = ?1", {version}));
+  return count != 0;
 }
 
 Result<void> run_batch(sqlite::Connection& db, const Migration& migration) {
@@ -39,9 +38,8 @@ Result<void> apply(sqlite::Connection& db, std::int64_t last) {
                        "applied_at TEXT NOT NULL DEFAULT (datetime('now')))"));
   for (const Migration& migration : MIGRATIONS) {
     if (migration.version > last) break;
-    auto applied = is_applied(db, migration.version);
-    if (!applied) return std::unexpected(applied.error());
-    if (*applied) continue;
+    auto applied = KVR_TRY(is_applied(db, migration.version));
+    if (applied) continue;
     KVR_TRY(run_in_transaction(db, migration));
   }
   return {};

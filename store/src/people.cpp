@@ -65,39 +65,42 @@ Result<PersonSummary> person_summary_from_row(const sqlite::Row& row) {
 }
 
 Result<std::int64_t> Store::create_person(const PersonInput& input) {
-  auto guid = new_uuid_v4();
-  if (!guid) return std::unexpected(guid.error());
+  auto guid = KVR_TRY(new_uuid_v4());
   auto id = in_savepoint(db_, "create_person", [&]() -> Result<std::int64_t> {
     KVR_TRY(db_.execute("INSERT INTO person(guid, sex, private) VALUES(?1,?2,?3)",
-                        {*guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
+                        {guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
     const std::int64_t id = db_.last_insert_rowid();
-    KVR_TRY(replace_names(id, input.names));
-    KVR_TRY(refresh_person_cache(id));
+    KVR_TRY(write_names(id, input.names));
+    KVR_TRY(write_person_cache(id));
     return id;
   });
-  if (id) log_change("person", *id, "create", *guid);
+  if (id) log_change("person", *id, "create", guid);
   return id;
 }
 
 Result<void> Store::update_person(std::int64_t person_id, const PersonInput& input) {
-  auto changed =
-      db_.execute("UPDATE person SET sex=?2, private=?3, updated_at=datetime('now') WHERE id=?1",
-                  {person_id, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0});
-  if (!changed) return std::unexpected(changed.error());
-  if (*changed == 0) return fail_message(std::string(PERSON_NOT_FOUND));
-  KVR_TRY(replace_names(person_id, input.names));
-  KVR_TRY(refresh_person_cache(person_id));
+  KVR_TRY(in_savepoint(db_, "update_person", [&]() -> Result<void> {
+    auto changed = KVR_TRY(
+        db_.execute("UPDATE person SET sex=?2, private=?3, updated_at=datetime('now') WHERE id=?1",
+                    {person_id, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
+    if (changed == 0) return fail_message(std::string(PERSON_NOT_FOUND));
+    KVR_TRY(write_names(person_id, input.names));
+    return write_person_cache(person_id);
+  }));
   log_change("person", person_id, "update", "");
   return {};
 }
 
 Result<void> Store::replace_names(std::int64_t person_id, const std::vector<PersonName>& names) {
+  return in_savepoint(db_, "replace_names", [&] { return write_names(person_id, names); });
+}
+
+Result<void> Store::write_names(std::int64_t person_id, const std::vector<PersonName>& names) {
   std::set<std::int64_t> reusable;
   KVR_TRY(db_.query("SELECT id FROM person_name WHERE person_id=?1", {person_id},
                     [&](const sqlite::Row& row) -> Result<void> {
-                      auto id = row.get_int64(0);
-                      if (!id) return std::unexpected(id.error());
-                      reusable.insert(*id);
+                      auto id = KVR_TRY(row.get_int64(0));
+                      reusable.insert(id);
                       return {};
                     }));
   KVR_TRY(db_.execute("DELETE FROM person_name WHERE person_id=?1", {person_id}));
@@ -127,18 +130,16 @@ Result<void> Store::replace_names(std::int64_t person_id, const std::vector<Pers
 }
 
 Result<bool> Store::person_exists(std::int64_t person_id) {
-  auto count = db_.query_int64("SELECT COUNT(*) FROM person WHERE id=?1", {person_id});
-  if (!count) return std::unexpected(count.error());
-  return *count > 0;
+  auto count = KVR_TRY(db_.query_int64("SELECT COUNT(*) FROM person WHERE id=?1", {person_id}));
+  return count > 0;
 }
 
 Result<PersonSummary> Store::person_summary(std::int64_t person_id) {
-  auto summary = db_.query_optional<PersonSummary>(
+  auto summary = KVR_TRY(db_.query_optional<PersonSummary>(
       "SELECT id, display_name, sex, birth_display, death_display FROM person WHERE id=?1",
-      {person_id}, person_summary_from_row);
-  if (!summary) return std::unexpected(summary.error());
-  if (!*summary) return fail_message(std::string(PERSON_NOT_FOUND));
-  return std::move(**summary);
+      {person_id}, person_summary_from_row));
+  if (!summary) return fail_message(std::string(PERSON_NOT_FOUND));
+  return std::move(*summary);
 }
 
 Result<std::vector<PersonSummary>> Store::list_persons_in(
@@ -150,9 +151,8 @@ Result<std::vector<PersonSummary>> Store::list_persons_in(
   KVR_TRY(db_.query(family_order ? LIST_PERSONS_FAMILY_ORDER : LIST_PERSONS_DISPLAY_ORDER,
                     {like_pattern(search), limit, offset, id_list},
                     [&](const sqlite::Row& row) -> Result<void> {
-                      auto summary = person_summary_from_row(row);
-                      if (!summary) return std::unexpected(summary.error());
-                      people.push_back(std::move(*summary));
+                      auto summary = KVR_TRY(person_summary_from_row(row));
+                      people.push_back(std::move(summary));
                       return {};
                     }));
   return people;

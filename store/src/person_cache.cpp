@@ -5,6 +5,7 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "row_reading.hpp"
+#include "savepoint.hpp"
 
 namespace kvr_store {
 
@@ -38,13 +39,12 @@ std::string given_initial(const PersonName& name) {
 Result<std::optional<std::string>> preferred_sort_key(sqlite::Connection& db,
                                                       std::int64_t person_id,
                                                       std::string_view tag) {
-  auto key = db.query_optional<std::optional<std::string>>(
+  auto key = KVR_TRY(db.query_optional<std::optional<std::string>>(
       "SELECT date_sort1 FROM fact\n"
       "WHERE target_kind='person' AND target_id=?1 AND tag=?2 AND preferred=1\n"
       "ORDER BY id LIMIT 1",
-      {person_id, tag}, [](const sqlite::Row& row) { return row.get_optional_text(0); });
-  if (!key) return std::unexpected(key.error());
-  return key->value_or(std::nullopt);
+      {person_id, tag}, [](const sqlite::Row& row) { return row.get_optional_text(0); }));
+  return key.value_or(std::nullopt);
 }
 
 // The year field follows the era character: a sign and seven digits, or eight digits.
@@ -62,19 +62,20 @@ std::optional<std::int64_t> sort_key_year(std::string_view key) {
 }  // namespace
 
 Result<void> Store::refresh_person_cache(std::int64_t person_id) {
-  auto name = chosen_name(db_, person_id);
-  if (!name) return std::unexpected(name.error());
-  const PersonName chosen = name->value_or(PersonName{});
+  return in_savepoint(db_, "person_cache", [&] { return write_person_cache(person_id); });
+}
+
+Result<void> Store::write_person_cache(std::int64_t person_id) {
+  auto name = KVR_TRY(chosen_name(db_, person_id));
+  const PersonName chosen = name.value_or(PersonName{});
   KVR_TRY(db_.execute(
       "UPDATE person SET display_name=?2, soundex=?3, given_initial=?4, "
       "updated_at=datetime('now') WHERE id=?1",
       {person_id, chosen.display(), kvr_core::phonetic::soundex(chosen.surname.value_or("")),
        given_initial(chosen)}));
 
-  auto birth = preferred_sort_key(db_, person_id, "BIRT");
-  if (!birth) return std::unexpected(birth.error());
-  auto death = preferred_sort_key(db_, person_id, "DEAT");
-  if (!death) return std::unexpected(death.error());
+  auto birth = KVR_TRY(preferred_sort_key(db_, person_id, "BIRT"));
+  auto death = KVR_TRY(preferred_sort_key(db_, person_id, "DEAT"));
   const auto year_of = [](const std::optional<std::string>& key) -> std::optional<std::int64_t> {
     return key ? sort_key_year(*key) : std::nullopt;
   };
@@ -90,7 +91,7 @@ Result<void> Store::refresh_person_cache(std::int64_t person_id) {
                   "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
                   "  ORDER BY id LIMIT 1),\n"
                   "death_sort=?4, death_year=?5, updated_at=datetime('now') WHERE id=?1",
-                  {person_id, *birth, year_of(*birth), *death, year_of(*death)}));
+                  {person_id, birth, year_of(birth), death, year_of(death)}));
   return {};
 }
 

@@ -55,11 +55,10 @@ Place row_to_place(const sqlite::Row& row) {
 Result<std::optional<std::int64_t>> Store::find_or_create_place(std::string_view text) {
   const std::string name(kvr_core::unicode::trim(text));
   if (name.empty()) return std::optional<std::int64_t>();
-  auto found =
+  auto found = KVR_TRY(
       db_.query_optional<std::int64_t>("SELECT id FROM place WHERE name=?1", {name},
-                                       [](const sqlite::Row& row) { return row.get_int64(0); });
-  if (!found) return std::unexpected(found.error());
-  if (*found) return *found;
+                                       [](const sqlite::Row& row) { return row.get_int64(0); }));
+  if (found) return found;
 
   auto parsed = Place::parse_parts(name);
   const std::vector<std::string> parts =

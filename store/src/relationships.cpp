@@ -46,28 +46,22 @@ Result<void> search_parent_natures(Store& store) {
   auto& db = store.db();
   // Presence alone marks the search as done; reading the value would make a row holding NULL
   // fail every open of the tree.
-  auto existing = db.query_int64("SELECT EXISTS(SELECT 1 FROM setting WHERE name=?1)",
-                                 {PARENT_NATURE_UPGRADE_SETTING});
-  if (!existing) return std::unexpected(existing.error());
-  if (*existing != 0) return {};
-  auto seq = db.query_int64("SELECT COALESCE(MAX(seq),0) FROM op_history");
-  if (!seq) return std::unexpected(seq.error());
-  auto now = db.query_text("SELECT datetime('now')");
-  if (!now) return std::unexpected(now.error());
+  auto existing = KVR_TRY(db.query_int64("SELECT EXISTS(SELECT 1 FROM setting WHERE name=?1)",
+                                         {PARENT_NATURE_UPGRADE_SETTING}));
+  if (existing != 0) return {};
+  auto seq = KVR_TRY(db.query_int64("SELECT COALESCE(MAX(seq),0) FROM op_history"));
+  auto now = KVR_TRY(db.query_text("SELECT datetime('now')"));
   nlohmann::json candidates = nlohmann::json::array();
-  KVR_TRY(db.query(CANDIDATES_SQL, {*seq}, [&](const sqlite::Row& row) -> Result<void> {
-    auto id = row.get_int64(0);
-    auto child = row.get_int64(1);
-    auto couple = row.get_int64(2);
-    if (!id) return std::unexpected(id.error());
-    if (!child) return std::unexpected(child.error());
-    if (!couple) return std::unexpected(couple.error());
-    candidates.push_back({{"child_id", *child}, {"id", *id}, {"relationship_id", *couple}});
+  KVR_TRY(db.query(CANDIDATES_SQL, {seq}, [&](const sqlite::Row& row) -> Result<void> {
+    const auto id = KVR_TRY(row.get_int64(0));
+    const auto child = KVR_TRY(row.get_int64(1));
+    const auto couple = KVR_TRY(row.get_int64(2));
+    candidates.push_back({{"child_id", child}, {"id", id}, {"relationship_id", couple}});
     return {};
   }));
   // nlohmann::json keeps members in name order, as the stored form requires.
   const nlohmann::json value = {
-      {"candidates", candidates}, {"history_seq", *seq}, {"opened_at", *now}};
+      {"candidates", candidates}, {"history_seq", seq}, {"opened_at", now}};
   return store.set_setting(PARENT_NATURE_UPGRADE_SETTING, value.dump());
 }
 
@@ -87,11 +81,9 @@ Result<std::int64_t> marriage_count(Store& store) {
       store.db().query("SELECT nature, status FROM relationship "
                        "WHERE person1_id IS NOT NULL AND person2_id IS NOT NULL",
                        {}, [&](const sqlite::Row& row) -> Result<void> {
-                         auto nature = row.get_text(0);
-                         if (!nature) return std::unexpected(nature.error());
-                         auto status = row.get_text(1);
-                         if (!status) return std::unexpected(status.error());
-                         if (couple_type(*nature, *status) == "spouse") ++count;
+                         auto nature = KVR_TRY(row.get_text(0));
+                         auto status = KVR_TRY(row.get_text(1));
+                         if (couple_type(nature, status) == "spouse") ++count;
                          return {};
                        }));
   return count;

@@ -1,5 +1,5 @@
 // Reading result rows into records: columns by name, for row readers shared by queries of
-// different shapes, and KVR_READ for filling one field from a read that may fail.
+// different shapes.
 #pragma once
 
 #include <fmt/format.h>
@@ -19,17 +19,8 @@ inline Result<int> column_named(const sqlite::Row& row, std::string_view name) {
 template <typename T>
 Result<T> read_named(const sqlite::Row& row, std::string_view name,
                      Result<T> (sqlite::Row::*read)(int) const) {
-  auto index = column_named(row, name);
-  if (!index) return std::unexpected(index.error());
-  return (row.*read)(*index);
+  auto index = KVR_TRY(column_named(row, name));
+  return (row.*read)(index);
 }
 
 }  // namespace kvr_store
-
-// Stores the value of a successful read in `target`, else returns its error.
-#define KVR_READ(target, expr)                                            \
-  do {                                                                    \
-    auto kvr_read_ = (expr);                                              \
-    if (!kvr_read_) return std::unexpected(std::move(kvr_read_.error())); \
-    (target) = std::move(*kvr_read_);                                     \
-  } while (0)

@@ -160,9 +160,8 @@ Outcome<> check_destination(const std::filesystem::path& destination,
 }
 
 Result<std::filesystem::path> temp_sibling(const std::filesystem::path& destination) {
-  auto uuid = new_uuid_v4();
-  if (!uuid) return std::unexpected(std::move(uuid.error()));
-  return folder_of(destination) / fmt::format(".kivora-export-{}.partial", *uuid);
+  auto uuid = KVR_TRY(new_uuid_v4());
+  return folder_of(destination) / fmt::format(".kivora-export-{}.partial", uuid);
 }
 
 IoResult rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -63,9 +63,8 @@ Result<void> flush_written_file(const fs::path& path) {
 // Copies one media file beside the destination; the new stored name, or the I/O error.
 Result<std::string> copy_media_file(const fs::path& source, const fs::path& target_folder,
                                     std::vector<fs::path>& created) {
-  auto uuid = new_uuid_v4();
-  if (!uuid) return std::unexpected(std::move(uuid.error()));
-  const std::string name = fmt::format("media/{}.{}", *uuid, copied_extension(source));
+  auto uuid = KVR_TRY(new_uuid_v4());
+  const std::string name = fmt::format("media/{}.{}", uuid, copied_extension(source));
   std::error_code error;
   fs::create_directories(target_folder / "media", error);
   if (error) return std::unexpected(io_error(error));
@@ -95,9 +94,8 @@ Result<std::optional<std::string>> portable_name(const MediaItem& item,
   // folder; made absolute, the copy still names the same file.
   if (!media && absolute) return std::optional<std::string>();
   if (media && names_regular_file(path)) {
-    auto copied = copy_media_file(path, target_folder, created);
-    if (!copied) return std::unexpected(std::move(copied.error()));
-    return std::optional<std::string>(std::move(*copied));
+    auto copied = KVR_TRY(copy_media_file(path, target_folder, created));
+    return std::optional<std::string>(std::move(copied));
   }
   std::error_code error;
   const fs::path expected = fs::absolute(path, error);
@@ -109,11 +107,9 @@ Result<std::vector<MediaItem>> read_media_items(sqlite::Connection& db) {
   std::vector<MediaItem> items;
   KVR_TRY(db.query("SELECT id,file_name FROM media_item", {},
                    [&](const sqlite::Row& row) -> Result<void> {
-                     auto id = row.get_int64(0);
-                     if (!id) return std::unexpected(id.error());
-                     auto name = row.get_text(1);
-                     if (!name) return std::unexpected(name.error());
-                     items.push_back({*id, std::move(*name)});
+                     auto id = KVR_TRY(row.get_int64(0));
+                     auto name = KVR_TRY(row.get_text(1));
+                     items.push_back({id, std::move(name)});
                      return {};
                    }));
   return items;
@@ -125,12 +121,10 @@ Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path&
                         std::vector<fs::path>& created) {
   KVR_TRY(store.db().execute("VACUUM INTO ?1", {path_text(sqlite::plain_file_name(temp))}));
   reach(Step::CopyVacuumed);
-  auto opened = Store::open_kvr(temp);
-  if (!opened) return std::unexpected(std::move(opened.error()));
-  copy.emplace(std::move(*opened));
-  auto media = copy->make_media_portable(tree_path, destination);
-  if (!media) return std::unexpected(std::move(media.error()));
-  created = std::move(*media);
+  auto opened = KVR_TRY(Store::open_kvr(temp));
+  copy.emplace(std::move(opened));
+  auto media = KVR_TRY(copy->make_media_portable(tree_path, destination));
+  created = std::move(media);
   reach(Step::MediaCopied);
   KVR_TRY(copy->db().execute_batch("DELETE FROM op_history"));
   Store closing = std::move(*copy);
@@ -147,28 +141,27 @@ Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path&
 }  // namespace
 
 Result<void> Store::save_as(const fs::path& tree_path, const fs::path& destination) {
+  KVR_TRY(sqlite::check_no_nul(destination));
   if (!kvr_core::unicode::is_valid_utf8(destination.string()))
     return fail_message(
         fmt::format("cannot create {}: the name is not valid UTF-8 text; choose a new path",
                     path_text(destination)));
-  auto database = database_file();
-  if (!database) return std::unexpected(std::move(database.error()));
+  auto database = KVR_TRY(database_file());
   std::vector<fs::path> sources = {tree_path};
-  if (*database) sources.push_back(**database);
+  if (database) sources.push_back(*database);
   if (auto checked = safe_write::check_destination(destination, sources); !checked)
     return std::unexpected(StoreError::from(checked.error()));
   KVR_TRY(checkpoint());
   KVR_TRY(verify_integrity());
-  auto temp = safe_write::temp_sibling(destination);
-  if (!temp) return std::unexpected(std::move(temp.error()));
+  auto temp = KVR_TRY(safe_write::temp_sibling(destination));
 
   std::optional<Store> copy;
   std::vector<fs::path> created;
-  auto written = write_copy(*this, tree_path, destination, *temp, copy, created);
+  auto written = write_copy(*this, tree_path, destination, temp, copy, created);
   if (written) return {};
   copy.reset();  // closes the copy's connection before its files go
   for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-    ::unlink((temp->string() + suffix).c_str());
+    ::unlink((temp.string() + suffix).c_str());
   remove_files(created);
   return written;
 }
@@ -177,15 +170,13 @@ Result<std::vector<fs::path>> Store::make_media_portable(const fs::path& tree_pa
                                                          const fs::path& destination) {
   const fs::path source_folder = safe_write::folder_of(tree_path);
   const fs::path target_folder = safe_write::folder_of(destination);
-  auto items = read_media_items(db_);
-  if (!items) return std::unexpected(std::move(items.error()));
+  auto items = KVR_TRY(read_media_items(db_));
   std::vector<fs::path> created;
   const auto rewrite = [&]() -> Result<void> {
-    for (const MediaItem& item : *items) {
-      auto name = portable_name(item, source_folder, target_folder, created);
-      if (!name) return std::unexpected(std::move(name.error()));
-      if (*name)
-        KVR_TRY(db_.execute("UPDATE media_item SET file_name=?1 WHERE id=?2", {**name, item.id}));
+    for (const MediaItem& item : items) {
+      auto name = KVR_TRY(portable_name(item, source_folder, target_folder, created));
+      if (name)
+        KVR_TRY(db_.execute("UPDATE media_item SET file_name=?1 WHERE id=?2", {*name, item.id}));
     }
     return {};
   };

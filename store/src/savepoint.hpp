@@ -1,8 +1,6 @@
 // Running a store step as one unit: everything it wrote is rolled back when it fails.
 #pragma once
 
-#include <fmt/format.h>
-
 #include <string_view>
 
 #include "kvr_store/sqlite.hpp"
@@ -14,14 +12,14 @@ namespace kvr_store {
 // is dropped, since the body's failure is the one the user must see.
 template <typename F>
 auto in_savepoint(sqlite::Connection& db, std::string_view name, F&& body) -> decltype(body()) {
-  KVR_TRY(db.execute_batch(fmt::format("SAVEPOINT {}", name)));
+  KVR_TRY(db.savepoint(name));
   auto result = body();
   if (!result) {
-    (void)db.execute_batch(fmt::format("ROLLBACK TO {0}; RELEASE {0}", name));
+    (void)db.rollback_to(name);
     return result;
   }
-  if (auto released = db.execute_batch(fmt::format("RELEASE {}", name)); !released) {
-    (void)db.execute_batch(fmt::format("ROLLBACK TO {0}; RELEASE {0}", name));
+  if (auto released = db.release(name); !released) {
+    (void)db.rollback_to(name);
     return std::unexpected(std::move(released.error()));
   }
   return result;

@@ -30,16 +30,16 @@ Result<void> write_template(sqlite::Connection& db, const templates::SourceTempl
       "category = excluded.category, bibliography_format = excluded.bibliography_format, "
       "short_format = excluded.short_format, updated_at = datetime('now')",
       {t.id, t.name, t.category, t.bibliography_format, t.short_format}));
-  auto row_id = db.query_int64("SELECT id FROM source_template WHERE template_id = ?1", {t.id});
-  if (!row_id) return std::unexpected(row_id.error());
-  KVR_TRY(db.execute("DELETE FROM source_template_field WHERE template_id = ?1", {*row_id}));
+  auto row_id =
+      KVR_TRY(db.query_int64("SELECT id FROM source_template WHERE template_id = ?1", {t.id}));
+  KVR_TRY(db.execute("DELETE FROM source_template_field WHERE template_id = ?1", {row_id}));
   std::int64_t order = 0;
   for (const templates::TemplateField& field : t.fields) {
     KVR_TRY(
         db.execute("INSERT INTO source_template_field(template_id, field_key, label, field_type, "
                    "required, sort_order, hint, citation_specific) "
                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                   {*row_id, field.key, field.label, templates::field_type_text(field.field_type),
+                   {row_id, field.key, field.label, templates::field_type_text(field.field_type),
                     field.required ? 1 : 0, order++, field.hint, field.citation_specific ? 1 : 0}));
   }
   return {};
@@ -49,10 +49,9 @@ Result<void> write_template(sqlite::Connection& db, const templates::SourceTempl
 // savepoint, so a failure can never leave a template without its fields for the existence
 // check to skip at every later open.
 Result<void> seed_template(sqlite::Connection& db, const templates::SourceTemplate& t) {
-  auto exists =
-      db.query_int64("SELECT EXISTS(SELECT 1 FROM source_template WHERE template_id=?1)", {t.id});
-  if (!exists) return std::unexpected(exists.error());
-  if (*exists != 0) return {};
+  auto exists = KVR_TRY(
+      db.query_int64("SELECT EXISTS(SELECT 1 FROM source_template WHERE template_id=?1)", {t.id}));
+  if (exists != 0) return {};
   return in_savepoint(db, "seed_template", [&] { return write_template(db, t); });
 }
 

@@ -90,16 +90,14 @@ Result<std::string> Row::get_text(int index) const {
 
 Result<std::optional<std::int64_t>> Row::get_optional_int64(int index) const {
   if (is_null(index)) return std::optional<std::int64_t>();
-  auto value = get_int64(index);
-  if (!value) return std::unexpected(value.error());
-  return std::optional<std::int64_t>(*value);
+  auto value = KVR_TRY(get_int64(index));
+  return std::optional<std::int64_t>(value);
 }
 
 Result<std::optional<std::string>> Row::get_optional_text(int index) const {
   if (is_null(index)) return std::optional<std::string>();
-  auto value = get_text(index);
-  if (!value) return std::unexpected(value.error());
-  return std::optional<std::string>(std::move(*value));
+  auto value = KVR_TRY(get_text(index));
+  return std::optional<std::string>(std::move(value));
 }
 
 // --- Statement ---------------------------------------------------------------------------
@@ -173,9 +171,8 @@ Result<bool> Statement::step() {
 
 Result<void> Statement::run() {
   for (;;) {
-    auto more = step();
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return {};
+    auto more = KVR_TRY(step());
+    if (!more) return {};
   }
 }
 
@@ -188,10 +185,15 @@ std::filesystem::path plain_file_name(const std::filesystem::path& path) {
   return path;
 }
 
-Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
-  const std::string name = plain_file_name(path).native();
-  if (name.find('\0') != std::string::npos)
+Result<void> check_no_nul(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos)
     return std::unexpected(StoreError(SqliteError{SQLITE_MISUSE, "path contains a NUL byte"}));
+  return {};
+}
+
+Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+  KVR_TRY(check_no_nul(path));
+  const std::string name = plain_file_name(path).native();
   sqlite3* db = nullptr;
   const int code = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (code != SQLITE_OK) {
@@ -209,8 +211,11 @@ Result<Connection> Connection::open_in_memory() {
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {
+    : db_(std::exchange(other.db_, nullptr)),
+      cache_(std::move(other.cache_)),
+      savepoints_(std::move(other.savepoints_)) {
   other.cache_.clear();
+  other.savepoints_.clear();
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -218,7 +223,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     (void)close();
     db_ = std::exchange(other.db_, nullptr);
     cache_ = std::move(other.cache_);
+    savepoints_ = std::move(other.savepoints_);
     other.cache_.clear();
+    other.savepoints_.clear();
   }
   return *this;
 }
@@ -228,6 +235,7 @@ Connection::~Connection() { (void)close(); }
 void Connection::finalize_cache() {
   for (auto& [key, stmt] : cache_) sqlite3_finalize(stmt);
   cache_.clear();
+  savepoints_.clear();
 }
 
 Result<void> Connection::close() {
@@ -276,10 +284,9 @@ Result<Statement> Connection::prepare_cached(std::string_view sql) {
     cache_.erase(found);
     return stmt;
   }
-  auto stmt = prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  stmt->owner_ = this;
-  stmt->cache_key_ = std::string(sql);
+  auto stmt = KVR_TRY(prepare(sql));
+  stmt.owner_ = this;
+  stmt.cache_key_ = std::string(sql);
   return stmt;
 }
 
@@ -299,11 +306,53 @@ void Connection::give_back(std::string key, sqlite3_stmt* stmt) {
 }
 
 Result<std::int64_t> Connection::execute(std::string_view sql, Params params) {
-  auto stmt = prepare_cached(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  KVR_TRY(stmt->bind(params));
-  KVR_TRY(stmt->run());
+  auto stmt = KVR_TRY(prepare_cached(sql));
+  KVR_TRY(stmt.bind(params));
+  KVR_TRY(stmt.run());
   return changes();
+}
+
+Result<Connection::HeldSavepoint*> Connection::held_savepoint(std::string_view name) {
+  for (HeldSavepoint& held : savepoints_)
+    if (held.name == name) return &held;
+  const bool fixed_name = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || c == '_';
+  });
+  if (!fixed_name)
+    return std::unexpected(StoreError(
+        SqliteError{SQLITE_MISUSE, fmt::format("\"{}\" is not a savepoint name", name)}));
+  auto begin = KVR_TRY(prepare(fmt::format("SAVEPOINT {}", name)));
+  auto release = KVR_TRY(prepare(fmt::format("RELEASE {}", name)));
+  auto rollback_to = KVR_TRY(prepare(fmt::format("ROLLBACK TO {}", name)));
+  savepoints_.push_back(
+      {std::string(name), std::move(begin), std::move(release), std::move(rollback_to)});
+  return &savepoints_.back();
+}
+
+namespace {
+
+Result<void> run_held(Statement& stmt) {
+  auto done = stmt.run();
+  stmt.reset();
+  return done;
+}
+
+}  // namespace
+
+Result<void> Connection::savepoint(std::string_view name) {
+  auto held = KVR_TRY(held_savepoint(name));
+  return run_held(held->begin);
+}
+
+Result<void> Connection::release(std::string_view name) {
+  auto held = KVR_TRY(held_savepoint(name));
+  return run_held(held->release);
+}
+
+Result<void> Connection::rollback_to(std::string_view name) {
+  auto held = KVR_TRY(held_savepoint(name));
+  KVR_TRY(run_held(held->rollback_to));
+  return run_held(held->release);
 }
 
 Result<std::int64_t> Connection::query_int64(std::string_view sql, Params params) {

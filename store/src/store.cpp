@@ -73,11 +73,10 @@ std::string StoreError::message() const {
 
 Result<Store> Store::open(const std::filesystem::path& path) {
   KVR_TRY(refuse_read_only(path));
-  auto db = sqlite::Connection::open(path, READ_WRITE_FLAGS);
-  if (!db) return std::unexpected(db.error());
-  if (db->is_read_only()) return fail_message(read_only_message(path));
-  sqlite3_busy_timeout(db->handle(), BUSY_TIMEOUT_MS);
-  Store store(std::move(*db));
+  auto db = KVR_TRY(sqlite::Connection::open(path, READ_WRITE_FLAGS));
+  if (db.is_read_only()) return fail_message(read_only_message(path));
+  sqlite3_busy_timeout(db.handle(), BUSY_TIMEOUT_MS);
+  Store store(std::move(db));
   KVR_TRY(store.db_.execute_batch(
       "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
   KVR_TRY(store.migrate());
@@ -121,24 +120,20 @@ Result<void> Store::close_kvr(Store store) {
 // --- Recognising and validating ------------------------------------------------------------
 
 Result<bool> Store::is_kvr_file(const std::filesystem::path& path) {
-  auto db = open_read_only(path);
-  if (!db) return std::unexpected(db.error());
-  auto id = db->query_int64("PRAGMA application_id");
-  if (!id) return std::unexpected(id.error());
-  const auto value = static_cast<std::int32_t>(*id);
+  auto db = KVR_TRY(open_read_only(path));
+  auto id = KVR_TRY(db.query_int64("PRAGMA application_id"));
+  const auto value = static_cast<std::int32_t>(id);
   return value == APPLICATION_ID || value == LEGACY_APPLICATION_ID;
 }
 
 Result<std::int64_t> Store::read_schema_version(const std::filesystem::path& path) {
-  auto db = open_read_only(path);
-  if (!db) return std::unexpected(db.error());
-  return db->query_int64("PRAGMA user_version");
+  auto db = KVR_TRY(open_read_only(path));
+  return db.query_int64("PRAGMA user_version");
 }
 
 Result<void> Store::validate_kvr(const std::filesystem::path& path) {
-  auto is_tree = is_kvr_file(path);
-  if (!is_tree) return std::unexpected(is_tree.error());
-  if (!*is_tree) {
+  auto is_tree = KVR_TRY(is_kvr_file(path));
+  if (!is_tree) {
     if (!open_read_only(path))
       return fail_message(
           fmt::format("cannot open '{}': not a valid SQLite database", path.string()));
@@ -147,44 +142,38 @@ Result<void> Store::validate_kvr(const std::filesystem::path& path) {
         "or an unrelated SQLite file.",
         path.string()));
   }
-  auto version = read_schema_version(path);
-  if (!version) return std::unexpected(version.error());
-  if (*version > SCHEMA_VERSION)
+  auto version = KVR_TRY(read_schema_version(path));
+  if (version > SCHEMA_VERSION)
     return fail_message(fmt::format(
         "'{}' was created by a newer version of Kivora (schema version {} > {}). Please "
         "update Kivora.",
-        path.string(), *version, SCHEMA_VERSION));
-  auto db = open_read_only(path);
-  if (!db) return std::unexpected(db.error());
-  Store reader(std::move(*db));
+        path.string(), version, SCHEMA_VERSION));
+  auto db = KVR_TRY(open_read_only(path));
+  Store reader(std::move(db));
   return reader.verify_integrity();
 }
 
 Result<void> Store::verify_integrity() {
-  auto first = db_.query_text("PRAGMA integrity_check");
-  if (!first) return std::unexpected(first.error());
-  if (*first != "ok") return fail_message("SQLite integrity check failed: " + *first);
-  auto violations = db_.query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
-  if (!violations) return std::unexpected(violations.error());
-  if (*violations != 0)
-    return fail_message(fmt::format("SQLite foreign key check failed: {} violations", *violations));
+  auto first = KVR_TRY(db_.query_text("PRAGMA integrity_check"));
+  if (first != "ok") return fail_message("SQLite integrity check failed: " + first);
+  auto violations = KVR_TRY(db_.query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check"));
+  if (violations != 0)
+    return fail_message(fmt::format("SQLite foreign key check failed: {} violations", violations));
   return {};
 }
 
 Result<void> Store::checkpoint() {
-  auto busy = db_.query_int64("PRAGMA wal_checkpoint(TRUNCATE)");
-  if (!busy) return std::unexpected(busy.error());
-  if (*busy != 0)
+  auto busy = KVR_TRY(db_.query_int64("PRAGMA wal_checkpoint(TRUNCATE)"));
+  if (busy != 0)
     return fail_message(
         "WAL checkpoint is blocked by another connection; close other readers and retry");
   return {};
 }
 
 Result<std::optional<std::filesystem::path>> Store::database_file() {
-  auto file = db_.query_text("SELECT file FROM pragma_database_list WHERE name='main'");
-  if (!file) return std::unexpected(file.error());
-  if (file->empty()) return std::optional<std::filesystem::path>();
-  return std::optional<std::filesystem::path>(*file);
+  auto file = KVR_TRY(db_.query_text("SELECT file FROM pragma_database_list WHERE name='main'"));
+  if (file.empty()) return std::optional<std::filesystem::path>();
+  return std::optional<std::filesystem::path>(file);
 }
 
 Result<void> Store::stamp_document() {

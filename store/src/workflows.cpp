@@ -4,10 +4,9 @@ namespace kvr_store::workflows {
 
 Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, std::string_view where,
                            sqlite::Params params) {
-  auto rows = history::dump_where(db, table, where, params);
-  if (!rows) return std::unexpected(std::move(rows.error()));
+  auto rows = KVR_TRY(history::dump_where(db, table, where, params));
   RowImages images;
-  images.emplace(std::string(table), std::move(*rows));
+  images.emplace(std::string(table), std::move(rows));
   return images;
 }
 

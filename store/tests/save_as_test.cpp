@@ -78,6 +78,8 @@ TEST_F(SaveAs, RefusesTheSourceAnExistingFileAndNamesThatAreNotText) {
   fs::create_symlink(tree_, target_dir_ / "alias.kvr");
   write_file(target_dir_ / "taken.kvr", "taken");
   const fs::path not_text = target_dir_ / "bad\xff.kvr";
+  // Refused as open and create refuse it, not written under the name cut at the NUL.
+  const fs::path with_nul = target_dir_ / std::string("cut\0.kvr", 8);
   const struct {
     fs::path destination;
     std::string message;
@@ -93,11 +95,13 @@ TEST_F(SaveAs, RefusesTheSourceAnExistingFileAndNamesThatAreNotText) {
                                       ": a file with that name already exists; choose a new path"},
       {not_text, "cannot create " + (target_dir_ / "bad\xef\xbf\xbd.kvr").string() +
                      ": the name is not valid UTF-8 text; choose a new path"},
+      {with_nul, "database: path contains a NUL byte"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(error_text(store_->save_as(tree_, c.destination)), c.message);
   EXPECT_EQ(test::file_bytes(target_dir_ / "taken.kvr"), "taken");
   EXPECT_FALSE(fs::exists(not_text));
+  EXPECT_FALSE(fs::exists(target_dir_ / "cut"));
   EXPECT_FALSE(leaves_partial_files(target_dir_));
   EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM person"), 2);
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "kvr_core/try.hpp"
+
 namespace kvr_zip {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
@@ -91,7 +93,7 @@ std::expected<void, std::error_code> BufferedFile::flush() {
 }
 
 std::expected<File, std::error_code> BufferedFile::into_file() && {
-  if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
+  KVR_TRY(flush());
   return std::move(file_);
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 
+#include "kvr_core/try.hpp"
 #include "le.hpp"
 #include "signatures.hpp"
 #include "utf8.hpp"
@@ -62,7 +63,7 @@ std::expected<void, ZipError> read_exact_at(int fd, std::span<std::uint8_t> buff
 
 std::expected<Bytes, ZipError> read_at(int fd, std::uint64_t offset, std::uint64_t length) {
   Bytes bytes(length);
-  if (auto done = read_exact_at(fd, bytes, offset); !done) return std::unexpected(done.error());
+  KVR_TRY(read_exact_at(fd, bytes, offset));
   return bytes;
 }
 
@@ -77,22 +78,18 @@ struct Directory {
 std::expected<Directory, ZipError> find_directory(int fd, std::uint64_t file_size) {
   if (file_size < kEndSize) return fail({ZipError::NotZip{}});
   std::uint64_t window = std::min(file_size, kEndSearchWindow);
-  auto tail = read_at(fd, file_size - window, window);
-  if (!tail) return std::unexpected(tail.error());
+  auto tail = KVR_TRY(read_at(fd, file_size - window, window));
   std::size_t at = static_cast<std::size_t>(window - kEndSize);
-  while (le::get32(*tail, at) != kEndSignature) {
+  while (le::get32(tail, at) != kEndSignature) {
     if (at == 0) return fail({ZipError::NotZip{}});
     --at;
   }
   std::uint64_t end = file_size - window + at;
-  Directory dir{le::get16(*tail, at + 10), le::get32(*tail, at + 12), le::get32(*tail, at + 16),
-                end};
+  Directory dir{le::get16(tail, at + 10), le::get32(tail, at + 12), le::get32(tail, at + 16), end};
 
   if (end >= kLocatorSize) {
     std::array<std::uint8_t, kLocatorSize> locator{};
-    if (auto done = read_exact_at(fd, locator, end - kLocatorSize); !done) {
-      return std::unexpected(done.error());
-    }
+    KVR_TRY(read_exact_at(fd, locator, end - kLocatorSize));
     if (le::get32(locator, 0) == kZip64LocatorSignature) {
       std::uint64_t zip64_end = le::get64(locator, 8);
       std::uint64_t record_end = 0;
@@ -100,9 +97,7 @@ std::expected<Directory, ZipError> find_directory(int fd, std::uint64_t file_siz
         return corrupt("ZIP64 end record out of range");
       }
       std::array<std::uint8_t, kZip64EndSize> record{};
-      if (auto done = read_exact_at(fd, record, zip64_end); !done) {
-        return std::unexpected(done.error());
-      }
+      KVR_TRY(read_exact_at(fd, record, zip64_end));
       if (le::get32(record, 0) != kZip64EndSignature) return corrupt("ZIP64 end record missing");
       return Directory{le::get64(record, 32), le::get64(record, 40), le::get64(record, 48),
                        zip64_end};
@@ -176,9 +171,7 @@ std::expected<std::vector<ZipEntry>, ZipError> parse_entries(std::span<const std
     entry.local_header_offset = offset;
     if (usize == kMax32 || csize == kMax32 || offset == kMax32) {
       auto extra = dir.subspan(at + kCentralSize + name_length, extra_length);
-      if (auto applied = apply_zip64(entry, extra, usize, csize, offset); !applied) {
-        return std::unexpected(applied.error());
-      }
+      KVR_TRY(apply_zip64(entry, extra, usize, csize, offset));
     }
     entries.push_back(std::move(entry));
     at += kCentralSize + name_length + extra_length + comment_length;
@@ -243,12 +236,9 @@ class EntryCheck {
 std::expected<std::uint64_t, ZipError> copy_stored(RangeReader& range, EntryCheck& check) {
   Bytes buffer(kChunk);
   for (;;) {
-    auto n = range.read(buffer);
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) return check.finish();
-    if (auto passed = check.pass(std::span(buffer).first(*n)); !passed) {
-      return std::unexpected(passed.error());
-    }
+    auto n = KVR_TRY(range.read(buffer));
+    if (n == 0) return check.finish();
+    KVR_TRY(check.pass(std::span(buffer).first(n)));
   }
 }
 
@@ -271,20 +261,17 @@ std::expected<std::uint64_t, ZipError> copy_deflated(RangeReader& range, EntryCh
   bool input_done = false;
   for (;;) {
     if (stream->avail_in == 0 && !input_done) {
-      auto n = range.read(input);
-      if (!n) return std::unexpected(n.error());
-      input_done = *n == 0;
+      auto n = KVR_TRY(range.read(input));
+      input_done = n == 0;
       stream->next_in = input.data();
-      stream->avail_in = static_cast<uInt>(*n);
+      stream->avail_in = static_cast<uInt>(n);
     }
     stream->next_out = output.data();
     stream->avail_out = static_cast<uInt>(output.size());
     int rc = inflate(stream.get(), Z_NO_FLUSH);
     std::size_t produced = output.size() - stream->avail_out;
     if (produced > 0) {
-      if (auto passed = check.pass(std::span(output).first(produced)); !passed) {
-        return std::unexpected(passed.error());
-      }
+      KVR_TRY(check.pass(std::span(output).first(produced)));
     }
     if (rc == Z_STREAM_END) return check.finish();
     if (rc != Z_OK && rc != Z_BUF_ERROR) {
@@ -307,20 +294,17 @@ std::expected<ZipArchive, ZipError> ZipArchive::open(const std::filesystem::path
 }
 
 std::expected<ZipArchive, ZipError> ZipArchive::parse(File file, std::uint64_t size) {
-  auto dir = find_directory(file.fd(), size);
-  if (!dir) return std::unexpected(dir.error());
+  auto dir = KVR_TRY(find_directory(file.fd(), size));
   std::uint64_t dir_end = 0;
-  if (add_overflows(dir->offset, dir->size, dir_end) || dir_end > dir->limit) {
+  if (add_overflows(dir.offset, dir.size, dir_end) || dir_end > dir.limit) {
     return corrupt("central directory out of range");
   }
-  if (dir->count > dir->size / kCentralSize) {
+  if (dir.count > dir.size / kCentralSize) {
     return corrupt("central directory too short for its entry count");
   }
-  auto bytes = read_at(file.fd(), dir->offset, dir->size);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto entries = parse_entries(*bytes, dir->count);
-  if (!entries) return std::unexpected(entries.error());
-  return ZipArchive(std::move(file), size, std::move(*entries));
+  auto bytes = KVR_TRY(read_at(file.fd(), dir.offset, dir.size));
+  auto entries = KVR_TRY(parse_entries(bytes, dir.count));
+  return ZipArchive(std::move(file), size, std::move(entries));
 }
 
 std::expected<std::uint64_t, ZipError> ZipArchive::copy_entry(std::size_t index,
@@ -332,9 +316,7 @@ std::expected<std::uint64_t, ZipError> ZipArchive::copy_entry(std::size_t index,
     return corrupt(fmt::format("local header missing for {}", entry.name));
   }
   std::array<std::uint8_t, kLocalSize> header{};
-  if (auto done = read_exact_at(file_.fd(), header, entry.local_header_offset); !done) {
-    return std::unexpected(done.error());
-  }
+  KVR_TRY(read_exact_at(file_.fd(), header, entry.local_header_offset));
   if (le::get32(header, 0) != kLocalSignature) {
     return corrupt(fmt::format("local header missing for {}", entry.name));
   }
@@ -368,8 +350,7 @@ std::expected<Bytes, ZipError> ZipArchive::read(std::size_t index) const {
     std::uint64_t ceiling = entry.method == 8 ? stored * kMaxDeflateRatio : stored;
     sink.bytes.reserve(static_cast<std::size_t>(std::min(entry.uncompressed_size, ceiling)));
   }
-  auto copied = copy_entry(index, sink);
-  if (!copied) return std::unexpected(copied.error());
+  KVR_TRY(copy_entry(index, sink));
   return std::move(sink.bytes);
 }
 
@@ -443,9 +424,8 @@ std::expected<std::filesystem::path, ZipError> extract_entry(const ZipArchive& a
   auto dir = File::open(folder, O_RDONLY | O_DIRECTORY);
   if (!dir) return fail(ZipError::io(dir.error()));
   for (const std::string& part : parts) {
-    auto inner = enter_folder(*dir, part);
-    if (!inner) return std::unexpected(inner.error());
-    *dir = std::move(*inner);
+    auto inner = KVR_TRY(enter_folder(*dir, part));
+    *dir = std::move(inner);
   }
   if (is_folder) return target;
 

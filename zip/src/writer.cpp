@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "kvr_core/try.hpp"
 #include "signatures.hpp"
 
 namespace kvr_zip {
@@ -150,17 +151,12 @@ std::expected<EntrySizes, ZipError> ZipWriter::write_entry(std::string_view name
     put32(patch, static_cast<std::uint32_t>(sizes->compressed_size));
     put32(patch, static_cast<std::uint32_t>(sizes->uncompressed_size));
   }
-  if (auto done = write_at(out_.fd(), patch, base_ + header_offset + 14); !done) {
-    return std::unexpected(done.error());
-  }
+  KVR_TRY(write_at(out_.fd(), patch, base_ + header_offset + 14));
   if (zip64) {
     patch.clear();
     put64(patch, sizes->uncompressed_size);
     put64(patch, sizes->compressed_size);
-    if (auto done = write_at(out_.fd(), patch, base_ + header_offset + 30 + name.size() + 4);
-        !done) {
-      return std::unexpected(done.error());
-    }
+    KVR_TRY(write_at(out_.fd(), patch, base_ + header_offset + 30 + name.size() + 4));
   }
   written_.push_back({std::string(name), sizes->uncompressed_size, sizes->compressed_size,
                       sizes->crc32, header_offset, flags, kMethodDeflate});
@@ -191,14 +187,13 @@ std::expected<EntrySizes, ZipError> ZipWriter::deflate_source(std::string_view n
     stream.next_in = deflater_->input.data();
     stream.avail_in = static_cast<uInt>(*n);
     do {
-      if (auto step = deflate_step(Z_NO_FLUSH, sizes); !step) return std::unexpected(step.error());
+      KVR_TRY(deflate_step(Z_NO_FLUSH, sizes));
     } while (stream.avail_out == 0);
     if (too_large()) return grew();
   }
   for (;;) {
-    auto step = deflate_step(Z_FINISH, sizes);
-    if (!step) return std::unexpected(step.error());
-    if (*step == Z_STREAM_END) break;
+    auto step = KVR_TRY(deflate_step(Z_FINISH, sizes));
+    if (step == Z_STREAM_END) break;
   }
   if (too_large()) return grew();
   return sizes;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "kvr_core/text.hpp"
+#include "kvr_core/try.hpp"
 
 namespace kvr_core::json {
 
@@ -180,9 +181,8 @@ Result<Tagged> read_tag(const Value& v, std::string_view tag,
 // The enumeration whose values are 0, 1, ... in the order of `names`.
 template <typename E, std::size_t N>
 Result<E> read_variant(const Value& v, const std::array<std::string_view, N>& names) {
-  auto index = variant_index(v, names);
-  if (!index) return std::unexpected(std::move(index.error()));
-  return static_cast<E>(*index);
+  auto index = KVR_TRY(variant_index(v, names));
+  return static_cast<E>(index);
 }
 
 // A reader of E for `names`, which must outlive it (a namespace-scope constant).
@@ -205,9 +205,8 @@ auto list_of(R element) {
     std::vector<detail::ReadType<R>> out;
     out.reserve(v.items().size());
     for (const Value& item : v.items()) {
-      auto one = element(item);
-      if (!one) return std::unexpected(std::move(one.error()));
-      out.push_back(std::move(*one));
+      auto one = KVR_TRY(element(item));
+      out.push_back(std::move(one));
     }
     return out;
   };
@@ -218,9 +217,8 @@ template <typename R>
 auto nullable(R inner) {
   return [inner](const Value& v) -> Result<std::optional<detail::ReadType<R>>> {
     if (v.is_null()) return std::nullopt;
-    auto value = inner(v);
-    if (!value) return std::unexpected(std::move(value.error()));
-    return std::move(*value);
+    auto value = KVR_TRY(inner(v));
+    return value;
   };
 }
 
@@ -425,9 +423,8 @@ Record<T, Field<T, M, R>...> record(std::string_view expected, Field<T, M, R>...
 // Parses `text` and reads the value with `reader`.
 template <typename R>
 Result<detail::ReadType<R>> read_text(std::string_view text, const R& reader) {
-  auto value = parse(text);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return reader(*value);
+  auto value = KVR_TRY(parse(text));
+  return reader(value);
 }
 
 // The data of a parsed value; a repeated key keeps its first place and its last value.

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "kvr_core/try.hpp"
+
 namespace kvr_core {
 
 struct Message {

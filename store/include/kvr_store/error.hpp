@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "kvr_core/try.hpp"
+
 namespace kvr_store {
 
 // A failure reported by the SQLite layer: SQLite's result code (0 when the layer itself found
@@ -61,10 +63,3 @@ inline std::unexpected<StoreError> fail_message(std::string text) {
 }
 
 }  // namespace kvr_store
-
-// Returns the error of a failed Result from the enclosing function.
-#define KVR_TRY(expr)                                             \
-  do {                                                            \
-    if (auto kvr_try_result_ = (expr); !kvr_try_result_)          \
-      return std::unexpected(std::move(kvr_try_result_.error())); \
-  } while (0)

@@ -129,11 +129,10 @@ Result<T> keep_result(Run&& run) {
   } else {
     std::optional<T> value;
     auto done = run([&](Result<T> result) -> Result<void> {
-      if (!result) return std::unexpected(std::move(result.error()));
-      value = std::move(*result);
+      KVR_READ(value, std::move(result));
       return {};
     });
-    if (!done) return std::unexpected(std::move(done.error()));
+    KVR_TRY(std::move(done));
     return std::move(*value);
   }
 }

@@ -126,6 +126,8 @@ class Statement {
 // The name SQLite is given for a file, so that connections which allow URI names never read
 // a user's relative path beginning with "file:" as a URI.
 std::filesystem::path plain_file_name(const std::filesystem::path& path);
+// Refuses a path holding a NUL byte: the system would read it as the name cut at that byte.
+Result<void> check_no_nul(const std::filesystem::path& path);
 
 class Connection {
  public:
@@ -149,6 +151,14 @@ class Connection {
   Result<std::int64_t> execute(std::string_view sql, Params params = {});
   Result<Statement> prepare_cached(std::string_view sql);
   Result<Statement> prepare(std::string_view sql);
+
+  // The steps of a savepoint named by one of the store's fixed names (lower-case letters and
+  // "_"). Their statements are prepared once for the connection's life, apart from the cache,
+  // so that the many small units of an import neither prepare them again nor push the
+  // record statements out. `rollback_to` rolls back and then releases the savepoint.
+  Result<void> savepoint(std::string_view name);
+  Result<void> release(std::string_view name);
+  Result<void> rollback_to(std::string_view name);
 
   // Calls `on_row(const Row&) -> Result<void>` for every row, stopping at its first failure.
   template <typename F>
@@ -176,47 +186,51 @@ class Connection {
  private:
   friend class Statement;
   explicit Connection(sqlite3* db) : db_(db) {}
+  struct HeldSavepoint;
   void give_back(std::string key, sqlite3_stmt* stmt);
   void finalize_cache();
+  Result<HeldSavepoint*> held_savepoint(std::string_view name);
 
   sqlite3* db_ = nullptr;
   std::list<std::pair<std::string, sqlite3_stmt*>> cache_;  // most recently used first
+  std::vector<HeldSavepoint> savepoints_;
+};
+
+struct Connection::HeldSavepoint {
+  std::string name;
+  Statement begin;
+  Statement release;
+  Statement rollback_to;
 };
 
 inline constexpr std::string_view NO_ROWS = "Query returned no rows";
 
 template <typename F>
 Result<void> Connection::query(std::string_view sql, Params params, F&& on_row) {
-  auto stmt = prepare_cached(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  KVR_TRY(stmt->bind(params));
+  auto stmt = KVR_TRY(prepare_cached(sql));
+  KVR_TRY(stmt.bind(params));
   for (;;) {
-    auto more = stmt->step();
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return {};
-    KVR_TRY(on_row(stmt->row()));
+    auto more = KVR_TRY(stmt.step());
+    if (!more) return {};
+    KVR_TRY(on_row(stmt.row()));
   }
 }
 
 template <typename T, typename F>
 Result<std::optional<T>> Connection::query_optional(std::string_view sql, Params params, F&& map) {
-  auto stmt = prepare_cached(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  KVR_TRY(stmt->bind(params));
-  auto more = stmt->step();
-  if (!more) return std::unexpected(more.error());
-  if (!*more) return std::optional<T>();
-  auto value = map(stmt->row());
-  if (!value) return std::unexpected(value.error());
-  return std::optional<T>(std::move(*value));
+  auto stmt = KVR_TRY(prepare_cached(sql));
+  KVR_TRY(stmt.bind(params));
+  auto more = KVR_TRY(stmt.step());
+  if (!more) return std::optional<T>();
+  auto value = KVR_TRY(map(stmt.row()));
+  return std::optional<T>(std::move(value));
 }
 
 template <typename T, typename F>
 Result<T> Connection::query_row(std::string_view sql, Params params, F&& map) {
-  auto found = query_optional<T>(sql, params, std::forward<F>(map));
-  if (!found) return std::unexpected(found.error());
-  if (!*found) return std::unexpected(StoreError(SqliteError{0, std::string(NO_ROWS)}));
-  return std::move(**found);
+  auto found = KVR_TRY(query_optional<T>(sql, params, std::forward<F>(map)));
+  if (!found) return std::unexpected(StoreError(SqliteError{0, std::string(NO_ROWS)}));
+  return std::move(*found);
 }
 
 }  // namespace kvr_store::sqlite

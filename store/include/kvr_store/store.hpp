@@ -111,7 +111,9 @@ class Store {
   Result<std::vector<ChangeLogEntry>> change_log(std::int64_t limit, std::int64_t offset);
 
   // --- People and names ----------------------------------------------------------------
-  // Every write ends with refresh_person_cache. Creating a person is all-or-nothing.
+  // Every write ends with refresh_person_cache. Every write of more than one statement is
+  // all-or-nothing: a failure part-way leaves nothing of it, also inside a caller's
+  // transaction.
 
   Result<std::int64_t> create_person(const PersonInput& input);
   // Fails with "person not found" and writes nothing when the id has no row.
@@ -176,6 +178,13 @@ class Store {
 
  private:
   explicit Store(sqlite::Connection db) : db_(std::move(db)) {}
+  // The steps of the operations of the same name, without their savepoint.
+  Result<void> write_names(std::int64_t person_id,
+                           const std::vector<kvr_core::model::PersonName>& names);
+  Result<void> write_person_cache(std::int64_t person_id);
+  Result<std::int64_t> write_fact(const FactInput& input);
+  Result<void> write_fact_row(std::int64_t fact_id, const FactInput& input);
+  Result<void> write_preferred_fact(std::int64_t fact_id);
 
   sqlite::Connection db_;
 };
