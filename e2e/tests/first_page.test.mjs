@@ -24,8 +24,11 @@ test("a refused date is answered in the reply, not as a failure", async () => {
   assert.deepEqual(reply, { value: { normalized: null, error: null, notes: [] } });
 });
 
-test("the window has the size of the main window", async () => {
-  const rect = await app.driver.manage().window().getRect();
-  assert.equal(rect.width, 1600);
-  assert.equal(rect.height, 1000);
+test("the window opens at 1600 × 1000 and cannot be made smaller than 1024 × 640", async () => {
+  const window = app.driver.manage().window();
+  const opened = await window.getRect();
+  assert.deepEqual([opened.width, opened.height], [1600, 1000]);
+  await window.setRect({ width: 800, height: 500 });
+  const smallest = await window.getRect();
+  assert.deepEqual([smallest.width, smallest.height], [1024, 640]);
 });
