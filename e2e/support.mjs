@@ -69,6 +69,7 @@ export async function startApp() {
     XDG_CACHE_HOME: join(home, "cache"),
     XDG_RUNTIME_DIR: home,
     NO_AT_BRIDGE: "1",
+    MESA_SHADER_CACHE_DISABLE: "true",
   };
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "inherit" });
   await waitForPort(port, Date.now() + 15000);
@@ -84,7 +85,8 @@ export async function startApp() {
     driverProcess.kill();
     await driverEnded;
     xvfb.process.kill();
-    rmSync(home, { recursive: true, force: true });
+    // The program's web processes may still be writing their caches as they end.
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
   return { driver, stop };
 }
