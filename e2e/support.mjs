@@ -70,6 +70,8 @@ export async function startApp() {
     XDG_RUNTIME_DIR: home,
     NO_AT_BRIDGE: "1",
     MESA_SHADER_CACHE_DISABLE: "true",
+    // Xvfb has no GPU: WebKit draws into shared memory, so that screenshots show the page.
+    WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",
   };
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "inherit" });
   await waitForPort(port, Date.now() + 15000);
