@@ -28,4 +28,23 @@ test("a missing or malformed argument names the key and the command", async () =
 test("the page can reach nothing but its own bridge", async () => {
   const keys = await app.driver.executeScript("return Object.getOwnPropertyNames(window.__KIVORA__).sort()");
   assert.deepEqual(keys, ["invoke", "label", "listen"]);
+  const replaced = await app.driver.executeScript(
+    "try { window.__KIVORA__ = null; } catch (e) {} return typeof window.__KIVORA__.invoke;",
+  );
+  assert.equal(replaced, "function");
+});
+
+test("listening resolves to a function that ends the subscription", async () => {
+  const seen = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const seen = [];
+    const event = (payload) =>
+      window.dispatchEvent(new CustomEvent("kivora-event", { detail: { event: "tree-changed", payload } }));
+    window.__KIVORA__.listen("tree-changed", (e) => seen.push(e.payload)).then((unlisten) => {
+      event(1);
+      unlisten();
+      event(2);
+      done(seen);
+    });`);
+  assert.deepEqual(seen, [1]);
 });
