@@ -5,11 +5,19 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
+RUN_DIR := build/run
 
 .PHONY: deps test bench fuzz format clean
 
 deps:
 	scripts/install-deps
+
+# `make run` builds the program optimised and starts it.
+.PHONY: run
+run: deps
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVR_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target kivora
+	$(RUN_DIR)/app/kivora
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON \

@@ -1,0 +1,60 @@
+// The page's one way to the back end, injected before any script of the page runs:
+// window.__KIVORA__ with `label`, `invoke(command, args)` and `listen(event, handler)`.
+(() => {
+  const label = __KIVORA_LABEL__;
+  const mayListen = __KIVORA_MAY_LISTEN__;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const ipc = handlers && handlers.ipc;
+  if (!ipc) return;
+  // Taken now, so that a script of the page cannot put something else in their place.
+  const post = ipc.postMessage.bind(ipc);
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const listeners = new Map();
+  const text = (error) => String(error && error.message !== undefined ? error.message : error);
+
+  const invoke = (command, args) => {
+    let payload;
+    try {
+      payload = stringify(args === undefined ? {} : args);
+    } catch (error) {
+      return Promise.reject(text(error));
+    }
+    return post({ command: String(command), args: payload }).then(
+      (reply) => {
+        const answer = parse(reply);
+        if (answer.ok) return answer.value;
+        throw answer.error;
+      },
+      (error) => {
+        throw text(error);
+      },
+    );
+  };
+
+  const listen = (event, handler) => {
+    if (!mayListen) return Promise.reject("this window may not listen to events");
+    const name = String(event);
+    if (!listeners.has(name)) listeners.set(name, new Set());
+    const entry = (payload) => handler({ event: name, payload });
+    listeners.get(name).add(entry);
+    return Promise.resolve(() => {
+      const set = listeners.get(name);
+      if (set) set.delete(entry);
+    });
+  };
+
+  // The back end delivers an event as a "kivora-event" DOM event carrying its name and payload.
+  window.addEventListener("kivora-event", (event) => {
+    const detail = event.detail || {};
+    const set = listeners.get(String(detail.event));
+    if (set) for (const entry of [...set]) entry(detail.payload);
+  });
+
+  Object.defineProperty(window, "__KIVORA__", {
+    value: Object.freeze({ label, invoke, listen }),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();

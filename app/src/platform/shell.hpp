@@ -1,0 +1,24 @@
+// The desktop shell over GTK 3 and WebKitGTK: windows that show the embedded page, the
+// "kivora" URL scheme that serves it, and the bridge through which pages invoke commands.
+// The only code of the program that includes GTK or WebKit.
+#pragma once
+
+#include <string>
+
+#include "kivora_app/app_state.hpp"
+#include "kivora_app/config.hpp"
+
+namespace kivora_app::platform {
+
+struct ShellOptions {
+  bool automation = false;   // WebDriver may drive the windows; a second instance may run
+  bool development = false;  // the page comes from the development server
+};
+
+// Opens the display; the reason when there is none.
+std::expected<void, std::string> open_display();
+
+// Runs the application until its last window closes; the exit code of the event loop.
+int run_shell(const config::Context& context, AppState& state, const ShellOptions& options);
+
+}  // namespace kivora_app::platform

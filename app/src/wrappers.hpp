@@ -1,0 +1,186 @@
+// How a command entry declares its arguments and how its wrapper reads them.
+//
+//   command<"date_check", &tools::date_check,
+//           Arg<"text", std::string>, Opt<"monthFirst", bool>, Opt<"doubleCutoff", std::int32_t>>()
+//
+// reads "text", then "monthFirst", then "doubleCutoff" from the invoke's JSON object, stops at
+// the first that cannot be read with "invalid args `<key>` for command `<name>`: <reason>", and
+// otherwise calls the body with the values in that order. `State` passes the application state.
+// The body returns its reply, or std::expected<reply, std::string> whose error text rejects the
+// call unchanged. A reply is written as JSON: null for nothing, or through `append_json`.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "kivora_app/commands.hpp"
+#include "reply_json.hpp"
+
+namespace kivora_app::commands {
+
+// A key or name given as a template argument.
+template <std::size_t N>
+struct Name {
+  char text[N]{};
+  constexpr Name(const char (&literal)[N]) { std::copy_n(literal, N, text); }
+  constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// Where a wrapper reads from.
+struct Call {
+  std::string_view command;
+  AppState* state;
+  const kvr_core::json::Value& payload;
+};
+
+using Read = std::expected<void, std::string>;
+
+// The failure of reading argument `key`.
+inline std::string argument_error(const Call& call, std::string_view key, std::string_view reason) {
+  return fmt::format("invalid args `{}` for command `{}`: {}", key, call.command, reason);
+}
+
+// The member under `key`; a key repeated in the text counts once, with its last value.
+inline const kvr_core::json::Value* member(const kvr_core::json::Value& payload,
+                                           std::string_view key) {
+  if (!payload.is_object()) return nullptr;
+  const kvr_core::json::Value* found = nullptr;
+  for (const auto& m : payload.members()) {
+    if (m.key == key) found = &m.value;
+  }
+  return found;
+}
+
+template <typename T>
+std::expected<T, std::string> convert(const Call& call, std::string_view key,
+                                      const kvr_core::json::Value& value) {
+  auto read = kvr_core::json::DefaultReader<T>{}(value);
+  if (!read) return std::unexpected(argument_error(call, key, read.error().text()));
+  return std::move(*read);
+}
+
+// A required argument of type T under `key`.
+template <Name Key, typename T>
+struct Arg {
+  using type = T;
+  static std::expected<T, std::string> read(const Call& call) {
+    const auto* value = member(call.payload, Key.view());
+    if (value == nullptr) {
+      return std::unexpected(argument_error(
+          call, Key.view(),
+          fmt::format("command {} missing required key {}", call.command, Key.view())));
+    }
+    return convert<T>(call, Key.view(), *value);
+  }
+};
+
+// An optional argument: a missing key or null gives none.
+template <Name Key, typename T>
+struct Opt {
+  using type = std::optional<T>;
+  static std::expected<type, std::string> read(const Call& call) {
+    const auto* value = member(call.payload, Key.view());
+    if (value == nullptr || value->is_null()) return type{};
+    auto converted = convert<T>(call, Key.view(), *value);
+    if (!converted) return std::unexpected(std::move(converted.error()));
+    return type(std::move(*converted));
+  }
+};
+
+// The application state, supplied by the shell.
+struct State {
+  using type = std::reference_wrapper<AppState>;
+  static std::expected<type, std::string> read(const Call& call) {
+    if (call.state == nullptr) {
+      return std::unexpected(argument_error(
+          call, "state",
+          fmt::format("state not managed for field `state` on command `{}`. You must call "
+                      "`.manage()` before using this command",
+                      call.command)));
+    }
+    return std::ref(*call.state);
+  }
+};
+
+template <typename T>
+struct IsExpected : std::false_type {};
+template <typename T, typename E>
+struct IsExpected<std::expected<T, E>> : std::true_type {};
+
+// Sends the body's result: a reply, or the failure text of an expected.
+template <typename R>
+void answer(Responder& responder, R&& result) {
+  if constexpr (IsExpected<std::remove_cvref_t<R>>::value) {
+    if (!result) {
+      responder.reject(std::string(result.error()));
+    } else if constexpr (std::is_void_v<typename std::remove_cvref_t<R>::value_type>) {
+      responder.resolve("null");
+    } else {
+      responder.resolve(reply_json(*result));
+    }
+  } else {
+    responder.resolve(reply_json(result));
+  }
+}
+
+template <auto Body, typename... Params>
+void wrapper(AppState* state, Invoke& invoke) {
+  const Call call{invoke.command, state, invoke.payload};
+  std::tuple<std::optional<typename Params::type>...> values;
+  std::string failure;
+  auto read_all = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [[maybe_unused]] auto read_one = [&]<std::size_t J>() {
+      using Param = std::tuple_element_t<J, std::tuple<Params...>>;
+      auto value = Param::read(call);
+      if (!value) {
+        failure = std::move(value.error());
+        return false;
+      }
+      std::get<J>(values).emplace(std::move(*value));
+      return true;
+    };
+    return (read_one.template operator()<I>() && ...);
+  };
+  if (!read_all(std::index_sequence_for<Params...>{})) {
+    invoke.responder.reject(std::move(failure));
+    return;
+  }
+  auto call_body = [&]<std::size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+    return std::invoke(Body, std::move(*std::get<I>(values))...);
+  };
+  if constexpr (std::is_void_v<decltype(call_body(std::index_sequence_for<Params...>{}))>) {
+    call_body(std::index_sequence_for<Params...>{});
+    invoke.responder.resolve("null");
+  } else {
+    answer(invoke.responder, call_body(std::index_sequence_for<Params...>{}));
+  }
+}
+
+// One entry of a command table.
+template <Name CommandName, auto Body, typename... Params>
+constexpr Command command() {
+  return {CommandName.view(), &wrapper<Body, Params...>};
+}
+
+// The entries in the order `find` expects.
+template <std::size_t N>
+constexpr std::array<Command, N> ordered(std::array<Command, N> entries) {
+  std::sort(entries.begin(), entries.end(), [](const Command& a, const Command& b) {
+    return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
+  });
+  return entries;
+}
+
+}  // namespace kivora_app::commands

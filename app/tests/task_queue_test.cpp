@@ -1,0 +1,41 @@
+#include "kivora_app/task_queue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <vector>
+
+namespace {
+
+using kivora_app::CommandThreads;
+
+TEST(CommandThreads, EachWindowRunsItsTasksInOrder) {
+  std::vector<int> main_order;
+  std::vector<int> tree_order;
+  {
+    CommandThreads threads;
+    for (int i = 0; i < 100; ++i) {
+      threads.post("main", [&main_order, i] { main_order.push_back(i); });
+      threads.post("tree-1", [&tree_order, i] { tree_order.push_back(i); });
+    }
+  }  // every posted task runs before the threads end
+  std::vector<int> expected(100);
+  for (int i = 0; i < 100; ++i) expected[i] = i;
+  EXPECT_EQ(main_order, expected);
+  EXPECT_EQ(tree_order, expected);
+}
+
+TEST(CommandThreads, ASlowWindowDoesNotHoldUpAnother) {
+  CommandThreads threads;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  threads.post("main", [released] { released.wait(); });
+  std::promise<void> other;
+  threads.post("tree-1", [&other] { other.set_value(); });
+  EXPECT_EQ(other.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  release.set_value();
+  threads.forget("main");
+}
+
+}  // namespace

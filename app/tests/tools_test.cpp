@@ -1,0 +1,48 @@
+#include "kivora_app/tools.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kvr_core/date.hpp"
+#include "reply_json.hpp"
+
+namespace {
+
+using kivora_app::tools::date_check;
+using kivora_app::tools::DateCheck;
+
+TEST(DateCheck, AnswersEachOutcomeOfTheEntryCheck) {
+  kvr_core::date::DateEntryOptions options;
+  auto read = kvr_core::date::check_date_entry("4 Dec 2020", options);
+  ASSERT_TRUE(read && *read);
+  EXPECT_EQ(date_check("4 Dec 2020", std::nullopt, std::nullopt),
+            (DateCheck{(*read)->normalized, std::nullopt, (*read)->notes}));
+
+  EXPECT_EQ(date_check("", std::nullopt, std::nullopt), DateCheck{});
+  EXPECT_EQ(date_check("   ", false, std::nullopt), DateCheck{});
+
+  auto refused = kvr_core::date::check_date_entry("32 Foo 1900", options);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(date_check("32 Foo 1900", std::nullopt, std::nullopt),
+            (DateCheck{std::nullopt, refused.error().message(), {}}));
+}
+
+TEST(DateCheck, PassesMonthFirstAndTheCutoffOn) {
+  for (bool month_first : {false, true}) {
+    kvr_core::date::DateEntryOptions options;
+    options.month_first = month_first;
+    options.double_cutoff = 1752;
+    auto read = kvr_core::date::check_date_entry("3/4/1700", options);
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ(date_check("3/4/1700", month_first, 1752),
+              (DateCheck{(*read)->normalized, std::nullopt, (*read)->notes}));
+  }
+}
+
+TEST(DateCheck, JsonKeepsEveryKeyInOrder) {
+  using kivora_app::commands::reply_json;
+  EXPECT_EQ(reply_json(DateCheck{}), R"({"normalized":null,"error":null,"notes":[]})");
+  EXPECT_EQ(reply_json(DateCheck{"1 JAN 1900", std::nullopt, {"a \"b\"\n", "\x1f"}}),
+            R"({"normalized":"1 JAN 1900","error":null,"notes":["a \"b\"\n","\u001f"]})");
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// What every end-to-end test shares: the program under its own Xvfb, driven through
+// WebKitWebDriver with the official selenium-webdriver bindings.
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before } from "node:test";
+import { Capabilities, WebDriver } from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+
+const binary = process.env.KIVORA_BINARY;
+const screenshots = process.env.KIVORA_SCREENSHOTS ?? join(tmpdir(), "kivora-e2e-screenshots");
+
+export const APP_ORIGIN = "kivora://localhost";
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Xvfb picks a free display itself and writes its number to the pipe on fd 3.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    });
+    let text = "";
+    xvfb.once("error", reject);
+    xvfb.once("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
+    xvfb.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve({ process: xvfb, display: `:${text.trim()}` });
+    });
+  });
+}
+
+async function waitForPort(port, deadline) {
+  for (;;) {
+    const open = await new Promise((resolve) => {
+      const socket = createServer().listen(port, "127.0.0.1");
+      socket.once("listening", () => socket.close(() => resolve(false)));
+      socket.once("error", () => resolve(true));
+    });
+    if (open) return;
+    if (Date.now() > deadline) throw new Error(`WebKitWebDriver did not listen on ${port}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// Starts Xvfb, WebKitWebDriver and the program in a fresh home; `stop` ends all three.
+export async function startApp() {
+  if (!binary) throw new Error("KIVORA_BINARY names no program");
+  const home = mkdtempSync(join(tmpdir(), "kivora-e2e-"));
+  const xvfb = await startXvfb();
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    DISPLAY: xvfb.display,
+    HOME: home,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_RUNTIME_DIR: home,
+    NO_AT_BRIDGE: "1",
+    MESA_SHADER_CACHE_DISABLE: "true",
+    // Xvfb has no GPU: WebKit draws into shared memory, so that screenshots show the page.
+    WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",
+  };
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "inherit" });
+  await waitForPort(port, Date.now() + 15000);
+  const capabilities = new Capabilities({
+    "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+  });
+  const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`));
+  const driver = await WebDriver.createSession(executor, capabilities);
+  await driver.wait(async () => (await driver.getCurrentUrl()).startsWith(APP_ORIGIN), 15000);
+  const stop = async () => {
+    await driver.quit().catch(() => {});
+    const driverEnded = new Promise((resolve) => driverProcess.once("exit", resolve));
+    driverProcess.kill();
+    await driverEnded;
+    xvfb.process.kill();
+    // The program's web processes may still be writing their caches as they end.
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  };
+  return { driver, stop };
+}
+
+// Saves what the window shows under the build folder, for a person to look at.
+export async function screenshot(driver, name) {
+  mkdirSync(screenshots, { recursive: true });
+  writeFileSync(join(screenshots, `${name}.png`), await driver.takeScreenshot(), "base64");
+}
+
+// Invokes a command from the page; the reply, or { rejected: text } for a rejection.
+export function invokeFromPage(driver, command, args) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__KIVORA__.invoke(arguments[0], arguments[1]).then(
+       (value) => done({ value }),
+       (error) => done({ rejected: error }));`,
+    command,
+    args,
+  );
+}
+
+// Starts the program before the file's tests and stops it after them; `app.driver` drives it.
+export function useApp() {
+  const app = {};
+  before(async () => {
+    Object.assign(app, await startApp());
+  });
+  after(async () => {
+    await app.stop?.();
+  });
+  return app;
+}

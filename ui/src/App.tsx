@@ -1,0 +1,41 @@
+import { useEffect, useState } from "react";
+import { checkDate, describeCheck } from "./dateCheck";
+import { currentWindowLabel, failureText } from "./bridge";
+
+// The first page: shows the back end answering a command, and lets the user check a date.
+export function App() {
+  const [text, setText] = useState("4 Dec 2020");
+  const [answer, setAnswer] = useState<string>("");
+  const [failed, setFailed] = useState(false);
+
+  useEffect(() => {
+    let current = true;
+    checkDate(text).then(
+      (check) => {
+        if (!current) return;
+        setAnswer(describeCheck(check));
+        setFailed(check.error !== null);
+      },
+      (error) => {
+        if (!current) return;
+        setAnswer(failureText(error));
+        setFailed(true);
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [text]);
+
+  return (
+    <main className="page">
+      <h1>Kivora</h1>
+      <p className="window">Window {currentWindowLabel()}</p>
+      <label htmlFor="date-entry">Date</label>
+      <input id="date-entry" value={text} onChange={(event) => setText(event.target.value)} />
+      <p id="date-answer" className={failed ? "answer failed" : "answer"} role="status">
+        {answer}
+      </p>
+    </main>
+  );
+}
