@@ -72,6 +72,19 @@ TEST_F(Tasks, RefusalsComeBeforeAnyWrite) {
   EXPECT_EQ(records_and_journal(), before);
 }
 
+TEST_F(Tasks, AFailedEntryLeavesTreeAndJournalAsBefore) {
+  const std::int64_t id = task("a");
+  refuse_writes("op_history");
+  const std::string before = records_and_journal();
+  EXPECT_EQ(error_text(tasks::create(store, "b", std::nullopt, 1, std::nullopt, std::nullopt)),
+            "database: refused");
+  TaskUpdate done;
+  done.complete = true;
+  EXPECT_EQ(error_text(tasks::update(store, id, done)), "database: refused");
+  EXPECT_EQ(error_text(tasks::delete_task(store, id)), "database: refused");
+  EXPECT_EQ(records_and_journal(), before);
+}
+
 TEST_F(Tasks, UpdateKeepsAbsentFieldsAndMovesTheTarget) {
   const std::int64_t id = task("a", LinkTarget{LinkTargetKind::Person, ann}, 2, "2020");
   TaskUpdate changes;
