@@ -29,29 +29,44 @@ constexpr char TARGETS_WHERE[] =
     " OR (target_kind='repository' AND target_id IN (SELECT value FROM json_each(?6)))"
     " OR (target_kind='media_item' AND target_id IN (SELECT value FROM json_each(?7)))"
     " OR (target_kind='place' AND target_id IN (SELECT value FROM json_each(?8)))";
+// The same for people, couples and facts only, the targets of every person-level edit: a
+// third of the work to prepare and to run.
+constexpr char GENEALOGY_TARGETS_WHERE[] =
+    "(target_kind='person' AND target_id IN (SELECT value FROM json_each(?1)))"
+    " OR (target_kind='relationship' AND target_id IN (SELECT value FROM json_each(?2)))"
+    " OR (target_kind='fact' AND target_id IN (SELECT value FROM json_each(?3)))";
 
-// The bound values of TARGETS_WHERE for the targets whose kind `accepts`; none when it accepts
-// no target of the list, which the callers take as nothing attached.
-template <typename Accepts>
-std::optional<std::array<std::string, KIND_COUNT>> target_lists(std::span<const LinkTarget> targets,
-                                                                Accepts accepts) {
+// The bound values of the condition for the targets a table accepts.
+struct TargetLists {
+  std::array<std::string, KIND_COUNT> ids;
+  bool genealogy_only = true;
+};
+
+// None when the table accepts no target of the list, which the callers take as nothing
+// attached.
+std::optional<TargetLists> target_lists(std::span<const LinkTarget> targets,
+                                        AttachmentTable table) {
   std::array<nlohmann::json, KIND_COUNT> ids;
   ids.fill(nlohmann::json::array());
+  TargetLists lists;
   bool any = false;
   for (const LinkTarget& target : targets) {
-    if (!accepts(target.kind)) continue;
+    if (!table_applies(table, target.kind)) continue;
     ids[static_cast<std::size_t>(target.kind)].push_back(target.id);
+    lists.genealogy_only = lists.genealogy_only && is_person_couple_or_fact(target.kind);
     any = true;
   }
   if (!any) return std::nullopt;
-  std::array<std::string, KIND_COUNT> texts;
-  for (std::size_t i = 0; i < KIND_COUNT; ++i) texts[i] = ids[i].dump();
-  return texts;
+  for (std::size_t i = 0; i < KIND_COUNT; ++i) lists.ids[i] = ids[i].dump();
+  return lists;
 }
 
-std::optional<std::array<std::string, KIND_COUNT>> target_lists(std::span<const LinkTarget> targets,
-                                                                AttachmentTable table) {
-  return target_lists(targets, [table](LinkTargetKind kind) { return table_applies(table, kind); });
+// `run(where, params)` with the shortest condition that covers the lists, and its values.
+template <typename Run>
+auto with_condition(const TargetLists& lists, Run&& run) {
+  const auto& l = lists.ids;
+  if (lists.genealogy_only) return run(GENEALOGY_TARGETS_WHERE, {l[0], l[1], l[2]});
+  return run(TARGETS_WHERE, {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]});
 }
 
 Result<void> run_prepared(sqlite::Connection& db, const std::string& sql, sqlite::Params params) {
@@ -102,10 +117,10 @@ Result<void> delete_in(sqlite::Connection& db, std::span<const LinkTarget> targe
   for (AttachmentTable table : tables) {
     const auto lists = target_lists(targets, table);
     if (!lists) continue;
-    const auto& l = *lists;
-    KVR_TRY(run_prepared(db,
-                         fmt::format("DELETE FROM {} WHERE {}", table_name(table), TARGETS_WHERE),
-                         {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]}));
+    KVR_TRY(with_condition(*lists, [&](std::string_view where, sqlite::Params params) {
+      return run_prepared(db, fmt::format("DELETE FROM {} WHERE {}", table_name(table), where),
+                          params);
+    }));
   }
   return {};
 }
@@ -193,9 +208,9 @@ Result<RowImages> snapshot_attached(sqlite::Connection& db, std::span<const Link
       images[std::string(table_name(table))] = {};
       continue;
     }
-    const auto& l = *lists;
-    auto part = workflows::snapshot(db, table_name(table), TARGETS_WHERE,
-                                    {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]});
+    auto part = with_condition(*lists, [&](std::string_view where, sqlite::Params params) {
+      return workflows::snapshot(db, table_name(table), where, params);
+    });
     if (!part) return std::unexpected(std::move(part.error()));
     history::merge_images(images, std::move(*part));
   }
@@ -207,11 +222,14 @@ Result<std::vector<std::int64_t>> cited_citations(sqlite::Connection& db,
   std::vector<std::int64_t> ids;
   const auto lists = target_lists(targets, AttachmentTable::CitationLink);
   if (!lists) return ids;
-  const auto& l = *lists;
-  auto stmt = db.prepare(
-      fmt::format("SELECT DISTINCT citation_id FROM citation_link WHERE {}", TARGETS_WHERE));
+  auto stmt = with_condition(
+      *lists, [&](std::string_view where, sqlite::Params params) -> Result<sqlite::Statement> {
+        auto prepared = db.prepare(
+            fmt::format("SELECT DISTINCT citation_id FROM citation_link WHERE {}", where));
+        if (prepared) KVR_TRY(prepared->bind(params));
+        return prepared;
+      });
   if (!stmt) return std::unexpected(std::move(stmt.error()));
-  KVR_TRY(stmt->bind({l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]}));
   for (;;) {
     auto more = stmt->step();
     if (!more) return std::unexpected(std::move(more.error()));

@@ -62,8 +62,8 @@ Result<std::vector<std::int64_t>> cited_citations(sqlite::Connection& db,
 // Table `setting` with the kept GEDCOM data ("gedcom-extra:<kind>:<id>") of the targets.
 Result<RowImages> exchange_snapshot(sqlite::Connection& db, std::span<const LinkTarget> targets);
 
-// The writes below are steps of an edit: each is all-or-nothing on its own, and the edit's
-// frame keeps them undoable.
+// The writes below are only for use inside an edit frame (or an import), whose images make
+// them undoable; each is all or nothing on its own.
 
 // Moves the rows of each listed table that accepts both kinds from one owner to the other.
 Result<void> retarget_attached(sqlite::Connection& db, const LinkTarget& from, const LinkTarget& to,

@@ -44,7 +44,7 @@ Result<void> set_portrait(Store& store, std::int64_t person_id,
                           std::optional<std::int64_t> media_id);
 
 // Flags the person's first picture in link order as its portrait when it has none; the media
-// id flagged, or none. A step of the importer's writes: no entry of its own.
+// id flagged, or none. Only for the importer's writes or an edit frame: no entry of its own.
 Result<std::optional<std::int64_t>> assign_default(Store& store, std::int64_t person_id);
 
 // The portrait of each listed person that has one, each person once in the order given;
@@ -54,7 +54,7 @@ Result<std::vector<PersonPortrait>> portraits_with(Store& store,
                                                    bool include_private);
 
 // Clears the person's portrait flag and, with a media id, links the item when needed and flags
-// it. A step of an edit: it records no entry, and its caller's frame keeps it undoable.
+// it. Only for use inside an edit frame (or an import): it records no entry of its own.
 Result<void> mark(sqlite::Connection& db, std::int64_t person_id,
                   std::optional<std::int64_t> media_id);
 
