@@ -23,14 +23,12 @@ using kvr_core::model::LinkTargetKind;
 constexpr std::string_view CREATE_PERSON_KIND = "create_person";
 constexpr std::string_view CREATE_PERSON_LABEL = "Add person";
 
-Result<std::vector<std::int64_t>> couple_ids(sqlite::Connection& db, std::int64_t person_id) {
+// The integer "id" members of the rows, in their order; a row without one names no record.
+std::vector<std::int64_t> row_ids(const std::vector<RowImage>& rows) {
   std::vector<std::int64_t> ids;
-  KVR_TRY(db.query("SELECT id FROM relationship WHERE person1_id=?1 OR person2_id=?1", {person_id},
-                   [&](const sqlite::Row& row) -> Result<void> {
-                     // A value that is not an integer names no couple.
-                     if (auto id = row.get_int64(0)) ids.push_back(*id);
-                     return {};
-                   }));
+  for (const RowImage& row : rows)
+    if (const auto id = row.find("id"); id != row.end() && id->is_number_integer())
+      ids.push_back(id->get<std::int64_t>());
   return ids;
 }
 
@@ -98,6 +96,25 @@ Result<void> add_life_fact(Store& store, std::int64_t person_id, std::string_vie
   return {};
 }
 
+// Recomputes one person's cached columns when they are not current, and puts back the time
+// the replay gave the row. A person whose cache is current is not written at all, which
+// leaves the row exactly as the journal wrote it without rewriting it (and its full-text
+// entry) for nothing.
+void refresh_person(Store& store, std::int64_t id) {
+  auto& db = store.db();
+  auto current = store.person_cache_current(id);
+  if (!current || *current) return;
+  auto updated =
+      db.query_optional<std::string>("SELECT updated_at FROM person WHERE id=?1", {id},
+                                     [](const sqlite::Row& row) { return row.get_text(0); });
+  if (!updated || !*updated) return;
+  (void)in_savepoint(db, "refresh_person", [&]() -> Result<void> {
+    KVR_TRY(store.refresh_person_cache(id));
+    KVR_TRY(db.execute("UPDATE person SET updated_at=?2 WHERE id=?1", {id, **updated}));
+    return {};
+  });
+}
+
 }  // namespace
 
 RowImages merge_snapshots(std::span<const RowImages> images) {
@@ -110,31 +127,28 @@ Result<RowImages> person_snapshot(sqlite::Connection& db, std::int64_t person_id
   RowImages images;
   KVR_TRY(append(images, workflows::snapshot(db, "person", "id=?1", {person_id})));
   KVR_TRY(append(images, workflows::snapshot(db, "person_name", "person_id=?1", {person_id})));
-  auto couples = couple_ids(db, person_id);
-  if (!couples) return std::unexpected(std::move(couples.error()));
-  const std::string couple_list = nlohmann::json(*couples).dump();
-
+  // The person's couples are the rows of their image, which the images below follow.
   KVR_TRY(append(images, workflows::snapshot(db, "relationship", "person1_id=?1 OR person2_id=?1",
                                              {person_id})));
+  const std::vector<std::int64_t> couples = row_ids(images["relationship"]);
+  const std::string couple_list = nlohmann::json(couples).dump();
   KVR_TRY(append(images, workflows::snapshot(db, "child_link", "child_id=?1", {person_id})));
-  if (!couples->empty())
+  if (!couples.empty())
     KVR_TRY(
         append(images, workflows::snapshot(db, "child_link",
                                            "relationship_id IN (SELECT value FROM json_each(?1))",
                                            {couple_list})));
   KVR_TRY(append(images, workflows::snapshot(db, "fact", "target_kind='person' AND target_id=?1",
                                              {person_id})));
-  if (!couples->empty())
+  if (!couples.empty())
     KVR_TRY(append(images, workflows::snapshot(db, "fact",
                                                "target_kind='relationship' AND target_id IN "
                                                "(SELECT value FROM json_each(?1))",
                                                {couple_list})));
 
   std::vector<LinkTarget> targets{{LinkTargetKind::Person, person_id}};
-  for (const RowImage& fact : images["fact"])
-    if (const auto id = fact.find("id"); id != fact.end() && id->is_number_integer())
-      targets.push_back({LinkTargetKind::Fact, id->get<std::int64_t>()});
-  for (std::int64_t couple : *couples) targets.push_back({LinkTargetKind::Relationship, couple});
+  for (std::int64_t fact : row_ids(images["fact"])) targets.push_back({LinkTargetKind::Fact, fact});
+  for (std::int64_t couple : couples) targets.push_back({LinkTargetKind::Relationship, couple});
 
   KVR_TRY(append(images, attachments::exchange_snapshot(db, targets)));
   KVR_TRY(
@@ -149,19 +163,7 @@ Result<RowImages> person_snapshot(sqlite::Connection& db, std::int64_t person_id
 }
 
 void refresh_people(Store& store, std::span<const std::int64_t> person_ids) {
-  auto& db = store.db();
-  // One unit for all of them, so the refresh costs one commit however many people it names.
-  (void)in_savepoint(db, "refresh_people", [&]() -> Result<void> {
-    for (std::int64_t id : person_ids) {
-      auto updated = db.query_optional<std::optional<std::string>>(
-          "SELECT updated_at FROM person WHERE id=?1", {id},
-          [](const sqlite::Row& row) { return row.get_optional_text(0); });
-      if (!updated || !*updated) continue;
-      (void)store.refresh_person_cache(id);
-      (void)db.execute("UPDATE person SET updated_at=?2 WHERE id=?1", {id, **updated});
-    }
-    return {};
-  });
+  for (std::int64_t id : person_ids) refresh_person(store, id);
 }
 
 Result<std::optional<history::HistoryEntry>> undo(Store& store) {

@@ -95,3 +95,36 @@ Result<void> Store::refresh_person_cache(std::int64_t person_id) {
 }
 
 }  // namespace kvr_store
+
+namespace kvr_store {
+
+Result<bool> Store::person_cache_current(std::int64_t person_id) {
+  auto name = chosen_name(db_, person_id);
+  if (!name) return std::unexpected(name.error());
+  const PersonName chosen = name->value_or(PersonName{});
+  auto birth = preferred_sort_key(db_, person_id, "BIRT");
+  if (!birth) return std::unexpected(birth.error());
+  auto death = preferred_sort_key(db_, person_id, "DEAT");
+  if (!death) return std::unexpected(death.error());
+  const auto year_of = [](const std::optional<std::string>& key) -> std::optional<std::int64_t> {
+    return key ? sort_key_year(*key) : std::nullopt;
+  };
+  // The same values, chosen by the same rules, as refresh_person_cache writes.
+  auto current = db_.query_optional<std::int64_t>(
+      "SELECT display_name IS ?2 AND soundex IS ?3 AND given_initial IS ?4\n"
+      "AND birth_sort IS ?5 AND birth_year IS ?6 AND death_sort IS ?7 AND death_year IS ?8\n"
+      "AND birth_display IS (SELECT date_text FROM fact\n"
+      "  WHERE target_kind='person' AND target_id=?1 AND tag='BIRT' AND preferred=1\n"
+      "  ORDER BY id LIMIT 1)\n"
+      "AND death_display IS (SELECT date_text FROM fact\n"
+      "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
+      "  ORDER BY id LIMIT 1)\n"
+      "FROM person WHERE id=?1",
+      {person_id, chosen.display(), kvr_core::phonetic::soundex(chosen.surname.value_or("")),
+       given_initial(chosen), *birth, year_of(*birth), *death, year_of(*death)},
+      [](const sqlite::Row& row) { return row.get_int64(0); });
+  if (!current) return std::unexpected(current.error());
+  return current->value_or(0) != 0;
+}
+
+}  // namespace kvr_store

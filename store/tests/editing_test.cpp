@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "edit_fixture.hpp"
+#include "kvr_store/workflows.hpp"
 
 namespace kvr_store {
 namespace {
@@ -133,6 +134,42 @@ TEST_F(Editing, ANameEditUndoesToTheCachedNameTimeAndKeptGedcomRow) {
   EXPECT_EQ(records(), before);
   ok(editing::redo(store));
   EXPECT_EQ(records(), after);
+}
+
+TEST_F(Editing, UndoRecomputesCachedColumnsTheImagesLeftStale) {
+  const std::int64_t id = add_person("Ann", "Lee");
+  // An edit that images the names but not the person row whose cache it changed.
+  ok(genealogy_edit(
+      store, "rename", "Rename",
+      [&](sqlite::Connection& db, GenealogyImages& images) -> Result<void> {
+        images.affected = {id, id + 100};  // the second names no one
+        images.before = ok(workflows::snapshot(db, "person_name", "person_id=?1", {id}));
+        KVR_TRY(db.execute("UPDATE person_name SET given='Bo' WHERE person_id=?1", {id}));
+        KVR_TRY(store.refresh_person_cache(id));
+        images.after = ok(workflows::snapshot(db, "person_name", "person_id=?1", {id}));
+        return {};
+      }));
+  EXPECT_EQ(display_name(id), "Bo Lee");
+  ok(store.db().execute("UPDATE person SET updated_at='2001-02-03 04:05:06' WHERE id=?1", {id}));
+  ok(editing::undo(store));
+  EXPECT_EQ(display_name(id), "Ann Lee");
+  EXPECT_EQ(text_of("SELECT updated_at FROM person WHERE id=" + std::to_string(id)),
+            "2001-02-03 04:05:06");
+}
+
+TEST_F(Editing, TheCacheIsCurrentOnlyWhileItHoldsWhatARefreshWrites) {
+  const std::int64_t id = add_person("Ann", "Lee");
+  const std::int64_t birth = add_fact(person_target(id), "BIRT", "1900");
+  EXPECT_TRUE(ok(store.person_cache_current(id)));
+  for (const char* stale :
+       {"UPDATE person_name SET surname='Berg'", "UPDATE fact SET date_text='1901'",
+        "UPDATE person SET birth_year=1899", "UPDATE person SET given_initial='x'"}) {
+    ok(store.db().execute_batch(std::string("SAVEPOINT t; ") + stale));
+    EXPECT_FALSE(ok(store.person_cache_current(id))) << stale;
+    ok(store.db().execute_batch("ROLLBACK TO t; RELEASE t"));
+  }
+  EXPECT_NE(birth, 0);
+  EXPECT_FALSE(ok(store.person_cache_current(id + 1)));
 }
 
 TEST_F(Editing, AnEditThatChangesNothingStillWritesItsEntry) {

@@ -132,6 +132,9 @@ class Store {
   // Recomputes the display name, soundex, initial and the birth and death columns of one
   // person from its chosen name and preferred birth and death facts.
   Result<void> refresh_person_cache(std::int64_t person_id);
+  // Whether the cached columns already hold what refresh_person_cache would write (false when
+  // the person has no row). Writes nothing.
+  Result<bool> person_cache_current(std::int64_t person_id);
 
   // --- Facts and places ----------------------------------------------------------------
 
