@@ -145,6 +145,26 @@ TEST_F(Attachments, TheIgnoringVariantLeavesDuplicatesBehindForDeletion) {
   EXPECT_EQ(rows_on("citation_link", "person", bo), 1);
 }
 
+TEST_F(Attachments, RecordsOfEveryKindAreImagedAndDeletedByTheirOwnRows) {
+  attach("task", "place", 4, ", text", ", 'place task'");
+  attach("web_link", "master_source", 4, ", url", ", 'u'");
+  attach("task", "person", 4, ", text", ", 'person task'");
+  attach("task", "repository", 5, ", text", ", 'other repository'");
+  const std::vector<LinkTarget> records = {{LinkTargetKind::Place, 4},
+                                           {LinkTargetKind::MasterSource, 4},
+                                           {LinkTargetKind::Repository, 4}};
+  const RowImages image =
+      ok(attachments::snapshot_attached(store.db(), records, attachments::TASKS_AND_WEB_LINKS));
+  ASSERT_EQ(image.size(), 2u);
+  ASSERT_EQ(image.at("task").size(), 1u);
+  EXPECT_EQ(image.at("task")[0].at("text"), "place task");
+  EXPECT_EQ(image.at("web_link").size(), 1u);
+  ok(attachments::delete_attached(store.db(), records, attachments::TASKS_AND_WEB_LINKS));
+  EXPECT_EQ(text_of("SELECT group_concat(text, '|') FROM task ORDER BY id"),
+            "person task|other repository");
+  EXPECT_EQ(count_of("SELECT COUNT(*) FROM web_link"), 0);
+}
+
 TEST_F(Attachments, ExchangeSnapshotImagesTheKeptGedcomOfEachTarget) {
   const std::int64_t first = couple(ann, bo);
   const std::int64_t wedding = add_fact({LinkTargetKind::Relationship, first}, "MARR", "1920");
