@@ -208,9 +208,13 @@ Result<RowImages> snapshot_attached(sqlite::Connection& db, std::span<const Link
       images[std::string(table_name(table))] = {};
       continue;
     }
-    auto part = with_condition(*lists, [&](std::string_view where, sqlite::Params params) {
-      return workflows::snapshot(db, table_name(table), where, params);
-    });
+    // Each condition goes to the image as written: images take only fixed clauses.
+    const auto& l = lists->ids;
+    auto part = lists->genealogy_only
+                    ? workflows::snapshot(db, table_name(table), GENEALOGY_TARGETS_WHERE,
+                                          {l[0], l[1], l[2]})
+                    : workflows::snapshot(db, table_name(table), TARGETS_WHERE,
+                                          {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]});
     if (!part) return std::unexpected(std::move(part.error()));
     history::merge_images(images, std::move(*part));
   }
