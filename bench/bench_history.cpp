@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "big_tree.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/store.hpp"
@@ -16,37 +17,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kvr_bench::big_tree;
+using kvr_bench::ok;
+using kvr_bench::scratch_folder;
 using kvr_store::GenealogyImages;
 using kvr_store::Result;
 using kvr_store::Store;
-
-template <typename T>
-T ok(Result<T> result) {
-  if (!result) throw std::runtime_error(result.error().message());
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
-
-fs::path scratch_folder() {
-  const fs::path folder = fs::temp_directory_path() / ("kvr-bench-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  return folder;
-}
-
-// A tree of `people` people, each with a primary name and a birth fact.
-Store big_tree(const fs::path& path, std::int64_t people) {
-  Store store = ok(Store::create_kvr(path, "Bench"));
-  ok(store.db().execute_batch("BEGIN"));
-  ok(store.db().execute(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?1) "
-      "INSERT INTO person(guid, display_name, sex) SELECT 'g'||i, 'Person '||i, 'U' FROM n",
-      {people}));
-  ok(
-      store.db().execute_batch("INSERT INTO person_name(person_id, given, surname) SELECT id, "
-                               "'Given', 'Surname' FROM person; "
-                               "INSERT INTO fact(target_kind, target_id, tag, date_text) "
-                               "SELECT 'person', id, 'BIRT', '1900' FROM person; COMMIT"));
-  return store;
-}
 
 Result<void> rename_person(Store& store, std::int64_t id, const std::string& name) {
   return kvr_store::genealogy_edit(

@@ -3,6 +3,7 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -687,6 +688,42 @@ std::string DateValue::gedcom_text(const MonthNames& months) const {
     }
   };
   return std::visit(Visitor{text, with_phrase, prefix}, kind);
+}
+
+namespace {
+
+// A sort key split into its era, its year and its month and day digits.
+struct KeyParts {
+  bool bc = false;
+  std::int64_t year = 0;
+  std::string_view month_day;
+};
+
+std::optional<KeyParts> key_parts(std::string_view key) {
+  // The era digit, at least eight year digits, then two each for month and day.
+  if (key.size() < 13 || (key[0] != '0' && key[0] != '1')) return std::nullopt;
+  if (!std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  KeyParts parts;
+  parts.bc = key[0] == '1';
+  const std::string_view year = key.substr(1, key.size() - 5);
+  if (year.size() > 18) return std::nullopt;
+  for (char c : year) parts.year = parts.year * 10 + (c - '0');
+  parts.month_day = key.substr(key.size() - 4);
+  return parts;
+}
+
+}  // namespace
+
+std::strong_ordering compare_sort_keys(std::string_view a, std::string_view b) {
+  const auto left = key_parts(a);
+  const auto right = key_parts(b);
+  if (!left || !right) return a <=> b;
+  if (left->bc != right->bc)
+    return left->bc ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (left->year != right->year)
+    return left->bc ? right->year <=> left->year : left->year <=> right->year;
+  return left->month_day <=> right->month_day;
 }
 
 SortKeys DateValue::sort_keys() const {

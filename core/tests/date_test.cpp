@@ -269,6 +269,27 @@ TEST(DateText, SortKeysOrderErasAndYears) {
   EXPECT_EQ(key(pt(1900)).substr(1, 8), "00001900");
 }
 
+TEST(DateText, SortKeysCompareByTheDatesTheyStandFor) {
+  auto key = [](std::string_view text) { return parse_date(text).sort_keys().first.value(); };
+  struct Case {
+    std::string_view earlier, later;
+  } cases[] = {
+      {"10 B.C.", "20 A.D."},        {"1890", "1900"},
+      {"100 B.C.", "44 B.C."},       {"Mar 44 B.C.", "Jun 44 B.C."},
+      {"31 Dec 1899", "1 Jan 1900"}, {"1 B.C.", "1 A.D."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compare_sort_keys(key(c.earlier), key(c.later)), std::strong_ordering::less)
+        << c.earlier << " / " << c.later;
+    EXPECT_EQ(compare_sort_keys(key(c.later), key(c.earlier)), std::strong_ordering::greater)
+        << c.later << " / " << c.earlier;
+  }
+  EXPECT_EQ(compare_sort_keys(key("1900"), key("1900")), std::strong_ordering::equal);
+  // Texts that are not keys keep their byte order.
+  EXPECT_EQ(compare_sort_keys("abc", "abd"), std::strong_ordering::less);
+  EXPECT_EQ(compare_sort_keys("1", key("1900")), "1" <=> key("1900"));
+}
+
 TEST(DateJson, WritesOrderedMembersWithNulls) {
   nlohmann::ordered_json j = val(Between{pt(1900, 3), bc(pt(44))}, Mod::About);
   EXPECT_EQ(j.dump(),

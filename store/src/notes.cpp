@@ -2,8 +2,8 @@
 #include <fmt/format.h>
 
 #include "kvr_store/store.hpp"
+#include "kvr_store/workflows.hpp"
 #include "row_reading.hpp"
-#include "targets.hpp"
 
 namespace kvr_store {
 
@@ -16,7 +16,7 @@ Result<std::int64_t> Store::add_note_formatted(const LinkTarget& target, std::st
   if (format != "plain" && format != "markup")
     return fail_message(fmt::format("Unknown note format \u201c{}\u201d", format));
   // A note whose owner is gone would never be shown or removed with it.
-  KVR_TRY(require_target(db_, target));
+  KVR_TRY(workflows::validate_target(db_, target));
   KVR_TRY(
       db_.execute("INSERT INTO note(target_kind, target_id, category, text, private, format) "
                   "VALUES(?1,?2,?3,?4,?5,?6)",

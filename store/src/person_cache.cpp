@@ -59,6 +59,35 @@ std::optional<std::int64_t> sort_key_year(std::string_view key) {
   return field[0] == '-' ? -year : year;
 }
 
+// What the cached columns hold, but for the display texts of birth and death, which the
+// statements choose themselves.
+struct CachedValues {
+  std::string display_name;
+  std::string soundex;
+  std::string given_initial;
+  std::optional<std::string> birth_sort;
+  std::optional<std::int64_t> birth_year;
+  std::optional<std::string> death_sort;
+  std::optional<std::int64_t> death_year;
+};
+
+Result<CachedValues> cached_values(sqlite::Connection& db, std::int64_t person_id) {
+  auto name = KVR_TRY(chosen_name(db, person_id));
+  const PersonName chosen = name.value_or(PersonName{});
+  auto birth = KVR_TRY(preferred_sort_key(db, person_id, "BIRT"));
+  auto death = KVR_TRY(preferred_sort_key(db, person_id, "DEAT"));
+  const auto year_of = [](const std::optional<std::string>& key) -> std::optional<std::int64_t> {
+    return key ? sort_key_year(*key) : std::nullopt;
+  };
+  return CachedValues{.display_name = chosen.display(),
+                      .soundex = kvr_core::phonetic::soundex(chosen.surname.value_or("")),
+                      .given_initial = given_initial(chosen),
+                      .birth_sort = birth,
+                      .birth_year = year_of(birth),
+                      .death_sort = death,
+                      .death_year = year_of(death)};
+}
+
 }  // namespace
 
 Result<void> Store::refresh_person_cache(std::int64_t person_id) {
@@ -66,33 +95,44 @@ Result<void> Store::refresh_person_cache(std::int64_t person_id) {
 }
 
 Result<void> Store::write_person_cache(std::int64_t person_id) {
-  auto name = KVR_TRY(chosen_name(db_, person_id));
-  const PersonName chosen = name.value_or(PersonName{});
-  KVR_TRY(db_.execute(
-      "UPDATE person SET display_name=?2, soundex=?3, given_initial=?4, "
-      "updated_at=datetime('now') WHERE id=?1",
-      {person_id, chosen.display(), kvr_core::phonetic::soundex(chosen.surname.value_or("")),
-       given_initial(chosen)}));
-
-  auto birth = KVR_TRY(preferred_sort_key(db_, person_id, "BIRT"));
-  auto death = KVR_TRY(preferred_sort_key(db_, person_id, "DEAT"));
-  const auto year_of = [](const std::optional<std::string>& key) -> std::optional<std::int64_t> {
-    return key ? sort_key_year(*key) : std::nullopt;
-  };
+  const auto values = KVR_TRY(cached_values(db_, person_id));
+  KVR_TRY(
+      db_.execute("UPDATE person SET display_name=?2, soundex=?3, given_initial=?4, "
+                  "updated_at=datetime('now') WHERE id=?1",
+                  {person_id, values.display_name, values.soundex, values.given_initial}));
   // The display texts are chosen inside the update by the same rule as the keys, so text,
   // key and year always come from one fact.
-  KVR_TRY(
-      db_.execute("UPDATE person SET\n"
-                  "birth_display=(SELECT date_text FROM fact\n"
-                  "  WHERE target_kind='person' AND target_id=?1 AND tag='BIRT' AND preferred=1\n"
-                  "  ORDER BY id LIMIT 1),\n"
-                  "birth_sort=?2, birth_year=?3,\n"
-                  "death_display=(SELECT date_text FROM fact\n"
-                  "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
-                  "  ORDER BY id LIMIT 1),\n"
-                  "death_sort=?4, death_year=?5, updated_at=datetime('now') WHERE id=?1",
-                  {person_id, birth, year_of(birth), death, year_of(death)}));
+  KVR_TRY(db_.execute(
+      "UPDATE person SET\n"
+      "birth_display=(SELECT date_text FROM fact\n"
+      "  WHERE target_kind='person' AND target_id=?1 AND tag='BIRT' AND preferred=1\n"
+      "  ORDER BY id LIMIT 1),\n"
+      "birth_sort=?2, birth_year=?3,\n"
+      "death_display=(SELECT date_text FROM fact\n"
+      "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
+      "  ORDER BY id LIMIT 1),\n"
+      "death_sort=?4, death_year=?5, updated_at=datetime('now') WHERE id=?1",
+      {person_id, values.birth_sort, values.birth_year, values.death_sort, values.death_year}));
   return {};
+}
+
+Result<bool> Store::person_cache_current(std::int64_t person_id) {
+  const auto values = KVR_TRY(cached_values(db_, person_id));
+  // The same values, chosen by the same rules, as refresh_person_cache writes.
+  auto current = db_.query_optional<std::int64_t>(
+      "SELECT display_name IS ?2 AND soundex IS ?3 AND given_initial IS ?4\n"
+      "AND birth_sort IS ?5 AND birth_year IS ?6 AND death_sort IS ?7 AND death_year IS ?8\n"
+      "AND birth_display IS (SELECT date_text FROM fact\n"
+      "  WHERE target_kind='person' AND target_id=?1 AND tag='BIRT' AND preferred=1\n"
+      "  ORDER BY id LIMIT 1)\n"
+      "AND death_display IS (SELECT date_text FROM fact\n"
+      "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
+      "  ORDER BY id LIMIT 1)\n"
+      "FROM person WHERE id=?1",
+      {person_id, values.display_name, values.soundex, values.given_initial, values.birth_sort,
+       values.birth_year, values.death_sort, values.death_year},
+      [](const sqlite::Row& row) { return row.get_int64(0); });
+  return KVR_TRY(std::move(current)).value_or(0) != 0;
 }
 
 }  // namespace kvr_store

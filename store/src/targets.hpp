@@ -1,4 +1,4 @@
-// The link targets that attachment rows point at by kind and id.
+// The kinds of link target that each kind of attachment row may point at.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,6 @@
 #include "kvr_store/sqlite.hpp"
 
 namespace kvr_store {
-
-inline constexpr std::string_view MISSING_TARGET =
-    "The selected record no longer exists in this tree";
-
-// Fails with MISSING_TARGET unless the record exists; the table bears the kind's code.
-Result<void> require_target(sqlite::Connection& db, const kvr_core::model::LinkTarget& target);
 
 // True for the kinds that citation links, notes and facts may point at.
 bool is_person_couple_or_fact(kvr_core::model::LinkTargetKind kind);

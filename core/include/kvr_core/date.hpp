@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -73,6 +74,12 @@ inline constexpr MonthNames GEDCOM_MONTHS = {"JAN", "FEB", "MAR", "APR", "MAY", 
 
 // The two sort keys of a value, for `date_sort1` and `date_sort2`.
 using SortKeys = std::pair<std::optional<std::string>, std::optional<std::string>>;
+
+// Orders two sort keys by the dates they stand for, where the stored keys' byte order does
+// not: every date before the common era is earlier than every date of it, and there a larger
+// year is earlier (months and days still run forward within the year). Texts not of the key
+// form compare as bytes.
+std::strong_ordering compare_sort_keys(std::string_view a, std::string_view b);
 
 struct DateValue {
   DateModifier modifier = DateModifier::None;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kvr_core/model.hpp"
+#include "kvr_core/source_templates.hpp"
 #include "kvr_store/error.hpp"
 #include "kvr_store/records.hpp"
 #include "kvr_store/sqlite.hpp"
@@ -133,6 +134,9 @@ class Store {
   // Recomputes the display name, soundex, initial and the birth and death columns of one
   // person from its chosen name and preferred birth and death facts.
   Result<void> refresh_person_cache(std::int64_t person_id);
+  // Whether the cached columns already hold what refresh_person_cache would write (false when
+  // the person has no row). Writes nothing.
+  Result<bool> person_cache_current(std::int64_t person_id);
 
   // --- Facts and places ----------------------------------------------------------------
 
@@ -173,6 +177,23 @@ class Store {
   // media links cannot point at is refused before anything is written.
   Result<std::int64_t> add_media_file(std::string_view file_name,
                                       const std::optional<kvr_core::model::LinkTarget>& target);
+
+  // --- Source templates ----------------------------------------------------------------
+
+  // Every template with its fields, by category and name (byte order).
+  Result<std::vector<kvr_core::source_templates::SourceTemplate>> list_source_templates_db();
+  // The template whose id is exactly `template_id`, or none.
+  Result<std::optional<kvr_core::source_templates::SourceTemplate>> get_source_template_db(
+      std::string_view template_id);
+  // The template's row id. A tree with one template per source saves it as an undoable edit;
+  // an older tree replaces the row and its fields in place, all or nothing, without an entry.
+  Result<std::int64_t> create_source_template(
+      const kvr_core::source_templates::SourceTemplate& source_template);
+  // A citation of the source made from the template's values: an undoable ordinary citation,
+  // or in an older tree a `templated_citation` row; its id.
+  Result<std::int64_t> save_templated_citation(std::int64_t master_source_id,
+                                               std::string_view template_id,
+                                               const kvr_core::source_templates::ValueMap& values);
 
   sqlite::Connection& db() { return db_; }
 
