@@ -354,9 +354,9 @@ sqlite::Value replay_value(const RowImage& value) {
 }
 
 Result<std::vector<RowImage>> dump_where(sqlite::Connection& db, std::string_view table,
-                                         std::string_view where, sqlite::Params params) {
-  auto stmt =
-      KVR_TRY(db.prepare(fmt::format("SELECT * FROM {} WHERE {}", sql_identifier(table), where)));
+                                         sqlite::Clause where, sqlite::Params params) {
+  auto stmt = KVR_TRY(
+      db.prepare(fmt::format("SELECT * FROM {} WHERE {}", sql_identifier(table), where.text())));
   KVR_TRY(stmt.bind(params));
   std::vector<RowImage> rows;
   std::vector<std::string> names;
@@ -391,8 +391,10 @@ Result<RowImages> current_rows(sqlite::Connection& db, const RowImages& images) 
     std::string array = "[";
     for (const auto& text : keys) array += (array.size() > 1 ? "," : "") + text;
     array += "]";
-    auto now = KVR_TRY(dump_where(
-        db, table, fmt::format("{} IN (SELECT value FROM json_each(?1))", key), {array}));
+    const sqlite::Clause where = key == "name"
+                                     ? sqlite::Clause("name IN (SELECT value FROM json_each(?1))")
+                                     : sqlite::Clause("id IN (SELECT value FROM json_each(?1))");
+    auto now = KVR_TRY(dump_where(db, table, where, {array}));
     current[table] = std::move(now);
   }
   return current;

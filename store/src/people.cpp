@@ -1,7 +1,6 @@
 // People and their names: creating and updating a person, replacing its names, the short
 // summary of one person and the pages of the people list.
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "kvr_core/unicode.hpp"
@@ -146,7 +145,7 @@ Result<std::vector<PersonSummary>> Store::list_persons_in(
     std::string_view search, std::int64_t limit, std::int64_t offset, bool family_order,
     const std::optional<std::vector<std::int64_t>>& ids) {
   std::optional<std::string> id_list;
-  if (ids) id_list = nlohmann::json(*ids).dump();
+  if (ids) id_list = sqlite::json_list(*ids);
   std::vector<PersonSummary> people;
   KVR_TRY(db_.query(family_order ? LIST_PERSONS_FAMILY_ORDER : LIST_PERSONS_DISPLAY_ORDER,
                     {like_pattern(search), limit, offset, id_list},

@@ -2,7 +2,7 @@
 
 namespace kvr_store::workflows {
 
-Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, std::string_view where,
+Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, sqlite::Clause where,
                            sqlite::Params params) {
   auto rows = KVR_TRY(history::dump_where(db, table, where, params));
   RowImages images;

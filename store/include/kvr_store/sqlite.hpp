@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,23 @@ class Param {
 };
 
 using Params = std::initializer_list<Param>;
+
+// A piece of SQL text fixed when the program is built: it can only be made from a string
+// literal (or a constant pointer to one), so that no caller's text can change what a statement
+// does.
+// Every value goes into the parameters; a list of ids is one parameter (`json_list`), read
+// as `IN (SELECT value FROM json_each(?N))`.
+class Clause {
+ public:
+  consteval Clause(const char* text) : text_(text) {}
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+// The ids as one JSON array parameter, for `IN (SELECT value FROM json_each(?N))`.
+std::string json_list(std::span<const std::int64_t> ids);
 
 // A column value of any storage class, for readers that learn a table's columns at run time.
 struct Blob {
