@@ -2,7 +2,7 @@
 # Sources and tests are found by glob so that adding a module needs no edit here.
 
 function(kvr_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
   # GCC 12 at -O3 reports overlapping copies inside std::string's own code for "x" + text,
   # a known fault of its -Wrestrict, not of ours.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -68,10 +68,10 @@ Result<std::int64_t> Store::create_person(const PersonInput& input) {
   auto id = in_savepoint(db_, "create_person", [&]() -> Result<std::int64_t> {
     KVR_TRY(db_.execute("INSERT INTO person(guid, sex, private) VALUES(?1,?2,?3)",
                         {guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
-    const std::int64_t id = db_.last_insert_rowid();
-    KVR_TRY(write_names(id, input.names));
-    KVR_TRY(write_person_cache(id));
-    return id;
+    const std::int64_t person = db_.last_insert_rowid();
+    KVR_TRY(write_names(person, input.names));
+    KVR_TRY(write_person_cache(person));
+    return person;
   });
   if (id) log_change("person", *id, "create", guid);
   return id;
