@@ -284,8 +284,8 @@ LocalityIndex build_locality_index(std::string_view natural_earth, std::string_v
 
 namespace {
 
-KeyMap<const Country*> build_country_index() {
-  KeyMap<const Country*> map;
+StringMap<const Country*> build_country_index() {
+  StringMap<const Country*> map;
   for (const Country& country : COUNTRIES) {
     auto claim = [&](std::string_view name) {
       if (std::string key = compact_key(name); !key.empty()) map.try_emplace(key, &country);
@@ -296,8 +296,8 @@ KeyMap<const Country*> build_country_index() {
   return map;
 }
 
-KeyMap<std::vector<const Region*>> build_region_index() {
-  KeyMap<std::vector<const Region*>> map;
+StringMap<std::vector<const Region*>> build_region_index() {
+  StringMap<std::vector<const Region*>> map;
   for (const Region& region : REGIONS) {
     auto enter = [&](std::string_view name) {
       std::string key = compact_key(name);
@@ -319,14 +319,15 @@ KeyMap<std::vector<const Region*>> build_region_index() {
 // The three indexes are never freed: lookups stay valid until the very end of the process,
 // exit handlers included.
 
-const KeyMap<const Country*>& country_index() {
-  static const KeyMap<const Country*>& index = *new KeyMap<const Country*>(build_country_index());
+const StringMap<const Country*>& country_index() {
+  static const StringMap<const Country*>& index =
+      *new StringMap<const Country*>(build_country_index());
   return index;
 }
 
-const KeyMap<std::vector<const Region*>>& region_index() {
-  static const KeyMap<std::vector<const Region*>>& index =
-      *new KeyMap<std::vector<const Region*>>(build_region_index());
+const StringMap<std::vector<const Region*>>& region_index() {
+  static const StringMap<std::vector<const Region*>>& index =
+      *new StringMap<std::vector<const Region*>>(build_region_index());
   return index;
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kvr_core/string_map.hpp"
 #include "kvr_gedcom/parser.hpp"
 #include "kvr_gedcom/records.hpp"
 
@@ -39,7 +40,7 @@ struct Writer {
   bool gedcom7 = false;
   // The DATE value of each date text met so far: a tree repeats its dates, and reading one
   // costs more than writing its line.
-  std::unordered_map<std::string, std::string, kvr_core::TextHash, std::equal_to<>> dates = {};
+  kvr_core::StringMap<std::string> dates = {};
 };
 
 // "<level> <tag> <value>" or, without a value or with an empty one, "<level> <tag>". `tag` may
