@@ -14,11 +14,6 @@ namespace kvr_core::date::detail {
 // when no word is left. Lets the hot paths walk words without building a vector.
 std::string_view next_word(std::string_view text, std::size_t& pos);
 
-// ASCII digits only (no sign), at most 255.
-std::optional<std::uint8_t> parse_u8(std::string_view digits);
-// ASCII digits with an optional leading '+' or '-' when `signed_ok`; fits 32 bits.
-std::optional<std::int32_t> parse_i32(std::string_view text, bool signed_ok);
-
 char lower_ascii(char c);
 
 // The number of days of `month` in `year` by the Gregorian rule, applied to any year (the

@@ -7,6 +7,7 @@
 #include "fact_tags.hpp"
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/json.hpp"
+#include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
@@ -96,14 +97,7 @@ PersonName read_name(LineRef line, bool first) {
 std::optional<std::uint32_t> read_spouse_order(LineRef fams) {
   auto order = first_child(fams, "_KVR_SPOUSE_ORDER");
   if (!order || !order->value()) return std::nullopt;
-  std::string_view text = unicode::trim(*order->value());
-  if (text.starts_with('+')) text.remove_prefix(1);
-  std::uint32_t number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return number;
+  return kvr_core::parse_number<std::uint32_t>(unicode::trim(*order->value()));
 }
 
 void fill_identifier(LineRef line, GFact& fact) {
