@@ -10,10 +10,9 @@ namespace kvr_gedcom::kvr_tags {
 
 // The lines of a citation's extras, which the extras read themselves and which are never facts.
 inline constexpr std::array<std::string_view, 10> CITATION = {
-    "_KVR_FIELDS",         "_KVR_TEMPLATE",          "_KVR_INCLUDE_WEB",
-    "_KVR_CITATION_WWW",   "_KVR_INCLUDE_TEXT",      "_KVR_REFERENCE_NOTE",
-    "_KVR_FULL_REFERENCE", "_KVR_SHORT_REFERENCE",   "_KVR_NATIVE_TEMPLATE",
-    "_KVR_CITATION_GUIDANCE",
+    "_KVR_FIELDS",          "_KVR_TEMPLATE",          "_KVR_INCLUDE_WEB",    "_KVR_CITATION_WWW",
+    "_KVR_INCLUDE_TEXT",    "_KVR_REFERENCE_NOTE",    "_KVR_FULL_REFERENCE", "_KVR_SHORT_REFERENCE",
+    "_KVR_NATIVE_TEMPLATE", "_KVR_CITATION_GUIDANCE",
 };
 
 // The others, on media, notes, families and links.

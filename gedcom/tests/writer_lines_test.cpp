@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kvr_gedcom/writer.hpp"
+#include "writer_steps.hpp"
 
 namespace kvr_gedcom {
 namespace {
