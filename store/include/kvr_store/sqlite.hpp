@@ -204,7 +204,13 @@ class Connection {
  private:
   friend class Statement;
   explicit Connection(sqlite3* db) : db_(db) {}
-  struct HeldSavepoint;
+  // The statements of one savepoint name.
+  struct HeldSavepoint {
+    std::string name;
+    Statement begin;
+    Statement release;
+    Statement rollback_to;
+  };
   void give_back(std::string key, sqlite3_stmt* stmt);
   void finalize_cache();
   Result<HeldSavepoint*> held_savepoint(std::string_view name);
@@ -212,13 +218,6 @@ class Connection {
   sqlite3* db_ = nullptr;
   std::list<std::pair<std::string, sqlite3_stmt*>> cache_;  // most recently used first
   std::vector<HeldSavepoint> savepoints_;
-};
-
-struct Connection::HeldSavepoint {
-  std::string name;
-  Statement begin;
-  Statement release;
-  Statement rollback_to;
 };
 
 inline constexpr std::string_view NO_ROWS = "Query returned no rows";
