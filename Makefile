@@ -1,8 +1,10 @@
-# Kivora: `make test` builds with AddressSanitizer and UBSan and runs every test;
+# Kivora: `make test` builds with AddressSanitizer and UBSan and runs every test, then builds
+# and runs them again optimised;
 # `make bench` builds optimised and runs the benchmarks.
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
+TEST_RELEASE_DIR := build/test-release
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
 RUN_DIR := build/run
@@ -26,6 +28,10 @@ test: deps
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	# The same suite optimised, where undefined behaviour shows that the debug build hides.
+	cmake -S . -B $(TEST_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(TEST_RELEASE_DIR) -j $(JOBS)
+	cd $(TEST_RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVR_TESTS=OFF -DKVR_BENCH=ON

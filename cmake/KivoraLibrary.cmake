@@ -2,11 +2,13 @@
 # Sources and tests are found by glob so that adding a module needs no edit here.
 
 function(kvr_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
   # GCC 12 at -O3 reports overlapping copies inside std::string's own code for "x" + text,
-  # a known fault of its -Wrestrict, not of ours.
+  # a known fault of its -Wrestrict, not of ours. Optimised, it also follows an inlined
+  # destructor into the inactive member of a union (SmallList's heap pointer, read only when
+  # the list is on the heap) and calls it maybe uninitialised; later releases do not.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-maybe-uninitialized)
   endif()
   if(KVR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

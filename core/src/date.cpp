@@ -9,6 +9,7 @@
 
 #include "date_text.hpp"
 #include "kvr_core/json.hpp"
+#include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
 
 namespace kvr_core::date {
@@ -36,34 +37,6 @@ std::string_view next_word(std::string_view text, std::size_t& pos) {
     if (white && start != npos) return text.substr(start, at - start);
   }
   return start == npos ? std::string_view{} : text.substr(start);
-}
-
-std::optional<std::uint8_t> parse_u8(std::string_view digits) {
-  if (!u::is_ascii_digits(digits)) return std::nullopt;
-  unsigned value = 0;
-  for (char c : digits) {
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 255) return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(value);
-}
-
-std::optional<std::int32_t> parse_i32(std::string_view text, bool signed_ok) {
-  bool negative = false;
-  if (signed_ok && !text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  if (!u::is_ascii_digits(text)) return std::nullopt;
-  constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::int64_t value = 0;
-  for (char c : text) {
-    value = value * 10 + (c - '0');
-    if (value > limit) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
 }
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
@@ -328,12 +301,12 @@ std::optional<DatePart> parse_iso_point(std::string_view text) {
   parts[count++] = text;
 
   if (parts[0].size() < 3) return std::nullopt;
-  auto year = detail::parse_i32(parts[0], false);
+  auto year = parse_number<std::int32_t>(parts[0], Sign::Refused);
   if (!year) return std::nullopt;
   DatePart point;
   point.year = year;
-  if (count > 1) point.month = detail::parse_u8(parts[1]);
-  if (count > 2) point.day = detail::parse_u8(parts[2]);
+  if (count > 1) point.month = parse_number<std::uint8_t>(parts[1], Sign::Refused);
+  if (count > 2) point.day = parse_number<std::uint8_t>(parts[2], Sign::Refused);
   return point;
 }
 
@@ -348,12 +321,12 @@ std::optional<DatePart> parse_numeric_point(std::string_view text) {
     text.remove_prefix(sep + 1);
   }
   if (count != 3) return std::nullopt;
-  auto day = detail::parse_u8(parts[0]);
-  auto month = detail::parse_u8(parts[1]);
+  auto day = parse_number<std::uint8_t>(parts[0], Sign::Refused);
+  auto month = parse_number<std::uint8_t>(parts[1], Sign::Refused);
   if (!day || *day < 1 || *day > 31 || !month || *month < 1 || *month > 12) return std::nullopt;
   std::string_view y = parts[2];
   if (!u::is_ascii_digits(y) || y.size() < 2 || y.size() > 4) return std::nullopt;
-  std::int32_t year = *detail::parse_i32(y, false);
+  std::int32_t year = *parse_number<std::int32_t>(y, Sign::Refused);
   if (y.size() == 2) year += year < 30 ? 2000 : 1900;
 
   DatePart point;
@@ -413,7 +386,7 @@ std::string separate_tokens(std::string_view text) {
 std::optional<std::int32_t> parse_year_part(std::string_view text) {
   text = u::trim(text);
   if (text.size() < 3) return std::nullopt;
-  return detail::parse_i32(text, false);
+  return parse_number<std::int32_t>(text, Sign::Refused);
 }
 
 namespace {
@@ -450,11 +423,11 @@ void read_tokens(std::string_view text, bool era_found, DatePart& point) {
       auto year = parse_year_part(token.substr(0, slash));
       if (year && u::is_ascii_digits(after)) {
         point.year = year;
-        point.dual_year = detail::parse_i32(after, false);
+        point.dual_year = parse_number<std::int32_t>(after, Sign::Refused);
         continue;
       }
     }
-    auto number = detail::parse_i32(token, true);
+    auto number = parse_number<std::int32_t>(token);
     if (!number) continue;
     if (index == year_token || token.size() > 2 || *number >= 32) {
       point.year = number;

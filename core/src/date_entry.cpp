@@ -7,6 +7,7 @@
 
 #include "date_text.hpp"
 #include "kvr_core/date.hpp"
+#include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
 
 namespace kvr_core::date {
@@ -38,7 +39,7 @@ std::unexpected<Message> entry_error(std::string_view format, std::string_view s
 
 bool is_day_token(std::string_view token) {
   if (token.empty() || token.size() > 2) return false;
-  auto day = detail::parse_u8(token);
+  auto day = parse_number<std::uint8_t>(token, Sign::Refused);
   return day && *day >= 1 && *day <= 31;
 }
 
@@ -215,7 +216,8 @@ std::optional<std::string> numeric_ambiguity(std::string_view text, bool month_f
     auto all_digits = [](std::string_view s) { return s.empty() || u::is_ascii_digits(s); };
     if (!all_digits(a_text) || !all_digits(b_text) || !all_digits(year) || year.size() < 2)
       continue;
-    auto a = detail::parse_u8(a_text), b = detail::parse_u8(b_text);
+    auto a = parse_number<std::uint8_t>(a_text, Sign::Refused),
+         b = parse_number<std::uint8_t>(b_text, Sign::Refused);
     if (!a || !b || *a == *b || *a < 1 || *a > 12 || *b < 1 || *b > 12) continue;
 
     auto swapped = parse_numeric_point(fmt::format("{}/{}/{}", *b, *a, year));
@@ -276,12 +278,13 @@ bool is_year_token(std::string_view text, bool with_era) {
       if (!year || std::int64_t{*year} + 1 > 9999) return false;
       std::int64_t modulus = 1;
       for (std::size_t i = 0; i < after.size(); ++i) modulus *= 10;
-      return (std::int64_t{*year} + 1) % modulus == *detail::parse_i32(after, false);
+      return (std::int64_t{*year} + 1) % modulus ==
+             *parse_number<std::int32_t>(after, Sign::Refused);
     }
   }
   if (text.size() >= 5 || !u::is_ascii_digits(text)) return false;
   // Neither era has a year 0: "0000 B.C." would be stored as "0 B.C.", which entry refuses.
-  if (with_era) return *detail::parse_i32(text, false) > 0;
+  if (with_era) return *parse_number<std::int32_t>(text, Sign::Refused) > 0;
   return text.size() == 3 || text.size() == 4;
 }
 

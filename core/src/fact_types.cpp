@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "kvr_core/string_map.hpp"
 #include "kvr_core/unicode.hpp"
 
 namespace kvr_core::fact_types {
@@ -88,12 +89,7 @@ constexpr std::array<BuiltinFactType, 65> kBuiltinFactTypes = {{
 }};
 // clang-format on
 
-// Looked up by views, without a string made for each.
-struct TagHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
-};
-using TagTable = std::unordered_map<std::string, const BuiltinFactType*, TagHash, std::equal_to<>>;
+using TagTable = StringMap<const BuiltinFactType*>;
 
 // The built-in types by upper-case tag; the first of each tag wins. The GEDCOM reader asks for
 // every line, so this is a table rather than a walk of the list.

@@ -8,6 +8,7 @@
 
 #include "gazetteer_text.hpp"
 #include "kvr_core/gazetteer.hpp"
+#include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
 
 namespace kvr_core::gazetteer {
@@ -37,15 +38,6 @@ double centre_latitude(const Centre& c) {
 }
 
 double centre_longitude(const Centre& c) { return round4(std::atan2(c.y, c.x) / kRadians); }
-
-std::optional<std::uint32_t> parse_area_number(std::string_view field) {
-  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-  if (!unicode::is_ascii_digits(field)) return std::nullopt;
-  std::uint32_t number = 0;
-  auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), number);
-  if (ec != std::errc{} || ptr != field.data() + field.size()) return std::nullopt;
-  return number;
-}
 
 // Lines of both tables have at most five fields that count; missing ones read as empty.
 using Fields = std::array<std::string_view, 5>;
@@ -144,10 +136,10 @@ class Builder {
   void add_place_line(std::string_view line) {
     Fields f{};
     if (text::split_fields(line, f) < 4) return;
-    double latitude = 0;
-    double longitude = 0;
-    if (!text::parse_number(f[1], latitude) || !text::parse_number(f[2], longitude)) return;
-    const std::optional<std::uint32_t> number = parse_area_number(f[3]);
+    const auto latitude = parse_number<double>(f[1], Sign::Minus);
+    const auto longitude = parse_number<double>(f[2], Sign::Minus);
+    if (!latitude || !longitude) return;
+    const std::optional<std::uint32_t> number = parse_number<std::uint32_t>(f[3]);
     if (!number || *number >= areas_.size()) return;
     Area& area = areas_[*number];
     if (!country_names_.contains(area.country_code)) return;
@@ -159,9 +151,9 @@ class Builder {
       if (!piece.empty()) label[parts++] = piece;
     }
     geonames_labels_.push_back(append_label(std::span(label).first(parts)));
-    geonames_.push_back(Locality{{}, area.country_code, f[4], latitude, longitude});
+    geonames_.push_back(Locality{{}, area.country_code, f[4], *latitude, *longitude});
 
-    const Centre unit = unit_vector(latitude, longitude);
+    const Centre unit = unit_vector(*latitude, *longitude);
     add(area.centre, unit);
     ++area.count;
     if (!area.first_level.empty()) add(first_level_centre(area), unit);
@@ -265,12 +257,10 @@ std::size_t DivisionAliasHash::operator()(const DivisionAlias& key) const noexce
 std::optional<Locality> parse_locality_line(std::string_view line) {
   Fields f{};
   if (text::split_fields(line, f) < 4) return std::nullopt;
-  Locality locality{f[0], f[3], f[4], 0, 0};
-  if (!text::parse_number(f[1], locality.latitude) ||
-      !text::parse_number(f[2], locality.longitude)) {
-    return std::nullopt;
-  }
-  return locality;
+  const auto latitude = parse_number<double>(f[1], Sign::Minus);
+  const auto longitude = parse_number<double>(f[2], Sign::Minus);
+  if (!latitude || !longitude) return std::nullopt;
+  return Locality{f[0], f[3], f[4], *latitude, *longitude};
 }
 
 LocalityIndex build_locality_index(std::string_view natural_earth, std::string_view geonames) {
@@ -284,8 +274,8 @@ LocalityIndex build_locality_index(std::string_view natural_earth, std::string_v
 
 namespace {
 
-KeyMap<const Country*> build_country_index() {
-  KeyMap<const Country*> map;
+StringMap<const Country*> build_country_index() {
+  StringMap<const Country*> map;
   for (const Country& country : COUNTRIES) {
     auto claim = [&](std::string_view name) {
       if (std::string key = compact_key(name); !key.empty()) map.try_emplace(key, &country);
@@ -296,8 +286,8 @@ KeyMap<const Country*> build_country_index() {
   return map;
 }
 
-KeyMap<std::vector<const Region*>> build_region_index() {
-  KeyMap<std::vector<const Region*>> map;
+StringMap<std::vector<const Region*>> build_region_index() {
+  StringMap<std::vector<const Region*>> map;
   for (const Region& region : REGIONS) {
     auto enter = [&](std::string_view name) {
       std::string key = compact_key(name);
@@ -319,14 +309,15 @@ KeyMap<std::vector<const Region*>> build_region_index() {
 // The three indexes are never freed: lookups stay valid until the very end of the process,
 // exit handlers included.
 
-const KeyMap<const Country*>& country_index() {
-  static const KeyMap<const Country*>& index = *new KeyMap<const Country*>(build_country_index());
+const StringMap<const Country*>& country_index() {
+  static const StringMap<const Country*>& index =
+      *new StringMap<const Country*>(build_country_index());
   return index;
 }
 
-const KeyMap<std::vector<const Region*>>& region_index() {
-  static const KeyMap<std::vector<const Region*>>& index =
-      *new KeyMap<std::vector<const Region*>>(build_region_index());
+const StringMap<std::vector<const Region*>>& region_index() {
+  static const StringMap<std::vector<const Region*>>& index =
+      *new StringMap<std::vector<const Region*>>(build_region_index());
   return index;
 }
 

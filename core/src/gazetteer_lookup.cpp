@@ -195,8 +195,8 @@ std::optional<LocalityFit> fit_query(const LocalityIndex& index, Query& query,
   if (country_named && last_is_middle) --score;
 
   const Region* label_region = nullptr;
-  for (auto m = middle.rbegin(); m != middle.rend() && !label_region; ++m) {
-    label_region = first_region_of(*(*m)->regions, cc);
+  for (auto part = middle.rbegin(); part != middle.rend() && !label_region; ++part) {
+    label_region = first_region_of(*(*part)->regions, cc);
   }
 
   // A part that names a built-in region must not contradict the label.

@@ -36,10 +36,4 @@ std::vector<std::string_view> place_parts(std::string_view place) {
 
 std::string_view before_comma(std::string_view label) { return label.substr(0, label.find(',')); }
 
-bool parse_number(std::string_view field, double& value) {
-  const char* end = field.data() + field.size();
-  auto [ptr, ec] = std::from_chars(field.data(), end, value);
-  return ec == std::errc{} && ptr == end && std::isfinite(value);
-}
-
 }  // namespace kvr_core::gazetteer::text

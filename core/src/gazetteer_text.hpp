@@ -27,8 +27,6 @@ std::size_t split_fields(std::string_view line, std::span<std::string_view> fiel
 std::vector<std::string_view> place_parts(std::string_view place);
 // The text before the first comma (the place's own name in a label).
 std::string_view before_comma(std::string_view label);
-// True when the whole of `field` is a finite decimal number.
-bool parse_number(std::string_view field, double& value);
 
 // Calls `line_fn` with each line of a table text that is neither empty nor a comment; a CR
 // before the LF is removed.

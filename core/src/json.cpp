@@ -771,13 +771,17 @@ nlohmann::ordered_json to_ordered_json(const Value& v) {
   return nullptr;
 }
 
-std::string dump(const nlohmann::ordered_json& j) {
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+namespace {
+
+template <typename Json>
+std::string compact_dump(const Json& j) {
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string dump(const nlohmann::json& j) {
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+}  // namespace
+
+std::string dump(const nlohmann::ordered_json& j) { return compact_dump(j); }
+std::string dump(const nlohmann::json& j) { return compact_dump(j); }
 
 void append_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";

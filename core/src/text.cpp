@@ -8,6 +8,8 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "kvr_core/string_map.hpp"
+
 namespace kvr_core {
 
 Text::Text(std::string_view text) {
@@ -43,7 +45,7 @@ OptionalText::OptionalText(const std::optional<std::string_view>& text) : Option
   if (text) text_ = Text(*text);
 }
 
-const Text& OptionalText::value() const {
+const Text& OptionalText::value() const& {
   if (!has_value()) throw std::bad_optional_access();
   return text_;
 }
@@ -72,7 +74,7 @@ Text TextPool::make(std::string_view text) {
   // At most three quarters full: the probes stay short, and the table small beside its texts.
   if (4 * (used_ + 1) > 3 * slots_.size()) grow();
   // The top bit marks a used slot; the low bits, which pick the first slot, stay as hashed.
-  const std::size_t hash = TextHash{}(text) | (std::size_t{1} << 63);
+  const std::size_t hash = StringHash{}(text) | (std::size_t{1} << 63);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];

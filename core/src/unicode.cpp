@@ -153,10 +153,10 @@ bool is_valid_utf8(std::string_view bytes) {
       ++pos;
       continue;
     }
-    std::size_t start = pos;
+    const std::size_t char_start = pos;
     if (next_char(bytes, pos) == kReplacement) {
       // A real U+FFFD is three bytes EF BF BD; anything else that decodes to it is ill-formed.
-      if (pos - start != 3 || bytes.substr(start, 3) != "\xEF\xBF\xBD") return false;
+      if (pos - char_start != 3 || bytes.substr(char_start, 3) != "\xEF\xBF\xBD") return false;
     }
   }
   return true;

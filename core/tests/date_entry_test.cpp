@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "date_printers.hpp"
+#include "date_text.hpp"
 #include "kvr_core/date.hpp"
 
 namespace {

@@ -3,6 +3,7 @@
 // seen by only some files would leave the others' comparisons printing raw bytes).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "kvr_core/date.hpp"

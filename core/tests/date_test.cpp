@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "date_printers.hpp"
+#include "date_text.hpp"
 
 namespace {
 

@@ -12,6 +12,21 @@
 namespace kvr_core {
 namespace {
 
+// Nothing hands out a reference into a temporary text, which would dangle.
+template <typename T>
+concept ViewsOf = requires(T&& t) { std::forward<T>(t).view(); };
+template <typename T>
+concept DereferencesOf = requires(T&& t) { *std::forward<T>(t); };
+template <typename T>
+concept ArrowsOf = requires(T&& t) { std::forward<T>(t).operator->(); };
+template <typename T>
+concept ValuesOf = requires(T&& t) { std::forward<T>(t).value(); };
+static_assert(ViewsOf<const Text&> && !ViewsOf<Text>);
+static_assert(ViewsOf<const OptionalText&> && !ViewsOf<OptionalText>);
+static_assert(DereferencesOf<const OptionalText&> && !DereferencesOf<OptionalText>);
+static_assert(ArrowsOf<const OptionalText&> && !ArrowsOf<OptionalText>);
+static_assert(ValuesOf<const OptionalText&> && !ValuesOf<OptionalText>);
+
 TEST(Text, HoldsEveryLengthAndCompares) {
   for (const std::string& text :
        {std::string(), std::string("I1"), std::string("1234567"), std::string("12345678"),

@@ -7,6 +7,7 @@
 #include "extras_internal.hpp"
 #include "fact_tags.hpp"
 #include "kvr_core/json.hpp"
+#include "kvr_tags.hpp"
 #include "node_util.hpp"
 
 namespace kvr_gedcom {
@@ -21,24 +22,10 @@ using detail::marked_private;
 namespace {
 
 // Child lines that the extras read themselves, or that are continuation lines.
-constexpr std::array<std::string_view, 16> kNeverUnknown = {
-    "WWW",
-    "_WWW",
-    "CONT",
-    "CONC",
-    "_KVR_FIELDS",
-    "_KVR_TEMPLATE",
-    "_KVR_INCLUDE_WEB",
-    "_KVR_RECORD_NOTE",
-    "_KVR_DESCRIPTION",
-    "_KVR_CITATION_WWW",
-    "_KVR_INCLUDE_TEXT",
-    "_KVR_REFERENCE_NOTE",
-    "_KVR_FULL_REFERENCE",
-    "_KVR_SHORT_REFERENCE",
-    "_KVR_NATIVE_TEMPLATE",
-    "_KVR_CITATION_GUIDANCE",
-};
+constexpr auto kNeverUnknown =
+    kvr_tags::join(std::array<std::string_view, 6>{"WWW", "_WWW", "CONT", "CONC",
+                                                   "_KVR_RECORD_NOTE", "_KVR_DESCRIPTION"},
+                   kvr_tags::CITATION);
 
 // The extension lines the extras read, in the order of `Extension`.
 enum class Extension : std::uint8_t {

@@ -7,7 +7,9 @@
 #include "fact_tags.hpp"
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/json.hpp"
+#include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_tags.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
 
@@ -29,29 +31,10 @@ bool is_identifier(std::string_view tag) {
 }
 
 // Lines an individual reads through its extras or its other rules, or leaves out on purpose.
-constexpr std::array<std::string_view, 23> kNotFacts = {"WWW",
-                                                        "_WWW",
-                                                        "SEX",
-                                                        "NAME",
-                                                        "FAMC",
-                                                        "FAMS",
-                                                        "NOTE",
-                                                        "OBJE",
-                                                        "SOUR",
-                                                        "CHAN",
-                                                        "ALIA",
-                                                        "RESN",
-                                                        "RFN",
-                                                        "_KVR_FIELDS",
-                                                        "_KVR_TEMPLATE",
-                                                        "_KVR_INCLUDE_WEB",
-                                                        "_KVR_CITATION_WWW",
-                                                        "_KVR_INCLUDE_TEXT",
-                                                        "_KVR_REFERENCE_NOTE",
-                                                        "_KVR_FULL_REFERENCE",
-                                                        "_KVR_SHORT_REFERENCE",
-                                                        "_KVR_NATIVE_TEMPLATE",
-                                                        "_KVR_CITATION_GUIDANCE"};
+constexpr auto kNotFacts = kvr_tags::join(
+    std::array<std::string_view, 13>{"WWW", "_WWW", "SEX", "NAME", "FAMC", "FAMS", "NOTE", "OBJE",
+                                     "SOUR", "CHAN", "ALIA", "RESN", "RFN"},
+    kvr_tags::CITATION);
 
 bool is_not_a_fact(std::string_view tag) { return tag_in(kNotFacts, tag); }
 
@@ -96,14 +79,7 @@ PersonName read_name(LineRef line, bool first) {
 std::optional<std::uint32_t> read_spouse_order(LineRef fams) {
   auto order = first_child(fams, "_KVR_SPOUSE_ORDER");
   if (!order || !order->value()) return std::nullopt;
-  std::string_view text = unicode::trim(*order->value());
-  if (text.starts_with('+')) text.remove_prefix(1);
-  std::uint32_t number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return number;
+  return kvr_core::parse_number<std::uint32_t>(unicode::trim(*order->value()));
 }
 
 void fill_identifier(LineRef line, GFact& fact) {

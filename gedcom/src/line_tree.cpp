@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
 #include "text_join.hpp"
 
@@ -16,12 +17,7 @@ constexpr std::string_view kPrefix = "_KVR_";
 
 std::optional<std::uint64_t> read_level(std::string_view text) {
   if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t level = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return level;
+  return kvr_core::parse_number<std::uint64_t>(text);
 }
 
 // Most lines begin and end with a visible ASCII character: no white space to trim there, and

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "extras_internal.hpp"
+#include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "node_util.hpp"
@@ -39,15 +40,9 @@ void join_to(OptionalText& joined, const Text& text) {
 std::optional<std::uint32_t> read_quality(LineRef citation) {
   auto quay = first_child(citation, "QUAY");
   if (!quay || !quay->value()) return std::nullopt;
-  std::string_view text = kvr_core::unicode::trim(*quay->value());
-  if (text.starts_with('+')) text.remove_prefix(1);
-  std::int64_t number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  if (number < 0 || number > 3) return std::nullopt;
-  return static_cast<std::uint32_t>(number);
+  const auto number = kvr_core::parse_number<std::int64_t>(kvr_core::unicode::trim(*quay->value()));
+  if (!number || *number < 0 || *number > 3) return std::nullopt;
+  return static_cast<std::uint32_t>(*number);
 }
 
 GMediaFile read_media_file(LineRef file, const OptionalText& object_title) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kvr_core/unicode.hpp"
+#include "kvr_tags.hpp"
 #include "writer_steps.hpp"
 
 namespace kvr_gedcom {
@@ -12,25 +13,8 @@ namespace {
 namespace unicode = kvr_core::unicode;
 
 // The extension tags every GEDCOM 7.0 file declares.
-constexpr std::array<std::string_view, 17> kExtensionTags = {
-    "_WWW",
-    "_KVR_TITLE",
-    "_KVR_CITATION_GUIDANCE",
-    "_KVR_CITATION_WWW",
-    "_KVR_INCLUDE_WEB",
-    "_KVR_INCLUDE_TEXT",
-    "_KVR_REFERENCE_NOTE",
-    "_KVR_FULL_REFERENCE",
-    "_KVR_SHORT_REFERENCE",
-    "_KVR_TEMPLATE",
-    "_KVR_FIELDS",
-    "_KVR_NATIVE_TEMPLATE",
-    "_KVR_PRIVATE",
-    "_KVR_DESCRIPTION",
-    "_KVR_CITATION",
-    "_KVR_RECORD_NOTE",
-    "_KVR_SPOUSE_ORDER",
-};
+constexpr auto kExtensionTags =
+    kvr_tags::join(std::array<std::string_view, 1>{"_WWW"}, kvr_tags::ALL);
 
 std::string source_identifier(std::string_view name) {
   std::string joined;

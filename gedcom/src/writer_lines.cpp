@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "kvr_core/unicode.hpp"
-#include "kvr_gedcom/writer.hpp"
+#include "writer_steps.hpp"
 
 namespace kvr_gedcom {
 

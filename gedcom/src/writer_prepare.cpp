@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "kvr_gedcom/writer.hpp"
+#include "writer_steps.hpp"
 
 namespace kvr_gedcom {
 

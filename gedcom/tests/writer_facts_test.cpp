@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kvr_gedcom/writer.hpp"
+#include "writer_steps.hpp"
 #include "writer_test_support.hpp"
 
 namespace kvr_gedcom {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kvr_gedcom/writer.hpp"
+#include "writer_steps.hpp"
 
 namespace kvr_gedcom {
 namespace {
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"AtInsideStays", "mail a@b.org", false, "1 NOTE mail a@b.org\n"},
         TextCase{"ConcPieceNotEscaped", repeat("z", 200) + "@x@", false,
                  "1 NOTE " + repeat("z", 200) + "\n2 CONC @x@\n"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(WriterLines, ValueContinuesLineBreaksButNeverCuts) {
   Writer w;

@@ -15,8 +15,8 @@
 #include "kvr_gedcom/charset.hpp"
 #include "kvr_gedcom/parser.hpp"
 #include "kvr_gedcom/reader.hpp"
-#include "kvr_gedcom/writer.hpp"
 #include "kvr_test/testdata.hpp"
+#include "writer_steps.hpp"
 #include "writer_test_support.hpp"
 
 namespace kvr_gedcom {

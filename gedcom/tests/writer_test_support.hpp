@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kvr_gedcom/writer.hpp"
+#include "writer_steps.hpp"
 
 namespace kvr_gedcom::testing_support {
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "savepoint.hpp"
@@ -31,9 +32,7 @@ constexpr std::array<std::string_view, 26> DELETE_ORDER = {
 
 // Compact JSON text; images made by hand may hold text that is not UTF-8, which would
 // otherwise throw, so it is replaced by U+FFFD as the database's own values are.
-std::string compact(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+using kvr_core::json::dump;
 
 std::string_view key_column(std::string_view table) { return table == "setting" ? "name" : "id"; }
 
@@ -177,7 +176,7 @@ Result<void> delete_setting_rows(sqlite::Connection& db, const RowImages& target
       if (auto name = setting_name(image); name && !kept.contains(*name))
         names.push_back(std::move(*name));
   return run_with_text(db, "DELETE FROM setting WHERE name IN (SELECT value FROM json_each(?1))",
-                       compact(names));
+                       dump(names));
 }
 
 Result<void> delete_rows_by_id(sqlite::Connection& db, std::string_view table,
@@ -195,7 +194,7 @@ Result<void> delete_rows_by_id(sqlite::Connection& db, std::string_view table,
   // The table is one of the fixed names of DELETE_ORDER.
   return run_with_text(
       db, fmt::format("DELETE FROM {} WHERE id IN (SELECT value FROM json_each(?1))", table),
-      compact(ids));
+      dump(ids));
 }
 
 // Writes one image back: inserted under its key, or updated in place (no delete, so nothing
@@ -349,14 +348,14 @@ sqlite::Value replay_value(const RowImage& value) {
       return text;
     }
     default:
-      return compact(value);
+      return dump(value);
   }
 }
 
 Result<std::vector<RowImage>> dump_where(sqlite::Connection& db, std::string_view table,
-                                         std::string_view where, sqlite::Params params) {
-  auto stmt =
-      KVR_TRY(db.prepare(fmt::format("SELECT * FROM {} WHERE {}", sql_identifier(table), where)));
+                                         sqlite::Clause where, sqlite::Params params) {
+  auto stmt = KVR_TRY(
+      db.prepare(fmt::format("SELECT * FROM {} WHERE {}", sql_identifier(table), where.text())));
   KVR_TRY(stmt.bind(params));
   std::vector<RowImage> rows;
   std::vector<std::string> names;
@@ -382,7 +381,7 @@ Result<RowImages> current_rows(sqlite::Connection& db, const RowImages& images) 
     for (const auto& image : rows)
       if (image.is_object())
         if (const auto found = image.find(key); found != image.end())
-          keys.insert(compact(stored_key(*found)));
+          keys.insert(dump(stored_key(*found)));
     // Rows without the key cannot be looked up again (nor replayed).
     if (keys.empty()) {
       current[table] = {};
@@ -391,8 +390,10 @@ Result<RowImages> current_rows(sqlite::Connection& db, const RowImages& images) 
     std::string array = "[";
     for (const auto& text : keys) array += (array.size() > 1 ? "," : "") + text;
     array += "]";
-    auto now = KVR_TRY(dump_where(
-        db, table, fmt::format("{} IN (SELECT value FROM json_each(?1))", key), {array}));
+    const sqlite::Clause where = key == "name"
+                                     ? sqlite::Clause("name IN (SELECT value FROM json_each(?1))")
+                                     : sqlite::Clause("id IN (SELECT value FROM json_each(?1))");
+    auto now = KVR_TRY(dump_where(db, table, where, {array}));
     current[table] = std::move(now);
   }
   return current;
@@ -416,7 +417,7 @@ void dedup_rows_by_id(std::vector<RowImage>& rows) {
 std::string to_json_text(const RowImages& images) {
   json object = json::object();
   for (const auto& [table, rows] : images) object[table] = rows;
-  return compact(object);
+  return dump(object);
 }
 
 std::optional<RowImages> parse_row_images(std::string_view text) {
@@ -436,7 +437,7 @@ Result<void> record(sqlite::Connection& db, std::string_view kind, std::string_v
                     std::span<const std::int64_t> affected, const RowImages& before,
                     const RowImages& after) {
   KVR_TRY(db.execute("DELETE FROM op_history WHERE applied = 0"));
-  const std::string ids = json(std::vector<std::int64_t>(affected.begin(), affected.end())).dump();
+  const std::string ids = sqlite::json_list(affected);
   const std::string before_text = to_json_text(before);
   const std::string after_text = to_json_text(after);
   KVR_TRY(

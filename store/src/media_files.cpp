@@ -20,13 +20,13 @@ Result<std::int64_t> Store::add_media_file(
   auto id = in_savepoint(db_, "add_media_file", [&]() -> Result<std::int64_t> {
     KVR_TRY(
         db_.execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)", {file_name, guid}));
-    const std::int64_t id = db_.last_insert_rowid();
+    const std::int64_t item = db_.last_insert_rowid();
     if (target)
       KVR_TRY(
           db_.execute("INSERT OR IGNORE INTO media_link(media_item_id, target_kind, target_id) "
                       "VALUES(?1,?2,?3)",
-                      {id, kvr_core::model::link_target_kind_code(target->kind), target->id}));
-    return id;
+                      {item, kvr_core::model::link_target_kind_code(target->kind), target->id}));
+    return item;
   });
   if (!id) return id;
   log_change("media_item", *id, "create", file_name);

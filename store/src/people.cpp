@@ -1,7 +1,6 @@
 // People and their names: creating and updating a person, replacing its names, the short
 // summary of one person and the pages of the people list.
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "kvr_core/unicode.hpp"
@@ -69,10 +68,10 @@ Result<std::int64_t> Store::create_person(const PersonInput& input) {
   auto id = in_savepoint(db_, "create_person", [&]() -> Result<std::int64_t> {
     KVR_TRY(db_.execute("INSERT INTO person(guid, sex, private) VALUES(?1,?2,?3)",
                         {guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
-    const std::int64_t id = db_.last_insert_rowid();
-    KVR_TRY(write_names(id, input.names));
-    KVR_TRY(write_person_cache(id));
-    return id;
+    const std::int64_t person = db_.last_insert_rowid();
+    KVR_TRY(write_names(person, input.names));
+    KVR_TRY(write_person_cache(person));
+    return person;
   });
   if (id) log_change("person", *id, "create", guid);
   return id;
@@ -146,7 +145,7 @@ Result<std::vector<PersonSummary>> Store::list_persons_in(
     std::string_view search, std::int64_t limit, std::int64_t offset, bool family_order,
     const std::optional<std::vector<std::int64_t>>& ids) {
   std::optional<std::string> id_list;
-  if (ids) id_list = nlohmann::json(*ids).dump();
+  if (ids) id_list = sqlite::json_list(*ids);
   std::vector<PersonSummary> people;
   KVR_TRY(db_.query(family_order ? LIST_PERSONS_FAMILY_ORDER : LIST_PERSONS_DISPLAY_ORDER,
                     {like_pattern(search), limit, offset, id_list},

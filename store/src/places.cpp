@@ -2,6 +2,7 @@
 // their jurisdiction parts and country.
 #include <nlohmann/json.hpp>
 
+#include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "place_country.hpp"
@@ -64,8 +65,7 @@ Result<std::optional<std::int64_t>> Store::find_or_create_place(std::string_view
   const std::vector<std::string> parts =
       parsed ? std::move(*parsed)
              : std::vector<std::string>{kvr_core::unicode::collapse_white_space(name)};
-  const std::string hierarchy =
-      nlohmann::json(parts).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string hierarchy = kvr_core::json::dump(nlohmann::json(parts));
   KVR_TRY(db_.execute(
       "INSERT INTO place(name, display_name, hierarchy_json, country_code) VALUES(?1,?2,?3,?4)",
       {name, parts.empty() ? std::optional<std::string>() : parts.front(), hierarchy,

@@ -57,16 +57,16 @@ Result<std::int64_t> Store::create_citation(const CitationInput& input) {
         "VALUES(?1,?2,?3,?4)",
         {input.master_source_id, input.page_number, input.comment,
          input.include_comment.value_or(false) ? 1 : 0}));
-    const std::int64_t id = db_.last_insert_rowid();
+    const std::int64_t citation = db_.last_insert_rowid();
     if (input.target) {
       const std::int64_t certainty = std::clamp<std::int64_t>(input.certainty.value_or(0), 0, 3);
       KVR_TRY(db_.execute(
           "INSERT OR IGNORE INTO citation_link(citation_id, target_kind, target_id, certainty)\n"
           "VALUES(?1,?2,?3,?4)",
-          {id, kvr_core::model::link_target_kind_code(input.target->kind), input.target->id,
+          {citation, kvr_core::model::link_target_kind_code(input.target->kind), input.target->id,
            certainty}));
     }
-    return id;
+    return citation;
   });
   if (id) log_change("citation", *id, "create", "");
   return id;

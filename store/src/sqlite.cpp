@@ -185,6 +185,15 @@ std::filesystem::path plain_file_name(const std::filesystem::path& path) {
   return path;
 }
 
+std::string json_list(std::span<const std::int64_t> ids) {
+  std::string text = "[";
+  for (const std::int64_t id : ids) {
+    if (text.size() > 1) text += ',';
+    text += std::to_string(id);
+  }
+  return text + "]";
+}
+
 Result<void> check_no_nul(const std::filesystem::path& path) {
   if (path.native().find('\0') != std::string::npos)
     return std::unexpected(StoreError(SqliteError{SQLITE_MISUSE, "path contains a NUL byte"}));

@@ -15,15 +15,10 @@ using kvr_core::model::LinkTargetKind;
 Result<bool> record_exists(sqlite::Connection& db, LinkTargetKind kind, std::int64_t id) {
   const std::string sql = fmt::format("SELECT EXISTS(SELECT 1 FROM {} WHERE id=?1)",
                                       kvr_core::model::link_target_kind_code(kind));
-  auto stmt = db.prepare(sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  KVR_TRY(stmt->bind({id}));
-  auto row = stmt->step();
-  if (!row) return std::unexpected(std::move(row.error()));
-  if (!*row) return false;
-  auto exists = stmt->row().get_int64(0);
-  if (!exists) return std::unexpected(std::move(exists.error()));
-  return *exists != 0;
+  auto stmt = KVR_TRY(db.prepare(sql));
+  KVR_TRY(stmt.bind({id}));
+  if (!KVR_TRY(stmt.step())) return false;
+  return KVR_TRY(stmt.row().get_int64(0)) != 0;
 }
 
 constexpr std::array<std::string_view, 4> NOTE_TABLES = {"citation", "repository", "media_item",
@@ -31,7 +26,7 @@ constexpr std::array<std::string_view, 4> NOTE_TABLES = {"citation", "repository
 
 }  // namespace
 
-Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, std::string_view where,
+Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, sqlite::Clause where,
                            sqlite::Params params) {
   auto rows = KVR_TRY(history::dump_where(db, table, where, params));
   RowImages images;

@@ -162,6 +162,11 @@ TEST(RowImages, DedupDropsOnlyNeighboursWithTheSameIntegerId) {
   EXPECT_EQ(rows, kept);
 }
 
+// A clause is SQL fixed at build time: no caller's text can become one.
+static_assert(!std::is_convertible_v<std::string, sqlite::Clause>);
+static_assert(!std::is_constructible_v<sqlite::Clause, std::string>);
+static_assert(!std::is_constructible_v<sqlite::Clause, std::string_view>);
+
 TEST_F(History, DumpWhereImagesWholeRowsInNameOrderAndReportsBrokenQueries) {
   ok(
       db().execute_batch("INSERT INTO person(id, guid) VALUES(3, 'g'); "
@@ -400,10 +405,11 @@ TEST_F(History, InsertUpdateAndDeleteOfSeveralTablesReplayExactly) {
       [&](sqlite::Connection& c, GenealogyImages& images) -> Result<void> {
         images.affected = {ann};
         for (const auto& [table, where] :
-             {std::pair{"person", "id=?1"}, std::pair{"person_name", "person_id=?1"},
-              std::pair{"fact", "target_kind='person' AND target_id=?1"},
-              std::pair{"media_link", "target_kind='person' AND target_id=?1"},
-              std::pair{"auto_reference", "target_kind='person' AND target_id=?1"}})
+             {std::pair{"person", sqlite::Clause("id=?1")},
+              std::pair{"person_name", sqlite::Clause("person_id=?1")},
+              std::pair{"fact", sqlite::Clause("target_kind='person' AND target_id=?1")},
+              std::pair{"media_link", sqlite::Clause("target_kind='person' AND target_id=?1")},
+              std::pair{"auto_reference", sqlite::Clause("target_kind='person' AND target_id=?1")}})
           history::merge_images(images.before, ok(workflows::snapshot(c, table, where, {ann})));
         history::merge_images(images.before, ok(workflows::snapshot(c, "setting", "name=?1",
                                                                     {"gedcom-extra:person:1"})));

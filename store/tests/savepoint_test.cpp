@@ -139,9 +139,9 @@ TEST_P(RecordUnits, AFailingLastStatementLeavesNothingOfTheOperation) {
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, RecordUnits,
                          ::testing::Combine(::testing::ValuesIn(CASES), ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).operation) +
-                                  (std::get<1>(info.param) ? "_InATransaction" : "");
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param).operation) +
+                                  (std::get<1>(test.param) ? "_InATransaction" : "");
                          });
 
 TEST(Savepoints, OnlyFixedNamesAreAccepted) {

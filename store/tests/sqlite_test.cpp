@@ -116,5 +116,15 @@ TEST(SqliteErrors, EveryFailureCarriesItsText) {
   for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.name;
 }
 
+// A list of ids is one parameter that json_each reads back as the same ids.
+TEST(JsonList, BindsAsOneParameterForJsonEach) {
+  auto db = ok(Connection::open_in_memory());
+  const std::vector<std::int64_t> ids = {3, -1, 9007199254740993};
+  EXPECT_EQ(json_list(ids), "[3,-1,9007199254740993]");
+  EXPECT_EQ(ok(db.query_text("SELECT group_concat(value) FROM json_each(?1)", {json_list(ids)})),
+            "3,-1,9007199254740993");
+  EXPECT_EQ(ok(db.query_int64("SELECT COUNT(*) FROM json_each(?1)", {json_list({})})), 0);
+}
+
 }  // namespace
 }  // namespace kvr_store::sqlite

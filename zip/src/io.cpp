@@ -51,8 +51,8 @@ std::expected<std::size_t, std::error_code> FdReader::read(std::span<std::uint8_
   return static_cast<std::size_t>(n);
 }
 
-std::expected<void, std::error_code> VectorWriter::write(std::span<const std::uint8_t> bytes) {
-  this->bytes.insert(this->bytes.end(), bytes.begin(), bytes.end());
+std::expected<void, std::error_code> VectorWriter::write(std::span<const std::uint8_t> data) {
+  bytes.insert(bytes.end(), data.begin(), data.end());
   return {};
 }
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,29 +103,6 @@ struct DateValue {
 // trimmed text. A point may begin with its own calendar escape. A phrase, in parentheses or
 // after INT, keeps its words as typed.
 DateValue parse_date(std::string_view text);
-// One point, in `calendar` whatever its form (ISO included).
-DatePart parse_partial(std::string_view text, Calendar calendar);
-std::optional<std::uint8_t> month_number(std::string_view word);
-
-// Dash ranges to the BET/AND form; a dash after a "(" is part of a phrase and stays.
-std::string normalize_range_text(std::string_view text);
-std::string normalize_keywords(std::string_view text);
-// The text before and after the first occurrence of `keyword` (ASCII case-insensitive),
-// untrimmed.
-std::optional<std::pair<std::string_view, std::string_view>> split_at_keyword(
-    std::string_view text, std::string_view keyword);
-std::optional<DatePart> parse_iso_point(std::string_view text);
-std::optional<DatePart> parse_numeric_point(std::string_view text);
-
-enum class Era : std::uint8_t { None, BeforeCommonEra, CommonEra };
-std::pair<std::string_view, Era> strip_era(std::string_view text);
-std::string separate_tokens(std::string_view text);
-std::optional<std::int32_t> parse_year_part(std::string_view text);
-
-// --- Writing ---------------------------------------------------------------------------
-
-std::string date_part_text(const DatePart& point, const MonthNames& months);
-
 // --- Date entry ------------------------------------------------------------------------
 
 struct DateEntryOptions {
@@ -149,14 +126,6 @@ Result<std::optional<std::string>> normalize_date_entry_with(std::string_view te
                                                              bool month_first);
 Result<std::optional<DateEntryCheck>> check_date_entry(std::string_view text,
                                                        const DateEntryOptions& options);
-std::optional<std::string> numeric_ambiguity(std::string_view text, bool month_first);
-// Gives qualifying early-year points of `value` a double year; true when any point changed.
-bool apply_double_dates(DateValue& value, std::int32_t cutoff);
-
-bool is_entry_point(std::string_view text);
-bool is_year_token(std::string_view text, bool with_era);
-bool day_fits_month(const DatePart& point);
-std::string swap_day_month(std::string_view text);
 
 // --- JSON form (sent to the user interface) ----------------------------------------------
 

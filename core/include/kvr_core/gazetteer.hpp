@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "kvr_core/string_map.hpp"
+
 namespace kvr_core::gazetteer {
 
 // Records. Their texts are views of data that lives as long as the process: the compiled-in
@@ -68,15 +70,6 @@ std::string name_key(std::string_view text);     // tokens joined by spaces: "sa
 std::vector<std::string> division_tokens(std::string_view text);
 std::string division_key(std::string_view text);
 
-struct KeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view key) const noexcept {
-    return std::hash<std::string_view>{}(key);
-  }
-};
-template <typename Value>
-using KeyMap = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
-
 struct DivisionAlias {
   std::string country_code;
   std::string alias_key;
@@ -89,9 +82,9 @@ struct DivisionAliasHash {
 struct LocalityIndex {
   std::vector<Locality> localities;  // seed, then Natural Earth, then GeoNames
   std::vector<Locality> areas;       // first-level, second-level, then country centres
-  KeyMap<std::vector<std::uint32_t>> by_name;
-  KeyMap<std::vector<std::uint32_t>> areas_by_name;
-  KeyMap<std::uint32_t> country_areas;
+  StringMap<std::vector<std::uint32_t>> by_name;
+  StringMap<std::vector<std::uint32_t>> areas_by_name;
+  StringMap<std::uint32_t> country_areas;
   std::unordered_map<DivisionAlias, std::vector<std::string>, DivisionAliasHash> division_aliases;
   std::size_t primary_count = 0;  // an index below it denotes a seed or Natural Earth locality
   std::vector<char> label_text;   // the assembled labels that localities and areas point into
@@ -111,8 +104,8 @@ std::optional<Locality> parse_locality_line(std::string_view line);
 LocalityIndex build_locality_index(std::string_view natural_earth, std::string_view geonames);
 
 // The process-wide indexes, each built by its first caller on any thread.
-const KeyMap<const Country*>& country_index();
-const KeyMap<std::vector<const Region*>>& region_index();
+const StringMap<const Country*>& country_index();
+const StringMap<std::vector<const Region*>>& region_index();
 const LocalityIndex& locality_index();
 
 // Lookups. The overloads that take an index serve that index; the others the process-wide one.

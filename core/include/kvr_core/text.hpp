@@ -4,6 +4,9 @@
 // so a copy allocates nothing; a `TextPool` gives all equal texts it makes one block.
 // `OptionalText` is a Text that may be absent, in the same eight bytes.
 // Both are plain values: a text never changes in place, and a block lives while a copy does.
+// `data()` is not NUL-terminated: pass `str()` to a C function that needs the terminator.
+// Copies of one Text may be used and dropped on any threads (the block's count is atomic); a
+// `TextPool` is used by one thread at a time.
 #pragma once
 
 #include <fmt/core.h>
@@ -63,6 +66,7 @@ class Text {
   operator std::string_view() const&& = delete;
   std::string str() const { return std::string(data(), size()); }
 
+  // The bytes, not NUL-terminated.
   const char* data() const& noexcept {
     return is_shared() ? block()->bytes : reinterpret_cast<const char*>(&bits_) + 1;
   }
@@ -159,11 +163,15 @@ class OptionalText {
 
   bool has_value() const noexcept { return text_.bits_ != 0; }
   explicit operator bool() const noexcept { return has_value(); }
-  // Only when present, as with std::optional.
-  const Text& operator*() const noexcept { return text_; }
-  const Text* operator->() const noexcept { return &text_; }
+  // Only when present, as with std::optional. Like Text's views, none is given of a temporary,
+  // whose Text would be gone before the reference is read.
+  const Text& operator*() const& noexcept { return text_; }
+  const Text& operator*() const&& = delete;
+  const Text* operator->() const& noexcept { return &text_; }
+  const Text* operator->() const&& = delete;
   // Throws std::bad_optional_access when absent.
-  const Text& value() const;
+  const Text& value() const&;
+  const Text& value() const&& = delete;
   std::string value_or(std::string_view fallback) const;
   void reset() noexcept { *this = OptionalText(); }
 
@@ -206,17 +214,10 @@ class OptionalText {
 
 std::ostream& operator<<(std::ostream& out, const OptionalText& text);
 
-// A hash for tables keyed by text that are searched with any form of one (Text, std::string,
-// std::string_view), with std::equal_to<>.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept {
-    return std::hash<std::string_view>{}(text);
-  }
-};
-
 // Hands out texts so that equal ones share one block. Texts longer than `kLongest` (notes,
 // mostly) are seldom repeated and are made on their own rather than kept in the pool's table.
+// A pool is not locked: one thread at a time uses it (a reader has its own), while the texts
+// it made may go to any thread.
 class TextPool {
  public:
   static constexpr std::size_t kLongest = 128;

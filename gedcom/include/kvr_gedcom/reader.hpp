@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kvr_core/string_map.hpp"
 #include "kvr_gedcom/parser.hpp"
 #include "kvr_gedcom/records.hpp"
 
@@ -48,8 +49,7 @@ struct SharedNote {
 
 // NOTE and SNOTE records with a cross-reference and text, by xref without at signs; looked up
 // with any form of a text.
-using SharedNoteMap =
-    std::unordered_map<std::string, SharedNote, kvr_core::TextHash, std::equal_to<>>;
+using SharedNoteMap = kvr_core::StringMap<SharedNote>;
 
 SharedNoteMap shared_note_map(const std::vector<Node>& records);
 

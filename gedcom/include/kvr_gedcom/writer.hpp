@@ -1,18 +1,10 @@
 // Writing records as GEDCOM 5.5.1 or 7.0 text: data in, text out, nothing read or kept
-// between calls. `write` is the entry point; the line writers, the fact, citation and extras
-// writers and the identifier steps below are the pieces it is built from.
+// between calls.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
-#include "kvr_gedcom/parser.hpp"
 #include "kvr_gedcom/records.hpp"
 
 namespace kvr_gedcom {
@@ -30,116 +22,5 @@ std::string write(const GedcomData& data, const WriteOptions& options);
 
 // The address written after each extension tag in the GEDCOM 7.0 "SCHMA" block.
 inline constexpr std::string_view kExtensionDocs = "https://kivtree.org/gedcom/extensions";
-
-// --- Output lines ------------------------------------------------------------------------
-
-// The text being built and the version it is written in.
-struct Writer {
-  std::string out;
-  bool gedcom7 = false;
-  // The DATE value of each date text met so far: a tree repeats its dates, and reading one
-  // costs more than writing its line.
-  std::unordered_map<std::string, std::string, kvr_core::TextHash, std::equal_to<>> dates = {};
-};
-
-// "<level> <tag> <value>" or, without a value or with an empty one, "<level> <tag>". `tag` may
-// carry a cross-reference in front ("@I1@ INDI"). Written as given, except that a line break
-// inside the tag or value becomes a blank so that one call always gives one line.
-void write_line(Writer& w, std::uint64_t level, std::string_view tag,
-                std::optional<std::string_view> value = std::nullopt);
-
-// A code of the user's own (a media form or medium, a parent type): one line like write_line,
-// with a leading "@" doubled so that it reads back as text and is never taken for a pointer.
-void write_code(Writer& w, std::uint64_t level, std::string_view tag, std::string_view code);
-
-// A text that may span lines: each line break starts a "CONT" line one level deeper and, in
-// GEDCOM 5.5.1, a line longer than 200 characters goes on in "CONC" lines. A value that begins
-// with "@" is written with a doubled "@" so that it reads back as text, not as a pointer.
-void write_text(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text);
-
-// A short value of the user's own: like write_text, but a line is never cut into "CONC" lines.
-void write_value(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text);
-
-// A kept line tree, written at `level` and below whatever level its nodes carry.
-void write_node(Writer& w, std::uint64_t level, const Node& node);
-
-// "<level> _KVR_PRIVATE Y", the privacy mark written below a note line.
-void write_private_mark(Writer& w, std::uint64_t level);
-
-// --- Facts, citations and extension data -------------------------------------------------
-
-using Identities = std::map<std::string, std::vector<std::int64_t>>;
-
-// One fact or event, always at level 1.
-void write_fact(Writer& w, const GFact& fact);
-
-// Each citation with its first line at `level`; one with neither source nor text writes nothing.
-void write_citation(Writer& w, std::uint64_t level, const std::vector<SourceRef>& citations);
-
-// The extension lines and kept lines of an owner, as its last lines at `level`. Web links are
-// tagged "WWW" when `standard_web_tag` is set, else "_WWW"; `identities` places kept lines
-// that belong under one of the owner's known lines.
-void write_extras(Writer& w, std::uint64_t level, const ExchangeExtras& extras,
-                  bool standard_web_tag, const Identities& identities);
-
-// Puts kept lines under the matching children of `node`.
-void merge_nested_unknown(Node& node, const std::vector<NestedUnknown>& entries,
-                          const Identities& identities);
-bool nested_matches(const NestedUnknown& entry, const Node& line);
-// The sub-type of a media form ("image/jpeg", "jpeg" and "jpg" all give "jpeg").
-std::optional<std::string> normalize_form(const std::optional<std::string>& value);
-
-// The "FORM" value of one media file in the given version.
-std::string media_form(const GMediaFile& file, bool gedcom7);
-
-// --- Identifiers and the final pass ------------------------------------------------------
-
-// Gathers the media objects written inside other records into the working list, the media
-// records of the output. The entries the list starts with stay as they are.
-class MediaCollector {
- public:
-  explicit MediaCollector(std::vector<GMedia>& working);
-
-  // Moves the media objects with files of one owner list into the working list (equal ones
-  // shared, new ones without identifier named "LM<n>") and leaves pointers behind; an empty
-  // owner list is first made from `media_files`.
-  void collect(std::vector<GMedia>& owned, const std::vector<Text>& media_files = {});
-
- private:
-  std::optional<std::size_t> find(const GMedia& media) const;
-  std::string fresh_xref() const;
-
-  std::vector<GMedia>& working_;
-  // Each working entry as it was collected (before it got an identifier), and an index of
-  // them by files and description.
-  std::vector<GMedia> collected_;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
-  std::unordered_set<std::string> xrefs_;
-};
-
-// Collects the media of every owner, in the order sources, unlinked citations, individuals,
-// families.
-void collect_all_media(GedcomData& data);
-
-// Whether collecting media or renaming kept records would change anything.
-bool needs_preparation(const GedcomData& data);
-
-// Gives kept unknown records whose identifier is taken a fresh "LX<n>" one and rewrites the
-// kept pointers to them.
-void rename_kept_xrefs(GedcomData& data);
-
-// "U<n>", the first that no record uses.
-std::string submitter_xref(const GedcomData& data);
-
-// A value of the form "@X@" with no other "@".
-bool is_pointer(std::string_view value);
-
-// Joined note text to the pointer of the first note record carrying it.
-using SharedNoteLinks = std::unordered_map<std::string, std::string>;
-// Turns inline notes below `record` that repeat a shared note into pointers to it.
-void link_shared_notes(Node& record, const SharedNoteLinks& notes, bool gedcom7);
-// Removes the lines below `record` whose value points to no record of `records` (pointers with
-// "@"), with their sub-lines; CONT and CONC lines are text and always stay.
-void drop_dangling_pointers(Node& record, const std::unordered_set<std::string>& records);
 
 }  // namespace kvr_gedcom

@@ -42,11 +42,11 @@ inline constexpr std::string_view TEXT_PREFIX = "__text__";
 // Entries whose number lies this far or further below the newest one are dropped.
 inline constexpr std::int64_t JOURNAL_LIMIT = 500;
 
-// The rows of "SELECT * FROM <table> WHERE <where>" with `params` bound from ?1. The table and
-// clause are constants of the caller; every value goes into the parameters. A statement that
-// cannot be prepared, bound or stepped is a failure; no matching row is an empty list.
+// The rows of "SELECT * FROM <table> WHERE <where>" with `params` bound from ?1; the table
+// name is quoted as an identifier. A statement that cannot be prepared, bound or stepped is a
+// failure; no matching row is an empty list.
 Result<std::vector<RowImage>> dump_where(sqlite::Connection& db, std::string_view table,
-                                         std::string_view where, sqlite::Params params);
+                                         sqlite::Clause where, sqlite::Params params);
 
 // The rows now in the database under the keys ("name" for `setting`, else "id") of each
 // table's images, under the same table names.

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,23 @@ class Param {
 };
 
 using Params = std::initializer_list<Param>;
+
+// A piece of SQL text fixed when the program is built: it can only be made from a string
+// literal (or a constant pointer to one), so that no caller's text can change what a statement
+// does.
+// Every value goes into the parameters; a list of ids is one parameter (`json_list`), read
+// as `IN (SELECT value FROM json_each(?N))`.
+class Clause {
+ public:
+  consteval Clause(const char* text) : text_(text) {}
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+// The ids as one JSON array parameter, for `IN (SELECT value FROM json_each(?N))`.
+std::string json_list(std::span<const std::int64_t> ids);
 
 // A column value of any storage class, for readers that learn a table's columns at run time.
 struct Blob {
@@ -186,7 +204,13 @@ class Connection {
  private:
   friend class Statement;
   explicit Connection(sqlite3* db) : db_(db) {}
-  struct HeldSavepoint;
+  // The statements of one savepoint name.
+  struct HeldSavepoint {
+    std::string name;
+    Statement begin;
+    Statement release;
+    Statement rollback_to;
+  };
   void give_back(std::string key, sqlite3_stmt* stmt);
   void finalize_cache();
   Result<HeldSavepoint*> held_savepoint(std::string_view name);
@@ -194,13 +218,6 @@ class Connection {
   sqlite3* db_ = nullptr;
   std::list<std::pair<std::string, sqlite3_stmt*>> cache_;  // most recently used first
   std::vector<HeldSavepoint> savepoints_;
-};
-
-struct Connection::HeldSavepoint {
-  std::string name;
-  Statement begin;
-  Statement release;
-  Statement rollback_to;
 };
 
 inline constexpr std::string_view NO_ROWS = "Query returned no rows";

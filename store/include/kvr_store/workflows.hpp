@@ -17,7 +17,7 @@ inline constexpr std::string_view MISSING_TARGET =
 // `params` bound from ?1 (an empty list when none match). Changes nothing; a query that cannot
 // run is a failure, so that the edit whose scope it is does not record images that cannot
 // undo it.
-Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, std::string_view where,
+Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, sqlite::Clause where,
                            sqlite::Params params);
 
 // The image of table `setting` holding the record's kept GEDCOM data, the row named
