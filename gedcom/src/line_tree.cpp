@@ -65,6 +65,7 @@ bool split_line(std::string_view line, bool keep_whitespace, bool whole, Line& p
   parts.tag = {};
   parts.value.reset();
   parts.end = 0;
+  parts.untrimmed = {};
   std::string_view rest = trim_start(line.substr(blank + 1));
   if (rest.starts_with('@')) {
     std::size_t xref_end = rest.find(' ');
@@ -77,6 +78,7 @@ bool split_line(std::string_view line, bool keep_whitespace, bool whole, Line& p
   parts.tag = rest.substr(0, tag_end);
   if (tag_end != std::string_view::npos) {
     std::string_view value = rest.substr(tag_end + 1);
+    parts.untrimmed = value;
     if (!keep_whitespace) value = trim(value);
     if (!value.empty()) parts.value = value;
   }
@@ -201,6 +203,25 @@ RecordScanner::RecordScanner(std::string_view text, bool keep_whitespace, bool c
     : cursor_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text),
       keep_whitespace_(keep_whitespace),
       check_every_line_(check_every_line) {}
+
+void RecordScanner::keep_joint_blanks(LineTree& tree, std::size_t depth, std::size_t last_depth,
+                                      Line& line) const {
+  if (keep_whitespace_) return;
+  const std::string_view own = unicode::trim_end(line.untrimmed);
+  line.value = own.empty() ? std::nullopt : std::optional(own);
+  Line& before = tree.at(tree.size() - 1);
+  const bool is_piece = last_depth + 1 == depth ||
+                        (last_depth == depth && (before.tag == "CONC" || before.tag == "CONT"));
+  if (!is_piece) return;
+  // The piece keeps where its value starts (a CONC piece its leading blanks) and gets back
+  // the end it was written with.
+  const std::string_view raw = before.untrimmed;
+  if (before.value) {
+    before.value = std::string_view(before.value->data(), raw.data() + raw.size());
+  } else if (before.tag == "CONC" && !raw.empty()) {
+    before.value = raw;
+  }
+}
 
 bool RecordScanner::read_line(Line& line, bool whole) {
   std::string_view text;

@@ -42,6 +42,8 @@ struct Line {
   std::string_view tag;
   std::optional<std::string_view> value;
   std::uint32_t end = 0;  // one past the last line below this one
+  // The value as written, before white space was trimmed from it; empty without one.
+  std::string_view untrimmed = {};
 };
 
 class LineTree;
@@ -169,6 +171,12 @@ class RecordScanner {
   bool read_level_zero(Line& line);
   // The earlier extension prefix of a tag as today's.
   void rename(Line& line);
+  // A CONC line joins two pieces of one text in the middle, often at a blank: the blanks at
+  // the end of the piece before it (the last line of `tree`, when it is the parent at
+  // `depth - 1` or a continuation line at `depth`) and at the start of the CONC value are the
+  // text's own and stay.
+  void keep_joint_blanks(LineTree& tree, std::size_t depth, std::size_t last_depth,
+                         Line& line) const;
 
   LineCursor cursor_;
   bool keep_whitespace_;
@@ -230,6 +238,7 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
   tree.add(0, *pending_);
   open_levels_.push_back(0);
   pending_.reset();
+  std::size_t last_depth = 0;
   while (kept || check_every_line_ ? read_line(line, kept) : read_level_zero(line)) {
     const std::uint64_t level = line.level;
     if (level == 0) {
@@ -251,7 +260,12 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
     }
     // The record's first line has level 0, so this stops at it at the latest.
     while (open_levels_.back() >= level) open_levels_.pop_back();
-    if (kept) tree.add(open_levels_.size(), line);
+    if (kept) {
+      const std::size_t depth = open_levels_.size();
+      if (line.tag == "CONC") keep_joint_blanks(tree, depth, last_depth, line);
+      tree.add(depth, line);
+      last_depth = depth;
+    }
     open_levels_.push_back(level);
   }
   tree.close_all();
