@@ -375,10 +375,17 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
 }
 
 std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
-  if (decodes_unchanged(bytes)) return read_records(bytes, keep_whitespace);
-  auto text = decode(bytes);
-  if (!text) return std::unexpected(std::move(text.error()));
-  return read_records(*text, keep_whitespace);
+  auto with_warning = [](std::expected<GedcomData, GedcomError> data,
+                         std::optional<std::string> warning) {
+    if (data && warning) data->warnings.insert(data->warnings.begin(), std::move(*warning));
+    return data;
+  };
+  if (decodes_unchanged(bytes)) {
+    return with_warning(read_records(bytes, keep_whitespace), charset_warning(bytes));
+  }
+  auto decoded = decode_text(bytes);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  return with_warning(read_records(decoded->text, keep_whitespace), std::move(decoded->warning));
 }
 
 }  // namespace kvr_gedcom

@@ -1,0 +1,102 @@
+// Small files of other programs read, written in both versions and read again: what they hold
+// must come back the same.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kvr_gedcom/reader.hpp"
+#include "kvr_gedcom/writer.hpp"
+#include "writer_test_support.hpp"
+
+namespace kvr_gedcom {
+namespace {
+
+using testing_support::options;
+
+GedcomData read_file(const std::string& bytes) {
+  auto data = read_gedcom(bytes, false);
+  EXPECT_TRUE(data) << data.error().message();
+  return data ? std::move(*data) : GedcomData{};
+}
+
+// The reading of `bytes`, then of its 5.5.1 and its 7.0 output.
+struct Readings {
+  GedcomData first, gedcom5, gedcom7;
+};
+
+Readings round_trip(const std::string& bytes) {
+  Readings r;
+  r.first = read_file(bytes);
+  r.gedcom5 = read_file(write(r.first, options(false)));
+  r.gedcom7 = read_file(write(r.first, options(true)));
+  return r;
+}
+
+std::string name_of(const GedcomData& data, std::size_t person = 0, std::size_t name = 0) {
+  if (person >= data.individuals.size() || name >= data.individuals[person].names.size()) {
+    return "-";
+  }
+  const auto& n = data.individuals[person].names[name];
+  return n.given.value_or("") + "|" + n.surname.value_or("") + "|" + n.suffix.value_or("");
+}
+
+// Every reading has the same records as the first, warnings aside.
+void expect_same_records(const Readings& r) {
+  for (const GedcomData* again : {&r.gedcom5, &r.gedcom7}) {
+    SCOPED_TRACE(again == &r.gedcom5 ? "5.5.1" : "7.0");
+    EXPECT_EQ(again->individuals, r.first.individuals);
+    EXPECT_EQ(again->families, r.first.families);
+    EXPECT_EQ(again->sources, r.first.sources);
+    EXPECT_EQ(again->repositories, r.first.repositories);
+    EXPECT_EQ(again->notes, r.first.notes);
+    EXPECT_EQ(again->media, r.first.media);
+    EXPECT_EQ(again->unknown_records, r.first.unknown_records);
+  }
+}
+
+TEST(Fidelity, CodePagesAreReadAsTheHeaderSays) {
+  const Readings r = round_trip(
+      "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Jos\xE9 /Mu\xF1oz/\n0 @I2@ INDI\n1 NAME "
+      "Fran\xE7ois /L\xE9vesque/\n0 TRLR\n");
+  EXPECT_EQ(name_of(r.first), "Jos\u00e9|Mu\u00f1oz|");
+  EXPECT_EQ(name_of(r.first, 1), "Fran\u00e7ois|L\u00e9vesque|");
+  EXPECT_TRUE(r.first.warnings.empty());
+  expect_same_records(r);
+
+  const Readings ibm =
+      round_trip("0 HEAD\n1 CHAR IBMPC\n0 @I1@ INDI\n1 NAME J\x81rgen /M\x81ller/\n");
+  EXPECT_EQ(name_of(ibm.first), "J\u00fcrgen|M\u00fcller|");
+  expect_same_records(ibm);
+
+  const GedcomData utf8 = read_file("0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Jos\xC3\xA9 //\n");
+  EXPECT_EQ(name_of(utf8), "Jos\u00e9||");
+  EXPECT_EQ(utf8.warnings, std::vector<std::string>{"The file declares the character set ANSI "
+                                                    "but is written in UTF-8; it was read as "
+                                                    "UTF-8."});
+}
+
+TEST(Fidelity, AnselBoxesMidlineLettersAndEszett) {
+  const Readings r = round_trip(
+      "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME \xBE\xBF /Stra\xCF"
+      "e/\n1 NOTE m\xCDt m\xCEt\n");
+  EXPECT_EQ(name_of(r.first), "\u25a1\u25a0|Stra\u00dfe|");
+  ASSERT_EQ(r.first.individuals[0].notes.size(), 1u);
+  EXPECT_EQ(r.first.individuals[0].notes[0], "met mot");
+  expect_same_records(r);
+}
+
+TEST(Fidelity, ConcJointsKeepTheirBlanks) {
+  const std::string long_word(230, 'x');
+  const Readings r =
+      round_trip("0 HEAD\n0 @I1@ INDI\n1 NOTE society, based \n2 CONC on racial\n2 CONC  lines, " +
+                 long_word + "\n2 CONC and more\n");
+  ASSERT_EQ(r.first.individuals[0].notes.size(), 1u);
+  EXPECT_EQ(r.first.individuals[0].notes[0],
+            "society, based on racial lines, " + long_word + "and more");
+  expect_same_records(r);
+}
+
+}  // namespace
+}  // namespace kvr_gedcom
