@@ -163,11 +163,9 @@ std::optional<std::uint32_t> inline_notes_below(LineTree& tree, std::uint32_t no
   // Walked by index from the end: a mark added below a line moves only the lines after it.
   for (std::uint32_t index = tree.at(node).end; index-- > node + 1;) {
     Line& line = tree.at(index);
-    // A value escaped with "@@" is text, never a pointer.
-    if ((line.tag != "NOTE" && line.tag != "SNOTE") || !line.value ||
-        line.value->starts_with("@@")) {
-      continue;
-    }
+    // Only a pointer is looked up: a plain text "N12" is a note of its own, never the shared
+    // note N12, and "@N1@ and more" is text.
+    if ((line.tag != "NOTE" && line.tag != "SNOTE") || !detail::is_pointer(line.value)) continue;
     auto shared = notes.find(detail::strip_at(*line.value));
     if (shared == notes.end()) continue;
     const std::string& text = shared->second.text;

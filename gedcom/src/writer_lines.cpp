@@ -28,6 +28,15 @@ void append_single_line(std::string& out, std::string_view text) {
   }
 }
 
+// The value from its first "@" on when nothing but white space stands before it: a value that
+// reads back as a pointer unless its "@" is doubled. Empty for any other value.
+std::string_view escaped_from(std::string_view value) {
+  if (value.front() == '@') return value;
+  if (value.front() != ' ' && value.front() != '\t') return {};
+  const std::string_view rest = kvr_core::unicode::trim_start(value);
+  return rest.starts_with('@') ? rest : std::string_view();
+}
+
 void append_level(std::string& out, std::uint64_t level) {
   char digits[20];
   int n = 0;
@@ -47,8 +56,16 @@ void text_line(Writer& w, std::uint64_t level, std::string_view tag, std::string
   w.out += ' ';
   append_single_line(w.out, tag);
   if (!value.empty()) {
-    w.out += escape && value.front() == '@' ? " @" : " ";
-    w.out += value;
+    // The reader trims the blanks before an "@", so they are left out here and the "@" is
+    // doubled all the same.
+    const std::string_view from_at = escape ? escaped_from(value) : std::string_view();
+    if (!from_at.empty()) {
+      w.out += " @";
+      w.out += from_at;
+    } else {
+      w.out += ' ';
+      w.out += value;
+    }
   }
   w.out += '\n';
 }
@@ -140,8 +157,9 @@ void write_line(Writer& w, std::uint64_t level, std::string_view tag,
 }
 
 void write_code(Writer& w, std::uint64_t level, std::string_view tag, std::string_view code) {
-  if (!code.starts_with('@')) return write_line(w, level, tag, code);
-  write_line(w, level, tag, "@" + std::string(code));
+  const std::string_view from_at = code.empty() ? code : escaped_from(code);
+  if (from_at.empty()) return write_line(w, level, tag, code);
+  write_line(w, level, tag, "@" + std::string(from_at));
 }
 
 void write_text(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text) {

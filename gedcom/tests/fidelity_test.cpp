@@ -98,5 +98,37 @@ TEST(Fidelity, ConcJointsKeepTheirBlanks) {
   expect_same_records(r);
 }
 
+// Only "@X@" is a pointer: other values that begin with "@" are text, and a plain text that
+// equals a note record's identifier is not that note.
+TEST(Fidelity, ValuesThatLookLikePointersStayText) {
+  const Readings r = round_trip(
+      "0 HEAD\n0 @I1@ INDI\n1 NOTE @N1@ is how the clerk wrote it\n1 BIRT\n2 NOTE N12\n"
+      "2 SOUR @S1@ page 4\n1 DEAT\n2 NOTE @N12@\n0 @N12@ NOTE the shared one\n");
+  const IndiRecord& person = r.first.individuals.at(0);
+  EXPECT_EQ(person.notes, std::vector<Text>{"@N1@ is how the clerk wrote it"});
+  EXPECT_TRUE(person.note_refs.empty());
+  ASSERT_EQ(person.facts.size(), 2u);
+  EXPECT_EQ(person.facts[0].notes, std::vector<Text>{"N12"});
+  ASSERT_EQ(person.facts[0].citations.size(), 1u);
+  EXPECT_EQ(person.facts[0].citations[0].text, "@S1@ page 4");
+  EXPECT_FALSE(person.facts[0].citations[0].source);
+  EXPECT_EQ(person.facts[1].notes, std::vector<Text>{"the shared one"});
+  expect_same_records(r);
+}
+
+TEST(Fidelity, TextsBeginningWithAnAtSignAfterBlanksAreEscaped) {
+  GedcomData data;
+  IndiRecord& person = data.individuals.emplace_back();
+  person.xref = "I1";
+  person.notes = std::vector<Text>{"  @N1@"};
+  data.notes = {{"N1", "another record's note"}};
+  for (bool gedcom7 : {false, true}) {
+    const GedcomData again = read_file(write(data, options(gedcom7)));
+    ASSERT_EQ(again.individuals.size(), 1u);
+    EXPECT_EQ(again.individuals[0].notes, std::vector<Text>{"@N1@"});
+    EXPECT_TRUE(again.individuals[0].note_refs.empty());
+  }
+}
+
 }  // namespace
 }  // namespace kvr_gedcom

@@ -44,7 +44,8 @@ TEST(Records, SharedNotesAreInlinedBelowRecords) {
   EXPECT_EQ(family.notes, (std::vector<Text>{"secret", "@N9@"}));
   EXPECT_EQ(family.notes_private, (std::vector<bool>{true, false}));
   const GFact& marriage = family.facts.at(0);
-  EXPECT_EQ(marriage.notes, std::vector<Text>{"open"});
+  // A plain text that equals a note's identifier is a note of its own.
+  EXPECT_EQ(marriage.notes, std::vector<Text>{"N2"});
   EXPECT_EQ(marriage.citations.at(0).note, "open");
   EXPECT_EQ(data.sources.at(0).notes, std::vector<Text>{"open"});
   const IndiRecord& person = data.individuals.at(0);
