@@ -118,10 +118,13 @@ void fill_identifier(LineRef line, GFact& fact) {
 
 void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiRecord& person) {
   person.xref = xref_of(record.xref());
-  // Every line of an individual is mapped somewhere, so none is kept as unknown.
+  // Every line of an individual is mapped somewhere but for an alias, a restriction and a
+  // record file number, which have no field and are kept as they stand.
   ExchangeExtras extras;
   fill_extras_if(
-      record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; }, extras);
+      record,
+      [](std::string_view tag) { return !is_one_of(tag, {"WWW", "_WWW", "ALIA", "RESN", "RFN"}); },
+      extras);
 
   // Facts are large; room for exactly as many as there will be.
   person.facts.reserve(static_cast<std::size_t>(std::count_if(

@@ -130,5 +130,20 @@ TEST(Fidelity, TextsBeginningWithAnAtSignAfterBlanksAreEscaped) {
   }
 }
 
+TEST(Fidelity, AliasRestrictionAndRecordFileNumberAreKept) {
+  const Readings r = round_trip(
+      "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 RESN privacy\n1 ALIA @I2@\n1 RFN 1234\n"
+      "1 CHAN\n2 DATE 1 JAN 2000\n0 @I2@ INDI\n1 NAME Annie /Lee/\n");
+  const std::vector<Node>& kept = r.first.individuals.at(0).extras->unknown;
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].tag, "RESN");
+  EXPECT_EQ(kept[1].value, "@I2@");
+  EXPECT_EQ(kept[2].tag, "RFN");
+  expect_same_records(r);
+  for (bool gedcom7 : {false, true}) {
+    EXPECT_EQ(write(r.first, options(gedcom7)).find("CHAN"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kvr_gedcom
