@@ -82,10 +82,17 @@ PersonName read_name(LineRef line, bool first) {
     surname = text.substr(open + 1, close - open - 1);
     suffix = unicode::trim(text.substr(close + 1));
   }
+  OptionalText given_line = first_text(line, "GIVN");
+  // A name written surname first ("/Chen/ Mei" with GIVN Mei): what follows the surname is the
+  // given name, not a suffix.
+  if (given.empty() && !suffix.empty() && given_line && *given_line == suffix) {
+    given = suffix;
+    suffix = {};
+  }
   PersonName name;
   name.kind = first ? NameKind::Primary : NameKind::Alternate;
   name.preferred = first;
-  name.given = part_or(first_text(line, "GIVN"), line, given);
+  name.given = part_or(std::move(given_line), line, given);
   name.surname = part_or(first_text(line, "SURN"), line, surname);
   name.suffix = part_or(first_text(line, "NSFX"), line, suffix);
   name.prefix = first_text(line, "SPFX");

@@ -145,5 +145,15 @@ TEST(Fidelity, AliasRestrictionAndRecordFileNumberAreKept) {
   }
 }
 
+TEST(Fidelity, NamesWrittenSurnameFirst) {
+  const Readings r = round_trip(
+      "0 HEAD\n0 @I1@ INDI\n1 NAME /Chen/ Mei\n2 GIVN Mei\n2 SURN Chen\n0 @I2@ INDI\n"
+      "1 NAME /Chen/ Jr.\n2 GIVN Wei\n0 @I3@ INDI\n1 NAME /Chen/ Mei\n");
+  EXPECT_EQ(name_of(r.first, 0), "Mei|Chen|");
+  EXPECT_EQ(name_of(r.first, 1), "Wei|Chen|Jr.");
+  EXPECT_EQ(name_of(r.first, 2), "|Chen|Mei");
+  expect_same_records(r);
+}
+
 }  // namespace
 }  // namespace kvr_gedcom
