@@ -122,10 +122,11 @@ std::optional<std::size_t> target_of(const Node& node, const NestedUnknown& entr
     return std::nullopt;
   }
   if (list != identities.end()) return std::nullopt;
-  if (auto at = nth_with_tag(node, entry.tag, entry.occurrence);
-      at && !used.contains(*at) && nested_matches(entry, node.children[*at])) {
-    return at;
-  }
+  auto at = nth_with_tag(node, entry.tag, entry.occurrence);
+  // The writer builds a NAME value anew from the name's parts, so it may differ from the one
+  // read: the kept lines of a name follow it by its position alone.
+  if (entry.tag == "NAME") return at && !used.contains(*at) ? at : std::nullopt;
+  if (at && !used.contains(*at) && nested_matches(entry, node.children[*at])) return at;
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     if (!used.contains(i) && nested_matches(entry, node.children[i])) return i;
   }

@@ -155,5 +155,35 @@ TEST(Fidelity, NamesWrittenSurnameFirst) {
   expect_same_records(r);
 }
 
+// The writer builds each NAME value anew; the lines below a name follow it all the same.
+TEST(Fidelity, LinesBelowANameAreKept) {
+  const Readings r = round_trip(
+      "0 HEAD\n0 @I1@ INDI\n1 NAME Dr. John  /Smith/ Jr.\n2 NPFX Dr.\n2 GIVN John\n"
+      "2 NSFX Jr.\n2 SOUR @S1@\n3 PAGE 12\n2 NOTE spelled so in the register\n2 _AKA Jack\n"
+      "1 NAME Mary /Jones/\n2 _MARNM Smith\n0 @S1@ SOUR\n1 TITL Register\n");
+  const auto& nested = r.first.individuals.at(0).extras->nested_unknown;
+  ASSERT_EQ(nested.size(), 2u);
+  std::vector<std::string> tags;
+  for (const Node& line : nested[0].children) tags.push_back(line.tag);
+  EXPECT_EQ(tags, (std::vector<std::string>{"NPFX", "SOUR", "NOTE", "_AKA"}));
+  EXPECT_EQ(nested[1].occurrence, 1u);
+  EXPECT_EQ(nested[1].children.at(0).tag, "_MARNM");
+  for (bool gedcom7 : {false, true}) {
+    const std::string text = write(r.first, options(gedcom7));
+    EXPECT_NE(text.find("2 NPFX Dr.\n"), std::string::npos);
+    EXPECT_NE(text.find("3 PAGE 12\n"), std::string::npos);
+    EXPECT_NE(text.find("2 _MARNM Smith\n"), std::string::npos);
+  }
+  // Read again, the kept lines are the same, the NAME values only as the writer builds them.
+  for (const GedcomData* again : {&r.gedcom5, &r.gedcom7}) {
+    ASSERT_EQ(again->individuals.size(), 1u);
+    const auto& kept = again->individuals[0].extras->nested_unknown;
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].children, nested[0].children);
+    EXPECT_EQ(kept[1].children, nested[1].children);
+    EXPECT_EQ(again->individuals[0].names, r.first.individuals[0].names);
+  }
+}
+
 }  // namespace
 }  // namespace kvr_gedcom
