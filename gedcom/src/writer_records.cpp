@@ -231,7 +231,9 @@ void write_media_record(Writer& w, const GMedia& media) {
     if (file.medium) write_code(w, 3, w.gedcom7 ? "MEDI" : "TYPE", *file.medium);
     writer_steps::write_optional_text(w, 2, "TITL", file.title);
   }
-  writer_steps::write_optional_text(w, 1, "_KVR_DESCRIPTION", media.description);
+  // The first NOTE that is not private reads back as the description, here and in other
+  // programs, which ignore an extension line.
+  writer_steps::write_optional_text(w, 1, "NOTE", media.description);
   if (media.extras->record_note) {
     write_text(w, 1, "_KVR_RECORD_NOTE", *media.extras->record_note);
     if (media.extras->note_private) write_private_mark(w, 2);

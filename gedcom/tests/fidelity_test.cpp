@@ -42,6 +42,17 @@ std::string name_of(const GedcomData& data, std::size_t person = 0, std::size_t 
   return n.given.value_or("") + "|" + n.surname.value_or("") + "|" + n.suffix.value_or("");
 }
 
+// The media with each file's form as its sub-type, which each version writes its own way.
+std::vector<GMedia> media_of(const GedcomData& data) {
+  std::vector<GMedia> media = data.media;
+  for (GMedia& object : media) {
+    for (GMediaFile& file : object.files) {
+      if (file.format) file.format = normalize_form(file.format->str());
+    }
+  }
+  return media;
+}
+
 // Every reading has the same records as the first, warnings aside.
 void expect_same_records(const Readings& r) {
   for (const GedcomData* again : {&r.gedcom5, &r.gedcom7}) {
@@ -51,7 +62,7 @@ void expect_same_records(const Readings& r) {
     EXPECT_EQ(again->sources, r.first.sources);
     EXPECT_EQ(again->repositories, r.first.repositories);
     EXPECT_EQ(again->notes, r.first.notes);
-    EXPECT_EQ(again->media, r.first.media);
+    EXPECT_EQ(media_of(*again), media_of(r.first));
     EXPECT_EQ(again->unknown_records, r.first.unknown_records);
   }
 }
@@ -182,6 +193,24 @@ TEST(Fidelity, LinesBelowANameAreKept) {
     EXPECT_EQ(kept[0].children, nested[0].children);
     EXPECT_EQ(kept[1].children, nested[1].children);
     EXPECT_EQ(again->individuals[0].names, r.first.individuals[0].names);
+  }
+}
+
+TEST(Fidelity, MediaDescriptionIsTheFirstNote) {
+  const Readings r = round_trip(
+      "0 HEAD\n0 @M1@ OBJE\n1 FILE photo.jpg\n2 FORM jpeg\n1 NOTE Wedding, 1921\n"
+      "0 @M2@ OBJE\n1 FILE old.jpg\n2 FORM jpeg\n1 _KVR_DESCRIPTION From an older export\n1 NOTE "
+      "private\n"
+      "2 _KVR_PRIVATE Y\n");
+  ASSERT_EQ(r.first.media.size(), 2u);
+  EXPECT_EQ(r.first.media[0].description, "Wedding, 1921");
+  EXPECT_EQ(r.first.media[1].description, "From an older export");
+  EXPECT_EQ(r.first.media[1].extras->record_note, "private");
+  expect_same_records(r);
+  for (bool gedcom7 : {false, true}) {
+    const std::string text = write(r.first, options(gedcom7));
+    EXPECT_NE(text.find("1 NOTE Wedding, 1921\n"), std::string::npos);
+    EXPECT_EQ(text.find("1 _KVR_DESCRIPTION"), std::string::npos);
   }
 }
 

@@ -173,14 +173,14 @@ TEST(WriterRecords, MediaObject) {
   m.extras->record_note = "private";
   m.extras->note_private = true;
   data.media.emplace_back().files = {file};  // no identifier: not a record
-  EXPECT_THAT(record_lines(data),
-              ElementsAre("0 @M1@ OBJE", "1 FILE scan.png", "2 FORM png", "3 TYPE photo",
-                          "2 TITL Wedding", "1 _KVR_DESCRIPTION On the steps",
-                          "1 _KVR_RECORD_NOTE private", "2 _KVR_PRIVATE Y"));
+  EXPECT_THAT(
+      record_lines(data),
+      ElementsAre("0 @M1@ OBJE", "1 FILE scan.png", "2 FORM png", "3 TYPE photo", "2 TITL Wedding",
+                  "1 NOTE On the steps", "1 _KVR_RECORD_NOTE private", "2 _KVR_PRIVATE Y"));
   EXPECT_THAT(record_lines(data, true),
               ElementsAre("0 @M1@ OBJE", "1 FILE scan.png", "2 FORM image/png", "3 MEDI photo",
-                          "2 TITL Wedding", "1 _KVR_DESCRIPTION On the steps",
-                          "1 _KVR_RECORD_NOTE private", "2 _KVR_PRIVATE Y"));
+                          "2 TITL Wedding", "1 NOTE On the steps", "1 _KVR_RECORD_NOTE private",
+                          "2 _KVR_PRIVATE Y"));
 }
 
 struct FormCase {
