@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -61,6 +62,22 @@ OptionalText first_pointer(LineRef record, std::string_view tag) {
   return detail::pointer_of(*line);
 }
 
+// A record's fields hold the first line of each of `tags`; the later ones (a second
+// repository of a source, a second telephone number) are kept as they stand.
+void keep_later_lines(LineRef record, std::initializer_list<std::string_view> tags,
+                      ExchangeExtras& extras) {
+  const std::span<const std::string_view> list(tags.begin(), tags.size());
+  std::vector<std::string_view> seen;
+  for (LineRef line : record.children()) {
+    if (!detail::tag_in(list, line.tag())) continue;
+    if (std::find(seen.begin(), seen.end(), line.tag()) == seen.end()) {
+      seen.push_back(line.tag());
+    } else {
+      extras.unknown.push_back(line.to_node());
+    }
+  }
+}
+
 void fill_family(LineRef record, FamRecord& family) {
   family.xref = xref_of(record.xref());
   ExchangeExtras extras;
@@ -92,7 +109,6 @@ void fill_source(LineRef record, SourRecord& source) {
   source.xref = xref_of(record.xref());
   ExchangeExtras extras;
   detail::fill_extras(record, kSourceKnown, extras);
-  source.extras = std::move(extras);
   source.title = first_text(record, "TITL");
   source.author = first_text(record, "AUTH");
   source.publication = first_text(record, "PUBL");
@@ -101,8 +117,10 @@ void fill_source(LineRef record, SourRecord& source) {
     if (repository->value()) source.repository = detail::pointer_of(*repository);
     source.call_number = first_text(*repository, "CALN");
   }
+  keep_later_lines(record, {"REPO"}, extras);
   source.notes = note_texts(record);
   source.media = detail::media_lines(record);
+  source.extras = std::move(extras);
 }
 
 void fill_repository(LineRef record, RepoRecord& repository) {
@@ -114,6 +132,7 @@ void fill_repository(LineRef record, RepoRecord& repository) {
     auto& note = extras.record_note;
     note = note ? *note + "\n\n" + text : text.str();
   }
+  keep_later_lines(record, {"ADDR", "PHON", "EMAIL"}, extras);
   repository.extras = std::move(extras);
   repository.name = first_text(record, "NAME");
   repository.address = first_text(record, "ADDR");
@@ -202,6 +221,20 @@ std::optional<std::uint32_t> inline_record_notes(LineTree& tree, const SharedNot
   return std::nullopt;
 }
 
+// The lines of a note record beside its text; the list of them is made at the first note
+// record that has some.
+void add_note_lines(LineRef record, GedcomData& data) {
+  std::vector<Node> lines;
+  for (LineRef line : record.children()) {
+    if (line.tag() != "CONT" && line.tag() != "CONC" && line.tag() != "CHAN") {
+      lines.push_back(line.to_node());
+    }
+  }
+  if (lines.empty() && data.note_lines.empty()) return;
+  data.note_lines.resize(data.notes.size() - 1);
+  data.note_lines.push_back(std::move(lines));
+}
+
 void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
   const std::string_view tag = record.tag();
   if (tag == "INDI") {
@@ -217,6 +250,7 @@ void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& d
   } else if (tag == "NOTE" || tag == "SNOTE") {
     if (auto text = record.text_value()) {
       data.notes.emplace_back(xref_of(record.xref()), text->view());
+      add_note_lines(record, data);
     }
   } else if (tag == "_KVR_CITATION") {
     auto citations = detail::citations_of(record);
@@ -259,7 +293,10 @@ void reserve_records(const RecordCounts& counts, GedcomData& data) {
 std::vector<Node> header_extensions(const Node& header) {
   std::vector<Node> lines;
   for (const Node& line : header.children) {
-    if (line.tag.starts_with('_') || line.tag == "SCHMA") lines.push_back(line);
+    // The header's place form tells other programs how to split place names.
+    if (line.tag.starts_with('_') || line.tag == "SCHMA" || line.tag == "PLAC") {
+      lines.push_back(line);
+    }
   }
   return lines;
 }

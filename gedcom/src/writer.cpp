@@ -82,8 +82,13 @@ void write_header(Writer& w, const GedcomData& data, const WriteOptions& options
     write_line(w, 1, "CHAR", "UTF-8");
   }
   writer_steps::write_pointer(w, 1, "SUBM", submitter);
+  // The place form goes out once: without it other programs make every place name one flat
+  // place.
+  bool place_form = false;
   for (const Node& extension : data.header_extensions) {
-    if (extension.tag.starts_with('_')) write_node(w, 1, extension);
+    const bool first_form = extension.tag == "PLAC" && !place_form;
+    if (extension.tag.starts_with('_') || first_form) write_node(w, 1, extension);
+    place_form = place_form || first_form;
   }
   if (w.gedcom7) write_schema(w, data.header_extensions);
 }
@@ -134,7 +139,13 @@ void write_records(Writer& w, const GedcomData& data) {
     write_line(w, 0, "_KVR_CITATION");
     write_citation(w, 1, {citation});
   }
-  for (const auto& [xref, text] : data.notes) writer_steps::write_note_record(w, xref, text);
+  for (std::size_t i = 0; i < data.notes.size(); ++i) {
+    const auto& [xref, text] = data.notes[i];
+    writer_steps::write_note_record(w, xref, text);
+    if (i < data.note_lines.size()) {
+      for (const Node& line : data.note_lines[i]) write_node(w, 1, line);
+    }
+  }
   for (const GMedia& media : data.media) writer_steps::write_media_record(w, media);
   for (const IndiRecord& person : data.individuals) writer_steps::write_individual(w, person);
   for (const FamRecord& family : data.families) writer_steps::write_family(w, family);

@@ -53,6 +53,13 @@ std::vector<GMedia> media_of(const GedcomData& data) {
   return media;
 }
 
+// The kept header lines but the extension list a 7.0 file declares.
+std::vector<Node> header_lines(const GedcomData& data) {
+  std::vector<Node> lines = data.header_extensions;
+  std::erase_if(lines, [](const Node& line) { return line.tag == "SCHMA"; });
+  return lines;
+}
+
 // Every reading has the same records as the first, warnings aside.
 void expect_same_records(const Readings& r) {
   for (const GedcomData* again : {&r.gedcom5, &r.gedcom7}) {
@@ -62,6 +69,8 @@ void expect_same_records(const Readings& r) {
     EXPECT_EQ(again->sources, r.first.sources);
     EXPECT_EQ(again->repositories, r.first.repositories);
     EXPECT_EQ(again->notes, r.first.notes);
+    EXPECT_EQ(again->note_lines, r.first.note_lines);
+    EXPECT_EQ(header_lines(*again), header_lines(r.first));
     EXPECT_EQ(media_of(*again), media_of(r.first));
     EXPECT_EQ(again->unknown_records, r.first.unknown_records);
   }
@@ -211,6 +220,39 @@ TEST(Fidelity, MediaDescriptionIsTheFirstNote) {
     const std::string text = write(r.first, options(gedcom7));
     EXPECT_NE(text.find("1 NOTE Wedding, 1921\n"), std::string::npos);
     EXPECT_EQ(text.find("1 _KVR_DESCRIPTION"), std::string::npos);
+  }
+}
+
+TEST(Fidelity, StructuresBeyondTheFirst) {
+  const Readings r = round_trip(
+      "0 HEAD\n1 PLAC\n2 FORM City, County, State, Country\n"
+      "0 @S1@ SOUR\n1 TITL Census\n1 REPO @R1@\n2 CALN A-1\n1 REPO @R2@\n2 CALN B-2\n"
+      "0 @R1@ REPO\n1 NAME Archive\n1 PHON 555-1\n1 PHON 555-2\n1 EMAIL a@b.org\n"
+      "1 EMAIL c@d.org\n1 ADDR 1 Road\n1 ADDR 2 Lane\n0 @R2@ REPO\n1 NAME Library\n"
+      "0 @N1@ NOTE A shared note\n1 SOUR @S1@\n2 PAGE 7\n0 @N2@ NOTE Another\n"
+      "0 @I1@ INDI\n1 NOTE @N1@\n1 NOTE @N2@\n");
+  const SourRecord& source = r.first.sources.at(0);
+  EXPECT_EQ(source.repository, "R1");
+  EXPECT_EQ(source.call_number, "A-1");
+  ASSERT_EQ(source.extras->unknown.size(), 1u);
+  EXPECT_EQ(source.extras->unknown[0].value, "@R2@");
+  EXPECT_EQ(source.extras->unknown[0].children.at(0).value, "B-2");
+  const RepoRecord& archive = r.first.repositories.at(0);
+  EXPECT_EQ(archive.phone, "555-1");
+  ASSERT_EQ(archive.extras->unknown.size(), 3u);
+  EXPECT_EQ(archive.extras->unknown[0].value, "555-2");
+  EXPECT_EQ(archive.extras->unknown[2].value, "2 Lane");
+  ASSERT_EQ(r.first.note_lines.size(), 2u);
+  EXPECT_EQ(r.first.note_lines[0].at(0).tag, "SOUR");
+  EXPECT_TRUE(r.first.note_lines[1].empty());
+  ASSERT_EQ(r.first.header_extensions.size(), 1u);
+  EXPECT_EQ(r.first.header_extensions[0].tag, "PLAC");
+  expect_same_records(r);
+  for (bool gedcom7 : {false, true}) {
+    const std::string text = write(r.first, options(gedcom7));
+    const std::size_t form = text.find("1 PLAC\n2 FORM City, County, State, Country\n");
+    EXPECT_LT(form, text.find("0 @U"));
+    EXPECT_EQ(text.find("1 PLAC", form + 1), std::string::npos);
   }
 }
 

@@ -111,8 +111,10 @@ TEST(Sources, FieldsAndKeptLines) {
   EXPECT_EQ(s.call_number, "12/3");
   EXPECT_EQ(s.notes, (std::vector<Text>{"n1", "n2"}));
   EXPECT_EQ(s.media.at(0).xref, "M1");
+  // A second repository is kept as it stands, after the lines no field holds.
   EXPECT_EQ(s.extras->unknown, (std::vector<Node>{line(1, "ABBR", "PR"),
-                                                  line(1, "DATA", {}, {line(2, "EVEN", "BIRT")})}));
+                                                  line(1, "DATA", {}, {line(2, "EVEN", "BIRT")}),
+                                                  line(1, "REPO", "@R2@")}));
   ASSERT_EQ(s.extras->nested_unknown.size(), 1u);
   EXPECT_EQ(s.extras->nested_unknown[0].children, std::vector<Node>{line(2, "_X", "y")});
   EXPECT_FALSE(read("0 @S2@ SOUR\n1 REPO\n2 CALN 1\n").sources.at(0).repository);

@@ -72,7 +72,8 @@ std::string data_difference(const GedcomData& a, const GedcomData& b) {
         first_difference("families", a.families, b.families),
         first_difference("sources", a.sources, b.sources),
         first_difference("repositories", a.repositories, b.repositories),
-        first_difference("notes", a.notes, b.notes)}) {
+        first_difference("notes", a.notes, b.notes),
+        first_difference("note_lines", a.note_lines, b.note_lines)}) {
     if (!at.empty()) return at;
   }
   return "other lists";
@@ -96,8 +97,31 @@ void join_conc(Node& node) {
   node.children = std::move(kept);
 }
 
+// A shared note's text put in place of its pointer holds line breaks; written, they become
+// CONT lines, which is how the line reads back.
+void split_line_breaks(Node& node) {
+  if (!node.value || node.value->find('\n') == std::string::npos) return;
+  std::vector<Node> lines;
+  const std::string text = *node.value;
+  std::size_t start = text.find('\n');
+  node.value = text.substr(0, start);
+  if (node.value->empty()) node.value.reset();
+  while (start != std::string::npos) {
+    const std::size_t end = text.find('\n', start + 1);
+    std::string piece = text.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+    lines.push_back(Node{.level = 0,
+                         .xref = {},
+                         .tag = "CONT",
+                         .value = piece.empty() ? std::nullopt : std::optional(piece),
+                         .children = {}});
+    start = end;
+  }
+  node.children.insert(node.children.begin(), lines.begin(), lines.end());
+}
+
 void flatten_levels(Node& node, bool join) {
   node.level = 0;
+  split_line_breaks(node);
   if (join) join_conc(node);
   for (Node& child : node.children) flatten_levels(child, join);
 }
@@ -236,6 +260,12 @@ void normalize(GedcomData& data, bool gedcom7) {
     flatten_levels(r, gedcom7);
   }
   for (Node& n : data.header_extensions) flatten_levels(n, gedcom7);
+  for (std::vector<Node>& lines : data.note_lines) {
+    for (Node& n : lines) {
+      drop_dangling_pointers(n, records);
+      flatten_levels(n, gedcom7);
+    }
+  }
   // A media object left as a pointer reads back with the description flag of every object.
   for_each_extras(
       data, [&](ExchangeExtras& extras) { normalize_kept(extras, records, gedcom7); },
