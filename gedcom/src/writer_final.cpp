@@ -56,6 +56,13 @@ std::optional<PlainLine> plain_line(std::string_view line) {
   return out;
 }
 
+// GEDCOM 7.0's pointer to nothing, which stands where a structure needs a pointer but has no
+// record to point to (a FAMC with its PEDI, a SOUR with its PAGE): it leads nowhere by intent.
+std::unordered_set<std::string> void_pointer(const Writer& w) {
+  if (!w.gedcom7) return {};
+  return {"@VOID@"};
+}
+
 struct Record {
   std::size_t begin = 0;  // offsets in the first text
   std::size_t end = 0;
@@ -127,7 +134,7 @@ void final_pass_on_tree(Writer& w) {
       }
     }
   }
-  std::unordered_set<std::string> xrefs;
+  std::unordered_set<std::string> xrefs = void_pointer(w);
   for (const Node& record : parsed->records) {
     if (record.xref) xrefs.insert(*record.xref);
   }
@@ -146,7 +153,7 @@ void final_pass_on_tree(Writer& w) {
 // lines are not all in the plain form or one of its pointers leads nowhere; the result is the
 // same as that of the whole tree.
 void final_pass(Writer& w) {
-  std::unordered_set<std::string> xrefs;
+  std::unordered_set<std::string> xrefs = void_pointer(w);
   const auto records = records_of(w.out, xrefs);
   if (!records) return final_pass_on_tree(w);
   Writer fresh{.out = {}, .gedcom7 = w.gedcom7};

@@ -256,5 +256,20 @@ TEST(Fidelity, StructuresBeyondTheFirst) {
   }
 }
 
+TEST(Fidelity, VoidPointersKeepTheirLinesIn7) {
+  const std::string file =
+      "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME Ann //\n1 FAMC @VOID@\n2 PEDI ADOPTED\n"
+      "1 BIRT\n2 SOUR @VOID@\n3 PAGE Entry 12\n";
+  const GedcomData first = read_file(file);
+  const GedcomData again = read_file(write(first, options(true)));
+  ASSERT_EQ(again.individuals.size(), 1u);
+  EXPECT_EQ(again.individuals[0], first.individuals[0]);
+  const std::string text = write(first, options(true));
+  EXPECT_NE(text.find("1 FAMC @VOID@\n2 PEDI ADOPTED\n"), std::string::npos);
+  EXPECT_NE(text.find("2 SOUR @VOID@\n3 PAGE Entry 12\n"), std::string::npos);
+  // GEDCOM 5.5.1 has no such pointer: the lines go as every pointer to no record does.
+  EXPECT_EQ(write(first, options(false)).find("@VOID@"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kvr_gedcom

@@ -473,7 +473,9 @@ std::string read_back_and_rewritten(const std::string& text, bool gedcom7) {
   auto parsed = parse(text, true);
   if (!parsed) return "does not parse";
   SharedNoteLinks notes;
+  // GEDCOM 7.0's pointer to nothing leads nowhere on purpose.
   std::unordered_set<std::string> xrefs;
+  if (gedcom7) xrefs.insert("@VOID@");
   for (const Node& record : parsed->records) {
     if (record.xref) xrefs.insert(*record.xref);
     if ((record.tag == "NOTE" || record.tag == "SNOTE") && record.xref && record.text_value()) {
