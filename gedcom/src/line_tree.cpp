@@ -94,6 +94,9 @@ std::optional<Line> split_line(std::string_view line, bool keep_whitespace) {
 // LineRef
 
 OptionalText LineRef::text_value() const {
+  if (const Text* shared = tree_->at(index_).shared_text; shared && !has_continuation()) {
+    return *shared;
+  }
   std::string joined;
   const std::string_view text = text_view(joined);
   if (text.empty()) return std::nullopt;
@@ -102,15 +105,20 @@ OptionalText LineRef::text_value() const {
 
 Text LineRef::share(std::string_view text) const { return tree_->pool().make(text); }
 
-std::string_view LineRef::text_view(std::string& buffer) const {
+bool LineRef::has_continuation() const {
   for (LineRef child : children()) {
-    if (child.tag() == "CONC" || child.tag() == "CONT") {
-      buffer = joined_text(
-                   value(), children(), [](LineRef line) { return line.tag(); },
-                   [](LineRef line) { return line.value(); })
-                   .value_or("");
-      return buffer;
-    }
+    if (child.tag() == "CONC" || child.tag() == "CONT") return true;
+  }
+  return false;
+}
+
+std::string_view LineRef::text_view(std::string& buffer) const {
+  if (has_continuation()) {
+    buffer = joined_text(
+                 value(), children(), [](LineRef line) { return line.tag(); },
+                 [](LineRef line) { return line.value(); })
+                 .value_or("");
+    return buffer;
   }
   std::string_view own = value().value_or(std::string_view());
   if (own.starts_with("@@")) own.remove_prefix(1);

@@ -44,6 +44,9 @@ struct Line {
   std::uint32_t end = 0;  // one past the last line below this one
   // The value as written, before white space was trimmed from it; empty without one.
   std::string_view untrimmed = {};
+  // The shared note whose text stands in the value, in place of a pointer to it: the text of
+  // the line is that note's block, not a copy.
+  const Text* shared_text = nullptr;
 };
 
 class LineTree;
@@ -59,6 +62,8 @@ class LineRef {
   const std::optional<std::string_view>& value() const;
   std::uint32_t index() const { return index_; }
   bool has_children() const;
+  // Whether a CONC or CONT line stands below it.
+  bool has_continuation() const;
 
   class Iterator {
    public:

@@ -141,19 +141,18 @@ void fill_repository(LineRef record, RepoRecord& repository) {
 }
 
 // The shared-note text copied into records while one file is read. Each pointer to a shared
-// note gets a copy of its own, so a small file that points to one long note from many lines
-// would ask for far more memory than any machine has. Real files point to a note a few times;
-// an allowance of 64 MiB plus 32 copies of every shared text lies far beyond them, yet holds
-// the copies a hostile file asks for to a small multiple of its size.
+// note gets the note's text, and the import writes an individual's own pointers as note rows
+// of their own, so a small file that points to one long note from many lines would ask for
+// far more than any machine has. Counted in full, real files stay far below 64 MiB plus 16
+// times their size (a 1.3 MB file whose 5 KB note serves 13,400 events asks for 67 MB), while
+// a hostile file is held to a small multiple of its size.
 class NoteBudget {
  public:
   static constexpr std::uint64_t kFloor = std::uint64_t{64} << 20;
-  static constexpr std::uint64_t kCopies = 32;
+  static constexpr std::uint64_t kPerFileByte = 16;
 
-  explicit NoteBudget(const SharedNoteMap& notes) : left_(kFloor) {
-    for (const auto& [xref, note] : notes) left_ += kCopies * note.text.size();
-  }
-  static NoteBudget unlimited() { return NoteBudget(UINT64_MAX); }
+  explicit NoteBudget(std::uint64_t file_size) : left_(kFloor + kPerFileByte * file_size) {}
+  static NoteBudget unlimited() { return NoteBudget(UINT64_MAX / kPerFileByte); }
 
   // Takes one more copy of `bytes`; false once the copies pass the allowance.
   bool spend(std::size_t bytes) {
@@ -163,10 +162,18 @@ class NoteBudget {
   }
 
  private:
-  explicit NoteBudget(std::uint64_t left) : left_(left) {}
-
   std::uint64_t left_;
 };
+
+// The size of the lines of a parsed record as a file holds them, for the allowance of a file
+// that comes as records.
+std::uint64_t written_size(const Node& node) {
+  std::uint64_t size = std::to_string(node.level).size() + node.tag.size() + 2;
+  if (node.xref) size += node.xref->size() + 1;
+  if (node.value) size += node.value->size() + 1;
+  for (const Node& child : node.children) size += written_size(child);
+  return size;
+}
 
 GedcomError notes_referenced_too_often(std::uint64_t line) {
   return GedcomError::parse(
@@ -187,11 +194,12 @@ std::optional<std::uint32_t> inline_notes_below(LineTree& tree, std::uint32_t no
     if ((line.tag != "NOTE" && line.tag != "SNOTE") || !detail::is_pointer(line.value)) continue;
     auto shared = notes.find(detail::strip_at(*line.value));
     if (shared == notes.end()) continue;
-    const std::string& text = shared->second.text;
+    const Text& text = shared->second.text;
     if (!budget.spend(text.size())) return index;
     line.tag = "NOTE";
     // Escaped again, so that a shared text beginning with "@" stays text.
-    line.value = text.starts_with('@') ? tree.own("@" + text) : std::string_view(text);
+    line.value = text.starts_with('@') ? tree.own("@" + text.str()) : text.view();
+    line.shared_text = &text;
     if (shared->second.is_private && !marked_private(LineRef(tree, index))) {
       tree.append_child(index, Line{line.level + 1, std::nullopt, "_KVR_PRIVATE", "Y", 0});
     }
@@ -208,10 +216,15 @@ std::optional<std::uint32_t> inline_record_notes(LineTree& tree, const SharedNot
   std::vector<std::uint32_t> others;
   for (LineRef child : record.children()) {
     Line& line = tree.at(child.index());
-    if (line.tag == "SNOTE") {
-      line.tag = "NOTE";
-    } else if (line.tag != "NOTE" && !shared_notes.empty()) {
-      others.push_back(child.index());
+    if (line.tag == "SNOTE") line.tag = "NOTE";
+    if (line.tag != "NOTE") {
+      if (!shared_notes.empty()) others.push_back(child.index());
+    } else if (detail::is_pointer(line.value)) {
+      // The pointer stays, and the import makes a note row of the shared text.
+      auto shared = shared_notes.find(detail::strip_at(*line.value));
+      if (shared != shared_notes.end() && !budget.spend(shared->second.text.size())) {
+        return child.index();
+      }
     }
   }
   // From the last line: inlining below one line moves the lines after it.
@@ -267,7 +280,7 @@ bool is_shared_note(LineRef record) {
 
 void add_shared_note(LineRef record, SharedNoteMap& notes) {
   if (auto text = record.text_value()) {
-    notes[std::string(detail::strip_at(*record.xref()))] = {text->str(), marked_private(record)};
+    notes[std::string(detail::strip_at(*record.xref()))] = {*text, marked_private(record)};
   }
 }
 
@@ -318,7 +331,9 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
     }
   }
   reserve_records(counts, data);
-  NoteBudget budget(shared_notes);
+  std::uint64_t file_size = written_size(header);
+  for (const Node& record : records) file_size += written_size(record);
+  NoteBudget budget(file_size);
   LineTree::from_node(header, tree);
   std::uint64_t record_line = 1 + tree.size();
   for (Record& record : records) {
@@ -388,7 +403,7 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
 
   GedcomData data;
   reserve_records(counts, data);
-  NoteBudget budget(shared_notes);
+  NoteBudget budget(text.size());
   std::optional<GedcomError> over_budget;
   RecordScanner second(text, keep_whitespace);
   while (second.next(tree)) {
