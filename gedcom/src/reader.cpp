@@ -15,6 +15,7 @@
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
+#include "structure_check.hpp"
 
 namespace kvr_gedcom {
 
@@ -424,18 +425,36 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
   return data;
 }
 
-std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
-  auto with_warning = [](std::expected<GedcomData, GedcomError> data,
-                         std::optional<std::string> warning) {
-    if (data && warning) data->warnings.insert(data->warnings.begin(), std::move(*warning));
-    return data;
+namespace {
+
+// The records of a decoded text with the warnings of its reading: the character set, the
+// structure of the lines, then the ancestry of the people.
+std::expected<GedcomData, GedcomError> read_with_warnings(std::string_view text,
+                                                          bool keep_whitespace,
+                                                          std::optional<std::string> charset) {
+  auto data = read_records(text, keep_whitespace);
+  if (!data) return data;
+  std::vector<std::string> warnings;
+  if (charset) warnings.push_back(std::move(*charset));
+  auto append = [&](std::vector<std::string> more) {
+    std::move(more.begin(), more.end(), std::back_inserter(warnings));
   };
+  append(detail::structure_warnings(text));
+  append(detail::ancestry_warnings(*data));
+  append(std::move(data->warnings));
+  data->warnings = std::move(warnings);
+  return data;
+}
+
+}  // namespace
+
+std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
   if (decodes_unchanged(bytes)) {
-    return with_warning(read_records(bytes, keep_whitespace), charset_warning(bytes));
+    return read_with_warnings(bytes, keep_whitespace, charset_warning(bytes));
   }
   auto decoded = decode_text(bytes);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  return with_warning(read_records(decoded->text, keep_whitespace), std::move(decoded->warning));
+  return read_with_warnings(decoded->text, keep_whitespace, std::move(decoded->warning));
 }
 
 }  // namespace kvr_gedcom

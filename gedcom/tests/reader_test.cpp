@@ -49,6 +49,8 @@ TEST(ReadRecords, SameRecordsAsTheLinesForEveryFile) {
     auto from_text = read_records(*text, false);
     ASSERT_EQ(from_bytes.has_value(), from_text.has_value()) << entry.path();
     if (from_text) {
+      // Reading the bytes adds the warnings of the import.
+      from_bytes->warnings.clear();
       EXPECT_TRUE(*from_bytes == *from_text) << entry.path();
     }
     ++files;
