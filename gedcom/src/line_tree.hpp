@@ -244,6 +244,9 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
   open_levels_.push_back(0);
   pending_.reset();
   std::size_t last_depth = 0;
+  // The last line that is no continuation line, which a CONC or CONT line continues.
+  std::size_t owner_depth = 0;
+  std::uint64_t owner_level = 0;
   while (kept || check_every_line_ ? read_line(line, kept) : read_level_zero(line)) {
     const std::uint64_t level = line.level;
     if (level == 0) {
@@ -263,8 +266,19 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
           fmt::format("line {}: level-{} line too deep", cursor_.number(), level));
       return false;
     }
-    // The record's first line has level 0, so this stops at it at the latest.
-    while (open_levels_.back() >= level) open_levels_.pop_back();
+    const bool piece = line.tag == "CONC" || line.tag == "CONT";
+    if (piece && level == owner_level && owner_depth > 0) {
+      // Some programs write continuation lines at the level of the line they continue; read
+      // as siblings they would cut the text and make facts of its pieces.
+      open_levels_.resize(owner_depth + 1);
+    } else {
+      // The record's first line has level 0, so this stops at it at the latest.
+      while (open_levels_.back() >= level) open_levels_.pop_back();
+    }
+    if (!piece) {
+      owner_depth = open_levels_.size();
+      owner_level = level;
+    }
     if (kept) {
       const std::size_t depth = open_levels_.size();
       if (line.tag == "CONC") keep_joint_blanks(tree, depth, last_depth, line);

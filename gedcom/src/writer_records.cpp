@@ -128,7 +128,13 @@ void write_pointer(Writer& w, std::uint64_t level, std::string_view tag, std::st
 
 void write_media_pointers(Writer& w, std::uint64_t level, const std::vector<GMedia>& media) {
   for (const GMedia& object : media) {
-    if (object.xref) write_pointer(w, level, "OBJE", *object.xref);
+    if (!object.xref) continue;
+    write_pointer(w, level, "OBJE", *object.xref);
+    // The pointer's own lines (a primary-photo mark, a crop); a media object described in
+    // place has given its lines to the record it became.
+    if (object.files.empty() && object.extras.has_value()) {
+      write_extras(w, level + 1, object.extras, false, object.extras->identities);
+    }
   }
 }
 

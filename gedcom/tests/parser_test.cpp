@@ -160,7 +160,9 @@ TEST(TextValue, ConcJointsKeepTheirBlanks) {
       {"blank after the joint", "0 @N1@ NOTE based\n1 CONC  on racial  \n", "based on racial"},
       {"blanks on both sides", "0 @N1@ NOTE word \n1 CONC  more\n", "word  more"},
       {"after a cont line", "0 @N1@ NOTE a\n1 CONT b \n1 CONC c \n1 CONC d\n", "a\nb c d"},
-      {"a line that is no piece", "0 @N1@ NOTE a \n1 SOUR @S1@ \n1 CONC b\n", "ab"},
+      {"a line that is no piece", "0 @N1@ NOTE a \n1 SOUR @S1@\n2 PAGE 3 \n1 CONC b\n", "ab"},
+      {"continuation lines at the level of their line",
+       "0 @I1@ INDI\n1 NOTE a \n1 CONC b\n1 CONT c\n1 BIRT\n", ""},
       {"deeper lines", "0 @I1@ INDI\n1 BIRT\n2 NOTE x \n3 CONC  y\n", ""},
   };
   for (const Case& c : cases) {
@@ -169,7 +171,10 @@ TEST(TextValue, ConcJointsKeepTheirBlanks) {
       auto parsed = parse("0 HEAD\n" + c.record, keep);
       ASSERT_TRUE(parsed);
       const Node& record = parsed->records[0];
-      if (c.text.empty()) {
+      if (c.text.empty() && record.children.size() == 2) {
+        EXPECT_EQ(record.children[0].text_value(), keep ? "a b\nc" : "a b\nc");
+        EXPECT_EQ(record.children[1].tag, "BIRT");
+      } else if (c.text.empty()) {
         EXPECT_EQ(record.children[0].children[0].text_value(), "x  y");
       } else if (!keep) {
         EXPECT_EQ(record.text_value(), c.text);
