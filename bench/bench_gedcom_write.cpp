@@ -66,8 +66,8 @@ GedcomData generated_tree(std::size_t people) {
   return data;
 }
 
-void BM_WriteTree(benchmark::State& state) {
-  static const GedcomData data = generated_tree(100'000);
+// Writes `data` in the version of the benchmark's argument, as bytes of text per second.
+void write_throughput(benchmark::State& state, const GedcomData& data) {
   WriteOptions options;
   options.source_name = "Kivora";
   options.source_version = "0.4.2";
@@ -80,6 +80,11 @@ void BM_WriteTree(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_WriteTree(benchmark::State& state) {
+  static const GedcomData data = generated_tree(100'000);
+  write_throughput(state, data);
 }
 BENCHMARK(BM_WriteTree)->Arg(551)->Arg(7)->Unit(benchmark::kMillisecond);
 
@@ -179,18 +184,7 @@ GedcomData real_tree(std::size_t people) {
 
 void BM_WriteRealTree(benchmark::State& state) {
   static const GedcomData data = real_tree(1'000'000);
-  WriteOptions options;
-  options.source_name = "Kivora";
-  options.source_version = "0.4.2";
-  options.gedcom7 = state.range(0) == 7;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    std::string text = write(data, options);
-    bytes = text.size();
-    benchmark::DoNotOptimize(text);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  write_throughput(state, data);
 }
 BENCHMARK(BM_WriteRealTree)->Arg(551)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(2);
 
