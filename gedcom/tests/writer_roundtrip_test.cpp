@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kvr_core/date.hpp"
+#include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/charset.hpp"
 #include "kvr_gedcom/parser.hpp"
 #include "kvr_gedcom/reader.hpp"
@@ -233,13 +234,24 @@ void normalize(GedcomData& data, bool gedcom7) {
     std::erase_if(source.extras->nested_unknown,
                   [](const NestedUnknown& n) { return n.tag == "REPO" && n.occurrence > 0; });
   }
+  // A date read from every word comes back in its normalised form; any other text as it was
+  // or, in 5.5.1, as the phrase "(text)".
   auto dates = [](std::vector<GFact>& facts) {
     for (GFact& fact : facts) {
       if (!fact.date) continue;
-      const auto value = kvr_core::date::parse_date(*fact.date);
-      if (!std::holds_alternative<kvr_core::date::Phrase>(value.kind)) {
-        fact.date = value.gedcom_text(kvr_core::date::GEDCOM_MONTHS);
+      const auto reading = kvr_core::date::read_date(*fact.date);
+      if (reading.every_word) {
+        const std::string text = reading.value.gedcom_text(kvr_core::date::GEDCOM_MONTHS);
+        if (kvr_core::date::parse_date(text).sort_keys() == reading.value.sort_keys()) {
+          fact.date = text;
+          continue;
+        }
       }
+      std::string_view text = kvr_core::unicode::trim(*fact.date);
+      if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+        text = text.substr(1, text.size() - 2);
+      }
+      fact.date = text;
     }
   };
   for (IndiRecord& person : data.individuals) dates(person.facts);
