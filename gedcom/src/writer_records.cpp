@@ -38,14 +38,15 @@ std::string_view after_last(std::string_view text, char sign) {
   return at == std::string_view::npos ? text : text.substr(at + 1);
 }
 
-std::string_view sex_letter(Sex sex) {
+// GEDCOM 7.0 names a sex other than male and female "X".
+std::string_view sex_letter(Sex sex, bool gedcom7) {
   switch (sex) {
     case Sex::Male:
       return "M";
     case Sex::Female:
       return "F";
     case Sex::Other:
-      return "O";
+      return gedcom7 ? "X" : "O";
     case Sex::Unknown:
       break;
   }
@@ -149,7 +150,7 @@ void write_notes(Writer& w, std::uint64_t level, const std::vector<Text>& notes,
 void write_individual(Writer& w, const IndiRecord& person) {
   write_record_line(w, person.xref, "INDI");
   write_names(w, person.names);
-  if (const std::string_view sex = sex_letter(person.sex); !sex.empty()) {
+  if (const std::string_view sex = sex_letter(person.sex, w.gedcom7); !sex.empty()) {
     write_line(w, 1, "SEX", sex);
   }
   write_media_pointers(w, 1, person.media);

@@ -271,5 +271,14 @@ TEST(Fidelity, VoidPointersKeepTheirLinesIn7) {
   EXPECT_EQ(write(first, options(false)).find("@VOID@"), std::string::npos);
 }
 
+TEST(Fidelity, OtherSexIsXIn7) {
+  const Readings r = round_trip("0 HEAD\n0 @I1@ INDI\n1 SEX X\n0 @I2@ INDI\n1 SEX O\n");
+  EXPECT_EQ(r.first.individuals.at(0).sex, kvr_core::model::Sex::Other);
+  expect_same_records(r);
+  const std::string text = write(r.first, options(true));
+  EXPECT_NE(text.find("1 SEX X\n"), std::string::npos);
+  EXPECT_EQ(text.find("1 SEX O\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kvr_gedcom

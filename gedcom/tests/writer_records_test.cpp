@@ -76,14 +76,19 @@ TEST(WriterIndividual, LinesInOrder) {
 }
 
 TEST(WriterIndividual, SexLetters) {
-  for (const auto& [sex, expected] : std::vector<std::pair<Sex, std::vector<std::string>>>{
-           {Sex::Male, {"0 @I1@ INDI", "1 SEX M"}},
-           {Sex::Other, {"0 @I1@ INDI", "1 SEX O"}},
-           {Sex::Unknown, {"0 @I1@ INDI"}}}) {
+  struct Case {
+    Sex sex;
+    std::vector<std::string> gedcom5, gedcom7;
+  };
+  for (const Case& c :
+       std::vector<Case>{{Sex::Male, {"0 @I1@ INDI", "1 SEX M"}, {"0 @I1@ INDI", "1 SEX M"}},
+                         {Sex::Other, {"0 @I1@ INDI", "1 SEX O"}, {"0 @I1@ INDI", "1 SEX X"}},
+                         {Sex::Unknown, {"0 @I1@ INDI"}, {"0 @I1@ INDI"}}}) {
     IndiRecord p;
     p.xref = "I1";
-    p.sex = sex;
-    EXPECT_EQ(record_lines(with_person(p), true), expected);
+    p.sex = c.sex;
+    EXPECT_EQ(record_lines(with_person(p)), c.gedcom5);
+    EXPECT_EQ(record_lines(with_person(p), true), c.gedcom7);
   }
 }
 
