@@ -280,5 +280,28 @@ TEST(Fidelity, OtherSexIsXIn7) {
   EXPECT_EQ(text.find("1 SEX O\n"), std::string::npos);
 }
 
+// A 7.0 DATE's PHRASE is the date text when the DATE is empty or the phrase reads as the same
+// date; any other stays a kept line.
+TEST(Fidelity, DatePhrasesOf7) {
+  const GedcomData data = read_file(
+      "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 BIRT\n2 DATE\n3 PHRASE Spring 1850\n"
+      "1 CHR\n2 DATE 12 MAR 1843\n3 PHRASE 12 March 1843\n1 DEAT\n2 DATE FROM 1701 TO 1800\n"
+      "3 PHRASE 18th century\n");
+  const auto& facts = data.individuals.at(0).facts;
+  ASSERT_EQ(facts.size(), 3u);
+  EXPECT_EQ(facts[0].date, "Spring 1850");
+  EXPECT_TRUE(facts[0].extras->nested_unknown.empty());
+  EXPECT_EQ(facts[1].date, "12 March 1843");
+  EXPECT_TRUE(facts[1].extras->nested_unknown.empty());
+  EXPECT_EQ(facts[2].date, "FROM 1701 TO 1800");
+  ASSERT_EQ(facts[2].extras->nested_unknown.size(), 1u);
+  EXPECT_EQ(facts[2].extras->nested_unknown[0].children.at(0).value, "18th century");
+  // Written again, the phrase date is 5.5.1's phrase and the normalised date its form.
+  const std::string text = write(data, options(false));
+  EXPECT_NE(text.find("2 DATE (Spring 1850)\n"), std::string::npos);
+  EXPECT_NE(text.find("2 DATE 12 MAR 1843\n"), std::string::npos);
+  EXPECT_NE(text.find("2 DATE FROM 1701 TO 1800\n3 PHRASE 18th century\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kvr_gedcom
