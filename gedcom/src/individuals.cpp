@@ -113,6 +113,28 @@ std::optional<std::uint32_t> read_spouse_order(LineRef fams) {
   return number;
 }
 
+// The PEDI text of a FAMC line. GEDCOM 7.0 writes a pedigree outside its enumeration as OTHER
+// with the words in a PHRASE: those words are the pedigree, and their line is no longer kept.
+OptionalText pedigree(LineRef famc, std::uint64_t occurrence, ExchangeExtras& extras) {
+  auto pedi = first_child(famc, "PEDI");
+  if (!pedi) return std::nullopt;
+  OptionalText text = pedi->text_value();
+  auto phrase = first_child(*pedi, "PHRASE");
+  if (!text || *text != "OTHER" || !phrase || !phrase->text_value()) return text;
+  for (auto entry = extras.nested_unknown.begin(); entry != extras.nested_unknown.end(); ++entry) {
+    if (entry->tag != "FAMC" || entry->occurrence != occurrence) continue;
+    for (auto inner = entry->nested.begin(); inner != entry->nested.end(); ++inner) {
+      if (inner->tag != "PEDI") continue;
+      std::erase_if(inner->children, [](const Node& child) { return child.tag == "PHRASE"; });
+      if (inner->children.empty() && inner->nested.empty()) entry->nested.erase(inner);
+      break;
+    }
+    if (entry->children.empty() && entry->nested.empty()) extras.nested_unknown.erase(entry);
+    break;
+  }
+  return phrase->text_value();
+}
+
 void fill_identifier(LineRef line, GFact& fact) {
   fact.tag = line.tag();
   fact.value = line.text_value();
@@ -140,6 +162,7 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
   // Null until the first custom fact, when it becomes an array: most people have none.
   nlohmann::ordered_json custom;
   bool sex_seen = false;
+  std::uint64_t famc_count = 0;
   std::size_t note_position = 0;
   std::vector<std::optional<std::uint32_t>> spouse_order;
   for (LineRef line : record.children()) {
@@ -150,7 +173,7 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
     } else if (tag == "NAME") {
       person.names.push_back(read_name(line, person.names.empty()));
     } else if (tag == "FAMC") {
-      person.famc.push_back({pointer_of(line), first_text(line, "PEDI")});
+      person.famc.push_back({pointer_of(line), pedigree(line, famc_count++, extras)});
     } else if (tag == "FAMS") {
       person.fams.push_back(pointer_of(line));
       // Kept only once a line has an order, then with one entry for every FAMS line.

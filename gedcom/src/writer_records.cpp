@@ -77,6 +77,17 @@ Identities person_identities(const IndiRecord& person) {
   return identities;
 }
 
+// GEDCOM 7.0's pedigrees are an enumeration; any other is OTHER with its words in a PHRASE.
+void write_pedigree(Writer& w, std::string_view pedi) {
+  if (!w.gedcom7) return write_code(w, 2, "PEDI", pedi);
+  const std::string upper = kvr_core::unicode::to_upper(kvr_core::unicode::trim(pedi));
+  for (std::string_view value : {"BIRTH", "ADOPTED", "FOSTER", "SEALING", "OTHER"}) {
+    if (upper == value) return write_line(w, 2, "PEDI", value);
+  }
+  write_line(w, 2, "PEDI", "OTHER");
+  write_value(w, 3, "PHRASE", pedi);
+}
+
 bool flag_at(const std::vector<bool>& flags, std::size_t i) { return i < flags.size() && flags[i]; }
 
 // "@<xref>@ <TAG>"; a record without identifier gets none rather than an empty "@@".
@@ -169,7 +180,7 @@ void write_individual(Writer& w, const IndiRecord& person) {
   }
   for (const FamcLink& link : person.famc) {
     write_pointer(w, 1, "FAMC", link.family);
-    if (link.pedi) write_code(w, 2, "PEDI", *link.pedi);
+    if (link.pedi) write_pedigree(w, *link.pedi);
   }
   write_extras(w, 1, person.extras, false, person_identities(person));
 }

@@ -303,5 +303,27 @@ TEST(Fidelity, DatePhrasesOf7) {
   EXPECT_NE(text.find("2 DATE FROM 1701 TO 1800\n3 PHRASE 18th century\n"), std::string::npos);
 }
 
+// GEDCOM 7.0's pedigree is an enumeration: any other is OTHER with a PHRASE, which reads back
+// as the words.
+TEST(Fidelity, PedigreesOf7) {
+  const Readings r = round_trip(
+      "0 HEAD\n0 @I1@ INDI\n1 FAMC @F1@\n2 PEDI Birth\n1 FAMC @F2@\n2 PEDI step\n"
+      "1 FAMC @F3@\n2 PEDI OTHER\n3 PHRASE guardian\n0 @F1@ FAM\n0 @F2@ FAM\n0 @F3@ FAM\n");
+  const auto& famc = r.first.individuals.at(0).famc;
+  ASSERT_EQ(famc.size(), 3u);
+  EXPECT_EQ(famc[2].pedi, "guardian");
+  EXPECT_TRUE(r.first.individuals[0].extras->nested_unknown.empty());
+  EXPECT_EQ(r.gedcom5.individuals.at(0).famc, famc);
+  const std::string text = write(r.first, options(true));
+  EXPECT_NE(text.find("2 PEDI BIRTH\n"), std::string::npos);
+  EXPECT_NE(text.find("2 PEDI OTHER\n3 PHRASE step\n"), std::string::npos);
+  EXPECT_NE(text.find("2 PEDI OTHER\n3 PHRASE guardian\n"), std::string::npos);
+  const auto& again = r.gedcom7.individuals.at(0).famc;
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[0].pedi, "BIRTH");
+  EXPECT_EQ(again[1].pedi, "step");
+  EXPECT_EQ(again[2].pedi, "guardian");
+}
+
 }  // namespace
 }  // namespace kvr_gedcom

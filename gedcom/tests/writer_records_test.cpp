@@ -67,11 +67,13 @@ TEST(WriterIndividual, LinesInOrder) {
                           "2 _KVR_PRIVATE Y", "1 NOTE third", "1 NOTE @N1@", "2 _KVR_PRIVATE Y",
                           "1 FAMS @F1@", "1 FAMS @F2@", "2 _KVR_SPOUSE_ORDER 4294967295",
                           "1 FAMC @F3@", "2 PEDI adopted", "1 FAMC @F4@", "0 @F1@ FAM"));
-  // GEDCOM 7.0 differs only in the tag of the shared-note pointer (and the note record).
+  // GEDCOM 7.0 differs only in the tag of the shared-note pointer (and the note record) and
+  // in its enumeration of pedigrees.
   const auto seven = record_lines(data, true);
   const auto at7 = std::find(seven.begin(), seven.end(), "0 @I1@ INDI");
   std::vector<std::string> expected(first, first + 25);
   expected[16] = "1 SNOTE @N1@";
+  expected[22] = "2 PEDI ADOPTED";
   EXPECT_EQ(std::vector(at7, at7 + 25), expected);
 }
 

@@ -254,7 +254,18 @@ void normalize(GedcomData& data, bool gedcom7) {
       fact.date = text;
     }
   };
-  for (IndiRecord& person : data.individuals) dates(person.facts);
+  for (IndiRecord& person : data.individuals) {
+    dates(person.facts);
+    // 7.0 writes the pedigrees of its enumeration in capitals.
+    if (!gedcom7) continue;
+    for (FamcLink& link : person.famc) {
+      if (!link.pedi) continue;
+      const std::string upper = kvr_core::unicode::to_upper(kvr_core::unicode::trim(*link.pedi));
+      if (upper == "BIRTH" || upper == "ADOPTED" || upper == "FOSTER" || upper == "SEALING") {
+        link.pedi = upper;
+      }
+    }
+  }
   for (FamRecord& family : data.families) dates(family.facts);
   std::erase_if(data.header_extensions, [](const Node& n) { return n.tag == "SCHMA"; });
 
