@@ -396,7 +396,9 @@ bool is_numeric_token(std::string_view token) {
 }
 
 // Reads a worded point ("4 Dec 2020", "Dec. 4, 1750/51", "44 B.C.") token by token.
-void read_tokens(std::string_view text, bool era_found, DatePart& point) {
+// `every_word` becomes false when a word is passed over or a later one takes the place of an
+// earlier ("Spring 1850", "1076 or 1088").
+void read_tokens(std::string_view text, bool era_found, DatePart& point, bool& every_word) {
   // First pass: which token, if any, is the year whatever its size.
   std::size_t numeric = 0, last_numeric = npos, index = 0;
   bool has_month = false;
@@ -415,6 +417,7 @@ void read_tokens(std::string_view text, bool era_found, DatePart& point) {
   index = 0;
   for (auto token = next_word(text, pos); !token.empty(); token = next_word(text, pos), ++index) {
     if (auto month = month_number(token)) {
+      if (point.month) every_word = false;
       point.month = month;
       continue;
     }
@@ -422,24 +425,29 @@ void read_tokens(std::string_view text, bool era_found, DatePart& point) {
       std::string_view after = token.substr(slash + 1);
       auto year = parse_year_part(token.substr(0, slash));
       if (year && u::is_ascii_digits(after)) {
+        if (point.year) every_word = false;
         point.year = year;
         point.dual_year = parse_number<std::int32_t>(after, Sign::Refused);
         continue;
       }
     }
     auto number = parse_number<std::int32_t>(token);
-    if (!number) continue;
+    if (!number) {
+      every_word = false;
+      continue;
+    }
     if (index == year_token || token.size() > 2 || *number >= 32) {
+      if (point.year) every_word = false;
       point.year = number;
     } else if (!point.day && *number >= 0) {
       point.day = static_cast<std::uint8_t>(*number);  // a negative day is no day
+    } else {
+      every_word = false;
     }
   }
 }
 
-}  // namespace
-
-DatePart parse_partial(std::string_view text, Calendar calendar) {
+DatePart read_point(std::string_view text, Calendar calendar, bool& every_word) {
   DatePart point;
   point.calendar = calendar;
   std::string_view t = u::trim(text);
@@ -465,11 +473,31 @@ DatePart parse_partial(std::string_view text, Calendar calendar) {
 
   auto [rest, era] = strip_era(t);
   point.bc = era == Era::BeforeCommonEra;
-  read_tokens(separate_tokens(rest), era != Era::None, point);
+  read_tokens(separate_tokens(rest), era != Era::None, point, every_word);
   return point;
 }
 
-DateValue parse_date(std::string_view text) {
+DateValue read_date_value(std::string_view text, bool& every_word);
+
+}  // namespace
+
+DatePart parse_partial(std::string_view text, Calendar calendar) {
+  bool every_word = true;
+  return read_point(text, calendar, every_word);
+}
+
+DateValue parse_date(std::string_view text) { return read_date(text).value; }
+
+DateReading read_date(std::string_view text) {
+  bool every_word = true;
+  DateValue value = read_date_value(text, every_word);
+  const bool phrase = std::holds_alternative<Phrase>(value.kind);
+  return {std::move(value), every_word && !phrase};
+}
+
+namespace {
+
+DateValue read_date_value(std::string_view text, bool& every_word) {
   const std::string_view typed = u::trim(text);
   const std::string normalized = normalize_keywords(normalize_range_text(text));
   std::string_view t = u::trim(normalized);
@@ -493,11 +521,11 @@ DateValue parse_date(std::string_view text) {
 
   // A point may name its own calendar, as GEDCOM writes "BEF @#DJULIAN@ 1700" and the writer
   // below does; without that, such a point would read back as Gregorian.
-  auto point = [calendar](std::string_view s) {
+  auto point = [calendar, &every_word](std::string_view s) {
     Calendar own = calendar;
     s = u::trim(s);
     read_escape(s, own);
-    return parse_partial(s, own);
+    return read_point(s, own, every_word);
   };
   auto after = [&t](std::string_view keyword) { return t.substr(keyword.size()); };
   // "BET" without "AND" is read as a plain point, the stray keyword being ignored.
@@ -539,6 +567,8 @@ DateValue parse_date(std::string_view text) {
   }
   return value;
 }
+
+}  // namespace
 
 // --- Writing -------------------------------------------------------------------------------
 

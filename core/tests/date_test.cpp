@@ -453,4 +453,24 @@ TEST(DateReading, ReadsYearsAndMonthNames) {
   for (auto [word, month] : months) EXPECT_EQ(month_number(word), month) << word;
 }
 
+// Whether every word of a text went into its value: a word passed over or one put in the
+// place of an earlier makes the value only a part of what the text says.
+TEST(ReadDate, TellsWhetherEveryWordWasRead) {
+  const std::pair<const char*, bool> cases[] = {
+      {"12 MAR 1843", true},       {"abt. 1850", true},
+      {"bet 1840 and 1845", true}, {"11 FEB 1731/32", true},
+      {"2/7/1850", true},          {"1850-03-12", true},
+      {"44 B.C.", true},           {"INT 1843 (census)", true},
+      {"Spring 1850", false},      {"1076 or 1088", false},
+      {"7 Feb 1425-1426", false},  {"CLEARED 11/88", false},
+      {"21 NOV 1952 IF", false},   {"(in the spring)", false},
+      {"Jan Feb 1850", false},     {"@#DHEBREW@ 2 TVT 5758", false},
+  };
+  for (const auto& [text, every_word] : cases) {
+    const DateReading reading = read_date(text);
+    EXPECT_EQ(reading.every_word, every_word) << text;
+    EXPECT_EQ(reading.value, parse_date(text)) << text;
+  }
+}
+
 }  // namespace

@@ -1,7 +1,13 @@
 #include "kvr_gedcom/charset.hpp"
 
+#include <fmt/format.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "kvr_core/unicode.hpp"
 #include "lines.hpp"
@@ -14,14 +20,17 @@ namespace {
 
 constexpr std::size_t kHeaderScan = 4096;
 
-// ANSEL 0xA1 to 0xC8, spacing characters; 0 where the standard assigns none.
-constexpr std::array<char32_t, 0xC8 - 0xA1 + 1> kAnselSpacing = {
+// ANSEL 0xA1 to 0xCF, spacing characters; 0 where the standard assigns none. GEDCOM adds the
+// empty and black boxes (0xBE, 0xBF), its midline e and o (0xCD, 0xCE) and a second eszett
+// (0xCF) to the standard's own.
+constexpr std::array<char32_t, 0xCF - 0xA1 + 1> kAnselSpacing = {
     U'\u0141', U'\u00D8', U'\u0110', U'\u00DE', U'\u00C6', U'\u0152', U'\u02B9',  // A1-A7
     U'\u00B7', U'\u266D', U'\u00AE', U'\u00B1', U'\u01A0', U'\u01AF', U'\u02BC',  // A8-AE
     0,         U'\u02BB', U'\u0142', U'\u00F8', U'\u0111', U'\u00FE', U'\u00E6',  // AF-B5
     U'\u0153', U'\u02BA', U'\u0131', U'\u00A3', U'\u00F0', 0,         U'\u01A1',  // B6-BC
-    U'\u01B0', 0,         0,         U'\u00B0', U'\u2113', U'\u2117', U'\u00A9',  // BD-C3
-    U'\u266F', U'\u00BF', U'\u00A1', U'\u00DF', U'\u20AC',                        // C4-C8
+    U'\u01B0', U'\u25A1', U'\u25A0', U'\u00B0', U'\u2113', U'\u2117', U'\u00A9',  // BD-C3
+    U'\u266F', U'\u00BF', U'\u00A1', U'\u00DF', U'\u20AC', 0,         0,          // C4-CA
+    0,         0,         U'e',      U'o',      U'\u00DF',                        // CB-CF
 };
 
 // ANSEL 0xE0 to 0xFE, combining diacritics; 0 where the standard assigns none.
@@ -39,7 +48,7 @@ char32_t ansel_combining(unsigned char byte) {
 
 char32_t ansel_base(unsigned char byte) {
   if (byte < 0x80) return byte;
-  if (byte >= 0xA1 && byte <= 0xC8 && kAnselSpacing[byte - 0xA1] != 0) {
+  if (byte >= 0xA1 && byte <= 0xCF && kAnselSpacing[byte - 0xA1] != 0) {
     return kAnselSpacing[byte - 0xA1];
   }
   return unicode::kReplacement;
@@ -76,10 +85,10 @@ std::expected<std::string, GedcomError> decode_utf16(std::string_view bytes, boo
   return out;
 }
 
-// The character-set name of the first line within the first bytes that contains " CHAR ".
-std::string declared_charset(std::string_view bytes) {
-  const std::string head = unicode::decode_lossy(bytes.substr(0, kHeaderScan));
-  std::string name = "UTF-8";
+// The character-set name of the first line of `head` that contains " CHAR ", upper-cased;
+// empty when no line has one.
+std::string charset_name(std::string_view head) {
+  std::string name;
   bool found = false;
   detail::for_each_line(head, [&](std::string_view line) {
     if (found || line.find(" CHAR ") == std::string_view::npos) return;
@@ -89,22 +98,155 @@ std::string declared_charset(std::string_view bytes) {
   return name;
 }
 
+std::string declared_charset(std::string_view bytes) {
+  return charset_name(unicode::decode_lossy(bytes.substr(0, kHeaderScan)));
+}
+
+bool is_ascii(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+enum class Set { Utf8, Utf8Mark, Utf16Le, Utf16Be, Ansel, Windows1252, CodePage437 };
+
+std::string_view set_name(Set set) {
+  switch (set) {
+    case Set::Utf8:
+    case Set::Utf8Mark:
+      return "UTF-8";
+    case Set::Utf16Le:
+      return "UTF-16LE";
+    case Set::Utf16Be:
+      return "UTF-16BE";
+    case Set::Ansel:
+      return "ANSEL";
+    case Set::Windows1252:
+      return "Windows-1252";
+    case Set::CodePage437:
+      return "code page 437";
+  }
+  return "UTF-8";
+}
+
+// UTF-16 without a byte-order mark still begins with "0 HEAD": every other byte of it is zero.
+std::optional<Set> unmarked_utf16(std::string_view bytes) {
+  if (bytes.size() < 4) return std::nullopt;
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (at(0) != 0 && at(1) == 0 && at(2) != 0 && at(3) == 0) return Set::Utf16Le;
+  if (at(0) == 0 && at(1) != 0 && at(2) == 0 && at(3) != 0) return Set::Utf16Be;
+  return std::nullopt;
+}
+
+struct Choice {
+  Set set = Set::Utf8;
+  std::string declared;  // empty when the header names none
+};
+
+// The set a file is read in: a byte-order mark, then the zero bytes of unmarked UTF-16, then
+// the header's CHAR line. A file that declares a single-byte code page is often UTF-8 in
+// truth, so the code page is used only for bytes that are no valid UTF-8.
+Choice choose(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return {Set::Utf8Mark, declared_charset(bytes.substr(3))};
+  if (bytes.starts_with("\xFF\xFE")) return {Set::Utf16Le, ""};
+  if (bytes.starts_with("\xFE\xFF")) return {Set::Utf16Be, ""};
+  if (auto utf16 = unmarked_utf16(bytes)) return {*utf16, ""};
+  Choice choice{Set::Utf8, declared_charset(bytes)};
+  if (choice.declared == "ANSEL") {
+    choice.set = Set::Ansel;
+  } else if ((choice.declared == "ANSI" || choice.declared == "IBMPC") &&
+             !unicode::is_valid_utf8(bytes)) {
+    choice.set = choice.declared == "ANSI" ? Set::Windows1252 : Set::CodePage437;
+  }
+  return choice;
+}
+
+// Whether reading in `used` a file that declares `declared` is what the header asks; an
+// unknown or missing name asks nothing, and a file of plain ASCII is every set at once.
+bool agrees(std::string_view declared, Set used, std::string_view text) {
+  if (declared == "UTF-8" || declared == "UTF8") return used == Set::Utf8 || used == Set::Utf8Mark;
+  if (declared == "UNICODE" || declared == "UTF-16") {
+    return used == Set::Utf16Le || used == Set::Utf16Be;
+  }
+  if (declared == "ANSEL") return used == Set::Ansel || is_ascii(text);
+  if (declared == "ANSI") return used == Set::Windows1252 || is_ascii(text);
+  if (declared == "IBMPC") return used == Set::CodePage437 || is_ascii(text);
+  if (declared == "ASCII") return is_ascii(text);
+  return true;
+}
+
+std::optional<std::string> mismatch(const Choice& choice, std::string_view text) {
+  if (choice.declared.empty() || agrees(choice.declared, choice.set, text)) return std::nullopt;
+  return fmt::format(
+      "The file declares the character set {} but is written in {}; it was read "
+      "as {}.",
+      choice.declared, set_name(choice.set), set_name(choice.set));
+}
+
+// A single-byte code page through ICU's converter.
+std::string decode_code_page(std::string_view bytes, const char* converter_name) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(converter_name, &status);
+  if (U_FAILURE(status)) return unicode::decode_lossy(bytes);
+  icu::UnicodeString text(bytes.data(), static_cast<std::int32_t>(bytes.size()), converter, status);
+  ucnv_close(converter);
+  if (U_FAILURE(status)) return unicode::decode_lossy(bytes);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
 }  // namespace
 
+std::expected<DecodedText, GedcomError> decode_text(std::string_view bytes) {
+  const Choice choice = choose(bytes);
+  DecodedText decoded;
+  switch (choice.set) {
+    case Set::Utf8Mark:
+      decoded.text = unicode::decode_lossy(bytes.substr(3));
+      break;
+    case Set::Utf16Le:
+    case Set::Utf16Be: {
+      const bool marked = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+      auto text = decode_utf16(marked ? bytes.substr(2) : bytes, choice.set == Set::Utf16Be);
+      if (!text) return std::unexpected(std::move(text.error()));
+      decoded.text = std::move(*text);
+      const std::string_view head =
+          std::string_view(decoded.text).substr(0, std::min(decoded.text.size(), kHeaderScan));
+      decoded.warning = mismatch({choice.set, charset_name(head)}, decoded.text);
+      return decoded;
+    }
+    case Set::Ansel:
+      decoded.text = ansel_to_unicode(bytes);
+      break;
+    case Set::Windows1252:
+      decoded.text = decode_code_page(bytes, "windows-1252");
+      break;
+    case Set::CodePage437:
+      decoded.text = decode_code_page(bytes, "ibm-437");
+      break;
+    case Set::Utf8:
+      decoded.text = unicode::decode_lossy(bytes);
+      break;
+  }
+  decoded.warning = mismatch(choice, bytes);
+  return decoded;
+}
+
 std::expected<std::string, GedcomError> decode(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return unicode::decode_lossy(bytes.substr(3));
-  if (bytes.starts_with("\xFF\xFE")) return decode_utf16(bytes.substr(2), false);
-  if (bytes.starts_with("\xFE\xFF")) return decode_utf16(bytes.substr(2), true);
-  if (declared_charset(bytes) == "ANSEL") return ansel_to_unicode(bytes);
-  return unicode::decode_lossy(bytes);
+  auto decoded = decode_text(bytes);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  return std::move(decoded->text);
+}
+
+std::optional<std::string> charset_warning(std::string_view bytes) {
+  const Choice choice = choose(bytes);
+  return choice.set == Set::Utf8 ? mismatch(choice, bytes) : std::nullopt;
 }
 
 bool decodes_unchanged(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
-      bytes.starts_with("\xFE\xFF")) {
-    return false;
-  }
-  return declared_charset(bytes) != "ANSEL" && unicode::is_valid_utf8(bytes);
+  return choose(bytes).set == Set::Utf8 && unicode::is_valid_utf8(bytes);
 }
 
 std::string ansel_to_unicode(std::string_view bytes) {

@@ -65,10 +65,17 @@ PersonName read_name(LineRef line, bool first) {
     surname = text.substr(open + 1, close - open - 1);
     suffix = unicode::trim(text.substr(close + 1));
   }
+  OptionalText given_line = first_text(line, "GIVN");
+  // A name written surname first ("/Chen/ Mei" with GIVN Mei): what follows the surname is the
+  // given name, not a suffix.
+  if (given.empty() && !suffix.empty() && given_line && *given_line == suffix) {
+    given = suffix;
+    suffix = {};
+  }
   PersonName name;
   name.kind = first ? NameKind::Primary : NameKind::Alternate;
   name.preferred = first;
-  name.given = part_or(first_text(line, "GIVN"), line, given);
+  name.given = part_or(std::move(given_line), line, given);
   name.surname = part_or(first_text(line, "SURN"), line, surname);
   name.suffix = part_or(first_text(line, "NSFX"), line, suffix);
   name.prefix = first_text(line, "SPFX");
@@ -80,6 +87,28 @@ std::optional<std::uint32_t> read_spouse_order(LineRef fams) {
   auto order = first_child(fams, "_KVR_SPOUSE_ORDER");
   if (!order || !order->value()) return std::nullopt;
   return kvr_core::parse_number<std::uint32_t>(unicode::trim(*order->value()));
+}
+
+// The PEDI text of a FAMC line. GEDCOM 7.0 writes a pedigree outside its enumeration as OTHER
+// with the words in a PHRASE: those words are the pedigree, and their line is no longer kept.
+OptionalText pedigree(LineRef famc, std::uint64_t occurrence, ExchangeExtras& extras) {
+  auto pedi = first_child(famc, "PEDI");
+  if (!pedi) return std::nullopt;
+  OptionalText text = pedi->text_value();
+  auto phrase = first_child(*pedi, "PHRASE");
+  if (!text || *text != "OTHER" || !phrase || !phrase->text_value()) return text;
+  for (auto entry = extras.nested_unknown.begin(); entry != extras.nested_unknown.end(); ++entry) {
+    if (entry->tag != "FAMC" || entry->occurrence != occurrence) continue;
+    for (auto inner = entry->nested.begin(); inner != entry->nested.end(); ++inner) {
+      if (inner->tag != "PEDI") continue;
+      std::erase_if(inner->children, [](const Node& child) { return child.tag == "PHRASE"; });
+      if (inner->children.empty() && inner->nested.empty()) entry->nested.erase(inner);
+      break;
+    }
+    if (entry->children.empty() && entry->nested.empty()) extras.nested_unknown.erase(entry);
+    break;
+  }
+  return phrase->text_value();
 }
 
 void fill_identifier(LineRef line, GFact& fact) {
@@ -94,10 +123,13 @@ void fill_identifier(LineRef line, GFact& fact) {
 
 void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiRecord& person) {
   person.xref = xref_of(record.xref());
-  // Every line of an individual is mapped somewhere, so none is kept as unknown.
+  // Every line of an individual is mapped somewhere but for an alias, a restriction and a
+  // record file number, which have no field and are kept as they stand.
   ExchangeExtras extras;
   fill_extras_if(
-      record, [](std::string_view tag) { return tag != "WWW" && tag != "_WWW"; }, extras);
+      record,
+      [](std::string_view tag) { return !is_one_of(tag, {"WWW", "_WWW", "ALIA", "RESN", "RFN"}); },
+      extras);
 
   // Facts are large; room for exactly as many as there will be.
   person.facts.reserve(static_cast<std::size_t>(std::count_if(
@@ -106,6 +138,7 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
   // Null until the first custom fact, when it becomes an array: most people have none.
   nlohmann::ordered_json custom;
   bool sex_seen = false;
+  std::uint64_t famc_count = 0;
   std::size_t note_position = 0;
   std::vector<std::optional<std::uint32_t>> spouse_order;
   for (LineRef line : record.children()) {
@@ -116,7 +149,7 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
     } else if (tag == "NAME") {
       person.names.push_back(read_name(line, person.names.empty()));
     } else if (tag == "FAMC") {
-      person.famc.push_back({pointer_of(line), first_text(line, "PEDI")});
+      person.famc.push_back({pointer_of(line), pedigree(line, famc_count++, extras)});
     } else if (tag == "FAMS") {
       person.fams.push_back(pointer_of(line));
       // Kept only once a line has an order, then with one entry for every FAMS line.

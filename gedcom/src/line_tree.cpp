@@ -61,6 +61,7 @@ bool split_line(std::string_view line, bool keep_whitespace, bool whole, Line& p
   parts.tag = {};
   parts.value.reset();
   parts.end = 0;
+  parts.untrimmed = {};
   std::string_view rest = trim_start(line.substr(blank + 1));
   if (rest.starts_with('@')) {
     std::size_t xref_end = rest.find(' ');
@@ -73,6 +74,7 @@ bool split_line(std::string_view line, bool keep_whitespace, bool whole, Line& p
   parts.tag = rest.substr(0, tag_end);
   if (tag_end != std::string_view::npos) {
     std::string_view value = rest.substr(tag_end + 1);
+    parts.untrimmed = value;
     if (!keep_whitespace) value = trim(value);
     if (!value.empty()) parts.value = value;
   }
@@ -88,6 +90,9 @@ std::optional<Line> split_line(std::string_view line, bool keep_whitespace) {
 // LineRef
 
 OptionalText LineRef::text_value() const {
+  if (const Text* shared = tree_->at(index_).shared_text; shared && !has_continuation()) {
+    return *shared;
+  }
   std::string joined;
   const std::string_view text = text_view(joined);
   if (text.empty()) return std::nullopt;
@@ -96,15 +101,20 @@ OptionalText LineRef::text_value() const {
 
 Text LineRef::share(std::string_view text) const { return tree_->pool().make(text); }
 
-std::string_view LineRef::text_view(std::string& buffer) const {
+bool LineRef::has_continuation() const {
   for (LineRef child : children()) {
-    if (child.tag() == "CONC" || child.tag() == "CONT") {
-      buffer = joined_text(
-                   value(), children(), [](LineRef line) { return line.tag(); },
-                   [](LineRef line) { return line.value(); })
-                   .value_or("");
-      return buffer;
-    }
+    if (child.tag() == "CONC" || child.tag() == "CONT") return true;
+  }
+  return false;
+}
+
+std::string_view LineRef::text_view(std::string& buffer) const {
+  if (has_continuation()) {
+    buffer = joined_text(
+                 value(), children(), [](LineRef line) { return line.tag(); },
+                 [](LineRef line) { return line.value(); })
+                 .value_or("");
+    return buffer;
   }
   std::string_view own = value().value_or(std::string_view());
   if (own.starts_with("@@")) own.remove_prefix(1);
@@ -197,6 +207,25 @@ RecordScanner::RecordScanner(std::string_view text, bool keep_whitespace, bool c
     : cursor_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text),
       keep_whitespace_(keep_whitespace),
       check_every_line_(check_every_line) {}
+
+void RecordScanner::keep_joint_blanks(LineTree& tree, std::size_t depth, std::size_t last_depth,
+                                      Line& line) const {
+  if (keep_whitespace_) return;
+  const std::string_view own = unicode::trim_end(line.untrimmed);
+  line.value = own.empty() ? std::nullopt : std::optional(own);
+  Line& before = tree.at(tree.size() - 1);
+  const bool is_piece = last_depth + 1 == depth ||
+                        (last_depth == depth && (before.tag == "CONC" || before.tag == "CONT"));
+  if (!is_piece) return;
+  // The piece keeps where its value starts (a CONC piece its leading blanks) and gets back
+  // the end it was written with.
+  const std::string_view raw = before.untrimmed;
+  if (before.value) {
+    before.value = std::string_view(before.value->data(), raw.data() + raw.size());
+  } else if (before.tag == "CONC" && !raw.empty()) {
+    before.value = raw;
+  }
+}
 
 bool RecordScanner::read_line(Line& line, bool whole) {
   std::string_view text;

@@ -42,6 +42,11 @@ struct Line {
   std::string_view tag;
   std::optional<std::string_view> value;
   std::uint32_t end = 0;  // one past the last line below this one
+  // The value as written, before white space was trimmed from it; empty without one.
+  std::string_view untrimmed = {};
+  // The shared note whose text stands in the value, in place of a pointer to it: the text of
+  // the line is that note's block, not a copy.
+  const Text* shared_text = nullptr;
 };
 
 class LineTree;
@@ -57,6 +62,8 @@ class LineRef {
   const std::optional<std::string_view>& value() const;
   std::uint32_t index() const { return index_; }
   bool has_children() const;
+  // Whether a CONC or CONT line stands below it.
+  bool has_continuation() const;
 
   class Iterator {
    public:
@@ -169,6 +176,12 @@ class RecordScanner {
   bool read_level_zero(Line& line);
   // The earlier extension prefix of a tag as today's.
   void rename(Line& line);
+  // A CONC line joins two pieces of one text in the middle, often at a blank: the blanks at
+  // the end of the piece before it (the last line of `tree`, when it is the parent at
+  // `depth - 1` or a continuation line at `depth`) and at the start of the CONC value are the
+  // text's own and stay.
+  void keep_joint_blanks(LineTree& tree, std::size_t depth, std::size_t last_depth,
+                         Line& line) const;
 
   LineCursor cursor_;
   bool keep_whitespace_;
@@ -230,6 +243,10 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
   tree.add(0, *pending_);
   open_levels_.push_back(0);
   pending_.reset();
+  std::size_t last_depth = 0;
+  // The last line that is no continuation line, which a CONC or CONT line continues.
+  std::size_t owner_depth = 0;
+  std::uint64_t owner_level = 0;
   while (kept || check_every_line_ ? read_line(line, kept) : read_level_zero(line)) {
     const std::uint64_t level = line.level;
     if (level == 0) {
@@ -249,9 +266,25 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
           fmt::format("line {}: level-{} line too deep", cursor_.number(), level));
       return false;
     }
-    // The record's first line has level 0, so this stops at it at the latest.
-    while (open_levels_.back() >= level) open_levels_.pop_back();
-    if (kept) tree.add(open_levels_.size(), line);
+    const bool piece = line.tag == "CONC" || line.tag == "CONT";
+    if (piece && level == owner_level && owner_depth > 0) {
+      // Some programs write continuation lines at the level of the line they continue; read
+      // as siblings they would cut the text and make facts of its pieces.
+      open_levels_.resize(owner_depth + 1);
+    } else {
+      // The record's first line has level 0, so this stops at it at the latest.
+      while (open_levels_.back() >= level) open_levels_.pop_back();
+    }
+    if (!piece) {
+      owner_depth = open_levels_.size();
+      owner_level = level;
+    }
+    if (kept) {
+      const std::size_t depth = open_levels_.size();
+      if (line.tag == "CONC") keep_joint_blanks(tree, depth, last_depth, line);
+      tree.add(depth, line);
+      last_depth = depth;
+    }
     open_levels_.push_back(level);
   }
   tree.close_all();

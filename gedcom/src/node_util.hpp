@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "line_tree.hpp"
+#include "writer_steps.hpp"
 
 namespace kvr_gedcom::detail {
 
@@ -49,10 +50,10 @@ inline std::string_view xref_of(const std::optional<std::string_view>& text) {
 // The line's value as a cross-reference, sharing storage with the tree's equal texts.
 inline Text pointer_of(LineRef line) { return line.share(xref_of(line.value())); }
 
-// A value that points at a record: it begins with an at sign, and not with the "@@" that
-// escapes a text beginning with one.
+// A value that points at a record: "@X@" with no other at sign. Any other value is text,
+// "@N1@ is how the clerk wrote it" and the "@@" that escapes a leading at sign included.
 inline bool is_pointer(const std::optional<std::string_view>& value) {
-  return value && value->starts_with('@') && !value->starts_with("@@");
+  return value && kvr_gedcom::is_pointer(*value);
 }
 
 // Whether the node's first "_KVR_PRIVATE" line says "Y".

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
+#include "structure_check.hpp"
 
 namespace kvr_gedcom {
 
@@ -61,6 +63,22 @@ OptionalText first_pointer(LineRef record, std::string_view tag) {
   return detail::pointer_of(*line);
 }
 
+// A record's fields hold the first line of each of `tags`; the later ones (a second
+// repository of a source, a second telephone number) are kept as they stand.
+void keep_later_lines(LineRef record, std::initializer_list<std::string_view> tags,
+                      ExchangeExtras& extras) {
+  const std::span<const std::string_view> list(tags.begin(), tags.size());
+  std::vector<std::string_view> seen;
+  for (LineRef line : record.children()) {
+    if (!detail::tag_in(list, line.tag())) continue;
+    if (std::find(seen.begin(), seen.end(), line.tag()) == seen.end()) {
+      seen.push_back(line.tag());
+    } else {
+      extras.unknown.push_back(line.to_node());
+    }
+  }
+}
+
 void fill_family(LineRef record, FamRecord& family) {
   family.xref = xref_of(record.xref());
   ExchangeExtras extras;
@@ -92,7 +110,6 @@ void fill_source(LineRef record, SourRecord& source) {
   source.xref = xref_of(record.xref());
   ExchangeExtras extras;
   detail::fill_extras(record, kSourceKnown, extras);
-  source.extras = std::move(extras);
   source.title = first_text(record, "TITL");
   source.author = first_text(record, "AUTH");
   source.publication = first_text(record, "PUBL");
@@ -101,8 +118,10 @@ void fill_source(LineRef record, SourRecord& source) {
     if (repository->value()) source.repository = detail::pointer_of(*repository);
     source.call_number = first_text(*repository, "CALN");
   }
+  keep_later_lines(record, {"REPO"}, extras);
   source.notes = note_texts(record);
   source.media = detail::media_lines(record);
+  source.extras = std::move(extras);
 }
 
 void fill_repository(LineRef record, RepoRecord& repository) {
@@ -114,6 +133,7 @@ void fill_repository(LineRef record, RepoRecord& repository) {
     auto& note = extras.record_note;
     note = note ? *note + "\n\n" + text : text.str();
   }
+  keep_later_lines(record, {"ADDR", "PHON", "EMAIL"}, extras);
   repository.extras = std::move(extras);
   repository.name = first_text(record, "NAME");
   repository.address = first_text(record, "ADDR");
@@ -122,19 +142,18 @@ void fill_repository(LineRef record, RepoRecord& repository) {
 }
 
 // The shared-note text copied into records while one file is read. Each pointer to a shared
-// note gets a copy of its own, so a small file that points to one long note from many lines
-// would ask for far more memory than any machine has. Real files point to a note a few times;
-// an allowance of 64 MiB plus 32 copies of every shared text lies far beyond them, yet holds
-// the copies a hostile file asks for to a small multiple of its size.
+// note gets the note's text, and the import writes an individual's own pointers as note rows
+// of their own, so a small file that points to one long note from many lines would ask for
+// far more than any machine has. Counted in full, real files stay far below 64 MiB plus 16
+// times their size (a 1.3 MB file whose 5 KB note serves 13,400 events asks for 67 MB), while
+// a hostile file is held to a small multiple of its size.
 class NoteBudget {
  public:
   static constexpr std::uint64_t kFloor = std::uint64_t{64} << 20;
-  static constexpr std::uint64_t kCopies = 32;
+  static constexpr std::uint64_t kPerFileByte = 16;
 
-  explicit NoteBudget(const SharedNoteMap& notes) : left_(kFloor) {
-    for (const auto& [xref, note] : notes) left_ += kCopies * note.text.size();
-  }
-  static NoteBudget unlimited() { return NoteBudget(UINT64_MAX); }
+  explicit NoteBudget(std::uint64_t file_size) : left_(kFloor + kPerFileByte * file_size) {}
+  static NoteBudget unlimited() { return NoteBudget(UINT64_MAX / kPerFileByte); }
 
   // Takes one more copy of `bytes`; false once the copies pass the allowance.
   bool spend(std::size_t bytes) {
@@ -144,10 +163,18 @@ class NoteBudget {
   }
 
  private:
-  explicit NoteBudget(std::uint64_t left) : left_(left) {}
-
   std::uint64_t left_;
 };
+
+// The size of the lines of a parsed record as a file holds them, for the allowance of a file
+// that comes as records.
+std::uint64_t written_size(const Node& node) {
+  std::uint64_t size = std::to_string(node.level).size() + node.tag.size() + 2;
+  if (node.xref) size += node.xref->size() + 1;
+  if (node.value) size += node.value->size() + 1;
+  for (const Node& child : node.children) size += written_size(child);
+  return size;
+}
 
 GedcomError notes_referenced_too_often(std::uint64_t line) {
   return GedcomError::parse(
@@ -163,18 +190,17 @@ std::optional<std::uint32_t> inline_notes_below(LineTree& tree, std::uint32_t no
   // Walked by index from the end: a mark added below a line moves only the lines after it.
   for (std::uint32_t index = tree.at(node).end; index-- > node + 1;) {
     Line& line = tree.at(index);
-    // A value escaped with "@@" is text, never a pointer.
-    if ((line.tag != "NOTE" && line.tag != "SNOTE") || !line.value ||
-        line.value->starts_with("@@")) {
-      continue;
-    }
+    // Only a pointer is looked up: a plain text "N12" is a note of its own, never the shared
+    // note N12, and "@N1@ and more" is text.
+    if ((line.tag != "NOTE" && line.tag != "SNOTE") || !detail::is_pointer(line.value)) continue;
     auto shared = notes.find(detail::strip_at(*line.value));
     if (shared == notes.end()) continue;
-    const std::string& text = shared->second.text;
+    const Text& text = shared->second.text;
     if (!budget.spend(text.size())) return index;
     line.tag = "NOTE";
     // Escaped again, so that a shared text beginning with "@" stays text.
-    line.value = text.starts_with('@') ? tree.own("@" + text) : std::string_view(text);
+    line.value = text.starts_with('@') ? tree.own("@" + text.str()) : text.view();
+    line.shared_text = &text;
     if (shared->second.is_private && !marked_private(LineRef(tree, index))) {
       tree.append_child(index, Line{line.level + 1, std::nullopt, "_KVR_PRIVATE", "Y", 0});
     }
@@ -191,10 +217,15 @@ std::optional<std::uint32_t> inline_record_notes(LineTree& tree, const SharedNot
   std::vector<std::uint32_t> others;
   for (LineRef child : record.children()) {
     Line& line = tree.at(child.index());
-    if (line.tag == "SNOTE") {
-      line.tag = "NOTE";
-    } else if (line.tag != "NOTE" && !shared_notes.empty()) {
-      others.push_back(child.index());
+    if (line.tag == "SNOTE") line.tag = "NOTE";
+    if (line.tag != "NOTE") {
+      if (!shared_notes.empty()) others.push_back(child.index());
+    } else if (detail::is_pointer(line.value)) {
+      // The pointer stays, and the import makes a note row of the shared text.
+      auto shared = shared_notes.find(detail::strip_at(*line.value));
+      if (shared != shared_notes.end() && !budget.spend(shared->second.text.size())) {
+        return child.index();
+      }
     }
   }
   // From the last line: inlining below one line moves the lines after it.
@@ -202,6 +233,20 @@ std::optional<std::uint32_t> inline_record_notes(LineTree& tree, const SharedNot
     if (auto passed = inline_notes_below(tree, *each, shared_notes, budget)) return passed;
   }
   return std::nullopt;
+}
+
+// The lines of a note record beside its text; the list of them is made at the first note
+// record that has some.
+void add_note_lines(LineRef record, GedcomData& data) {
+  std::vector<Node> lines;
+  for (LineRef line : record.children()) {
+    if (line.tag() != "CONT" && line.tag() != "CONC" && line.tag() != "CHAN") {
+      lines.push_back(line.to_node());
+    }
+  }
+  if (lines.empty() && data.note_lines.empty()) return;
+  data.note_lines.resize(data.notes.size() - 1);
+  data.note_lines.push_back(std::move(lines));
 }
 
 void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
@@ -219,6 +264,7 @@ void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& d
   } else if (tag == "NOTE" || tag == "SNOTE") {
     if (auto text = record.text_value()) {
       data.notes.emplace_back(xref_of(record.xref()), text->view());
+      add_note_lines(record, data);
     }
   } else if (tag == "_KVR_CITATION") {
     auto citations = detail::citations_of(record);
@@ -235,7 +281,7 @@ bool is_shared_note(LineRef record) {
 
 void add_shared_note(LineRef record, SharedNoteMap& notes) {
   if (auto text = record.text_value()) {
-    notes[std::string(detail::strip_at(*record.xref()))] = {text->str(), marked_private(record)};
+    notes[std::string(detail::strip_at(*record.xref()))] = {*text, marked_private(record)};
   }
 }
 
@@ -261,7 +307,10 @@ void reserve_records(const RecordCounts& counts, GedcomData& data) {
 std::vector<Node> header_extensions(const Node& header) {
   std::vector<Node> lines;
   for (const Node& line : header.children) {
-    if (line.tag.starts_with('_') || line.tag == "SCHMA") lines.push_back(line);
+    // The header's place form tells other programs how to split place names.
+    if (line.tag.starts_with('_') || line.tag == "SCHMA" || line.tag == "PLAC") {
+      lines.push_back(line);
+    }
   }
   return lines;
 }
@@ -283,7 +332,9 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
     }
   }
   reserve_records(counts, data);
-  NoteBudget budget(shared_notes);
+  std::uint64_t file_size = written_size(header);
+  for (const Node& record : records) file_size += written_size(record);
+  NoteBudget budget(file_size);
   LineTree::from_node(header, tree);
   std::uint64_t record_line = 1 + tree.size();
   for (Record& record : records) {
@@ -353,7 +404,7 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
 
   GedcomData data;
   reserve_records(counts, data);
-  NoteBudget budget(shared_notes);
+  NoteBudget budget(text.size());
   std::optional<GedcomError> over_budget;
   RecordScanner second(text, keep_whitespace);
   while (second.next(tree)) {
@@ -374,11 +425,36 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
   return data;
 }
 
+namespace {
+
+// The records of a decoded text with the warnings of its reading: the character set, the
+// structure of the lines, then the ancestry of the people.
+std::expected<GedcomData, GedcomError> read_with_warnings(std::string_view text,
+                                                          bool keep_whitespace,
+                                                          std::optional<std::string> charset) {
+  auto data = read_records(text, keep_whitespace);
+  if (!data) return data;
+  std::vector<std::string> warnings;
+  if (charset) warnings.push_back(std::move(*charset));
+  auto append = [&](std::vector<std::string> more) {
+    std::move(more.begin(), more.end(), std::back_inserter(warnings));
+  };
+  append(detail::structure_warnings(text));
+  append(detail::ancestry_warnings(*data));
+  append(std::move(data->warnings));
+  data->warnings = std::move(warnings);
+  return data;
+}
+
+}  // namespace
+
 std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
-  if (decodes_unchanged(bytes)) return read_records(bytes, keep_whitespace);
-  auto text = decode(bytes);
-  if (!text) return std::unexpected(std::move(text.error()));
-  return read_records(*text, keep_whitespace);
+  if (decodes_unchanged(bytes)) {
+    return read_with_warnings(bytes, keep_whitespace, charset_warning(bytes));
+  }
+  auto decoded = decode_text(bytes);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  return read_with_warnings(decoded->text, keep_whitespace, std::move(decoded->warning));
 }
 
 }  // namespace kvr_gedcom

@@ -1,8 +1,11 @@
 // The readers of the structures that stand under many records: facts, citations and media.
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <variant>
 
 #include "extras_internal.hpp"
+#include "kvr_core/date.hpp"
 #include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/reader.hpp"
@@ -58,6 +61,35 @@ GMediaFile read_media_file(LineRef file, const OptionalText& object_title) {
   return out;
 }
 
+// Whether two date texts read as the same date.
+bool same_date(std::string_view a, std::string_view b) {
+  const kvr_core::date::DateValue first = kvr_core::date::parse_date(a);
+  return !std::holds_alternative<kvr_core::date::Phrase>(first.kind) &&
+         first.sort_keys() == kvr_core::date::parse_date(b).sort_keys();
+}
+
+// GEDCOM 7.0 says in a DATE's PHRASE what the date cannot: an empty DATE with a PHRASE is a
+// date that is only words, and a PHRASE that reads as the DATE itself is how the user wrote
+// it. Either is the fact's date text, and its line is no longer kept; any other PHRASE stays
+// a kept line of the DATE.
+void take_date_phrase(LineRef line, GFact& fact, ExchangeExtras& extras) {
+  const auto date = first_child(line, "DATE");
+  if (!date) return;
+  const auto phrase_line = first_child(*date, "PHRASE");
+  if (!phrase_line) return;
+  OptionalText phrase = phrase_line->text_value();
+  if (!phrase || (fact.date && !same_date(*fact.date, *phrase))) return;
+  fact.date = std::move(phrase);
+  for (auto entry = extras.nested_unknown.begin(); entry != extras.nested_unknown.end(); ++entry) {
+    if (entry->tag != "DATE" || entry->occurrence != 0) continue;
+    auto kept = std::find_if(entry->children.begin(), entry->children.end(),
+                             [](const Node& child) { return child.tag == "PHRASE"; });
+    if (kept != entry->children.end()) entry->children.erase(kept);
+    if (entry->children.empty() && entry->nested.empty()) extras.nested_unknown.erase(entry);
+    break;
+  }
+}
+
 }  // namespace
 
 namespace detail {
@@ -71,6 +103,7 @@ void fill_fact(LineRef line, GFact& fact) {
   fact.place = first_text(line, "PLAC");
   ExchangeExtras extras;
   fill_extras(line, kFactKnown, extras);
+  take_date_phrase(line, fact, extras);
   // Every NOTE is its own note: dropping all but the first would lose what the user wrote.
   std::vector<Text> notes;
   std::vector<bool> notes_private;

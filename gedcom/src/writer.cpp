@@ -1,6 +1,8 @@
 #include <array>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_tags.hpp"
@@ -66,8 +68,13 @@ void write_header(Writer& w, const GedcomData& data, const WriteOptions& options
     write_line(w, 1, "CHAR", "UTF-8");
   }
   writer_steps::write_pointer(w, 1, "SUBM", submitter);
+  // The place form goes out once: without it other programs make every place name one flat
+  // place.
+  bool place_form = false;
   for (const Node& extension : data.header_extensions) {
-    if (extension.tag.starts_with('_')) write_node(w, 1, extension);
+    const bool first_form = extension.tag == "PLAC" && !place_form;
+    if (extension.tag.starts_with('_') || first_form) write_node(w, 1, extension);
+    place_form = place_form || first_form;
   }
   if (w.gedcom7) write_schema(w, data.header_extensions);
 }
@@ -109,6 +116,29 @@ void write_submitter(Writer& w, const WriteOptions& options, std::string_view xr
   }
 }
 
+// The identifiers of the records `write_records` writes, without at signs.
+TextSet record_xrefs(const GedcomData& data) {
+  TextSet xrefs(data.individuals.size() + data.families.size() + data.sources.size() +
+                data.repositories.size() + data.notes.size() + data.media.size() +
+                data.unknown_records.size() + 1);
+  for (const RepoRecord& r : data.repositories) xrefs.insert(r.xref.view());
+  for (const SourRecord& s : data.sources) xrefs.insert(s.xref.view());
+  for (const auto& [xref, text] : data.notes) xrefs.insert(xref);
+  for (const GMedia& m : data.media) {
+    if (m.xref) xrefs.insert(m.xref->view());
+  }
+  for (const IndiRecord& p : data.individuals) xrefs.insert(p.xref.view());
+  for (const FamRecord& f : data.families) xrefs.insert(f.xref.view());
+  for (const Node& record : data.unknown_records) {
+    if (record.tag == "SUBM" || !record.xref) continue;
+    std::string_view xref = *record.xref;
+    if (xref.size() >= 2 && xref.starts_with('@') && xref.ends_with('@')) {
+      xrefs.insert(xref.substr(1, xref.size() - 2));
+    }
+  }
+  return xrefs;
+}
+
 void write_records(Writer& w, const GedcomData& data) {
   for (const RepoRecord& repository : data.repositories) {
     writer_steps::write_repository(w, repository);
@@ -118,7 +148,13 @@ void write_records(Writer& w, const GedcomData& data) {
     write_line(w, 0, "_KVR_CITATION");
     write_citation(w, 1, {citation});
   }
-  for (const auto& [xref, text] : data.notes) writer_steps::write_note_record(w, xref, text);
+  for (std::size_t i = 0; i < data.notes.size(); ++i) {
+    const auto& [xref, text] = data.notes[i];
+    writer_steps::write_note_record(w, xref, text);
+    if (i < data.note_lines.size()) {
+      for (const Node& line : data.note_lines[i]) write_node(w, 1, line);
+    }
+  }
   for (const GMedia& media : data.media) writer_steps::write_media_record(w, media);
   for (const IndiRecord& person : data.individuals) writer_steps::write_individual(w, person);
   for (const FamRecord& family : data.families) writer_steps::write_family(w, family);
@@ -129,6 +165,57 @@ void write_records(Writer& w, const GedcomData& data) {
 }
 
 }  // namespace
+
+TextSet::TextSet(std::size_t expected) {
+  std::size_t slots = 16;
+  while (slots < 2 * expected) slots *= 2;
+  slots_.resize(slots);
+}
+
+// FNV-1a, then a multiply that spreads its bits: identifiers differ in their last characters.
+std::uint64_t TextSet::hash_of(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  hash *= 0x9E3779B97F4A7C15ull;
+  return hash == 0 ? 1 : hash;
+}
+
+void TextSet::insert(std::string_view text) {
+  if (2 * (size_ + 1) > slots_.size()) grow();
+  const std::uint64_t hash = hash_of(text);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash >> 7 & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.hash == 0) {
+      slot.hash = hash;
+      slot.data = text.data();
+      slot.size = static_cast<std::uint32_t>(text.size());
+      if (text.size() <= kInline) std::copy(text.begin(), text.end(), slot.bytes);
+      ++size_;
+      return;
+    }
+    if (slot.holds(hash, text)) return;
+  }
+}
+
+bool TextSet::contains(std::string_view text) const {
+  const std::uint64_t hash = hash_of(text);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash >> 7 & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.hash == 0) return false;
+    if (slot.holds(hash, text)) return true;
+  }
+}
+
+void TextSet::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.size() * 2, Slot{});
+  size_ = 0;
+  for (const Slot& slot : old) {
+    if (slot.hash != 0) insert(std::string_view(slot.data, slot.size));
+  }
+}
 
 // The caller's data is never changed: it is copied only when preparing the identifiers would
 // change something, which spares a large tree without media a copy of every record.
@@ -142,11 +229,23 @@ std::string write(const GedcomData& input, const WriteOptions& options) {
   const GedcomData& data = prepared ? *prepared : input;
   const std::string submitter = submitter_xref(data);
 
+  // What the lines need to tell whether the final pass would change anything; most trees
+  // need none, and it costs as much as the writing.
+  TextSet records = record_xrefs(data);
+  records.insert(submitter);
+  if (options.gedcom7) records.insert("VOID");
+  TextSet note_texts(data.notes.size());
+  for (const auto& [xref, text] : data.notes) {
+    if (!xref.empty()) note_texts.insert(text);
+  }
   Writer w{.out = {}, .gedcom7 = options.gedcom7};
+  w.records = &records;
+  w.note_texts = &note_texts;
+  w.needs_final_pass = false;
   write_header(w, data, options, submitter);
   write_submitter(w, options, submitter);
   write_records(w, data);
-  writer_steps::final_pass(w);
+  if (w.needs_final_pass) writer_steps::final_pass(w);
   return std::move(w.out);
 }
 

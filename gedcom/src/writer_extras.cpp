@@ -78,10 +78,14 @@ void put_nested_back(Writer& w, std::uint64_t level, const std::vector<NestedUnk
 
 bool is_note_tag(std::string_view tag) { return tag == "NOTE" || tag == "SNOTE"; }
 
-// GEDCOM 7.0 writes a pointer to a shared note as SNOTE where GEDCOM 5.5.1 writes NOTE; kept
-// lines of a note line find it under either tag.
+bool is_medium_tag(std::string_view tag) { return tag == "MEDI" || tag == "TYPE"; }
+
+// GEDCOM 7.0 writes a pointer to a shared note as SNOTE where GEDCOM 5.5.1 writes NOTE, and a
+// media file's medium as MEDI where 5.5.1 writes TYPE; kept lines of such a line find it
+// under either tag.
 bool same_tag(std::string_view kept, std::string_view line) {
-  return kept == line || (is_note_tag(kept) && is_note_tag(line));
+  return kept == line || (is_note_tag(kept) && is_note_tag(line)) ||
+         (is_medium_tag(kept) && is_medium_tag(line));
 }
 
 // The position of the (k+1)-th child tagged `tag`, if there is one.
@@ -122,10 +126,11 @@ std::optional<std::size_t> target_of(const Node& node, const NestedUnknown& entr
     return std::nullopt;
   }
   if (list != identities.end()) return std::nullopt;
-  if (auto at = nth_with_tag(node, entry.tag, entry.occurrence);
-      at && !used.contains(*at) && nested_matches(entry, node.children[*at])) {
-    return at;
-  }
+  auto at = nth_with_tag(node, entry.tag, entry.occurrence);
+  // The writer builds a NAME value anew from the name's parts, so it may differ from the one
+  // read: the kept lines of a name follow it by its position alone.
+  if (entry.tag == "NAME") return at && !used.contains(*at) ? at : std::nullopt;
+  if (at && !used.contains(*at) && nested_matches(entry, node.children[*at])) return at;
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     if (!used.contains(i) && nested_matches(entry, node.children[i])) return i;
   }

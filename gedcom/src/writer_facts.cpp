@@ -2,6 +2,7 @@
 #include <string>
 #include <variant>
 
+#include "date_grammar.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/unicode.hpp"
 #include "writer_steps.hpp"
@@ -13,13 +14,37 @@ namespace {
 constexpr std::size_t kMaxFactValueChars = 200;
 constexpr std::uint32_t kMaxQuality = 3;
 
-// The DATE value: the GEDCOM form of a readable date, else the text as stored. A stored text
-// that begins with "@" but is no calendar escape ("@#D…@") gets the doubled "@" of every text.
-std::string date_text(std::string_view stored) {
-  const kvr_core::date::DateValue value = kvr_core::date::parse_date(stored);
-  std::string text = std::holds_alternative<kvr_core::date::Phrase>(value.kind)
-                         ? std::string(stored)
-                         : value.gedcom_text(kvr_core::date::GEDCOM_MONTHS);
+// The GEDCOM form of a date read from every word of its text, when it reads back as the same
+// date: a text read in part ("Spring 1850", "1076 or 1088") is never put in the place of it.
+std::optional<std::string> normalized_date(std::string_view stored) {
+  const kvr_core::date::DateReading reading = kvr_core::date::read_date(stored);
+  if (!reading.every_word) return std::nullopt;
+  std::string text = reading.value.gedcom_text(kvr_core::date::GEDCOM_MONTHS);
+  // The same date: "1380/1381" is written "1380/81", which reads back with the short dual year.
+  const kvr_core::date::DateValue again = kvr_core::date::parse_date(text);
+  if (again.sort_keys() != reading.value.sort_keys() ||
+      again.gedcom_text(kvr_core::date::GEDCOM_MONTHS) != text) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The DATE value: the normalised form of a fully read date; else, in 5.5.1, the text when it
+// is a date of 5.5.1's grammar and otherwise the text as a phrase "(text)"; in 7.0 the text as
+// stored. A stored text that begins with "@" but is no calendar escape ("@#D…@") gets the
+// doubled "@" of every text.
+std::string date_text(std::string_view stored, bool gedcom7) {
+  std::string text;
+  if (auto normalized = normalized_date(stored)) {
+    text = std::move(*normalized);
+  } else {
+    const std::string_view trimmed = kvr_core::unicode::trim(stored);
+    if (gedcom7 || trimmed.empty() || detail::is_gedcom551_date(trimmed)) {
+      text = std::string(stored);
+    } else {
+      text = "(" + std::string(trimmed) + ")";
+    }
+  }
   if (text.starts_with('@') && !text.starts_with("@#")) text.insert(0, 1, '@');
   return text;
 }
@@ -79,7 +104,7 @@ void write_fact(Writer& w, const GFact& fact) {
   if (fact.date) {
     auto found = w.dates.find(*fact.date);
     if (found == w.dates.end()) {
-      found = w.dates.emplace(fact.date->str(), date_text(*fact.date)).first;
+      found = w.dates.emplace(fact.date->str(), date_text(*fact.date, w.gedcom7)).first;
     }
     write_line(w, 2, "DATE", found->second);
   }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,15 +57,23 @@ std::optional<PlainLine> plain_line(std::string_view line) {
   return out;
 }
 
+// GEDCOM 7.0's pointer to nothing, which stands where a structure needs a pointer but has no
+// record to point to (a FAMC with its PEDI, a SOUR with its PAGE): it leads nowhere by intent.
+std::unordered_set<std::string> void_pointer(const Writer& w) {
+  if (!w.gedcom7) return {};
+  return {"@VOID@"};
+}
+
 struct Record {
   std::size_t begin = 0;  // offsets in the first text
   std::size_t end = 0;
   bool header = false;
+  bool note = false;
 };
 
 // The level-0 records of the first text, or nothing when the quick way cannot tell what the
-// parser would make of them: a record line out of the plain form, a second header, a note
-// record (inline notes may have to point to it), or lines after the trailer.
+// parser would make of them: a record line out of the plain form, a second header, or lines
+// after the trailer.
 std::optional<std::vector<Record>> records_of(std::string_view text,
                                               std::unordered_set<std::string>& xrefs) {
   std::vector<Record> records;
@@ -77,10 +86,8 @@ std::optional<std::vector<Record>> records_of(std::string_view text,
       if (!records.empty()) records.back().end = pos;
       if (line->tag == "TRLR") return end == text.size() ? std::optional(records) : std::nullopt;
       const bool header = line->tag == "HEAD";
-      if (header != records.empty() || line->tag == "NOTE" || line->tag == "SNOTE") {
-        return std::nullopt;
-      }
-      records.push_back({pos, text.size(), header});
+      if (header != records.empty()) return std::nullopt;
+      records.push_back({pos, text.size(), header, line->tag == "NOTE" || line->tag == "SNOTE"});
       if (line->xref && !header) xrefs.emplace(*line->xref);
     }
     pos = end;
@@ -88,9 +95,49 @@ std::optional<std::vector<Record>> records_of(std::string_view text,
   return std::nullopt;
 }
 
+// The note records' texts, for inline notes that repeat one to point to it, and the first
+// bytes of each: a NOTE line can repeat a note only when its value begins like one of them,
+// whatever place its text was cut at.
+struct NoteTexts {
+  static constexpr std::size_t kPrefix = 8;
+
+  SharedNoteLinks links;
+  std::unordered_set<std::string_view> prefixes;
+  std::vector<std::string> texts;
+
+  void add(std::string text, const std::string& xref) {
+    if (!links.emplace(text, xref).second) return;
+    for (std::size_t n = 1; n <= std::min(text.size(), kPrefix); ++n) {
+      prefixes.insert(std::string_view(links.find(text)->first).substr(0, n));
+    }
+  }
+
+  // Whether a line with this value might be the first line of a note's text.
+  bool may_begin_one(std::string_view value) const {
+    if (value.starts_with("@@")) value.remove_prefix(1);
+    return prefixes.contains(value.substr(0, std::min(value.size(), kPrefix)));
+  }
+};
+
+// The texts of the note records among `records`.
+NoteTexts note_texts(std::string_view text, const std::vector<Record>& records) {
+  NoteTexts notes;
+  for (const Record& record : records) {
+    if (!record.note) continue;
+    auto parsed =
+        parse("0 HEAD\n" + std::string(text.substr(record.begin, record.end - record.begin)), true);
+    if (!parsed || parsed->records.size() != 1 || !parsed->records[0].xref) continue;
+    if (auto joined = parsed->records[0].text_value()) {
+      notes.add(std::move(*joined), *parsed->records[0].xref);
+    }
+  }
+  return notes;
+}
+
 // Whether the parser and the line writer give the record back as it stands, with no pointer
-// to drop.
-bool stays_as_written(std::string_view record, const std::unordered_set<std::string>& xrefs) {
+// to drop and no note that repeats a note record.
+bool stays_as_written(std::string_view record, const std::unordered_set<std::string>& xrefs,
+                      const NoteTexts& notes) {
   std::uint64_t previous = 0;
   bool first = true;
   for (std::size_t pos = 0; pos < record.size();) {
@@ -101,6 +148,10 @@ bool stays_as_written(std::string_view record, const std::unordered_set<std::str
     }
     if (!first && line->value && is_pointer(*line->value) && line->tag != "CONC" &&
         line->tag != "CONT" && !xrefs.contains(std::string(*line->value))) {
+      return false;
+    }
+    if (!notes.links.empty() && (line->tag == "NOTE" || line->tag == "SNOTE") && line->value &&
+        !is_pointer(*line->value) && notes.may_begin_one(*line->value)) {
       return false;
     }
     previous = line->level;
@@ -127,7 +178,7 @@ void final_pass_on_tree(Writer& w) {
       }
     }
   }
-  std::unordered_set<std::string> xrefs;
+  std::unordered_set<std::string> xrefs = void_pointer(w);
   for (const Node& record : parsed->records) {
     if (record.xref) xrefs.insert(*record.xref);
   }
@@ -146,15 +197,18 @@ void final_pass_on_tree(Writer& w) {
 // lines are not all in the plain form or one of its pointers leads nowhere; the result is the
 // same as that of the whole tree.
 void final_pass(Writer& w) {
-  std::unordered_set<std::string> xrefs;
+  std::unordered_set<std::string> xrefs = void_pointer(w);
   const auto records = records_of(w.out, xrefs);
   if (!records) return final_pass_on_tree(w);
+  const NoteTexts notes = note_texts(w.out, *records);
   Writer fresh{.out = {}, .gedcom7 = w.gedcom7};
   fresh.out.reserve(w.out.size());
   for (const Record& record : *records) {
     const std::string_view text =
         std::string_view(w.out).substr(record.begin, record.end - record.begin);
-    if (stays_as_written(text, xrefs)) {
+    // Note records are never linked to one another.
+    static const NoteTexts kNoNotes;
+    if (stays_as_written(text, xrefs, record.note ? kNoNotes : notes)) {
       fresh.out += text;
       continue;
     }
@@ -162,6 +216,9 @@ void final_pass(Writer& w) {
     if (!parsed) return;
     if (parsed->records.size() != (record.header ? 0u : 1u)) return final_pass_on_tree(w);
     Node& node = record.header ? parsed->header : parsed->records.front();
+    if (!record.note && !record.header && !notes.links.empty()) {
+      link_shared_notes(node, notes.links, w.gedcom7);
+    }
     drop_dangling_pointers(node, xrefs);
     write_node(fresh, 0, node);
   }

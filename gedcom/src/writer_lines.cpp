@@ -1,3 +1,4 @@
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ void append_single_line(std::string& out, std::string_view text) {
   }
 }
 
+// The value from its first "@" on when nothing but white space stands before it: a value that
+// reads back as a pointer unless its "@" is doubled. Empty for any other value.
+std::string_view escaped_from(std::string_view value) {
+  if (value.front() == '@') return value;
+  if (value.front() != ' ' && value.front() != '\t') return {};
+  const std::string_view rest = kvr_core::unicode::trim_start(value);
+  return rest.starts_with('@') ? rest : std::string_view();
+}
+
 void append_level(std::string& out, std::uint64_t level) {
   char digits[20];
   int n = 0;
@@ -43,29 +53,41 @@ void append_level(std::string& out, std::uint64_t level) {
 // middle and is text as it stands.
 void text_line(Writer& w, std::uint64_t level, std::string_view tag, std::string_view value,
                bool escape = true) {
+  // A carriage return before a line feed stays with its piece; the final pass drops it.
+  if (value.ends_with('\r') || level > kMaxLevel) w.needs_final_pass = true;
   append_level(w.out, level);
   w.out += ' ';
   append_single_line(w.out, tag);
   if (!value.empty()) {
-    w.out += escape && value.front() == '@' ? " @" : " ";
-    w.out += value;
+    // The reader trims the blanks before an "@", so they are left out here and the "@" is
+    // doubled all the same.
+    const std::string_view from_at = escape ? escaped_from(value) : std::string_view();
+    if (!from_at.empty()) {
+      w.out += " @";
+      w.out += from_at;
+    } else {
+      w.out += ' ';
+      w.out += value;
+    }
   }
   w.out += '\n';
 }
 
 // The last character that stays on a line of a long piece: the largest n from 200 down to 2
 // such that neither character n nor n + 1 is a blank, else 200. `starts` holds the byte offset
-// of every character of the rest of the piece.
-std::size_t cut_point(std::string_view piece, const std::vector<std::size_t>& starts,
-                      std::size_t first) {
+// of the next 201 characters of the piece and of the end of the 201st.
+std::size_t cut_point(std::string_view piece,
+                      const std::array<std::size_t, kMaxLineChars + 2>& starts) {
   for (std::size_t n = kMaxLineChars; n >= 2; --n) {
-    if (piece[starts[first + n - 1]] != ' ' && piece[starts[first + n]] != ' ') return n;
+    if (piece[starts[n - 1]] != ' ' && piece[starts[n]] != ' ') return n;
   }
   return kMaxLineChars;
 }
 
 // One line of the text: on the tag line at `level` or on a "CONT" line below it; "CONC" lines
-// of a long piece stand beside the "CONT" lines, one level below the tag line.
+// of a long piece stand beside the "CONT" lines, one level below the tag line. The piece is
+// cut as it is walked, holding the places of at most 201 characters at a time, so that a note
+// of any length costs no memory beyond its lines.
 void write_piece(Writer& w, std::uint64_t level, bool first_piece, std::string_view tag,
                  std::string_view piece, bool cut) {
   const std::uint64_t own_level = first_piece ? level : level + 1;
@@ -75,27 +97,29 @@ void write_piece(Writer& w, std::uint64_t level, bool first_piece, std::string_v
     text_line(w, own_level, tag, piece);
     return;
   }
-  std::vector<std::size_t> starts;
-  for (std::size_t pos = 0; pos < piece.size();) {
-    starts.push_back(pos);
-    kvr_core::unicode::next_char(piece, pos);
-  }
-  starts.push_back(piece.size());
-  const std::size_t count = starts.size() - 1;
-  std::size_t first = 0;
+  std::array<std::size_t, kMaxLineChars + 2> starts{};
+  std::size_t from = 0;  // the byte where the rest of the piece begins
   bool on_own_line = true;
-  while (count - first > kMaxLineChars) {
-    const std::size_t n = cut_point(piece, starts, first);
-    const std::string_view chunk = piece.substr(starts[first], starts[first + n] - starts[first]);
+  for (;;) {
+    // The offsets of the next 201 characters; fewer than 201 means the rest fits one line.
+    std::size_t count = 0;
+    for (std::size_t pos = from; pos < piece.size() && count <= kMaxLineChars; ++count) {
+      starts[count] = pos;
+      kvr_core::unicode::next_char(piece, pos);
+      starts[count + 1] = pos;
+    }
+    if (count <= kMaxLineChars) break;
+    const std::size_t n = cut_point(piece, starts);
+    const std::string_view chunk = piece.substr(from, starts[n] - from);
     if (on_own_line) {
       text_line(w, own_level, tag, chunk);
     } else {
       text_line(w, level + 1, "CONC", chunk, false);
     }
     on_own_line = false;
-    first += n;
+    from = starts[n];
   }
-  text_line(w, level + 1, "CONC", piece.substr(starts[first]), false);
+  text_line(w, level + 1, "CONC", piece.substr(from), false);
 }
 
 // Calls `piece` for each line of `text`. Lines end at line feeds; a lone carriage return ends
@@ -129,6 +153,11 @@ void write_pieces(Writer& w, std::uint64_t level, std::string_view tag, std::str
 
 void write_line(Writer& w, std::uint64_t level, std::string_view tag,
                 std::optional<std::string_view> value) {
+  if (level > kMaxLevel) w.needs_final_pass = true;
+  if (value && w.records && is_pointer(*value) && tag != "CONT" && tag != "CONC" &&
+      !w.records->contains(value->substr(1, value->size() - 2))) {
+    w.needs_final_pass = true;
+  }
   append_level(w.out, level);
   w.out += ' ';
   append_single_line(w.out, tag);
@@ -140,11 +169,15 @@ void write_line(Writer& w, std::uint64_t level, std::string_view tag,
 }
 
 void write_code(Writer& w, std::uint64_t level, std::string_view tag, std::string_view code) {
-  if (!code.starts_with('@')) return write_line(w, level, tag, code);
-  write_line(w, level, tag, "@" + std::string(code));
+  const std::string_view from_at = code.empty() ? code : escaped_from(code);
+  if (from_at.empty()) return write_line(w, level, tag, code);
+  write_line(w, level, tag, "@" + std::string(from_at));
 }
 
 void write_text(Writer& w, std::uint64_t level, std::string_view tag, std::string_view text) {
+  if (w.note_texts && (tag == "NOTE" || tag == "SNOTE") && w.note_texts->contains(text)) {
+    w.needs_final_pass = true;
+  }
   write_pieces(w, level, tag, text, true);
 }
 
@@ -174,6 +207,30 @@ Node joined_conc(const Node& node) {
   return joined;
 }
 
+bool is_word_start(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether a kept line is written in the form the parser gives back and holds nothing that the
+// final pass changes; its pointers are looked at by write_line.
+bool is_plain_kept_line(const Writer& w, const Node& node) {
+  if (node.tag.empty() || !is_word_start(node.tag.front()) || node.tag.starts_with("_OSMR_") ||
+      node.tag.find_first_of(" \r\n") != std::string::npos) {
+    return false;
+  }
+  if (node.xref &&
+      (node.xref->size() < 3 || !node.xref->starts_with('@') || !is_word_start((*node.xref)[1]) ||
+       !node.xref->ends_with('@') || node.xref->find_first_of(" \r\n", 1) != std::string::npos ||
+       node.xref->find('@', 1) != node.xref->size() - 1)) {
+    return false;
+  }
+  if (node.value && node.value->find('\r') != std::string::npos) return false;
+  if (w.note_texts && (node.tag == "NOTE" || node.tag == "SNOTE")) {
+    if (auto text = node.text_value(); text && w.note_texts->contains(*text)) return false;
+  }
+  return true;
+}
+
 bool has_conc(const Node& node) {
   for (const Node& child : node.children) {
     if (child.tag == "CONC") return true;
@@ -187,6 +244,7 @@ bool has_conc(const Node& node) {
 // shared note's text put in place of its pointer) goes on with CONT lines like any text.
 void write_node(Writer& w, std::uint64_t level, const Node& node) {
   if (w.gedcom7 && has_conc(node)) return write_node(w, level, joined_conc(node));
+  if (!w.needs_final_pass && !is_plain_kept_line(w, node)) w.needs_final_pass = true;
   std::string with_xref;
   if (node.xref) with_xref = *node.xref + ' ' + node.tag;
   const std::string& tag = node.xref ? with_xref : node.tag;

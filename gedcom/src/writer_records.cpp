@@ -38,14 +38,15 @@ std::string_view after_last(std::string_view text, char sign) {
   return at == std::string_view::npos ? text : text.substr(at + 1);
 }
 
-std::string_view sex_letter(Sex sex) {
+// GEDCOM 7.0 names a sex other than male and female "X".
+std::string_view sex_letter(Sex sex, bool gedcom7) {
   switch (sex) {
     case Sex::Male:
       return "M";
     case Sex::Female:
       return "F";
     case Sex::Other:
-      return "O";
+      return gedcom7 ? "X" : "O";
     case Sex::Unknown:
       break;
   }
@@ -74,6 +75,17 @@ Identities person_identities(const IndiRecord& person) {
   }
   identities["NAME"] = std::move(ids);
   return identities;
+}
+
+// GEDCOM 7.0's pedigrees are an enumeration; any other is OTHER with its words in a PHRASE.
+void write_pedigree(Writer& w, std::string_view pedi) {
+  if (!w.gedcom7) return write_code(w, 2, "PEDI", pedi);
+  const std::string upper = kvr_core::unicode::to_upper(kvr_core::unicode::trim(pedi));
+  for (std::string_view value : {"BIRTH", "ADOPTED", "FOSTER", "SEALING", "OTHER"}) {
+    if (upper == value) return write_line(w, 2, "PEDI", value);
+  }
+  write_line(w, 2, "PEDI", "OTHER");
+  write_value(w, 3, "PHRASE", pedi);
 }
 
 bool flag_at(const std::vector<bool>& flags, std::size_t i) { return i < flags.size() && flags[i]; }
@@ -128,7 +140,13 @@ void write_pointer(Writer& w, std::uint64_t level, std::string_view tag, std::st
 
 void write_media_pointers(Writer& w, std::uint64_t level, const std::vector<GMedia>& media) {
   for (const GMedia& object : media) {
-    if (object.xref) write_pointer(w, level, "OBJE", *object.xref);
+    if (!object.xref) continue;
+    write_pointer(w, level, "OBJE", *object.xref);
+    // The pointer's own lines (a primary-photo mark, a crop); a media object described in
+    // place has given its lines to the record it became.
+    if (object.files.empty() && object.extras.has_value()) {
+      write_extras(w, level + 1, object.extras, false, object.extras->identities);
+    }
   }
 }
 
@@ -143,7 +161,7 @@ void write_notes(Writer& w, std::uint64_t level, const std::vector<Text>& notes,
 void write_individual(Writer& w, const IndiRecord& person) {
   write_record_line(w, person.xref, "INDI");
   write_names(w, person.names);
-  if (const std::string_view sex = sex_letter(person.sex); !sex.empty()) {
+  if (const std::string_view sex = sex_letter(person.sex, w.gedcom7); !sex.empty()) {
     write_line(w, 1, "SEX", sex);
   }
   write_media_pointers(w, 1, person.media);
@@ -162,7 +180,7 @@ void write_individual(Writer& w, const IndiRecord& person) {
   }
   for (const FamcLink& link : person.famc) {
     write_pointer(w, 1, "FAMC", link.family);
-    if (link.pedi) write_code(w, 2, "PEDI", *link.pedi);
+    if (link.pedi) write_pedigree(w, *link.pedi);
   }
   write_extras(w, 1, person.extras, false, person_identities(person));
 }
@@ -231,7 +249,9 @@ void write_media_record(Writer& w, const GMedia& media) {
     if (file.medium) write_code(w, 3, w.gedcom7 ? "MEDI" : "TYPE", *file.medium);
     writer_steps::write_optional_text(w, 2, "TITL", file.title);
   }
-  writer_steps::write_optional_text(w, 1, "_KVR_DESCRIPTION", media.description);
+  // The first NOTE that is not private reads back as the description, here and in other
+  // programs, which ignore an extension line.
+  writer_steps::write_optional_text(w, 1, "NOTE", media.description);
   if (media.extras->record_note) {
     write_text(w, 1, "_KVR_RECORD_NOTE", *media.extras->record_note);
     if (media.extras->note_private) write_private_mark(w, 2);

@@ -20,6 +20,37 @@ namespace kvr_gedcom {
 
 // --- Output lines ------------------------------------------------------------------------
 
+// A set of texts that a writer looks up for every pointer it writes: one flat table of
+// hashes and views, which a tree of a million records answers far faster than a set of nodes.
+// The texts must outlive it.
+class TextSet {
+ public:
+  explicit TextSet(std::size_t expected = 0);
+  void insert(std::string_view text);
+  bool contains(std::string_view text) const;
+
+ private:
+  // A text of up to kInline bytes (every usual identifier) is held in its slot, so that a
+  // lookup reads one place of memory.
+  static constexpr std::size_t kInline = 15;
+  struct Slot {
+    std::uint64_t hash = 0;  // 0 marks an empty slot; no text hashes to it
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+    char bytes[kInline + 1] = {};
+
+    bool holds(std::uint64_t h, std::string_view text) const {
+      if (hash != h || size != text.size()) return false;
+      return std::string_view(size <= kInline ? bytes : data, size) == text;
+    }
+  };
+  static std::uint64_t hash_of(std::string_view text);
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
 // The text being built and the version it is written in.
 struct Writer {
   std::string out;
@@ -27,6 +58,13 @@ struct Writer {
   // The DATE value of each date text met so far: a tree repeats its dates, and reading one
   // costs more than writing its line.
   kvr_core::StringMap<std::string> dates = {};
+  // When set, the identifiers of the records being written (without at signs) and the texts
+  // of the note records: the lines keep `needs_final_pass` false while nothing they write
+  // would be changed by the final pass (no pointer to a missing record, no note that repeats
+  // a note record, no line out of the form the parser gives back).
+  const TextSet* records = nullptr;
+  const TextSet* note_texts = nullptr;
+  bool needs_final_pass = true;
 };
 
 // "<level> <tag> <value>" or, without a value or with an empty one, "<level> <tag>". `tag` may

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace kvr_gedcom {
 namespace {
 
@@ -31,7 +35,15 @@ TEST(Decode, MarksAndDeclaredCharacterSets) {
        "0 HEAD\n1 CHAR  ANSEL\r\n\u0141"},
       {"blank after ansel reads utf-8", header + "ANSEL \n" + acute + "e",
        header + "ANSEL \n" + fffd + "e"},
-      {"ansi with a code-page byte", header + "ANSI\n\xE9", header + "ANSI\n" + fffd},
+      {"ansi with a code-page byte", header + "ANSI\n\xE9\x80", header + "ANSI\n\u00e9\u20ac"},
+      {"ansi that is utf-8 in truth", header + "ANSI\n\xC3\xA9", header + "ANSI\n\u00e9"},
+      {"ibmpc with a code-page byte", header + "IBMPC\n\x82\x9A", header + "IBMPC\n\u00e9\u00dc"},
+      {"utf-8 with a stray byte stays utf-8", header + "UTF-8\n\xE9", header + "UTF-8\n" + fffd},
+      {"utf-16le without a mark", "0\0 \0H\0\xE9\0"s, "0 H\u00e9"},
+      {"utf-16be without a mark",
+       "\0"
+       "0\0 \0H\0\xE9"s,
+       "0 H\u00e9"},
       {"first line naming CHAR wins", "0 HEAD\n1 NOTE a CHAR UTF-8\n1 CHAR ANSEL\n" + acute + "e",
        "0 HEAD\n1 NOTE a CHAR UTF-8\n1 CHAR ANSEL\n" + fffd + "e"},
       {"CR line ends", "0 HEAD\r1 CHAR ANSEL\r\xB2", "0 HEAD\r1 CHAR ANSEL\r\u00f8"},
@@ -76,10 +88,41 @@ TEST(Ansel, DiacriticsFollowTheirLetterAndCompose) {
       {"\342", "\u0301"},       // a mark at the end stands alone
       {"q\342", "q\u0301"},     // no precomposed letter: the mark follows
       {"\245\265\300\307\310", "\u00c6\u00e6\u00b0\u00df\u20ac"},
-      {"\200\257\273\317\374", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // unassigned
+      {"\276\277\315\316\317", "\u25a1\u25a0eo\u00df"},            // GEDCOM's own additions
+      {"\200\257\273\311\374", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // unassigned
       {"\342\200", "\uFFFD\u0301"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(ansel_to_unicode(bytes), text);
+}
+
+TEST(Decode, WarnsWhenTheSetUsedIsNotTheDeclaredOne) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"0 HEAD\n1 CHAR ANSI\n1 NOTE \xE9", std::nullopt},
+      {"0 HEAD\n1 CHAR ANSI\n1 NOTE plain", std::nullopt},
+      {"0 HEAD\n1 CHAR UTF-8\n1 NOTE \xC3\xA9", std::nullopt},
+      {"0 HEAD\n1 NOTE \xC3\xA9", std::nullopt},
+      {"0 HEAD\n1 CHAR ANSI\n1 NOTE \xC3\xA9",
+       "The file declares the character set ANSI but is written in UTF-8; it was read as UTF-8."},
+      {"\xEF\xBB\xBF"
+       "0 HEAD\n1 CHAR ANSEL\n1 NOTE \xC3\xA9",
+       "The file declares the character set ANSEL but is written in UTF-8; it was read as UTF-8."},
+      {"\xFF\xFE"
+       "0\0 \0C\0H\0A\0R\0 \0U\0T\0F\0-\0"
+       "8\0"s,
+       "The file declares the character set UTF-8 but is written in UTF-16LE; it was read as "
+       "UTF-16LE."},
+      {"0\0 \0C\0H\0A\0R\0 \0U\0N\0I\0C\0O\0D\0E\0"s, std::nullopt},
+  };
+  for (const auto& [bytes, warning] : cases) {
+    SCOPED_TRACE(bytes);
+    auto decoded = decode_text(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->warning, warning);
+    if (decodes_unchanged(bytes)) {
+      EXPECT_EQ(charset_warning(bytes), warning);
+    }
+  }
 }
 
 TEST(Charset, OnlyPlainUtf8DecodesUnchanged) {
@@ -97,6 +140,9 @@ TEST(Charset, OnlyPlainUtf8DecodesUnchanged) {
       {"\xFE\xFF", false},
       {"0 HEAD\n1 CHAR ANSEL\n", false},
       {"0 HEAD\n1 NOTE caf\xE9\n", false},
+      {"0 HEAD\n1 CHAR ANSI\n1 NOTE caf\xE9\n", false},
+      {"0 HEAD\n1 CHAR ANSI\n1 NOTE caf\xC3\xA9\n", true},
+      {std::string("0\0 \0H\0", 6), false},
   };
   for (const auto& [bytes, unchanged] : cases) {
     EXPECT_EQ(decodes_unchanged(bytes), unchanged) << bytes;

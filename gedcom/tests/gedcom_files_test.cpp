@@ -181,5 +181,92 @@ TEST(GedcomFiles, SevenEscapesAndSharedNotes) {
   EXPECT_EQ(data->notes[2].second, "doubled @@ internal has two @ characters, not escaped");
 }
 
+// The files of other programs' edge cases and of current exports read without a fault; the
+// malformed ones are refused with the line or read with a warning.
+TEST(GedcomFiles, ExtraFilesReadAndMalformedOnesSaySo) {
+  KVR_REQUIRE_TESTDATA(dir);
+  const std::filesystem::path extra = dir / "gedcom-extra";
+  if (!std::filesystem::is_directory(extra)) GTEST_SKIP() << "no gedcom-extra folder";
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(extra)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".ged") continue;
+    ++files;
+    SCOPED_TRACE(entry.path().string());
+    auto data = read_gedcom(read_bytes(entry.path()), false);
+    if (entry.path().parent_path().filename() != "malformed") {
+      ASSERT_TRUE(data) << data.error().message();
+      EXPECT_FALSE(data->individuals.empty() && data->notes.empty() && data->sources.empty());
+    } else if (data) {
+      EXPECT_FALSE(data->warnings.empty());
+    } else {
+      const std::string message = data.error().message();
+      EXPECT_TRUE(message.starts_with("line ") || message == "missing HEAD record") << message;
+    }
+  }
+  EXPECT_GT(files, 40u);
+}
+
+// The characters in parentheses of a list "name (c), name (c)"; the UTF-8 copy writes alif
+// and ayn as the half rings U+02BE and U+02BF, where ANSEL's own table has U+02BC and U+02BB.
+std::vector<std::string> tested_characters(std::string_view places) {
+  std::vector<std::string> characters;
+  for (std::size_t open = places.find('('); open != std::string_view::npos;
+       open = places.find('(', open + 1)) {
+    const std::size_t close = places.find(')', open);
+    if (close == std::string_view::npos) break;
+    std::string c(places.substr(open + 1, close - open - 1));
+    if (c == "\u02BC" || c == "\u02BE") c = "alif";
+    if (c == "\u02BB" || c == "\u02BF") c = "ayn";
+    characters.push_back(std::move(c));
+  }
+  return characters;
+}
+
+// The same people in ANSEL and in UTF-8: those whose names say which special characters they
+// hold have the same places in both.
+TEST(GedcomFiles, AnselReadsAsTheUtf8Copy) {
+  KVR_REQUIRE_TESTDATA(dir);
+  const std::filesystem::path encodings = dir / "gedcom-extra" / "encodings";
+  if (!std::filesystem::is_directory(encodings)) GTEST_SKIP() << "no gedcom-extra folder";
+  auto ansel = read_gedcom(read_bytes(encodings / "ansel-lf.ged"), false);
+  auto utf8 = read_gedcom(read_bytes(encodings / "utf8-nobom-lf.ged"), false);
+  ASSERT_TRUE(ansel && utf8);
+  ASSERT_EQ(ansel->individuals.size(), utf8->individuals.size());
+  std::size_t compared = 0;
+  for (const IndiRecord& person : ansel->individuals) {
+    if (person.names.empty() || !person.names[0].surname->starts_with("Special Characters")) {
+      continue;
+    }
+    const IndiRecord* other = nullptr;
+    for (const IndiRecord& candidate : utf8->individuals) {
+      if (candidate.names == person.names) other = &candidate;
+    }
+    ASSERT_NE(other, nullptr) << person.names[0].surname.value_or("");
+    ASSERT_EQ(person.facts.size(), other->facts.size());
+    for (std::size_t i = 0; i < person.facts.size(); ++i) {
+      EXPECT_EQ(tested_characters(person.facts[i].place.value_or("")),
+                tested_characters(other->facts[i].place.value_or("")));
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 3u);
+}
+
+// Each kind of fault a lenient reading passes over has its warning.
+TEST(GedcomFiles, WarningsNameWhatWasPassedOver) {
+  const std::string text =
+      "0 HEAD\n1 CHAR UTF-8\n\n0 @I1@ INDI\n1 BIRT\n3 DATE 1900\n1 FAMC @F9@\n0 @I1@ INDI\n"
+      "0 @I2 INDI\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I1@\n0 TRLR\n";
+  auto data = read_gedcom(text, false);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->warnings, (std::vector<std::string>{
+                                "line 8: the cross-reference @I1@ is used by an earlier record too",
+                                "line 9: the cross-reference @I2 is not closed by an at sign",
+                                "line 6: a level-3 line stands below a level-1 line",
+                                "line 7: @F9@ points to no record",
+                                "line 3: a line that is no GEDCOM line was passed over",
+                                "@I1@ is among their own ancestors"}));
+}
+
 }  // namespace
 }  // namespace kvr_gedcom

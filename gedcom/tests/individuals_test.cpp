@@ -120,7 +120,10 @@ TEST(Individuals, FactsIdentifiersAndDroppedLines) {
   // Custom tags: no built-in type has them; "occu" is the attribute OCCU in another case.
   EXPECT_EQ(p.custom_facts,
             R"([["_KVR_TITLE","Dr"],["_HOBBY","Navy"],["_HOBBY","Army"],["occu","lower"]])");
-  EXPECT_TRUE(p.extras->unknown.empty());
+  // CHAN is dropped; the alias, restriction and record file number are kept as they stand.
+  EXPECT_EQ(p.extras->unknown,
+            (std::vector<Node>{line(1, "ALIA", "@I2@"), line(1, "RESN", "locked"),
+                               line(1, "RFN", "12")}));
   EXPECT_TRUE(p.extras->include_web);
   ASSERT_EQ(p.citations.size(), 1u);
   EXPECT_EQ(p.citations[0].source, "S1");

@@ -146,10 +146,44 @@ TEST(TextValue, JoinsContinuationLines) {
   }
 }
 
-TEST(TextValue, TrimmedConcPiecesLoseTheirBlank) {
-  auto parsed = parse("0 HEAD\n0 @N1@ NOTE word \n1 CONC  more\n", false);
-  ASSERT_TRUE(parsed);
-  EXPECT_EQ(parsed->records[0].text_value(), "wordmore");
+// A CONC joint keeps the blanks on both sides of it, whether or not values are trimmed; other
+// lines still lose theirs.
+TEST(TextValue, ConcJointsKeepTheirBlanks) {
+  struct Case {
+    const char* name;
+    std::string record;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"blank before the joint", "0 @N1@ NOTE society, based \n1 CONC on racial\n",
+       "society, based on racial"},
+      {"blank after the joint", "0 @N1@ NOTE based\n1 CONC  on racial  \n", "based on racial"},
+      {"blanks on both sides", "0 @N1@ NOTE word \n1 CONC  more\n", "word  more"},
+      {"after a cont line", "0 @N1@ NOTE a\n1 CONT b \n1 CONC c \n1 CONC d\n", "a\nb c d"},
+      {"a line that is no piece", "0 @N1@ NOTE a \n1 SOUR @S1@\n2 PAGE 3 \n1 CONC b\n", "ab"},
+      {"continuation lines at the level of their line",
+       "0 @I1@ INDI\n1 NOTE a \n1 CONC b\n1 CONT c\n1 BIRT\n", ""},
+      {"deeper lines", "0 @I1@ INDI\n1 BIRT\n2 NOTE x \n3 CONC  y\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool keep : {false, true}) {
+      auto parsed = parse("0 HEAD\n" + c.record, keep);
+      ASSERT_TRUE(parsed);
+      const Node& record = parsed->records[0];
+      if (c.text.empty() && record.children.size() == 2) {
+        EXPECT_EQ(record.children[0].text_value(), keep ? "a b\nc" : "a b\nc");
+        EXPECT_EQ(record.children[1].tag, "BIRT");
+      } else if (c.text.empty()) {
+        EXPECT_EQ(record.children[0].children[0].text_value(), "x  y");
+      } else if (!keep) {
+        EXPECT_EQ(record.text_value(), c.text);
+      }
+    }
+  }
+  auto trimmed = parse("0 HEAD\n0 @N1@ NOTE a \n1 CONT  b \n", false);
+  ASSERT_TRUE(trimmed);
+  EXPECT_EQ(trimmed->records[0].text_value(), "a\nb");
 }
 
 }  // namespace

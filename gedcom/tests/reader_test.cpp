@@ -49,6 +49,8 @@ TEST(ReadRecords, SameRecordsAsTheLinesForEveryFile) {
     auto from_text = read_records(*text, false);
     ASSERT_EQ(from_bytes.has_value(), from_text.has_value()) << entry.path();
     if (from_text) {
+      // Reading the bytes adds the warnings of the import.
+      from_bytes->warnings.clear();
       EXPECT_TRUE(*from_bytes == *from_text) << entry.path();
     }
     ++files;
@@ -84,9 +86,9 @@ TEST(ReadRecords, SameRecordsAndFaultsForCraftedTexts) {
   for (const char* text : texts) expect_same_reading(text, text);
 }
 
-// A source that points 1060 times to a note of 64 KiB, whose copies are allowed 64 MiB plus 32
-// copies of the note: 1056 copies in all. The pointers are inlined from the last, so the 1057th
-// is the fourth line below the source, on line 7.
+// A source that points 1060 times to a note of 64 KiB. The copies are allowed 64 MiB plus 16
+// times the file's 78,301 bytes: 1043 copies. The pointers are inlined from the last, on line
+// 1063, so the 1044th is on line 20.
 std::string note_referenced_too_often() {
   std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @S1@ SOUR\n";
   for (int pointer = 0; pointer < 1060; ++pointer) text += "1 NOTE @N1@\n";
@@ -95,8 +97,9 @@ std::string note_referenced_too_often() {
 
 TEST(ReadRecords, RefusesSharedNotesCopiedPastTheirAllowance) {
   const std::string text = note_referenced_too_often();
+  ASSERT_EQ(text.size(), 78301u);
   const GedcomError refused =
-      GedcomError::parse("line 7: shared notes are referenced too often to read this file");
+      GedcomError::parse("line 20: shared notes are referenced too often to read this file");
   EXPECT_EQ(read_gedcom(text, false), std::unexpected(refused));
   auto parsed = parse(text, false);
   ASSERT_TRUE(parsed);
@@ -113,6 +116,27 @@ TEST(ReadRecords, RefusesSharedNotesCopiedPastTheirAllowance) {
   auto read = read_gedcom(within, false);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->sources.at(0).notes.size(), 2u);
+  // Every copy is one block of text.
+  EXPECT_EQ(read->sources[0].notes[0].data(), read->sources[0].notes[1].data());
+}
+
+// Real files point to one note from many places: a 5 KB note that serves 13,400 events of a
+// 1.3 MB file is read. An individual's own pointers, each a note row of the import, count too.
+TEST(ReadRecords, SharedNoteAllowanceGrowsWithTheFile) {
+  const std::string note = "0 @N1@ NOTE " + std::string(5000, 'n') + "\n";
+  std::string text = "0 HEAD\n0 @I1@ INDI\n";
+  for (int event = 0; event < 13400; ++event) text += "1 BIRT\n2 DATE 1 JAN 1900\n2 NOTE @N1@\n";
+  text += "1 EVEN " + std::string(800000, 'e') + "\n" + note;
+  auto read = read_gedcom(text, false);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->individuals.at(0).facts.size(), 13401u);
+
+  std::string own = "0 HEAD\n0 @I1@ INDI\n";
+  for (int pointer = 0; pointer < 400; ++pointer) own += "1 NOTE @N1@\n";
+  own += "0 @N1@ NOTE " + std::string(200000, 'n') + "\n";
+  EXPECT_EQ(read_gedcom(own, false),
+            std::unexpected(GedcomError::parse(
+                "line 354: shared notes are referenced too often to read this file")));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ TEST(Records, SharedNotesAreInlinedBelowRecords) {
   EXPECT_EQ(family.notes, (std::vector<Text>{"secret", "@N9@"}));
   EXPECT_EQ(family.notes_private, (std::vector<bool>{true, false}));
   const GFact& marriage = family.facts.at(0);
-  EXPECT_EQ(marriage.notes, std::vector<Text>{"open"});
+  // A plain text that equals a note's identifier is a note of its own.
+  EXPECT_EQ(marriage.notes, std::vector<Text>{"N2"});
   EXPECT_EQ(marriage.citations.at(0).note, "open");
   EXPECT_EQ(data.sources.at(0).notes, std::vector<Text>{"open"});
   const IndiRecord& person = data.individuals.at(0);
@@ -110,8 +111,10 @@ TEST(Sources, FieldsAndKeptLines) {
   EXPECT_EQ(s.call_number, "12/3");
   EXPECT_EQ(s.notes, (std::vector<Text>{"n1", "n2"}));
   EXPECT_EQ(s.media.at(0).xref, "M1");
+  // A second repository is kept as it stands, after the lines no field holds.
   EXPECT_EQ(s.extras->unknown, (std::vector<Node>{line(1, "ABBR", "PR"),
-                                                  line(1, "DATA", {}, {line(2, "EVEN", "BIRT")})}));
+                                                  line(1, "DATA", {}, {line(2, "EVEN", "BIRT")}),
+                                                  line(1, "REPO", "@R2@")}));
   ASSERT_EQ(s.extras->nested_unknown.size(), 1u);
   EXPECT_EQ(s.extras->nested_unknown[0].children, std::vector<Node>{line(2, "_X", "y")});
   EXPECT_FALSE(read("0 @S2@ SOUR\n1 REPO\n2 CALN 1\n").sources.at(0).repository);

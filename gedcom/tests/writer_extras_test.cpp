@@ -90,10 +90,11 @@ TEST(WriterExtras, NestedLinesByOccurrenceAndValue) {
            {"OccurrenceAndValueAgree",
             nested("NAME", 1, "Nan /Lee/", {npfx}),
             {"1 NAME Ann /Lee/", "2 GIVN Ann", "1 SEX F", "1 NAME Nan /Lee/", "2 NPFX Dr"}},
-           {"ValueFindsTheOtherLine",
+           // The writer builds NAME values anew: a name's lines follow its position alone.
+           {"NameFollowsItsPosition",
             nested("NAME", 1, "Ann /Lee/", {npfx}),
-            {"1 NAME Ann /Lee/", "2 GIVN Ann", "2 NPFX Dr", "1 SEX F", "1 NAME Nan /Lee/"}},
-           {"NoLineMatches", nested("NAME", 0, "Bob", {npfx}), kTwoNames},
+            {"1 NAME Ann /Lee/", "2 GIVN Ann", "1 SEX F", "1 NAME Nan /Lee/", "2 NPFX Dr"}},
+           {"NoNameInThatPosition", nested("NAME", 2, "Ann /Lee/", {npfx}), kTwoNames},
            {"RepeatedLineSkipped",
             nested("NAME", 0, "Ann /Lee/", {line("GIVN", "Ann"), npfx}),
             {"1 NAME Ann /Lee/", "2 GIVN Ann", "2 NPFX Dr", "1 SEX F", "1 NAME Nan /Lee/"}}}) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "date_grammar.hpp"
 #include "writer_steps.hpp"
 #include "writer_test_support.hpp"
 
@@ -74,17 +75,35 @@ TEST(WriterFact, UserValuesAreEscapedAndContinued) {
               ElementsAre("1 DSCR first", "2 CONT second"));
 }
 
+// A date is normalised only when every word of its text went into it and the form reads
+// back as the same date; else 5.5.1 keeps a text of its date grammar and writes any other as
+// a phrase, and 7.0 keeps the text.
 TEST(WriterFact, Dates) {
-  for (const auto& [stored, written] : std::vector<std::pair<std::string, std::string>>{
-           {"1 jan 1900", "2 DATE 1 JAN 1900"},
-           {"bet 1850 and 1860", "2 DATE BET 1850 AND 1860"},
-           {"sometime in spring", "2 DATE sometime in spring"},
-           {"@#DJULIAN@ 1 JAN 1700", "2 DATE @#DJULIAN@ 1 JAN 1700"},
-           {"@odd@", "2 DATE @@odd@"},
-           {"one\ntwo", "2 DATE one two"}}) {
+  struct Case {
+    std::string stored, gedcom5, gedcom7;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"1 jan 1900", "1 JAN 1900", "1 JAN 1900"},
+           {"bet 1850 and 1860", "BET 1850 AND 1860", "BET 1850 AND 1860"},
+           {"1380/1381", "1380/81", "1380/81"},
+           {"@#DJULIAN@ 1 JAN 1700", "@#DJULIAN@ 1 JAN 1700", "@#DJULIAN@ 1 JAN 1700"},
+           {"@#DFRENCH R@ 2 PLUV 1", "@#DFRENCH R@ 2 PLUV 1", "@#DFRENCH R@ 2 PLUV 1"},
+           {"@#DHEBREW@ 2 TVT 5758", "@#DHEBREW@ 2 TVT 5758", "@#DHEBREW@ 2 TVT 5758"},
+           {"abt. 412 BC (or abt. 221 BC)", "(abt. 412 BC (or abt. 221 BC))",
+            "abt. 412 BC (or abt. 221 BC)"},
+           {"1076 or 1088", "(1076 or 1088)", "1076 or 1088"},
+           {"7 Feb 1425-1426", "(7 Feb 1425-1426)", "7 Feb 1425-1426"},
+           {"Spring 1850", "(Spring 1850)", "Spring 1850"},
+           {"CLEARED 11/88", "(CLEARED 11/88)", "CLEARED 11/88"},
+           {"21 NOV 1952 IF", "(21 NOV 1952 IF)", "21 NOV 1952 IF"},
+           {"sometime in spring", "(sometime in spring)", "sometime in spring"},
+           {"(in the spring)", "(in the spring)", "(in the spring)"},
+           {"@odd@", "(@odd@)", "@@odd@"},
+           {"one\ntwo", "(one two)", "one two"}}) {
     GFact f = fact("BIRT");
-    f.date = stored;
-    EXPECT_EQ(fact_lines(f).at(1), written) << stored;
+    f.date = c.stored;
+    EXPECT_EQ(fact_lines(f).at(1), "2 DATE " + c.gedcom5) << c.stored;
+    EXPECT_EQ(fact_lines(f, true).at(1), "2 DATE " + c.gedcom7) << c.stored;
   }
 }
 
@@ -148,6 +167,36 @@ TEST(WriterCitation, UnlinkedCitationRecords) {
   data.citations.emplace_back().text = "@odd";
   EXPECT_THAT(testing_support::record_lines(data),
               ElementsAre("0 _KVR_CITATION", "0 _KVR_CITATION", "1 SOUR @@odd"));
+}
+
+TEST(DateGrammar, DatesOfEachVersion) {
+  struct Case {
+    const char* text;
+    bool gedcom5, gedcom7;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"1 JAN 1900", true, true},
+           {"JAN 1900", true, true},
+           {"BET 1850 AND 1860", true, true},
+           {"FROM 1850 TO 1860", true, true},
+           {"FROM 1850", true, true},
+           {"ABT 44 B.C.", true, false},
+           {"ABT 44 BCE", false, true},
+           {"11 FEB 1731/32", true, false},
+           {"@#DFRENCH R@ 2 PLUV 1", true, false},
+           {"@#DHEBREW@ 2 TVT 5758", true, false},
+           {"HEBREW 2 TVT 5758", false, true},
+           {"@#DJULIAN@ 2 TVT 1700", false, false},
+           {"INT 1843 (census)", true, false},
+           {"(in the spring)", true, false},
+           {"1 jan 1900", false, false},
+           {"Spring 1850", false, false},
+           {"1 JAN  1900", false, false},
+           {"32 JAN", false, false},
+       }) {
+    EXPECT_EQ(detail::is_gedcom551_date(c.text), c.gedcom5) << c.text;
+    EXPECT_EQ(detail::is_gedcom7_date(c.text), c.gedcom7) << c.text;
+  }
 }
 
 }  // namespace

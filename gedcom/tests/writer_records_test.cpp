@@ -67,23 +67,30 @@ TEST(WriterIndividual, LinesInOrder) {
                           "2 _KVR_PRIVATE Y", "1 NOTE third", "1 NOTE @N1@", "2 _KVR_PRIVATE Y",
                           "1 FAMS @F1@", "1 FAMS @F2@", "2 _KVR_SPOUSE_ORDER 4294967295",
                           "1 FAMC @F3@", "2 PEDI adopted", "1 FAMC @F4@", "0 @F1@ FAM"));
-  // GEDCOM 7.0 differs only in the tag of the shared-note pointer (and the note record).
+  // GEDCOM 7.0 differs only in the tag of the shared-note pointer (and the note record) and
+  // in its enumeration of pedigrees.
   const auto seven = record_lines(data, true);
   const auto at7 = std::find(seven.begin(), seven.end(), "0 @I1@ INDI");
   std::vector<std::string> expected(first, first + 25);
   expected[16] = "1 SNOTE @N1@";
+  expected[22] = "2 PEDI ADOPTED";
   EXPECT_EQ(std::vector(at7, at7 + 25), expected);
 }
 
 TEST(WriterIndividual, SexLetters) {
-  for (const auto& [sex, expected] : std::vector<std::pair<Sex, std::vector<std::string>>>{
-           {Sex::Male, {"0 @I1@ INDI", "1 SEX M"}},
-           {Sex::Other, {"0 @I1@ INDI", "1 SEX O"}},
-           {Sex::Unknown, {"0 @I1@ INDI"}}}) {
+  struct Case {
+    Sex sex;
+    std::vector<std::string> gedcom5, gedcom7;
+  };
+  for (const Case& c :
+       std::vector<Case>{{Sex::Male, {"0 @I1@ INDI", "1 SEX M"}, {"0 @I1@ INDI", "1 SEX M"}},
+                         {Sex::Other, {"0 @I1@ INDI", "1 SEX O"}, {"0 @I1@ INDI", "1 SEX X"}},
+                         {Sex::Unknown, {"0 @I1@ INDI"}, {"0 @I1@ INDI"}}}) {
     IndiRecord p;
     p.xref = "I1";
-    p.sex = sex;
-    EXPECT_EQ(record_lines(with_person(p), true), expected);
+    p.sex = c.sex;
+    EXPECT_EQ(record_lines(with_person(p)), c.gedcom5);
+    EXPECT_EQ(record_lines(with_person(p), true), c.gedcom7);
   }
 }
 
@@ -173,14 +180,14 @@ TEST(WriterRecords, MediaObject) {
   m.extras->record_note = "private";
   m.extras->note_private = true;
   data.media.emplace_back().files = {file};  // no identifier: not a record
-  EXPECT_THAT(record_lines(data),
-              ElementsAre("0 @M1@ OBJE", "1 FILE scan.png", "2 FORM png", "3 TYPE photo",
-                          "2 TITL Wedding", "1 _KVR_DESCRIPTION On the steps",
-                          "1 _KVR_RECORD_NOTE private", "2 _KVR_PRIVATE Y"));
+  EXPECT_THAT(
+      record_lines(data),
+      ElementsAre("0 @M1@ OBJE", "1 FILE scan.png", "2 FORM png", "3 TYPE photo", "2 TITL Wedding",
+                  "1 NOTE On the steps", "1 _KVR_RECORD_NOTE private", "2 _KVR_PRIVATE Y"));
   EXPECT_THAT(record_lines(data, true),
               ElementsAre("0 @M1@ OBJE", "1 FILE scan.png", "2 FORM image/png", "3 MEDI photo",
-                          "2 TITL Wedding", "1 _KVR_DESCRIPTION On the steps",
-                          "1 _KVR_RECORD_NOTE private", "2 _KVR_PRIVATE Y"));
+                          "2 TITL Wedding", "1 NOTE On the steps", "1 _KVR_RECORD_NOTE private",
+                          "2 _KVR_PRIVATE Y"));
 }
 
 struct FormCase {

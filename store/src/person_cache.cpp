@@ -99,18 +99,18 @@ Result<void> Store::write_person_cache(std::int64_t person_id) {
   // One statement, because every write of the person row also rewrites its search-index
   // entry. The display texts are chosen inside it by the same rule as the keys, so text, key
   // and year always come from one fact.
-  KVR_TRY(db_.execute(
-      "UPDATE person SET display_name=?2, soundex=?3, given_initial=?4,\n"
-      "birth_display=(SELECT date_text FROM fact\n"
-      "  WHERE target_kind='person' AND target_id=?1 AND tag='BIRT' AND preferred=1\n"
-      "  ORDER BY id LIMIT 1),\n"
-      "birth_sort=?5, birth_year=?6,\n"
-      "death_display=(SELECT date_text FROM fact\n"
-      "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
-      "  ORDER BY id LIMIT 1),\n"
-      "death_sort=?7, death_year=?8, updated_at=datetime('now') WHERE id=?1",
-      {person_id, values.display_name, values.soundex, values.given_initial, values.birth_sort,
-       values.birth_year, values.death_sort, values.death_year}));
+  KVR_TRY(
+      db_.execute("UPDATE person SET display_name=?2, soundex=?3, given_initial=?4,\n"
+                  "birth_display=(SELECT date_text FROM fact\n"
+                  "  WHERE target_kind='person' AND target_id=?1 AND tag='BIRT' AND preferred=1\n"
+                  "  ORDER BY id LIMIT 1),\n"
+                  "birth_sort=?5, birth_year=?6,\n"
+                  "death_display=(SELECT date_text FROM fact\n"
+                  "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
+                  "  ORDER BY id LIMIT 1),\n"
+                  "death_sort=?7, death_year=?8, updated_at=datetime('now') WHERE id=?1",
+                  {person_id, values.display_name, values.soundex, values.given_initial,
+                   values.birth_sort, values.birth_year, values.death_sort, values.death_year}));
   return {};
 }
 

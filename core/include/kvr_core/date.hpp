@@ -103,6 +103,14 @@ struct DateValue {
 // trimmed text. A point may begin with its own calendar escape. A phrase, in parentheses or
 // after INT, keeps its words as typed.
 DateValue parse_date(std::string_view text);
+// The same value, and whether every word of the text went into it: none passed over ("Spring
+// 1850", "21 NOV 1952 IF") and none put in the place of an earlier one ("1076 or 1088",
+// "7 Feb 1425-1426"). Only such a value may be written in place of its text.
+struct DateReading {
+  DateValue value;
+  bool every_word = false;  // false for a phrase
+};
+DateReading read_date(std::string_view text);
 // --- Date entry ------------------------------------------------------------------------
 
 struct DateEntryOptions {

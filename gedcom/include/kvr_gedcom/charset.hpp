@@ -1,9 +1,12 @@
 // Turning the bytes of a GEDCOM file into text: a byte-order mark decides first (UTF-8,
-// UTF-16LE, UTF-16BE), then the header's CHAR line (ANSEL has its own converter), and anything
-// else is read as UTF-8. Unreadable bytes become U+FFFD; only broken UTF-16 fails.
+// UTF-16LE, UTF-16BE), then the zero bytes of UTF-16 without one, then the header's CHAR line
+// (ANSEL has its own converter; ANSI and IBMPC are Windows-1252 and code page 437 when the
+// bytes are no valid UTF-8), and anything else is read as UTF-8. Unreadable bytes become
+// U+FFFD; only broken UTF-16 fails.
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,13 +14,23 @@
 
 namespace kvr_gedcom {
 
+struct DecodedText {
+  std::string text;
+  // When the file is read in another set than its header declares, the sentence that says so
+  // (naming both), for the import to report.
+  std::optional<std::string> warning;
+};
+
 // The whole file as UTF-8 text, without its byte-order mark; fails only with
 // GedcomError::Charset "invalid UTF-16LE" or "invalid UTF-16BE".
+std::expected<DecodedText, GedcomError> decode_text(std::string_view bytes);
 std::expected<std::string, GedcomError> decode(std::string_view bytes);
 
 // Whether `decode` gives the bytes exactly as they are (UTF-8 without a byte-order mark), so
-// that they can be read where they lie.
+// that they can be read where they lie; `charset_warning` is then the warning `decode_text`
+// would give.
 bool decodes_unchanged(std::string_view bytes);
+std::optional<std::string> charset_warning(std::string_view bytes);
 
 // ANSEL (ANSI Z39.47) bytes as UTF-8 text in NFC; diacritics, which ANSEL writes before their
 // letter, follow it; unassigned bytes become U+FFFD.

@@ -1,9 +1,11 @@
 // The line tree of a GEDCOM file as records: individuals, families, sources, repositories,
 // media, note records, kept citations, and unknown records kept whole. What it does not map it
-// leaves out or keeps in the records' extras. Every pointer to a shared note gets a copy of
-// the note's text; a file whose copies would pass a generous allowance (far beyond what real
-// files need) fails with GedcomError::Parse "line N: shared notes are referenced too often to
-// read this file", N the line of the pointer that passed it.
+// leaves out or keeps in the records' extras. Every pointer to a shared note gets the note's
+// text (in memory one block for all of them) and an individual's own pointers become note
+// rows of the import: counted in full, the copies of a file may come to 16 times its size
+// plus 64 MiB, far beyond what real files need. A file whose copies would pass that fails
+// with GedcomError::Parse "line N: shared notes are referenced too often to read this file",
+// N the line of the pointer that passed it.
 #pragma once
 
 #include <expected>
@@ -41,7 +43,7 @@ std::vector<SourceRef> read_citations(const Node& node);
 GMedia read_media(const Node& node);
 
 struct SharedNote {
-  std::string text;
+  Text text;
   bool is_private = false;
 
   bool operator==(const SharedNote&) const = default;

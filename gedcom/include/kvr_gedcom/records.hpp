@@ -369,7 +369,7 @@ struct Submitter {
 };
 
 struct GedcomData {
-  std::vector<Node> header_extensions;  // HEAD lines tagged "_…" or "SCHMA"
+  std::vector<Node> header_extensions;  // HEAD lines tagged "_…", "SCHMA" or "PLAC"
   std::vector<SourceRef> citations;     // from level-0 "_KVR_CITATION" records
   std::vector<Node> unknown_records;
   std::vector<GMedia> media;
@@ -378,6 +378,9 @@ struct GedcomData {
   std::vector<SourRecord> sources;
   std::vector<RepoRecord> repositories;
   std::vector<std::pair<std::string, std::string>> notes;  // (xref, text) of note records
+  // Empty, or one per `notes` entry: the note record's lines other than its text (its SOUR
+  // citations, identifiers, extension lines), kept as read.
+  std::vector<std::vector<Node>> note_lines;
   std::vector<std::string> warnings;
   std::vector<std::string> unknown_record_tags;  // one per `unknown_records` entry
 
