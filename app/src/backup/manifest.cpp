@@ -30,7 +30,9 @@ json::Result<Manifest> read_manifest(const json::Value& v) {
   return reader(v);
 }
 
+// Starts a member: a comma unless it is the object's first, then the key.
 void append_key(std::string& out, std::string_view key) {
+  if (out.back() != '{') out += ',';
   json::append_string(out, key);
   out += ':';
 }
@@ -39,10 +41,8 @@ void append_entry(std::string& out, const ManifestEntry& entry) {
   out += '{';
   append_key(out, "name");
   json::append_string(out, entry.name);
-  out += ',';
   append_key(out, "sha256");
   json::append_string(out, entry.sha256);
-  out += ',';
   append_key(out, "size");
   out += std::to_string(entry.size);
   out += '}';
@@ -64,22 +64,16 @@ void append_json(std::string& out, const Manifest& m) {
   out += '{';
   append_key(out, "format");
   json::append_string(out, m.format);
-  out += ',';
   append_key(out, "version");
   out += std::to_string(m.version);
-  out += ',';
   append_key(out, "created_at");
   json::append_string(out, m.created_at);
-  out += ',';
   append_key(out, "app_version");
   json::append_string(out, m.app_version);
-  out += ',';
   append_key(out, "tree_file");
   json::append_string(out, m.tree_file);
-  out += ',';
   append_key(out, "includes_media");
   out += m.includes_media ? "true" : "false";
-  out += ',';
   append_key(out, "entries");
   out += '[';
   for (std::size_t i = 0; i < m.entries.size(); ++i) {
@@ -88,12 +82,10 @@ void append_json(std::string& out, const Manifest& m) {
   }
   out += ']';
   if (m.tree_id) {
-    out += ',';
     append_key(out, "tree_id");
     json::append_string(out, *m.tree_id);
   }
   if (m.auto_backup) {
-    out += ',';
     append_key(out, "auto_backup");
     out += "true";
   }
