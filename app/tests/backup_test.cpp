@@ -546,6 +546,33 @@ TEST_F(BackupTest, TheTrialRestoreLeavesNothingAndStagesPrivately) {
   EXPECT_TRUE(names_in(temp.path()).empty());
 }
 
+// A trial restore that cannot be written is not a verdict on the backup: it is Unverified and
+// keeps the manifest it verified.
+TEST_F(BackupTest, AStagingFolderThatCannotBeWrittenLeavesTheBackupUnverified) {
+  Store store = make_tree();
+  const fs::path backup = out_.path() / "family.kvrb";
+  Manifest manifest = ok(create_backup_as(store, tree_path_, backup, false, false));
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  const fs::path missing = out_.path() / "no-such-folder";
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  auto checked = check_restorable_file(ok(kvr_zip::File::open(backup, O_RDONLY)));
+  old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().kind, VerifyError::Kind::Unverified);
+  EXPECT_THAT(checked.error().message(),
+              StartsWith("could not verify the backup: cannot create a staged copy in " +
+                         missing.string() + ": "));
+  EXPECT_EQ(checked.error().manifest, manifest);
+}
+
+TEST_F(BackupTest, ATreeFileNameThatIsNotUtf8IsNamedWithReplacements) {
+  Store store = ok(Store::create_kvr(dir_.path() / "caf\xE9.kvr", "T"));
+  Manifest manifest = ok(
+      create_backup_as(store, dir_.path() / "caf\xE9.kvr", out_.path() / "t.kvrb", false, false));
+  EXPECT_EQ(manifest.tree_file, "caf\uFFFD.kvr");
+}
+
 TEST_F(BackupTest, RestoreNeverReplacesAndUndoesWhatItMade) {
   Store store = make_tree();
   const fs::path backup = out_.path() / "family.kvrb";

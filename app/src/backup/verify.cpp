@@ -277,9 +277,9 @@ Verified<Manifest> check_restorable_file(kvr_zip::File file) {
   auto archive = ZipArchive::parse(std::move(file), static_cast<std::uint64_t>(info.st_size));
   if (!archive) return std::unexpected(zip_verify_error(archive.error()));
   auto manifest = KVR_TRY(read_verified_manifest(*archive));
-  std::error_code error;
-  const fs::path temp = fs::temp_directory_path(error);
-  auto staged = stage_copy(*archive, manifest.entries, error ? fs::path("/tmp") : temp);
+  // $TMPDIR as it is: a folder that is missing there leaves the backup unverified, not bad.
+  const char* temp = std::getenv("TMPDIR");
+  auto staged = stage_copy(*archive, manifest.entries, temp && *temp ? temp : "/tmp");
   if (!staged) {
     VerifyError failure = std::move(staged.error());
     if (failure.kind == VerifyError::Kind::Unverified) failure.manifest = manifest;
