@@ -8,37 +8,15 @@
 #include <string>
 
 #include "kvr_store/store.hpp"
+#include "large_tree.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kvr_store::Store;
 
-// A private scratch folder, removed at exit.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "kvr-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-template <typename T>
-T must(kvr_store::Result<T> result) {
-  if (!result) {
-    std::fprintf(stderr, "bench_store: %s\n", result.error().message().c_str());
-    std::exit(1);
-  }
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
+using bench::must;
+using bench::Scratch;
 
 void BM_CreateTree(benchmark::State& state) {
   Scratch scratch;
@@ -58,24 +36,7 @@ BENCHMARK(BM_CreateTree)->Unit(benchmark::kMillisecond);
 fs::path build_large_tree(const fs::path& folder, int people, bool names) {
   const fs::path path = folder / "large.kvr";
   Store store = must(Store::create_kvr(path, "Large"));
-  auto& db = store.db();
-  must(db.execute_batch("BEGIN"));
-  for (int i = 0; i < people; ++i) {
-    must(db.execute(
-        "INSERT INTO person(guid, display_name, sex, birth_display, birth_sort, birth_year) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
-        {"guid-" + std::to_string(i),
-         "Given" + std::to_string(i % 977) + " Surname" + std::to_string(i % 4099),
-         i % 2 == 0 ? "M" : "F", std::to_string(1700 + i % 300), std::to_string(1700 + i % 300),
-         1700 + i % 300}));
-    if (!names) continue;
-    must(
-        db.execute("INSERT INTO person_name(person_id, given, surname, preferred) "
-                   "VALUES(?1, ?2, ?3, 1)",
-                   {db.last_insert_rowid(), "Given" + std::to_string(i % 977),
-                    "Surname" + std::to_string(i % 4099)}));
-  }
-  must(db.execute_batch("COMMIT"));
+  bench::add_people(store, people, names);
   must(Store::close_kvr(std::move(store)));
   return path;
 }

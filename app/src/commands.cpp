@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kivora_app/backup.hpp"
 #include "kivora_app/tools.hpp"
 #include "wrappers.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 
 // One entry per command; the order here does not matter.
 constexpr auto TABLE = ordered(std::array{
+    command<"backup_info", &backup::backup_info, Arg<"path", std::string>>(),
     command<"date_check", &tools::date_check, Arg<"text", std::string>, Opt<"monthFirst", bool>,
             Opt<"doubleCutoff", std::int32_t>>(),
 });

@@ -78,6 +78,14 @@ TEST(Dispatch, TheProgramsTableKnowsDateCheckAndNotUndoInCapitals) {
   EXPECT_EQ(only_answer(call), (Answer{true, R"({"normalized":null,"error":null,"notes":[]})"}));
 }
 
+TEST(Dispatch, BackupInfoAnswersWithTheReadersText) {
+  AppState state;
+  auto call =
+      invoke(&state, "backup_info", R"({"path":"/no/such.kvrb"})", "main", commands::table());
+  EXPECT_EQ(only_answer(call),
+            (Answer{false, "cannot read /no/such.kvrb: No such file or directory"}));
+}
+
 TEST(Dispatch, EveryCallRecordsItsWindowUnknownNamesToo) {
   AppState state;
   invoke(&state, "nothing", "{}", "tree-7");

@@ -2,9 +2,9 @@
 #include <fmt/format.h>
 
 #include "kvr_store/store.hpp"
+#include "kvr_store/uuid.hpp"
 #include "savepoint.hpp"
 #include "targets.hpp"
-#include "uuid.hpp"
 
 namespace kvr_store {
 

@@ -4,8 +4,8 @@
 
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/store.hpp"
+#include "kvr_store/uuid.hpp"
 #include "savepoint.hpp"
-#include "uuid.hpp"
 
 namespace kvr_store {
 

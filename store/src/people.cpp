@@ -5,9 +5,9 @@
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
+#include "kvr_store/uuid.hpp"
 #include "row_reading.hpp"
 #include "savepoint.hpp"
-#include "uuid.hpp"
 
 namespace kvr_store {
 

@@ -12,7 +12,7 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/fault_injection.hpp"
 #include "kvr_store/store.hpp"
-#include "uuid.hpp"
+#include "kvr_store/uuid.hpp"
 
 namespace kvr_store {
 
@@ -44,7 +44,9 @@ SafeWriteError SafeWriteError::exists(std::filesystem::path destination) {
   return {Kind::Exists, safe_write::path_text(destination)};
 }
 
-SafeWriteError SafeWriteError::io(std::string message) { return {Kind::Io, std::move(message)}; }
+SafeWriteError SafeWriteError::io(std::string message, std::error_code code) {
+  return {Kind::Io, std::move(message), code};
+}
 
 std::string SafeWriteError::message() const {
   switch (kind_) {
@@ -76,7 +78,8 @@ namespace {
 
 SafeWriteError io_failure(const std::filesystem::path& destination, const std::error_code& error) {
   return SafeWriteError::io(fmt::format("cannot create {}: {}", path_text(destination),
-                                        StoreError::from_io(error).message()));
+                                        StoreError::from_io(error).message()),
+                            error);
 }
 
 // Copies every byte of `from` into `to`, a file this call creates exclusively; a destination

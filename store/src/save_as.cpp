@@ -13,8 +13,8 @@
 #include "kvr_store/media.hpp"
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/store.hpp"
+#include "kvr_store/uuid.hpp"
 #include "savepoint.hpp"
-#include "uuid.hpp"
 
 namespace kvr_store {
 

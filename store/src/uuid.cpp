@@ -1,4 +1,4 @@
-#include "uuid.hpp"
+#include "kvr_store/uuid.hpp"
 
 #include <fmt/format.h>
 #include <sys/random.h>

@@ -24,6 +24,11 @@ constexpr std::uint16_t kVersion = 20;
 constexpr std::uint16_t kVersionZip64 = 45;
 constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint16_t kFlagUtf8 = 0x0800;
+// "Made by" Unix: Info-ZIP's unzip then takes names flagged UTF-8 as UTF-8 (for MS-DOS it
+// reads them as code page 437) and applies the mode in the external attributes, a regular
+// file of mode 0644 (with a zero mode it would create unreadable files).
+constexpr std::uint16_t kHostUnix = 3 << 8;
+constexpr std::uint32_t kExternalRegular0644 = 0x81A40000;
 constexpr std::uint16_t kDate = 0x5821;  // 1 January 2024
 constexpr std::uint16_t kTime = 0;       // 00:00:00
 constexpr std::size_t kNameLimit = 0x10000;
@@ -235,7 +240,7 @@ Bytes ZipWriter::central_directory() const {
     }
     std::uint16_t version = zip64.empty() ? kVersion : kVersionZip64;
     put32(dir, kCentralSignature);
-    put16(dir, version);
+    put16(dir, kHostUnix | version);
     put16(dir, version);
     put16(dir, w.flags);
     put16(dir, w.method);
@@ -249,7 +254,7 @@ Bytes ZipWriter::central_directory() const {
     put16(dir, 0);  // comment length
     put16(dir, 0);  // disk number start
     put16(dir, 0);  // internal attributes
-    put32(dir, 0);  // external attributes
+    put32(dir, kExternalRegular0644);
     put32(dir, field32(w.local_header_offset, limits_.max32));
     dir.insert(dir.end(), w.name.begin(), w.name.end());
     if (!zip64.empty()) {

@@ -2,6 +2,7 @@
 // exactly. These tests run Info-ZIP's zip and unzip and Python's zipfile when installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +158,28 @@ TEST_F(InteropTest, UnzipAndPythonAcceptOurArchives) {
   // (unzip decodes a UTF-8 name of a record with an extra field differently from its local
   // header's and warns, so this archive keeps to ASCII names.)
   expect_tools_accept(ascii_inputs(), write_ours(ascii_inputs(), {1000, 3}));
+}
+
+// unzip takes the UTF-8 flag only from archives made on Unix, and applies the mode stored in
+// the external attributes: names must come out as written, files as 0644 (less the umask).
+TEST_F(InteropTest, UnzipExtractsOurNamesAndModes) {
+  REQUIRE_TOOL("unzip");
+  const std::vector<Input> files = {{"media/caf\xC3\xA9.txt", bytes_of("hello"), 5},
+                                    {"tree.db", lines(100), 0}};
+  fs::path archive = write_ours(files);
+  fs::path out = dir_.path() / "unzipped";
+  Ran extracted = run("unzip -q '" + archive.string() + "' -d '" + out.string() + "'");
+  ASSERT_EQ(extracted.status, 0) << extracted.output;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  for (const Input& in : files) {
+    SCOPED_TRACE(in.name);
+    const fs::path path = out / in.name;
+    ASSERT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(read_file(path), in.content);
+    const auto perms = static_cast<mode_t>(fs::status(path).permissions());
+    EXPECT_EQ(perms, 0644 & ~mask);
+  }
 }
 
 TEST_F(InteropTest, ReadsArchivesMadeByZip) {

@@ -121,10 +121,11 @@ TEST_F(WriterTest, LaysOutHeadersAndDirectory) {
     std::size_t record = dir;
     if (i == 1) record += 46 + archive->entries()[0].name.size();
     EXPECT_EQ(get(bytes, record, 4), 0x02014b50u);
-    EXPECT_EQ(get(bytes, record + 4, 4), 0x00140014u);  // made by and needed: 20
+    EXPECT_EQ(get(bytes, record + 4, 4), 0x00140314u);  // made by Unix, 20; needed: 20
     EXPECT_EQ(get(bytes, record + 8, 2), flags);
     EXPECT_EQ(get(bytes, record + 12, 4), 0x58210000u);
     EXPECT_EQ(get(bytes, record + 30, 2), 0u);
+    EXPECT_EQ(get(bytes, record + 38, 4), 0x81A40000u);  // a regular file, mode 0644
   }
 }
 
@@ -147,7 +148,7 @@ TEST_F(WriterTest, WritesZip64HeadersForLargeHints) {
   EXPECT_EQ(get(bytes, 40, 8), 5u);
   std::uint64_t compressed = get(bytes, 48, 8);
   std::size_t dir = 56 + compressed;
-  EXPECT_EQ(get(bytes, dir + 4, 2), 20u);  // small values need no ZIP64 in the directory
+  EXPECT_EQ(get(bytes, dir + 4, 2), 0x0314u);  // small values need no ZIP64 in the directory
   EXPECT_EQ(get(bytes, dir + 30, 2), 0u);
   expect_reads_back({{"big.db", bytes_of("hello")}});
 
@@ -169,7 +170,7 @@ TEST_F(WriterTest, WritesZip64ValuesAtAndAboveTheLimits) {
   // The directory record of "large" carries both sizes in its ZIP64 field, "late" its offset.
   auto archive = ZipArchive::open(path());
   std::size_t large = get(bytes, bytes.size() - 22 - 20 - 56 + 48, 8) + 46 + 5;
-  EXPECT_EQ(get(bytes, large + 4, 2), 45u);
+  EXPECT_EQ(get(bytes, large + 4, 2), 0x032Du);  // made by Unix, 4.5
   EXPECT_EQ(get(bytes, large + 20, 8), 0xFFFFFFFFFFFFFFFFu);
   EXPECT_EQ(get(bytes, large + 30, 2), 20u);
   EXPECT_EQ(get(bytes, large + 46 + 5, 4), 0x00100001u);

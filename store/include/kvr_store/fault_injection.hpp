@@ -17,6 +17,7 @@ enum class Step {
   MediaCopied,    // save-as copied the media files beside the destination
   CopyClosed,     // save-as closed the copy
   BeforePublish,  // save-as flushed the copy and is about to publish it
+  BackupBuilt,    // a backup archive passed its own check under its temporary name
 };
 
 void set_hook(std::function<void(Step)> hook);

@@ -23,17 +23,20 @@ class SafeWriteError {
 
   static SafeWriteError same_as_source(std::filesystem::path destination);
   static SafeWriteError exists(std::filesystem::path destination);
-  // `message` is the finished sentence.
-  static SafeWriteError io(std::string message);
+  // `message` is the finished sentence; `code` the system's failure behind it.
+  static SafeWriteError io(std::string message, std::error_code code = {});
 
   Kind kind() const { return kind_; }
+  const std::error_code& code() const { return code_; }
   std::string message() const;
   bool operator==(const SafeWriteError&) const = default;
 
  private:
-  SafeWriteError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+  SafeWriteError(Kind kind, std::string text, std::error_code code = {})
+      : kind_(kind), text_(std::move(text)), code_(code) {}
   Kind kind_;
   std::string text_;  // the destination as text, or the Io message
+  std::error_code code_;
 };
 
 namespace safe_write {

@@ -1,0 +1,81 @@
+// Backups of a tree of 100,000 people: writing one (with and without 200 MB of media),
+// verifying it as backup_info does, and restoring it.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "kivora_app/backup.hpp"
+#include "kvr_store/store.hpp"
+#include "large_tree.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvr_store::Store;
+namespace backup = kivora_app::backup;
+
+using bench::must;
+using bench::Scratch;
+
+// 100,000 people with a name each, and `media_files` photos of 1 MB (incompressible, like
+// real photos) named by the tree.
+Store build_tree(const fs::path& path, int media_files) {
+  Store store = must(Store::create_kvr(path, "Large"));
+  bench::add_people(store, 100000, true);
+  fs::create_directories(path.parent_path() / "media");
+  std::mt19937_64 random(42);
+  std::string photo(1 << 20, '\0');
+  for (int i = 0; i < media_files; ++i) {
+    for (char& c : photo) c = static_cast<char>(random());
+    const std::string name = "media/photo-" + std::to_string(i) + ".jpg";
+    std::ofstream(path.parent_path() / name, std::ios::binary) << photo;
+    must(store.add_media_file(name, std::nullopt));
+  }
+  return store;
+}
+
+void BM_Backup100k(benchmark::State& state) {
+  Scratch scratch;
+  const fs::path tree = scratch.path() / "tree" / "large.kvr";
+  fs::create_directories(tree.parent_path());
+  Store store = build_tree(tree, static_cast<int>(state.range(0)));
+  int n = 0;
+  for (auto _ : state) {
+    const fs::path out = scratch.path() / ("b" + std::to_string(n++) + ".kvrb");
+    must(backup::create_backup_as(store, tree, out, true, false));
+    state.PauseTiming();
+    fs::remove(out);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Backup100k)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// backup_info and restore of the backup without media.
+void BM_InfoAndRestore100k(benchmark::State& state) {
+  Scratch scratch;
+  const fs::path tree = scratch.path() / "large.kvr";
+  Store store = build_tree(tree, 0);
+  const fs::path archive = scratch.path() / "large.kvrb";
+  must(backup::create_backup_as(store, tree, archive, false, false));
+  const bool restore = state.range(0) != 0;
+  int n = 0;
+  for (auto _ : state) {
+    if (restore) {
+      const fs::path out = scratch.path() / ("r" + std::to_string(n++) + ".kvr");
+      must(backup::restore_backup(archive, out, true));
+      state.PauseTiming();
+      fs::remove(out);
+      state.ResumeTiming();
+    } else {
+      must(backup::backup_info(archive.string()));
+    }
+  }
+}
+BENCHMARK(BM_InfoAndRestore100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
