@@ -4,8 +4,17 @@
 #include <cstdint>
 #include <string>
 
+#include "kivora_app/recent.hpp"
 #include "kivora_app/tools.hpp"
 #include "wrappers.hpp"
+
+// The argument "values" of set_user_preferences.
+template <>
+struct kvr_core::json::DefaultReader<kivora_app::recent::PreferenceMap> {
+  Result<kivora_app::recent::PreferenceMap> operator()(const Value& v) const {
+    return kivora_app::recent::read_preference_values(v);
+  }
+};
 
 namespace kivora_app::commands {
 
@@ -15,6 +24,9 @@ namespace {
 constexpr auto TABLE = ordered(std::array{
     command<"date_check", &tools::date_check, Arg<"text", std::string>, Opt<"monthFirst", bool>,
             Opt<"doubleCutoff", std::int32_t>>(),
+    command<"user_preferences", &recent::user_preferences, State>(),
+    command<"set_user_preferences", &recent::set_user_preferences,
+            Arg<"values", recent::PreferenceMap>, State>(),
 });
 
 }  // namespace
