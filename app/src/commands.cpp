@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kivora_app/documents.hpp"
 #include "kivora_app/recent.hpp"
 #include "kivora_app/tools.hpp"
 #include "wrappers.hpp"
@@ -27,6 +28,9 @@ constexpr auto TABLE = ordered(std::array{
     command<"user_preferences", &recent::user_preferences, State>(),
     command<"set_user_preferences", &recent::set_user_preferences,
             Arg<"values", recent::PreferenceMap>, State>(),
+    command<"default_tree_path", &documents::default_tree_path, Arg<"name", std::string>, State>(),
+    command<"document_paths", &documents::document_paths, State>(),
+    command<"reveal_path", &documents::reveal_path, Arg<"path", std::string>>(),
 });
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
+#include "command_call.hpp"
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/auto_backup.hpp"
-#include "kivora_app/run.hpp"
 #include "kvr_test/testdata.hpp"
 #include "state_files.hpp"
 
@@ -386,16 +386,7 @@ TEST(RecentForms, CompactReplies) {
 
 // --- The commands, through the handler -------------------------------------------------------
 
-Answer call(AppState& state, std::string_view command, std::string_view payload) {
-  Answer answer;
-  Invoke in;
-  in.command = std::string(command);
-  in.payload = *kvr_core::json::parse(payload);
-  in.label = "main";
-  in.responder = Responder([&answer](Answer a) { answer = std::move(a); });
-  EXPECT_TRUE(run::invoke_handler(&state, in)) << command;
-  return answer;
-}
+using test_calls::call;
 
 TEST(PreferenceCommands, AnswerThroughTheHandler) {
   kvr_test::TempDir dir;
