@@ -97,6 +97,11 @@ TEST(RecentStore, TouchPutsTheTreeFirstReplacingItsOtherSpellings) {
   EXPECT_TRUE(store.recent()[0].opened_at.has_value());
   EXPECT_EQ(store.recent()[1].path, "/t/TREE.kvr");
   EXPECT_EQ(store.recent()[2].path, "/t/9");
+  const auto entries = store.entries();
+  EXPECT_TRUE(entries[0].exists);
+  EXPECT_FALSE(entries[1].exists);
+  fs::remove(file);
+  EXPECT_FALSE(store.entries()[0].exists);
   EXPECT_EQ(RecentStore::load(dir.path()).recent(), store.recent());
 }
 
@@ -175,6 +180,10 @@ TEST(RecentStore, WritesThePrettyForms) {
                        "    \"opened_at\": "))
       << text;
   EXPECT_TRUE(text.ends_with("\n  }\n]")) << text;
+
+  EXPECT_EQ(recent_trees_text({{"/z", "Z", 0}, {"/y", "Y", std::nullopt}}),
+            "[\n  {\n    \"path\": \"/z\",\n    \"name\": \"Z\",\n    \"opened_at\": 0\n  },\n"
+            "  {\n    \"path\": \"/y\",\n    \"name\": \"Y\"\n  }\n]");
 
   LaunchPreferences p;
   p.send_crash_reports = true;
