@@ -5,8 +5,18 @@
 #include <string>
 
 #include "kivora_app/backup.hpp"
+#include "kivora_app/documents.hpp"
+#include "kivora_app/recent.hpp"
 #include "kivora_app/tools.hpp"
 #include "wrappers.hpp"
+
+// The argument "values" of set_user_preferences.
+template <>
+struct kvr_core::json::DefaultReader<kivora_app::recent::PreferenceMap> {
+  Result<kivora_app::recent::PreferenceMap> operator()(const Value& v) const {
+    return kivora_app::recent::read_preference_values(v);
+  }
+};
 
 namespace kivora_app::commands {
 
@@ -17,6 +27,12 @@ constexpr auto TABLE = ordered(std::array{
     command<"backup_info", &backup::backup_info, Arg<"path", std::string>>(),
     command<"date_check", &tools::date_check, Arg<"text", std::string>, Opt<"monthFirst", bool>,
             Opt<"doubleCutoff", std::int32_t>>(),
+    command<"user_preferences", &recent::user_preferences, State>(),
+    command<"set_user_preferences", &recent::set_user_preferences,
+            Arg<"values", recent::PreferenceMap>, State>(),
+    command<"default_tree_path", &documents::default_tree_path, Arg<"name", std::string>, State>(),
+    command<"document_paths", &documents::document_paths, State>(),
+    command<"reveal_path", &documents::reveal_path, Arg<"path", std::string>>(),
 });
 
 }  // namespace

@@ -1,10 +1,465 @@
 #include "kivora_app/recent.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
-#include <string>
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include "kivora_app/app_state.hpp"
+#include "kvr_core/json.hpp"
+#include "kvr_core/unicode.hpp"
+#include "pretty_json.hpp"
+#include "reply_json.hpp"
+#include "state_files.hpp"
 
 namespace kivora_app::recent {
+
+namespace json = kvr_core::json;
+
+namespace {
+
+constexpr std::string_view NO_APP_DATA = "no app-data directory";
+
+// --- Compact and pretty forms ----------------------------------------------------------------
+
+void write_record(pretty_json::Writer& w, const BackupRecord& record) {
+  w.open_object();
+  w.key("time");
+  w.number(record.time);
+  w.key("ok");
+  w.boolean(record.ok);
+  w.key("kind");
+  w.text(record.kind);
+  w.key("reason");
+  w.text(record.reason);
+  w.key("path");
+  w.optional_text(record.path);
+  w.key("error");
+  w.optional_text(record.error);
+  w.key("pruned");
+  w.texts(record.pruned);
+  w.close();
+}
+
+void write_optional_record(pretty_json::Writer& w, const std::optional<BackupRecord>& record) {
+  if (record) {
+    write_record(w, *record);
+  } else {
+    w.null();
+  }
+}
+
+// --- Readers -----------------------------------------------------------------------------------
+
+const auto& recent_tree_reader() {
+  static const auto reader =
+      json::record<RecentTree>("struct RecentTree", json::required("path", &RecentTree::path),
+                               json::required("name", &RecentTree::name),
+                               json::defaulted("opened_at", &RecentTree::opened_at));
+  return reader;
+}
+
+const auto& launch_preferences_reader() {
+  static const auto reader = json::record<LaunchPreferences>(
+      "struct LaunchPreferences",
+      json::defaulted("reopen_last_tree", &LaunchPreferences::reopen_last_tree),
+      json::defaulted("check_for_updates", &LaunchPreferences::check_for_updates),
+      json::defaulted("share_usage_statistics", &LaunchPreferences::share_usage_statistics),
+      json::defaulted("send_crash_reports", &LaunchPreferences::send_crash_reports),
+      json::defaulted("privacy_prompted", &LaunchPreferences::privacy_prompted),
+      json::defaulted("updates_prompted", &LaunchPreferences::updates_prompted));
+  return reader;
+}
+
+const auto& backup_record_reader() {
+  static const auto reader = json::record<BackupRecord>(
+      "struct BackupRecord", json::required("time", &BackupRecord::time),
+      json::required("ok", &BackupRecord::ok), json::required("kind", &BackupRecord::kind),
+      json::defaulted("reason", &BackupRecord::reason),
+      json::defaulted("path", &BackupRecord::path), json::defaulted("error", &BackupRecord::error),
+      json::defaulted("pruned", &BackupRecord::pruned));
+  return reader;
+}
+
+const auto& tree_backup_status_reader() {
+  static const auto record = [](const json::Value& v) { return backup_record_reader()(v); };
+  static const auto reader = json::record<TreeBackupStatus>(
+      "struct TreeBackupStatus", json::defaulted("last", &TreeBackupStatus::last, record),
+      json::defaulted("last_success", &TreeBackupStatus::last_success, record),
+      json::defaulted("modified_at", &TreeBackupStatus::modified_at),
+      json::defaulted("change_id", &TreeBackupStatus::change_id));
+  return reader;
+}
+
+// The parsed text when it is valid UTF-8 and one JSON value with nothing but white space after.
+std::optional<json::Value> parse_state(std::string_view text) {
+  if (!kvr_core::unicode::is_valid_utf8(text)) return std::nullopt;
+  auto value = json::parse(text);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+template <typename T, typename Reader>
+std::optional<T> read_state(std::string_view text, const Reader& reader) {
+  auto value = parse_state(text);
+  if (!value) return std::nullopt;
+  auto read = reader(*value);
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
+
+// A top-level object read member by member, a later repeat replacing the earlier one.
+template <typename Map, typename ReadMember>
+std::optional<Map> read_map(std::string_view text, ReadMember read_member) {
+  auto value = parse_state(text);
+  if (!value || !value->is_object()) return std::nullopt;
+  Map out;
+  for (const auto& member : value->members()) {
+    auto read = read_member(member.value);
+    if (!read) return std::nullopt;
+    out.insert_or_assign(member.key, std::move(*read));
+  }
+  return out;
+}
+
+template <typename T>
+std::optional<T> read_file(const std::filesystem::path& folder, std::string_view name,
+                           std::optional<T> (*reader)(std::string_view)) {
+  auto text = state_files::read(folder / name);
+  if (!text) return std::nullopt;
+  return reader(*text);
+}
+
+std::uint64_t now_seconds() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(
+      std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since).count()));
+}
+
+bool is_regular_file(std::string_view path) {
+  struct stat info{};
+  return ::stat(std::string(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Drops empty paths and later spellings of a tree already listed, then keeps ten.
+void clean_recent(std::vector<RecentTree>& trees) {
+  std::vector<RecentTree> kept;
+  for (auto& tree : trees) {
+    if (tree.path.empty()) continue;
+    const bool seen = std::ranges::any_of(
+        kept, [&](const RecentTree& other) { return same_path(other.path, tree.path); });
+    if (!seen) kept.push_back(std::move(tree));
+    if (kept.size() == MAX_RECENT_TREES) break;
+  }
+  trees = std::move(kept);
+}
+
+}  // namespace
+
+void append_json(std::string& out, const RecentTreeEntry& entry) {
+  out += "{\"path\":";
+  json::append_string(out, entry.path);
+  out += ",\"name\":";
+  json::append_string(out, entry.name);
+  out += entry.exists ? ",\"exists\":true" : ",\"exists\":false";
+  out += ",\"opened_at\":";
+  out += entry.opened_at ? std::to_string(*entry.opened_at) : "null";
+  out += '}';
+}
+
+void append_json(std::string& out, const LaunchPreferences& p) {
+  auto flag = [&](std::string_view key, bool value, bool first = false) {
+    out += first ? "{\"" : ",\"";
+    out += key;
+    out += value ? "\":true" : "\":false";
+  };
+  flag("reopen_last_tree", p.reopen_last_tree, true);
+  flag("check_for_updates", p.check_for_updates);
+  flag("share_usage_statistics", p.share_usage_statistics);
+  flag("send_crash_reports", p.send_crash_reports);
+  flag("privacy_prompted", p.privacy_prompted);
+  flag("updates_prompted", p.updates_prompted);
+  out += '}';
+}
+
+void append_json(std::string& out, const BackupRecord& record) {
+  out += "{\"time\":";
+  out += std::to_string(record.time);
+  out += record.ok ? ",\"ok\":true" : ",\"ok\":false";
+  out += ",\"kind\":";
+  json::append_string(out, record.kind);
+  out += ",\"reason\":";
+  json::append_string(out, record.reason);
+  out += ",\"path\":";
+  commands::append_reply(out, record.path);
+  out += ",\"error\":";
+  commands::append_reply(out, record.error);
+  out += ",\"pruned\":";
+  commands::append_reply(out, record.pruned);
+  out += '}';
+}
+
+std::string recent_trees_text(const std::vector<RecentTree>& trees) {
+  pretty_json::Writer w;
+  w.open_array();
+  for (const auto& tree : trees) {
+    w.open_object();
+    w.key("path");
+    w.text(tree.path);
+    w.key("name");
+    w.text(tree.name);
+    if (tree.opened_at) {
+      w.key("opened_at");
+      w.number(*tree.opened_at);
+    }
+    w.close();
+  }
+  w.close();
+  return w.take();
+}
+
+std::string launch_preferences_text(const LaunchPreferences& p) {
+  pretty_json::Writer w;
+  w.open_object();
+  for (auto [key, value] : {std::pair{"reopen_last_tree", p.reopen_last_tree},
+                            {"check_for_updates", p.check_for_updates},
+                            {"share_usage_statistics", p.share_usage_statistics},
+                            {"send_crash_reports", p.send_crash_reports},
+                            {"privacy_prompted", p.privacy_prompted},
+                            {"updates_prompted", p.updates_prompted}}) {
+    w.key(key);
+    w.boolean(value);
+  }
+  w.close();
+  return w.take();
+}
+
+std::string user_preferences_text(const PreferenceMap& values) {
+  pretty_json::Writer w;
+  w.open_object();
+  for (const auto& [name, value] : values) {
+    w.key(name);
+    w.value(value);
+  }
+  w.close();
+  return w.take();
+}
+
+std::string backup_status_text(const StatusMap& statuses) {
+  pretty_json::Writer w;
+  w.open_object();
+  for (const auto& [path, status] : statuses) {
+    w.key(path);
+    w.open_object();
+    w.key("last");
+    write_optional_record(w, status.last);
+    w.key("last_success");
+    write_optional_record(w, status.last_success);
+    w.key("modified_at");
+    w.optional_text(status.modified_at);
+    w.key("change_id");
+    if (status.change_id) {
+      w.number(*status.change_id);
+    } else {
+      w.null();
+    }
+    w.close();
+  }
+  w.close();
+  return w.take();
+}
+
+std::optional<std::vector<RecentTree>> read_recent_trees(std::string_view text) {
+  static const auto reader = json::list_of(recent_tree_reader());
+  return read_state<std::vector<RecentTree>>(text, reader);
+}
+
+std::optional<LaunchPreferences> read_launch_preferences(std::string_view text) {
+  return read_state<LaunchPreferences>(text, launch_preferences_reader());
+}
+
+std::optional<PreferenceMap> read_user_preferences(std::string_view text) {
+  return read_map<PreferenceMap>(text, [](const json::Value& v) { return json::read_any(v); });
+}
+
+json::Result<PreferenceMap> read_preference_values(const json::Value& v) {
+  if (!v.is_object()) return std::unexpected(json::invalid_type(v, "a map"));
+  PreferenceMap out;
+  for (const auto& member : v.members()) {
+    auto value = KVR_TRY(json::read_any(member.value));
+    out.insert_or_assign(member.key, std::move(value));
+  }
+  return out;
+}
+
+std::optional<StatusMap> read_backup_status(std::string_view text) {
+  return read_map<StatusMap>(text, tree_backup_status_reader());
+}
+
+// --- The store ---------------------------------------------------------------------------------
+
+RecentStore RecentStore::load(const std::filesystem::path& folder) {
+  RecentStore store;
+  store.folder_ = folder;
+  store.recent_ =
+      read_file(folder, RECENT_TREES_FILE, &read_recent_trees).value_or(std::vector<RecentTree>{});
+  clean_recent(store.recent_);
+  store.preferences_ = read_file(folder, LAUNCH_PREFERENCES_FILE, &read_launch_preferences)
+                           .value_or(LaunchPreferences{});
+  store.user_preferences_ =
+      read_file(folder, USER_PREFERENCES_FILE, &read_user_preferences).value_or(PreferenceMap{});
+  store.statuses_ =
+      read_file(folder, BACKUP_STATUS_FILE, &read_backup_status).value_or(StatusMap{});
+  return store;
+}
+
+void RecentStore::save_recent() {
+  if (folder_) (void)state_files::write(*folder_, RECENT_TREES_FILE, recent_trees_text(recent_));
+}
+
+void RecentStore::touch(std::string_view path, std::string_view name) {
+  retain_other_paths(path);
+  recent_.insert(recent_.begin(), RecentTree{std::string(path), std::string(name), now_seconds()});
+  if (recent_.size() > MAX_RECENT_TREES) recent_.resize(MAX_RECENT_TREES);
+  save_recent();
+}
+
+bool RecentStore::retain_other_paths(std::string_view path) {
+  return std::erase_if(recent_,
+                       [&](const RecentTree& tree) { return same_path(tree.path, path); }) > 0;
+}
+
+std::vector<RecentTreeEntry> RecentStore::entries() const {
+  std::vector<RecentTreeEntry> out;
+  out.reserve(recent_.size());
+  for (const auto& tree : recent_) {
+    out.push_back({tree.path, tree.name, is_regular_file(tree.path), tree.opened_at});
+  }
+  return out;
+}
+
+TreeBackupStatus RecentStore::backup_status(std::string_view path) const {
+  for (const auto& [key, status] : statuses_) {
+    if (same_path(key, path)) return status;
+  }
+  return {};
+}
+
+void RecentStore::record_backup(std::string_view path, const BackupRecord& record,
+                                const std::optional<ChangeMarker>& marker) {
+  auto found = std::ranges::find_if(
+      statuses_, [&](const auto& entry) { return same_path(entry.first, path); });
+  if (found == statuses_.end()) found = statuses_.try_emplace(std::string(path)).first;
+  TreeBackupStatus& status = found->second;
+  status.last = record;
+  if (record.ok) {
+    status.last_success = record;
+    if (marker) {
+      status.modified_at = marker->modified_at;
+      status.change_id = marker->change_id;
+    }
+  }
+  if (folder_)
+    (void)state_files::write(*folder_, BACKUP_STATUS_FILE, backup_status_text(statuses_));
+}
+
+std::expected<void, std::string> RecentStore::set_preferences(
+    const LaunchPreferences& preferences) {
+  preferences_ = preferences;
+  if (!folder_) return std::unexpected(std::string(NO_APP_DATA));
+  return state_files::write(*folder_, LAUNCH_PREFERENCES_FILE,
+                            launch_preferences_text(preferences_));
+}
+
+std::expected<void, std::string> RecentStore::set_user_preferences(const PreferenceMap& values) {
+  for (const auto& [name, value] : values) {
+    if (name.empty() || name.size() > MAX_PREFERENCE_NAME) {
+      return std::unexpected(fmt::format("Invalid preference name: {}", name));
+    }
+    if (json::dump(value).size() > MAX_PREFERENCE_VALUE) {
+      return std::unexpected(fmt::format("Preference {} is too large", name));
+    }
+  }
+  PreferenceMap merged = user_preferences_;
+  for (const auto& [name, value] : values) {
+    if (value.is_null()) {
+      merged.erase(name);
+    } else {
+      merged.insert_or_assign(name, value);
+    }
+  }
+  if (folder_) {
+    auto written =
+        state_files::write(*folder_, USER_PREFERENCES_FILE, user_preferences_text(merged));
+    if (!written) return written;
+  }
+  user_preferences_ = std::move(merged);
+  return {};
+}
+
+// --- Functions of the module -------------------------------------------------------------------
+
+LaunchTarget launch_target(const RecentStore& store,
+                           const std::optional<std::string>& explicit_path) {
+  if (explicit_path) return OpenTree{*explicit_path};
+  if (!store.preferences().reopen_last_tree || store.recent().empty()) return std::monostate{};
+  const RecentTree& newest = store.recent().front();
+  if (is_regular_file(newest.path)) return OpenTree{newest.path};
+  return MissingTree{newest.path, newest.name};
+}
+
+std::vector<std::filesystem::path> migrate_legacy_store(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  if (!folder.has_parent_path()) return {};
+  const fs::path former = folder.parent_path() / "org.osmerine.app";
+  if (former == folder) return {};
+  static constexpr std::string_view FILES[] = {RECENT_TREES_FILE, LAUNCH_PREFERENCES_FILE,
+                                               USER_PREFERENCES_FILE, BACKUP_STATUS_FILE};
+  std::error_code error;
+  for (auto name : FILES) {
+    if (fs::exists(folder / name, error)) return {};
+  }
+  std::vector<std::string_view> kept;
+  for (auto name : FILES) {
+    if (fs::is_regular_file(former / name, error)) kept.push_back(name);
+  }
+  if (kept.empty()) return {};
+  fs::create_directories(folder, error);
+  if (error) return {};
+  std::vector<fs::path> copied;
+  for (auto name : kept) {
+    if (fs::copy_file(former / name, folder / name, error)) copied.push_back(folder / name);
+  }
+  return copied;
+}
+
+std::expected<nlohmann::ordered_json, std::string> user_preferences(AppState& state) {
+  auto store = state.recent.lock();
+  if (store.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const auto& [name, value] : store->user_preferences()) out[name] = value;
+  return out;
+}
+
+std::expected<void, std::string> set_user_preferences(const PreferenceMap& values,
+                                                      AppState& state) {
+  auto store = state.recent.lock();
+  if (store.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
+  return store->set_user_preferences(values);
+}
+
+std::string reopen_failed_message(std::string_view path, std::string_view error) {
+  return fmt::format("The tree you last worked on could not be reopened ({}): {}", path, error);
+}
+
+std::string missing_tree_message(const MissingTree& missing) {
+  return fmt::format(
+      "The tree you last worked on, “{}”, could not be found at {}. It may have been moved, "
+      "renamed or deleted. Open it from its new location, or choose another tree.",
+      missing.name.empty() ? missing.path : missing.name, missing.path);
+}
 
 bool same_path(std::string_view a, std::string_view b) {
   if (a == b) return true;

@@ -24,6 +24,11 @@ void append_reply(std::string& out, T value) {
 inline void append_reply(std::string& out, std::string_view text) {
   kvr_core::json::append_string(out, text);
 }
+// A value kept as a tree (stored preferences, say), written compact.
+template <std::same_as<nlohmann::ordered_json> T>
+void append_reply(std::string& out, const T& value) {
+  out += kvr_core::json::dump(value);
+}
 template <HasAppendJson T>
 void append_reply(std::string& out, const T& value) {
   append_json(out, value);

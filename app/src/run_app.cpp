@@ -9,7 +9,9 @@
 #include "kivora_app/assets.hpp"
 #include "kivora_app/build_settings.hpp"
 #include "kivora_app/config.hpp"
+#include "kivora_app/documents.hpp"
 #include "kivora_app/http.hpp"
+#include "kivora_app/recent.hpp"
 #include "kivora_app/run.hpp"
 #include "kivora_app/telemetry.hpp"
 #include "platform/shell.hpp"
@@ -69,6 +71,11 @@ int run(std::span<char* const> arguments) {
   [[maybe_unused]] auto crash_reports =
       telemetry::init_crash_reports(build_settings::CRASH_REPORT_ADDRESS);
   AppState state;
+  // Without a data folder the store keeps its changes in memory for the whole run.
+  if (auto folder = documents::app_data_folder()) {
+    recent::migrate_legacy_store(*folder);
+    *state.recent.lock() = recent::RecentStore::load(*folder);
+  }
 
   std::string thread_error;
   auto context = build_context(thread_error);

@@ -1,0 +1,476 @@
+#include "kivora_app/documents.hpp"
+
+#include <dirent.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "kivora_app/app_state.hpp"
+#include "kivora_app/config.hpp"
+#include "kvr_core/json.hpp"
+#include "kvr_core/unicode.hpp"
+#include "platform/reveal.hpp"
+#include "reply_json.hpp"
+
+namespace kivora_app::documents {
+
+namespace fs = std::filesystem;
+namespace unicode = kvr_core::unicode;
+
+namespace {
+
+constexpr std::string_view TREE_FOLDER_PREFERENCE = "general.defaultTreeFolder";
+constexpr std::string_view UNKNOWN_PATH = "unknown path";
+
+std::string text_of(const fs::path& path) { return unicode::decode_lossy(path.native()); }
+
+std::optional<fs::path> from_environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return fs::path(value);
+}
+
+// XDG_DOCUMENTS_DIR from the user-dirs file: "$HOME/…" or an absolute path, in quotes.
+std::optional<fs::path> xdg_documents(const fs::path& home) {
+  const fs::path config = from_environment("XDG_CONFIG_HOME").value_or(home / ".config");
+  std::ifstream in(config / "user-dirs.dirs");
+  std::string line;
+  constexpr std::string_view KEY = "XDG_DOCUMENTS_DIR=\"";
+  while (std::getline(in, line)) {
+    std::string_view rest(line);
+    if (!rest.starts_with(KEY) || !rest.ends_with('"')) continue;
+    rest = rest.substr(KEY.size(), rest.size() - KEY.size() - 1);
+    if (rest.starts_with("$HOME")) return home / fs::path(rest.substr(5)).relative_path();
+    if (rest.starts_with('/')) return fs::path(rest);
+  }
+  return std::nullopt;
+}
+
+// A file's "exists", "size" and "modified", with its identity for comparing trees.
+struct FileFacts {
+  bool exists = false;
+  std::optional<std::uint64_t> size;
+  std::optional<std::uint64_t> modified;
+  std::optional<std::pair<dev_t, ino_t>> identity;
+};
+
+FileFacts facts_of(const std::string& path) {
+  FileFacts facts;
+  struct stat info{};
+  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0) return facts;
+  facts.identity = std::pair{info.st_dev, info.st_ino};
+  if (!S_ISREG(info.st_mode)) return facts;
+  facts.exists = true;
+  facts.size = static_cast<std::uint64_t>(info.st_size);
+  if (info.st_mtime >= 0) facts.modified = static_cast<std::uint64_t>(info.st_mtime);
+  return facts;
+}
+
+// The last component's name: nothing for a root, an empty path, or "..".
+std::optional<fs::path> final_name(const fs::path& path) {
+  fs::path name = path.filename();
+  fs::path rest = path;
+  while ((name.empty() || name == ".") && rest.has_relative_path()) {
+    rest = rest.parent_path();
+    name = rest.filename();
+  }
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return name;
+}
+
+std::string stem_text(const fs::path& path) {
+  auto name = final_name(path);
+  return name ? text_of(name->stem()) : std::string();
+}
+
+// The extension as `is_kvr` reads it, lower-cased (ASCII); empty when there is none.
+std::string extension_of(const fs::path& path) {
+  auto name = final_name(path);
+  if (!name) return {};
+  const std::string& text = name->native();
+  const auto dot = text.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string extension = text.substr(dot + 1);
+  if (!unicode::is_valid_utf8(extension)) return {};
+  std::ranges::transform(extension, extension.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  });
+  return extension;
+}
+
+std::string trim_dots(std::string_view text) {
+  while (!text.empty() && text.front() == '.') text.remove_prefix(1);
+  while (!text.empty() && text.back() == '.') text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::uint64_t now_millis() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(
+      0, std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
+}
+
+void add_trees(const std::vector<ListedEntry>& entries, std::vector<fs::path>& paths) {
+  for (const auto& entry : entries) {
+    if (entry.kind == EntryKind::File && is_kvr(entry.path)) paths.push_back(entry.path);
+  }
+}
+
+void sort_paths(std::vector<fs::path>& paths) {
+  std::ranges::stable_sort(paths);
+  if (paths.size() > MAX_SCANNED_PATHS) paths.resize(MAX_SCANNED_PATHS);
+}
+
+BrowserEntry entry_for(const std::string& path, std::string name, FileFacts& facts) {
+  facts = facts_of(path);
+  BrowserEntry entry;
+  entry.path = path;
+  entry.name = std::move(name);
+  entry.folder = text_of(fs::path(path).parent_path());
+  entry.exists = facts.exists;
+  entry.size = facts.size;
+  entry.modified = facts.modified;
+  return entry;
+}
+
+}  // namespace
+
+void append_json(std::string& out, const BrowserEntry& e) {
+  out += "{\"path\":";
+  kvr_core::json::append_string(out, e.path);
+  out += ",\"name\":";
+  kvr_core::json::append_string(out, e.name);
+  out += ",\"folder\":";
+  kvr_core::json::append_string(out, e.folder);
+  out += e.exists ? ",\"exists\":true,\"size\":" : ",\"exists\":false,\"size\":";
+  commands::append_reply(out, e.size);
+  out += ",\"modified\":";
+  commands::append_reply(out, e.modified);
+  out += ",\"opened_at\":";
+  commands::append_reply(out, e.opened_at);
+  out += e.recent ? ",\"recent\":true" : ",\"recent\":false";
+  out += e.open ? ",\"open\":true}" : ",\"open\":false}";
+}
+
+void append_json(std::string& out, const BrowserListing& listing) {
+  out += "{\"folder\":";
+  kvr_core::json::append_string(out, listing.folder);
+  out += ",\"entries\":";
+  commands::append_reply(out, listing.entries);
+  out += ",\"problems\":";
+  commands::append_reply(out, listing.problems);
+  out += '}';
+}
+
+void append_json(std::string& out, const DocumentPaths& paths) {
+  out += "{\"folder\":";
+  kvr_core::json::append_string(out, paths.folder);
+  out += ",\"media\":";
+  kvr_core::json::append_string(out, paths.media);
+  out += ",\"backup\":";
+  kvr_core::json::append_string(out, paths.backup);
+  out += ",\"export\":";
+  kvr_core::json::append_string(out, paths.export_);
+  out += '}';
+}
+
+std::optional<fs::path> home_folder() { return from_environment("HOME"); }
+
+std::optional<fs::path> documents_folder() {
+  auto home = home_folder();
+  if (!home) return std::nullopt;
+  return xdg_documents(*home).value_or(*home / "Documents");
+}
+
+std::optional<fs::path> app_data_folder() {
+  auto data = from_environment("XDG_DATA_HOME");
+  if (!data || data->is_relative()) {
+    auto home = home_folder();
+    if (!home) return std::nullopt;
+    data = *home / ".local" / "share";
+  }
+  return *data / config::Identity{}.identifier;
+}
+
+std::expected<TreeFolder, std::string> library_folder_configured(AppState& state) {
+  {
+    auto store = state.recent.lock();
+    if (store.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
+    const auto& values = store->user_preferences();
+    if (auto found = values.find(std::string(TREE_FOLDER_PREFERENCE));
+        found != values.end() && found->second.is_string()) {
+      auto trimmed = unicode::trim(found->second.get_ref<const std::string&>());
+      if (!trimmed.empty()) return TreeFolder{fs::path(trimmed), true};
+    }
+  }
+  auto documents = documents_folder();
+  if (!documents) return std::unexpected(std::string(UNKNOWN_PATH));
+  return TreeFolder{*documents / "Kivora", false};
+}
+
+std::optional<fs::path> legacy_library(const fs::path& documents) {
+  std::error_code error;
+  auto folder = documents / "Osmerine";
+  if (fs::is_directory(folder, error)) return folder;
+  return std::nullopt;
+}
+
+std::expected<std::string, std::string> default_tree_path(const std::string& name,
+                                                          AppState& state) {
+  auto folder = library_folder_configured(state);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  return text_of(suggest_tree_path_in(folder->path, name));
+}
+
+fs::path suggest_tree_path_in(const fs::path& folder, std::string_view name) {
+  // Trimming blanks and dots in turn until neither is left, so that ". . ." is empty too.
+  std::string base = safe_file_name(name);
+  for (std::string previous; previous != base;) {
+    previous = base;
+    base = trim_dots(unicode::trim(base));
+  }
+  if (base.empty()) base = "Untitled Tree";
+  std::string candidate = base;
+  std::error_code error;
+  for (std::uint64_t number = 2; fs::exists(fs::symlink_status(folder / candidate, error));
+       ++number) {
+    candidate = fmt::format("{} ({})", base, number);
+  }
+  return folder / candidate / (candidate + ".kvr");
+}
+
+std::string safe_file_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t pos = 0; pos < name.size();) {
+    const std::size_t start = pos;
+    const char32_t c = unicode::next_char(name, pos);
+    const bool control = c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+    if (control || std::u32string_view(U"<>:\"/\\|?*").find(c) != std::u32string_view::npos) {
+      out += '_';
+    } else if (c == unicode::kReplacement) {
+      unicode::append_utf8(out, c);
+    } else {
+      out.append(name.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+bool is_kvr(const fs::path& path) {
+  const auto extension = extension_of(path);
+  return extension == "kvr" || extension == "osmr";
+}
+
+std::string kvr_file_name(std::string_view path) {
+  const auto extension = extension_of(fs::path(path));
+  if (extension == "osmr") return text_of(fs::path(path).replace_extension("kvr"));
+  if (extension == "kvr") return std::string(path);
+  if (!unicode::trim(path).empty()) return std::string(path) + ".kvr";
+  return std::string(path);
+}
+
+DocumentPaths related_paths(const fs::path& tree) {
+  const fs::path folder = tree.has_relative_path() ? tree.parent_path() : fs::path(".");
+  const std::string stem = stem_text(tree);
+  const auto stamp = now_millis();
+  return {text_of(folder), text_of(folder / "media"),
+          text_of(folder / "backups" / fmt::format("{}-{}.kvrb", stem, stamp)),
+          text_of(folder / "exports" / fmt::format("{}-{}.ged", stem, stamp))};
+}
+
+std::expected<DocumentPaths, std::string> document_paths(AppState& state) {
+  auto path = windows::lock_open(state.path);
+  if (!path) return std::unexpected(std::move(path.error()));
+  return related_paths(fs::path(***path));
+}
+
+std::expected<void, std::string> prepare_parent(const fs::path& path) {
+  const auto parent = path.parent_path();
+  if (parent.empty()) return {};
+  std::error_code error;
+  fs::create_directories(parent, error);
+  if (error)
+    return std::unexpected(fmt::format("Cannot create {}: {}", text_of(parent), error.message()));
+  return {};
+}
+
+std::expected<void, std::string> reveal_path(const std::string& path) {
+  struct stat info{};
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos ||
+      ::stat(path.c_str(), &info) != 0) {
+    return std::unexpected(fmt::format("{} could not be found.", path));
+  }
+  auto shown = platform::show_in_file_manager(path);
+  if (!shown) return std::unexpected(fmt::format("Cannot show {}: {}", path, shown.error()));
+  return {};
+}
+
+std::expected<std::vector<ListedEntry>, std::error_code> list_folder(const fs::path& folder) {
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return std::unexpected(std::error_code(errno, std::generic_category()));
+  std::vector<ListedEntry> out;
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) {
+      // A failure part-way is one unreadable item; the rest of the folder cannot be reached.
+      if (errno != 0) out.push_back({folder, EntryKind::Unreadable});
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    ListedEntry listed{folder / name, EntryKind::Unknown};
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info{};
+      if (::lstat(listed.path.c_str(), &info) == 0) {
+        type = S_ISREG(info.st_mode)   ? DT_REG
+               : S_ISDIR(info.st_mode) ? DT_DIR
+               : S_ISLNK(info.st_mode) ? DT_LNK
+                                       : DT_FIFO;
+      }
+    }
+    switch (type) {
+      case DT_REG:
+        listed.kind = EntryKind::File;
+        break;
+      case DT_DIR:
+        listed.kind = EntryKind::Folder;
+        break;
+      case DT_LNK:
+        listed.kind = EntryKind::Link;
+        break;
+      case DT_UNKNOWN:
+        listed.kind = EntryKind::Unknown;
+        break;
+      default:
+        listed.kind = EntryKind::Other;
+        break;
+    }
+    out.push_back(std::move(listed));
+  }
+  ::closedir(directory);
+  return out;
+}
+
+LibraryReport scan_library_report(const fs::path& folder, bool configured, const ListFolder& list) {
+  LibraryReport report;
+  const std::string folder_text = text_of(folder);
+  auto listing = list(folder);
+  if (!listing) {
+    if (listing.error() == std::errc::no_such_file_or_directory) {
+      if (configured) {
+        report.problems.push_back(fmt::format(
+            "The tree folder {} cannot be found. If it is on a removable or network drive, "
+            "connect it and try again.",
+            folder_text));
+      }
+    } else {
+      report.problems.push_back(fmt::format("Kivora cannot read the tree folder {}: {}",
+                                            folder_text, listing.error().message()));
+    }
+    return report;
+  }
+  std::uint64_t unreadable = 0;
+  for (const auto& entry : *listing) {
+    if (entry.kind == EntryKind::Unreadable) {
+      ++unreadable;
+    } else if (entry.kind == EntryKind::File) {
+      add_trees({entry}, report.paths);
+    } else if (entry.kind == EntryKind::Folder) {
+      auto inner = list(entry.path);
+      if (inner) {
+        add_trees(*inner, report.paths);
+      } else if (report.problems.size() < MAX_SKIPPED_PROBLEMS) {
+        report.problems.push_back(
+            fmt::format("Skipped {}: {}", text_of(entry.path), inner.error().message()));
+      } else {
+        ++unreadable;
+      }
+    }
+    if (report.paths.size() >= MAX_SCANNED_PATHS) break;
+  }
+  if (unreadable > 0) {
+    report.problems.push_back(
+        fmt::format("{} more item(s) in {} could not be read.", unreadable, folder_text));
+  }
+  sort_paths(report.paths);
+  return report;
+}
+
+LibraryReport scan_default_libraries(const fs::path& documents, const ListFolder& list) {
+  LibraryReport report = scan_library_report(documents / "Kivora", false, list);
+  if (auto legacy = legacy_library(documents)) {
+    LibraryReport former = scan_library_report(*legacy, false, list);
+    std::ranges::move(former.paths, std::back_inserter(report.paths));
+    std::ranges::move(former.problems, std::back_inserter(report.problems));
+    std::ranges::stable_sort(report.paths);
+    auto repeats = std::ranges::unique(report.paths);
+    report.paths.erase(repeats.begin(), repeats.end());
+    sort_paths(report.paths);
+  }
+  return report;
+}
+
+std::vector<BrowserEntry> browser_entries(const std::vector<recent::RecentTreeEntry>& recent,
+                                          const std::vector<fs::path>& found,
+                                          const std::optional<std::string>& current) {
+  // Trees are told apart as `same_path` does: by text, else by the file they name.
+  const FileFacts current_facts = current ? facts_of(*current) : FileFacts{};
+  std::unordered_set<std::string> texts;
+  std::set<std::pair<dev_t, ino_t>> files;
+  std::vector<BrowserEntry> out;
+  out.reserve(recent.size() + found.size());
+  auto remember = [&](const BrowserEntry& entry, const FileFacts& facts) {
+    texts.insert(entry.path);
+    if (facts.identity) files.insert(*facts.identity);
+  };
+  for (const auto& tree : recent) {
+    FileFacts facts;
+    auto entry = entry_for(tree.path, tree.name.empty() ? stem_text(tree.path) : tree.name, facts);
+    entry.opened_at = tree.opened_at;
+    entry.recent = true;
+    entry.open = current && (*current == tree.path ||
+                             (facts.identity && facts.identity == current_facts.identity));
+    remember(entry, facts);
+    out.push_back(std::move(entry));
+  }
+  for (const auto& path : found) {
+    const std::string text = text_of(path);
+    if (texts.contains(text)) continue;
+    FileFacts facts;
+    auto entry = entry_for(text, stem_text(path), facts);
+    if (facts.identity && files.contains(*facts.identity)) continue;
+    entry.open = current &&
+                 (*current == text || (facts.identity && facts.identity == current_facts.identity));
+    remember(entry, facts);
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+void missing_media_items(std::string_view folder, std::vector<MediaItem>& items) {
+  std::erase_if(items, [&](const MediaItem& item) {
+    std::string joined;
+    if (item.file_name.starts_with('/')) {
+      joined = item.file_name;
+    } else {
+      joined = std::string(folder);
+      if (!joined.empty() && !joined.ends_with('/')) joined += '/';
+      if (item.file_name.empty() && joined.empty()) joined = "/";
+      joined += item.file_name;
+    }
+    return facts_of(joined).exists;
+  });
+}
+
+}  // namespace kivora_app::documents

@@ -1,0 +1,25 @@
+// One command call through the shell's handler, as a page makes it from the window "main".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "kivora_app/app_state.hpp"
+#include "kivora_app/run.hpp"
+
+namespace kivora_app::test_calls {
+
+inline Answer call(AppState& state, std::string_view command, std::string_view payload) {
+  Answer answer;
+  Invoke in;
+  in.command = std::string(command);
+  in.payload = *kvr_core::json::parse(payload);
+  in.label = "main";
+  in.responder = Responder([&answer](Answer a) { answer = std::move(a); });
+  EXPECT_TRUE(run::invoke_handler(&state, in)) << command;
+  return answer;
+}
+
+}  // namespace kivora_app::test_calls
