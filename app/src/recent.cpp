@@ -426,11 +426,12 @@ std::vector<std::filesystem::path> migrate_legacy_store(const std::filesystem::p
     if (fs::is_regular_file(former / name, error)) kept.push_back(name);
   }
   if (kept.empty()) return {};
-  fs::create_directories(folder, error);
-  if (error) return {};
+  // Each copy is written as the program writes its own state files: a file cut off by a power
+  // failure would load as the defaults and, since it exists, never be copied again.
   std::vector<fs::path> copied;
   for (auto name : kept) {
-    if (fs::copy_file(former / name, folder / name, error)) copied.push_back(folder / name);
+    auto text = state_files::read(former / name);
+    if (text && state_files::write(folder, name, *text)) copied.push_back(folder / name);
   }
   return copied;
 }

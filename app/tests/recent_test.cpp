@@ -362,6 +362,8 @@ TEST(MigrateLegacyStore, CopiesOnceAndOnlyWhatExists) {
             (std::vector<fs::path>{folder / RECENT_TREES_FILE, folder / BACKUP_STATUS_FILE}));
   EXPECT_EQ(paths_of(RecentStore::load(folder)), std::vector<std::string>{"/a"});
   EXPECT_TRUE(fs::exists(former / RECENT_TREES_FILE));
+  // The copies were written through temporary siblings, none of which is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 
   kvr_test::TempDir other;
   write_file(other.path() / "org.osmerine.app" / RECENT_TREES_FILE, "[]");
