@@ -55,15 +55,20 @@ Result<std::int64_t> run_update(sqlite::Connection& db, const std::string& sql,
   return db.changes();
 }
 
-std::string joined(const std::vector<std::string>& parts) { return fmt::format("{}", fmt::join(parts, ", ")); }
+std::string joined(const std::vector<std::string>& parts) {
+  return fmt::format("{}", fmt::join(parts, ", "));
+}
 
 }  // namespace
 
 std::string_view parent_role_label(kvr_core::model::Sex sex) {
   switch (sex) {
-    case kvr_core::model::Sex::Male: return "father";
-    case kvr_core::model::Sex::Female: return "mother";
-    default: return "parent";
+    case kvr_core::model::Sex::Male:
+      return "father";
+    case kvr_core::model::Sex::Female:
+      return "mother";
+    default:
+      return "parent";
   }
 }
 
@@ -161,8 +166,7 @@ Result<void> Store::add_child_to_relationship(std::int64_t relationship_id, std:
   return {};
 }
 
-Result<void> Store::set_relationship_status(std::int64_t relationship_id,
-                                            std::string_view status) {
+Result<void> Store::set_relationship_status(std::int64_t relationship_id, std::string_view status) {
   KVR_TRY(db_.execute("UPDATE relationship SET status=?2, updated_at=datetime('now') WHERE id=?1",
                       {relationship_id, status}));
   return {};
@@ -205,8 +209,8 @@ Result<void> Store::update_relationship_row(std::int64_t relationship_id,
   if (assignments.empty()) return {};
   assignments.emplace_back("updated_at = datetime('now')");
   params.emplace_back(relationship_id);
-  const auto sql = fmt::format("UPDATE relationship SET {} WHERE id = ?{}", joined(assignments),
-                               params.size());
+  const auto sql =
+      fmt::format("UPDATE relationship SET {} WHERE id = ?{}", joined(assignments), params.size());
   if (KVR_TRY(run_update(db_, sql, params)) == 0)
     return fail_message(std::string(RELATIONSHIP_NOT_FOUND));
   return {};
@@ -222,18 +226,18 @@ Result<void> Store::delete_relationship_row(std::int64_t relationship_id) {
 
 Result<std::optional<PreferredParentSet>> Store::preferred_parent_set(std::int64_t child_id) {
   std::vector<PreferredParentSet> links;
-  KVR_TRY(db_.query(
-      "SELECT r.id, r.person1_id, r.person2_id FROM child_link cl "
-      "JOIN relationship r ON r.id = cl.relationship_id "
-      "WHERE cl.child_id=?1 ORDER BY cl.preferred DESC, cl.id",
-      {child_id}, [&](const sqlite::Row& row) -> Result<void> {
-        PreferredParentSet link;
-        KVR_READ(link.relationship_id, row.get_int64(0));
-        KVR_READ(link.person1_id, row.get_optional_int64(1));
-        KVR_READ(link.person2_id, row.get_optional_int64(2));
-        links.push_back(link);
-        return {};
-      }));
+  KVR_TRY(
+      db_.query("SELECT r.id, r.person1_id, r.person2_id FROM child_link cl "
+                "JOIN relationship r ON r.id = cl.relationship_id "
+                "WHERE cl.child_id=?1 ORDER BY cl.preferred DESC, cl.id",
+                {child_id}, [&](const sqlite::Row& row) -> Result<void> {
+                  PreferredParentSet link;
+                  KVR_READ(link.relationship_id, row.get_int64(0));
+                  KVR_READ(link.person1_id, row.get_optional_int64(1));
+                  KVR_READ(link.person2_id, row.get_optional_int64(2));
+                  links.push_back(link);
+                  return {};
+                }));
   // A partner counts only when it names an existing person; a failed check counts as none.
   const auto counting = [&](std::optional<std::int64_t> id) -> std::optional<std::int64_t> {
     if (id && person_exists(*id).value_or(false)) return id;
@@ -249,14 +253,14 @@ Result<std::optional<PreferredParentSet>> Store::preferred_parent_set(std::int64
 
 Result<std::vector<std::int64_t>> Store::preferred_child_ids(std::int64_t person_id) {
   std::vector<std::int64_t> ids;
-  KVR_TRY(db_.query(
-      "SELECT DISTINCT cl.child_id FROM child_link cl "
-      "JOIN relationship r ON r.id=cl.relationship_id "
-      "WHERE cl.preferred=1 AND (r.person1_id=?1 OR r.person2_id=?1) AND cl.child_id<>?1",
-      {person_id}, [&](const sqlite::Row& row) -> Result<void> {
-        ids.push_back(KVR_TRY(row.get_int64(0)));
-        return {};
-      }));
+  KVR_TRY(
+      db_.query("SELECT DISTINCT cl.child_id FROM child_link cl "
+                "JOIN relationship r ON r.id=cl.relationship_id "
+                "WHERE cl.preferred=1 AND (r.person1_id=?1 OR r.person2_id=?1) AND cl.child_id<>?1",
+                {person_id}, [&](const sqlite::Row& row) -> Result<void> {
+                  ids.push_back(KVR_TRY(row.get_int64(0)));
+                  return {};
+                }));
   return ids;
 }
 
@@ -332,15 +336,15 @@ Result<void> Store::apply_child_link_update(std::int64_t child_id, std::int64_t 
     if (mother_nature) push_assignment(assignments, params, "mother_nature", *mother_nature);
     if (child_order) {
       std::vector<std::int64_t> siblings;
-      KVR_TRY(db_.query(
-          "SELECT child_id FROM child_link WHERE relationship_id=?1 AND child_id<>?2 "
-          "ORDER BY child_order, id",
-          {relationship_id, child_id}, [&](const sqlite::Row& row) -> Result<void> {
-            siblings.push_back(KVR_TRY(row.get_int64(0)));
-            return {};
-          }));
-      const auto position = std::clamp<std::int64_t>(*child_order - 1, 0,
-                                                     static_cast<std::int64_t>(siblings.size()));
+      KVR_TRY(
+          db_.query("SELECT child_id FROM child_link WHERE relationship_id=?1 AND child_id<>?2 "
+                    "ORDER BY child_order, id",
+                    {relationship_id, child_id}, [&](const sqlite::Row& row) -> Result<void> {
+                      siblings.push_back(KVR_TRY(row.get_int64(0)));
+                      return {};
+                    }));
+      const auto position =
+          std::clamp<std::int64_t>(*child_order - 1, 0, static_cast<std::int64_t>(siblings.size()));
       siblings.insert(siblings.begin() + position, child_id);
       for (std::size_t k = 0; k < siblings.size(); ++k)
         KVR_TRY(db_.execute(
@@ -351,9 +355,10 @@ Result<void> Store::apply_child_link_update(std::int64_t child_id, std::int64_t 
     if (assignments.empty()) return {};
     params.emplace_back(child_id);
     params.emplace_back(relationship_id);
-    const auto sql = fmt::format("UPDATE child_link SET {} WHERE child_id = ?{} AND "
-                                 "relationship_id = ?{}",
-                                 joined(assignments), params.size() - 1, params.size());
+    const auto sql = fmt::format(
+        "UPDATE child_link SET {} WHERE child_id = ?{} AND "
+        "relationship_id = ?{}",
+        joined(assignments), params.size() - 1, params.size());
     if (KVR_TRY(run_update(db_, sql, params)) == 0)
       return fail_message(std::string(CHILD_LINK_NOT_FOUND));
     return {};

@@ -35,7 +35,8 @@ TEST_F(CoupleChecksTest, CouplePersonsMessagesAndOrder) {
       {blank, blank,
        "[No Spouse Entered] cannot occupy both places in a couple. Choose another person."},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_text(store.check_couple_persons(c.first, c.second)), c.message);
+  for (const auto& c : cases)
+    EXPECT_EQ(error_text(store.check_couple_persons(c.first, c.second)), c.message);
   ok(store.check_couple_persons(std::nullopt, a));
   ok(store.check_couple_persons(a, b));
 }
@@ -96,8 +97,8 @@ TEST_F(CoupleChecksTest, AncestorCycleMessagesAndAnyLinkNature) {
 
 TEST_F(CoupleChecksTest, AncestorCycleEndsOnDataThatHoldsACycle) {
   // a -> kid -> grandkid -> a, written past the checks.
-  const auto loop = exec_id("INSERT INTO relationship(person1_id) VALUES(" +
-                            std::to_string(grandkid) + ")");
+  const auto loop =
+      exec_id("INSERT INTO relationship(person1_id) VALUES(" + std::to_string(grandkid) + ")");
   child(a, loop);
   const auto stranger = add_person("Stan", "Stone");
   ok(store.check_no_ancestor_cycle(stranger, a, b));
@@ -106,9 +107,10 @@ TEST_F(CoupleChecksTest, AncestorCycleEndsOnDataThatHoldsACycle) {
 }
 
 TEST_F(CoupleChecksTest, ParentSetUnique) {
-  const auto message = "Kit Birch is already attached to the parent set Bob Birch and Ann Ash "
-                       "through couple #" +
-                       std::to_string(parents) + ". Edit the existing parent set instead.";
+  const auto message =
+      "Kit Birch is already attached to the parent set Bob Birch and Ann Ash "
+      "through couple #" +
+      std::to_string(parents) + ". Edit the existing parent set instead.";
   EXPECT_EQ(error_text(store.check_parent_set_unique(kid, b, a, std::nullopt)), message);
   ok(store.check_parent_set_unique(kid, b, a, parents));
   ok(store.check_parent_set_unique(kid, a, std::nullopt, std::nullopt));

@@ -116,7 +116,8 @@ TEST_F(CouplesTest, UpdateRowAndPreferredParentSet) {
             "relationship not found");
 
   // A preferred link to a couple of missing people is passed over for the next link.
-  const auto ghosts = exec_id("INSERT INTO relationship(person1_id, person2_id) VALUES(NULL, NULL)");
+  const auto ghosts =
+      exec_id("INSERT INTO relationship(person1_id, person2_id) VALUES(NULL, NULL)");
   child(c, ghosts);
   ok(store.db().execute("UPDATE child_link SET preferred=1 WHERE relationship_id=?1", {ghosts}));
   ok(store.add_child_to_relationship(id, c, ""));
@@ -191,8 +192,8 @@ TEST_F(CouplesTest, ChildLinkUpdateRenumbersAndMovesThePreferredFlag) {
   EXPECT_EQ(child_orders(id), order(e, c, d));
   ok(store.update_child_link_row(e, id, std::nullopt, std::nullopt, 9, std::nullopt));
   EXPECT_EQ(child_orders(id), order(c, d, e));
-  ok(store.db().execute("UPDATE child_link SET child_order=child_order*3-2 WHERE relationship_id=?1",
-                        {id}));
+  ok(store.db().execute(
+      "UPDATE child_link SET child_order=child_order*3-2 WHERE relationship_id=?1", {id}));
   ok(store.update_child_link_row(d, id, std::nullopt, std::nullopt, 2, std::nullopt));
   EXPECT_EQ(child_orders(id), order(c, d, e));
 
@@ -201,15 +202,16 @@ TEST_F(CouplesTest, ChildLinkUpdateRenumbersAndMovesThePreferredFlag) {
   ok(store.update_child_link_row(e, other, std::string("adopted"), std::nullopt, std::nullopt,
                                  true));
   EXPECT_EQ(text_of("SELECT group_concat(relationship_id||':'||preferred||father_nature) FROM "
-                    "child_link WHERE child_id=" + std::to_string(e)),
+                    "child_link WHERE child_id=" +
+                    std::to_string(e)),
             std::to_string(id) + ":0birth," + std::to_string(other) + ":1adopted");
   ok(store.update_child_link_row(e, other, std::nullopt, std::nullopt, std::nullopt, false));
   EXPECT_EQ(count_of("SELECT SUM(preferred) FROM child_link WHERE child_id=" + std::to_string(e)),
             0);
-  EXPECT_EQ(error_text(store.update_child_link_row(a, id, std::nullopt, std::nullopt, 1,
-                                                   std::nullopt)),
-            "Ann Ash has no parent link to couple #" + std::to_string(id) +
-                ". Reopen Relationships and choose an existing link.");
+  EXPECT_EQ(
+      error_text(store.update_child_link_row(a, id, std::nullopt, std::nullopt, 1, std::nullopt)),
+      "Ann Ash has no parent link to couple #" + std::to_string(id) +
+          ". Reopen Relationships and choose an existing link.");
 }
 
 // Inside an edit frame the bodies' savepoints nest: an inner failure rolls back only the
