@@ -24,7 +24,8 @@ struct NumberedKind {
 };
 
 std::optional<NumberedKind> numbered(LinkTargetKind kind) {
-  if (kind == LinkTargetKind::Person) return NumberedKind{"person", "REFN", &ReferenceOptions::individual};
+  if (kind == LinkTargetKind::Person)
+    return NumberedKind{"person", "REFN", &ReferenceOptions::individual};
   if (kind == LinkTargetKind::Relationship)
     return NumberedKind{"relationship", "REFNU", &ReferenceOptions::relationship};
   return std::nullopt;
@@ -59,9 +60,12 @@ Result<void> assign_missing_numbers(Store& store, const NumberedKind& kind) {
 std::string format_reference(const RefScheme& scheme, std::int64_t number) {
   const std::string digits = std::to_string(number);
   switch (scheme.format) {
-    case RefFormat::Prefix: return scheme.affix + digits;
-    case RefFormat::Suffix: return digits + scheme.affix;
-    case RefFormat::Number: break;
+    case RefFormat::Prefix:
+      return scheme.affix + digits;
+    case RefFormat::Suffix:
+      return digits + scheme.affix;
+    case RefFormat::Number:
+      break;
   }
   return digits;
 }
@@ -132,7 +136,8 @@ Result<void> set_options(Store& store, const ReferenceOptions& options) {
       if ((options.*(numbered_kind.scheme)).enabled)
         KVR_TRY(assign_missing_numbers(store, numbered_kind));
       else
-        KVR_TRY(db.execute("DELETE FROM auto_reference WHERE target_kind=?1", {numbered_kind.kind}));
+        KVR_TRY(
+            db.execute("DELETE FROM auto_reference WHERE target_kind=?1", {numbered_kind.kind}));
     }
     return {};
   });

@@ -60,7 +60,8 @@ TEST_F(ReferencesTest, OwnFactsHideNumbersAndNumbersAreNeverReused) {
             0);
   ok(store.db().execute("DELETE FROM person WHERE id=?1", {p9}));
   const auto all = ok(auto_references(store, LinkTargetKind::Person));
-  EXPECT_EQ(all, (std::map<std::int64_t, std::string>{{p3, "1"}, {p5, "3"}, {p9, "2"}, {late, "4"}}));
+  EXPECT_EQ(all,
+            (std::map<std::int64_t, std::string>{{p3, "1"}, {p5, "3"}, {p9, "2"}, {late, "4"}}));
   EXPECT_EQ(number_of(p9), "2");
 
   // Off and on again numbers the people that exist then from 1.
