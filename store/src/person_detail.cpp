@@ -96,15 +96,15 @@ Result<PersonDetail> Store::load_person(std::int64_t person_id, bool include_sib
                {person_id}));
 
   std::vector<ParentLink> links;
-  KVR_TRY(db_.query(
-      "SELECT r.id, r.person1_id, r.person2_id, cl.father_nature, cl.mother_nature, "
-      "cl.preferred, cl.child_order, cl.private FROM child_link cl "
-      "JOIN relationship r ON r.id = cl.relationship_id "
-      "WHERE cl.child_id=?1 ORDER BY cl.preferred DESC, cl.id",
-      {person_id}, [&](const sqlite::Row& row) -> Result<void> {
-        links.push_back(KVR_TRY(parent_link_from_row(row)));
-        return {};
-      }));
+  KVR_TRY(
+      db_.query("SELECT r.id, r.person1_id, r.person2_id, cl.father_nature, cl.mother_nature, "
+                "cl.preferred, cl.child_order, cl.private FROM child_link cl "
+                "JOIN relationship r ON r.id = cl.relationship_id "
+                "WHERE cl.child_id=?1 ORDER BY cl.preferred DESC, cl.id",
+                {person_id}, [&](const sqlite::Row& row) -> Result<void> {
+                  links.push_back(KVR_TRY(parent_link_from_row(row)));
+                  return {};
+                }));
   for (const auto& link : links) {
     const auto add_parent = [&](std::optional<std::int64_t> parent, std::string_view link_side,
                                 const std::string& nature) {
@@ -152,33 +152,33 @@ Result<PersonDetail> Store::load_person(std::int64_t person_id, bool include_sib
                                           .preferred = false,
                                           .child_order = 0,
                                           .link_private = false});
-    KVR_TRY(db_.query(
-        "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display, "
-        "cl.father_nature, cl.mother_nature, cl.preferred, cl.child_order, cl.private "
-        "FROM child_link cl JOIN person p ON p.id = cl.child_id "
-        "WHERE cl.relationship_id=?1 ORDER BY cl.child_order, cl.id",
-        {couple.id}, [&](const sqlite::Row& row) -> Result<void> {
-          Relative child;
-          KVR_READ(child.person, person_summary_from_row(row));
-          auto father_nature = KVR_TRY(row.get_text(5));
-          auto mother_nature = KVR_TRY(row.get_text(6));
-          child.relationship_id = couple.id;
-          child.nature = first_side ? father_nature : mother_nature;
-          child.link_side = first_side ? "father" : "mother";
-          child.preferred = KVR_TRY(row.get_int64(7)) != 0;
-          KVR_READ(child.child_order, row.get_int64(8));
-          child.link_private = KVR_TRY(row.get_int64(9)) != 0;
-          detail.children.push_back(std::move(child));
-          return {};
-        }));
+    KVR_TRY(
+        db_.query("SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display, "
+                  "cl.father_nature, cl.mother_nature, cl.preferred, cl.child_order, cl.private "
+                  "FROM child_link cl JOIN person p ON p.id = cl.child_id "
+                  "WHERE cl.relationship_id=?1 ORDER BY cl.child_order, cl.id",
+                  {couple.id}, [&](const sqlite::Row& row) -> Result<void> {
+                    Relative child;
+                    KVR_READ(child.person, person_summary_from_row(row));
+                    auto father_nature = KVR_TRY(row.get_text(5));
+                    auto mother_nature = KVR_TRY(row.get_text(6));
+                    child.relationship_id = couple.id;
+                    child.nature = first_side ? father_nature : mother_nature;
+                    child.link_side = first_side ? "father" : "mother";
+                    child.preferred = KVR_TRY(row.get_int64(7)) != 0;
+                    KVR_READ(child.child_order, row.get_int64(8));
+                    child.link_private = KVR_TRY(row.get_int64(9)) != 0;
+                    detail.children.push_back(std::move(child));
+                    return {};
+                  }));
   }
   return detail;
 }
 
 Result<PersonDetail> Store::get_person(std::int64_t person_id) {
   auto detail = KVR_TRY(load_person(person_id, true));
-  KVR_READ(detail.auto_reference, references::auto_reference(
-                                      *this, person_id, kvr_core::model::LinkTargetKind::Person));
+  KVR_READ(detail.auto_reference,
+           references::auto_reference(*this, person_id, kvr_core::model::LinkTargetKind::Person));
   return detail;
 }
 
