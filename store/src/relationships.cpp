@@ -1,16 +1,24 @@
 #include "kvr_store/relationships.hpp"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
 #include "kvr_core/unicode.hpp"
+#include "kvr_store/history.hpp"
 #include "kvr_store/store.hpp"
+#include "kvr_store/workflows.hpp"
 #include "savepoint.hpp"
 
 namespace kvr_store::relationships {
 
 namespace {
 
+constexpr std::array<std::string_view, 9> CHILD_TYPES = {
+    "birth", "adopted", "step", "foster", "related", "guardian", "sealed", "private", "unknown"};
+constexpr std::array<std::string_view, 9> COUPLE_STATUSES = {"ongoing",  "divorced", "separated",
+                                                             "annulled", "deceased", "none",
+                                                             "private",  "other",    "unknown"};
 constexpr std::array<std::string_view, 7> COUPLE_TYPES = {"spouse",  "partner", "friend", "single",
                                                           "private", "other",   "unknown"};
 
@@ -65,7 +73,131 @@ Result<void> search_parent_natures(Store& store) {
   return store.set_setting(PARENT_NATURE_UPGRADE_SETTING, value.dump());
 }
 
+template <std::size_t N>
+bool is_code(const std::array<std::string_view, N>& codes, std::string_view code) {
+  return std::ranges::find(codes, code) != codes.end();
+}
+
+bool is_blank(std::string_view text) { return kvr_core::unicode::trim(text).empty(); }
+
+// The date text and place id of the owner's preferred fact of the tag, else its earliest
+// dated one, else the one with the lowest id.
+struct EventRow {
+  std::optional<std::string> date_text;
+  std::optional<std::int64_t> place_id;
+  std::optional<std::string> sort_key;
+};
+
+Result<std::optional<EventRow>> first_event(Store& store, std::string_view kind, std::int64_t owner,
+                                            std::string_view tag) {
+  return store.db().query_optional<EventRow>(
+      "SELECT date_text, place_id, date_sort1 FROM fact "
+      "WHERE target_kind = ?3 AND target_id = ?1 AND tag = ?2 "
+      "ORDER BY preferred DESC, date_sort1 IS NULL, date_sort1, id LIMIT 1",
+      {owner, tag, kind}, [](const sqlite::Row& row) -> Result<EventRow> {
+        EventRow event;
+        KVR_READ(event.date_text, row.get_optional_text(0));
+        KVR_READ(event.place_id, row.get_optional_int64(1));
+        KVR_READ(event.sort_key, row.get_optional_text(2));
+        if (event.sort_key && event.sort_key->empty()) event.sort_key.reset();
+        return event;
+      });
+}
+
+std::optional<std::string> nonblank(const std::optional<std::string>& text) {
+  if (text && !is_blank(*text)) return text;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string child_type(std::string_view text) {
+  if (is_blank(text)) return "birth";
+  std::string code = folded(text);
+  return is_code(CHILD_TYPES, code) ? code : "unknown";
+}
+
+std::string couple_status(std::string_view status) {
+  std::string code = folded(status);
+  return is_code(COUPLE_STATUSES, code) ? code : "ongoing";
+}
+
+std::string spouse_label(Store& store, std::optional<std::int64_t> person_id) {
+  if (person_id)
+    if (auto summary = store.person_summary(*person_id);
+        summary && !is_blank(summary->display_name))
+      return summary->display_name;
+  return "[No Spouse Entered]";
+}
+
+Result<std::vector<SpouseOrderRow>> spouse_order(Store& store, std::int64_t person_id) {
+  std::vector<SpouseOrderRow> rows;
+  for (const auto& couple : KVR_TRY(store.relationships_of(person_id))) {
+    const auto partner = couple.person1_id == person_id ? couple.person2_id : couple.person1_id;
+    if (!partner || *partner == person_id || !KVR_TRY(store.person_exists(*partner))) continue;
+    SpouseOrderRow row;
+    row.relationship_id = couple.id;
+    row.spouse_id = *partner;
+    if (auto marriage = KVR_TRY(first_event(store, "relationship", couple.id, "MARR"))) {
+      if (marriage->place_id) KVR_READ(row.marriage_place, store.place_name(*marriage->place_id));
+      row.marriage_date = nonblank(marriage->date_text);
+      row.marriage_sort = marriage->sort_key;
+    }
+    row.name = spouse_label(store, partner);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Result<std::int64_t> set_spouse_order(Store& store, std::int64_t person_id,
+                                      const std::vector<std::int64_t>& relationship_ids) {
+  std::vector<std::int64_t> current;
+  for (const auto& row : KVR_TRY(spouse_order(store, person_id)))
+    current.push_back(row.relationship_id);
+  auto wanted = relationship_ids;
+  std::ranges::sort(wanted);
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  auto shown = current;
+  std::ranges::sort(shown);
+  if (wanted != shown || relationship_ids.size() != current.size())
+    return fail_message("The spouse list has changed. Close Set Spouse Order and open it again.");
+
+  // The write also renumbers the person's couples without a partner, so the images hold every
+  // couple of the person: undo then restores all the numbers it changed.
+  std::int64_t changed = 0;
+  const Scope scope = [&](sqlite::Connection& db) {
+    return workflows::snapshot(db, "relationship", "person1_id=?1 OR person2_id=?1", {person_id});
+  };
+  KVR_TRY(history::run_workspace_edit(
+      store, "Set spouse order", scope, [&](sqlite::Connection&) -> Result<void> {
+        KVR_READ(changed, store.write_spouse_order(person_id, relationship_ids));
+        return {};
+      }));
+  return changed;
+}
+
+Result<PersonTooltip> person_tooltip(Store& store, std::int64_t person_id) {
+  auto summary = KVR_TRY(store.person_summary(person_id));
+  PersonTooltip tooltip;
+  tooltip.name = summary.display_name;
+  const auto event = [&](std::string_view tag, std::optional<std::string>& date,
+                         std::optional<std::string>& place) -> Result<void> {
+    auto fact = KVR_TRY(first_event(store, "person", person_id, tag));
+    if (!fact) return {};
+    date = nonblank(fact->date_text);
+    if (fact->place_id) place = nonblank(KVR_TRY(store.place_name(*fact->place_id)));
+    return {};
+  };
+  KVR_TRY(event("BIRT", tooltip.birth_date, tooltip.birth_place));
+  KVR_TRY(event("DEAT", tooltip.death_date, tooltip.death_place));
+  auto spouses = KVR_TRY(spouse_order(store, person_id));
+  if (!spouses.empty()) {
+    tooltip.marriage_date = spouses.front().marriage_date;
+    tooltip.marriage_place = spouses.front().marriage_place;
+    tooltip.spouse = spouses.front().name;
+  }
+  return tooltip;
+}
 
 std::string couple_type(std::string_view nature, std::string_view status) {
   const std::string code = folded(nature);

@@ -137,6 +137,10 @@ void Statement::reset() {
 }
 
 Result<void> Statement::bind(Params params) {
+  return bind_all(std::span<const Param>(params.begin(), params.size()));
+}
+
+Result<void> Statement::bind_all(std::span<const Param> params) {
   int index = 1;
   for (const Param& param : params) {
     const int code = std::visit(

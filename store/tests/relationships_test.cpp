@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "edit_fixture.hpp"
+#include "kvr_store/editing.hpp"
 #include "kvr_store/store.hpp"
 #include "store_fixture.hpp"
 
@@ -142,6 +144,133 @@ TEST(ParentNatureUpgrade, FailureMakesTheOpenFailAndWritesNothing) {
   EXPECT_EQ(test::error_text(Store::open_kvr(path)), "database: refused");
   auto db = test::raw_connection(path);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM setting"), 0);
+}
+
+}  // namespace
+}  // namespace kvr_store::relationships
+
+namespace kvr_store::relationships {
+namespace {
+
+TEST(ChildType, CodesBlankAndUnknown) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" Adopted ", "adopted"}, {"GUARDIAN", "guardian"}, {"", "birth"},        {" \t", "birth"},
+      {"natural", "unknown"},   {"step son", "unknown"},  {"Sealed", "sealed"},
+  };
+  for (const auto& [text, code] : cases) EXPECT_EQ(child_type(text), code) << text;
+}
+
+TEST(CoupleStatus, CodesElseOngoing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "ongoing"}, {" DIVORCED", "divorced"}, {"married", "ongoing"}, {"None", "none"}};
+  for (const auto& [text, code] : cases) EXPECT_EQ(couple_status(text), code) << text;
+}
+
+class SpouseOrderTest : public test::EditTest {
+ protected:
+  std::int64_t me = add_person("Mia", "Moss", test::Sex::Female);
+  std::int64_t first = add_person("Finn", "Fir", test::Sex::Male);
+  std::int64_t second = add_person("Sid", "Sage", test::Sex::Male);
+  std::int64_t with_first = ok(store.link_spouse(me, first, ""));
+  std::int64_t with_second = ok(store.link_spouse(me, second, ""));
+  std::int64_t alone = ok(store.link_spouse(me, std::nullopt, ""));
+
+  std::vector<std::int64_t> shown() {
+    std::vector<std::int64_t> ids;
+    for (const auto& row : ok(spouse_order(store, me))) ids.push_back(row.relationship_id);
+    return ids;
+  }
+  std::string numbers() {
+    std::string text;
+    for (auto id : {with_first, with_second, alone}) {
+      auto couple = ok(store.get_relationship(id));
+      text += std::to_string(couple.person1_id == me ? couple.order1 : couple.order2) + " ";
+    }
+    return text;
+  }
+};
+
+TEST_F(SpouseOrderTest, SpouseLabelFallsBack) {
+  const auto blank = exec_id("INSERT INTO person(guid, display_name) VALUES('g', ' ')");
+  EXPECT_EQ(spouse_label(store, first), "Finn Fir");
+  EXPECT_EQ(spouse_label(store, std::nullopt), "[No Spouse Entered]");
+  EXPECT_EQ(spouse_label(store, 999), "[No Spouse Entered]");
+  EXPECT_EQ(spouse_label(store, blank), "[No Spouse Entered]");
+}
+
+TEST_F(SpouseOrderTest, RowsSkipEmptyPlacesAndTakeThePreferredOrEarliestMarriage) {
+  const test::LinkTarget couple{test::LinkTargetKind::Relationship, with_first};
+  add_fact(couple, "MARR", "1910", "Leeds", false);
+  add_fact(couple, "MARR", "1905", "York", false);
+  add_fact(couple, "MARR", std::nullopt, "Hull", false);
+  add_fact({test::LinkTargetKind::Relationship, with_second}, "MARR", "   ", "Bath", false);
+  auto rows = ok(spouse_order(store, me));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].relationship_id, with_first);
+  EXPECT_EQ(rows[0].spouse_id, first);
+  EXPECT_EQ(rows[0].name, "Finn Fir");
+  EXPECT_EQ(rows[0].marriage_date, "1905");
+  EXPECT_EQ(rows[0].marriage_place, "York");
+  EXPECT_TRUE(rows[0].marriage_sort);
+  EXPECT_EQ(rows[1].marriage_date, std::nullopt);
+  EXPECT_EQ(rows[1].marriage_place, "Bath");
+  const auto preferred = add_fact(couple, "MARR", "1920", "Ely", false);
+  ok(store.set_preferred_fact(preferred));
+  EXPECT_EQ(ok(spouse_order(store, me))[0].marriage_date, "1920");
+
+  auto tooltip = ok(person_tooltip(store, me));
+  EXPECT_EQ(tooltip.name, "Mia Moss");
+  EXPECT_EQ(tooltip.spouse, "Finn Fir");
+  EXPECT_EQ(tooltip.marriage_place, "Ely");
+  EXPECT_EQ(tooltip.birth_date, std::nullopt);
+  EXPECT_EQ(ok(person_tooltip(store, second)), (PersonTooltip{.name = "Sid Sage",
+                                                              .birth_date = std::nullopt,
+                                                              .birth_place = std::nullopt,
+                                                              .marriage_date = std::nullopt,
+                                                              .marriage_place = "Bath",
+                                                              .spouse = "Mia Moss",
+                                                              .death_date = std::nullopt,
+                                                              .death_place = std::nullopt}));
+}
+
+TEST_F(SpouseOrderTest, SetSpouseOrderRefusesAnyOtherList) {
+  const auto before = records_and_journal();
+  const std::vector<std::int64_t> lists[] = {
+      {with_second, with_second},
+      {with_second},
+      {with_second, with_first, alone},
+      {with_second, with_first, with_first},
+  };
+  for (const auto& list : lists)
+    EXPECT_EQ(test::error_text(set_spouse_order(store, me, list)),
+              "The spouse list has changed. Close Set Spouse Order and open it again.");
+  EXPECT_EQ(records_and_journal(), before);
+}
+
+TEST_F(SpouseOrderTest, ANoOpWritesNoEntryButGapsAreClosed) {
+  EXPECT_EQ(numbers(), "1 2 3 ");
+  EXPECT_EQ(ok(set_spouse_order(store, me, {with_first, with_second})), 0);
+  EXPECT_EQ(entries(), 0);
+  ok(store.update_relationship_row(with_first, std::nullopt, std::nullopt, 2, std::nullopt));
+  ok(store.update_relationship_row(with_second, std::nullopt, std::nullopt, 5, std::nullopt));
+  ok(store.update_relationship_row(alone, std::nullopt, std::nullopt, 9, std::nullopt));
+  EXPECT_EQ(ok(set_spouse_order(store, me, {with_first, with_second})), 3);
+  EXPECT_EQ(numbers(), "1 2 3 ");
+  EXPECT_EQ(entries(), 1);
+}
+
+// The write also renumbers the couple without a partner; undo must restore it too.
+TEST_F(SpouseOrderTest, UndoRestoresEveryCoupleItRenumbered) {
+  ok(store.update_relationship_row(alone, std::nullopt, std::nullopt, 7, std::nullopt));
+  const auto before = records();
+  EXPECT_EQ(ok(set_spouse_order(store, me, {with_second, with_first})), 3);
+  EXPECT_EQ(numbers(), "2 1 3 ");
+  EXPECT_EQ(shown(), (std::vector<std::int64_t>{with_second, with_first}));
+  const auto after = records();
+  ASSERT_TRUE(ok(editing::undo(store)));
+  EXPECT_EQ(records(), before);
+  ASSERT_TRUE(ok(editing::redo(store)));
+  EXPECT_EQ(records(), after);
 }
 
 }  // namespace

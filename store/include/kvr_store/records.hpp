@@ -83,6 +83,57 @@ struct ChangeLogEntry {
   bool operator==(const ChangeLogEntry&) const = default;
 };
 
+// One child of a couple as the exporter writes it.
+struct PublishedChild {
+  std::int64_t child_id = 0;
+  std::string father_nature;
+  std::string mother_nature;
+  std::int64_t child_order = 0;
+  bool operator==(const PublishedChild&) const = default;
+};
+
+// The parents of a child that the ancestor tree follows; a partner that names no existing
+// person is absent.
+struct PreferredParentSet {
+  std::optional<std::int64_t> person1_id;
+  std::optional<std::int64_t> person2_id;
+  std::int64_t relationship_id = 0;
+  bool operator==(const PreferredParentSet&) const = default;
+};
+
+// Everything the person view shows about one person.
+struct PersonDetail {
+  std::int64_t id = 0;
+  std::string guid;
+  kvr_core::model::Sex sex = kvr_core::model::Sex::Unknown;
+  bool is_private = false;  // "private" in the JSON form
+  std::vector<kvr_core::model::PersonName> names;
+  std::vector<kvr_core::model::Fact> facts;
+  std::vector<kvr_core::model::Relative> parents;
+  std::vector<kvr_core::model::PersonSummary> siblings;
+  std::vector<kvr_core::model::Relative> spouses;
+  std::vector<kvr_core::model::Relative> children;
+  std::vector<kvr_core::model::Note> notes;
+  std::int64_t citation_count = 0;
+  std::optional<std::string> auto_reference;
+  bool operator==(const PersonDetail&) const = default;
+};
+
+// One person of the pedigree view with its ancestors. The slot is positional: person1 of the
+// parent couple is "father" and person2 "mother", whatever their sex.
+struct AncestorNode {
+  kvr_core::model::PersonSummary person;
+  std::vector<kvr_core::model::PersonSummary> spouses;
+  std::vector<AncestorNode> parents;
+  std::optional<std::int64_t> parent_relationship_id;
+  std::optional<std::string> slot;
+  bool operator==(const AncestorNode&) const = default;
+};
+
+// Reads the columns id, person1_id, person2_id, rel_type, status, nature, order1, order2 and
+// private of a couple row.
+Result<kvr_core::model::Relationship> relationship_from_row(const sqlite::Row& row);
+
 // Reads the columns named id, display_name, sex, birth_display and death_display of any row
 // that has them; a missing column or one of another type fails the row.
 Result<kvr_core::model::PersonSummary> person_summary_from_row(const sqlite::Row& row);

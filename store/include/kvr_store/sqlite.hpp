@@ -123,6 +123,8 @@ class Statement {
   ~Statement();
 
   Result<void> bind(Params params);
+  // The same for a list built at run time.
+  Result<void> bind_all(std::span<const Param> params);
   // True when the statement stepped onto a row, false when it is done.
   Result<bool> step();
   Row row() const { return Row(stmt_); }

@@ -138,6 +138,93 @@ class Store {
   // the person has no row). Writes nothing.
   Result<bool> person_cache_current(std::int64_t person_id);
 
+  // --- Couples and parent links -------------------------------------------------------
+  // None of these opens an edit frame or records history; several write more than one
+  // statement without a savepoint of their own, so callers run them inside an edit frame or a
+  // transaction.
+
+  // Fails with "relationship not found".
+  Result<kvr_core::model::Relationship> get_relationship(std::int64_t relationship_id);
+  // The person's couples in the person's own spouse order, then by id.
+  Result<std::vector<kvr_core::model::Relationship>> relationships_of(std::int64_t person_id);
+  Result<std::vector<kvr_core::model::Relationship>> all_relationships();
+  // One past the highest number the person holds; numbers freed by deleted couples stay unused.
+  Result<std::int64_t> next_spouse_order(std::int64_t person_id);
+  // The couple of the two people in either order, else a new one numbered on both sides.
+  Result<std::int64_t> find_or_create_relationship(std::optional<std::int64_t> person1,
+                                                   std::optional<std::int64_t> person2);
+  // Last among the couple's children, with the nature on both sides ("birth" when blank);
+  // preferred when the child has no preferred link yet. An existing link stays as it is.
+  Result<void> add_child_to_relationship(std::int64_t relationship_id, std::int64_t child_id,
+                                         std::string_view nature);
+  Result<void> set_relationship_status(std::int64_t relationship_id, std::string_view status);
+  // Numbers the listed couples 1, 2, ... on the person's side, then the person's other couples;
+  // the number of rows whose number changed.
+  Result<std::int64_t> write_spouse_order(std::int64_t person_id,
+                                          const std::vector<std::int64_t>& relationship_ids);
+  // Fails with "relationship not found" unless nothing is given.
+  Result<void> update_relationship_row(std::int64_t relationship_id,
+                                       const std::optional<std::string>& status,
+                                       const std::optional<std::string>& nature,
+                                       std::optional<std::int64_t> order1,
+                                       std::optional<std::int64_t> order2);
+  // Removes the couple with its facts, attachments and child links.
+  Result<void> delete_relationship_row(std::int64_t relationship_id);
+  Result<std::optional<PreferredParentSet>> preferred_parent_set(std::int64_t child_id);
+  // Children whose preferred link goes to any couple of the person.
+  Result<std::vector<std::int64_t>> preferred_child_ids(std::int64_t person_id);
+  Result<std::vector<PublishedChild>> published_children_of_relationship(
+      std::int64_t relationship_id, bool include_private);
+
+  // --- Couple and parent-link checks ---------------------------------------------------
+  // Read-only; each fails with the sentence the user sees.
+
+  Result<void> check_couple_persons(std::optional<std::int64_t> first,
+                                    std::optional<std::int64_t> second);
+  Result<std::optional<std::int64_t>> find_couple(std::optional<std::int64_t> first,
+                                                  std::optional<std::int64_t> second);
+  Result<void> check_child_link(std::int64_t child_id, std::int64_t relationship_id,
+                                const std::optional<std::string>& father_nature,
+                                const std::optional<std::string>& mother_nature,
+                                std::optional<std::int64_t> child_order);
+  Result<void> check_parent_set_unique(std::int64_t child_id, std::optional<std::int64_t> first,
+                                       std::optional<std::int64_t> second,
+                                       std::optional<std::int64_t> excluded_relationship);
+  Result<void> check_no_ancestor_cycle(std::int64_t child_id, std::optional<std::int64_t> first,
+                                       std::optional<std::int64_t> second);
+
+  // --- Guarded couple and parent-link writes -------------------------------------------
+
+  // No savepoint of its own: run it inside an edit frame or a transaction.
+  Result<std::int64_t> link_spouse(std::int64_t person_id, std::optional<std::int64_t> spouse,
+                                   std::string_view status);
+  Result<std::int64_t> set_parents(std::int64_t child_id, std::optional<std::int64_t> parent1,
+                                   std::optional<std::int64_t> parent2, std::string_view nature);
+  Result<void> update_child_link_row(std::int64_t child_id, std::int64_t relationship_id,
+                                     const std::optional<std::string>& father_nature,
+                                     const std::optional<std::string>& mother_nature,
+                                     std::optional<std::int64_t> child_order,
+                                     std::optional<bool> preferred);
+  // The unchecked bodies of the two writes above, each in a nested savepoint named like the
+  // edit frame: callers test the partners, the link and the natures first.
+  Result<std::int64_t> set_parents_savepoint(std::optional<std::int64_t> person1,
+                                             std::optional<std::int64_t> person2,
+                                             std::int64_t child_id, std::string_view nature);
+  Result<void> apply_child_link_update(std::int64_t child_id, std::int64_t relationship_id,
+                                       const std::optional<std::string>& father_nature,
+                                       const std::optional<std::string>& mother_nature,
+                                       std::optional<std::int64_t> child_order,
+                                       std::optional<bool> preferred);
+
+  // --- Person detail and ancestor tree -------------------------------------------------
+
+  // Fails with "person not found". Relatives whose row cannot be read are left out.
+  Result<PersonDetail> load_person(std::int64_t person_id, bool include_siblings);
+  // load_person with the siblings and the automatic reference number.
+  Result<PersonDetail> get_person(std::int64_t person_id);
+  Result<AncestorNode> ancestor_node(std::int64_t person_id, unsigned generations,
+                                     const std::optional<std::string>& slot);
+
   // --- Facts and places ----------------------------------------------------------------
 
   // Inserts a fact (made preferred when the input asks) and refreshes a person owner.
@@ -209,6 +296,9 @@ class Store {
 
   sqlite::Connection db_;
 };
+
+// "father" for a male, "mother" for a female, else "parent".
+std::string_view parent_role_label(kvr_core::model::Sex sex);
 
 // A name as an SQL identifier: in double quotes, every double quote inside it doubled.
 std::string sql_identifier(std::string_view name);
