@@ -53,17 +53,17 @@ Result<void> regenerate_citation_text(Store& store, std::int64_t source_id,
     std::optional<std::string> abbreviated;
     if (t.short_format)
       abbreviated = kvr_core::source_templates::render(t.fields, *t.short_format, values);
-    KVR_TRY(db.execute(
-        "UPDATE citation SET footnote=?1,abbreviated=?2,template_generated=json_object("
-        "'template_id',?4,'footnote',?1,'abbreviated',?2) WHERE id=?3",
-        {footnote, abbreviated, candidate.id, t.id}));
+    KVR_TRY(
+        db.execute("UPDATE citation SET footnote=?1,abbreviated=?2,template_generated=json_object("
+                   "'template_id',?4,'footnote',?1,'abbreviated',?2) WHERE id=?3",
+                   {footnote, abbreviated, candidate.id, t.id}));
   }
   return {};
 }
 
 Result<void> refresh_citation(Store& store, std::int64_t citation_id) {
-  auto source_id = KVR_TRY(store.db().query_int64(
-      "SELECT master_source_id FROM citation WHERE id=?1", {citation_id}));
+  auto source_id = KVR_TRY(
+      store.db().query_int64("SELECT master_source_id FROM citation WHERE id=?1", {citation_id}));
   return regenerate_citation_text(store, source_id, citation_id);
 }
 

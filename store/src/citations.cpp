@@ -21,7 +21,9 @@ using kvr_core::source_templates::SourceTemplate;
 
 constexpr std::string_view LINK_WHERE = "citation_id=?1 AND target_kind=?2 AND target_id=?3";
 
-std::int64_t clamp_certainty(std::int64_t certainty) { return std::clamp<std::int64_t>(certainty, 0, 3); }
+std::int64_t clamp_certainty(std::int64_t certainty) {
+  return std::clamp<std::int64_t>(certainty, 0, 3);
+}
 
 bool is_shared_field(const SourceTemplate* source_template, const std::string& key) {
   if (source_template == nullptr) return false;
@@ -89,15 +91,15 @@ Result<PreparedSave> prepare_save(Store& store, std::optional<std::int64_t> id,
 Result<void> write_citation(Store& store, std::int64_t id, const PreparedSave& prepared) {
   auto& db = store.db();
   if (prepared.template_id) {
-    KVR_TRY(db.execute(
-        "UPDATE citation SET template_values=COALESCE(?1,template_values),footnote=?2,"
-        "abbreviated=?3,template_generated=json_object('template_id',?5,'footnote',?2,"
-        "'abbreviated',?3) WHERE id=?4",
-        {prepared.values_json, prepared.footnote, prepared.abbreviated, id,
-         *prepared.template_id}));
-  } else if (prepared.values_json) {
     KVR_TRY(
-        db.execute("UPDATE citation SET template_values=?1 WHERE id=?2", {prepared.values_json, id}));
+        db.execute("UPDATE citation SET template_values=COALESCE(?1,template_values),footnote=?2,"
+                   "abbreviated=?3,template_generated=json_object('template_id',?5,'footnote',?2,"
+                   "'abbreviated',?3) WHERE id=?4",
+                   {prepared.values_json, prepared.footnote, prepared.abbreviated, id,
+                    *prepared.template_id}));
+  } else if (prepared.values_json) {
+    KVR_TRY(db.execute("UPDATE citation SET template_values=?1 WHERE id=?2",
+                       {prepared.values_json, id}));
   }
   return {};
 }
@@ -144,11 +146,11 @@ Result<std::int64_t> save_citation_impl(Store& store, std::optional<std::int64_t
       [&](sqlite::Connection& db) { return save_citation_scope(db, scoped, link); },
       [&](sqlite::Connection& db) -> Result<std::int64_t> {
         if (id) {
-          auto changed = KVR_TRY(db.execute(
-              "UPDATE citation SET master_source_id=?1,page_number=?2,comment=?3,"
-              "include_comment=?4 WHERE id=?5",
-              {input.master_source_id, input.page_number, input.comment,
-               input.include_comment.value_or(false) ? 1 : 0, *id}));
+          auto changed = KVR_TRY(
+              db.execute("UPDATE citation SET master_source_id=?1,page_number=?2,comment=?3,"
+                         "include_comment=?4 WHERE id=?5",
+                         {input.master_source_id, input.page_number, input.comment,
+                          input.include_comment.value_or(false) ? 1 : 0, *id}));
           if (changed == 0) return fail_message("Citation no longer exists");
         } else {
           CitationInput row = input;
@@ -158,11 +160,11 @@ Result<std::int64_t> save_citation_impl(Store& store, std::optional<std::int64_t
         KVR_TRY(write_citation(store, scoped, prepared));
         if (extra) KVR_TRY(write_citation_extra(store, scoped, *extra));
         if (links_new)
-          KVR_TRY(db.execute(
-              "INSERT INTO citation_link(citation_id,target_kind,target_id,certainty) "
-              "VALUES(?1,?2,?3,?4)",
-              {scoped, link_target_kind_code(input.target->kind), input.target->id,
-               clamp_certainty(input.certainty.value_or(0))}));
+          KVR_TRY(
+              db.execute("INSERT INTO citation_link(citation_id,target_kind,target_id,certainty) "
+                         "VALUES(?1,?2,?3,?4)",
+                         {scoped, link_target_kind_code(input.target->kind), input.target->id,
+                          clamp_certainty(input.certainty.value_or(0))}));
         return scoped;
       });
 }
@@ -187,10 +189,10 @@ Result<void> unlink_citation(Store& store, std::int64_t citation_id, std::int64_
                              LinkTargetKind kind) {
   return workspace_edit(store, "Unlink citation", link_scope(citation_id, kind, target_id),
                         [&](sqlite::Connection& db) -> Result<void> {
-                          KVR_TRY(db.execute(
-                              "DELETE FROM citation_link WHERE citation_id=?1 AND "
-                              "target_kind=?2 AND target_id=?3",
-                              {citation_id, link_target_kind_code(kind), target_id}));
+                          KVR_TRY(
+                              db.execute("DELETE FROM citation_link WHERE citation_id=?1 AND "
+                                         "target_kind=?2 AND target_id=?3",
+                                         {citation_id, link_target_kind_code(kind), target_id}));
                           return {};
                         });
 }
@@ -206,15 +208,14 @@ Result<void> delete_citation(Store& store, std::int64_t citation_id) {
     auto images = KVR_TRY(snapshot(db, "citation", "id=?1", {citation_id}));
     history::merge_images(images,
                           KVR_TRY(snapshot(db, "citation_link", "citation_id=?1", {citation_id})));
-    history::merge_images(images, KVR_TRY(snapshot(db, "setting", "name IN (?1,?2,?3)",
-                                                   {template_setting, extra_setting,
-                                                    exchange_setting})));
+    history::merge_images(images,
+                          KVR_TRY(snapshot(db, "setting", "name IN (?1,?2,?3)",
+                                           {template_setting, extra_setting, exchange_setting})));
     for (std::string_view table : {"record_note", "media_link"})
       history::merge_images(images, KVR_TRY(snapshot(db, table, "target_kind=?1 AND target_id=?2",
                                                      {kind, citation_id})));
-    history::merge_images(
-        images, KVR_TRY(attachments::snapshot_attached(db, targets,
-                                                       attachments::TASKS_AND_WEB_LINKS)));
+    history::merge_images(images, KVR_TRY(attachments::snapshot_attached(
+                                      db, targets, attachments::TASKS_AND_WEB_LINKS)));
     return images;
   };
   return workspace_edit(
@@ -233,8 +234,8 @@ Result<void> delete_citation(Store& store, std::int64_t citation_id) {
 
 Result<std::optional<std::pair<std::string, ValueMap>>> citation_template(
     Store& store, std::int64_t citation_id) {
-  auto source_id = KVR_TRY(store.db().query_int64(
-      "SELECT master_source_id FROM citation WHERE id=?1", {citation_id}));
+  auto source_id = KVR_TRY(
+      store.db().query_int64("SELECT master_source_id FROM citation WHERE id=?1", {citation_id}));
   auto template_id = KVR_TRY(source_templates::source_template(store, source_id));
   if (!template_id) return std::nullopt;
   auto text = KVR_TRY(

@@ -71,7 +71,9 @@ Result<std::optional<std::int64_t>> set_record_note_with(Store& store, std::stri
   if (is_private) flag = *is_private ? 1 : 0;
   return workspace_edit(
       store, "Edit note",
-      [&](sqlite::Connection& db) { return snapshot(db, "record_note", NOTE_WHERE, {kind, target_id}); },
+      [&](sqlite::Connection& db) {
+        return snapshot(db, "record_note", NOTE_WHERE, {kind, target_id});
+      },
       [&](sqlite::Connection& db) -> Result<std::optional<std::int64_t>> {
         if (kvr_core::unicode::trim(text).empty()) {
           KVR_TRY(db.execute("DELETE FROM record_note WHERE target_kind=?1 AND target_id=?2",

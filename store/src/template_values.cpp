@@ -15,7 +15,8 @@ namespace {
 
 using kvr_core::unicode::is_blank;
 
-constexpr std::string_view FTM_SETTINGS = "name>='ftm:master-source:' AND name<'ftm:master-source;'";
+constexpr std::string_view FTM_SETTINGS =
+    "name>='ftm:master-source:' AND name<'ftm:master-source;'";
 
 // Only writes the value when the key is still free: the first writer of a key wins.
 void put_first(ValueMap& values, const std::string& key, const std::string& value) {
@@ -158,16 +159,16 @@ Result<std::optional<std::string>> native_template_data(Store& store, std::int64
 
 Result<std::map<std::int64_t, std::string>> native_template_index(Store& store) {
   std::map<std::int64_t, std::string> index;
-  KVR_TRY(store.db().query(
-      std::string("SELECT json_extract(value,'$.id'),value FROM setting WHERE ") +
-          std::string(FTM_SETTINGS) + " AND json_valid(value) ORDER BY name",
-      {}, [&](const sqlite::Row& row) -> Result<void> {
-        auto id = KVR_TRY(row.get_optional_int64(0));
-        if (!id) return {};
-        auto text = KVR_TRY(row.get_text(1));
-        index.try_emplace(*id, std::move(text));
-        return {};
-      }));
+  KVR_TRY(
+      store.db().query(std::string("SELECT json_extract(value,'$.id'),value FROM setting WHERE ") +
+                           std::string(FTM_SETTINGS) + " AND json_valid(value) ORDER BY name",
+                       {}, [&](const sqlite::Row& row) -> Result<void> {
+                         auto id = KVR_TRY(row.get_optional_int64(0));
+                         if (!id) return {};
+                         auto text = KVR_TRY(row.get_text(1));
+                         index.try_emplace(*id, std::move(text));
+                         return {};
+                       }));
   return index;
 }
 

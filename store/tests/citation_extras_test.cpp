@@ -44,7 +44,8 @@ TEST(CitationExtraText, ReadsLenientlyAndAnyFaultGivesTheEmptyExtra) {
       {R"([null,null,false,null,1])", CitationExtra{}},
       {"not json", CitationExtra{}},
   };
-  for (const auto& c : cases) EXPECT_EQ(workflows::parse_citation_extra(c.text), c.expected) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(workflows::parse_citation_extra(c.text), c.expected) << c.text;
 }
 
 class CitationExtras : public test::TreeTest {
@@ -57,9 +58,8 @@ TEST_F(CitationExtras, WritingNormalisesAndRemovesWhatIsEmpty) {
   EXPECT_EQ(stored(),
             R"({"guidance":null,"web_address":null,"include_web":true,"reference_note":null})");
   ok(workflows::write_citation_extra(store, 5, make(CitationGuidance{}, {}, false, {})));
-  EXPECT_EQ(stored(),
-            R"({"guidance":{"consulted":"","website":"","accessed":"","original":""},)"
-            R"("web_address":null,"include_web":false,"reference_note":null})");
+  EXPECT_EQ(stored(), R"({"guidance":{"consulted":"","website":"","accessed":"","original":""},)"
+                      R"("web_address":null,"include_web":false,"reference_note":null})");
   const CitationExtra typed = make({}, "  https://a  \n", false, "\"q\"\t");
   ok(workflows::write_citation_extra(store, 5, typed));
   const CitationExtra normal = make({}, "https://a", false, "\"q\"");

@@ -31,16 +31,15 @@ class CitationTest : public EditTest {
     exec_id(
         "INSERT INTO source_template_field(template_id, field_key, label, sort_order, "
         "citation_specific, required) VALUES(" +
-        std::to_string(template_row) + ",'" + key + "','" + label + "'," +
-        std::to_string(order) + "," + (per_citation ? "1" : "0") + "," + (required ? "1" : "0") +
-        ")");
+        std::to_string(template_row) + ",'" + key + "','" + label + "'," + std::to_string(order) +
+        "," + (per_citation ? "1" : "0") + "," + (required ? "1" : "0") + ")");
   }
   // Links the source to the template with these shared values.
   void use_template(std::int64_t source_id, const std::string& values = "{}") {
-    exec_id("INSERT INTO source_template_link(master_source_id, template_id, field_values) "
-            "VALUES(" +
-            std::to_string(source_id) + "," + std::to_string(template_row) + ",'" + values +
-            "')");
+    exec_id(
+        "INSERT INTO source_template_link(master_source_id, template_id, field_values) "
+        "VALUES(" +
+        std::to_string(source_id) + "," + std::to_string(template_row) + ",'" + values + "')");
   }
   std::string citation_column(std::int64_t id, const std::string& column) {
     return optional_text_of("SELECT " + column + " FROM citation WHERE id=" + std::to_string(id))

@@ -9,9 +9,9 @@ namespace {
 
 using test::error_text;
 using test::ok;
-using test::titled;
 using test::person_target;
 using test::table_state;
+using test::titled;
 using workflows::ValueMap;
 
 class CitationText : public test::CitationTest {
@@ -42,15 +42,17 @@ TEST_F(CitationText, OnlyTextsStillAsGeneratedAreRegenerated) {
   set_year("1910");
   regenerate();
   EXPECT_EQ(citation_column(kept, "footnote"), "Census, 1910, p. 1");
-  EXPECT_EQ(citation_column(kept, "template_generated"),
-            R"({"template_id":"t-census","footnote":"Census, 1910, p. 1","abbreviated":"Census p. 1"})");
+  EXPECT_EQ(
+      citation_column(kept, "template_generated"),
+      R"({"template_id":"t-census","footnote":"Census, 1910, p. 1","abbreviated":"Census p. 1"})");
   EXPECT_EQ(citation_column(edited, "footnote"), "mine");
   EXPECT_EQ(citation_column(edited, "template_generated"), record);
 }
 
 TEST_F(CitationText, ANullShortTextMatchesARecordedNull) {
-  ok(store.db().execute("UPDATE source_template SET short_format=NULL, full_format='   ' WHERE "
-                        "template_id='t-census'"));
+  ok(
+      store.db().execute("UPDATE source_template SET short_format=NULL, full_format='   ' WHERE "
+                         "template_id='t-census'"));
   const auto id = generated(std::nullopt);
   EXPECT_EQ(citation_column(id, "abbreviated"), "NULL");
   EXPECT_EQ(citation_column(id, "template_generated"),
@@ -62,9 +64,10 @@ TEST_F(CitationText, ANullShortTextMatchesARecordedNull) {
 
 TEST_F(CitationText, ACitationOfAnotherTemplateOrWithoutRecordIsLeftAlone) {
   const auto id = generated("1");
-  ok(store.db().execute("UPDATE citation SET template_generated=json_set(template_generated,"
-                        "'$.template_id','t-other') WHERE id=?1",
-                        {id}));
+  ok(
+      store.db().execute("UPDATE citation SET template_generated=json_set(template_generated,"
+                         "'$.template_id','t-other') WHERE id=?1",
+                         {id}));
   const auto plain = generated("2");
   ok(store.db().execute("UPDATE citation SET template_generated=NULL WHERE id=?1", {plain}));
   set_year("1910");
@@ -72,8 +75,7 @@ TEST_F(CitationText, ACitationOfAnotherTemplateOrWithoutRecordIsLeftAlone) {
   ok(source_templates::refresh_citation(store, plain));
   EXPECT_EQ(citation_column(id, "footnote"), "Census, 1900, p. 1");
   EXPECT_EQ(citation_column(plain, "footnote"), "Census, 1900, p. 2");
-  EXPECT_EQ(error_text(source_templates::refresh_citation(store, 999)),
-            test::NO_ROW);
+  EXPECT_EQ(error_text(source_templates::refresh_citation(store, 999)), test::NO_ROW);
 }
 
 TEST_F(CitationText, AnEmptyPageReplacesTheStoredPageAndRefreshCoversOneCitation) {
@@ -102,8 +104,7 @@ TEST_F(CitationText, TheClipboardCarriesTheRowTheExtraAndTheHighestCertainty) {
   EXPECT_EQ(clip.template_generated, citation_column(id, "template_generated"));
   EXPECT_EQ(clip.extra.reference_note, "r");
   EXPECT_EQ(clip.certainty, 3);
-  EXPECT_EQ(error_text(source_templates::citation_clipboard(store, 999)),
-            test::NO_ROW);
+  EXPECT_EQ(error_text(source_templates::citation_clipboard(store, 999)), test::NO_ROW);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ namespace {
 using kvr_core::model::LinkTargetKind;
 using test::error_text;
 using test::ok;
-using test::titled;
 using test::person_target;
 using test::table_state;
+using test::titled;
 using workflows::CitationExtra;
 using workflows::ValueMap;
 
@@ -42,8 +42,9 @@ TEST_F(Citations, ATemplatedSaveWritesTheTextsAndWhatWasGenerated) {
   EXPECT_EQ(citation_column(id, "template_values"), R"({"detail":"d","x":"y"})");
   EXPECT_EQ(citation_column(id, "footnote"), "Census, 1900, p. 7 d");
   EXPECT_EQ(citation_column(id, "abbreviated"), "Census p. 7");
-  EXPECT_EQ(citation_column(id, "template_generated"),
-            R"({"template_id":"t-census","footnote":"Census, 1900, p. 7 d","abbreviated":"Census p. 7"})");
+  EXPECT_EQ(
+      citation_column(id, "template_generated"),
+      R"({"template_id":"t-census","footnote":"Census, 1900, p. 7 d","abbreviated":"Census p. 7"})");
   EXPECT_EQ(entries(), 1);
   EXPECT_EQ(text_of("SELECT label FROM op_history"), "Save citation");
 }
@@ -75,10 +76,10 @@ TEST_F(Citations, RefusalsWriteNothing) {
   EXPECT_EQ(error_text(workflows::save_citation_impl(store, std::nullopt, missing_year,
                                                      std::nullopt, ValueMap{}, std::nullopt, true)),
             "required field 'Year' is empty");
-  EXPECT_EQ(error_text(workflows::save_citation_impl(store, std::nullopt, input(),
-                                                     std::string("other"), std::nullopt,
-                                                     std::nullopt, true)),
-            "Change the template in Edit Source first");
+  EXPECT_EQ(
+      error_text(workflows::save_citation_impl(store, std::nullopt, input(), std::string("other"),
+                                               std::nullopt, std::nullopt, true)),
+      "Change the template in Edit Source first");
   auto gone = input();
   gone.target = kvr_core::model::LinkTarget{LinkTargetKind::Person, 999};
   EXPECT_EQ(error_text(workflows::save_citation_impl(store, std::nullopt, gone, std::nullopt,
@@ -93,8 +94,9 @@ TEST_F(Citations, RefusalsWriteNothing) {
                                                      ValueMap{{"year", "1"}}, std::nullopt, true)),
             "Citation no longer exists");
   ok(store.db().execute("DELETE FROM source_template WHERE template_id='t-census'"));
-  ok(store.db().execute("INSERT INTO source_template(template_id, name, bibliography_format) "
-                        "VALUES('t-gone','Gone','{title}')"));
+  ok(
+      store.db().execute("INSERT INTO source_template(template_id, name, bibliography_format) "
+                         "VALUES('t-gone','Gone','{title}')"));
   ok(store.db().execute(
       "INSERT INTO source_template_link(master_source_id, template_id) SELECT ?1, id FROM "
       "source_template WHERE template_id='t-gone'",
@@ -134,8 +136,9 @@ TEST_F(Citations, LinkingTwiceChangesTheCertaintyAndUnlinkingNothingJournalsNoth
   EXPECT_EQ(count_of("SELECT COUNT(*) * 10 + MAX(certainty) FROM citation_link"), 12);
   EXPECT_EQ(error_text(workflows::link_citation(store, id, 999, LinkTargetKind::Person, 1)),
             "The selected record no longer exists in this tree");
-  EXPECT_EQ(error_text(workflows::link_citation(store, id, source, LinkTargetKind::MasterSource, 1)),
-            "Citations cannot be attached to master_source records");
+  EXPECT_EQ(
+      error_text(workflows::link_citation(store, id, source, LinkTargetKind::MasterSource, 1)),
+      "Citations cannot be attached to master_source records");
   const auto journal = entries();
   ok(workflows::unlink_citation(store, id, person, LinkTargetKind::Relationship));
   EXPECT_EQ(entries(), journal);

@@ -22,14 +22,13 @@ class RecordNotes : public test::EditTest {
   std::optional<std::int64_t> set(std::int64_t id, const std::string& text,
                                   std::optional<bool> is_private = std::nullopt,
                                   std::optional<std::string> format = std::nullopt) {
-    return ok(workflows::set_record_note_with(store, "master_source", id, text, is_private, format));
+    return ok(
+        workflows::set_record_note_with(store, "master_source", id, text, is_private, format));
   }
   std::optional<RecordNote> note(std::int64_t id) {
     return ok(workflows::get_record_note(store, "master_source", id));
   }
-  void join() {
-    ok(workflows::join_record_notes(store, "master_source", source, other));
-  }
+  void join() { ok(workflows::join_record_notes(store, "master_source", source, other)); }
 };
 
 TEST_F(RecordNotes, SettingKeepsWhatIsLeftOutAndJournalsOnlyChanges) {
@@ -91,8 +90,7 @@ TEST_F(RecordNotes, JoiningNotesOfTwoFormatsGivesPlainText) {
   set(other, "x", std::nullopt, "plain");
   ok(store.db().execute("UPDATE record_note SET text='  ' WHERE target_id=?1", {other}));
   join();
-  EXPECT_EQ(note(other)->text,
-            kvr_core::notes::note_plain_text("**bold**", "markup"));
+  EXPECT_EQ(note(other)->text, kvr_core::notes::note_plain_text("**bold**", "markup"));
   EXPECT_EQ(note(other)->format, "plain");
 }
 

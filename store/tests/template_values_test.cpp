@@ -10,9 +10,9 @@ namespace {
 using source_templates::ValueMap;
 using test::error_text;
 using test::ok;
-using test::titled;
 using test::person_target;
 using test::table_state;
+using test::titled;
 
 class TemplateValues : public test::CitationTest {};
 
@@ -41,8 +41,7 @@ TEST_F(TemplateValues, TheFirstWriterOfAKeyWins) {
   // A blank per-citation override leaves the stored value in place.
   EXPECT_EQ(ok(source_templates::effective_values(store, source, {{"page", "  "}})).at("page"),
             "12");
-  EXPECT_EQ(error_text(source_templates::effective_values(store, 999, {})),
-            test::NO_ROW);
+  EXPECT_EQ(error_text(source_templates::effective_values(store, 999, {})), test::NO_ROW);
 }
 
 TEST_F(TemplateValues, DeletingATemplateIsRefusedWhileItIsInUseOrBuiltIn) {
@@ -88,7 +87,8 @@ TEST_F(TemplateValues, ImportedTemplateDataComesFromTheColumnThenTheFirstSetting
             "{\"id\":" + s + ",\"n\":\"a\"}");
   EXPECT_EQ(ok(source_templates::native_template_data(store, other)), std::nullopt);
   const auto index = ok(source_templates::native_template_index(store));
-  EXPECT_EQ(index, (std::map<std::int64_t, std::string>{{source, "{\"id\":" + s + ",\"n\":\"a\"}"}}));
+  EXPECT_EQ(index,
+            (std::map<std::int64_t, std::string>{{source, "{\"id\":" + s + ",\"n\":\"a\"}"}}));
   ok(store.db().execute("UPDATE master_source SET template_data='' WHERE id=?1", {source}));
   EXPECT_EQ(ok(source_templates::native_template_data(store, source)), "");
   // An id given as text makes the index fail but is simply not matched one source at a time.

@@ -50,7 +50,7 @@ Result<void> delete_citation(Store& store, std::int64_t citation_id);
 
 // The template id of the citation's source and the citation's own values; none when the source
 // has no template.
-Result<std::optional<std::pair<std::string, ValueMap>>> citation_template(
-    Store& store, std::int64_t citation_id);
+Result<std::optional<std::pair<std::string, ValueMap>>> citation_template(Store& store,
+                                                                          std::int64_t citation_id);
 
 }  // namespace kvr_store::workflows
