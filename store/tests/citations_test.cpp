@@ -105,6 +105,17 @@ TEST_F(Citations, RefusalsWriteNothing) {
   EXPECT_EQ(records_and_journal(), before);
 }
 
+TEST_F(Citations, ANewCitationWhoseLinkCannotBeWrittenDoesNotRemain) {
+  auto in = input();
+  in.target = person_target(person);
+  const auto before = records_and_journal();
+  refuse_writes("citation_link");
+  EXPECT_EQ(error_text(workflows::save_citation_impl(store, std::nullopt, in, std::nullopt,
+                                                     std::nullopt, std::nullopt, true)),
+            "database: refused");
+  EXPECT_EQ(records_and_journal(), before);
+}
+
 TEST_F(Citations, ANewCitationIsLinkedWithItsExtraAndOneUndoRemovesAll) {
   auto in = input();
   in.target = person_target(person);
