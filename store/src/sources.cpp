@@ -1,7 +1,5 @@
 // The source side of a tree: citations of a record and the creation of a citation with its
 // first link, master sources and repositories.
-#include <fmt/format.h>
-
 #include <algorithm>
 
 #include "kvr_core/unicode.hpp"
@@ -48,9 +46,7 @@ Result<std::vector<Citation>> Store::citations_for(const LinkTarget& target) {
 Result<std::int64_t> Store::create_citation(const CitationInput& input) {
   // Refused before anything is written, so a citation is never left without the link that
   // the caller asked for.
-  if (input.target && !is_person_couple_or_fact(input.target->kind))
-    return fail_message(fmt::format("Citations cannot be attached to {} records",
-                                    kvr_core::model::link_target_kind_code(input.target->kind)));
+  if (input.target) KVR_TRY(check_citation_kind(input.target->kind));
   auto id = in_savepoint(db_, "create_citation", [&]() -> Result<std::int64_t> {
     KVR_TRY(db_.execute(
         "INSERT INTO citation(master_source_id, page_number, comment, include_comment)\n"

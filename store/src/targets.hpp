@@ -11,6 +11,9 @@ namespace kvr_store {
 // True for the kinds that citation links, notes and facts may point at.
 bool is_person_couple_or_fact(kvr_core::model::LinkTargetKind kind);
 
+// Fails with "Citations cannot be attached to <code> records" for the other kinds.
+Result<void> check_citation_kind(kvr_core::model::LinkTargetKind kind);
+
 // True for the kinds that media links may point at: those and master sources and citations.
 bool is_media_link_kind(kvr_core::model::LinkTargetKind kind);
 

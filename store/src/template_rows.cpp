@@ -21,6 +21,9 @@ namespace {
 constexpr std::string_view LIST_TEMPLATES =
     "SELECT id, template_id, name, category, bibliography_format, short_format FROM "
     "source_template ORDER BY category, name";
+constexpr std::string_view FIND_TEMPLATE =
+    "SELECT id, template_id, name, category, bibliography_format, short_format FROM "
+    "source_template WHERE template_id = ?1";
 constexpr std::string_view LIST_FIELDS =
     "SELECT field_key, label, field_type, required, hint FROM source_template_field WHERE "
     "template_id = ?1 ORDER BY sort_order, id";
@@ -77,11 +80,11 @@ Result<std::int64_t> write_older_rows(sqlite::Connection& db, const SourceTempla
   return row_id;
 }
 
-}  // namespace
-
-Result<std::vector<SourceTemplate>> list(sqlite::Connection& db) {
+// The templates that `sql` selects, with their fields and what migration 14 adds to them.
+Result<std::vector<SourceTemplate>> read_templates(sqlite::Connection& db, std::string_view sql,
+                                                   sqlite::Params params) {
   std::vector<TemplateRow> rows;
-  KVR_TRY(db.query(LIST_TEMPLATES, {}, [&](const sqlite::Row& row) -> Result<void> {
+  KVR_TRY(db.query(sql, params, [&](const sqlite::Row& row) -> Result<void> {
     auto read = source_template_from_row(row);
     if (!read) return std::unexpected(std::move(read.error()));
     rows.push_back(std::move(*read));
@@ -107,12 +110,17 @@ Result<std::vector<SourceTemplate>> list(sqlite::Connection& db) {
   return list;
 }
 
+}  // namespace
+
+Result<std::vector<SourceTemplate>> list(sqlite::Connection& db) {
+  return read_templates(db, LIST_TEMPLATES, {});
+}
+
+// Reads only the one template: citation saves and regeneration load it every time.
 Result<std::optional<SourceTemplate>> find(sqlite::Connection& db, std::string_view template_id) {
-  auto all = list(db);
-  if (!all) return std::unexpected(std::move(all.error()));
-  for (auto& t : *all)
-    if (t.id == template_id) return std::optional<SourceTemplate>(std::move(t));
-  return std::optional<SourceTemplate>();
+  auto found = KVR_TRY(read_templates(db, FIND_TEMPLATE, {template_id}));
+  if (found.empty()) return std::optional<SourceTemplate>();
+  return std::optional<SourceTemplate>(std::move(found.front()));
 }
 
 Result<std::int64_t> write_older_template(sqlite::Connection& db, const SourceTemplate& t) {

@@ -10,6 +10,11 @@ namespace {
 
 using kvr_core::model::LinkTargetKind;
 
+constexpr std::array<std::string_view, 4> NOTE_TABLES = {"citation", "repository", "media_item",
+                                                         "master_source"};
+
+}  // namespace
+
 // The table of every kind bears the kind's code, so the statement text holds only a name from
 // the fixed list of codes. The text varies with the kind, so it is prepared afresh.
 Result<bool> record_exists(sqlite::Connection& db, LinkTargetKind kind, std::int64_t id) {
@@ -20,11 +25,6 @@ Result<bool> record_exists(sqlite::Connection& db, LinkTargetKind kind, std::int
   if (!KVR_TRY(stmt.step())) return false;
   return KVR_TRY(stmt.row().get_int64(0)) != 0;
 }
-
-constexpr std::array<std::string_view, 4> NOTE_TABLES = {"citation", "repository", "media_item",
-                                                         "master_source"};
-
-}  // namespace
 
 Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, sqlite::Clause where,
                            sqlite::Params params) {

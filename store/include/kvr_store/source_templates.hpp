@@ -4,10 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "kvr_core/source_templates.hpp"
+#include "kvr_store/citation_extras.hpp"
 #include "kvr_store/error.hpp"
+#include "kvr_store/history.hpp"
 #include "kvr_store/sqlite.hpp"
 
 namespace kvr_store {
@@ -35,5 +41,89 @@ Result<std::int64_t> save_template(Store& store, const SourceTemplate& source_te
 // its id.
 Result<std::int64_t> save_legacy_api_citation(Store& store, std::int64_t master_source_id,
                                               std::string_view template_id, const ValueMap& values);
+
+// --- Template tables ------------------------------------------------------------------
+
+// Everything an edit of the template can change: its row and fields, and the citations, links
+// and legacy rows of the sources that use it.
+Result<RowImages> template_scope(sqlite::Connection& db, std::string_view template_id);
+// The master sources linked to the template row (`source_template.id`), by id.
+Result<std::vector<std::int64_t>> template_sources(sqlite::Connection& db,
+                                                   std::int64_t template_row);
+// "Delete source template": only a custom template that no source, staged citation or open
+// legacy question uses.
+Result<void> delete_template(Store& store, std::string_view template_id);
+
+// --- Value maps ------------------------------------------------------------------------
+// A value map is stored as compact JSON, keys in byte order, every value a string.
+
+// The template id of the source's template, or none.
+Result<std::optional<std::string>> source_template(Store& store, std::int64_t source_id);
+// The members of a JSON object as texts (null members dropped, other non-strings as their
+// JSON text); anything else is the empty map.
+ValueMap parse_values(std::string_view text);
+// The stored form of a map.
+std::string values_json(const ValueMap& values);
+// The source's stored shared values (empty without a template link).
+Result<ValueMap> stored_values(Store& store, std::int64_t source_id);
+// The values that formats and checks read: the source's publication columns, then its stored
+// values, then `overrides`; the first non-blank value of a key wins, except that a non-blank
+// override of a per-citation key suppresses the stored value.
+Result<ValueMap> effective_values(Store& store, std::int64_t source_id, const ValueMap& overrides);
+
+// --- Generated citation texts ----------------------------------------------------------
+// These write without a savepoint or journal entry of their own: only for use inside an edit
+// frame.
+
+// Renders again the footnote and short text of the source's citations (or of one) whose texts
+// are still those its current template generated.
+Result<void> regenerate_citation_text(Store& store, std::int64_t source_id,
+                                      std::optional<std::int64_t> citation_id);
+Result<void> refresh_citation(Store& store, std::int64_t citation_id);
+
+// One citation as copy and paste carry it; the JSON columns as stored.
+struct CitationClipboard {
+  std::int64_t master_source_id = 0;
+  std::optional<std::string> page_number;
+  std::optional<std::string> comment;
+  bool include_comment = false;
+  std::optional<std::string> footnote;
+  std::optional<std::string> abbreviated;
+  std::string template_values;
+  workflows::CitationExtra extra;
+  std::int64_t certainty = 0;  // the highest of its links, 0 without links
+  std::optional<std::string> template_generated;
+  bool operator==(const CitationClipboard&) const = default;
+};
+
+Result<CitationClipboard> citation_clipboard(Store& store, std::int64_t citation_id);
+
+// --- Imported template data ------------------------------------------------------------
+
+// The source's own `template_data`, else the first "ftm:master-source:" setting naming it.
+Result<std::optional<std::string>> native_template_data(Store& store, std::int64_t source_id);
+// Master-source id to the text of the first "ftm:master-source:" setting (by name) naming it.
+Result<std::map<std::int64_t, std::string>> native_template_index(Store& store);
+
+// --- Per-citation fields and template state --------------------------------------------
+
+// Moves one source's stored values after fields changed sides: shared values of
+// `to_per_citation` keys into citations lacking them (kept in a legacy row when a citation
+// disagrees or none exists), and per-citation values that all citations share into the
+// source. Only for use inside an edit frame.
+Result<void> move_shared_values(Store& store, std::string_view template_id, std::int64_t source_id,
+                                const std::vector<std::string>& to_per_citation,
+                                const std::vector<std::string>& to_shared);
+
+// What the source editor shows of a source's template.
+struct SourceTemplateState {
+  std::optional<std::string> template_id;
+  ValueMap field_values;
+  std::vector<std::string> conflicts;  // the unresolved questions
+  std::vector<std::string> legacy;     // "<origin>: <payload>", then any imported data
+  bool operator==(const SourceTemplateState&) const = default;
+};
+
+Result<SourceTemplateState> state(Store& store, std::int64_t source_id);
 
 }  // namespace kvr_store::source_templates

@@ -25,6 +25,10 @@ Result<RowImages> snapshot(sqlite::Connection& db, std::string_view table, sqlit
 Result<RowImages> exchange_snapshot(sqlite::Connection& db, kvr_core::model::LinkTargetKind kind,
                                     std::int64_t id);
 
+// Whether the record exists in the table that bears its kind's code.
+Result<bool> record_exists(sqlite::Connection& db, kvr_core::model::LinkTargetKind kind,
+                           std::int64_t id);
+
 // Fails with MISSING_TARGET unless the record exists in the table that bears its kind's code.
 Result<void> validate_target(sqlite::Connection& db, const kvr_core::model::LinkTarget& target);
 

@@ -1,0 +1,44 @@
+// The extras of a citation kept beside its row, in the setting "citation-extra:<id>": research
+// guidance, a web address and whether it is shown, and a free reference note.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kvr_core/source_templates.hpp"
+#include "kvr_store/error.hpp"
+
+namespace kvr_store {
+class Store;
+}
+
+namespace kvr_store::workflows {
+
+using kvr_core::source_templates::CitationGuidance;
+
+struct CitationExtra {
+  std::optional<CitationGuidance> guidance;
+  std::optional<std::string> web_address;
+  bool include_web = false;
+  std::optional<std::string> reference_note;
+  bool operator==(const CitationExtra&) const = default;
+};
+
+// The setting's name for the citation.
+std::string citation_extra_name(std::int64_t citation_id);
+
+// The stored form: compact, all four members in order, absent ones as null.
+std::string citation_extra_json(const CitationExtra& extra);
+// Members in any order or an array of them; text that does not read gives the empty extra.
+CitationExtra parse_citation_extra(std::string_view text);
+
+// The empty extra when the citation has none, or its stored text cannot be read.
+Result<CitationExtra> citation_extra(Store& store, std::int64_t citation_id);
+// Trims the web address and reference note (blank ones become absent) and stores the extra, or
+// removes the setting when nothing is left. Only for use inside an edit frame, or beside an
+// image of the setting row taken by the caller.
+Result<void> write_citation_extra(Store& store, std::int64_t citation_id,
+                                  const CitationExtra& extra);
+
+}  // namespace kvr_store::workflows

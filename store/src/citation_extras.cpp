@@ -1,0 +1,72 @@
+#include "kvr_store/citation_extras.hpp"
+
+#include <fmt/format.h>
+
+#include "kvr_core/json.hpp"
+#include "kvr_core/unicode.hpp"
+#include "kvr_store/store.hpp"
+
+namespace kvr_store::workflows {
+
+namespace {
+
+namespace json = kvr_core::json;
+
+std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto trimmed = kvr_core::unicode::trim(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+json::Result<CitationExtra> read_citation_extra(const json::Value& value) {
+  static const auto reader = json::record<CitationExtra>(
+      "struct CitationExtra",
+      json::defaulted("guidance", &CitationExtra::guidance,
+                      kvr_core::source_templates::read_citation_guidance),
+      json::defaulted("web_address", &CitationExtra::web_address),
+      json::defaulted("include_web", &CitationExtra::include_web),
+      json::defaulted("reference_note", &CitationExtra::reference_note));
+  return reader(value);
+}
+
+}  // namespace
+
+std::string citation_extra_name(std::int64_t citation_id) {
+  return fmt::format("citation-extra:{}", citation_id);
+}
+
+std::string citation_extra_json(const CitationExtra& extra) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["guidance"] = json::or_null(extra.guidance);
+  out["web_address"] = json::or_null(extra.web_address);
+  out["include_web"] = extra.include_web;
+  out["reference_note"] = json::or_null(extra.reference_note);
+  return json::dump(out);
+}
+
+CitationExtra parse_citation_extra(std::string_view text) {
+  auto extra = json::read_text(text, read_citation_extra);
+  return extra ? std::move(*extra) : CitationExtra{};
+}
+
+Result<CitationExtra> citation_extra(Store& store, std::int64_t citation_id) {
+  auto text = KVR_TRY(store.get_setting(citation_extra_name(citation_id)));
+  if (!text) return CitationExtra{};
+  return parse_citation_extra(*text);
+}
+
+Result<void> write_citation_extra(Store& store, std::int64_t citation_id,
+                                  const CitationExtra& extra) {
+  CitationExtra normal = extra;
+  normal.web_address = trimmed_or_none(extra.web_address);
+  normal.reference_note = trimmed_or_none(extra.reference_note);
+  const std::string name = citation_extra_name(citation_id);
+  if (normal == CitationExtra{}) {
+    KVR_TRY(store.db().execute("DELETE FROM setting WHERE name=?1", {name}));
+    return {};
+  }
+  return store.set_setting(name, citation_extra_json(normal));
+}
+
+}  // namespace kvr_store::workflows
