@@ -1,0 +1,37 @@
+// The stored forms of a place's columns: the JSON lists of texts and the optional reals.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kvr_store/sqlite.hpp"
+
+namespace kvr_store::place_rows {
+
+// A JSON array of texts; NULL, text that does not parse or an array with any member that is
+// not a text give the empty list.
+inline std::vector<std::string> text_list(const std::optional<std::string>& json_text) {
+  if (!json_text) return {};
+  const auto parsed = nlohmann::json::parse(*json_text, nullptr, false);
+  if (!parsed.is_array()) return {};
+  std::vector<std::string> out;
+  for (const auto& item : parsed) {
+    if (!item.is_string()) return {};
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+// The compact JSON array of the texts ("[]" when empty).
+inline std::string json_list(const std::vector<std::string>& texts) {
+  return nlohmann::json(texts).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+inline sqlite::Param real(const std::optional<double>& value) {
+  if (!value) return nullptr;
+  return *value;
+}
+
+}  // namespace kvr_store::place_rows
