@@ -68,9 +68,8 @@ Result<void> check_place(const Place& place) {
 Result<RowImages> delete_scope(sqlite::Connection& db, std::int64_t place_id) {
   auto images = KVR_TRY(workflows::snapshot(db, "place", "id=?1", {place_id}));
   const LinkTarget target{LinkTargetKind::Place, place_id};
-  history::merge_images(images,
-                        KVR_TRY(attachments::snapshot_attached(
-                            db, std::span(&target, 1), attachments::TASKS_AND_WEB_LINKS)));
+  history::merge_images(images, KVR_TRY(attachments::snapshot_attached(
+                                    db, std::span(&target, 1), attachments::TASKS_AND_WEB_LINKS)));
   return images;
 }
 
@@ -92,11 +91,10 @@ Result<std::int64_t> save_place(Store& store, const Place& place) {
         const bool hierarchy_changed =
             hierarchy_pieces(place_rows::text_list(*stored)) != hierarchy_pieces(place.hierarchy);
         const auto changed = KVR_TRY(db.execute(
-            SAVE_PLACE,
-            {name, place.display_name, place_rows::real(place.latitude),
-             place_rows::real(place.longitude), place_rows::json_list(place.hierarchy),
-             place.country_code, place_rows::json_list(place.alternate_names), place.id,
-             hierarchy_changed ? 1 : 0}));
+            SAVE_PLACE, {name, place.display_name, place_rows::real(place.latitude),
+                         place_rows::real(place.longitude), place_rows::json_list(place.hierarchy),
+                         place.country_code, place_rows::json_list(place.alternate_names), place.id,
+                         hierarchy_changed ? 1 : 0}));
         if (changed == 0) return fail_message(std::string(PLACE_GONE));
         return place.id;
       });

@@ -74,8 +74,8 @@ Result<Place> read_place(sqlite::Connection& db, std::int64_t id) {
 }
 
 Result<std::vector<std::string>> alternate_names(sqlite::Connection& db, std::int64_t id) {
-  auto text = KVR_TRY(db.query_text(
-      "SELECT COALESCE(alternate_names_json,'[]') FROM place WHERE id=?1", {id}));
+  auto text = KVR_TRY(
+      db.query_text("SELECT COALESCE(alternate_names_json,'[]') FROM place WHERE id=?1", {id}));
   return place_rows::text_list(text);
 }
 
@@ -142,8 +142,8 @@ namespace workflows {
 Result<void> merge_places(Store& store, std::int64_t keep, std::int64_t duplicate) {
   if (keep == duplicate) return fail_message("Select two different places");
   auto& db = store.db();
-  if (KVR_TRY(db.query_int64("SELECT COUNT(*) FROM place WHERE id IN (?1,?2)",
-                             {keep, duplicate})) != 2)
+  if (KVR_TRY(
+          db.query_int64("SELECT COUNT(*) FROM place WHERE id IN (?1,?2)", {keep, duplicate})) != 2)
     return fail_message("Both places must exist");
   MergeIds ids{keep, duplicate, "", "", ""};
   ids.facts = id_array(KVR_TRY(history::dump_where(db, "fact", "place_id=?1", {duplicate})));
@@ -209,7 +209,8 @@ Result<bool> merge_unchanged(sqlite::Connection& db, const RowImages& before,
       if (!partnered) return false;
     }
   }
-  return std::ranges::all_of(after, [&](const auto& table) { return current.contains(table.first); });
+  return std::ranges::all_of(after,
+                             [&](const auto& table) { return current.contains(table.first); });
 }
 
 Result<std::optional<std::string>> merge_name_clash(sqlite::Connection& db,
@@ -238,12 +239,13 @@ Result<std::optional<std::string>> merge_name_clash(sqlite::Connection& db,
 Result<std::vector<Merge>> available_merges(Store& store) {
   auto& db = store.db();
   std::vector<std::int64_t> seqs;
-  KVR_TRY(db.query("SELECT seq FROM op_history WHERE applied=1 AND label='Merge places' "
-                   "ORDER BY seq DESC",
-                   {}, [&](const sqlite::Row& row) -> Result<void> {
-                     seqs.push_back(KVR_TRY(row.get_int64(0)));
-                     return {};
-                   }));
+  KVR_TRY(
+      db.query("SELECT seq FROM op_history WHERE applied=1 AND label='Merge places' "
+               "ORDER BY seq DESC",
+               {}, [&](const sqlite::Row& row) -> Result<void> {
+                 seqs.push_back(KVR_TRY(row.get_int64(0)));
+                 return {};
+               }));
   std::vector<Merge> merges;
   for (const std::int64_t seq : seqs) {
     const MergeImages images = KVR_TRY(merge_images(db, seq));

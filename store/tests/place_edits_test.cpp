@@ -31,8 +31,8 @@ class PlaceEdits : public test::EditTest {
         {id}, [](const sqlite::Row& row) -> Result<Place> { return row_to_place(row); }));
   }
   std::string column(std::int64_t id, const std::string& name) {
-    return text_of("SELECT COALESCE(CAST(" + name + " AS TEXT),'<null>') FROM place WHERE id=" +
-                   std::to_string(id));
+    return text_of("SELECT COALESCE(CAST(" + name +
+                   " AS TEXT),'<null>') FROM place WHERE id=" + std::to_string(id));
   }
   // A resolved place: verified with a standardized name, coordinates and a country.
   std::int64_t verified(const std::string& name) {
@@ -56,14 +56,13 @@ TEST_F(PlaceEdits, SaveRefusesBadRecordsBeforeWriting) {
     std::optional<double> latitude, longitude;
     std::string message;
   };
-  for (const Case& c : std::vector<Case>{{" \t ", std::nullopt, std::nullopt,
-                                          "Place name is required"},
-                                         {"Oslo", 90.0001, 0.0, RANGE},
-                                         {"Oslo", 90.0001, std::nullopt, RANGE},
-                                         {"Oslo", nan, 1.0, RANGE},
-                                         {"Oslo", 1.0, inf, RANGE},
-                                         {"Oslo", 1.0, std::nullopt,
-                                          "Enter both coordinates, or leave both blank"}}) {
+  for (const Case& c : std::vector<Case>{
+           {" \t ", std::nullopt, std::nullopt, "Place name is required"},
+           {"Oslo", 90.0001, 0.0, RANGE},
+           {"Oslo", 90.0001, std::nullopt, RANGE},
+           {"Oslo", nan, 1.0, RANGE},
+           {"Oslo", 1.0, inf, RANGE},
+           {"Oslo", 1.0, std::nullopt, "Enter both coordinates, or leave both blank"}}) {
     Place p{id, c.name, {}, c.latitude, c.longitude, {}, {}, {}};
     EXPECT_EQ(error_text(workflows::save_place(store, p)), c.message) << c.name;
   }
@@ -87,14 +86,34 @@ TEST_F(PlaceEdits, SaveKeepsResolutionOnlyWhileItStillFits) {
     const char* verified_flag;
   };
   for (const Case& c : std::vector<Case>{
-           {"display name only", "Kobenhavn", {"Copenhagen, Denmark"}, 55.5, "DK",
-            "Copenhagen, Denmark", "1"},
-           {"pieces regrouped", "Kobenhavn", {" Copenhagen", "Denmark "}, 55.5, "DK",
-            "Copenhagen, Denmark", "1"},
+           {"display name only",
+            "Kobenhavn",
+            {"Copenhagen, Denmark"},
+            55.5,
+            "DK",
+            "Copenhagen, Denmark",
+            "1"},
+           {"pieces regrouped",
+            "Kobenhavn",
+            {" Copenhagen", "Denmark "},
+            55.5,
+            "DK",
+            "Copenhagen, Denmark",
+            "1"},
            {"case of the name", "KOBENHAVN", {"Copenhagen, Denmark"}, 55.5, "DK", "<null>", "0"},
-           {"coordinates", "Kobenhavn", {"Copenhagen, Denmark"}, 55.0, "DK",
-            "Copenhagen, Denmark", "0"},
-           {"country", "Kobenhavn", {"Copenhagen, Denmark"}, 55.5, "SE", "Copenhagen, Denmark",
+           {"coordinates",
+            "Kobenhavn",
+            {"Copenhagen, Denmark"},
+            55.0,
+            "DK",
+            "Copenhagen, Denmark",
+            "0"},
+           {"country",
+            "Kobenhavn",
+            {"Copenhagen, Denmark"},
+            55.5,
+            "SE",
+            "Copenhagen, Denmark",
             "0"},
            {"hierarchy", "Kobenhavn", {"Copenhagen"}, 55.5, "DK", "Copenhagen, Denmark", "0"}}) {
     const std::int64_t id = verified("Kobenhavn");

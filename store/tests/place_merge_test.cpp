@@ -22,8 +22,8 @@ class PlaceMerge : public test::EditTest {
     return exec_id("INSERT INTO place(name" + columns + ") VALUES('" + name + "'" + values + ")");
   }
   std::string column(std::int64_t id, const std::string& name) {
-    return text_of("SELECT COALESCE(CAST(" + name + " AS TEXT),'<null>') FROM place WHERE id=" +
-                   std::to_string(id));
+    return text_of("SELECT COALESCE(CAST(" + name +
+                   " AS TEXT),'<null>') FROM place WHERE id=" + std::to_string(id));
   }
   std::int64_t fact_at(const std::string& place_name) {
     return add_fact({LinkTargetKind::Person, ann}, "RESI", std::nullopt, place_name, false);
@@ -57,8 +57,8 @@ TEST_F(PlaceMerge, KeptPlaceInheritsWhatItLacks) {
            {", country_code", ", '  '", "", "", "<null>", "<null>", "<null>"},
            {", latitude, longitude, country_code", ", 1.0, 2.0, 'NO'",
             ", latitude, longitude, country_code", ", 59.8, 17.6, 'SE'", "1.0", "2.0", "NO"},
-           {", latitude, longitude", ", 91.0, 2.0", ", latitude, longitude", ", 59.8, 17.6",
-            "59.8", "17.6", "<null>"}}) {
+           {", latitude, longitude", ", 91.0, 2.0", ", latitude, longitude", ", 59.8, 17.6", "59.8",
+            "17.6", "<null>"}}) {
     const std::int64_t keep = place("Uppsala", c.keep_columns, c.keep_values);
     const std::int64_t dup = place("Uppsala, Sweden", c.dup_columns, c.dup_values);
     ok(workflows::merge_places(store, keep, dup));
