@@ -47,34 +47,32 @@ Result<WebLink> web_link_from_row(const sqlite::Row& row) {
 }
 
 Result<std::optional<WebLink>> get_web_link(Store& store, std::int64_t id) {
-  return store.db().query_optional<WebLink>(GET_LINK, {id},
-                                            web_link_from_row);
+  return store.db().query_optional<WebLink>(GET_LINK, {id}, web_link_from_row);
 }
 
 Result<std::vector<WebLink>> list_web_links(Store& store, const LinkTarget& target) {
   std::vector<WebLink> links;
-  KVR_TRY(store.db().query(
-      LIST_LINKS,
-      {kvr_core::model::link_target_kind_code(target.kind), target.id},
-      [&](const sqlite::Row& row) -> Result<void> {
-        links.push_back(KVR_TRY(web_link_from_row(row)));
-        return {};
-      }));
+  KVR_TRY(store.db().query(LIST_LINKS,
+                           {kvr_core::model::link_target_kind_code(target.kind), target.id},
+                           [&](const sqlite::Row& row) -> Result<void> {
+                             links.push_back(KVR_TRY(web_link_from_row(row)));
+                             return {};
+                           }));
   return links;
 }
 
 Result<std::int64_t> save_web_link(Store& store, std::optional<std::int64_t> id,
-                                   const std::optional<LinkTarget>& target,
-                                   std::string_view title, std::string_view url) {
+                                   const std::optional<LinkTarget>& target, std::string_view title,
+                                   std::string_view url) {
   const std::string address = KVR_TRY(normalize_web_address(url));
   const std::string_view trimmed = kvr_core::unicode::trim(title);
   if (id) {
     return workspace_edit(store, "Edit web link", id_scope("web_link", id),
                           [&](sqlite::Connection& db) -> Result<std::int64_t> {
-                            const auto changed = KVR_TRY(db.execute(
-                                "UPDATE web_link SET title=?1, url=?2, "
-                                "updated_at=datetime('now') WHERE id=?3",
-                                {trimmed, address, *id}));
+                            const auto changed =
+                                KVR_TRY(db.execute("UPDATE web_link SET title=?1, url=?2, "
+                                                   "updated_at=datetime('now') WHERE id=?3",
+                                                   {trimmed, address, *id}));
                             if (changed == 0) return fail_message(std::string(LINK_GONE));
                             return *id;
                           });

@@ -34,12 +34,13 @@ TEST(WebAddresses, NormalisingKeepsSchemesAndAddsHttps) {
     const char* typed;
     const char* stored;
   };
-  for (const Case& c : std::vector<Case>{{"example.org", "https://example.org"},
-                                         {"  HTTP://Example.org/A ", "HTTP://Example.org/A"},
-                                         {"MailTo:ann@example.org", "MailTo:ann@example.org"},
-                                         {"ftp://files.example", "ftp://files.example"},
-                                         {"javascript://x", "javascript://x"},
-                                         {"example.org/?next=http://a", "example.org/?next=http://a"}})
+  for (const Case& c :
+       std::vector<Case>{{"example.org", "https://example.org"},
+                         {"  HTTP://Example.org/A ", "HTTP://Example.org/A"},
+                         {"MailTo:ann@example.org", "MailTo:ann@example.org"},
+                         {"ftp://files.example", "ftp://files.example"},
+                         {"javascript://x", "javascript://x"},
+                         {"example.org/?next=http://a", "example.org/?next=http://a"}})
     EXPECT_EQ(ok(normalize_web_address(c.typed)), c.stored) << c.typed;
   for (const char* spaced : {"a b", "a\tb", "a\u00a0b", "a\x7f"})
     EXPECT_EQ(error_text(normalize_web_address(spaced)), "A web address cannot contain spaces");
@@ -47,9 +48,9 @@ TEST(WebAddresses, NormalisingKeepsSchemesAndAddsHttps) {
 }
 
 TEST(WebAddresses, OnlyPlainHttpAddressesMayBeOpened) {
-  for (const char* refused : {"", "https://", "http://", "https:///etc/passwd", "mailto:a@b",
-                              "example.org", "https://a b", " https://a", "file:///etc/passwd",
-                              "javascript://alert(1)", "https://a\n"})
+  for (const char* refused :
+       {"", "https://", "http://", "https:///etc/passwd", "mailto:a@b", "example.org",
+        "https://a b", " https://a", "file:///etc/passwd", "javascript://alert(1)", "https://a\n"})
     EXPECT_FALSE(is_openable_web_address(refused)) << refused;
   EXPECT_TRUE(is_openable_web_address("HTTPS://example.org"));
   EXPECT_TRUE(is_openable_web_address("http://example.org/x?y=1"));
@@ -106,8 +107,9 @@ TEST_F(WebLinks, NewLinksGoAfterTheHighestOrder) {
 
 TEST_F(WebLinks, AnUnknownStoredKindIsReported) {
   const std::int64_t id = add("a");
-  ok(store.db().execute_batch("PRAGMA ignore_check_constraints=1; UPDATE web_link SET "
-                              "target_kind='tag'; PRAGMA ignore_check_constraints=0"));
+  ok(
+      store.db().execute_batch("PRAGMA ignore_check_constraints=1; UPDATE web_link SET "
+                               "target_kind='tag'; PRAGMA ignore_check_constraints=0"));
   EXPECT_EQ(error_text(workflows::get_web_link(store, id)), "unknown web link target tag");
 }
 

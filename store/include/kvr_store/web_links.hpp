@@ -33,7 +33,8 @@ Result<WebLink> web_link_from_row(const sqlite::Row& row);
 
 Result<std::optional<WebLink>> get_web_link(Store& store, std::int64_t id);
 // The record's links in their order; a record that does not exist has none.
-Result<std::vector<WebLink>> list_web_links(Store& store, const kvr_core::model::LinkTarget& target);
+Result<std::vector<WebLink>> list_web_links(Store& store,
+                                            const kvr_core::model::LinkTarget& target);
 // "Edit web link" with an id (the target is then ignored), else "Add web link" after the last
 // of the target's links. The id of the link.
 Result<std::int64_t> save_web_link(Store& store, std::optional<std::int64_t> id,
