@@ -82,9 +82,8 @@ bool is_blank(const std::optional<std::string>& text) {
 
 bool valid_online(const Resolution& row) {
   const auto country_ok = [](const std::optional<std::string>& code) {
-    return !code || (code->size() == 2 && std::ranges::all_of(*code, [](char c) {
-                       return c >= 'A' && c <= 'Z';
-                     }));
+    return !code || (code->size() == 2 &&
+                     std::ranges::all_of(*code, [](char c) { return c >= 'A' && c <= 'Z'; }));
   };
   return !row.verified && !is_blank(row.standardized) && row.latitude &&
          std::isfinite(*row.latitude) && std::abs(*row.latitude) <= 90 && row.longitude &&
@@ -126,21 +125,21 @@ std::string version_token(const RowImage& row) {
 Result<std::vector<Resolution>> preview(Store& store) {
   auto& db = store.db();
   std::vector<Resolution> proposals;
-  KVR_TRY(db.query(
-      "SELECT id,name,standardized_name,latitude,longitude,country_code,locality_verified "
-      "FROM place ORDER BY name COLLATE NOCASE, id",
-      {}, [&](const sqlite::Row& row) -> Result<void> {
-        Resolution proposal;
-        KVR_READ(proposal.id, row.get_int64(0));
-        KVR_READ(proposal.original, row.get_text(1));
-        KVR_READ(proposal.current.standardized_name, row.get_optional_text(2));
-        proposal.current.latitude = read_real(row, 3);
-        proposal.current.longitude = read_real(row, 4);
-        KVR_READ(proposal.current.country_code, row.get_optional_text(5));
-        proposal.current.locality_verified = KVR_TRY(row.get_int64(6)) != 0;
-        proposals.push_back(std::move(proposal));
-        return {};
-      }));
+  KVR_TRY(
+      db.query("SELECT id,name,standardized_name,latitude,longitude,country_code,locality_verified "
+               "FROM place ORDER BY name COLLATE NOCASE, id",
+               {}, [&](const sqlite::Row& row) -> Result<void> {
+                 Resolution proposal;
+                 KVR_READ(proposal.id, row.get_int64(0));
+                 KVR_READ(proposal.original, row.get_text(1));
+                 KVR_READ(proposal.current.standardized_name, row.get_optional_text(2));
+                 proposal.current.latitude = read_real(row, 3);
+                 proposal.current.longitude = read_real(row, 4);
+                 KVR_READ(proposal.current.country_code, row.get_optional_text(5));
+                 proposal.current.locality_verified = KVR_TRY(row.get_int64(6)) != 0;
+                 proposals.push_back(std::move(proposal));
+                 return {};
+               }));
   const auto tokens = KVR_TRY(version_tokens(db));
   for (Resolution& proposal : proposals) {
     if (const auto token = tokens.find(proposal.id); token != tokens.end())
@@ -152,7 +151,8 @@ Result<std::vector<Resolution>> preview(Store& store) {
 
 Result<void> resolve(Store& store, std::span<const Resolution> rows) {
   std::unordered_map<std::int64_t, Resolution> fresh;
-  for (Resolution& proposal : KVR_TRY(preview(store))) fresh.emplace(proposal.id, std::move(proposal));
+  for (Resolution& proposal : KVR_TRY(preview(store)))
+    fresh.emplace(proposal.id, std::move(proposal));
   std::unordered_set<std::int64_t> seen;
   std::vector<std::int64_t> ids;
   for (const Resolution& row : rows) {

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
 #include "kvr_store/editing.hpp"
@@ -27,8 +26,8 @@ class PlaceResolution : public test::EditTest {
     throw std::runtime_error("no proposal");
   }
   std::string column(std::int64_t id, const std::string& name) {
-    return text_of("SELECT COALESCE(CAST(" + name + " AS TEXT),'<null>') FROM place WHERE id=" +
-                   std::to_string(id));
+    return text_of("SELECT COALESCE(CAST(" + name +
+                   " AS TEXT),'<null>') FROM place WHERE id=" + std::to_string(id));
   }
 };
 
@@ -44,7 +43,7 @@ TEST(SipHash, MatchesTheReferenceVectorsAndTheTokenForm) {
   const RowImage row = {{"id", 1}, {"name", "York"}};
   const std::string token = places::version_token(row);
   EXPECT_EQ(token, fmt::format("{:016x}", siphash<1, 3>(std::string(R"({"id":1,"name":"York"})") +
-                                                         static_cast<char>(0xFF))));
+                                                        static_cast<char>(0xFF))));
   EXPECT_EQ(token.size(), 16u);
 }
 
@@ -68,8 +67,8 @@ TEST_F(PlaceResolution, RealTextsGetTheirCase) {
       {"Qzxwvq", false, false, "<null>", false, "Unresolved: no local authority match"}};
   for (const Case& c : cases) place(c.text);
   for (const Case& c : cases) {
-    const Resolution row = proposal_for(count_of(std::string("SELECT id FROM place WHERE name='") +
-                                                 c.text + "'"));
+    const Resolution row =
+        proposal_for(count_of(std::string("SELECT id FROM place WHERE name='") + c.text + "'"));
     EXPECT_EQ(row.standardized.has_value(), c.standardized) << c.text;
     EXPECT_EQ(row.latitude.has_value() && row.longitude.has_value(), c.coordinates) << c.text;
     EXPECT_EQ(row.country_code.value_or("<null>"), c.country) << c.text;
