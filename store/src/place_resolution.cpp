@@ -23,12 +23,6 @@ namespace gazetteer = kvr_core::gazetteer;
 
 constexpr std::size_t TOP_LOCALITIES = 20;
 
-std::optional<double> read_real(const sqlite::Row& row, int index) {
-  if (row.is_null(index)) return std::nullopt;
-  auto value = row.get_double(index);
-  return value ? std::optional(*value) : std::nullopt;
-}
-
 Result<std::unordered_map<std::int64_t, std::string>> version_tokens(sqlite::Connection& db) {
   std::unordered_map<std::int64_t, std::string> tokens;
   for (const RowImage& row : KVR_TRY(history::dump_where(db, "place", "1", {})))
@@ -133,8 +127,8 @@ Result<std::vector<Resolution>> preview(Store& store) {
                  KVR_READ(proposal.id, row.get_int64(0));
                  KVR_READ(proposal.original, row.get_text(1));
                  KVR_READ(proposal.current.standardized_name, row.get_optional_text(2));
-                 proposal.current.latitude = read_real(row, 3);
-                 proposal.current.longitude = read_real(row, 4);
+                 proposal.current.latitude = place_rows::optional_real(row, 3);
+                 proposal.current.longitude = place_rows::optional_real(row, 4);
                  KVR_READ(proposal.current.country_code, row.get_optional_text(5));
                  proposal.current.locality_verified = KVR_TRY(row.get_int64(6)) != 0;
                  proposals.push_back(std::move(proposal));

@@ -29,6 +29,13 @@ inline std::string json_list(const std::vector<std::string>& texts) {
   return nlohmann::json(texts).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// A REAL column that may be NULL; a value that cannot be read counts as absent.
+inline std::optional<double> optional_real(const sqlite::Row& row, int index) {
+  if (row.is_null(index)) return std::nullopt;
+  auto value = row.get_double(index);
+  return value ? std::optional(*value) : std::nullopt;
+}
+
 inline sqlite::Param real(const std::optional<double>& value) {
   if (!value) return nullptr;
   return *value;

@@ -18,12 +18,6 @@ std::optional<T> readable(Result<std::optional<T>> value) {
   return value ? *value : std::nullopt;
 }
 
-std::optional<double> optional_real(const sqlite::Row& row, int index) {
-  if (row.is_null(index)) return std::nullopt;
-  auto value = row.get_double(index);
-  return value ? std::optional(*value) : std::nullopt;
-}
-
 }  // namespace
 
 Place row_to_place(const sqlite::Row& row) {
@@ -31,8 +25,8 @@ Place row_to_place(const sqlite::Row& row) {
   place.id = row.get_int64(0).value_or(0);
   place.name = row.get_text(1).value_or("");
   place.display_name = readable(row.get_optional_text(2));
-  place.latitude = optional_real(row, 3);
-  place.longitude = optional_real(row, 4);
+  place.latitude = place_rows::optional_real(row, 3);
+  place.longitude = place_rows::optional_real(row, 4);
   place.hierarchy = place_rows::text_list(readable(row.get_optional_text(5)));
   place.country_code = readable(row.get_optional_text(6));
   place.alternate_names = place_rows::text_list(readable(row.get_optional_text(7)));

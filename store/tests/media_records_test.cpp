@@ -43,15 +43,15 @@ TEST(ImageEditsForm, ReadsObjectsAndArraysAndWritesFixedOrder) {
     const char* text;
     const char* error;
   };
-  for (const Case& c : std::vector<Case>{
-           {R"({"rotation":0,"left":0,"top":0,"right":0})", "missing field `bottom`"},
-           {R"({"rotation":0,"rotation":0,"left":0,"top":0,"right":0,"bottom":0})",
-            "duplicate field `rotation`"},
-           {R"({"rotation":70000,"left":0,"top":0,"right":0,"bottom":0})",
-            "invalid value: integer `70000`, expected u16"},
-           {"[0,0,0,0]", "struct ImageEdits with 5 elements"},
-           {"[0,0,0,0,0,0]", ""},
-           {"\"x\"", "expected struct ImageEdits"}}) {
+  for (const Case& c :
+       std::vector<Case>{{R"({"rotation":0,"left":0,"top":0,"right":0})", "missing field `bottom`"},
+                         {R"({"rotation":0,"rotation":0,"left":0,"top":0,"right":0,"bottom":0})",
+                          "duplicate field `rotation`"},
+                         {R"({"rotation":70000,"left":0,"top":0,"right":0,"bottom":0})",
+                          "invalid value: integer `70000`, expected u16"},
+                         {"[0,0,0,0]", "struct ImageEdits with 5 elements"},
+                         {"[0,0,0,0,0,0]", ""},
+                         {"\"x\"", "expected struct ImageEdits"}}) {
     const auto result = read(c.text);
     ASSERT_FALSE(result.has_value()) << c.text;
     EXPECT_TRUE(result.error().message().contains(c.error)) << result.error().message();
@@ -64,7 +64,8 @@ TEST_F(MediaRecords, SaveCleansCategoriesAndJournalsOnlyChanges) {
   const std::int64_t id = media("a.jpg");
   const std::string before = records();
   EXPECT_EQ(presented(id), (Presentation{id, {}, {}}));  // the column default
-  const Presentation p{id, {" Family ", "", "family", "Family", "  ", "Army"}, {90, 0.49, 0, 0.5, 0}};
+  const Presentation p{
+      id, {" Family ", "", "family", "Family", "  ", "Army"}, {90, 0.49, 0, 0.5, 0}};
   ok(media::save_presentation(store, p));
   EXPECT_EQ(stored(id, "categories_json"), R"(["Army","Family","family"])");
   EXPECT_EQ(stored(id, "edits_json"),
@@ -92,9 +93,9 @@ TEST_F(MediaRecords, SaveRefusesCropsThatLeaveNothing) {
 
 TEST_F(MediaRecords, UnreadableStoredJsonReadsAsDefaults) {
   const std::int64_t id = media("a.jpg");
-  ok(store.db().execute_batch(
-      "UPDATE media_item SET categories_json='[\"a\",1]', "
-      "edits_json='{\"rotation\":90,\"left\":0,\"top\":0,\"right\":0}'"));
+  ok(
+      store.db().execute_batch("UPDATE media_item SET categories_json='[\"a\",1]', "
+                               "edits_json='{\"rotation\":90,\"left\":0,\"top\":0,\"right\":0}'"));
   EXPECT_EQ(presented(id), (Presentation{id, {}, {}}));
   ok(store.db().execute_batch("UPDATE media_item SET categories_json='nope', edits_json='nope'"));
   EXPECT_EQ(presented(id), (Presentation{id, {}, {}}));
@@ -107,10 +108,10 @@ TEST_F(MediaRecords, RepairsApplyAllOrNone) {
   EXPECT_EQ(entries(), 0);
   const std::string before = records_and_journal();
   const Repair first{a, "old/a.jpg", "new/a.jpg", "g-a"};
-  for (const auto& batch : std::vector<std::vector<Repair>>{
-           {first, {b, "elsewhere/b.jpg", "new/b.jpg", "g-b"}},
-           {first, {a, "old/a.jpg", "new/a2.jpg", "g-a2"}},
-           {first, {9999, "x", "y", "z"}}})
+  for (const auto& batch :
+       std::vector<std::vector<Repair>>{{first, {b, "elsewhere/b.jpg", "new/b.jpg", "g-b"}},
+                                        {first, {a, "old/a.jpg", "new/a2.jpg", "g-a2"}},
+                                        {first, {9999, "x", "y", "z"}}})
     EXPECT_EQ(error_text(media::repair_batch(store, batch)), PATH_CHANGED);
   EXPECT_EQ(records_and_journal(), before);
   const std::vector<Repair> good{first, {b, "old/b.jpg", "new/b.jpg", "g-b"}};

@@ -156,6 +156,16 @@ TEST_F(PlaceMerge, ANameEnteredAgainBlocksUnmergeUntilRenamed) {
   EXPECT_EQ(column(dup, "name"), "Ripon, Yorkshire");
 }
 
+TEST_F(PlaceMerge, AFailedEntryLeavesBothPlacesAsTheyWere) {
+  const std::int64_t keep = place("Bath");
+  const std::int64_t dup = place("Bath, Somerset");
+  fact_at("Bath, Somerset");
+  refuse_writes("op_history");
+  const std::string before = records_and_journal();
+  EXPECT_EQ(error_text(workflows::merge_places(store, keep, dup)), "database: refused");
+  EXPECT_EQ(records_and_journal(), before);
+}
+
 TEST_F(PlaceMerge, AnUnreadableMergeEntryIsReported) {
   const std::int64_t keep = place("Hull");
   ok(workflows::merge_places(store, keep, place("Hull, England")));
