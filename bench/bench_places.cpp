@@ -26,9 +26,16 @@ constexpr std::int64_t MERGED_FACTS = 1000;
 // countries, ambiguous and unknown names; each made unique by a district after its first part.
 Store tree_with_places(const fs::path& path) {
   Store store = big_tree(path, PEOPLE);
-  const std::vector<std::string> towns = {
-      "Copenhagen, Denmark", "Uppsala, Sweden", "Springfield", "York, England", "Paris, France",
-      "Bergen", "Qzxwvq, Norway", "Denmark", "Aarhus", "Leeds, Yorkshire, England"};
+  const std::vector<std::string> towns = {"Copenhagen, Denmark",
+                                          "Uppsala, Sweden",
+                                          "Springfield",
+                                          "York, England",
+                                          "Paris, France",
+                                          "Bergen",
+                                          "Qzxwvq, Norway",
+                                          "Denmark",
+                                          "Aarhus",
+                                          "Leeds, Yorkshire, England"};
   ok(store.db().execute_batch("BEGIN"));
   for (std::int64_t i = 0; i < PLACES; ++i) {
     const std::string& town = towns[i % towns.size()];

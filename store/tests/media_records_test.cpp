@@ -50,7 +50,7 @@ TEST(ImageEditsForm, ReadsObjectsAndArraysAndWritesFixedOrder) {
                          {R"({"rotation":70000,"left":0,"top":0,"right":0,"bottom":0})",
                           "invalid value: integer `70000`, expected u16"},
                          {"[0,0,0,0]", "struct ImageEdits with 5 elements"},
-                         {"[0,0,0,0,0,0]", ""},
+                         {"[0,0,0,0,0,0]", "trailing characters"},
                          {"\"x\"", "expected struct ImageEdits"}}) {
     const auto result = read(c.text);
     ASSERT_FALSE(result.has_value()) << c.text;
