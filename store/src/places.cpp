@@ -6,6 +6,7 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "place_country.hpp"
+#include "place_rows.hpp"
 
 namespace kvr_store {
 
@@ -13,29 +14,9 @@ namespace {
 
 using kvr_core::model::Place;
 
-// A JSON array of texts; NULL, text that does not parse or an array with any member that is
-// not a text give the empty list.
-std::vector<std::string> text_list(const std::optional<std::string>& json_text) {
-  if (!json_text) return {};
-  const auto parsed = nlohmann::json::parse(*json_text, nullptr, false);
-  if (!parsed.is_array()) return {};
-  std::vector<std::string> out;
-  for (const auto& item : parsed) {
-    if (!item.is_string()) return {};
-    out.push_back(item.get<std::string>());
-  }
-  return out;
-}
-
 template <typename T>
 std::optional<T> readable(Result<std::optional<T>> value) {
   return value ? *value : std::nullopt;
-}
-
-std::optional<double> optional_real(const sqlite::Row& row, int index) {
-  if (row.is_null(index)) return std::nullopt;
-  auto value = row.get_double(index);
-  return value ? std::optional(*value) : std::nullopt;
 }
 
 }  // namespace
@@ -45,11 +26,11 @@ Place row_to_place(const sqlite::Row& row) {
   place.id = row.get_int64(0).value_or(0);
   place.name = row.get_text(1).value_or("");
   place.display_name = readable(row.get_optional_text(2));
-  place.latitude = optional_real(row, 3);
-  place.longitude = optional_real(row, 4);
-  place.hierarchy = text_list(readable(row.get_optional_text(5)));
+  place.latitude = place_rows::optional_real(row, 3);
+  place.longitude = place_rows::optional_real(row, 4);
+  place.hierarchy = place_rows::text_list(readable(row.get_optional_text(5)));
   place.country_code = readable(row.get_optional_text(6));
-  place.alternate_names = text_list(readable(row.get_optional_text(7)));
+  place.alternate_names = place_rows::text_list(readable(row.get_optional_text(7)));
   return place;
 }
 
@@ -65,7 +46,7 @@ Result<std::optional<std::int64_t>> Store::find_or_create_place(std::string_view
   const std::vector<std::string> parts =
       parsed ? std::move(*parsed)
              : std::vector<std::string>{kvr_core::unicode::collapse_white_space(name)};
-  const std::string hierarchy = kvr_core::json::dump(nlohmann::json(parts));
+  const std::string hierarchy = place_rows::json_list(parts);
   KVR_TRY(db_.execute(
       "INSERT INTO place(name, display_name, hierarchy_json, country_code) VALUES(?1,?2,?3,?4)",
       {name, parts.empty() ? std::optional<std::string>() : parts.front(), hierarchy,

@@ -1,10 +1,68 @@
-// Tests on the file names of media items.
+// Media items as the media workspace presents them: their categories and image edits (crop
+// margins and a rotation, stored with the item, never applied to the file), the undoable
+// repair of paths to files found elsewhere, and tests on their file names.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "kvr_core/json.hpp"
+#include "kvr_store/error.hpp"
+#include "kvr_store/sqlite.hpp"
+
+namespace kvr_store {
+class Store;
+}
 
 namespace kvr_store::media {
+
+// The fraction of the picture cut away at each edge, then a clockwise turn in degrees.
+struct ImageEdits {
+  std::uint16_t rotation = 0;
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  bool operator==(const ImageEdits&) const = default;
+};
+
+// The stored form: an object with all five members (or an array of them in this order); not
+// validated, so a stored value out of range reads as it is.
+kvr_core::json::Result<ImageEdits> read_image_edits(const kvr_core::json::Value& value);
+// Compact, members in the order rotation, left, top, right, bottom; margins always carry a
+// decimal point (0.0).
+std::string image_edits_json(const ImageEdits& edits);
+
+struct Presentation {
+  std::int64_t id = 0;
+  std::vector<std::string> categories;
+  ImageEdits edits;
+  bool operator==(const Presentation&) const = default;
+};
+
+// A rewrite of an item's path, proposed while its file_name was `expected_file_name`.
+struct Repair {
+  std::int64_t media_item_id = 0;
+  std::string expected_file_name;
+  std::string new_file_name;
+  std::string new_guid;
+};
+
+// Stored JSON that cannot be read gives empty categories or the default edits.
+Presentation presentation_from_row(const sqlite::Row& row);
+// Every media item, in the database's row order.
+Result<std::vector<Presentation>> presentations(Store& store);
+// Trimmed, blanks dropped, sorted by bytes, exact repeats removed.
+std::vector<std::string> clean_categories(std::span<const std::string> categories);
+// "Edit media categories and image", after checking that the crop leaves some of the picture
+// and the rotation is a quarter turn.
+Result<void> save_presentation(Store& store, const Presentation& presentation);
+// "Repair media paths": all repairs or none; the number applied.
+Result<std::int64_t> repair_batch(Store& store, std::span<const Repair> repairs);
 
 // The extension of the last component (a trailing separator ignored; the text after its last
 // full stop, a leading one not counted), ASCII-lowercased, is a picture, document, sound or
