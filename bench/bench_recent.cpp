@@ -8,6 +8,7 @@
 
 #include "kivora_app/documents.hpp"
 #include "kivora_app/recent.hpp"
+#include "large_tree.hpp"
 
 namespace {
 
@@ -16,22 +17,7 @@ namespace fs = std::filesystem;
 
 void touch_file(const fs::path& path) { std::ofstream(path) << "x"; }
 
-// A fresh folder, removed at the end.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "kvr-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using bench::Scratch;
 
 // 500 tree documents in 200 folders of the tree folder, ten of them recent.
 struct Library {

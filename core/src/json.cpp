@@ -473,7 +473,8 @@ std::string float_text(double value) {
   return out;
 }
 
-// A string between double quotes, with quotes, backslashes and control characters escaped.
+}  // namespace
+
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
@@ -508,8 +509,6 @@ std::string debug_quoted(std::string_view text) {
   out += '"';
   return out;
 }
-
-}  // namespace
 
 std::string Value::describe() const {
   switch (kind()) {

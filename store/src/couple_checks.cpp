@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "kvr_core/json.hpp"
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/store.hpp"
 
@@ -83,41 +84,6 @@ Result<bool> descends_from(sqlite::Connection& db, std::int64_t child, std::int6
   return false;
 }
 
-// A nature as a quoted string literal: quote and backslash escaped, control characters as
-// escapes.
-std::string quoted_nature(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F)
-          out += fmt::format("\\u{{{:x}}}", byte);
-        else
-          out += c;
-    }
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 Result<void> Store::check_couple_persons(std::optional<std::int64_t> first,
@@ -156,7 +122,7 @@ Result<void> Store::check_child_link(std::int64_t child_id, std::int64_t relatio
     if (std::ranges::find(LINK_NATURES, nature) == LINK_NATURES.end())
       return fail_message(fmt::format(
           "Unknown parent relationship type {}. Choose a type from the relationship list.",
-          quoted_nature(nature)));
+          kvr_core::json::debug_quoted(nature)));
   if (child_order && *child_order < 0) return fail_message("Child order must be zero or greater.");
   return {};
 }

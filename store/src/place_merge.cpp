@@ -24,7 +24,7 @@ using kvr_core::model::LinkTarget;
 using kvr_core::model::LinkTargetKind;
 using kvr_core::model::Place;
 
-constexpr std::string_view BY_IDS = "id IN (SELECT value FROM json_each(?1))";
+constexpr sqlite::Clause BY_IDS = "id IN (SELECT value FROM json_each(?1))";
 // The only tables a merge images; a stored image naming any other is not looked up.
 constexpr std::array<std::string_view, 4> MERGE_TABLES = {"fact", "place", "task", "web_link"};
 

@@ -440,6 +440,10 @@ nlohmann::ordered_json or_null(const Optional& value) {
   return value.has_value() ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
+// A text between double quotes as a message shows it: quote and backslash escaped, line feed,
+// carriage return, tab and NUL as \n, \r, \t and \0, other control characters as \u{hex}.
+std::string debug_quoted(std::string_view text);
+
 // Compact JSON text (no white space between tokens). Invalid UTF-8 in strings is replaced by
 // U+FFFD instead of failing, so writing never fails.
 std::string dump(const nlohmann::ordered_json& j);
