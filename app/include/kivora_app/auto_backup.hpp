@@ -1,13 +1,16 @@
-// Automatic backups: the settings in force for a tree and what the `backup_status` command
-// reports about its automatic backups. For now the records and their compact JSON forms.
+// Automatic backups: the user's rules for them, when one is due, where they go, and what the
+// `backup_status` command reports about them.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kivora_app/recent.hpp"
+#include "kvr_store/store.hpp"
 
 namespace kivora_app::auto_backup {
 
@@ -20,7 +23,29 @@ struct AutoBackupPrefs {
   std::string folder;  // empty: beside the tree
   bool include_media = false;
   bool operator==(const AutoBackupPrefs&) const = default;
+
+  // The "backup.*" preferences; a missing value or one of the wrong kind gives the default,
+  // one out of range is capped. Never fails.
+  static AutoBackupPrefs from_map(const recent::PreferenceMap& values);
 };
+
+// What the tree looks like now: its "modified_at" (empty when unreadable) and the newest
+// change-log id (0 when the query fails). The caller holds the tree's store lock.
+recent::ChangeMarker change_marker(kvr_store::Store& store);
+
+// "close", "interval" or "edits" when an automatic backup is due now, else nothing.
+// `now` is whole seconds since 1970. The caller holds the tree's store lock.
+std::optional<std::string> due_reason(kvr_store::Store& store, const AutoBackupPrefs& prefs,
+                                      const recent::TreeBackupStatus& status, bool closing,
+                                      std::uint64_t now);
+
+// The folder of the tree's automatic backups: a subfolder named by the stem in a custom
+// folder, else "backups" beside the tree.
+std::filesystem::path auto_backup_dir(const std::filesystem::path& tree_path,
+                                      const AutoBackupPrefs& prefs);
+
+// The tree file's name without its extension, safe as a file name; "Tree" when nothing is left.
+std::string backup_stem(const std::filesystem::path& tree_path);
 
 // An automatic backup found in the folder that failed verification.
 struct UnverifiedBackup {
