@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
+#include "kivora_app/app_state.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kivora_app::auto_backup {
@@ -131,6 +133,240 @@ TEST_F(DueReasonTest, OnlyEditEntriesNewerThanTheMarkerCount) {
   EXPECT_EQ(due_reason(*store_, prefs, status, false, 200), std::nullopt);
   add_entries(1, "edit");
   EXPECT_EQ(due_reason(*store_, prefs, status, false, 200), "edits");
+}
+
+TEST(AutoBackupNameTest, NamesCarryAUtcStampAndACounterFromTwo) {
+  EXPECT_EQ(auto_backup_name("T", 0, 1), "T_AutoBackup_19700101-000000.kvrb");
+  EXPECT_EQ(auto_backup_name("My Tree", 1700000000, 2),
+            "My Tree_AutoBackup_20231114-221320-2.kvrb");
+  EXPECT_EQ(auto_backup_name("T", 951782400, 1), "T_AutoBackup_20000229-000000.kvrb");
+}
+
+TEST(AutoBackupNameTest, OnlyExactNamesOfTheStemParse) {
+  using P = std::optional<ParsedBackupName>;
+  const std::pair<const char*, P> cases[] = {
+      {"T_AutoBackup_20231114-221320.kvrb", ParsedBackupName{"20231114-221320", 1}},
+      {"T_AutoBackup_20231114-221320-2.kvrb", ParsedBackupName{"20231114-221320", 2}},
+      {"T_AutoBackup_20231114-221320-9999.osmrb", ParsedBackupName{"20231114-221320", 9999}},
+      {"T_AutoBackup_20231114-221320-1.kvrb", std::nullopt},
+      {"T_AutoBackup_20231114-221320-02.kvrb", std::nullopt},
+      {"T_AutoBackup_20231114-221320-10000.kvrb", std::nullopt},
+      {"T_AutoBackup_20231114-221320-.kvrb", std::nullopt},
+      {"T_AutoBackup_20231114_221320.kvrb", std::nullopt},
+      {"T_AutoBackup_2023111a-221320.kvrb", std::nullopt},
+      {"T_AutoBackup_20231114-221320.zip", std::nullopt},
+      {"U_AutoBackup_20231114-221320.kvrb", std::nullopt},
+      {"TX_AutoBackup_20231114-221320.kvrb", std::nullopt},
+  };
+  for (const auto& [name, parsed] : cases)
+    EXPECT_EQ(parse_auto_backup_name("T", name), parsed) << name;
+}
+
+class AutoBackupRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_path_ = dir_.path() / "Family.kvr";
+    store_.emplace(*Store::create_kvr(tree_path_, "Family"));
+    tree_id_ = **store_->get_metadata("tree_id");
+    folder_ = dir_.path() / "backups";
+    const char* temp = std::getenv("TMPDIR");
+    saved_tmpdir_ = temp ? std::optional<std::string>(temp) : std::nullopt;
+  }
+  void TearDown() override {
+    if (saved_tmpdir_) {
+      ::setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+  recent::BackupRecord run(std::uint64_t time, std::uint64_t keep = 5) {
+    AutoBackupPrefs prefs;
+    prefs.keep = keep;
+    return run_auto_backup(*store_, tree_path_, prefs, "interval", time);
+  }
+  // Trial restores cannot run: every check that reaches one is left unverified.
+  void break_trial_restores() { ::setenv("TMPDIR", (dir_.path() / "missing").c_str(), 1); }
+
+  kvr_test::TempDir dir_;
+  fs::path tree_path_;
+  std::optional<Store> store_;
+  std::string tree_id_;
+  fs::path folder_;
+  std::optional<std::string> saved_tmpdir_;
+};
+
+TEST_F(AutoBackupRunTest, KeepPrunesTheOldestVerifiedBackupsOnly) {
+  std::vector<std::string> made;
+  for (std::uint64_t time = 1000; time < 1004; ++time) made.push_back(*run(time).path);
+  std::ofstream(folder_ / auto_backup_name("Family", 1, 1)) << "corrupt";
+  const recent::BackupRecord last = run(1004, 2);
+  ASSERT_TRUE(last.ok) << last.error.value_or("");
+  EXPECT_EQ(last.path, (folder_ / auto_backup_name("Family", 1004, 1)).string());
+  EXPECT_EQ(last.pruned, (std::vector<std::string>{made[2], made[1], made[0]}));
+  EXPECT_EQ(last.error, std::nullopt);
+  EXPECT_TRUE(fs::exists(folder_ / auto_backup_name("Family", 1, 1)));
+  const ScannedBackups left = scan_auto_backups(folder_, tree_path_, tree_id_);
+  EXPECT_EQ(left.verified, (std::vector<std::string>{*last.path, made[3]}));
+  EXPECT_TRUE(left.unverified.empty());
+}
+
+TEST_F(AutoBackupRunTest, ASecondBackupInTheSameSecondGetsTheNextCounter) {
+  run(5000);
+  const recent::BackupRecord second = run(5000);
+  EXPECT_EQ(second.path, (folder_ / auto_backup_name("Family", 5000, 2)).string());
+  for (std::uint32_t counter = 1; counter <= 50; ++counter)
+    std::ofstream(folder_ / auto_backup_name("Family", 6000, counter)) << "x";
+  const recent::BackupRecord full = run(6000);
+  EXPECT_FALSE(full.ok);
+  EXPECT_EQ(full.error, "Automatic backup failed: no free backup name");
+  EXPECT_EQ(full.path, std::nullopt);
+}
+
+TEST_F(AutoBackupRunTest, AFolderThatCannotBeMadeIsTheRecordsError) {
+  std::ofstream(dir_.path() / "blocker") << "file";
+  AutoBackupPrefs prefs;
+  prefs.folder = (dir_.path() / "blocker").string();
+  const recent::BackupRecord record = run_auto_backup(*store_, tree_path_, prefs, "close", 1);
+  EXPECT_FALSE(record.ok);
+  EXPECT_TRUE(record.error->starts_with("Cannot create backup folder " +
+                                        (dir_.path() / "blocker" / "Family").string() + ": "))
+      << *record.error;
+}
+
+TEST_F(AutoBackupRunTest, TheScanIgnoresOtherTreesAndManualBackups) {
+  const std::string ours = *run(100).path;
+  fs::create_directories(folder_);
+  ASSERT_TRUE(backup::create_backup_as(*store_, tree_path_,
+                                       folder_ / auto_backup_name("Family", 200, 1), false, false));
+  ASSERT_TRUE(
+      store_->db().execute("UPDATE kvr_metadata SET value = 'other' WHERE key = 'tree_id'"));
+  run(300);
+  EXPECT_EQ(scan_auto_backups(folder_, tree_path_, tree_id_).verified,
+            std::vector<std::string>{ours});
+  EXPECT_TRUE(scan_auto_backups(folder_, tree_path_, std::nullopt).verified.empty());
+}
+
+TEST_F(AutoBackupRunTest, TheCacheSkipsTrialRestoresUntilAFileChanges) {
+  const std::string first = *run(100).path;
+  const std::string second = *run(200).path;
+  ASSERT_EQ(scan_auto_backups(folder_, tree_path_, tree_id_).verified.size(), 2u);
+  break_trial_restores();
+  EXPECT_EQ(scan_auto_backups(folder_, tree_path_, tree_id_).verified,
+            (std::vector<std::string>{second, first}));
+  // Rewritten in place with other bytes: checked again, and now unverified.
+  ASSERT_TRUE(store_->db().execute("UPDATE kvr_metadata SET value = 'x' WHERE key = 'tree_name'"));
+  const std::string third = *run(300).path;
+  fs::copy_file(third, first, fs::copy_options::overwrite_existing);
+  fs::remove(third);
+  const ScannedBackups rescanned = scan_auto_backups(folder_, tree_path_, tree_id_);
+  EXPECT_EQ(rescanned.verified, std::vector<std::string>{second});
+  ASSERT_EQ(rescanned.unverified.size(), 1u);
+  EXPECT_EQ(rescanned.unverified[0].path, first);
+  EXPECT_TRUE(rescanned.unverified[0].reason.starts_with("could not verify the backup: "));
+}
+
+TEST_F(AutoBackupRunTest, UnverifiedBackupsAreKeptUncountedAndReported) {
+  const std::string oldest = *run(100).path;
+  const std::string newest = *run(200).path;
+  const fs::path unchecked = folder_ / auto_backup_name("Family", 50, 1);
+  ASSERT_TRUE(backup::create_backup_as(*store_, tree_path_, unchecked, false, true));
+  break_trial_restores();
+  const PruneOutcome outcome = prune_auto_backups(folder_, tree_path_, tree_id_, 1, newest);
+  EXPECT_EQ(outcome.deleted, std::vector<std::string>{oldest});
+  ASSERT_TRUE(outcome.message.has_value());
+  EXPECT_TRUE(outcome.message->starts_with(
+      "Could not verify 1 automatic backup(s); they were kept and will be checked again: " +
+      unchecked.string() + ": could not verify the backup: "))
+      << *outcome.message;
+  EXPECT_TRUE(fs::exists(unchecked));
+}
+
+TEST_F(AutoBackupRunTest, TreesWithoutAnIdAreBackedUpAndScannedButNeverPruned) {
+  ASSERT_TRUE(store_->db().execute("DELETE FROM kvr_metadata WHERE key = 'tree_id'"));
+  std::vector<std::string> made;
+  for (std::uint64_t time = 10; time < 13; ++time) {
+    const recent::BackupRecord record = run(time, 1);
+    ASSERT_TRUE(record.ok);
+    EXPECT_TRUE(record.pruned.empty());
+    made.insert(made.begin(), *record.path);
+  }
+  EXPECT_EQ(scan_auto_backups(folder_, tree_path_, "unknown").verified, made);
+}
+
+class AutoBackupEntryTest : public AutoBackupRunTest {
+ protected:
+  void SetUp() override {
+    AutoBackupRunTest::SetUp();
+    *state_.recent.lock() = recent::RecentStore::load(dir_.path() / "appdata");
+    *state_.path.registry->document("main").path.lock() = tree_path_.string();
+  }
+  void set_prefs(recent::PreferenceMap values) {
+    ASSERT_TRUE(state_.recent.lock()->set_user_preferences(values));
+  }
+  recent::TreeBackupStatus status() {
+    return state_.recent.lock()->backup_status(tree_path_.string());
+  }
+  std::optional<recent::TreeBackupStatus> status_on_disk() {
+    std::ifstream in(dir_.path() / "appdata" / "backup-status.json");
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    auto statuses = recent::read_backup_status(text);
+    if (!statuses || !statuses->contains(tree_path_.string())) return std::nullopt;
+    return statuses->at(tree_path_.string());
+  }
+
+  AppState state_;
+};
+
+TEST_F(AutoBackupEntryTest, NowRunsAgainstEveryRuleAndStoresTheMarker) {
+  set_prefs({{"backup.auto", false}});
+  EXPECT_EQ(auto_backup_if_due(state_, *store_, tree_path_, false, std::nullopt), std::nullopt);
+  const auto record = auto_backup_if_due(state_, *store_, tree_path_, false, "now");
+  ASSERT_TRUE(record && record->ok) << (record ? record->error.value_or("") : "none");
+  EXPECT_EQ(record->reason, "now");
+  EXPECT_EQ(record->kind, "auto");
+  const recent::ChangeMarker marker = change_marker(*store_);
+  EXPECT_EQ(status().change_id, marker.change_id);
+  EXPECT_EQ(status().modified_at, marker.modified_at);
+  EXPECT_EQ(status_on_disk(), status());
+  EXPECT_EQ(status().last_success, record);
+}
+
+TEST_F(AutoBackupEntryTest, ClosingBacksUpOnceThenNotWhileNothingChanged) {
+  backup_on_close(state_, *store_);
+  const auto first = status();
+  ASSERT_TRUE(first.last_success);
+  EXPECT_EQ(first.last_success->reason, "close");
+  backup_on_close(state_, *store_);
+  EXPECT_EQ(status(), first);
+  store_->log_change("edit", 1, "update", "");
+  backup_on_close(state_, *store_);
+  EXPECT_NE(status().last_success, first.last_success);
+}
+
+TEST_F(AutoBackupEntryTest, FailuresAndManualBackupsAreRecordedWithoutAMarker) {
+  std::ofstream(dir_.path() / "blocker") << "file";
+  set_prefs({{"backup.folder", (dir_.path() / "blocker").string()}});
+  const auto failed = auto_backup_if_due(state_, *store_, tree_path_, false, "now");
+  ASSERT_TRUE(failed && !failed->ok);
+  EXPECT_EQ(status().last, failed);
+  EXPECT_EQ(status().last_success, std::nullopt);
+  EXPECT_EQ(status().change_id, std::nullopt);
+
+  set_prefs({{"backup.folder", nullptr}});
+  const auto good = auto_backup_if_due(state_, *store_, tree_path_, false, "now");
+  const auto marker = status().change_id;
+  store_->log_change("edit", 1, "update", "");
+  record_manual_backup(state_, "/chosen.kvrb", backup::Manifest{});
+  EXPECT_EQ(status().last->kind, "manual");
+  EXPECT_EQ(status().last->path, "/chosen.kvrb");
+  EXPECT_EQ(status().last_success, status().last);
+  EXPECT_EQ(status().change_id, marker);
+  record_manual_backup(state_, "/chosen.kvrb", std::unexpected(std::string("disk full")));
+  EXPECT_EQ(status().last->error, "disk full");
+  EXPECT_EQ(status().last->path, std::nullopt);
+  EXPECT_EQ(status_on_disk(), status());
+  (void)good;
 }
 
 }  // namespace
