@@ -76,7 +76,8 @@ void remember(const std::string& path, CachedCheck check) {
 
 struct Found {
   ParsedBackupName name;
-  std::string path;
+  fs::path file;
+  std::string path;                  // as text, the cache's key and what reports show
   std::optional<Manifest> manifest;  // a valid backup, or the manifest of an unverified one
   std::optional<std::string> unverified;
 };
@@ -98,7 +99,7 @@ std::expected<std::string, std::error_code> hash_file(int fd) {
 
 // The file's outcome: a cached one for the same digest, else the full check.
 void check_file(Found& found) {
-  auto file = kvr_zip::File::open(found.path, O_RDONLY | O_CLOEXEC);
+  auto file = kvr_zip::File::open(found.file, O_RDONLY | O_CLOEXEC);
   std::expected<std::string, std::error_code> digest =
       file ? hash_file(file->fd()) : std::unexpected(file.error());
   if (!digest) {
@@ -138,6 +139,41 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
     out += line;
   }
   return out;
+}
+
+// The tree's backups in the folder, sorted newest first: the verified ones and the unverified.
+std::pair<std::vector<Found>, std::vector<Found>> find_backups(
+    const fs::path& folder, const fs::path& tree_path, const std::optional<std::string>& tree_id) {
+  std::vector<Found> verified;
+  std::vector<Found> unverified;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (!tree_id || error) return {};
+  const std::string stem = backup_stem(tree_path);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    std::error_code kind_error;
+    if (!it->is_regular_file(kind_error) || it->is_symlink(kind_error)) continue;
+    auto name = parse_auto_backup_name(stem, text_of(it->path().filename()));
+    if (!name) continue;
+    Found found{std::move(*name), it->path(), text_of(it->path()), std::nullopt, std::nullopt};
+    check_file(found);
+    const bool ours = found.manifest && belongs_to(*found.manifest, *tree_id);
+    if (found.unverified && (!found.manifest || ours)) {
+      unverified.push_back(std::move(found));
+    } else if (!found.unverified && ours) {
+      verified.push_back(std::move(found));
+    }
+  }
+  std::ranges::sort(verified, newer);
+  std::ranges::sort(unverified, newer);
+  return {std::move(verified), std::move(unverified)};
+}
+
+std::vector<UnverifiedBackup> unverified_list(std::vector<Found>& found) {
+  std::vector<UnverifiedBackup> list;
+  for (Found& backup : found)
+    list.push_back({std::move(backup.path), std::move(*backup.unverified)});
+  return list;
 }
 
 }  // namespace
@@ -195,33 +231,10 @@ std::optional<ParsedBackupName> parse_auto_backup_name(std::string_view stem,
 
 ScannedBackups scan_auto_backups(const fs::path& folder, const fs::path& tree_path,
                                  const std::optional<std::string>& tree_id) {
+  auto [verified, unverified] = find_backups(folder, tree_path, tree_id);
   ScannedBackups result;
-  if (!tree_id) return result;
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  if (error) return result;
-  const std::string stem = backup_stem(tree_path);
-  std::vector<Found> verified;
-  std::vector<Found> unverified;
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    std::error_code kind_error;
-    if (!it->is_regular_file(kind_error) || it->is_symlink(kind_error)) continue;
-    auto name = parse_auto_backup_name(stem, text_of(it->path().filename()));
-    if (!name) continue;
-    Found found{std::move(*name), text_of(it->path()), std::nullopt, std::nullopt};
-    check_file(found);
-    const bool ours = found.manifest && belongs_to(*found.manifest, *tree_id);
-    if (found.unverified && (!found.manifest || ours)) {
-      unverified.push_back(std::move(found));
-    } else if (!found.unverified && ours) {
-      verified.push_back(std::move(found));
-    }
-  }
-  std::ranges::sort(verified, newer);
-  std::ranges::sort(unverified, newer);
   for (Found& found : verified) result.verified.push_back(std::move(found.path));
-  for (Found& found : unverified)
-    result.unverified.push_back({std::move(found.path), std::move(*found.unverified)});
+  result.unverified = unverified_list(unverified);
   return result;
 }
 
@@ -230,30 +243,31 @@ PruneOutcome prune_auto_backups(const fs::path& folder, const fs::path& tree_pat
                                 const fs::path& published) {
   PruneOutcome outcome;
   if (tree_id == UNKNOWN_TREE_ID) return outcome;
-  const ScannedBackups scanned = scan_auto_backups(folder, tree_path, tree_id);
+  auto [verified, unverified_found] = find_backups(folder, tree_path, tree_id);
+  const std::vector<UnverifiedBackup> unverified = unverified_list(unverified_found);
   std::vector<std::string> failures;
   const std::size_t kept = static_cast<std::size_t>(std::max<std::uint64_t>(keep, 1));
-  for (std::size_t i = kept; i < scanned.verified.size(); ++i) {
-    const std::string& path = scanned.verified[i];
-    if (fs::path(path) == published) continue;
+  for (std::size_t i = kept; i < verified.size(); ++i) {
+    const Found& found = verified[i];
+    if (found.file == published) continue;
     std::error_code error;
-    if (fs::remove(path, error)) {
-      outcome.deleted.push_back(path);
+    if (fs::remove(found.file, error)) {
+      outcome.deleted.push_back(found.path);
     } else {
-      failures.push_back(fmt::format("{}: {}", path, backup::io_text(error)));
+      failures.push_back(fmt::format("{}: {}", found.path, backup::io_text(error)));
     }
   }
   std::vector<std::string> sentences;
   if (!failures.empty())
     sentences.push_back(
         fmt::format("Could not remove old automatic backups: {}", joined(failures, "; ")));
-  if (!scanned.unverified.empty()) {
+  if (!unverified.empty()) {
     std::vector<std::string> lines;
-    for (const UnverifiedBackup& backup : scanned.unverified)
+    for (const UnverifiedBackup& backup : unverified)
       lines.push_back(fmt::format("{}: {}", backup.path, backup.reason));
     sentences.push_back(fmt::format(
         "Could not verify {} automatic backup(s); they were kept and will be checked again: {}",
-        scanned.unverified.size(), joined(lines, "; ")));
+        unverified.size(), joined(lines, "; ")));
   }
   if (!sentences.empty()) outcome.message = joined(sentences, ". ");
   return outcome;

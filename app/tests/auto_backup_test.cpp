@@ -282,6 +282,18 @@ TEST_F(AutoBackupRunTest, UnverifiedBackupsAreKeptUncountedAndReported) {
   EXPECT_TRUE(fs::exists(unchecked));
 }
 
+TEST_F(AutoBackupRunTest, PruningReachesFilesInAFolderWhoseNameIsNotUtf8) {
+  AutoBackupPrefs prefs;
+  prefs.keep = 1;
+  prefs.folder = (dir_.path() / "b\xff").string();
+  const recent::BackupRecord first = run_auto_backup(*store_, tree_path_, prefs, "edits", 1);
+  const recent::BackupRecord second = run_auto_backup(*store_, tree_path_, prefs, "edits", 2);
+  ASSERT_TRUE(second.ok);
+  EXPECT_EQ(second.pruned, std::vector<std::string>{*first.path});
+  EXPECT_EQ(second.error, std::nullopt);
+  EXPECT_FALSE(fs::exists(dir_.path() / "b\xff" / "Family" / auto_backup_name("Family", 1, 1)));
+}
+
 TEST_F(AutoBackupRunTest, TreesWithoutAnIdAreBackedUpAndScannedButNeverPruned) {
   ASSERT_TRUE(store_->db().execute("DELETE FROM kvr_metadata WHERE key = 'tree_id'"));
   std::vector<std::string> made;
