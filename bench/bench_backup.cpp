@@ -1,5 +1,6 @@
 // Backups of a tree of 100,000 people: writing one (with and without 200 MB of media),
-// verifying it as backup_info does, and restoring it.
+// verifying it as backup_info does, restoring it, and scanning a folder of its automatic
+// backups once their checks are cached.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "kivora_app/auto_backup.hpp"
 #include "kivora_app/backup.hpp"
 #include "kvr_store/store.hpp"
 #include "large_tree.hpp"
@@ -77,5 +79,25 @@ void BM_InfoAndRestore100k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InfoAndRestore100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Five automatic backups, scanned once to fill the cache; each timed scan hashes every file
+// again but restores none.
+void BM_ScanFiveCached100k(benchmark::State& state) {
+  namespace auto_backup = kivora_app::auto_backup;
+  Scratch scratch;
+  const fs::path tree = scratch.path() / "large.kvr";
+  Store store = build_tree(tree, 0);
+  const std::string tree_id = *must(store.get_metadata("tree_id"));
+  const fs::path folder = auto_backup::auto_backup_dir(tree, {});
+  fs::create_directories(folder);
+  for (std::uint64_t time = 1; time <= 5; ++time) {
+    const fs::path path = folder / auto_backup::auto_backup_name("large", time, 1);
+    must(backup::create_backup_as(store, tree, path, false, true));
+  }
+  if (auto_backup::scan_auto_backups(folder, tree, tree_id).verified.size() != 5) std::abort();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(auto_backup::scan_auto_backups(folder, tree, tree_id));
+}
+BENCHMARK(BM_ScanFiveCached100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
