@@ -159,6 +159,13 @@ bool needs_preparation(const GedcomData& data);
 // kept pointers to them.
 void rename_kept_xrefs(GedcomData& data);
 
+// Whether a citation describes its source in place, which GEDCOM 7.0 cannot write.
+bool has_sources_in_place(const GedcomData& data);
+
+// Makes each distinct text of a source described in place a source record of its own ("SX<n>",
+// the text its title), as the import does, and points the citations to it.
+void make_source_records(GedcomData& data);
+
 // "U<n>", the first that no record uses.
 std::string submitter_xref(const GedcomData& data);
 

@@ -145,6 +145,26 @@ TEST(WriterCitation, SourceDescribedInPlaceOrNothing) {
   EXPECT_TRUE(citation_lines(empty).empty());
 }
 
+// GEDCOM 7.0 has no source described in place: each distinct text becomes a source record
+// whose title it is, with an identifier no record of the file holds.
+TEST(WriterCitation, Gedcom7MakesSourceRecordsOfSourcesInPlace) {
+  GedcomData data;
+  data.sources.emplace_back().xref = "SX1";
+  IndiRecord& person = data.individuals.emplace_back();
+  person.xref = "I1";
+  person.citations.emplace_back().text = "Family Bible";
+  person.facts.emplace_back().tag = "BIRT";
+  person.facts.back().citations.emplace_back().text = "Family Bible";
+  person.facts.back().citations.back().page = "p. 2";
+  person.facts.back().citations.emplace_back().text = "Parish register";
+  EXPECT_THAT(testing_support::record_lines(data, true),
+              ElementsAre("0 @SX1@ SOUR", "0 @SX2@ SOUR", "1 TITL Family Bible", "0 @SX3@ SOUR",
+                          "1 TITL Parish register", "0 @I1@ INDI", "1 SOUR @SX2@", "1 BIRT",
+                          "2 SOUR @SX2@", "3 PAGE p. 2", "2 SOUR @SX3@"));
+  EXPECT_THAT(testing_support::record_lines(data, false),
+              testing::Contains("2 SOUR Parish register"));
+}
+
 TEST(WriterCitation, IncludeTextOnlyWhenItDisagreesWithTheDataText) {
   struct Case {
     bool data;

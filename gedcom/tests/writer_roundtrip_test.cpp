@@ -229,6 +229,8 @@ void for_each_extras(GedcomData& data, Visit visit, VisitMedia visit_media) {
 }
 
 void normalize(GedcomData& data, bool gedcom7) {
+  // 7.0 writes a source described in place as a source record of its own.
+  if (gedcom7) make_source_records(data);
   // A source has one repository; the lines kept below a second REPO line have none to stand
   // under.
   for (SourRecord& source : data.sources) {
@@ -541,7 +543,8 @@ bool is_xref(std::string_view xref) {
 }
 
 // A value of 7.0's grammar for the lines whose values it fixes: a date (or none, when the
-// PHRASE says it), and a sex and a pedigree of its enumerations.
+// PHRASE says it), a sex and a pedigree of its enumerations, and a source as a pointer only (the
+// header's SOUR names the program).
 std::optional<std::string> value_problem(std::string_view tag, std::string_view value,
                                          bool in_header) {
   auto one_of = [value](std::initializer_list<std::string_view> list) {
@@ -551,6 +554,7 @@ std::optional<std::string> value_problem(std::string_view tag, std::string_view 
   if (tag == "DATE" && !in_header) ok = value.empty() || detail::is_gedcom7_date(value);
   if (tag == "SEX") ok = one_of({"M", "F", "U", "X"});
   if (tag == "PEDI") ok = one_of({"BIRTH", "ADOPTED", "FOSTER", "SEALING", "OTHER"});
+  if (tag == "SOUR" && !in_header) ok = is_pointer(value);
   if (ok) return std::nullopt;
   return fmt::format("{} {}", tag, value);
 }
