@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <span>
 
 #include "date_text.hpp"
 #include "kvr_core/json.hpp"
@@ -169,8 +170,24 @@ Calendar calendar_named(std::string_view name) {
   return Calendar::Unknown;
 }
 
-// A leading calendar escape ("@#DJULIAN@ ...") sets `calendar` and is removed from `t`.
+// GEDCOM 7.0 names a calendar by a word in capitals before the point ("JULIAN 1 JAN 1700").
+constexpr std::pair<std::string_view, Calendar> CALENDAR_WORDS[] = {
+    {"GREGORIAN ", Calendar::Gregorian},
+    {"JULIAN ", Calendar::Julian},
+    {"HEBREW ", Calendar::Hebrew},
+    {"FRENCH_R ", Calendar::FrenchRepublican},
+};
+
+// A leading calendar escape ("@#DJULIAN@ ...") or 7.0 calendar word sets `calendar` and is
+// removed from `t`.
 void read_escape(std::string_view& t, Calendar& calendar) {
+  for (const auto& [word, named] : CALENDAR_WORDS) {
+    if (t.size() > word.size() && t.starts_with(word)) {
+      calendar = named;
+      t = u::trim_start(t.substr(word.size()));
+      return;
+    }
+  }
   if (!t.starts_with("@#D")) return;
   std::size_t at = t.find('@', 4);  // the name holds at least one character
   if (at == npos) return;
@@ -232,6 +249,20 @@ std::optional<std::uint8_t> month_number(std::string_view word) {
       return static_cast<std::uint8_t>(m + 1);
     return std::nullopt;
   }
+  return std::nullopt;
+}
+
+std::span<const std::string_view> month_codes(Calendar calendar) {
+  if (calendar == Calendar::Hebrew) return HEBREW_MONTHS;
+  if (calendar == Calendar::FrenchRepublican) return FRENCH_MONTHS;
+  return {};
+}
+
+std::optional<std::uint8_t> calendar_month(std::string_view word, Calendar calendar) {
+  const auto codes = month_codes(calendar);
+  if (codes.empty()) return month_number(word);
+  for (std::size_t m = 0; m < codes.size(); ++m)
+    if (u::equals_ignore_ascii_case(word, codes[m])) return static_cast<std::uint8_t>(m + 1);
   return std::nullopt;
 }
 
@@ -399,6 +430,7 @@ bool is_numeric_token(std::string_view token) {
 // `every_word` becomes false when a word is passed over or a later one takes the place of an
 // earlier ("Spring 1850", "1076 or 1088").
 void read_tokens(std::string_view text, bool era_found, DatePart& point, bool& every_word) {
+  const Calendar calendar = point.calendar;
   // First pass: which token, if any, is the year whatever its size.
   std::size_t numeric = 0, last_numeric = npos, index = 0;
   bool has_month = false;
@@ -407,7 +439,7 @@ void read_tokens(std::string_view text, bool era_found, DatePart& point, bool& e
     if (is_numeric_token(token)) {
       ++numeric;
       last_numeric = index;
-    } else if (month_number(token)) {
+    } else if (calendar_month(token, calendar)) {
       has_month = true;
     }
   }
@@ -416,7 +448,7 @@ void read_tokens(std::string_view text, bool era_found, DatePart& point, bool& e
   pos = 0;
   index = 0;
   for (auto token = next_word(text, pos); !token.empty(); token = next_word(text, pos), ++index) {
-    if (auto month = month_number(token)) {
+    if (auto month = calendar_month(token, calendar)) {
       if (point.month) every_word = false;
       point.month = month;
       continue;
@@ -633,7 +665,11 @@ std::string date_part_text(const DatePart& point, const MonthNames& months) {
     if (!body.empty()) body.push_back(' ');
     std::uint8_t m = *point.month;
     // A month outside the tables (the ISO form reads any number) is written as its number.
-    if (m >= 1 && m <= 12)
+    // The Hebrew and French republican calendars have thirteen months, known by their codes.
+    const auto codes = month_codes(point.calendar);
+    if (!codes.empty() && m >= 1 && m <= codes.size())
+      body.append(codes[m - 1]);
+    else if (codes.empty() && m >= 1 && m <= 12)
       body.append(months[m - 1]);
     else
       fmt::format_to(out, "{}", m);
@@ -691,6 +727,74 @@ std::string DateValue::gedcom_text(const MonthNames& months) const {
     }
   };
   return std::visit(Visitor{text, with_phrase, prefix}, kind);
+}
+
+namespace {
+
+std::string_view calendar_word(Calendar calendar) {
+  for (const auto& [word, named] : CALENDAR_WORDS)
+    if (named == calendar && named != Calendar::Gregorian) return word;
+  return {};
+}
+
+// 7.0's point: [calendar] [[day] month] year [BCE], the year required and never dual.
+std::optional<std::string> gedcom7_point(const DatePart& point) {
+  if (!point.year || *point.year < 0 || point.dual_year || point.calendar == Calendar::Unknown)
+    return std::nullopt;
+  if (point.day && !point.month) return std::nullopt;
+  const std::size_t months = month_codes(point.calendar).empty() ? 12 : 13;
+  if (point.month && (*point.month < 1 || *point.month > months)) return std::nullopt;
+  // The point text of 5.5.1 with its escape and era taken off: 7.0 has words for both.
+  std::string body = date_part_text(point, GEDCOM_MONTHS);
+  body.erase(0, calendar_escape(point.calendar).size());
+  if (point.bc) body.replace(body.size() - 5, 5, " BCE");  // " B.C."
+  std::string text(calendar_word(point.calendar));
+  text.append(body);
+  return text;
+}
+
+std::optional<std::string> gedcom7_point(const std::optional<DatePart>& point) {
+  return point ? gedcom7_point(*point) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DateValue::gedcom7_text() const {
+  if (modifier == DateModifier::Interpreted) return std::nullopt;
+  const std::string_view prefix = modifier_prefix(modifier);
+  auto joined = [](std::string_view head, const auto& point) -> std::optional<std::string> {
+    auto text = gedcom7_point(point);
+    if (!text) return std::nullopt;
+    text->insert(0, head);
+    return text;
+  };
+  auto pair = [](std::string_view head, const auto& start, std::string_view middle,
+                 const auto& end) -> std::optional<std::string> {
+    auto left = gedcom7_point(start);
+    auto right = gedcom7_point(end);
+    if (!left || !right) return std::nullopt;
+    return fmt::format("{}{}{}{}", head, *left, middle, *right);
+  };
+  struct Visitor {
+    decltype(joined)& one;
+    decltype(pair)& two;
+    std::string_view prefix;
+    std::optional<std::string> operator()(const Exact& k) const { return one(prefix, k.point); }
+    std::optional<std::string> operator()(const Before& k) const { return one("BEF ", k.point); }
+    std::optional<std::string> operator()(const After& k) const { return one("AFT ", k.point); }
+    std::optional<std::string> operator()(const Between& k) const {
+      if (!prefix.empty()) return std::nullopt;  // 7.0 qualifies single dates only
+      return two("BET ", k.start, " AND ", k.end);
+    }
+    std::optional<std::string> operator()(const FromTo& k) const {
+      if (k.start && k.end) return two("FROM ", k.start, " TO ", k.end);
+      if (k.start) return one("FROM ", k.start);
+      if (k.end) return one("TO ", k.end);
+      return std::nullopt;
+    }
+    std::optional<std::string> operator()(const Phrase&) const { return std::nullopt; }
+  };
+  return std::visit(Visitor{joined, pair, prefix}, kind);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,11 @@ namespace kvr_core::date {
 // One point, in `calendar` whatever its form (ISO included).
 DatePart parse_partial(std::string_view text, Calendar calendar);
 std::optional<std::uint8_t> month_number(std::string_view word);
+// The month of `word` in `calendar`: the thirteen codes of the Hebrew and French republican
+// calendars, the English names of any other.
+std::optional<std::uint8_t> calendar_month(std::string_view word, Calendar calendar);
+// The month codes of a calendar that has its own, else none.
+std::span<const std::string_view> month_codes(Calendar calendar);
 
 // Dash ranges to the BET/AND form; a dash after a "(" is part of a phrase and stays.
 std::string normalize_range_text(std::string_view text);

@@ -142,7 +142,23 @@ const ParseCase PARSE_CASES[] = {
     {"@#DJULIAN@ 1 JAN 1700", exact(in(Calendar::Julian, pt(1700, 1, 1)))},
     {"@#DJULIAN@ MAR 1700", exact(in(Calendar::Julian, pt(1700, 3)))},
     {"@#DJULIAN@ 1700", exact(in(Calendar::Julian, pt(1700)))},
-    {"@#DHEBREW@ 1 TSH 5700", exact(in(Calendar::Hebrew, pt(5700, nullopt, 1)))},
+    {"@#DHEBREW@ 1 TSH 5700", exact(in(Calendar::Hebrew, pt(5700, 1, 1)))},
+    {"@#DHEBREW@ 2 TVT 5758", exact(in(Calendar::Hebrew, pt(5758, 4, 2)))},
+    {"@#DHEBREW@ ELL 5758", exact(in(Calendar::Hebrew, pt(5758, 13)))},
+    {"@#DHEBREW@ 1 JAN 5700", exact(in(Calendar::Hebrew, pt(5700, nullopt, 1)))},
+    {"@#DFRENCH R@ 2 PLUV 1", exact(in(Calendar::FrenchRepublican, pt(1, 5, 2)))},
+    {"@#DFRENCH R@ 2 PLUV 0001", exact(in(Calendar::FrenchRepublican, pt(1, 5, 2)))},
+    {"@#DFRENCH R@ COMP 0012", exact(in(Calendar::FrenchRepublican, pt(12, 13)))},
+    {"@#DJULIAN@ 1 TSH 1700", exact(in(Calendar::Julian, pt(1700, nullopt, 1)))},
+    // GEDCOM 7.0's calendar words
+    {"JULIAN 1 JAN 1700", exact(in(Calendar::Julian, pt(1700, 1, 1)))},
+    {"HEBREW 2 TVT 5758", exact(in(Calendar::Hebrew, pt(5758, 4, 2)))},
+    {"FRENCH_R 2 PLUV 12", exact(in(Calendar::FrenchRepublican, pt(12, 5, 2)))},
+    {"GREGORIAN 44 BCE", exact(bc(pt(44)))},
+    {"ABT JULIAN 1700", exact(in(Calendar::Julian, pt(1700)), Mod::About)},
+    {"BET JULIAN 1700 AND HEBREW 5758",
+     val(Between{in(Calendar::Julian, pt(1700)), in(Calendar::Hebrew, pt(5758))})},
+    {"julian 1700", exact(pt(1700))},  // a calendar word in capitals only
     {"@#DFRENCH R@ 1812", exact(in(Calendar::FrenchRepublican, pt(1812)))},
     {"@#D french @ 1812", exact(in(Calendar::FrenchRepublican, pt(1812)))},
     {"@#DROMAN@ 1900", exact(in(Calendar::Unknown, pt(1900)))},
@@ -220,6 +236,14 @@ const WriteCase WRITE_CASES[] = {
     // calendars: every calendar but the Gregorian one is named, so that it reads back
     {exact(in(Calendar::Hebrew, pt(5700, nullopt, 1))), "@#DHEBREW@ 1 5700", "@#DHEBREW@ 1 5700",
      "0000057000101", "0000057000101"},
+    {exact(in(Calendar::Hebrew, pt(5758, 4, 2))), "@#DHEBREW@ 2 TVT 5758", "@#DHEBREW@ 2 TVT 5758",
+     "0000057580402", "0000057580402"},
+    {exact(in(Calendar::Hebrew, pt(5758, 13))), "@#DHEBREW@ ELL 5758", "@#DHEBREW@ ELL 5758",
+     "0000057581301", "0000057581301"},
+    {exact(in(Calendar::FrenchRepublican, pt(1, 5, 2))), "@#DFRENCH R@ 2 PLUV 0001",
+     "@#DFRENCH R@ 2 PLUV 0001", "0000000010502", "0000000010502"},
+    {exact(in(Calendar::FrenchRepublican, pt(12, 14))), "@#DFRENCH R@ 14 0012",
+     "@#DFRENCH R@ 14 0012", "0000000121401", "0000000121401", false},
     {exact(in(Calendar::Julian, pt(1700, 1, 1))), "@#DJULIAN@ 1 Jan 1700", "@#DJULIAN@ 1 JAN 1700",
      "0000017000101", "0000017000101"},
     {exact(in(Calendar::Julian, pt(1700)), Mod::About), "ABT @#DJULIAN@ 1700",
@@ -303,7 +327,7 @@ TEST(DateJson, WritesOrderedMembersWithNulls) {
   EXPECT_EQ(j.dump(),
             R"({"modifier":"None","kind":{"FromTo":{"start":null,"end":{"year":1700,"month":2,)"
             R"("day":9,"bc":false,"dual_year":1,"calendar":"FrenchRepublican"}}},)"
-            R"("phrase":null,"display":"TO @#DFRENCH R@ 9 Feb 1700/01"})");
+            R"("phrase":null,"display":"TO @#DFRENCH R@ 9 BRUM 1700/01"})");
 
   j = val(Exact{in(Calendar::Unknown, pt(1900))}, Mod::Interpreted, "census");
   EXPECT_EQ(j["kind"].dump(),
@@ -457,19 +481,61 @@ TEST(DateReading, ReadsYearsAndMonthNames) {
 // place of an earlier makes the value only a part of what the text says.
 TEST(ReadDate, TellsWhetherEveryWordWasRead) {
   const std::pair<const char*, bool> cases[] = {
-      {"12 MAR 1843", true},       {"abt. 1850", true},
-      {"bet 1840 and 1845", true}, {"11 FEB 1731/32", true},
-      {"2/7/1850", true},          {"1850-03-12", true},
-      {"44 B.C.", true},           {"INT 1843 (census)", true},
-      {"Spring 1850", false},      {"1076 or 1088", false},
-      {"7 Feb 1425-1426", false},  {"CLEARED 11/88", false},
-      {"21 NOV 1952 IF", false},   {"(in the spring)", false},
-      {"Jan Feb 1850", false},     {"@#DHEBREW@ 2 TVT 5758", false},
+      {"12 MAR 1843", true},
+      {"abt. 1850", true},
+      {"bet 1840 and 1845", true},
+      {"11 FEB 1731/32", true},
+      {"2/7/1850", true},
+      {"1850-03-12", true},
+      {"44 B.C.", true},
+      {"INT 1843 (census)", true},
+      {"Spring 1850", false},
+      {"1076 or 1088", false},
+      {"7 Feb 1425-1426", false},
+      {"CLEARED 11/88", false},
+      {"21 NOV 1952 IF", false},
+      {"(in the spring)", false},
+      {"Jan Feb 1850", false},
+      {"@#DHEBREW@ 2 TVT 5758", true},
+      {"@#DFRENCH R@ 2 PLUV 1", true},
+      {"@#DHEBREW@ 2 JAN 5758", false},
   };
   for (const auto& [text, every_word] : cases) {
     const DateReading reading = read_date(text);
     EXPECT_EQ(reading.every_word, every_word) << text;
     EXPECT_EQ(reading.value, parse_date(text)) << text;
+  }
+}
+
+// GEDCOM 7.0 has its own words for calendars and eras and no form for what 5.5.1 writes as
+// a phrase, an interpretation or a dual year: those have no 7.0 text.
+TEST(DateText, WritesGedcom7Dates) {
+  const std::pair<DateValue, std::optional<std::string_view>> cases[] = {
+      {exact(pt(2020, 12, 4)), "4 DEC 2020"},
+      {exact(in(Calendar::Julian, pt(1700, 1, 1))), "JULIAN 1 JAN 1700"},
+      {exact(in(Calendar::Hebrew, pt(5758, 4, 2))), "HEBREW 2 TVT 5758"},
+      {exact(in(Calendar::FrenchRepublican, pt(1, 13))), "FRENCH_R COMP 0001"},
+      {exact(bc(pt(44, 3, 15))), "15 MAR 44 BCE"},
+      {exact(in(Calendar::Julian, pt(1700)), Mod::About), "ABT JULIAN 1700"},
+      {val(Before{pt(1900)}), "BEF 1900"},
+      {val(Between{in(Calendar::Julian, pt(1700)), pt(1710)}), "BET JULIAN 1700 AND 1710"},
+      {val(FromTo{pt(1900), pt(1910)}), "FROM 1900 TO 1910"},
+      {val(FromTo{nullopt, pt(1910)}), "TO 1910"},
+      {val(Between{pt(1900), pt(1910)}, Mod::About), nullopt},
+      {val(Exact{pt(1900)}, Mod::Interpreted, "from the census"), nullopt},
+      {exact(dual(pt(1750, 2, 11), 51)), nullopt},
+      {exact(pt(nullopt, 12, 5)), nullopt},
+      {exact(pt(-5)), nullopt},
+      {exact(pt(1900, 13, 1)), nullopt},
+      {exact(in(Calendar::Unknown, pt(1900))), nullopt},
+      {phrase("unknown"), nullopt},
+      {val(FromTo{nullopt, nullopt}), nullopt},
+  };
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(value.gedcom7_text(), text) << value.gedcom_text(GEDCOM_MONTHS);
+    if (text) {
+      EXPECT_EQ(parse_date(*text), value) << *text;
+    }
   }
 }
 

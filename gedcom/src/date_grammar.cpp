@@ -5,17 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "kvr_core/date.hpp"
+
 namespace kvr_gedcom::detail {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-constexpr std::array<std::string_view, 13> kHebrew = {
-    "TSH", "CSH", "KSL", "TVT", "SHV", "ADR", "ADS", "NSN", "IYR", "SVN", "TMZ", "AAV", "ELL"};
-constexpr std::array<std::string_view, 13> kFrench = {"VEND", "BRUM", "FRIM", "NIVO", "PLUV",
-                                                      "VENT", "GERM", "FLOR", "PRAI", "MESS",
-                                                      "THER", "FRUC", "COMP"};
+using kvr_core::date::FRENCH_MONTHS;
+using kvr_core::date::GEDCOM_MONTHS;
+using kvr_core::date::HEBREW_MONTHS;
 
 enum class Cal { Gregorian, Julian, Hebrew, French, Other };
 
@@ -53,11 +51,11 @@ bool is_month(Cal cal, std::string_view w) {
   switch (cal) {
     case Cal::Gregorian:
     case Cal::Julian:
-      return one_of(kMonths, w);
+      return one_of(GEDCOM_MONTHS, w);
     case Cal::Hebrew:
-      return one_of(kHebrew, w);
+      return one_of(HEBREW_MONTHS, w);
     case Cal::French:
-      return one_of(kFrench, w);
+      return one_of(FRENCH_MONTHS, w);
     case Cal::Other:
       return false;
   }

@@ -221,10 +221,12 @@ void TextSet::grow() {
 // change something, which spares a large tree without media a copy of every record.
 std::string write(const GedcomData& input, const WriteOptions& options) {
   std::optional<GedcomData> prepared;
-  if (needs_preparation(input)) {
+  const bool in_place = options.gedcom7 && has_sources_in_place(input);
+  if (in_place || needs_preparation(input)) {
     prepared = input;
     collect_all_media(*prepared);
     rename_kept_xrefs(*prepared);
+    if (in_place) make_source_records(*prepared);
   }
   const GedcomData& data = prepared ? *prepared : input;
   const std::string submitter = submitter_xref(data);

@@ -16,37 +16,46 @@ constexpr std::uint32_t kMaxQuality = 3;
 
 // The GEDCOM form of a date read from every word of its text, when it reads back as the same
 // date: a text read in part ("Spring 1850", "1076 or 1088") is never put in the place of it.
-std::optional<std::string> normalized_date(std::string_view stored) {
-  const kvr_core::date::DateReading reading = kvr_core::date::read_date(stored);
+std::optional<std::string> normalized_date(const kvr_core::date::DateReading& reading,
+                                           bool gedcom7) {
+  namespace date = kvr_core::date;
   if (!reading.every_word) return std::nullopt;
-  std::string text = reading.value.gedcom_text(kvr_core::date::GEDCOM_MONTHS);
+  auto text_of = [gedcom7](const date::DateValue& value) -> std::optional<std::string> {
+    if (gedcom7) return value.gedcom7_text();
+    return value.gedcom_text(date::GEDCOM_MONTHS);
+  };
+  std::optional<std::string> text = text_of(reading.value);
+  if (!text) return std::nullopt;
   // The same date: "1380/1381" is written "1380/81", which reads back with the short dual year.
-  const kvr_core::date::DateValue again = kvr_core::date::parse_date(text);
-  if (again.sort_keys() != reading.value.sort_keys() ||
-      again.gedcom_text(kvr_core::date::GEDCOM_MONTHS) != text) {
+  const date::DateValue again = date::parse_date(*text);
+  if (again.sort_keys() != reading.value.sort_keys() || text_of(again) != text) {
     return std::nullopt;
   }
   return text;
 }
 
-// The DATE value: the normalised form of a fully read date; else, in 5.5.1, the text when it
-// is a date of 5.5.1's grammar and otherwise the text as a phrase "(text)"; in 7.0 the text as
-// stored. A stored text that begins with "@" but is no calendar escape ("@#D…@") gets the
-// doubled "@" of every text.
-std::string date_text(std::string_view stored, bool gedcom7) {
-  std::string text;
-  if (auto normalized = normalized_date(stored)) {
-    text = std::move(*normalized);
+// The DATE line: the normalised form of a fully read date; else the text when it is a date of
+// the version's grammar; else the text as a phrase, in 5.5.1 "(text)", in 7.0 an empty DATE
+// whose PHRASE is the text (a phrase's own words, without 5.5.1's parentheses). A stored text that
+// begins with "@" but is no calendar escape
+// ("@#D…@") gets the doubled "@" of every text.
+DateLine date_line(std::string_view stored, bool gedcom7) {
+  DateLine line;
+  const std::string_view trimmed = kvr_core::unicode::trim(stored);
+  const kvr_core::date::DateReading reading = kvr_core::date::read_date(stored);
+  if (auto normalized = normalized_date(reading, gedcom7)) {
+    line.value = std::move(*normalized);
+  } else if (trimmed.empty() ||
+             (gedcom7 ? detail::is_gedcom7_date(trimmed) : detail::is_gedcom551_date(trimmed))) {
+    line.value = std::string(gedcom7 ? trimmed : stored);
+  } else if (gedcom7) {
+    const auto* phrase = std::get_if<kvr_core::date::Phrase>(&reading.value.kind);
+    line.phrase = phrase && !phrase->text.empty() ? phrase->text : std::string(trimmed);
   } else {
-    const std::string_view trimmed = kvr_core::unicode::trim(stored);
-    if (gedcom7 || trimmed.empty() || detail::is_gedcom551_date(trimmed)) {
-      text = std::string(stored);
-    } else {
-      text = "(" + std::string(trimmed) + ")";
-    }
+    line.value = "(" + std::string(trimmed) + ")";
   }
-  if (text.starts_with('@') && !text.starts_with("@#")) text.insert(0, 1, '@');
-  return text;
+  if (line.value.starts_with('@') && !line.value.starts_with("@#")) line.value.insert(0, 1, '@');
+  return line;
 }
 
 void write_fact_value(Writer& w, const GFact& fact) {
@@ -104,9 +113,10 @@ void write_fact(Writer& w, const GFact& fact) {
   if (fact.date) {
     auto found = w.dates.find(*fact.date);
     if (found == w.dates.end()) {
-      found = w.dates.emplace(fact.date->str(), date_text(*fact.date, w.gedcom7)).first;
+      found = w.dates.emplace(fact.date->str(), date_line(*fact.date, w.gedcom7)).first;
     }
-    write_line(w, 2, "DATE", found->second);
+    write_line(w, 2, "DATE", found->second.value);
+    if (found->second.phrase) write_value(w, 3, "PHRASE", *found->second.phrase);
   }
   if (fact.place) write_text(w, 2, "PLAC", *fact.place);
   writer_steps::write_notes(w, 2, fact.notes, fact.notes_private);

@@ -232,6 +232,58 @@ void rename_kept_xrefs(GedcomData& data) {
   if (!renames.empty()) rename_kept_lines(data, renames);
 }
 
+namespace {
+
+// Every citation list of the data: unlinked citations, individuals and families with their
+// facts. `Data` is GedcomData, const or not.
+template <typename Data, typename Visit>
+void visit_citation_lists(Data& data, Visit visit) {
+  visit(data.citations);
+  auto owner = [&](auto& record) {
+    visit(record.citations);
+    for (auto& fact : record.facts) visit(fact.citations);
+  };
+  for (auto& person : data.individuals) owner(person);
+  for (auto& family : data.families) owner(family);
+}
+
+bool is_in_place(const SourceRef& citation) { return !citation.source && citation.text; }
+
+}  // namespace
+
+bool has_sources_in_place(const GedcomData& data) {
+  bool found = false;
+  visit_citation_lists(data, [&](const std::vector<SourceRef>& list) {
+    found = found || std::any_of(list.begin(), list.end(), is_in_place);
+  });
+  return found;
+}
+
+void make_source_records(GedcomData& data) {
+  std::unordered_set<std::string> taken = own_xrefs(data);
+  for (const Node& record : data.unknown_records) {
+    if (record.xref) taken.emplace(strip_at_signs(*record.xref));
+  }
+  std::unordered_map<std::string, std::string> by_text;  // one record for each distinct text
+  std::size_t next = 1;
+  visit_citation_lists(data, [&](std::vector<SourceRef>& list) {
+    for (SourceRef& citation : list) {
+      if (!is_in_place(citation)) continue;
+      auto [found, added] = by_text.try_emplace(citation.text->str());
+      if (added) {
+        do {
+          found->second = "SX" + std::to_string(next++);
+        } while (taken.contains(found->second));
+        SourRecord& source = data.sources.emplace_back();
+        source.xref = found->second;
+        source.title = *citation.text;
+      }
+      citation.source = found->second;
+      citation.text.reset();
+    }
+  });
+}
+
 std::string submitter_xref(const GedcomData& data) {
   // Only identifiers of the form U<n> can be in the way.
   std::unordered_set<std::string_view> used;

@@ -51,13 +51,19 @@ class TextSet {
   std::size_t size_ = 0;
 };
 
+// The value of a DATE line and, in GEDCOM 7.0, the PHRASE below it of a date 7.0 cannot say.
+struct DateLine {
+  std::string value;
+  std::optional<std::string> phrase;
+};
+
 // The text being built and the version it is written in.
 struct Writer {
   std::string out;
   bool gedcom7 = false;
   // The DATE value of each date text met so far: a tree repeats its dates, and reading one
   // costs more than writing its line.
-  kvr_core::StringMap<std::string> dates = {};
+  kvr_core::StringMap<DateLine> dates = {};
   // When set, the identifiers of the records being written (without at signs) and the texts
   // of the note records: the lines keep `needs_final_pass` false while nothing they write
   // would be changed by the final pass (no pointer to a missing record, no note that repeats
@@ -152,6 +158,13 @@ bool needs_preparation(const GedcomData& data);
 // Gives kept unknown records whose identifier is taken a fresh "LX<n>" one and rewrites the
 // kept pointers to them.
 void rename_kept_xrefs(GedcomData& data);
+
+// Whether a citation describes its source in place, which GEDCOM 7.0 cannot write.
+bool has_sources_in_place(const GedcomData& data);
+
+// Makes each distinct text of a source described in place a source record of its own ("SX<n>",
+// the text its title), as the import does, and points the citations to it.
+void make_source_records(GedcomData& data);
 
 // "U<n>", the first that no record uses.
 std::string submitter_xref(const GedcomData& data);

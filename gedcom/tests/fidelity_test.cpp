@@ -8,6 +8,7 @@
 
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_gedcom/writer.hpp"
+#include "writer_steps.hpp"
 #include "writer_test_support.hpp"
 
 namespace kvr_gedcom {
@@ -61,18 +62,22 @@ std::vector<Node> header_lines(const GedcomData& data) {
 }
 
 // Every reading has the same records as the first, warnings aside.
+// 7.0 writes a source described in place as a source record of its own.
 void expect_same_records(const Readings& r) {
+  GedcomData first7 = r.first;
+  make_source_records(first7);
   for (const GedcomData* again : {&r.gedcom5, &r.gedcom7}) {
     SCOPED_TRACE(again == &r.gedcom5 ? "5.5.1" : "7.0");
-    EXPECT_EQ(again->individuals, r.first.individuals);
-    EXPECT_EQ(again->families, r.first.families);
-    EXPECT_EQ(again->sources, r.first.sources);
-    EXPECT_EQ(again->repositories, r.first.repositories);
-    EXPECT_EQ(again->notes, r.first.notes);
-    EXPECT_EQ(again->note_lines, r.first.note_lines);
-    EXPECT_EQ(header_lines(*again), header_lines(r.first));
-    EXPECT_EQ(media_of(*again), media_of(r.first));
-    EXPECT_EQ(again->unknown_records, r.first.unknown_records);
+    const GedcomData& first = again == &r.gedcom7 ? first7 : r.first;
+    EXPECT_EQ(again->individuals, first.individuals);
+    EXPECT_EQ(again->families, first.families);
+    EXPECT_EQ(again->sources, first.sources);
+    EXPECT_EQ(again->repositories, first.repositories);
+    EXPECT_EQ(again->notes, first.notes);
+    EXPECT_EQ(again->note_lines, first.note_lines);
+    EXPECT_EQ(header_lines(*again), header_lines(first));
+    EXPECT_EQ(media_of(*again), media_of(first));
+    EXPECT_EQ(again->unknown_records, first.unknown_records);
   }
 }
 

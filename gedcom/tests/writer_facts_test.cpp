@@ -76,34 +76,44 @@ TEST(WriterFact, UserValuesAreEscapedAndContinued) {
 }
 
 // A date is normalised only when every word of its text went into it and the form reads
-// back as the same date; else 5.5.1 keeps a text of its date grammar and writes any other as
-// a phrase, and 7.0 keeps the text.
+// back as the same date; else it keeps a text of the version's date grammar, and writes any
+// other as a phrase: 5.5.1 in parentheses, 7.0 as an empty DATE with the text in its PHRASE.
 TEST(WriterFact, Dates) {
   struct Case {
-    std::string stored, gedcom5, gedcom7;
+    std::string stored, gedcom5;
+    std::vector<std::string> gedcom7;
   };
+  auto phrase7 = [](std::string text) {
+    return std::vector<std::string>{"2 DATE", "3 PHRASE " + text};
+  };
+  auto date7 = [](std::string text) { return std::vector<std::string>{"2 DATE " + text}; };
   for (const Case& c : std::vector<Case>{
-           {"1 jan 1900", "1 JAN 1900", "1 JAN 1900"},
-           {"bet 1850 and 1860", "BET 1850 AND 1860", "BET 1850 AND 1860"},
-           {"1380/1381", "1380/81", "1380/81"},
-           {"@#DJULIAN@ 1 JAN 1700", "@#DJULIAN@ 1 JAN 1700", "@#DJULIAN@ 1 JAN 1700"},
-           {"@#DFRENCH R@ 2 PLUV 1", "@#DFRENCH R@ 2 PLUV 1", "@#DFRENCH R@ 2 PLUV 1"},
-           {"@#DHEBREW@ 2 TVT 5758", "@#DHEBREW@ 2 TVT 5758", "@#DHEBREW@ 2 TVT 5758"},
+           {"1 jan 1900", "1 JAN 1900", date7("1 JAN 1900")},
+           {"bet 1850 and 1860", "BET 1850 AND 1860", date7("BET 1850 AND 1860")},
+           {"1380/1381", "1380/81", phrase7("1380/1381")},
+           {"11 FEB 1731/32", "11 FEB 1731/32", phrase7("11 FEB 1731/32")},
+           {"@#DJULIAN@ 1 JAN 1700", "@#DJULIAN@ 1 JAN 1700", date7("JULIAN 1 JAN 1700")},
+           {"JULIAN 1 JAN 1700", "@#DJULIAN@ 1 JAN 1700", date7("JULIAN 1 JAN 1700")},
+           {"@#DFRENCH R@ 2 PLUV 1", "@#DFRENCH R@ 2 PLUV 0001", date7("FRENCH_R 2 PLUV 0001")},
+           {"@#DHEBREW@ 2 TVT 5758", "@#DHEBREW@ 2 TVT 5758", date7("HEBREW 2 TVT 5758")},
+           {"abt 44 B.C.", "ABT 44 B.C.", date7("ABT 44 BCE")},
+           {"INT 1843 (census)", "INT 1843 (census)", phrase7("INT 1843 (census)")},
            {"abt. 412 BC (or abt. 221 BC)", "(abt. 412 BC (or abt. 221 BC))",
-            "abt. 412 BC (or abt. 221 BC)"},
-           {"1076 or 1088", "(1076 or 1088)", "1076 or 1088"},
-           {"7 Feb 1425-1426", "(7 Feb 1425-1426)", "7 Feb 1425-1426"},
-           {"Spring 1850", "(Spring 1850)", "Spring 1850"},
-           {"CLEARED 11/88", "(CLEARED 11/88)", "CLEARED 11/88"},
-           {"21 NOV 1952 IF", "(21 NOV 1952 IF)", "21 NOV 1952 IF"},
-           {"sometime in spring", "(sometime in spring)", "sometime in spring"},
-           {"(in the spring)", "(in the spring)", "(in the spring)"},
-           {"@odd@", "(@odd@)", "@@odd@"},
-           {"one\ntwo", "(one two)", "one two"}}) {
+            phrase7("abt. 412 BC (or abt. 221 BC)")},
+           {"1076 or 1088", "(1076 or 1088)", phrase7("1076 or 1088")},
+           {"7 Feb 1425-1426", "(7 Feb 1425-1426)", phrase7("7 Feb 1425-1426")},
+           {"Spring 1850", "(Spring 1850)", phrase7("Spring 1850")},
+           {"CLEARED 11/88", "(CLEARED 11/88)", phrase7("CLEARED 11/88")},
+           {"21 NOV 1952 IF", "(21 NOV 1952 IF)", phrase7("21 NOV 1952 IF")},
+           {"sometime in spring", "(sometime in spring)", phrase7("sometime in spring")},
+           {"(in the spring)", "(in the spring)", phrase7("in the spring")},
+           {"@odd@", "(@odd@)", phrase7("@@odd@")},
+           {"one\ntwo", "(one two)", {"2 DATE", "3 PHRASE one", "4 CONT two"}}}) {
     GFact f = fact("BIRT");
     f.date = c.stored;
     EXPECT_EQ(fact_lines(f).at(1), "2 DATE " + c.gedcom5) << c.stored;
-    EXPECT_EQ(fact_lines(f, true).at(1), "2 DATE " + c.gedcom7) << c.stored;
+    const std::vector<std::string> lines = fact_lines(f, true);
+    EXPECT_EQ(std::vector(lines.begin() + 1, lines.end()), c.gedcom7) << c.stored;
   }
 }
 
@@ -133,6 +143,26 @@ TEST(WriterCitation, SourceDescribedInPlaceOrNothing) {
   SourceRef empty;
   empty.page = "12";
   EXPECT_TRUE(citation_lines(empty).empty());
+}
+
+// GEDCOM 7.0 has no source described in place: each distinct text becomes a source record
+// whose title it is, with an identifier no record of the file holds.
+TEST(WriterCitation, Gedcom7MakesSourceRecordsOfSourcesInPlace) {
+  GedcomData data;
+  data.sources.emplace_back().xref = "SX1";
+  IndiRecord& person = data.individuals.emplace_back();
+  person.xref = "I1";
+  person.citations.emplace_back().text = "Family Bible";
+  person.facts.emplace_back().tag = "BIRT";
+  person.facts.back().citations.emplace_back().text = "Family Bible";
+  person.facts.back().citations.back().page = "p. 2";
+  person.facts.back().citations.emplace_back().text = "Parish register";
+  EXPECT_THAT(testing_support::record_lines(data, true),
+              ElementsAre("0 @SX1@ SOUR", "0 @SX2@ SOUR", "1 TITL Family Bible", "0 @SX3@ SOUR",
+                          "1 TITL Parish register", "0 @I1@ INDI", "1 SOUR @SX2@", "1 BIRT",
+                          "2 SOUR @SX2@", "3 PAGE p. 2", "2 SOUR @SX3@"));
+  EXPECT_THAT(testing_support::record_lines(data, false),
+              testing::Contains("2 SOUR Parish register"));
 }
 
 TEST(WriterCitation, IncludeTextOnlyWhenItDisagreesWithTheDataText) {

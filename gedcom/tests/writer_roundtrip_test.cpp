@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "date_grammar.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/charset.hpp"
@@ -228,6 +229,8 @@ void for_each_extras(GedcomData& data, Visit visit, VisitMedia visit_media) {
 }
 
 void normalize(GedcomData& data, bool gedcom7) {
+  // 7.0 writes a source described in place as a source record of its own.
+  if (gedcom7) make_source_records(data);
   // A source has one repository; the lines kept below a second REPO line have none to stand
   // under.
   for (SourRecord& source : data.sources) {
@@ -424,6 +427,109 @@ TEST(WriterRoundTrip, EveryFileReadsBackAsTheSameRecords) {
   }
 }
 
+// The date texts a tree may hold: what real files wrote, every form the date reader knows, and
+// the calendar and double-dated dates of the shared files.
+std::vector<std::string> date_texts(const std::optional<std::filesystem::path>& dir) {
+  std::vector<std::string> texts = {"@#DFRENCH R@ 2 PLUV 1",
+                                    "@#DHEBREW@ 2 TVT 5758",
+                                    "abt. 412 BC (or abt. 221 BC)",
+                                    "1076 or 1088",
+                                    "7 Feb 1425-1426",
+                                    "Spring 1850",
+                                    "CLEARED 11/88",
+                                    "21 NOV 1952 IF",
+                                    "1380/1381",
+                                    "",
+                                    "4 Dec 2020",
+                                    "Dec 1920",
+                                    "1870",
+                                    "Dec 5",
+                                    "5",
+                                    "12 1920",
+                                    "12 Dec 1920 1930",
+                                    "abt. 1900",
+                                    "c. 1900",
+                                    "Circa 1900",
+                                    "ABT EST 1900",
+                                    "bef 1900",
+                                    "after: 1900",
+                                    "by 1900",
+                                    "between 1900 and 1910",
+                                    "1900-1910",
+                                    "1900–1910",
+                                    "btw 1900 – 1910",
+                                    "BET 1900",
+                                    "from 1900 to 1910",
+                                    "range 1900 to 1910",
+                                    "from 1900",
+                                    "to 1910",
+                                    "INT 1900 (from the census)",
+                                    "(unknown)",
+                                    "sometime in spring",
+                                    "1850?",
+                                    "44 BC",
+                                    "44BC",
+                                    "1900 AD",
+                                    "-0044-03-15",
+                                    "4/12/20",
+                                    "4.12.1920",
+                                    "13/13/20",
+                                    "1 JAN 1700/01",
+                                    "1750/51",
+                                    "@#DJULIAN@ 1 JAN 1700",
+                                    "@#DHEBREW@ 1 TSH 5700",
+                                    "1900-13-01",
+                                    "@#DJULIAN@ 1700",
+                                    "@#DJULIAN@ MAR 1700",
+                                    "JULIAN 1 JAN 1700",
+                                    "HEBREW 29 ELL 5784",
+                                    "ABT FRENCH_R 1 VEND 1",
+                                    "15 MAR 44 BCE"};
+  if (!dir) return texts;
+  for (const char* name : {"calendar-dates.ged", "date-dual-years.ged"}) {
+    const auto read = read_text(*decode(read_bytes(*dir / "gedcom-extra" / "edge" / name)));
+    if (!read) continue;
+    for (const IndiRecord& person : read->individuals) {
+      for (const GFact& fact : person.facts) {
+        if (fact.date) texts.push_back(fact.date->str());
+      }
+    }
+  }
+  return texts;
+}
+
+// Written and read again, a date is its text, its normalised form or, in 5.5.1, its text as the
+// phrase "(text)"; but for that phrase it keeps its sort keys.
+TEST(WriterRoundTrip, DatesReadBackAsTheSameDate) {
+  namespace date = kvr_core::date;
+  const auto texts = date_texts(kvr_test::testdata_dir());
+  ASSERT_GT(texts.size(), 80u);
+  for (const std::string& text : texts) {
+    GedcomData data;
+    IndiRecord& person = data.individuals.emplace_back();
+    person.xref = "I1";
+    person.facts.emplace_back().tag = "BIRT";
+    person.facts.back().date = text;
+    const date::DateValue value = date::parse_date(text);
+    const std::string trimmed(kvr_core::unicode::trim(text));
+    for (bool gedcom7 : {false, true}) {
+      const auto again = read_text(write(data, testing_support::options(gedcom7)));
+      ASSERT_TRUE(again) << text;
+      const auto& stored = again->individuals.at(0).facts.at(0).date;
+      const std::string back = stored ? stored->str() : std::string();
+      const std::optional<std::string> normalized =
+          gedcom7 ? value.gedcom7_text() : value.gedcom_text(date::GEDCOM_MONTHS);
+      const bool phrase = !gedcom7 && back == "(" + trimmed + ")";
+      EXPECT_TRUE(back == trimmed || back == normalized || phrase ||
+                  (gedcom7 && date::parse_date(back) == value))
+          << text << (gedcom7 ? " in 7.0 came back as " : " in 5.5.1 came back as ") << back;
+      if (!phrase) {
+        EXPECT_EQ(date::parse_date(back).sort_keys(), value.sort_keys()) << text;
+      }
+    }
+  }
+}
+
 bool is_tag_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
 bool is_tag(std::string_view tag) {
@@ -434,6 +540,23 @@ bool is_tag(std::string_view tag) {
 bool is_xref(std::string_view xref) {
   return xref.size() > 2 && xref.front() == '@' && xref.back() == '@' &&
          std::all_of(xref.begin() + 1, xref.end() - 1, is_tag_char) && xref != "@VOID@";
+}
+
+// A value of 7.0's grammar for the lines whose values it fixes: a date (or none, when the
+// PHRASE says it), a sex and a pedigree of its enumerations, and a source as a pointer only (the
+// header's SOUR names the program).
+std::optional<std::string> value_problem(std::string_view tag, std::string_view value,
+                                         bool in_header) {
+  auto one_of = [value](std::initializer_list<std::string_view> list) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+  };
+  bool ok = true;
+  if (tag == "DATE" && !in_header) ok = value.empty() || detail::is_gedcom7_date(value);
+  if (tag == "SEX") ok = one_of({"M", "F", "U", "X"});
+  if (tag == "PEDI") ok = one_of({"BIRTH", "ADOPTED", "FOSTER", "SEALING", "OTHER"});
+  if (tag == "SOUR" && !in_header) ok = is_pointer(value);
+  if (ok) return std::nullopt;
+  return fmt::format("{} {}", tag, value);
 }
 
 // The problems of a GEDCOM 7.0 text against the rules the writer relies on: the line grammar
@@ -453,6 +576,7 @@ std::vector<std::string> gedcom7_problems(const std::string& text) {
   std::vector<std::pair<std::size_t, std::string>> pointers;
   std::vector<std::uint64_t> levels;
   std::uint64_t previous = 0;
+  bool in_header = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t n = i + 1;
     const auto parts = parse_line(lines[i], true);
@@ -481,6 +605,10 @@ std::vector<std::string> gedcom7_problems(const std::string& text) {
       declared.insert(parts->value->substr(0, parts->value->find(' ')));
     }
     const std::string& value = parts->value.value_or("");
+    if (parts->level == 0) in_header = parts->tag == "HEAD";
+    if (parts->level > 0) {
+      if (auto bad = value_problem(parts->tag, value, in_header)) fail(n, *bad);
+    }
     if (value.starts_with('@')) {
       if (is_pointer(value)) {
         if (value != "@VOID@") pointers.emplace_back(n, value);
@@ -504,11 +632,27 @@ std::vector<std::string> gedcom7_problems(const std::string& text) {
   return problems;
 }
 
+// The lines read but not understood, which are written back as read, whatever they hold.
+void drop_kept_lines(GedcomData& data) {
+  for_each_extras(
+      data,
+      [](ExchangeExtras& extras) {
+        extras.unknown.clear();
+        extras.nested_unknown.clear();
+      },
+      [](GMedia&) {});
+  data.unknown_records.clear();
+  data.unknown_record_tags.clear();
+  data.header_extensions.clear();
+  data.note_lines.clear();
+}
+
 TEST(WriterRoundTrip, Gedcom7OutputKeepsTheRules) {
   KVR_REQUIRE_TESTDATA(dir);
   for (const auto& path : gedcom_files(dir)) {
-    const auto read = read_text(*decode(read_bytes(path)));
+    auto read = read_text(*decode(read_bytes(path)));
     ASSERT_TRUE(read) << path;
+    drop_kept_lines(*read);
     const auto problems = gedcom7_problems(write(*read, testing_support::options(true)));
     EXPECT_TRUE(problems.empty()) << path << ": " << problems.size() << " problems, first "
                                   << (problems.empty() ? "" : problems.front());

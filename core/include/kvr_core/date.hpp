@@ -71,6 +71,12 @@ inline constexpr MonthNames DISPLAY_MONTHS = {"Jan", "Feb", "Mar", "Apr", "May",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 inline constexpr MonthNames GEDCOM_MONTHS = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+// The month codes of the Hebrew and French republican calendars, written in every text.
+inline constexpr std::array<std::string_view, 13> HEBREW_MONTHS = {
+    "TSH", "CSH", "KSL", "TVT", "SHV", "ADR", "ADS", "NSN", "IYR", "SVN", "TMZ", "AAV", "ELL"};
+inline constexpr std::array<std::string_view, 13> FRENCH_MONTHS = {
+    "VEND", "BRUM", "FRIM", "NIVO", "PLUV", "VENT", "GERM",
+    "FLOR", "PRAI", "MESS", "THER", "FRUC", "COMP"};
 
 // The two sort keys of a value, for `date_sort1` and `date_sort2`.
 using SortKeys = std::pair<std::optional<std::string>, std::optional<std::string>>;
@@ -91,6 +97,10 @@ struct DateValue {
   // the census)"), a phrase stands in parentheses, and every calendar but the Gregorian one
   // is named by its escape in front of the point ("BEF @#DJULIAN@ 1700").
   std::string gedcom_text(const MonthNames& months) const;
+  // The value in GEDCOM 7.0's date grammar ("ABT JULIAN 1 JAN 1700", "44 BCE"), or nothing
+  // when 7.0 has no date for it: a phrase, an interpreted date, a dual year, a point without a
+  // year, an unknown calendar or a qualified range. Such a value belongs in a 7.0 PHRASE.
+  std::optional<std::string> gedcom7_text() const;
   SortKeys sort_keys() const;
 
   bool operator==(const DateValue&) const = default;
