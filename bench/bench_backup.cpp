@@ -10,10 +10,10 @@
 #include <random>
 #include <string>
 
+#include "big_tree.hpp"
 #include "kivora_app/auto_backup.hpp"
 #include "kivora_app/backup.hpp"
 #include "kvr_store/store.hpp"
-#include "large_tree.hpp"
 
 namespace {
 
@@ -21,14 +21,14 @@ namespace fs = std::filesystem;
 using kvr_store::Store;
 namespace backup = kivora_app::backup;
 
-using bench::must;
-using bench::Scratch;
+using kvr_bench::ok;
+using kvr_bench::Scratch;
 
 // 100,000 people with a name each, and `media_files` photos of 1 MB (incompressible, like
 // real photos) named by the tree.
 Store build_tree(const fs::path& path, int media_files) {
-  Store store = must(Store::create_kvr(path, "Large"));
-  bench::add_people(store, 100000, true);
+  Store store = ok(Store::create_kvr(path, "Large"));
+  kvr_bench::add_people(store, 100000, true);
   fs::create_directories(path.parent_path() / "media");
   std::mt19937_64 random(42);
   std::string photo(1 << 20, '\0');
@@ -36,7 +36,7 @@ Store build_tree(const fs::path& path, int media_files) {
     for (char& c : photo) c = static_cast<char>(random());
     const std::string name = "media/photo-" + std::to_string(i) + ".jpg";
     std::ofstream(path.parent_path() / name, std::ios::binary) << photo;
-    must(store.add_media_file(name, std::nullopt));
+    ok(store.add_media_file(name, std::nullopt));
   }
   return store;
 }
@@ -49,7 +49,7 @@ void BM_Backup100k(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const fs::path out = scratch.path() / ("b" + std::to_string(n++) + ".kvrb");
-    must(backup::create_backup_as(store, tree, out, true, false));
+    ok(backup::create_backup_as(store, tree, out, true, false));
     state.PauseTiming();
     fs::remove(out);
     state.ResumeTiming();
@@ -63,18 +63,18 @@ void BM_InfoAndRestore100k(benchmark::State& state) {
   const fs::path tree = scratch.path() / "large.kvr";
   Store store = build_tree(tree, 0);
   const fs::path archive = scratch.path() / "large.kvrb";
-  must(backup::create_backup_as(store, tree, archive, false, false));
+  ok(backup::create_backup_as(store, tree, archive, false, false));
   const bool restore = state.range(0) != 0;
   int n = 0;
   for (auto _ : state) {
     if (restore) {
       const fs::path out = scratch.path() / ("r" + std::to_string(n++) + ".kvr");
-      must(backup::restore_backup(archive, out, true));
+      ok(backup::restore_backup(archive, out, true));
       state.PauseTiming();
       fs::remove(out);
       state.ResumeTiming();
     } else {
-      must(backup::backup_info(archive.string()));
+      ok(backup::backup_info(archive.string()));
     }
   }
 }
@@ -87,12 +87,12 @@ void BM_ScanFiveCached100k(benchmark::State& state) {
   Scratch scratch;
   const fs::path tree = scratch.path() / "large.kvr";
   Store store = build_tree(tree, 0);
-  const std::string tree_id = *must(store.get_metadata("tree_id"));
+  const std::string tree_id = *ok(store.get_metadata("tree_id"));
   const fs::path folder = auto_backup::auto_backup_dir(tree, {});
   fs::create_directories(folder);
   for (std::uint64_t time = 1; time <= 5; ++time) {
     const fs::path path = folder / auto_backup::auto_backup_name("large", time, 1);
-    must(backup::create_backup_as(store, tree, path, false, true));
+    ok(backup::create_backup_as(store, tree, path, false, true));
   }
   if (auto_backup::scan_auto_backups(folder, tree, tree_id).verified.size() != 5) std::abort();
   for (auto _ : state)

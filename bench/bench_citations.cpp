@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using kvr_bench::big_tree;
 using kvr_bench::ok;
-using kvr_bench::scratch_folder;
+using kvr_bench::Scratch;
 using kvr_store::Store;
 
 constexpr std::int64_t PEOPLE = 100000;
@@ -47,7 +47,8 @@ kvr_store::CitationInput page_of(std::int64_t source, std::int64_t page) {
 }
 
 void BM_TemplatedCitationSave100kPeople(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = big_tree(folder / "save.kvr", PEOPLE);
   const std::int64_t source = templated_source(store);
   auto input = page_of(source, 1);
@@ -61,12 +62,12 @@ void BM_TemplatedCitationSave100kPeople(benchmark::State& state) {
         store, id, page_of(source, ++round), std::nullopt,
         kvr_store::workflows::ValueMap{{"page", std::to_string(round)}}, std::nullopt, true)));
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_TemplatedCitationSave100kPeople)->Unit(benchmark::kMillisecond);
 
 void BM_RegenerateSourceWith1000Citations(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = big_tree(folder / "regenerate.kvr", PEOPLE);
   const std::int64_t source = templated_source(store);
   ok(store.db().execute_batch("BEGIN"));
@@ -84,7 +85,6 @@ void BM_RegenerateSourceWith1000Citations(benchmark::State& state) {
   }
   ok(store.db().execute_batch("ROLLBACK TO workspace_edit; RELEASE workspace_edit"));
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_RegenerateSourceWith1000Citations)->Unit(benchmark::kMillisecond);
 

@@ -13,14 +13,15 @@ namespace {
 namespace fs = std::filesystem;
 using kvr_bench::big_tree;
 using kvr_bench::ok;
-using kvr_bench::scratch_folder;
+using kvr_bench::Scratch;
 using kvr_core::model::PersonName;
 using kvr_store::Store;
 
 constexpr std::int64_t PEOPLE = 100000;
 
 void BM_UpdatePersonUndoRedo100kPeople(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = big_tree(folder / "edit.kvr", PEOPLE);
   std::int64_t round = 0;
   for (auto _ : state) {
@@ -34,13 +35,13 @@ void BM_UpdatePersonUndoRedo100kPeople(benchmark::State& state) {
     benchmark::DoNotOptimize(ok(kvr_store::editing::redo(store)));
   }
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_UpdatePersonUndoRedo100kPeople)->Unit(benchmark::kMillisecond);
 
 // Person 1 with 3 couples, 20 facts of its own and 10 children among the couples.
 void BM_PersonSnapshot3Couples20Facts10Children(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = big_tree(folder / "image.kvr", PEOPLE);
   ok(store.db().execute_batch(
       "BEGIN;"
@@ -60,7 +61,6 @@ void BM_PersonSnapshot3Couples20Facts10Children(benchmark::State& state) {
     benchmark::DoNotOptimize(ok(kvr_store::editing::person_snapshot(store.db(), 1)));
   ok(store.db().execute_batch("RELEASE genealogy_edit"));
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_PersonSnapshot3Couples20Facts10Children)->Unit(benchmark::kMicrosecond);
 

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using kvr_bench::big_tree;
 using kvr_bench::ok;
-using kvr_bench::scratch_folder;
+using kvr_bench::Scratch;
 using kvr_store::GenealogyImages;
 using kvr_store::Result;
 using kvr_store::Store;
@@ -45,7 +45,8 @@ Result<void> rename_person(Store& store, std::int64_t id, const std::string& nam
 }
 
 void BM_EditUndoRedo100kPeople(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = big_tree(folder / "big.kvr", 100000);
   std::int64_t round = 0;
   for (auto _ : state) {
@@ -55,12 +56,12 @@ void BM_EditUndoRedo100kPeople(benchmark::State& state) {
     benchmark::DoNotOptimize(ok(kvr_store::history::redo(store.db())));
   }
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_EditUndoRedo100kPeople)->Unit(benchmark::kMillisecond);
 
 void BM_SafeWrite10MB(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   const fs::path destination = folder / "export.ged";
   const std::string content(10 << 20, 'x');
   for (auto _ : state) {
@@ -77,7 +78,6 @@ void BM_SafeWrite10MB(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(content.size()));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_SafeWrite10MB)->Unit(benchmark::kMillisecond);
 

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using kvr_bench::big_tree;
 using kvr_bench::ok;
-using kvr_bench::scratch_folder;
+using kvr_bench::Scratch;
 using kvr_store::Store;
 
 constexpr std::int64_t PEOPLE = 100000;
@@ -54,17 +54,18 @@ Store tree_with_places(const fs::path& path) {
 }
 
 void BM_PlacePreview10kPlaces(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = tree_with_places(folder / "preview.kvr");
   ok(kvr_store::places::preview(store));  // builds the gazetteer's index once
   for (auto _ : state) benchmark::DoNotOptimize(ok(kvr_store::places::preview(store)));
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_PlacePreview10kPlaces)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceResolveAll10kPlaces(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = tree_with_places(folder / "resolve.kvr");
   std::vector<kvr_store::places::Resolution> accepted;
   for (auto& row : ok(kvr_store::places::preview(store)))
@@ -77,12 +78,12 @@ void BM_PlaceResolveAll10kPlaces(benchmark::State& state) {
   }
   state.counters["accepted"] = static_cast<double>(accepted.size());
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_PlaceResolveAll10kPlaces)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceMerge1000Facts(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = tree_with_places(folder / "merge.kvr");
   for (auto _ : state) {
     ok(kvr_store::workflows::merge_places(store, 1, 2));
@@ -91,12 +92,12 @@ void BM_PlaceMerge1000Facts(benchmark::State& state) {
     state.ResumeTiming();
   }
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_PlaceMerge1000Facts)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceUnmerge1000Facts(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = tree_with_places(folder / "unmerge.kvr");
   for (auto _ : state) {
     state.PauseTiming();
@@ -110,7 +111,6 @@ void BM_PlaceUnmerge1000Facts(benchmark::State& state) {
     state.ResumeTiming();
   }
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_PlaceUnmerge1000Facts)->Unit(benchmark::kMillisecond);
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "big_tree.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/recent.hpp"
-#include "large_tree.hpp"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 void touch_file(const fs::path& path) { std::ofstream(path) << "x"; }
 
-using bench::Scratch;
+using kvr_bench::Scratch;
 
 // 500 tree documents in 200 folders of the tree folder, ten of them recent.
 struct Library {

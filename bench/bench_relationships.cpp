@@ -10,7 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 using kvr_bench::big_tree;
 using kvr_bench::ok;
-using kvr_bench::scratch_folder;
+using kvr_bench::Scratch;
 using kvr_store::Store;
 
 constexpr std::int64_t PEOPLE = 100'000;
@@ -36,7 +36,8 @@ Store family_tree(const fs::path& path) {
 }
 
 void person_view(benchmark::State& state, bool numbering) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = family_tree(folder / "person.kvr");
   if (numbering) {
     kvr_store::references::ReferenceOptions options;
@@ -45,7 +46,6 @@ void person_view(benchmark::State& state, bool numbering) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(ok(store.get_person(1)));
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 
 void BM_GetPerson3Couples10Children(benchmark::State& state) { person_view(state, false); }
@@ -55,18 +55,19 @@ void BM_GetPersonWithPeopleNumbering(benchmark::State& state) { person_view(stat
 BENCHMARK(BM_GetPersonWithPeopleNumbering)->Unit(benchmark::kMillisecond);
 
 void BM_AncestorNode8Generations(benchmark::State& state) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = family_tree(folder / "pedigree.kvr");
   for (auto _ : state) benchmark::DoNotOptimize(ok(store.ancestor_node(1, 8, std::nullopt)));
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_AncestorNode8Generations)->Unit(benchmark::kMillisecond);
 
 // Each write runs in a savepoint rolled back afterwards, so every iteration sees the same tree.
 template <typename F>
 void parent_write(benchmark::State& state, const char* name, F&& write) {
-  const fs::path folder = scratch_folder();
+  const Scratch scratch;
+  const fs::path& folder = scratch.path();
   Store store = family_tree(folder / name);
   for (auto _ : state) {
     ok(store.db().savepoint("genealogy_edit"));
@@ -74,7 +75,6 @@ void parent_write(benchmark::State& state, const char* name, F&& write) {
     (void)store.db().rollback_to("genealogy_edit");
   }
   ok(Store::close_kvr(std::move(store)));
-  fs::remove_all(folder);
 }
 
 // Person 99,999 has no parents: the new ones are the two spare people.

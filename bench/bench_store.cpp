@@ -7,25 +7,25 @@
 #include <filesystem>
 #include <string>
 
+#include "big_tree.hpp"
 #include "kvr_store/store.hpp"
-#include "large_tree.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kvr_store::Store;
 
-using bench::must;
-using bench::Scratch;
+using kvr_bench::ok;
+using kvr_bench::Scratch;
 
 void BM_CreateTree(benchmark::State& state) {
   Scratch scratch;
   int n = 0;
   for (auto _ : state) {
     const fs::path path = scratch.path() / ("tree-" + std::to_string(n++) + ".kvr");
-    Store store = must(Store::create_kvr(path, "Benchmark"));
+    Store store = ok(Store::create_kvr(path, "Benchmark"));
     state.PauseTiming();
-    must(Store::close_kvr(std::move(store)));
+    ok(Store::close_kvr(std::move(store)));
     fs::remove(path);
     state.ResumeTiming();
   }
@@ -35,9 +35,9 @@ BENCHMARK(BM_CreateTree)->Unit(benchmark::kMillisecond);
 // People with their display data; with `names`, each also gets a name row.
 fs::path build_large_tree(const fs::path& folder, int people, bool names) {
   const fs::path path = folder / "large.kvr";
-  Store store = must(Store::create_kvr(path, "Large"));
-  bench::add_people(store, people, names);
-  must(Store::close_kvr(std::move(store)));
+  Store store = ok(Store::create_kvr(path, "Large"));
+  kvr_bench::add_people(store, people, names);
+  ok(Store::close_kvr(std::move(store)));
   return path;
 }
 
@@ -45,9 +45,9 @@ void BM_OpenTree100k(benchmark::State& state) {
   Scratch scratch;
   const fs::path path = build_large_tree(scratch.path(), 100000, state.range(0) != 0);
   for (auto _ : state) {
-    Store store = must(Store::open_kvr(path));
+    Store store = ok(Store::open_kvr(path));
     state.PauseTiming();
-    must(Store::close_kvr(std::move(store)));
+    ok(Store::close_kvr(std::move(store)));
     state.ResumeTiming();
   }
   state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0);

@@ -1,11 +1,14 @@
-// Large trees for the store's benchmarks, built in one transaction with plain SQL.
+// What the benchmarks share: scratch folders, failing loudly, and large trees built in one
+// transaction with plain SQL.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <expected>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 #include "kvr_core/phonetic.hpp"
@@ -13,17 +16,37 @@
 
 namespace kvr_bench {
 
-template <typename T>
-T ok(kvr_store::Result<T> result) {
-  if (!result) throw std::runtime_error(result.error().message());
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
+namespace fs = std::filesystem;
 
-inline std::filesystem::path scratch_folder() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kvr-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  return folder;
+// A private scratch folder, removed with the object.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "kvr-bench-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The value, or the failure's message and exit.
+template <typename T, typename E>
+T ok(std::expected<T, E> result) {
+  if (!result) {
+    if constexpr (requires { result.error().message(); }) {
+      std::fprintf(stderr, "benchmark: %s\n", result.error().message().c_str());
+    } else {
+      std::fprintf(stderr, "benchmark: %s\n", std::string(result.error()).c_str());
+    }
+    std::exit(1);
+  }
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
 // A tree of `people` people, each with a primary name and a birth fact, its cached columns
@@ -45,8 +68,33 @@ inline kvr_store::Store big_tree(const std::filesystem::path& path, std::int64_t
       "UPDATE person SET display_name='Given Surname', soundex=?1, given_initial='g'",
       {kvr_core::phonetic::soundex("Surname")}));
   ok(store.db().execute_batch("COMMIT"));
-  if (!ok(store.person_cache_current(1))) throw std::runtime_error("the cached columns are stale");
+  if (!ok(store.person_cache_current(1))) {
+    std::fprintf(stderr, "benchmark: the cached columns are stale\n");
+    std::exit(1);
+  }
   return store;
+}
+
+// Adds `people` persons with their display data in one transaction; with `names`, each also
+// gets a name row.
+inline void add_people(kvr_store::Store& store, int people, bool names) {
+  auto& db = store.db();
+  ok(db.execute_batch("BEGIN"));
+  for (int i = 0; i < people; ++i) {
+    ok(db.execute(
+        "INSERT INTO person(guid, display_name, sex, birth_display, birth_sort, birth_year) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+        {"guid-" + std::to_string(i),
+         "Given" + std::to_string(i % 977) + " Surname" + std::to_string(i % 4099),
+         i % 2 == 0 ? "M" : "F", std::to_string(1700 + i % 300), std::to_string(1700 + i % 300),
+         1700 + i % 300}));
+    if (!names) continue;
+    ok(db.execute(
+        "INSERT INTO person_name(person_id, given, surname, preferred) VALUES(?1, ?2, ?3, 1)",
+        {db.last_insert_rowid(), "Given" + std::to_string(i % 977),
+         "Surname" + std::to_string(i % 4099)}));
+  }
+  ok(db.execute_batch("COMMIT"));
 }
 
 }  // namespace kvr_bench
