@@ -26,9 +26,8 @@ struct ParentLink {
 
 Result<PersonName> name_from_row(const sqlite::Row& row) {
   PersonName name;
-  auto kind = KVR_TRY(row.get_text(0));
-  name.kind = kind == "alternate" ? kvr_core::model::NameKind::Alternate
-                                  : kvr_core::model::NameKind::Primary;
+  name.kind = kvr_core::model::name_kind_from_code(KVR_TRY(row.get_text(0)))
+                  .value_or(kvr_core::model::NameKind::Primary);
   KVR_READ(name.given, row.get_optional_text(1));
   KVR_READ(name.surname, row.get_optional_text(2));
   KVR_READ(name.prefix, row.get_optional_text(3));
