@@ -282,6 +282,11 @@ class Store {
                                                std::string_view template_id,
                                                const kvr_core::source_templates::ValueMap& values);
 
+  // --- Privatized mode ----------------------------------------------------------------
+
+  // Whether this connection has the privatized objects; a failing test counts as not.
+  bool privacy_applied();
+
   sqlite::Connection& db() { return db_; }
 
  private:
