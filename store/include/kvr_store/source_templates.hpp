@@ -163,4 +163,25 @@ struct SourceTemplateState {
 
 Result<SourceTemplateState> state(Store& store, std::int64_t source_id);
 
+// --- Bibliography ----------------------------------------------------------------------
+
+// One line of the source bibliography.
+struct SourceBibliography {
+  std::int64_t source_id = 0;
+  std::optional<std::string> template_id;  // the template that formatted the text
+  std::optional<std::string> category;     // that template's category, when not blank
+  std::string text;
+  bool operator==(const SourceBibliography&) const = default;
+};
+
+// Every source once, by its text in lower case (code-point order), then by id.
+Result<std::vector<SourceBibliography>> bibliography_entries(Store& store);
+// The source's line: its template's bibliography format, or the plain text when it has no
+// template the tree knows.
+Result<SourceBibliography> bibliography_entry(Store& store,
+                                              const kvr_core::model::MasterSource& source);
+// "Author. Title. Place: Publisher, Date." from the parts the source has.
+Result<std::string> plain_bibliography_text(Store& store,
+                                            const kvr_core::model::MasterSource& source);
+
 }  // namespace kvr_store::source_templates
