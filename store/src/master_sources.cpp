@@ -24,7 +24,8 @@ using kvr_core::model::Repository;
 constexpr sqlite::Clause TARGET_WHERE = "target_kind=?1 AND target_id=?2";
 
 Result<void> require_text(std::string_view text, std::string_view what) {
-  if (kvr_core::unicode::trim(text).empty()) return fail_message(fmt::format("{} is required", what));
+  if (kvr_core::unicode::trim(text).empty())
+    return fail_message(fmt::format("{} is required", what));
   return {};
 }
 
@@ -98,12 +99,12 @@ Result<RowImages> replace_source_scope(sqlite::Connection& db, std::int64_t old_
                                {old_id, new_id})));
   KVR_TRY(add(images, snapshot(db, "source_template_link", "master_source_id IN (?1,?2)",
                                {old_id, new_id})));
-  KVR_TRY(add(images, snapshot(db, "media_link",
-                               "target_kind='master_source' AND target_id IN (?1,?2)",
-                               {old_id, new_id})));
-  KVR_TRY(add(images, snapshot(db, "record_note",
-                               "target_kind='master_source' AND target_id IN (?1,?2)",
-                               {old_id, new_id})));
+  KVR_TRY(
+      add(images, snapshot(db, "media_link", "target_kind='master_source' AND target_id IN (?1,?2)",
+                           {old_id, new_id})));
+  KVR_TRY(add(images,
+              snapshot(db, "record_note", "target_kind='master_source' AND target_id IN (?1,?2)",
+                       {old_id, new_id})));
   return images;
 }
 
@@ -133,11 +134,10 @@ Result<RowImages> replace_repository_scope(sqlite::Connection& db, std::int64_t 
                               LinkTarget{LinkTargetKind::Repository, new_id}};
   RowImages images;
   KVR_TRY(add(images, snapshot(db, "repository", "id IN (?1,?2)", {old_id, new_id})));
-  KVR_TRY(add(images,
-              snapshot(db, "master_source", "repository_id IN (?1,?2)", {old_id, new_id})));
-  KVR_TRY(add(images, snapshot(db, "record_note",
-                               "target_kind='repository' AND target_id IN (?1,?2)",
-                               {old_id, new_id})));
+  KVR_TRY(add(images, snapshot(db, "master_source", "repository_id IN (?1,?2)", {old_id, new_id})));
+  KVR_TRY(
+      add(images, snapshot(db, "record_note", "target_kind='repository' AND target_id IN (?1,?2)",
+                           {old_id, new_id})));
   KVR_TRY(add(images, exchange_snapshot(db, LinkTargetKind::Repository, old_id)));
   KVR_TRY(add_attachments(db, images, targets));
   return images;
@@ -173,8 +173,8 @@ Result<std::int64_t> save_source(Store& store, std::optional<std::int64_t> id,
 }
 
 Result<std::int64_t> delete_source(Store& store, std::int64_t id) {
-  const auto citations =
-      KVR_TRY(store.db().query_int64("SELECT COUNT(*) FROM citation WHERE master_source_id=?1", {id}));
+  const auto citations = KVR_TRY(
+      store.db().query_int64("SELECT COUNT(*) FROM citation WHERE master_source_id=?1", {id}));
   if (citations > 0)
     return fail_message(
         fmt::format("Source has {} citations. Remove those citations first.", citations));
@@ -198,8 +198,8 @@ Result<std::int64_t> delete_source(Store& store, std::int64_t id) {
 Result<std::int64_t> replace_source(Store& store, std::int64_t old_id, std::int64_t new_id) {
   if (old_id == new_id) return fail_message("Choose a different source");
   KVR_TRY(ensure_record_exists(store.db(), LinkTargetKind::MasterSource, old_id, "Source"));
-  KVR_TRY(ensure_record_exists(store.db(), LinkTargetKind::MasterSource, new_id,
-                               "Replacement source"));
+  KVR_TRY(
+      ensure_record_exists(store.db(), LinkTargetKind::MasterSource, new_id, "Replacement source"));
   const LinkTarget from{LinkTargetKind::MasterSource, old_id};
   const LinkTarget to{LinkTargetKind::MasterSource, new_id};
   KVR_TRY(workspace_edit(
@@ -208,20 +208,20 @@ Result<std::int64_t> replace_source(Store& store, std::int64_t old_id, std::int6
       [&](sqlite::Connection& db) -> Result<void> {
         // Moved citations lose their record of generated text, so that the texts they carry
         // stay theirs under the replacement's template.
-        KVR_TRY(db.execute(
-            "UPDATE citation SET master_source_id=?1,template_generated=NULL WHERE "
-            "master_source_id=?2",
-            {new_id, old_id}));
+        KVR_TRY(
+            db.execute("UPDATE citation SET master_source_id=?1,template_generated=NULL WHERE "
+                       "master_source_id=?2",
+                       {new_id, old_id}));
         // A media item may be linked to a source once; the replacement keeps its own link.
         KVR_TRY(db.execute(
             "DELETE FROM media_link WHERE target_kind='master_source' AND target_id=?1 AND "
             "media_item_id IN (SELECT media_item_id FROM media_link WHERE "
             "target_kind='master_source' AND target_id=?2)",
             {old_id, new_id}));
-        KVR_TRY(db.execute(
-            "UPDATE media_link SET target_id=?1 WHERE target_kind='master_source' AND "
-            "target_id=?2",
-            {new_id, old_id}));
+        KVR_TRY(
+            db.execute("UPDATE media_link SET target_id=?1 WHERE target_kind='master_source' AND "
+                       "target_id=?2",
+                       {new_id, old_id}));
         KVR_TRY(attachments::retarget_attached(db, from, to, TASKS_AND_WEB_LINKS));
         KVR_TRY(join_record_notes(store, "master_source", old_id, new_id));
         KVR_TRY(db.execute("DELETE FROM master_source WHERE id=?1", {old_id}));
@@ -242,10 +242,10 @@ Result<std::int64_t> save_repository(Store& store, std::optional<std::int64_t> i
       [&](sqlite::Connection& db) { return save_repository_scope(db, saved); },
       [&](sqlite::Connection& db) -> Result<void> {
         if (!id) {
-          KVR_TRY(db.execute(
-              "INSERT INTO repository(name, contact, address, phone, email) "
-              "VALUES(?1,?2,?3,?4,?5)",
-              {input.name, input.contact, input.address, input.phone, input.email}));
+          KVR_TRY(
+              db.execute("INSERT INTO repository(name, contact, address, phone, email) "
+                         "VALUES(?1,?2,?3,?4,?5)",
+                         {input.name, input.contact, input.address, input.phone, input.email}));
           saved = db.last_insert_rowid();
           return {};
         }

@@ -39,9 +39,8 @@ Result<void> check_placeholders(const SourceTemplate& t, std::string_view format
   std::size_t open = format.find('{');
   while (open != std::string_view::npos) {
     const std::size_t next = format.find('{', open + 1);
-    std::string_view piece = format.substr(open + 1, next == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : next - open - 1);
+    std::string_view piece = format.substr(
+        open + 1, next == std::string_view::npos ? std::string_view::npos : next - open - 1);
     piece = piece.substr(0, piece.find('}'));
     const bool known =
         std::ranges::any_of(t.fields, [&](const TemplateField& f) { return f.key == piece; }) ||
@@ -65,13 +64,14 @@ Result<void> check_template(const SourceTemplate& t) {
 Result<std::map<std::string, bool>> per_citation_flags(sqlite::Connection& db,
                                                        std::int64_t template_row) {
   std::map<std::string, bool> flags;
-  KVR_TRY(db.query("SELECT field_key,citation_specific FROM source_template_field WHERE "
-                   "template_id=?1",
-                   {template_row}, [&](const sqlite::Row& row) -> Result<void> {
-                     auto key = KVR_TRY(row.get_text(0));
-                     flags.insert_or_assign(std::move(key), KVR_TRY(row.get_int64(1)) != 0);
-                     return {};
-                   }));
+  KVR_TRY(
+      db.query("SELECT field_key,citation_specific FROM source_template_field WHERE "
+               "template_id=?1",
+               {template_row}, [&](const sqlite::Row& row) -> Result<void> {
+                 auto key = KVR_TRY(row.get_text(0));
+                 flags.insert_or_assign(std::move(key), KVR_TRY(row.get_int64(1)) != 0);
+                 return {};
+               }));
   return flags;
 }
 

@@ -57,8 +57,8 @@ Result<Columns> source_columns(sqlite::Connection& db, std::int64_t source_id) {
       "master_source m LEFT JOIN repository r ON r.id=m.repository_id WHERE m.id=?1",
       {source_id}, [&](const sqlite::Row& row) -> Result<bool> {
         static constexpr std::array<std::string_view, 6> NAMES = {
-            "title", "author", "publisher_name", "publisher_location", "publish_date",
-            REPOSITORY_COLUMN};
+            "title",        "author",         "publisher_name", "publisher_location",
+            "publish_date", REPOSITORY_COLUMN};
         for (int i = 0; i < static_cast<int>(NAMES.size()); ++i) {
           auto value = KVR_TRY(row.get_optional_text(i));
           if (value && !is_blank(*value)) columns.emplace(NAMES[i], std::move(*value));
@@ -74,7 +74,9 @@ struct ColumnFill {
   std::string text;
   std::optional<std::int64_t> repository;  // set for the repository column, in place of text
 
-  sqlite::Param value() const { return repository ? sqlite::Param(*repository) : sqlite::Param(text); }
+  sqlite::Param value() const {
+    return repository ? sqlite::Param(*repository) : sqlite::Param(text);
+  }
 };
 
 // How the standard values of a save land: the empty columns they fill, the values that differ
@@ -147,8 +149,8 @@ const TemplateField* shared_field(const SourceTemplate& t, std::string_view key)
 
 Result<RowImages> source_scope(sqlite::Connection& db, std::int64_t source_id) {
   RowImages images;
-  for (std::string_view table : {"source_template_link", "source_template_conflict",
-                                 "source_template_legacy", "citation"})
+  for (std::string_view table :
+       {"source_template_link", "source_template_conflict", "source_template_legacy", "citation"})
     history::merge_images(
         images, KVR_TRY(workflows::snapshot(db, table, "master_source_id=?1", {source_id})));
   return images;
@@ -196,8 +198,8 @@ Result<void> save_source_values(Store& store, std::int64_t source_id, const Valu
 
 Result<void> set_source_template(Store& store, std::int64_t source_id,
                                  const std::optional<std::string>& template_id) {
-  KVR_TRY(workflows::validate_target(
-      store.db(), {kvr_core::model::LinkTargetKind::MasterSource, source_id}));
+  KVR_TRY(workflows::validate_target(store.db(),
+                                     {kvr_core::model::LinkTargetKind::MasterSource, source_id}));
   const auto current = KVR_TRY(state(store, source_id));
   if (template_id == current.template_id && current.conflicts.empty()) return {};
   const ValueMap& old_values = current.field_values;
@@ -226,9 +228,9 @@ Result<void> set_source_template(Store& store, std::int64_t source_id,
               "INSERT INTO source_template_link(master_source_id,template_id,field_values) "
               "VALUES(?1,?2,?3)",
               {source_id, *row_id, values_json(kept)}));
-        KVR_TRY(conn.execute(
-            "UPDATE source_template_conflict SET resolved=1 WHERE master_source_id=?1",
-            {source_id}));
+        KVR_TRY(
+            conn.execute("UPDATE source_template_conflict SET resolved=1 WHERE master_source_id=?1",
+                         {source_id}));
         return {};
       });
 }

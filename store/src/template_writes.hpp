@@ -14,7 +14,8 @@ namespace kvr_store::source_templates {
 // The origins of the legacy rows the writers add.
 inline constexpr std::string_view MOVED_TO_CITATIONS =
     "shared values before the field became per citation";
-inline constexpr std::string_view DIFFERENT_CANONICAL = "canonical values that differ from the source";
+inline constexpr std::string_view DIFFERENT_CANONICAL =
+    "canonical values that differ from the source";
 inline constexpr std::string_view REMOVED_TEMPLATE = "removed source template";
 
 // Whether the key is one of the seven whose values the source's own columns hold.

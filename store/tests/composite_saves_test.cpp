@@ -12,8 +12,10 @@ using test::ok;
 using test::titled;
 
 constexpr std::initializer_list<const char*> SOURCE_TABLES = {
-    "master_source", "citation", "citation_link", "setting", "source_template_link",
-    "source_template_legacy", "source_template_conflict"};
+    "master_source",           "citation",
+    "citation_link",           "setting",
+    "source_template_link",    "source_template_legacy",
+    "source_template_conflict"};
 
 class CompositeSaves : public test::CitationTest {
  protected:
@@ -25,8 +27,7 @@ class CompositeSaves : public test::CitationTest {
     return optional_text_of("SELECT group_concat(label, '|') FROM op_history").value_or("");
   }
   std::string edit_log_labels() {
-    return optional_text_of(
-               "SELECT group_concat(detail, '|') FROM change_log WHERE entity='edit'")
+    return optional_text_of("SELECT group_concat(detail, '|') FROM change_log WHERE entity='edit'")
         .value_or("");
   }
   std::optional<RowImages> last_image(const std::string& column) {
@@ -91,6 +92,7 @@ TEST_F(CompositeSaves, AFailingNestedEditLeavesNothing) {
 
 TEST_F(CompositeSaves, ALegacyTemplatedCitationFilesTheValuesWhereTheyBelong) {
   use_template(source, R"({"year":"1900"})");
+  const auto before = rows();
   // The year is required; the source already holds it, so it need not be given.
   const auto id = ok(store.save_templated_citation(
       source, "t-census",
@@ -103,6 +105,8 @@ TEST_F(CompositeSaves, ALegacyTemplatedCitationFilesTheValuesWhereTheyBelong) {
   EXPECT_EQ(citation_column(id, "footnote"), "Census, 1900, p. 4 Row 2");
   EXPECT_EQ(text_of("SELECT author FROM master_source WHERE id=" + std::to_string(source)),
             "Clerk");
+  undo();
+  EXPECT_EQ(rows(), before);
 }
 
 TEST_F(CompositeSaves, RefusedLegacyCitationsWriteNothing) {
@@ -110,14 +114,14 @@ TEST_F(CompositeSaves, RefusedLegacyCitationsWriteNothing) {
   EXPECT_EQ(error_text(source_templates::save_legacy_api_citation(store, source, "nope", {})),
             "Template not found");
   EXPECT_EQ(error_text(source_templates::save_legacy_api_citation(store, source, "t-census",
-                                                                   {{"page", "1"}})),
+                                                                  {{"page", "1"}})),
             "required field 'Year' is empty");
   EXPECT_EQ(rows_and_journal(), before);
 
   // A failure of the citation step leaves the source's template and values as they were.
   refuse_writes("citation");
   EXPECT_EQ(error_text(source_templates::save_legacy_api_citation(store, source, "t-census",
-                                                                   {{"year", "1900"}})),
+                                                                  {{"year", "1900"}})),
             "database: refused");
   EXPECT_EQ(rows_and_journal(), before);
 }

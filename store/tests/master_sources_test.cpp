@@ -16,12 +16,19 @@ using test::ok;
 using test::titled;
 
 // Everything a source or repository edit can reach.
-constexpr std::initializer_list<const char*> SOURCE_TABLES = {
-    "master_source",        "repository",         "citation",
-    "citation_link",        "media_item",         "media_link",
-    "task",                 "web_link",           "record_note",
-    "setting",              "source_template_link", "source_template_legacy",
-    "source_template_conflict"};
+constexpr std::initializer_list<const char*> SOURCE_TABLES = {"master_source",
+                                                              "repository",
+                                                              "citation",
+                                                              "citation_link",
+                                                              "media_item",
+                                                              "media_link",
+                                                              "task",
+                                                              "web_link",
+                                                              "record_note",
+                                                              "setting",
+                                                              "source_template_link",
+                                                              "source_template_legacy",
+                                                              "source_template_conflict"};
 
 Repository named(const std::string& name) {
   Repository input;
@@ -32,8 +39,12 @@ Repository named(const std::string& name) {
 class MasterSources : public test::CitationTest {
  protected:
   std::string rows() { return test::table_state(store.db(), SOURCE_TABLES); }
-  std::string rows_and_journal() { return rows() + test::table_state(store.db(), test::JOURNAL_TABLES); }
-  std::string last_label() { return text_of("SELECT label FROM op_history ORDER BY seq DESC LIMIT 1"); }
+  std::string rows_and_journal() {
+    return rows() + test::table_state(store.db(), test::JOURNAL_TABLES);
+  }
+  std::string last_label() {
+    return text_of("SELECT label FROM op_history ORDER BY seq DESC LIMIT 1");
+  }
   std::string title_of(std::int64_t id) {
     return text_of("SELECT title FROM master_source WHERE id=" + std::to_string(id));
   }
@@ -174,9 +185,8 @@ TEST_F(MasterSources, ReplacingASourceMovesEverythingAndUndoRestoresEveryRow) {
   const auto before = rows();
   EXPECT_EQ(ok(workflows::replace_source(store, source, kept)), kept);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM master_source WHERE id=" + std::to_string(source)), 0);
-  EXPECT_EQ(count_of("SELECT COUNT(*) FROM citation WHERE master_source_id=" +
-                     std::to_string(kept)),
-            3);
+  EXPECT_EQ(
+      count_of("SELECT COUNT(*) FROM citation WHERE master_source_id=" + std::to_string(kept)), 3);
   EXPECT_EQ(citation_column(moved, "template_generated"), "NULL");
   EXPECT_EQ(citation_column(moved, "footnote"), "Census, 1900, p. 1");
   EXPECT_EQ(citation_column(stays, "footnote"), "Census 1910, 1910, p. 2");
@@ -184,10 +194,8 @@ TEST_F(MasterSources, ReplacingASourceMovesEverythingAndUndoRestoresEveryRow) {
             1);
   // The media item linked to both keeps the replacement's link; the other link moves.
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM media_link WHERE id=" + std::to_string(old_shared)), 0);
-  EXPECT_EQ(count_of("SELECT COUNT(*) FROM media_link WHERE id=" + std::to_string(kept_shared)),
-            1);
-  EXPECT_EQ(count_of("SELECT COUNT(*) FROM media_link WHERE target_id=" + std::to_string(kept)),
-            2);
+  EXPECT_EQ(count_of("SELECT COUNT(*) FROM media_link WHERE id=" + std::to_string(kept_shared)), 1);
+  EXPECT_EQ(count_of("SELECT COUNT(*) FROM media_link WHERE target_id=" + std::to_string(kept)), 2);
   for (const char* table : {"task", "web_link"})
     EXPECT_EQ(count_of(std::string("SELECT COUNT(*) FROM ") + table +
                        " WHERE target_kind='master_source' AND target_id=" + std::to_string(kept)),
@@ -242,9 +250,9 @@ TEST_F(MasterSources, DeletingAndReplacingRepositories) {
 
   auto before = rows();
   EXPECT_EQ(ok(workflows::replace_repository(store, old_repo, new_repo)), new_repo);
-  EXPECT_EQ(ok(store.db().query_int64("SELECT repository_id FROM master_source WHERE id=?1",
-                                      {source})),
-            new_repo);
+  EXPECT_EQ(
+      ok(store.db().query_int64("SELECT repository_id FROM master_source WHERE id=?1", {source})),
+      new_repo);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM repository WHERE id=" + std::to_string(old_repo)), 0);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM task WHERE target_id=" + std::to_string(new_repo)), 1);
   EXPECT_EQ(ok(workflows::get_record_note(store, "repository", new_repo))->text,

@@ -36,9 +36,8 @@ class TemplateSave : public test::CitationTest {
   }
   SourceTemplate census() { return ok(store.get_source_template_db("t-census")).value(); }
   std::int64_t citation(std::int64_t source_id, const std::string& values) {
-    return exec_id(
-        "INSERT INTO citation(master_source_id, page_number, template_values) VALUES(" +
-        std::to_string(source_id) + ",'1','" + values + "')");
+    return exec_id("INSERT INTO citation(master_source_id, page_number, template_values) VALUES(" +
+                   std::to_string(source_id) + ",'1','" + values + "')");
   }
   std::string link_values(std::int64_t source_id) {
     return text_of("SELECT field_values FROM source_template_link WHERE master_source_id=" +
@@ -148,8 +147,9 @@ TEST_F(TemplateSave, AFieldThatChangesSidesMovesTheValuesOfEverySourceThatUsesIt
   EXPECT_EQ(citation_column(first_citation, "template_values"), R"({"year":"1900"})");
   EXPECT_EQ(citation_column(second_citation, "template_values"), R"({"year":"1911"})");
   // The second source's citation disagreed, so its shared value is kept aside.
-  EXPECT_EQ(text_of("SELECT master_source_id || ' ' || payload FROM source_template_legacy"),
-            std::to_string(second) + R"( {"field_values":{"year":"1910"},"template_id":"t-census"})");
+  EXPECT_EQ(
+      text_of("SELECT master_source_id || ' ' || payload FROM source_template_legacy"),
+      std::to_string(second) + R"( {"field_values":{"year":"1910"},"template_id":"t-census"})");
   EXPECT_EQ(entries(), 1);
   undo();
   EXPECT_EQ(rows(), before);

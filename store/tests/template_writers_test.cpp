@@ -11,9 +11,12 @@ using source_templates::ValueMap;
 using test::error_text;
 using test::ok;
 
-constexpr std::initializer_list<const char*> VALUE_TABLES = {
-    "master_source", "repository", "citation", "source_template_link", "source_template_legacy",
-    "source_template_conflict"};
+constexpr std::initializer_list<const char*> VALUE_TABLES = {"master_source",
+                                                             "repository",
+                                                             "citation",
+                                                             "source_template_link",
+                                                             "source_template_legacy",
+                                                             "source_template_conflict"};
 
 class TemplateWriters : public test::CitationTest {
  protected:
@@ -22,14 +25,15 @@ class TemplateWriters : public test::CitationTest {
     return rows() + test::table_state(store.db(), test::JOURNAL_TABLES);
   }
   std::string column(const std::string& name) {
-    return optional_text_of("SELECT CAST(" + name + " AS TEXT) FROM master_source WHERE id=" +
-                            std::to_string(source))
+    return optional_text_of("SELECT CAST(" + name +
+                            " AS TEXT) FROM master_source WHERE id=" + std::to_string(source))
         .value_or("NULL");
   }
   std::string link_values() {
-    return optional_text_of("SELECT (SELECT field_values FROM source_template_link WHERE "
-                            "master_source_id=" +
-                            std::to_string(source) + ")")
+    return optional_text_of(
+               "SELECT (SELECT field_values FROM source_template_link WHERE "
+               "master_source_id=" +
+               std::to_string(source) + ")")
         .value_or("NULL");
   }
   std::string legacy() {
@@ -124,8 +128,7 @@ TEST_F(TemplateWriters, SavingValuesRegeneratesTheCitationsAndJournalsOnlyChange
 TEST_F(TemplateWriters, ChoosingATemplateKeepsWhatItCannotHoldAndResolvesConflicts) {
   EXPECT_EQ(error_text(source_templates::set_source_template(store, 999, "t-census")),
             "The selected record no longer exists in this tree");
-  EXPECT_EQ(error_text(source_templates::set_source_template(store, source, "nope")),
-            test::NO_ROW);
+  EXPECT_EQ(error_text(source_templates::set_source_template(store, source, "nope")), test::NO_ROW);
   EXPECT_EQ(entries(), 0);
 
   ok(source_templates::set_source_template(store, source, "t-census"));
