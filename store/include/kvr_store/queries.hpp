@@ -1,12 +1,14 @@
-// The store's read-only queries for the search box and the person-centred views: how many
-// records hang on a person, shown before the person is deleted or merged, and the character
-// filter of the person search.
+// The store's read-only queries for the search box and the person-centred views: people,
+// places and sources found by a typed text, and how many records hang on a person, shown
+// before the person is deleted or merged.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "kvr_core/model.hpp"
 #include "kvr_store/error.hpp"
 #include "kvr_store/sqlite.hpp"
 
@@ -37,6 +39,25 @@ Result<std::int64_t> usage_count_row(sqlite::Statement& count, std::int64_t pers
 
 // An id that no person has gives nine zeros.
 Result<PersonUsage> person_usage(Store& store, std::int64_t person_id);
+
+// --- The search box ----------------------------------------------------------------------
+// Each limit is bound as it comes: 0 gives nothing, a negative limit no bound.
+
+// People whose index entry (display name, birth and death text) has, for every word of the
+// text, a token beginning with it; best rank first, then id. A text that leaves no word falls
+// back to the display-name listing, and so does a privatized tree, whose index still holds the
+// names that the tree hides. Words that match nobody give an empty list.
+Result<std::vector<kvr_core::model::PersonSummary>> search_people(Store& store,
+                                                                  std::string_view text,
+                                                                  std::int64_t limit);
+// Places whose name or display name contains the text, by name. "%" in the text is dropped;
+// "_" matches any one character.
+Result<std::vector<kvr_core::model::Place>> search_places(Store& store, std::string_view text,
+                                                          std::int64_t limit);
+// Master sources whose title or author contains the text, by title; the same pattern.
+Result<std::vector<kvr_core::model::MasterSource>> search_sources(Store& store,
+                                                                  std::string_view text,
+                                                                  std::int64_t limit);
 
 // The characters of a search word that are letters or digits (by their Unicode properties) or
 // the apostrophe, in order; letters keep their case and accents.
