@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,42 @@ Result<std::vector<kvr_core::model::Place>> search_places(Store& store, std::str
 Result<std::vector<kvr_core::model::MasterSource>> search_sources(Store& store,
                                                                   std::string_view text,
                                                                   std::int64_t limit);
+
+// --- Duplicates and candidates ------------------------------------------------------------
+
+// Two people who may be the same person.
+struct DuplicateCandidate {
+  kvr_core::model::PersonSummary a;  // the smaller id
+  kvr_core::model::PersonSummary b;
+  // None when either birth year is unknown, else whether they are equal (they differ by at
+  // most one).
+  std::optional<bool> same_birth_year;
+  bool operator==(const DuplicateCandidate&) const = default;
+};
+
+// One person with the texts of one property, for the user interface to filter.
+struct IndividualCandidate {
+  std::int64_t id = 0;
+  std::string display_name;
+  std::optional<std::string> birth;
+  std::optional<std::string> death;
+  std::vector<std::string> names;  // for the name property
+  std::vector<std::string> dates;  // fact dates
+  std::vector<std::string> texts;  // fact places and descriptions
+  bool operator==(const IndividualCandidate&) const = default;
+};
+
+// Pairs of people with the same surname soundex and the same given initial (case counts) whose
+// birth years are less than 2 apart or unknown, group by group in (soundex, initial) order;
+// only the 100 lowest ids of a group are paired. Stops after `limit` pairs (at least one), also
+// in the middle of a group. People without a surname are never paired.
+Result<std::vector<DuplicateCandidate>> duplicate_candidates(Store& store, std::int64_t limit);
+
+// Every person with the texts of one property, in ascending id: their names for the property
+// NAME (in any letter case), else the dates, places and descriptions of their facts with
+// exactly that tag, a couple's fact under both partners. People without any text are left out.
+Result<std::vector<IndividualCandidate>> find_individual_candidates(Store& store,
+                                                                    std::string_view property);
 
 // The characters of a search word that are letters or digits (by their Unicode properties) or
 // the apostrophe, in order; letters keep their case and accents.
