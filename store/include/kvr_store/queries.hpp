@@ -1,6 +1,7 @@
 // The store's read-only queries for the search box and the person-centred views: people,
-// places and sources found by a typed text, and how many records hang on a person, shown
-// before the person is deleted or merged.
+// places and sources found by a typed text, possible duplicates, the family view, the
+// descendants chart, and how many records hang on a person, shown before the person is deleted
+// or merged.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,48 @@ Result<std::int64_t> usage_count_row(sqlite::Statement& count, std::int64_t pers
 
 // An id that no person has gives nine zeros.
 Result<PersonUsage> person_usage(Store& store, std::int64_t person_id);
+
+// --- Family group and descendant tree ----------------------------------------------------
+
+// One couple of a person in the family view.
+struct SpouseEntry {
+  kvr_core::model::PersonSummary spouse;
+  std::int64_t relationship_id = 0;
+  std::string status;
+  // The GEDCOM date text of the couple's first dated MARR fact, in fact order.
+  std::optional<std::string> marriage;
+  std::vector<kvr_core::model::PersonSummary> children;  // private links included
+  bool operator==(const SpouseEntry&) const = default;
+};
+
+// One person with parents, siblings, couples, facts and notes, for the family view.
+struct FamilyGroup {
+  kvr_core::model::PersonSummary person;
+  std::vector<kvr_core::model::Relative> parents;
+  std::vector<kvr_core::model::PersonSummary> siblings;
+  std::vector<SpouseEntry> spouses;  // in the person's spouse order
+  std::vector<kvr_core::model::Fact> facts;
+  std::vector<kvr_core::model::Note> notes;
+  bool operator==(const FamilyGroup&) const = default;
+};
+
+struct DescendantNode {
+  kvr_core::model::PersonSummary person;
+  std::vector<DescendantNode> children;  // empty for a leaf
+  bool operator==(const DescendantNode&) const = default;
+};
+
+// Fails with "person not found" for an id that no person has. A child whose summary cannot be
+// read is left out of its couple.
+Result<FamilyGroup> family_group(Store& store, std::int64_t person_id);
+
+// The person's descendants `depth` generations down, couple by couple in the person's spouse
+// order, children in child order, private links included. `path` holds the people of the
+// current line of descent (the caller passes the root's id): a child already on it is a cycle
+// in the data and is left out. After a successful call `path` has its former length. Someone
+// who descends through two lines is listed under each.
+Result<DescendantNode> descendant_tree(Store& store, std::int64_t person_id, unsigned depth,
+                                       std::vector<std::int64_t>& path);
 
 // --- The search box ----------------------------------------------------------------------
 // Each limit is bound as it comes: 0 gives nothing, a negative limit no bound.
