@@ -100,4 +100,41 @@ Result<void> delete_note(Store& store, std::int64_t note_id);
 // "Add citation": the citation, its link and its entry, all or nothing.
 Result<std::int64_t> create_citation(Store& store, const CitationInput& input);
 
+// --- Couples and parent links ---------------------------------------------------------------
+// Each is one undo step naming the child (parent links), the partners (couples) or nobody
+// (a removed couple).
+
+// The couple's row, its child links and its kept GEDCOM data (empty lists for no couple).
+Result<RowImages> couple_snapshot(sqlite::Connection& db, std::int64_t couple_id);
+
+// "Link spouse": a new couple of the person and the spouse (or an empty place); refused when
+// the two already have one.
+Result<std::int64_t> link_spouse(Store& store, std::int64_t person_id,
+                                 std::optional<std::int64_t> spouse, std::string_view status);
+// "Set parents": the child linked to the couple of the two parents, made when missing.
+Result<std::int64_t> set_parents(Store& store, std::int64_t child_id,
+                                 std::optional<std::int64_t> father,
+                                 std::optional<std::int64_t> mother, std::string_view nature);
+// "Add child" to an existing couple.
+Result<void> add_child(Store& store, std::int64_t couple_id, std::int64_t child_id,
+                       std::string_view nature);
+// "Remove child link"; a removed preferred link passes the flag to the child's lowest-id
+// remaining link unless another one is preferred.
+Result<void> remove_child_link(Store& store, std::int64_t child_id, std::int64_t couple_id);
+// "Edit parent link": natures, place among the couple's children (from 1; every child of the
+// couple renumbered without gaps) and the preferred flag.
+Result<void> update_child_link(Store& store, std::int64_t child_id, std::int64_t couple_id,
+                               const std::optional<std::string>& father_nature,
+                               const std::optional<std::string>& mother_nature,
+                               std::optional<std::int64_t> child_order,
+                               std::optional<bool> preferred);
+// "Remove spouse link": the couple with its facts, attachments and child links.
+Result<void> delete_relationship(Store& store, std::int64_t couple_id);
+// "Edit relationship": status, nature and the two spouse order numbers as given.
+Result<void> update_relationship(Store& store, std::int64_t couple_id,
+                                 const std::optional<std::string>& status,
+                                 const std::optional<std::string>& nature,
+                                 std::optional<std::int64_t> order1,
+                                 std::optional<std::int64_t> order2);
+
 }  // namespace kvr_store::editing
