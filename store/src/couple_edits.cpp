@@ -29,8 +29,7 @@ namespace {
 using kvr_core::model::LinkTarget;
 using kvr_core::model::LinkTargetKind;
 
-Result<RowImages> child_links(sqlite::Connection& db, sqlite::Clause where,
-                              sqlite::Params params) {
+Result<RowImages> child_links(sqlite::Connection& db, sqlite::Clause where, sqlite::Params params) {
   return workflows::snapshot(db, "child_link", where, params);
 }
 
@@ -48,8 +47,8 @@ Result<RowImages> couple_deletion_image(sqlite::Connection& db, std::int64_t cou
     if (target.kind == LinkTargetKind::Fact) facts.push_back(target.id);
   KVR_TRY(append(images, workflows::snapshot(db, "fact", "id IN (SELECT value FROM json_each(?1))",
                                              {sqlite::json_list(facts)})));
-  KVR_TRY(append(images,
-                 attachments::snapshot_attached(db, targets, attachments::ATTACHMENT_TABLES)));
+  KVR_TRY(
+      append(images, attachments::snapshot_attached(db, targets, attachments::ATTACHMENT_TABLES)));
   KVR_TRY(append(images, attachments::exchange_snapshot(db, targets)));
   return images;
 }
@@ -60,7 +59,8 @@ Result<RowImages> couple_snapshot(sqlite::Connection& db, std::int64_t couple_id
   RowImages images;
   KVR_TRY(append(images, workflows::snapshot(db, "relationship", "id = ?1", {couple_id})));
   KVR_TRY(append(images, child_links(db, "relationship_id = ?1", {couple_id})));
-  KVR_TRY(append(images, workflows::exchange_snapshot(db, LinkTargetKind::Relationship, couple_id)));
+  KVR_TRY(
+      append(images, workflows::exchange_snapshot(db, LinkTargetKind::Relationship, couple_id)));
   return images;
 }
 
@@ -70,9 +70,9 @@ Result<std::int64_t> link_spouse(Store& store, std::int64_t person_id,
       store, "link_spouse", "Link spouse",
       [&](sqlite::Connection& db, GenealogyImages& images) -> Result<std::int64_t> {
         if (const auto found = KVR_TRY(store.find_couple(person_id, spouse)))
-          return fail_message(couple_exists_message(
-              store, person_id, spouse, *found,
-              "Edit that relationship instead of attaching it again."));
+          return fail_message(
+              couple_exists_message(store, person_id, spouse, *found,
+                                    "Edit that relationship instead of attaching it again."));
         const auto id = KVR_TRY(store.link_spouse(person_id, spouse, status));
         KVR_READ(images.after, couple_snapshot(db, id));
         images.affected = {person_id};
@@ -100,21 +100,21 @@ Result<std::int64_t> set_parents(Store& store, std::int64_t child_id,
 
 Result<void> add_child(Store& store, std::int64_t couple_id, std::int64_t child_id,
                        std::string_view nature) {
-  return genealogy_edit(
-      store, "add_child", "Add child",
-      [&](sqlite::Connection& db, GenealogyImages& images) -> Result<void> {
-        const auto couple = KVR_TRY(store.get_relationship(couple_id));
-        KVR_TRY(store.check_parent_set_unique(child_id, couple.person1_id, couple.person2_id,
-                                              std::nullopt));
-        const auto scope = [&] {
-          return child_links(db, "child_id=?1 AND relationship_id=?2", {child_id, couple_id});
-        };
-        KVR_READ(images.before, scope());
-        KVR_TRY(store.add_child_to_relationship(couple_id, child_id, nature));
-        KVR_READ(images.after, scope());
-        images.affected = {child_id};
-        return {};
-      });
+  return genealogy_edit(store, "add_child", "Add child",
+                        [&](sqlite::Connection& db, GenealogyImages& images) -> Result<void> {
+                          const auto couple = KVR_TRY(store.get_relationship(couple_id));
+                          KVR_TRY(store.check_parent_set_unique(child_id, couple.person1_id,
+                                                                couple.person2_id, std::nullopt));
+                          const auto scope = [&] {
+                            return child_links(db, "child_id=?1 AND relationship_id=?2",
+                                               {child_id, couple_id});
+                          };
+                          KVR_READ(images.before, scope());
+                          KVR_TRY(store.add_child_to_relationship(couple_id, child_id, nature));
+                          KVR_READ(images.after, scope());
+                          images.affected = {child_id};
+                          return {};
+                        });
 }
 
 Result<void> remove_child_link(Store& store, std::int64_t child_id, std::int64_t couple_id) {
@@ -162,8 +162,8 @@ Result<void> update_child_link(Store& store, std::int64_t child_id, std::int64_t
               {child_id, couple_id, preferred == true ? 1 : 0, child_order ? 1 : 0});
         };
         KVR_READ(images.before, scope());
-        KVR_TRY(store.check_child_link(child_id, couple_id, father_nature, mother_nature,
-                                       child_order));
+        KVR_TRY(
+            store.check_child_link(child_id, couple_id, father_nature, mother_nature, child_order));
         KVR_TRY(store.apply_child_link_update(child_id, couple_id, father_nature, mother_nature,
                                               child_order, preferred));
         KVR_READ(images.after, scope());

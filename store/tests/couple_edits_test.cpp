@@ -18,36 +18,24 @@ class CoupleEdits : public test::EditTest {
   std::int64_t ann = add_person("Ann", "Lee");
   std::int64_t bo = add_person("Bo", "Lee");
 
-  std::string last_label() {
-    return text_of("SELECT kind || '|' || label || '|' || affected FROM op_history ORDER BY seq "
-                   "DESC LIMIT 1");
-  }
-  void undoable(const std::function<void()>& edit) {
-    const std::string before = records();
-    edit();
-    const std::string after = records();
-    ASSERT_NE(before, after);
-    ASSERT_TRUE(ok(editing::undo(store)));
-    EXPECT_EQ(records(), before);
-    ASSERT_TRUE(ok(editing::redo(store)));
-    EXPECT_EQ(records(), after);
-  }
   std::string column_of_links(const std::string& column, std::int64_t couple_id) {
     return text_of("SELECT group_concat(child_id || ':' || " + column +
                    ") FROM (SELECT * FROM child_link WHERE relationship_id=" +
                    std::to_string(couple_id) + " ORDER BY id)");
   }
   std::string preferred_of(std::int64_t child_id) {
-    return text_of("SELECT group_concat(preferred, '') FROM (SELECT * FROM child_link WHERE "
-                   "child_id=" + std::to_string(child_id) + " ORDER BY id)");
+    return text_of(
+        "SELECT group_concat(preferred, '') FROM (SELECT * FROM child_link WHERE "
+        "child_id=" +
+        std::to_string(child_id) + " ORDER BY id)");
   }
 };
 
 TEST_F(CoupleEdits, LinkingASpouseIsRefusedWhenTheCoupleExists) {
   std::int64_t id = 0;
   undoable([&] { id = ok(editing::link_spouse(store, ann, bo, "married")); });
-  EXPECT_EQ(last_label(), "link_spouse|Link spouse|[" + std::to_string(ann) + "," +
-                              std::to_string(bo) + "]");
+  EXPECT_EQ(last_label(),
+            "link_spouse|Link spouse|[" + std::to_string(ann) + "," + std::to_string(bo) + "]");
   const std::string before = records_and_journal();
   EXPECT_EQ(error_text(editing::link_spouse(store, bo, ann, "")),
             "Bo Lee and Ann Lee already have couple #" + std::to_string(id) +
@@ -91,7 +79,8 @@ TEST_F(CoupleEdits, RemovingThePreferredLinkPassesTheFlagOn) {
   const std::int64_t first = couple(ann, bo);
   const std::int64_t second = couple(ann, add_person("Di", "Ray"));
   const std::int64_t third = couple(bo, add_person("Ed", "Ray"));
-  for (std::int64_t c : {first, second, third}) ok(store.add_child_to_relationship(c, kid, "birth"));
+  for (std::int64_t c : {first, second, third})
+    ok(store.add_child_to_relationship(c, kid, "birth"));
   ok(store.update_child_link_row(kid, second, std::nullopt, std::nullopt, std::nullopt, true));
   EXPECT_EQ(preferred_of(kid), "010");
 
@@ -173,8 +162,8 @@ TEST_F(CoupleEdits, DeletingACoupleIsUndoneWithEverythingItHeld) {
   add_fact(target, "DIV", "1930");
   attach("note", "relationship", parents, ", text", ",'wed in June'");
   const std::int64_t source = ok(store.create_master_source(test::titled("Register")));
-  ok(store.create_citation({source, "p. 2", std::nullopt, std::nullopt,
-                            LinkTarget{LinkTargetKind::Fact, marriage}, 1}));
+  ok(store.create_citation(
+      {source, "p. 2", std::nullopt, std::nullopt, LinkTarget{LinkTargetKind::Fact, marriage}, 1}));
   set_extra("relationship", parents, "1 _X couple");
   set_extra("fact", marriage, "1 _X fact");
 
@@ -187,8 +176,8 @@ TEST_F(CoupleEdits, DeletingACoupleIsUndoneWithEverythingItHeld) {
 }
 
 TEST_F(CoupleEdits, EditingACoupleNamesBothPlaces) {
-  const std::int64_t lone = exec_id("INSERT INTO relationship(person2_id) VALUES(" +
-                                    std::to_string(bo) + ")");
+  const std::int64_t lone =
+      exec_id("INSERT INTO relationship(person2_id) VALUES(" + std::to_string(bo) + ")");
   undoable([&] {
     ok(editing::update_relationship(store, lone, "divorced", std::nullopt, std::nullopt, 3));
   });

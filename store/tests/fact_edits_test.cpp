@@ -20,22 +20,6 @@ class FactEdits : public test::EditTest {
   std::int64_t ann = add_person("Ann", "Lee");
   std::int64_t bo = add_person("Bo", "Lee");
 
-  std::string last_label() {
-    return text_of(
-        "SELECT kind || '|' || label || '|' || affected FROM op_history ORDER BY seq "
-        "DESC LIMIT 1");
-  }
-  // Runs the edit, then checks that undo gives back every table as it was and redo the edit.
-  void undoable(const std::function<void()>& edit) {
-    const std::string before = records();
-    edit();
-    const std::string after = records();
-    ASSERT_NE(before, after);
-    ASSERT_TRUE(ok(editing::undo(store)));
-    EXPECT_EQ(records(), before);
-    ASSERT_TRUE(ok(editing::redo(store)));
-    EXPECT_EQ(records(), after);
-  }
   FactInput fact_of(LinkTarget owner, const std::string& tag, std::optional<std::string> date) {
     FactInput input;
     input.owner = owner;
