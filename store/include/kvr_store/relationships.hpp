@@ -76,4 +76,37 @@ Result<std::int64_t> marriage_count(Store& store);
 // changed on one side only, against the parent's sex, for the user to review.
 Result<void> upgrade_parent_natures(Store& store);
 
+// --- Attaching a relative -------------------------------------------------------------------
+
+// An existing person (by id; name and sex then ignored) or a new one from a name and sex code.
+struct RelativePerson {
+  std::optional<std::int64_t> id;
+  std::string name;
+  std::string sex;
+  bool operator==(const RelativePerson&) const = default;
+};
+
+// A spouse, child or parents for the selected person.
+struct AttachRelative {
+  std::int64_t person_id = 0;
+  std::string role;  // "spouse", "child" or "parents"
+  // "child": a couple of the person; "parents": the person's parent set to complete.
+  std::optional<std::int64_t> relationship_id;
+  std::optional<RelativePerson> first;   // the spouse, the child, or the person1 parent
+  std::optional<RelativePerson> second;  // the person2 parent
+  std::string nature;                    // parent-link nature code
+  std::string status;                    // status of a new spouse couple, may be empty
+  bool operator==(const AttachRelative&) const = default;
+};
+
+// "Add or attach relative" as one undo step: picks the couple to use or makes one, fills the
+// empty place of a one-parent set when the request completes it, and returns the relative
+// attached (for parents, the parent added).
+Result<std::int64_t> attach_relative(Store& store, const AttachRelative& request);
+// The relative's id: the existing person, or a new one whose id is appended to `created`;
+// none for no relative or a blank name. Only for use inside an edit frame.
+Result<std::optional<std::int64_t>> resolve_relative(Store& store,
+                                                     std::vector<std::int64_t>& created,
+                                                     const std::optional<RelativePerson>& relative);
+
 }  // namespace kvr_store::relationships
