@@ -23,8 +23,7 @@ using PersonId = std::optional<std::int64_t>;
 Result<RowImages> couple_links(sqlite::Connection& db, PersonId couple, bool parents,
                                std::int64_t person_id) {
   RowImages images;
-  if (couple)
-    KVR_TRY(append(images, workflows::snapshot(db, "relationship", "id=?1", {*couple})));
+  if (couple) KVR_TRY(append(images, workflows::snapshot(db, "relationship", "id=?1", {*couple})));
   KVR_TRY(append(images,
                  workflows::snapshot(db, "child_link", "relationship_id=?1 OR (?2 AND child_id=?3)",
                                      {couple, parents ? 1 : 0, person_id})));
@@ -34,8 +33,8 @@ Result<RowImages> couple_links(sqlite::Connection& db, PersonId couple, bool par
 Result<RowImages> created_people(sqlite::Connection& db, const std::vector<std::int64_t>& ids) {
   const std::string list = sqlite::json_list(ids);
   RowImages images;
-  KVR_TRY(append(images, workflows::snapshot(
-                             db, "person", "id IN (SELECT value FROM json_each(?1))", {list})));
+  KVR_TRY(append(images, workflows::snapshot(db, "person",
+                                             "id IN (SELECT value FROM json_each(?1))", {list})));
   KVR_TRY(append(images,
                  workflows::snapshot(db, "person_name",
                                      "person_id IN (SELECT value FROM json_each(?1))", {list})));
@@ -54,8 +53,9 @@ struct Completion {
 Result<std::string> nature_toward(sqlite::Connection& db, std::int64_t child_id,
                                   std::int64_t couple_id, bool person1_side) {
   const auto nature = KVR_TRY(db.query_optional<std::optional<std::string>>(
-      person1_side ? "SELECT father_nature FROM child_link WHERE child_id=?1 AND relationship_id=?2"
-                   : "SELECT mother_nature FROM child_link WHERE child_id=?1 AND relationship_id=?2",
+      person1_side
+          ? "SELECT father_nature FROM child_link WHERE child_id=?1 AND relationship_id=?2"
+          : "SELECT mother_nature FROM child_link WHERE child_id=?1 AND relationship_id=?2",
       {child_id, couple_id}, [](const sqlite::Row& row) { return row.get_optional_text(0); }));
   if (!nature || !*nature || kvr_core::unicode::is_blank(**nature)) return std::string("birth");
   return std::move(**nature);
@@ -148,8 +148,8 @@ Result<Attached> attach(Store& store, const AttachRelative& request, PersonId fi
   if (request.role == "spouse") {
     if (!first) return fail_message("Enter a spouse name or choose an existing person.");
     if (couple)
-      return fail_message(couple_exists_message(store, person, first, *couple,
-                                                "Edit that relationship instead."));
+      return fail_message(
+          couple_exists_message(store, person, first, *couple, "Edit that relationship instead."));
     return Attached{*first, KVR_TRY(store.link_spouse(person, first, request.status))};
   }
   if (request.role == "child") {
@@ -199,8 +199,9 @@ Result<std::optional<std::int64_t>> resolve_relative(
       given += words[i];
     }
   }
-  const auto id = KVR_TRY(store.create_person(
-      {{PersonName::simple(given, surname)}, kvr_core::model::sex_from_code(relative->sex), false}));
+  const auto id = KVR_TRY(store.create_person({{PersonName::simple(given, surname)},
+                                               kvr_core::model::sex_from_code(relative->sex),
+                                               false}));
   created.push_back(id);
   return id;
 }

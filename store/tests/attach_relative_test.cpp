@@ -24,13 +24,16 @@ class AttachRelativeTest : public test::EditTest {
   static RelativePerson existing(std::int64_t id) { return {id, "", ""}; }
   static RelativePerson named(const std::string& name) { return {std::nullopt, name, "M"}; }
   std::string couple_row(std::int64_t id) {
-    return text_of("SELECT COALESCE(person1_id,'-') || ',' || COALESCE(person2_id,'-') || ',' || "
-                   "order1 || ',' || order2 FROM relationship WHERE id=" + std::to_string(id));
+    return text_of(
+        "SELECT COALESCE(person1_id,'-') || ',' || COALESCE(person2_id,'-') || ',' || "
+        "order1 || ',' || order2 FROM relationship WHERE id=" +
+        std::to_string(id));
   }
   std::string link_of(std::int64_t child_id, std::int64_t couple_id) {
-    return text_of("SELECT father_nature || ',' || mother_nature || ',' || preferred FROM "
-                   "child_link WHERE child_id=" + std::to_string(child_id) +
-                   " AND relationship_id=" + std::to_string(couple_id));
+    return text_of(
+        "SELECT father_nature || ',' || mother_nature || ',' || preferred FROM "
+        "child_link WHERE child_id=" +
+        std::to_string(child_id) + " AND relationship_id=" + std::to_string(couple_id));
   }
 };
 
@@ -42,9 +45,10 @@ TEST_F(AttachRelativeTest, NewRelativesAreNamedFromTheirWordsAndUndoneWithTheLin
   });
   EXPECT_EQ(last_label(), "attach_relative|Add or attach relative|[" + std::to_string(ann) + "," +
                               std::to_string(father) + "]");
-  EXPECT_EQ(text_of("SELECT group_concat(given || '/' || COALESCE(surname, ''), ';') FROM (SELECT * FROM "
-                    "person_name ORDER BY id)"),
-            "Ann/Lee;Jon Paul/Lee;Cher/");
+  EXPECT_EQ(
+      text_of("SELECT group_concat(given || '/' || COALESCE(surname, ''), ';') FROM (SELECT * FROM "
+              "person_name ORDER BY id)"),
+      "Ann/Lee;Jon Paul/Lee;Cher/");
   EXPECT_EQ(text_of("SELECT sex FROM person WHERE id=" + std::to_string(father)), "M");
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM child_link WHERE preferred=1"), 1);
 }
@@ -84,11 +88,13 @@ TEST_F(AttachRelativeTest, RefusalsCreateNothing) {
 
 TEST_F(AttachRelativeTest, ChildrenWithoutACoupleShareThePersonsOneParentCouple) {
   couple(ann, add_person("Bo", "Ray"));
-  const std::int64_t first = ok(relationships::attach_relative(store, request("child", named("Cy"))));
+  const std::int64_t first =
+      ok(relationships::attach_relative(store, request("child", named("Cy"))));
   const std::int64_t second =
       ok(relationships::attach_relative(store, request("child", named("Di"))));
   EXPECT_EQ(text_of("SELECT group_concat(DISTINCT relationship_id) FROM child_link WHERE child_id "
-                    "IN (" + std::to_string(first) + "," + std::to_string(second) + ")"),
+                    "IN (" +
+                    std::to_string(first) + "," + std::to_string(second) + ")"),
             text_of("SELECT CAST(id AS TEXT) FROM relationship WHERE person2_id IS NULL"));
 }
 
@@ -99,8 +105,8 @@ TEST_F(AttachRelativeTest, ParentsCompleteAOneParentSet) {
     ok(store.db().execute("DELETE FROM relationship"));
     const std::int64_t id = exec_id(
         std::string("INSERT INTO relationship(person1_id, person2_id, order1, order2) VALUES(") +
-        (mother_first ? std::to_string(mother) + ",NULL,1,0)" : "NULL," + std::to_string(mother) +
-                                                                    ",0,1)"));
+        (mother_first ? std::to_string(mother) + ",NULL,1,0)"
+                      : "NULL," + std::to_string(mother) + ",0,1)"));
     ok(store.add_child_to_relationship(id, ann, "birth"));
     return id;
   };

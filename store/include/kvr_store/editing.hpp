@@ -137,4 +137,55 @@ Result<void> update_relationship(Store& store, std::int64_t couple_id,
                                  std::optional<std::int64_t> order1,
                                  std::optional<std::int64_t> order2);
 
+// --- Deleting and merging people ------------------------------------------------------------
+
+// "Delete person": the person with its names, facts, couples and everything attached to them.
+// Children whose preferred parents were one of its couples get their lowest-id remaining link
+// as preferred. Fails with "person not found".
+Result<void> delete_person(Store& store, std::int64_t person_id);
+
+// Row counts of one merge.
+struct MergeResult {
+  std::int64_t moved_facts = 0;
+  std::int64_t dropped_duplicate_facts = 0;
+  std::int64_t moved_notes = 0;
+  std::int64_t moved_citations = 0;
+  std::int64_t moved_media = 0;
+  std::int64_t moved_tags = 0;
+  std::int64_t moved_parent_links = 0;
+  std::int64_t moved_spouse_links = 0;  // couples where the duplicate was the first partner
+  std::int64_t moved_children = 0;      // child links of couples folded into the kept ones
+  std::int64_t moved_names = 0;
+  bool operator==(const MergeResult&) const = default;
+};
+
+// "Merge person": everything of the duplicate moves to the kept person, identical facts and
+// links once, and the duplicate is deleted. A couple of the duplicate whose partner already
+// has one with the kept person is folded into that one. Refused before any write for the same
+// person twice, a missing one, partners of one couple, or an ancestor of the other.
+Result<MergeResult> merge_persons(Store& store, std::int64_t keep_id, std::int64_t duplicate_id);
+
+struct MergePreview {
+  kvr_core::model::PersonSummary keep;
+  kvr_core::model::PersonSummary duplicate;
+  std::int64_t keep_facts = 0;
+  std::int64_t duplicate_facts = 0;
+  std::int64_t keep_notes = 0;
+  std::int64_t duplicate_notes = 0;
+  std::int64_t keep_citations = 0;
+  std::int64_t duplicate_citations = 0;
+  std::int64_t keep_media = 0;
+  std::int64_t duplicate_media = 0;
+  std::int64_t keep_parent_links = 0;
+  std::int64_t duplicate_parent_links = 0;
+  std::int64_t keep_spouse_links = 0;
+  std::int64_t duplicate_spouse_links = 0;
+  std::int64_t duplicate_children = 0;
+  std::vector<std::string> conflicts;
+  bool operator==(const MergePreview&) const = default;
+};
+
+// What a merge would bring together, with the warnings the user sees first. Reads only.
+Result<MergePreview> merge_preview(Store& store, std::int64_t keep_id, std::int64_t duplicate_id);
+
 }  // namespace kvr_store::editing
