@@ -26,11 +26,11 @@ constexpr std::string_view PERSON_NOT_FOUND = "person not found";
 
 // The child's lowest-id link becomes preferred unless one already is.
 Result<void> prefer_first_link(sqlite::Connection& db, std::int64_t child_id) {
-  KVR_TRY(db.execute(
-      "UPDATE child_link SET preferred=1 WHERE id=(\n"
-      "  SELECT id FROM child_link WHERE child_id=?1 ORDER BY id LIMIT 1)\n"
-      "  AND NOT EXISTS(SELECT 1 FROM child_link WHERE child_id=?1 AND preferred=1)",
-      {child_id}));
+  KVR_TRY(
+      db.execute("UPDATE child_link SET preferred=1 WHERE id=(\n"
+                 "  SELECT id FROM child_link WHERE child_id=?1 ORDER BY id LIMIT 1)\n"
+                 "  AND NOT EXISTS(SELECT 1 FROM child_link WHERE child_id=?1 AND preferred=1)",
+                 {child_id}));
   return {};
 }
 
@@ -41,9 +41,8 @@ void sort_unique_by_id(std::vector<RowImage>& rows) {
     if (id == row.end() || !id->is_number_integer()) return std::nullopt;
     return id->get<std::int64_t>();
   };
-  std::ranges::stable_sort(rows, [&](const RowImage& a, const RowImage& b) {
-    return id_of(a) < id_of(b);
-  });
+  std::ranges::stable_sort(
+      rows, [&](const RowImage& a, const RowImage& b) { return id_of(a) < id_of(b); });
   history::dedup_rows_by_id(rows);
 }
 
@@ -52,8 +51,9 @@ Result<RowImages> deletion_image(sqlite::Connection& db, std::int64_t person_id,
                                  const std::vector<std::int64_t>& children) {
   auto images = KVR_TRY(person_snapshot(db, person_id));
   auto& links = images["child_link"];
-  auto theirs = KVR_TRY(workflows::snapshot(
-      db, "child_link", "child_id IN (SELECT value FROM json_each(?1))", {sqlite::json_list(children)}));
+  auto theirs =
+      KVR_TRY(workflows::snapshot(db, "child_link", "child_id IN (SELECT value FROM json_each(?1))",
+                                  {sqlite::json_list(children)}));
   auto& more = theirs["child_link"];
   links.insert(links.end(), std::make_move_iterator(more.begin()),
                std::make_move_iterator(more.end()));
@@ -108,19 +108,19 @@ Result<FactMoves> move_facts(sqlite::Connection& db, LinkTargetKind kind, std::i
                              std::int64_t to) {
   const std::string_view code = kvr_core::model::link_target_kind_code(kind);
   std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
-  KVR_TRY(db.query(
-      "SELECT d.id, (SELECT k.id FROM fact k WHERE k.target_kind=?3 AND k.target_id=?1\n"
-      "  AND k.tag=d.tag\n"
-      "  AND COALESCE(k.date_text,'')=COALESCE(d.date_text,'')\n"
-      "  AND COALESCE(k.place_id,-1)=COALESCE(d.place_id,-1)\n"
-      "  AND COALESCE(k.description,'')=COALESCE(d.description,'')\n"
-      "  ORDER BY k.id LIMIT 1)\n"
-      "  FROM fact d WHERE d.target_kind=?3 AND d.target_id=?2",
-      {to, from, std::string(code)}, [&](const sqlite::Row& row) -> Result<void> {
-        const auto same = KVR_TRY(row.get_optional_int64(1));
-        if (same) pairs.emplace_back(KVR_TRY(row.get_int64(0)), *same);
-        return {};
-      }));
+  KVR_TRY(
+      db.query("SELECT d.id, (SELECT k.id FROM fact k WHERE k.target_kind=?3 AND k.target_id=?1\n"
+               "  AND k.tag=d.tag\n"
+               "  AND COALESCE(k.date_text,'')=COALESCE(d.date_text,'')\n"
+               "  AND COALESCE(k.place_id,-1)=COALESCE(d.place_id,-1)\n"
+               "  AND COALESCE(k.description,'')=COALESCE(d.description,'')\n"
+               "  ORDER BY k.id LIMIT 1)\n"
+               "  FROM fact d WHERE d.target_kind=?3 AND d.target_id=?2",
+               {to, from, std::string(code)}, [&](const sqlite::Row& row) -> Result<void> {
+                 const auto same = KVR_TRY(row.get_optional_int64(1));
+                 if (same) pairs.emplace_back(KVR_TRY(row.get_int64(0)), *same);
+                 return {};
+               }));
   std::vector<std::int64_t> dropped;
   for (const auto& [duplicate_fact, kept_fact] : pairs) {
     const LinkTarget gone{LinkTargetKind::Fact, duplicate_fact};
@@ -130,8 +130,9 @@ Result<FactMoves> move_facts(sqlite::Connection& db, LinkTargetKind kind, std::i
     dropped.push_back(duplicate_fact);
   }
   FactMoves moves;
-  KVR_READ(moves.dropped, db.execute("DELETE FROM fact WHERE id IN (SELECT value FROM json_each(?1))",
-                                     {sqlite::json_list(dropped)}));
+  KVR_READ(moves.dropped,
+           db.execute("DELETE FROM fact WHERE id IN (SELECT value FROM json_each(?1))",
+                      {sqlite::json_list(dropped)}));
   KVR_READ(moves.moved,
            db.execute("UPDATE fact SET target_id=?1 WHERE target_kind=?3 AND target_id=?2",
                       {to, from, std::string(code)}));
@@ -150,8 +151,9 @@ Result<void> keep_first_preferred(sqlite::Connection& db, LinkTargetKind kind, s
 
 // The couples the duplicate keeps after the spouse moves, each with the kept person's couple
 // of the same partner (or empty place) that stopped the move.
-Result<std::vector<std::pair<std::int64_t, std::int64_t>>> couples_to_fold(
-    sqlite::Connection& db, std::int64_t keep, std::int64_t duplicate) {
+Result<std::vector<std::pair<std::int64_t, std::int64_t>>> couples_to_fold(sqlite::Connection& db,
+                                                                           std::int64_t keep,
+                                                                           std::int64_t duplicate) {
   std::vector<std::pair<std::int64_t, std::int64_t>> folds;
   KVR_TRY(db.query(
       "SELECT d.id, (SELECT k.id FROM relationship k WHERE k.id<>d.id AND (\n"
@@ -173,11 +175,11 @@ Result<std::vector<std::pair<std::int64_t, std::int64_t>>> couples_to_fold(
 // own (a child of both keeps one link, preferred when either was), then its facts and
 // attachments move. The number of child links moved.
 Result<std::int64_t> fold_couple(sqlite::Connection& db, std::int64_t from, std::int64_t into) {
-  KVR_TRY(db.execute(
-      "UPDATE child_link SET preferred=1 WHERE relationship_id=?2 AND preferred=0\n"
-      "  AND child_id IN (SELECT child_id FROM child_link WHERE relationship_id=?1 AND "
-      "preferred=1)",
-      {from, into}));
+  KVR_TRY(
+      db.execute("UPDATE child_link SET preferred=1 WHERE relationship_id=?2 AND preferred=0\n"
+                 "  AND child_id IN (SELECT child_id FROM child_link WHERE relationship_id=?1 AND "
+                 "preferred=1)",
+                 {from, into}));
   const auto moved = KVR_TRY(db.execute(
       "UPDATE child_link SET relationship_id=?2,\n"
       "  child_order=child_order+(SELECT COALESCE(MAX(k.child_order),0) FROM child_link k WHERE "
@@ -224,19 +226,21 @@ Result<void> move_person_rows(sqlite::Connection& db, std::int64_t keep, std::in
                "target_id=?2"));
   KVR_TRY(run("DELETE FROM tag_link WHERE target_kind='person' AND target_id=?2"));
   KVR_TRY(run("UPDATE task SET target_id=?1 WHERE target_kind='person' AND target_id=?2"));
-  KVR_TRY(run("DELETE FROM web_link WHERE target_kind='person' AND target_id=?2 AND EXISTS (\n"
-              "  SELECT 1 FROM web_link k WHERE k.target_kind='person' AND k.target_id=?1 AND "
-              "k.url=web_link.url)"));
+  KVR_TRY(
+      run("DELETE FROM web_link WHERE target_kind='person' AND target_id=?2 AND EXISTS (\n"
+          "  SELECT 1 FROM web_link k WHERE k.target_kind='person' AND k.target_id=?1 AND "
+          "k.url=web_link.url)"));
   KVR_TRY(run("UPDATE web_link SET target_id=?1 WHERE target_kind='person' AND target_id=?2"));
   KVR_READ(result.moved_spouse_links,
            run("UPDATE relationship SET person1_id=?1 WHERE person1_id=?2\n"
                "  AND NOT EXISTS (SELECT 1 FROM relationship r2\n"
                "  WHERE (r2.person1_id=?1 AND r2.person2_id IS relationship.person2_id)\n"
                "  OR (r2.person2_id=?1 AND r2.person1_id IS relationship.person2_id))"));
-  KVR_TRY(run("UPDATE relationship SET person2_id=?1 WHERE person2_id=?2\n"
-              "  AND NOT EXISTS (SELECT 1 FROM relationship r2\n"
-              "  WHERE (r2.person1_id=?1 AND r2.person2_id IS relationship.person1_id)\n"
-              "  OR (r2.person2_id=?1 AND r2.person1_id IS relationship.person1_id))"));
+  KVR_TRY(
+      run("UPDATE relationship SET person2_id=?1 WHERE person2_id=?2\n"
+          "  AND NOT EXISTS (SELECT 1 FROM relationship r2\n"
+          "  WHERE (r2.person1_id=?1 AND r2.person2_id IS relationship.person1_id)\n"
+          "  OR (r2.person2_id=?1 AND r2.person1_id IS relationship.person1_id))"));
   for (const auto& [from, into] : KVR_TRY(couples_to_fold(db, keep, duplicate)))
     result.moved_children += KVR_TRY(fold_couple(db, from, into));
   // A copied link stays preferred only when the kept person has no preferred parents yet.
@@ -261,13 +265,13 @@ Result<MergeResult> merge_into(Store& store, std::int64_t keep, std::int64_t dup
   result.moved_facts = facts.moved;
   result.dropped_duplicate_facts = facts.dropped;
   KVR_TRY(move_person_rows(db, keep, duplicate, result));
-  KVR_TRY(db.execute(
-      "UPDATE fact SET preferred = CASE WHEN id = (\n"
-      "  SELECT MIN(id) FROM fact g\n"
-      "  WHERE g.target_kind='person' AND g.target_id=?1 AND g.tag = fact.tag\n"
-      "  ) THEN 1 ELSE 0 END\n"
-      "  WHERE target_kind='person' AND target_id=?1 AND tag IN ('BIRT','DEAT')",
-      {keep}));
+  KVR_TRY(
+      db.execute("UPDATE fact SET preferred = CASE WHEN id = (\n"
+                 "  SELECT MIN(id) FROM fact g\n"
+                 "  WHERE g.target_kind='person' AND g.target_id=?1 AND g.tag = fact.tag\n"
+                 "  ) THEN 1 ELSE 0 END\n"
+                 "  WHERE target_kind='person' AND target_id=?1 AND tag IN ('BIRT','DEAT')",
+                 {keep}));
   KVR_TRY(keep_first_preferred(db, LinkTargetKind::Person, keep));
   KVR_TRY(attachments::purge(db, KVR_TRY(attachments::person_scope(db, duplicate))));
   KVR_TRY(db.execute("DELETE FROM person WHERE id=?1", {duplicate}));

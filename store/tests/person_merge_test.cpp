@@ -19,9 +19,10 @@ class PersonMerge : public test::EditTest {
   std::int64_t bo = add_person("Bo", "Lee");
 
   std::string links_of(std::int64_t child_id) {
-    return text_of("SELECT COALESCE(group_concat(relationship_id || ':' || preferred), '') FROM "
-                   "(SELECT * FROM child_link WHERE child_id=" + std::to_string(child_id) +
-                   " ORDER BY id)");
+    return text_of(
+        "SELECT COALESCE(group_concat(relationship_id || ':' || preferred), '') FROM "
+        "(SELECT * FROM child_link WHERE child_id=" +
+        std::to_string(child_id) + " ORDER BY id)");
   }
   std::int64_t cite(std::int64_t source, LinkTarget target) {
     return ok(store.create_citation({source, "p. 1", std::nullopt, std::nullopt, target, 1}));
@@ -75,15 +76,16 @@ TEST_F(PersonMerge, MergingTwoFamiliesOfOneSpouseIsOneUndoableEdit) {
   add_fact(person_target(ann), "OCCU", std::nullopt, std::nullopt, true);
   add_fact(person_target(dup), "OCCU", "1930", std::nullopt, true);
   const std::int64_t photo = media("dup.jpg");
-  attach("media_link", "person", dup, ", media_item_id, portrait", "," + std::to_string(photo) + ",1");
+  attach("media_link", "person", dup, ", media_item_id, portrait",
+         "," + std::to_string(photo) + ",1");
   attach("web_link", "person", ann, ", url", ",'https://a.example'");
   attach("web_link", "person", dup, ", url", ",'https://a.example'");
   attach("web_link", "person", dup, ", url", ",'https://b.example'");
 
   MergeResult result;
   undoable([&] { result = ok(editing::merge_persons(store, ann, dup)); });
-  EXPECT_EQ(last_label(), "merge_person|Merge person|[" + std::to_string(ann) + "," +
-                              std::to_string(dup) + "]");
+  EXPECT_EQ(last_label(),
+            "merge_person|Merge person|[" + std::to_string(ann) + "," + std::to_string(dup) + "]");
   EXPECT_EQ(result.dropped_duplicate_facts, 1);
   EXPECT_EQ(result.moved_facts, 2);
   EXPECT_EQ(result.moved_children, 1);
@@ -107,7 +109,8 @@ TEST_F(PersonMerge, MergingTwoFamiliesOfOneSpouseIsOneUndoableEdit) {
   EXPECT_EQ(text_of("SELECT group_concat(url) FROM (SELECT * FROM web_link ORDER BY url)"),
             "https://a.example,https://b.example");
   EXPECT_EQ(text_of("SELECT group_concat(kind || preferred) FROM (SELECT * FROM person_name "
-                    "WHERE person_id=" + std::to_string(ann) + " ORDER BY id)"),
+                    "WHERE person_id=" +
+                    std::to_string(ann) + " ORDER BY id)"),
             "primary1,alternate0");
 }
 
@@ -137,12 +140,15 @@ TEST_F(PersonMerge, RefusedMergesWriteNothing) {
       {ann, ann, "cannot merge a person with themselves"},
       {ann, 999, "person not found"},
       {999, ann, "person not found"},
-      {ann, bo, "Cannot merge Bo Lee into Ann Lee: they are partners in couple #" +
-                    std::to_string(family) + ". Remove that couple first."},
-      {grandchild, ann, "Cannot merge Ann Lee into Di Lee: one is an ancestor of the other. "
-                        "Remove or correct the parent link first."},
-      {kid, grandchild, "Cannot merge Di Lee into Cy Lee: one is an ancestor of the other. "
-                        "Remove or correct the parent link first."},
+      {ann, bo,
+       "Cannot merge Bo Lee into Ann Lee: they are partners in couple #" + std::to_string(family) +
+           ". Remove that couple first."},
+      {grandchild, ann,
+       "Cannot merge Ann Lee into Di Lee: one is an ancestor of the other. "
+       "Remove or correct the parent link first."},
+      {kid, grandchild,
+       "Cannot merge Di Lee into Cy Lee: one is an ancestor of the other. "
+       "Remove or correct the parent link first."},
   };
   const std::string before = records_and_journal();
   for (const Case& c : cases) {
