@@ -17,8 +17,6 @@ namespace kvr_store::relationships {
 
 namespace {
 
-using kvr_core::model::Relationship;
-
 struct ParentLink {
   std::int64_t child = 0;
   std::int64_t couple = 0;
@@ -28,39 +26,54 @@ struct ParentLink {
   std::string mother_nature;
 };
 
+// A partner's label as spouse lists show it, from the name read with the couple.
+std::string partner_label(std::optional<std::string> name) {
+  if (!name || kvr_core::unicode::is_blank(*name)) return "[No Spouse Entered]";
+  return std::move(*name);
+}
+
+// The couples with both partners, by id, read with their partners' names in one statement
+// rather than one lookup a partner.
 Result<std::vector<ManagedRelationship>> couple_rows(Store& store, std::string_view rel_type,
                                                      const std::optional<std::string>& status) {
   std::vector<ManagedRelationship> rows;
-  for (const Relationship& couple : KVR_TRY(store.all_relationships())) {
-    if (!couple.person1_id || !couple.person2_id) continue;
-    std::string type = couple_type(couple.nature, couple.status);
-    std::string code = couple_status(couple.status);
-    if (type != rel_type || (status && code != *status)) continue;
-    rows.push_back({CoupleKey{couple.id}, spouse_label(store, couple.person1_id),
-                    spouse_label(store, couple.person2_id), std::move(type), std::move(code)});
-  }
+  KVR_TRY(store.db().query(
+      "SELECT r.id, r.nature, r.status, p1.display_name, p2.display_name FROM relationship r\n"
+      "  LEFT JOIN person p1 ON p1.id = r.person1_id LEFT JOIN person p2 ON p2.id = r.person2_id\n"
+      "  WHERE r.person1_id IS NOT NULL AND r.person2_id IS NOT NULL ORDER BY r.id",
+      {}, [&](const sqlite::Row& row) -> Result<void> {
+        const auto id = KVR_TRY(row.get_int64(0));
+        const auto nature = KVR_TRY(row.get_optional_text(1));
+        const auto stored_status = KVR_TRY(row.get_optional_text(2));
+        std::string type = couple_type(nature.value_or(""), stored_status.value_or(""));
+        std::string code = couple_status(stored_status.value_or(""));
+        if (type != rel_type || (status && code != *status)) return {};
+        rows.push_back({CoupleKey{id}, partner_label(KVR_TRY(row.get_optional_text(3))),
+                        partner_label(KVR_TRY(row.get_optional_text(4))), std::move(type),
+                        std::move(code)});
+        return {};
+      }));
   return rows;
 }
 
-Result<std::vector<ManagedRelationship>> parent_link_rows(Store& store,
-                                                          std::string_view rel_type) {
+Result<std::vector<ManagedRelationship>> parent_link_rows(Store& store, std::string_view rel_type) {
   std::vector<ParentLink> links;
-  KVR_TRY(store.db().query(
-      "SELECT cl.child_id, cl.relationship_id, r.person1_id, r.person2_id,\n"
-      "  cl.father_nature, cl.mother_nature\n"
-      "  FROM child_link cl JOIN relationship r ON r.id = cl.relationship_id\n"
-      "  ORDER BY cl.id",
-      {}, [&](const sqlite::Row& row) -> Result<void> {
-        ParentLink link;
-        KVR_READ(link.child, row.get_int64(0));
-        KVR_READ(link.couple, row.get_int64(1));
-        KVR_READ(link.person1, row.get_optional_int64(2));
-        KVR_READ(link.person2, row.get_optional_int64(3));
-        KVR_READ(link.father_nature, row.get_text(4));
-        KVR_READ(link.mother_nature, row.get_text(5));
-        links.push_back(std::move(link));
-        return {};
-      }));
+  KVR_TRY(
+      store.db().query("SELECT cl.child_id, cl.relationship_id, r.person1_id, r.person2_id,\n"
+                       "  cl.father_nature, cl.mother_nature\n"
+                       "  FROM child_link cl JOIN relationship r ON r.id = cl.relationship_id\n"
+                       "  ORDER BY cl.id",
+                       {}, [&](const sqlite::Row& row) -> Result<void> {
+                         ParentLink link;
+                         KVR_READ(link.child, row.get_int64(0));
+                         KVR_READ(link.couple, row.get_int64(1));
+                         KVR_READ(link.person1, row.get_optional_int64(2));
+                         KVR_READ(link.person2, row.get_optional_int64(3));
+                         KVR_READ(link.father_nature, row.get_text(4));
+                         KVR_READ(link.mother_nature, row.get_text(5));
+                         links.push_back(std::move(link));
+                         return {};
+                       }));
   std::vector<ManagedRelationship> rows;
   for (const ParentLink& link : links) {
     const auto child = store.person_summary(link.child);
@@ -143,11 +156,12 @@ Result<std::int64_t> apply(Store& store, const std::vector<RelationshipKey>& key
   const std::string ids =
       sqlite::json_list(std::vector<std::int64_t>(touched.begin(), touched.end()));
   const Scope scope = [ids](sqlite::Connection& db) -> Result<RowImages> {
-    auto images = KVR_TRY(workflows::snapshot(
-        db, "relationship", "id IN (SELECT value FROM json_each(?1))", {ids}));
+    auto images = KVR_TRY(
+        workflows::snapshot(db, "relationship", "id IN (SELECT value FROM json_each(?1))", {ids}));
     history::merge_images(
-        images, KVR_TRY(workflows::snapshot(
-                    db, "child_link", "relationship_id IN (SELECT value FROM json_each(?1))", {ids})));
+        images,
+        KVR_TRY(workflows::snapshot(
+            db, "child_link", "relationship_id IN (SELECT value FROM json_each(?1))", {ids})));
     return images;
   };
   return workspace_edit(
@@ -212,7 +226,9 @@ Result<void> mark_parent_nature_reviewed(Store& store, std::int64_t child_id,
   const std::string name = fmt::format("genealogy:parent-nature-reviewed:{}", link);
   return workspace_edit(
       store, "Mark parent types as reviewed",
-      [name](sqlite::Connection& db) { return workflows::snapshot(db, "setting", "name=?1", {name}); },
+      [name](sqlite::Connection& db) {
+        return workflows::snapshot(db, "setting", "name=?1", {name});
+      },
       [&](sqlite::Connection& db) -> Result<void> {
         KVR_TRY(db.execute(
             "INSERT INTO setting(name, value) VALUES(?1,?2) ON CONFLICT(name) DO UPDATE SET "

@@ -59,9 +59,10 @@ TEST_F(ManagedRelationships, ParentLinksAreListedPerSide) {
   const std::int64_t both = couple(ann, bo);
   const std::int64_t mother_only =
       exec_id("INSERT INTO relationship(person2_id) VALUES(" + std::to_string(di) + ")");
-  ok(store.db().execute("INSERT INTO child_link(child_id, relationship_id, father_nature, "
-                        "mother_nature) VALUES(?1,?2,'Adopted',''),(?1,?3,'birth','xyz')",
-                        {cy, both, mother_only}));
+  ok(
+      store.db().execute("INSERT INTO child_link(child_id, relationship_id, father_nature, "
+                         "mother_nature) VALUES(?1,?2,'Adopted',''),(?1,?3,'birth','xyz')",
+                         {cy, both, mother_only}));
   EXPECT_EQ(listed(RelationshipGroup::ParentChild, "adopted"), (Rows{"ann Lee|Ann LEE|adopted|-"}));
   EXPECT_EQ(listed(RelationshipGroup::ParentChild, "birth"), (Rows{"Bo Lee|Ann LEE|birth|-"}));
   EXPECT_EQ(listed(RelationshipGroup::ParentChild, "unknown"), (Rows{"Di Ray|Ann LEE|unknown|-"}));
@@ -86,7 +87,9 @@ TEST_F(ManagedRelationships, ApplyChecksEveryKeyFirstAndIsOneUndoStep) {
       {{couple_key}, "Spouse", std::nullopt, "Spouse is not a couple relationship type"},
       {{couple_key}, std::nullopt, "Divorced", "Divorced is not a relationship status"},
       {mix, "birth", std::nullopt, "birth is not a couple relationship type"},
-      {{ParentChildKey{first, di, "Mother"}}, "birth", std::nullopt,
+      {{ParentChildKey{first, di, "Mother"}},
+       "birth",
+       std::nullopt,
        "Choose the first or second parent link explicitly."},
   };
   for (const Case& c : refused) {
@@ -123,14 +126,15 @@ TEST_F(ManagedRelationships, AmbiguousLinksAreOfferedUntilReviewed) {
   const std::int64_t c = child(ann, second);
   ok(store.db().execute("UPDATE child_link SET father_nature='adopted'"));
   ok(store.db().execute("UPDATE child_link SET mother_nature='adopted' WHERE id=?1", {c}));
-  ok(store.set_setting(relationships::PARENT_NATURE_UPGRADE_SETTING,
-                       nlohmann::json{{"candidates",
-                                       {{{"child_id", di}, {"id", a}, {"relationship_id", second}},
-                                        {{"child_id", di}, {"id", b}, {"relationship_id", first}},
-                                        {{"child_id", ann}, {"id", c}, {"relationship_id", second}}}},
-                                      {"history_seq", 0},
-                                      {"opened_at", "2026-01-01 00:00:00"}}
-                           .dump()));
+  ok(store.set_setting(
+      relationships::PARENT_NATURE_UPGRADE_SETTING,
+      nlohmann::json{{"candidates",
+                      {{{"child_id", di}, {"id", a}, {"relationship_id", second}},
+                       {{"child_id", di}, {"id", b}, {"relationship_id", first}},
+                       {{"child_id", ann}, {"id", c}, {"relationship_id", second}}}},
+                     {"history_seq", 0},
+                     {"opened_at", "2026-01-01 00:00:00"}}
+          .dump()));
   const auto offered = [&](std::optional<std::int64_t> child_id) {
     std::vector<std::int64_t> couples;
     for (const auto& item : ok(relationships::parent_nature_ambiguities(store, child_id)))
