@@ -123,8 +123,10 @@ TEST_F(AttachRelativeTest, ParentsCompleteAOneParentSet) {
 
   // With the mother in the first place, the father takes the second and its nature side.
   set = one_parent(true);
-  father = ok(relationships::attach_relative(
-      store, request("parents", existing(father), existing(mother), set, "adopted")));
+  undoable([&] {
+    ok(relationships::attach_relative(
+        store, request("parents", existing(father), existing(mother), set, "adopted")));
+  });
   EXPECT_EQ(couple_row(set), std::to_string(mother) + "," + std::to_string(father) + ",1,0");
   EXPECT_EQ(link_of(ann, set), "birth,adopted,1");
 
