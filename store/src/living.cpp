@@ -107,8 +107,7 @@ Result<void> read_first_marriages(Store& store, EvidenceMap& evidence) {
       "WHERE g.target_kind = 'relationship' AND g.target_id = r.id AND g.tag = 'MARR' "
       "ORDER BY g.preferred DESC, g.id LIMIT 1) ORDER BY r.id",
       {}, [&](const sqlite::Row& row) -> Result<void> {
-        const Bounds marriage{KVR_TRY(row.get_optional_text(4)),
-                              KVR_TRY(row.get_optional_text(5))};
+        const Bounds marriage{KVR_TRY(row.get_optional_text(4)), KVR_TRY(row.get_optional_text(5))};
         for (int side = 0; side < 2; ++side) {
           const auto partner = KVR_TRY(row.get_optional_int64(side));
           if (!partner) continue;
