@@ -122,6 +122,7 @@ Result<void> fill_living(sqlite::Connection& db, const std::unordered_set<std::i
   for (const auto id : living) {
     KVR_TRY(insert.bind({id}));
     KVR_TRY(insert.run());
+    insert.reset();
   }
   KVR_TRY(db.execute(
       "INSERT INTO temp.privatized_relationship(id) SELECT id FROM main.relationship WHERE "
