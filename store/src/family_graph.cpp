@@ -37,6 +37,7 @@ Result<std::unordered_map<std::int64_t, Partners>> load_couples(Store& store, Id
   // One sort of every place instead of a list per person: each person's places come out
   // together, in spouse order.
   std::ranges::sort(places);
+  spouses.reserve(places.size() / 2);
   std::vector<std::int64_t>* ids = nullptr;
   std::optional<std::int64_t> current;
   for (const auto& [person, order, couple, spouse] : places) {

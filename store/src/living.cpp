@@ -101,6 +101,7 @@ Result<void> read_first_marriages(Store& store, EvidenceMap& evidence) {
     Bounds marriage;
   };
   std::unordered_map<std::int64_t, FirstCouple> first;
+  first.reserve(evidence.size());
   KVR_TRY(store.db().query(
       "SELECT r.person1_id, r.person2_id, r.order1, r.order2, f.date_sort1, f.date_sort2 "
       "FROM main.relationship r LEFT JOIN main.fact f ON f.id = (SELECT g.id FROM main.fact g "
