@@ -12,12 +12,12 @@ namespace kvr_store::filters {
 namespace {
 
 using Partners = std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>;
-// (the person's order number in the couple, couple id, spouse id)
-using SpousePlace = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+// A person's place in one couple: (person, own order number in the couple, couple id, spouse).
+using SpousePlace = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
 
 Result<std::unordered_map<std::int64_t, Partners>> load_couples(Store& store, IdLists& spouses) {
   std::unordered_map<std::int64_t, Partners> couples;
-  std::unordered_map<std::int64_t, std::vector<SpousePlace>> places;
+  std::vector<SpousePlace> places;
   KVR_TRY(store.db().query(
       "SELECT r.id, p1.id, p2.id, r.order1, r.order2 FROM relationship r "
       "LEFT JOIN person p1 ON p1.id = r.person1_id LEFT JOIN person p2 ON p2.id = r.person2_id",
@@ -29,18 +29,23 @@ Result<std::unordered_map<std::int64_t, Partners>> load_couples(Store& store, Id
         const auto order2 = KVR_TRY(row.get_int64(4));
         couples.emplace(id, Partners{person1, person2});
         if (person1 && person2) {
-          places[*person1].emplace_back(order1, id, *person2);
-          places[*person2].emplace_back(order2, id, *person1);
+          places.emplace_back(*person1, order1, id, *person2);
+          places.emplace_back(*person2, order2, id, *person1);
         }
         return {};
       }));
-  for (auto& [person, list] : places) {
-    std::ranges::sort(list);
-    auto& ids = spouses[person];
-    for (const auto& place : list) {
-      const auto spouse = std::get<2>(place);
-      if (std::ranges::find(ids, spouse) == ids.end()) ids.push_back(spouse);
+  // One sort of every place instead of a list per person: each person's places come out
+  // together, in spouse order.
+  std::ranges::sort(places);
+  spouses.reserve(places.size() / 2);
+  std::vector<std::int64_t>* ids = nullptr;
+  std::optional<std::int64_t> current;
+  for (const auto& [person, order, couple, spouse] : places) {
+    if (person != current) {
+      current = person;
+      ids = &spouses[person];
     }
+    if (std::ranges::find(*ids, spouse) == ids->end()) ids->push_back(spouse);
   }
   return couples;
 }
