@@ -161,7 +161,12 @@ TEST_F(FactTypes, EnsureFindsTheSideAndAddsSilently) {
   const std::int64_t types = count_of("SELECT COUNT(*) FROM fact_type");
   EXPECT_EQ(ok(tools::ensure_fact_type(store, " " + name + " ", "person_event")), attribute);
   EXPECT_EQ(ok(tools::ensure_fact_type(store, "marriage", "relationship_attribute")), "MARR");
-  EXPECT_EQ(count_of("SELECT COUNT(*) FROM fact_type"), types);
+  // A built-in type wins over a custom one of the same name, whatever their ids.
+  exec_id(
+      "INSERT INTO fact_type(id, tag, name, class, custom) "
+      "VALUES(0, '_OCC', 'Occupation', 'person_event', 1)");
+  EXPECT_EQ(ok(tools::ensure_fact_type(store, "Occupation", "person_event")), "OCCU");
+  EXPECT_EQ(count_of("SELECT COUNT(*) FROM fact_type"), types + 1);
 
   EXPECT_EQ(ok(tools::ensure_fact_type(store, "Guild", "person_identifier")), "_GUILD");
   EXPECT_EQ(ok(tools::ensure_fact_type(store, "GUILD", "person_event")), "_GUILD");
