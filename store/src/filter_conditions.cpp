@@ -49,11 +49,10 @@ const auto& ancestors_reader() {
 }
 
 const auto& descendants_reader() {
-  static const auto reader =
-      json::record<Condition::Descendants>(
-          "struct variant FilterCondition::Descendants",
-          json::required("personId", &Condition::Descendants::person_id))
-          .with(json::Leftovers::InvalidLength);
+  static const auto reader = json::record<Condition::Descendants>(
+                                 "struct variant FilterCondition::Descendants",
+                                 json::required("personId", &Condition::Descendants::person_id))
+                                 .with(json::Leftovers::InvalidLength);
   return reader;
 }
 

@@ -54,15 +54,15 @@ constexpr std::string_view PRIMARY_NAME_SQL =
     "COALESCE(surname,'') || ' ' || COALESCE(suffix,'')) FROM person_name WHERE kind = 'primary'";
 
 Result<void> name_values(sqlite::Connection& db, bool alternate, PersonValues& values) {
-  return db.query(alternate ? NAME_SQL : PRIMARY_NAME_SQL, {},
-                  [&](const sqlite::Row& row) -> Result<void> {
-                    const auto id = KVR_TRY(row.get_int64(0));
-                    const auto text = KVR_TRY(row.get_optional_text(1));
-                    push_value(values, id,
-                               text ? std::optional(kvr_core::unicode::collapse_white_space(*text))
-                                    : std::nullopt);
-                    return {};
-                  });
+  return db.query(
+      alternate ? NAME_SQL : PRIMARY_NAME_SQL, {}, [&](const sqlite::Row& row) -> Result<void> {
+        const auto id = KVR_TRY(row.get_int64(0));
+        const auto text = KVR_TRY(row.get_optional_text(1));
+        push_value(
+            values, id,
+            text ? std::optional(kvr_core::unicode::collapse_white_space(*text)) : std::nullopt);
+        return {};
+      });
 }
 
 // The columns a fact subject may test, by field.

@@ -134,9 +134,8 @@ Result<ParsedCondition> equals_value(const Criterion& criterion, SubjectKind kin
       return number_value(value, CriterionValue::Ordering::Equal, negate);
     case SubjectKind::Coded:
       if (value.empty()) return enter("value");
-      return compare({CriterionValue::Code{is_sex_subject(criterion.subject)
-                                               ? sex_code(value)
-                                               : std::string(value)}},
+      return compare({CriterionValue::Code{is_sex_subject(criterion.subject) ? sex_code(value)
+                                                                             : std::string(value)}},
                      negate);
     case SubjectKind::Date:
       return dates_value(value, CriterionValue::Direction::Within, negate);

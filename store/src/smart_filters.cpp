@@ -168,13 +168,11 @@ std::string smart_filters_json(const std::vector<SmartFilter>& filters) {
 
 void append_json(std::string& out, const FilterEvaluation& evaluation) {
   out += R"({"ids":)";
-  append_list(out, evaluation.ids, [](std::string& text, std::int64_t id) {
-    append_integer(text, id);
-  });
+  append_list(out, evaluation.ids,
+              [](std::string& text, std::int64_t id) { append_integer(text, id); });
   out += R"(,"descriptions":)";
-  append_list(out, evaluation.descriptions, [](std::string& text, const std::string& line) {
-    json::append_string(text, line);
-  });
+  append_list(out, evaluation.descriptions,
+              [](std::string& text, const std::string& line) { json::append_string(text, line); });
   out += '}';
 }
 

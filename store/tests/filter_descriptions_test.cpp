@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "kvr_store/filters.hpp"
 #include "filter_fixture.hpp"
+#include "kvr_store/filters.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -14,7 +14,6 @@ using filters::Criterion;
 using filters::FilterCondition;
 using test::criterion;
 using test::ok;
-
 
 class FilterDescriptions : public test::TreeTest {};
 

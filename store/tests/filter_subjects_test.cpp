@@ -15,7 +15,6 @@ using test::criterion;
 using test::error_text;
 using test::ok;
 
-
 // A small family with one of each kind of row that criteria read:
 //   john + mary (married 1850, a note on the marriage, a citation of it), john + nobody,
 //   john + dr; children ann (adopted by john and mary) and tom (step, john's only);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "filter_steps.hpp"
 #include "filter_fixture.hpp"
+#include "filter_steps.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store::filters {
@@ -15,7 +15,6 @@ using test::criterion;
 using test::error_text;
 using test::ok;
 using Values = std::vector<std::optional<std::string>>;
-
 
 bool passes(const Criterion& c, const Values& values) {
   return test_values(values, ok(parse_condition(c)));

@@ -109,7 +109,8 @@ TEST_F(SmartFilters, KindFailuresComeFirst) {
        "unknown variant `Person`, expected one of `person`, `all`, `ancestors`, `descendants`, "
        "`criteria`"},
       {"[]", "missing field `kind`"},
-      {R"("all")", R"(invalid type: string "all", expected internally tagged enum FilterCondition)"},
+      {R"("all")",
+       R"(invalid type: string "all", expected internally tagged enum FilterCondition)"},
   };
   for (const auto& c : cases) {
     const std::string text = refusal(R"([{"name":"F","conditions":[)" + c.condition + "]}]");
