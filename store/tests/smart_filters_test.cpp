@@ -221,5 +221,23 @@ TEST_F(SmartFilters, AFailedWriteLeavesNoEntry) {
   EXPECT_EQ(stored(), std::nullopt);
 }
 
+// The criteria read through the privatized tree's views; the save is refused like every write.
+TEST_F(SmartFilters, APrivatizedTreeHidesLivingPeopleAndRefusesTheSave) {
+  const auto young = add_person("Ann", "Young");
+  add_fact(test::person_target(young), "BIRT", "1 JAN 1990");
+  const auto old = add_person("Old", "Man");
+  add_fact(test::person_target(old), "BIRT", "1800");
+  add_fact(test::person_target(old), "DEAT", "1870");
+  const SmartFilter born = with_criterion("born", "fact:BIRT", "exists", "");
+  EXPECT_EQ(ok(filters::evaluate(store, born.conditions)).ids,
+            (std::vector<std::int64_t>{young, old}));
+  ok(store.set_privatized(true));
+  EXPECT_EQ(ok(filters::evaluate(store, born.conditions)).ids, std::vector<std::int64_t>{old});
+  const auto journal = entries();
+  EXPECT_EQ(error_text(filters::set_smart_filters(store, {born}, "Save")), PRIVATIZED_REFUSAL);
+  EXPECT_EQ(entries(), journal);
+  EXPECT_EQ(stored(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kvr_store
