@@ -178,6 +178,15 @@ TEST_F(FilterEvaluation, ColouredFiltersColourTheirPeopleInListOrder) {
             "Saved filters are unreadable: missing field `name` at line 1 column 3");
 }
 
+TEST(FilterReplies, JsonFormsAreCompactInKeyOrder) {
+  std::string out;
+  filters::append_json(out, filters::FilterEvaluation{{2, 5}, {"Include \"all\""}});
+  filters::append_json(out, filters::PersonColors{5, {"red", "lightBlue"}});
+  filters::append_json(out, filters::FilterEvaluation{});
+  EXPECT_EQ(out, R"({"ids":[2,5],"descriptions":["Include \"all\""]})"
+                 R"({"id":5,"colors":["red","lightBlue"]}{"ids":[],"descriptions":[]})");
+}
+
 TEST(FilterGraphSteps, ColoursOfAMapAndParentIds) {
   EXPECT_EQ(filters::colors_from_map({{4, {"red"}}}),
             (std::vector<filters::PersonColors>{{4, {"red"}}}));
