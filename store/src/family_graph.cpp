@@ -13,12 +13,27 @@ namespace kvr_store::filters {
 namespace {
 
 using Partners = std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>;
-// (the person's order number in the couple, couple id, spouse id)
-using SpousePlace = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+// (person, the person's order number in the couple, couple id, spouse id)
+using SpousePlace = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
+
+// One flat list sorted once, rather than a list per person, keeps the load of a large tree
+// from spending its time in the allocator.
+void add_spouses(std::vector<SpousePlace>& places, IdLists& spouses) {
+  std::ranges::sort(places);
+  spouses.reserve(places.size());
+  for (std::size_t k = 0; k < places.size();) {
+    const std::int64_t person = std::get<0>(places[k]);
+    auto& ids = spouses[person];
+    for (; k < places.size() && std::get<0>(places[k]) == person; ++k) {
+      const auto spouse = std::get<3>(places[k]);
+      if (std::ranges::find(ids, spouse) == ids.end()) ids.push_back(spouse);
+    }
+  }
+}
 
 Result<std::unordered_map<std::int64_t, Partners>> load_couples(Store& store, IdLists& spouses) {
   std::unordered_map<std::int64_t, Partners> couples;
-  std::unordered_map<std::int64_t, std::vector<SpousePlace>> places;
+  std::vector<SpousePlace> places;
   KVR_TRY(store.db().query(
       "SELECT r.id, p1.id, p2.id, r.order1, r.order2 FROM relationship r "
       "LEFT JOIN person p1 ON p1.id = r.person1_id LEFT JOIN person p2 ON p2.id = r.person2_id",
@@ -30,19 +45,12 @@ Result<std::unordered_map<std::int64_t, Partners>> load_couples(Store& store, Id
         const auto order2 = KVR_TRY(row.get_int64(4));
         couples.emplace(id, Partners{person1, person2});
         if (person1 && person2) {
-          places[*person1].emplace_back(order1, id, *person2);
-          places[*person2].emplace_back(order2, id, *person1);
+          places.emplace_back(*person1, order1, id, *person2);
+          places.emplace_back(*person2, order2, id, *person1);
         }
         return {};
       }));
-  for (auto& [person, list] : places) {
-    std::ranges::sort(list);
-    auto& ids = spouses[person];
-    for (const auto& place : list) {
-      const auto spouse = std::get<2>(place);
-      if (std::ranges::find(ids, spouse) == ids.end()) ids.push_back(spouse);
-    }
-  }
+  add_spouses(places, spouses);
   return couples;
 }
 
@@ -56,6 +64,8 @@ void add_child(IdLists& children, std::int64_t parent, std::int64_t child) {
 Result<FamilyGraph> load_family_graph(Store& store) {
   FamilyGraph graph;
   const auto couples = KVR_TRY(load_couples(store, graph.spouses));
+  graph.parent_links.reserve(couples.size());
+  graph.children.reserve(2 * couples.size());
   KVR_TRY(store.db().query(
       "SELECT cl.child_id, cl.relationship_id, cl.preferred FROM child_link cl "
       "JOIN person p ON p.id = cl.child_id ORDER BY cl.relationship_id, cl.child_order, cl.id",
