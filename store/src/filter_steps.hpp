@@ -90,10 +90,25 @@ struct Owners {
   bool operator==(const Owners&) const = default;
 };
 
+// Owners by row id, kept as one list sorted by id: rows come from the table in id order, so
+// a tree's whole index costs no more than one allocation per table.
+class OwnerTable {
+ public:
+  void add(std::int64_t id, Owners owners) { rows_.emplace_back(id, owners); }
+  // Orders the rows for `find`; call once the last row is added.
+  void finish();
+  // Nobody for an id without a row.
+  Owners find(std::int64_t id) const;
+  std::size_t size() const { return rows_.size(); }
+
+ private:
+  std::vector<std::pair<std::int64_t, Owners>> rows_;
+};
+
 // Who owns each couple and each fact, loaded once per evaluation.
 struct OwnerIndex {
-  std::unordered_map<std::int64_t, Owners> relationships;
-  std::unordered_map<std::int64_t, Owners> facts;
+  OwnerTable relationships;
+  OwnerTable facts;
 };
 
 Result<OwnerIndex> load_owner_index(Store& store);

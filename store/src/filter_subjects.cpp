@@ -4,6 +4,7 @@
 // tables, so that a privatized tree's views hide what they hide everywhere else.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -16,13 +17,34 @@ namespace kvr_store::filters {
 
 namespace {
 
-using Gather = std::function<Result<void>(PersonValues&)>;
+// Where the values of a subject go. A check that tests nobody still runs the statements, so
+// that every failure shows, but keeps no values.
+class Collector {
+ public:
+  explicit Collector(bool keep) : keep_(keep) {}
+  void push(std::int64_t person_id, std::optional<std::string> text) {
+    if (keep_) push_value(values_, person_id, std::move(text));
+  }
+  // Appends each person's values of `later` after its own.
+  void append(Collector later) {
+    for (auto& [id, list] : later.values_) {
+      auto& into = values_[id];
+      into.insert(into.end(), std::make_move_iterator(list.begin()),
+                  std::make_move_iterator(list.end()));
+    }
+  }
+  const PersonValues& values() const { return values_; }
+
+ private:
+  bool keep_;
+  PersonValues values_;
+};
 
 // A statement whose rows are (integer id, optional text), each pushed to the id's person.
-Result<void> query_id_values(sqlite::Connection& db, std::string_view sql, PersonValues& values) {
+Result<void> query_id_values(sqlite::Connection& db, std::string_view sql, Collector& values) {
   return db.query(sql, {}, [&](const sqlite::Row& row) -> Result<void> {
     const auto id = KVR_TRY(row.get_int64(0));
-    push_value(values, id, KVR_TRY(row.get_optional_text(1)));
+    values.push(id, KVR_TRY(row.get_optional_text(1)));
     return {};
   });
 }
@@ -30,13 +52,13 @@ Result<void> query_id_values(sqlite::Connection& db, std::string_view sql, Perso
 // A statement whose rows are (target kind, target id, optional text), each pushed to the people
 // the target belongs to.
 Result<void> values_by_owner(sqlite::Connection& db, const OwnerIndex& index, std::string_view sql,
-                             PersonValues& values) {
+                             Collector& values) {
   return db.query(sql, {}, [&](const sqlite::Row& row) -> Result<void> {
     const auto kind = KVR_TRY(row.get_text(0));
     const auto target = KVR_TRY(row.get_int64(1));
     const auto text = KVR_TRY(row.get_optional_text(2));
     const Owners owners = owners_of(index, kind, target);
-    for (std::uint8_t k = 0; k < owners.count; ++k) push_value(values, owners.ids[k], text);
+    for (std::uint8_t k = 0; k < owners.count; ++k) values.push(owners.ids[k], text);
     return {};
   });
 }
@@ -53,14 +75,13 @@ constexpr std::string_view PRIMARY_NAME_SQL =
     "SELECT person_id, TRIM(COALESCE(prefix,'') || ' ' || COALESCE(given,'') || ' ' || "
     "COALESCE(surname,'') || ' ' || COALESCE(suffix,'')) FROM person_name WHERE kind = 'primary'";
 
-Result<void> name_values(sqlite::Connection& db, bool alternate, PersonValues& values) {
+Result<void> name_values(sqlite::Connection& db, bool alternate, Collector& values) {
   return db.query(
       alternate ? NAME_SQL : PRIMARY_NAME_SQL, {}, [&](const sqlite::Row& row) -> Result<void> {
         const auto id = KVR_TRY(row.get_int64(0));
         const auto text = KVR_TRY(row.get_optional_text(1));
-        push_value(
-            values, id,
-            text ? std::optional(kvr_core::unicode::collapse_white_space(*text)) : std::nullopt);
+        values.push(id, text ? std::optional(kvr_core::unicode::collapse_white_space(*text))
+                             : std::nullopt);
         return {};
       });
 }
@@ -87,7 +108,7 @@ Result<std::string_view> fact_column(const std::optional<std::string>& field) {
 // Every fact's value in `column` (one of the columns above), of one tag when `tag` is given.
 Result<void> fact_values(Store& store, std::optional<OwnerIndex>& slot, std::string_view column,
                          const std::optional<std::string_view>& tag, bool alternate,
-                         PersonValues& values) {
+                         Collector& values) {
   const OwnerIndex* index = KVR_TRY(owner_index(store, slot));
   std::string sql = fmt::format(
       "SELECT f.id, {} FROM fact f LEFT JOIN place pl ON pl.id = f.place_id WHERE 1=1", column);
@@ -97,7 +118,7 @@ Result<void> fact_values(Store& store, std::optional<OwnerIndex>& slot, std::str
     const auto fact_id = KVR_TRY(row.get_int64(0));
     const auto text = KVR_TRY(row.get_optional_text(1));
     const Owners owners = owners_of(*index, "fact", fact_id);
-    for (std::uint8_t k = 0; k < owners.count; ++k) push_value(values, owners.ids[k], text);
+    for (std::uint8_t k = 0; k < owners.count; ++k) values.push(owners.ids[k], text);
     return {};
   };
   if (tag) return store.db().query(sql, {*tag}, on_row);
@@ -110,19 +131,19 @@ constexpr std::string_view SPOUSE_COUNT_SQL =
     "OR (r.person2_id = p.id AND r.person1_id IN (SELECT id FROM person))) AS TEXT) "
     "FROM person p";
 
-Result<void> child_type_values(sqlite::Connection& db, PersonValues& values) {
+Result<void> child_type_values(sqlite::Connection& db, Collector& values) {
   return db.query(
       "SELECT cl.child_id, r.person1_id, r.person2_id, cl.father_nature, cl.mother_nature "
       "FROM child_link cl JOIN relationship r ON r.id = cl.relationship_id",
       {}, [&](const sqlite::Row& row) -> Result<void> {
         const auto child = KVR_TRY(row.get_int64(0));
         if (!row.is_null(1)) {
-          push_value(values, child,
-                     relationships::child_type(KVR_TRY(row.get_optional_text(3)).value_or("")));
+          values.push(child,
+                      relationships::child_type(KVR_TRY(row.get_optional_text(3)).value_or("")));
         }
         if (!row.is_null(2)) {
-          push_value(values, child,
-                     relationships::child_type(KVR_TRY(row.get_optional_text(4)).value_or("")));
+          values.push(child,
+                      relationships::child_type(KVR_TRY(row.get_optional_text(4)).value_or("")));
         }
         return {};
       });
@@ -130,7 +151,7 @@ Result<void> child_type_values(sqlite::Connection& db, PersonValues& values) {
 
 // Each couple with both partners gives both of them the code made from its status and nature.
 Result<void> couple_values(
-    sqlite::Connection& db, PersonValues& values,
+    sqlite::Connection& db, Collector& values,
     const std::function<std::string(std::string_view status, std::string_view nature)>& code) {
   return db.query(
       "SELECT person1_id, person2_id, status, nature FROM relationship "
@@ -141,8 +162,8 @@ Result<void> couple_values(
         const auto status = KVR_TRY(row.get_optional_text(2)).value_or("");
         const auto nature = KVR_TRY(row.get_optional_text(3)).value_or("");
         const std::string value = code(status, nature);
-        push_value(values, first, value);
-        push_value(values, second, value);
+        values.push(first, value);
+        values.push(second, value);
         return {};
       });
 }
@@ -193,12 +214,12 @@ std::optional<std::string_view> owned_subject_sql(std::string_view subject) {
 }
 
 // Every person's values of the criterion's subject.
-Result<PersonValues> gather(Store& store, std::optional<OwnerIndex>& slot,
-                            const Criterion& criterion) {
+Result<Collector> gather(Store& store, std::optional<OwnerIndex>& slot, const Criterion& criterion,
+                         bool keep) {
   auto& db = store.db();
   const std::string_view subject = criterion.subject;
   const bool alternate = criterion.alternate;
-  PersonValues values;
+  Collector values(keep);
   const auto any_fact = [&](std::string_view column) {
     return fact_values(store, slot, column, std::nullopt, alternate, values);
   };
@@ -220,13 +241,9 @@ Result<PersonValues> gather(Store& store, std::optional<OwnerIndex>& slot,
   } else if (subject == "anyFactPlaceDescription") {
     // Each person's descriptions follow all of its places.
     KVR_TRY(any_fact(PLACE_COLUMN));
-    PersonValues descriptions;
+    Collector descriptions(keep);
     KVR_TRY(fact_values(store, slot, DESCRIPTION_COLUMN, std::nullopt, alternate, descriptions));
-    for (auto& [id, list] : descriptions) {
-      auto& into = values[id];
-      into.insert(into.end(), std::make_move_iterator(list.begin()),
-                  std::make_move_iterator(list.end()));
-    }
+    values.append(std::move(descriptions));
   } else if (const auto sql = owned_subject_sql(subject)) {
     const OwnerIndex* index = KVR_TRY(owner_index(store, slot));
     KVR_TRY(values_by_owner(db, *index, *sql, values));
@@ -263,6 +280,18 @@ void push_value(PersonValues& values, std::int64_t person_id, std::optional<std:
   list.push_back(std::move(text));
 }
 
+void OwnerTable::finish() {
+  if (!std::ranges::is_sorted(rows_, {}, &std::pair<std::int64_t, Owners>::first)) {
+    std::ranges::sort(rows_, {}, &std::pair<std::int64_t, Owners>::first);
+  }
+}
+
+Owners OwnerTable::find(std::int64_t id) const {
+  const auto found =
+      std::ranges::lower_bound(rows_, id, {}, &std::pair<std::int64_t, Owners>::first);
+  return found != rows_.end() && found->first == id ? found->second : Owners{};
+}
+
 Result<OwnerIndex> load_owner_index(Store& store) {
   auto& db = store.db();
   OwnerIndex index;
@@ -273,9 +302,10 @@ Result<OwnerIndex> load_owner_index(Store& store) {
                        const auto id = KVR_TRY(row.get_optional_int64(column));
                        if (id) owners.add(*id);
                      }
-                     index.relationships.emplace(KVR_TRY(row.get_int64(0)), owners);
+                     index.relationships.add(KVR_TRY(row.get_int64(0)), owners);
                      return {};
                    }));
+  index.relationships.finish();
   KVR_TRY(db.query("SELECT id, target_kind, target_id FROM fact", {},
                    [&](const sqlite::Row& row) -> Result<void> {
                      const auto id = KVR_TRY(row.get_int64(0));
@@ -284,35 +314,32 @@ Result<OwnerIndex> load_owner_index(Store& store) {
                      Owners owners;
                      if (kind == "person") {
                        owners.add(target);
-                     } else if (auto found = index.relationships.find(target);
-                                found != index.relationships.end()) {
-                       owners = found->second;
+                     } else {
+                       owners = index.relationships.find(target);
                      }
-                     index.facts.emplace(id, owners);
+                     index.facts.add(id, owners);
                      return {};
                    }));
+  index.facts.finish();
   return index;
 }
 
 Owners owners_of(const OwnerIndex& index, std::string_view target_kind, std::int64_t target_id) {
-  const auto lookup = [&](const std::unordered_map<std::int64_t, Owners>& map) {
-    const auto found = map.find(target_id);
-    return found == map.end() ? Owners{} : found->second;
-  };
   if (target_kind == "person") {
     Owners owners;
     owners.add(target_id);
     return owners;
   }
-  if (target_kind == "relationship") return lookup(index.relationships);
-  if (target_kind == "fact") return lookup(index.facts);
+  if (target_kind == "relationship") return index.relationships.find(target_id);
+  if (target_kind == "fact") return index.facts.find(target_id);
   return {};
 }
 
 Result<IdSet> criterion_matches(Store& store, std::optional<OwnerIndex>& owners,
                                 const IdSet& candidates, const Criterion& criterion) {
   const auto condition = KVR_TRY(parse_condition(criterion));
-  const auto values = KVR_TRY(gather(store, owners, criterion));
+  const auto gathered = KVR_TRY(gather(store, owners, criterion, !candidates.empty()));
+  const PersonValues& values = gathered.values();
   static const std::vector<std::optional<std::string>> NO_VALUES;
   IdSet passed;
   for (const std::int64_t id : candidates) {

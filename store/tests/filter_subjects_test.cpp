@@ -149,11 +149,13 @@ TEST(FilterOwners, RowsBelongToPeopleCouplesAndFacts) {
   Owners couple;
   couple.add(1);
   couple.add(2);
-  index.relationships[10] = couple;
-  index.facts[20] = couple;
   Owners one;
   one.add(3);
-  index.facts[21] = one;
+  index.relationships.add(10, couple);
+  index.facts.add(21, one);
+  index.facts.add(20, couple);
+  index.relationships.finish();
+  index.facts.finish();
   EXPECT_EQ(owners_of(index, "person", 7).ids[0], 7);
   EXPECT_EQ(owners_of(index, "relationship", 10), couple);
   EXPECT_EQ(owners_of(index, "fact", 20), couple);
