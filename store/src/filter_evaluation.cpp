@@ -2,7 +2,9 @@
 // colours of the coloured saved filters per person. What the conditions share (every person id,
 // the family graph, the owner index) is loaded once per evaluation, when first needed.
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <set>
 #include <unordered_set>
 
 #include "filter_steps.hpp"
@@ -19,10 +21,21 @@ Result<IdSet> all_person_ids(Store& store) {
   IdSet ids;
   KVR_TRY(
       store.db().query("SELECT id FROM person", {}, [&](const sqlite::Row& row) -> Result<void> {
-        ids.insert(KVR_TRY(person_id_from_row(row)));
+        ids.push_back(KVR_TRY(person_id_from_row(row)));
         return {};
       }));
+  std::ranges::sort(ids);
   return ids;
+}
+
+// A group of people that a condition adds, ordered.
+using Group = std::set<std::int64_t>;
+
+IdSet united(const IdSet& a, const auto& b) {
+  IdSet out;
+  out.reserve(a.size() + b.size());
+  std::ranges::set_union(a, b, std::back_inserter(out));
+  return out;
 }
 
 // The structures the conditions of one evaluation share.
@@ -54,7 +67,7 @@ const std::vector<std::int64_t>& spouses_of(const FamilyGraph& graph, std::int64
 }
 
 // The person's spouses, or with `first_only` the first in spouse order.
-void add_spouses(const FamilyGraph& graph, std::int64_t id, bool first_only, IdSet& group) {
+void add_spouses(const FamilyGraph& graph, std::int64_t id, bool first_only, Group& group) {
   const auto& spouses = spouses_of(graph, id);
   if (first_only) {
     if (!spouses.empty()) group.insert(spouses.front());
@@ -85,12 +98,12 @@ std::vector<std::int64_t> ancestors_of(const FamilyGraph& graph, std::int64_t st
   return found;
 }
 
-IdSet ancestor_group(const FamilyGraph& graph, const FilterCondition::Ancestors& condition) {
+Group ancestor_group(const FamilyGraph& graph, const FilterCondition::Ancestors& condition) {
   const std::int64_t start = condition.person_id;
   const bool first_spouse = condition.preferred_spouses;
   const auto ancestors =
       ancestors_of(graph, start, condition.generations, condition.preferred_parents);
-  IdSet group = {start};
+  Group group = {start};
   group.insert(ancestors.begin(), ancestors.end());
   add_spouses(graph, start, first_spouse, group);
   for (const std::int64_t id : ancestors) add_spouses(graph, id, first_spouse, group);
@@ -105,8 +118,8 @@ IdSet ancestor_group(const FamilyGraph& graph, const FilterCondition::Ancestors&
   return group;
 }
 
-IdSet descendant_group(const FamilyGraph& graph, std::int64_t start) {
-  IdSet group = {start};
+Group descendant_group(const FamilyGraph& graph, std::int64_t start) {
+  Group group = {start};
   add_spouses(graph, start, false, group);
   for (const std::int64_t id :
        walk_generations(graph.children, start, std::numeric_limits<std::uint32_t>::max())) {
@@ -116,8 +129,11 @@ IdSet descendant_group(const FamilyGraph& graph, std::int64_t start) {
   return group;
 }
 
-void remove_all(IdSet& from, const IdSet& removed) {
-  for (const std::int64_t id : removed) from.erase(id);
+IdSet without(const IdSet& from, const IdSet& removed) {
+  IdSet out;
+  out.reserve(from.size());
+  std::ranges::set_difference(from, removed, std::back_inserter(out));
+  return out;
 }
 
 // One condition applied to the running set.
@@ -127,32 +143,30 @@ Result<void> apply(Store& store, Shared& shared, const FilterCondition& conditio
       [&](const auto& c) -> Result<void> {
         using T = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<T, C::Person>) {
+          const auto place = std::ranges::lower_bound(set, c.person_id);
+          const bool held = place != set.end() && *place == c.person_id;
           if (!c.include) {
-            set.erase(c.person_id);
-          } else if (KVR_TRY(store.person_exists(c.person_id))) {
-            set.insert(c.person_id);
+            if (held) set.erase(place);
+          } else if (!held && KVR_TRY(store.person_exists(c.person_id))) {
+            set.insert(place, c.person_id);
           }
         } else if constexpr (std::is_same_v<T, C::All>) {
           set = c.include ? *KVR_TRY(shared.all_ids()) : IdSet{};
         } else if constexpr (std::is_same_v<T, C::Ancestors> || std::is_same_v<T, C::Descendants>) {
           if (!KVR_TRY(store.person_exists(c.person_id))) return {};
           const FamilyGraph* graph = KVR_TRY(shared.graph());
-          IdSet group;
+          Group group;
           if constexpr (std::is_same_v<T, C::Ancestors>) {
             group = ancestor_group(*graph, c);
           } else {
             group = descendant_group(*graph, c.person_id);
           }
-          set.insert(group.begin(), group.end());
+          set = united(set, group);
         } else {
           const IdSet* everybody = KVR_TRY(shared.all_ids());
           const auto matched =
               KVR_TRY(criterion_matches(store, shared.owners(), *everybody, c.criterion));
-          if (c.include) {
-            set.insert(matched.begin(), matched.end());
-          } else {
-            remove_all(set, matched);
-          }
+          set = c.include ? united(set, matched) : without(set, matched);
         }
         return {};
       },
@@ -165,7 +179,7 @@ Result<FilterEvaluation> evaluate(Store& store, const std::vector<FilterConditio
   Shared shared(store);
   IdSet set;
   for (const auto& condition : conditions) KVR_TRY(apply(store, shared, condition, set));
-  return FilterEvaluation{{set.begin(), set.end()}, describe_all(store, conditions)};
+  return FilterEvaluation{std::move(set), describe_all(store, conditions)};
 }
 
 std::vector<PersonColors> colors_from_map(

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "kvr_core/string_map.hpp"
 #include "kvr_store/filters.hpp"
 
 namespace kvr_store::filters {
@@ -57,6 +57,9 @@ struct CriterionValue {
     DayNumber low = 0;
     DayNumber high = 0;
     Direction direction = Direction::Within;
+    // The bounds of each text tested so far: a tree repeats the same date texts many times,
+    // and reading one costs far more than finding it again.
+    mutable kvr_core::StringMap<std::optional<std::pair<DayNumber, DayNumber>>> known;
   };
   struct Number {
     std::int64_t number = 0;
@@ -120,7 +123,8 @@ Owners owners_of(const OwnerIndex& index, std::string_view target_kind, std::int
 using PersonValues = std::unordered_map<std::int64_t, std::vector<std::optional<std::string>>>;
 void push_value(PersonValues& values, std::int64_t person_id, std::optional<std::string> text);
 
-using IdSet = std::set<std::int64_t>;
+// Person ids in ascending order, each once.
+using IdSet = std::vector<std::int64_t>;
 
 // The candidates whose values of the criterion's subject pass its condition. The condition and
 // value are checked first, then the subject ("Unknown filter subject: …", "Unknown fact field:

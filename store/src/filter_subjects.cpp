@@ -345,7 +345,7 @@ Result<IdSet> criterion_matches(Store& store, std::optional<OwnerIndex>& owners,
   for (const std::int64_t id : candidates) {
     const auto found = values.find(id);
     if (test_values(found == values.end() ? NO_VALUES : found->second, condition)) {
-      passed.insert(passed.end(), id);
+      passed.push_back(id);
     }
   }
   return passed;

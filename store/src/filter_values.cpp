@@ -124,7 +124,7 @@ Result<ParsedCondition> dates_value(std::string_view value, CriterionValue::Dire
   if (value.empty()) return enter("date");
   const auto bounds = date_bounds(value);
   if (!bounds) return fail_message(std::string(INCORRECT_DATE));
-  return compare({CriterionValue::Dates{bounds->first, bounds->second, direction}}, negate);
+  return compare({CriterionValue::Dates{bounds->first, bounds->second, direction, {}}}, negate);
 }
 
 Result<ParsedCondition> equals_value(const Criterion& criterion, SubjectKind kind,
@@ -182,7 +182,9 @@ bool value_passes(std::string_view value, const CriterionValue& compared) {
           const auto number = whole_number(value);
           return number && ordered_as(*number, c.number, c.ordering);
         } else {
-          const auto bounds = date_bounds(value);
+          auto known = c.known.find(value);
+          if (known == c.known.end()) known = c.known.emplace(value, date_bounds(value)).first;
+          const auto& bounds = known->second;
           if (!bounds) return false;
           switch (c.direction) {
             case CriterionValue::Direction::Within:
