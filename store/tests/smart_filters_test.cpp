@@ -37,7 +37,9 @@ TEST_F(SmartFilters, AListReadAndWrittenBackHasEveryKeyInOrder) {
       R"(["criteria",false,{"condition":"before","subject":"fact:BIRT","x":1}],)"
       R"({"include":true,"kind":"all"},["person",true,5],)"
       R"({"kind":"descendants","Kind":"x","personId":2,"extra":[1,{"a":2}]},)"
-      R"(["ancestors",3,2,true,false,0]],"color":"red","name":"B","id":4}])";
+      R"(["ancestors",3,2,true,false,0],["ancestors",6],)"
+      R"({"kind":"ancestors","personId":8,"descendantGenerations":null}],)"
+      R"("color":"red","name":"B","id":4}])";
   ok(store.set_setting("smart_filters", stored_text));
   const auto read = ok(filters::smart_filters(store));
   EXPECT_EQ(filters::smart_filters_json(read),
@@ -50,7 +52,11 @@ TEST_F(SmartFilters, AListReadAndWrittenBackHasEveryKeyInOrder) {
             R"({"kind":"all","include":true},{"kind":"person","include":true,"personId":5},)"
             R"({"kind":"descendants","personId":2},)"
             R"({"kind":"ancestors","personId":3,"generations":2,"preferredParents":true,)"
-            R"("preferredSpouses":false,"descendantGenerations":0}]}])");
+            R"("preferredSpouses":false,"descendantGenerations":0},)"
+            R"({"kind":"ancestors","personId":6,"generations":999,"preferredParents":false,)"
+            R"("preferredSpouses":false,"descendantGenerations":null},)"
+            R"({"kind":"ancestors","personId":8,"generations":999,"preferredParents":false,)"
+            R"("preferredSpouses":false,"descendantGenerations":null}]}])");
 }
 
 // Failures in a condition's members are reported at the condition's closing bracket.
@@ -71,6 +77,8 @@ TEST_F(SmartFilters, MemberFailuresOfAConditionNameTheConditionsEnd) {
        "invalid type: floating point `1.5`, expected i64"},
       {R"({"kind":"ancestors","personId":1,"generations":-1})",
        "invalid value: integer `-1`, expected u32"},
+      {R"({"kind":"ancestors","personId":1,"generations":4294967296})",
+       "invalid value: integer `4294967296`, expected u32"},
       {R"({"kind":"ancestors","personId":1,"descendantGenerations":4294967296})",
        "invalid value: integer `4294967296`, expected u32"},
       {R"({"kind":"criteria","include":true,"criterion":"x"})",
