@@ -1,6 +1,7 @@
 #include "kvr_store/family_graph.hpp"
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -60,6 +61,8 @@ void add_child(IdLists& children, std::int64_t parent, std::int64_t child) {
 Result<FamilyGraph> load_family_graph(Store& store) {
   FamilyGraph graph;
   const auto couples = KVR_TRY(load_couples(store, graph.spouses));
+  graph.parent_links.reserve(couples.size());
+  graph.children.reserve(2 * couples.size());
   KVR_TRY(store.db().query(
       "SELECT cl.child_id, cl.relationship_id, cl.preferred FROM child_link cl "
       "JOIN person p ON p.id = cl.child_id ORDER BY cl.relationship_id, cl.child_order, cl.id",
@@ -78,23 +81,23 @@ Result<FamilyGraph> load_family_graph(Store& store) {
   return graph;
 }
 
-std::vector<std::int64_t> parents_of(const FamilyGraph& graph, std::int64_t person_id,
-                                     bool preferred_only) {
+std::vector<std::int64_t> graph_collect(std::span<const ParentPair> links) {
   std::vector<std::int64_t> parents;
-  const auto found = graph.parent_links.find(person_id);
-  if (found == graph.parent_links.end() || found->second.empty()) return parents;
-  const auto& links = found->second;
-  auto add = [&](const ParentPair& pair) {
+  for (const ParentPair& pair : links) {
     if (pair.person1) parents.push_back(*pair.person1);
     if (pair.person2) parents.push_back(*pair.person2);
-  };
-  if (preferred_only) {
-    const auto preferred = std::ranges::find_if(links, &ParentPair::preferred);
-    add(preferred != links.end() ? *preferred : links.front());
-  } else {
-    std::ranges::for_each(links, add);
   }
   return parents;
+}
+
+std::vector<std::int64_t> parents_of(const FamilyGraph& graph, std::int64_t person_id,
+                                     bool preferred_only) {
+  const auto found = graph.parent_links.find(person_id);
+  if (found == graph.parent_links.end() || found->second.empty()) return {};
+  const std::span<const ParentPair> links = found->second;
+  if (!preferred_only) return graph_collect(links);
+  const auto preferred = std::ranges::find_if(links, &ParentPair::preferred);
+  return graph_collect(preferred != links.end() ? std::span(preferred, 1) : links.first(1));
 }
 
 std::vector<std::int64_t> walk_generations(const IdLists& adjacency, std::int64_t start,
