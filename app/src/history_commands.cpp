@@ -11,13 +11,14 @@ namespace kivora_app::commands {
 
 namespace {
 
-using Step = kvr_store::Result<std::optional<kvr_store::history::HistoryEntry>> (*)(
-    kvr_store::Store&);
+using Step =
+    kvr_store::Result<std::optional<kvr_store::history::HistoryEntry>> (*)(kvr_store::Store&);
 
-std::expected<std::optional<std::string>, std::string> journal_step(AppState& state,
-                                                                    AppHandle& app, Step step) {
+std::expected<std::optional<std::string>, std::string> journal_step(AppState& state, AppHandle& app,
+                                                                    Step step) {
   auto label = with_tree(
-      state, [&](kvr_store::Store& store) -> std::expected<std::optional<std::string>, std::string> {
+      state,
+      [&](kvr_store::Store& store) -> std::expected<std::optional<std::string>, std::string> {
         auto entry = KVR_TRY(as_text(step(store)));
         if (!entry) return std::nullopt;
         return std::move(entry->label);
@@ -42,13 +43,13 @@ std::expected<kvr_store::history::HistoryDepth, std::string> history_depth(AppSt
   });
 }
 
-std::expected<std::vector<kvr_store::ChangeLogEntry>, std::string> change_log(
-    std::int64_t limit, std::int64_t offset, AppState& state) {
+std::expected<std::vector<kvr_store::ChangeLogEntry>, std::string> change_log(std::int64_t limit,
+                                                                              std::int64_t offset,
+                                                                              AppState& state) {
   limit = std::clamp<std::int64_t>(limit, 1, MAX_CHANGE_LOG_PAGE);
   offset = std::max<std::int64_t>(offset, 0);
-  return with_tree(state, [&](kvr_store::Store& store) {
-    return as_text(store.change_log(limit, offset));
-  });
+  return with_tree(
+      state, [&](kvr_store::Store& store) { return as_text(store.change_log(limit, offset)); });
 }
 
 }  // namespace kivora_app::commands

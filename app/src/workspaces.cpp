@@ -12,7 +12,9 @@ using commands::as_text;
 using commands::with_tree;
 using kvr_store::Store;
 
-std::string ui_name(std::string_view name) { return std::string(UI_SETTING_PREFIX) + std::string(name); }
+std::string ui_name(std::string_view name) {
+  return std::string(UI_SETTING_PREFIX) + std::string(name);
+}
 
 }  // namespace
 
@@ -38,19 +40,20 @@ std::expected<void, std::string> ui_setting_set(const std::string& name,
 }
 
 std::expected<std::optional<std::int64_t>, std::string> home_person(AppState& state) {
-  return with_tree(state, [](Store& store) -> std::expected<std::optional<std::int64_t>, std::string> {
-    auto stored = KVR_TRY(as_text(store.get_setting("ui:home_person")));
-    if (stored) {
-      if (auto id = kvr_core::parse_number<std::int64_t>(kvr_core::unicode::trim(*stored))) {
-        bool exists = KVR_TRY(as_sql_text(store.db().query_int64(
-                          "SELECT EXISTS(SELECT 1 FROM person WHERE id=?1)", {*id}))) != 0;
-        if (exists) return *id;
-      }
-    }
-    return as_sql_text(store.db().query_row<std::optional<std::int64_t>>(
-        "SELECT MIN(id) FROM person", {},
-        [](const kvr_store::sqlite::Row& row) { return row.get_optional_int64(0); }));
-  });
+  return with_tree(
+      state, [](Store& store) -> std::expected<std::optional<std::int64_t>, std::string> {
+        auto stored = KVR_TRY(as_text(store.get_setting("ui:home_person")));
+        if (stored) {
+          if (auto id = kvr_core::parse_number<std::int64_t>(kvr_core::unicode::trim(*stored))) {
+            bool exists = KVR_TRY(as_sql_text(store.db().query_int64(
+                              "SELECT EXISTS(SELECT 1 FROM person WHERE id=?1)", {*id}))) != 0;
+            if (exists) return *id;
+          }
+        }
+        return as_sql_text(store.db().query_row<std::optional<std::int64_t>>(
+            "SELECT MIN(id) FROM person", {},
+            [](const kvr_store::sqlite::Row& row) { return row.get_optional_int64(0); }));
+      });
 }
 
 }  // namespace kivora_app::workspaces

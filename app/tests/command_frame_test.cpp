@@ -19,6 +19,14 @@ TEST(CommandFrame, AWindowThatNeverHadATreeGetsAnEmptyDocument) {
   EXPECT_EQ(t.state.registry.labels(), (std::vector<std::string>{"tree-7"}));
 }
 
+TEST(CommandFrame, ACommandThatAnnouncesNeedsTheApplicationHandle) {
+  TreeApp t;
+  EXPECT_EQ(test_calls::call(t.state, "close_tree", "{}"),
+            (Answer{false,
+                    "invalid args `app` for command `close_tree`: no application handle for "
+                    "command `close_tree`"}));
+}
+
 TEST(CommandFrame, ChangedRetitlesTheWindowsOfTheTreeAndNamesThem) {
   TreeApp t;
   ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("Lee.kvr")).ok);
@@ -69,9 +77,9 @@ TEST(CommandFrame, TreeDirIsTheFolderOfTheTreeFile) {
     const char* path;
     const char* folder;
   };
-  for (const Case& c : {Case{"/home/ann/Trees/Lee.kvr", "/home/ann/Trees"},
-                        Case{"/Lee.kvr", "/"}, Case{"/", "."}, Case{"Lee.kvr", ""},
-                        Case{"/home/ann/Trees/", "/home/ann"}}) {
+  for (const Case& c :
+       {Case{"/home/ann/Trees/Lee.kvr", "/home/ann/Trees"}, Case{"/Lee.kvr", "/"}, Case{"/", "."},
+        Case{"Lee.kvr", ""}, Case{"/home/ann/Trees/", "/home/ann"}}) {
     TreeApp t;
     *t.state.registry.document("main").path.lock() = c.path;
     windows::InvokingLabel calling("main");

@@ -70,10 +70,10 @@ TEST(History, ChangeLogPagesAreClamped) {
     const char* args;
     std::size_t rows;
   };
-  for (const Case& c : {Case{R"({"limit":0,"offset":0})", 1}, Case{R"({"limit":-5,"offset":0})", 1},
-                        Case{R"({"limit":5000,"offset":0})", 3},
-                        Case{R"({"limit":2,"offset":-4})", 2},
-                        Case{R"({"limit":10,"offset":2})", 1}}) {
+  for (const Case& c :
+       {Case{R"({"limit":0,"offset":0})", 1}, Case{R"({"limit":-5,"offset":0})", 1},
+        Case{R"({"limit":5000,"offset":0})", 3}, Case{R"({"limit":2,"offset":-4})", 2},
+        Case{R"({"limit":10,"offset":2})", 1}}) {
     Answer page = t.run("main", "change_log", c.args);
     ASSERT_TRUE(page.ok) << page.text;
     EXPECT_EQ(nlohmann::ordered_json::parse(page.text).size(), c.rows) << c.args;

@@ -101,8 +101,9 @@ TEST(LaunchPreferences, SetChangesTheConsentFlagsFirst) {
 
   Answer bad = t.run("main", "set_launch_preferences", R"({"preferences":7})");
   EXPECT_FALSE(bad.ok);
-  EXPECT_TRUE(bad.text.starts_with("invalid args `preferences` for command "
-                                   "`set_launch_preferences`: "))
+  EXPECT_TRUE(
+      bad.text.starts_with("invalid args `preferences` for command "
+                           "`set_launch_preferences`: "))
       << bad.text;
 }
 

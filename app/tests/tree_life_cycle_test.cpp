@@ -55,8 +55,8 @@ TEST(TreeLifeCycle, NewTreeNamesItselfAfterItsFileAndAnswersInOrder) {
   EXPECT_EQ(reply(t.run("main", "tree_info")), created);
 
   // A name given wins; the recent list has both, newest first.
-  auto named = reply(t.run("main", "new_tree",
-                           R"({"path":")" + t.path_of("b.kvr") + R"(","name":"Lee family"})"));
+  auto named = reply(
+      t.run("main", "new_tree", R"({"path":")" + t.path_of("b.kvr") + R"(","name":"Lee family"})"));
   EXPECT_EQ(named["name"], "Lee family");
   auto recent = reply(t.run("main", "recent_trees"));
   ASSERT_EQ(recent.size(), 2u);
@@ -69,8 +69,8 @@ TEST(TreeLifeCycle, NewTreeOnAnExistingFileKeepsTheWindowsTree) {
   ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("a.kvr")).ok);
   Answer again = t.run("main", "new_tree", t.path_arg("a.kvr"));
   EXPECT_FALSE(again.ok);
-  EXPECT_TRUE(again.text.starts_with("cannot create '" + t.path_of("a.kvr") +
-                                     "'; choose a new path: "))
+  EXPECT_TRUE(
+      again.text.starts_with("cannot create '" + t.path_of("a.kvr") + "'; choose a new path: "))
       << again.text;
   EXPECT_EQ(t.path_in("main"), t.path_of("a.kvr"));
   EXPECT_TRUE(t.run("main", "tree_info").ok);
@@ -87,13 +87,10 @@ TEST(TreeLifeCycle, DefaultNamesFollowTheFileName) {
     const char* path;
     const char* name;
   };
-  for (const Case& c : {Case{"/t/Family Records.kvr", "Family Records"},
-                        Case{"/t/a.b.kvr", "a.b"},
-                        Case{"/t/.hidden", ".hidden"},
-                        Case{"/t/Tree/", "Tree"},
-                        Case{"/t/..", "Untitled Tree"},
-                        Case{"/", "Untitled Tree"},
-                        Case{"/t/\xff.kvr", "\xEF\xBF\xBD"}}) {
+  for (const Case& c :
+       {Case{"/t/Family Records.kvr", "Family Records"}, Case{"/t/a.b.kvr", "a.b"},
+        Case{"/t/.hidden", ".hidden"}, Case{"/t/Tree/", "Tree"}, Case{"/t/..", "Untitled Tree"},
+        Case{"/", "Untitled Tree"}, Case{"/t/\xff.kvr", "\xEF\xBF\xBD"}}) {
     EXPECT_EQ(commands::default_tree_name(c.path), c.name) << c.path;
   }
 }

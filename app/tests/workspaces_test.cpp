@@ -34,8 +34,7 @@ TEST(UiSettings, SetGetAndDeleteWithoutHistory) {
   EXPECT_EQ(t.run("main", "ui_setting_get", R"({"name":"view.last"})"),
             (Answer{true, R"("not json")"}));
   t.with_store("main", [](kvr_store::Store& store) {
-    EXPECT_EQ(*store.db().query_int64("SELECT count(*) FROM setting WHERE name='ui:view.last'"),
-              1);
+    EXPECT_EQ(*store.db().query_int64("SELECT count(*) FROM setting WHERE name='ui:view.last'"), 1);
     EXPECT_EQ(kvr_store::history::depth(store.db())->undoable, 0);
   });
   EXPECT_TRUE(t.run("main", "ui_setting_set", setting_arg("view.last", std::nullopt)).ok);

@@ -29,8 +29,9 @@ std::expected<std::optional<std::string>, std::string> redo(AppState& state, App
 // The numbers of undoable and redoable entries, replied as a pair.
 std::expected<kvr_store::history::HistoryDepth, std::string> history_depth(AppState& state);
 // One page of the change list, newest first: the limit kept to 1..1000, the offset to 0 or more.
-std::expected<std::vector<kvr_store::ChangeLogEntry>, std::string> change_log(
-    std::int64_t limit, std::int64_t offset, AppState& state);
+std::expected<std::vector<kvr_store::ChangeLogEntry>, std::string> change_log(std::int64_t limit,
+                                                                              std::int64_t offset,
+                                                                              AppState& state);
 
 }  // namespace kivora_app::commands
 
