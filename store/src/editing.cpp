@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
-#include <type_traits>
 
+#include "image_lists.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/attachments.hpp"
@@ -22,35 +22,6 @@ using kvr_core::model::LinkTargetKind;
 
 constexpr std::string_view CREATE_PERSON_KIND = "create_person";
 constexpr std::string_view CREATE_PERSON_LABEL = "Add person";
-
-// The integer "id" members of the rows, in their order; a row without one names no record.
-std::vector<std::int64_t> row_ids(const std::vector<RowImage>& rows) {
-  std::vector<std::int64_t> ids;
-  for (const RowImage& row : rows)
-    if (const auto id = row.find("id"); id != row.end() && id->is_number_integer())
-      ids.push_back(id->get<std::int64_t>());
-  return ids;
-}
-
-// Appends every table of `image` to the list of the same name in `into`; an image passed as
-// an rvalue gives up its rows instead of being copied.
-template <typename Images>
-void append_rows(RowImages& into, Images&& image) {
-  for (auto& [table, rows] : image) {
-    auto& list = into[table];
-    if constexpr (std::is_rvalue_reference_v<Images&&>)
-      list.insert(list.end(), std::make_move_iterator(rows.begin()),
-                  std::make_move_iterator(rows.end()));
-    else
-      list.insert(list.end(), rows.begin(), rows.end());
-  }
-}
-
-Result<void> append(RowImages& into, Result<RowImages> image) {
-  if (!image) return std::unexpected(std::move(image.error()));
-  append_rows(into, std::move(*image));
-  return {};
-}
 
 // The person's row and names, the image of a person as created.
 Result<RowImages> new_person_rows(sqlite::Connection& db, std::int64_t id) {

@@ -496,7 +496,8 @@ Result<void> run_genealogy_edit(
   const auto edit = [&]() -> Result<void> {
     GenealogyImages images;
     KVR_TRY(change(db, images));
-    return record(db, kind, label, images.affected, images.before, images.after);
+    return record(db, kind, images.label.value_or(std::string(label)), images.affected,
+                  images.before, images.after);
   };
   return in_savepoint(db, "genealogy_edit", edit);
 }

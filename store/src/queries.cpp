@@ -15,10 +15,8 @@ struct UsageCount {
 };
 
 constexpr std::array<UsageCount, 9> USAGE_COUNTS{{
-    {&PersonUsage::facts,
-     "SELECT COUNT(*) FROM fact WHERE target_kind='person' AND target_id=?1"},
-    {&PersonUsage::notes,
-     "SELECT COUNT(*) FROM note WHERE target_kind='person' AND target_id=?1"},
+    {&PersonUsage::facts, "SELECT COUNT(*) FROM fact WHERE target_kind='person' AND target_id=?1"},
+    {&PersonUsage::notes, "SELECT COUNT(*) FROM note WHERE target_kind='person' AND target_id=?1"},
     {&PersonUsage::citations,
      "SELECT COUNT(*) FROM citation_link WHERE target_kind='person' AND target_id=?1"},
     {&PersonUsage::media,
@@ -29,8 +27,7 @@ constexpr std::array<UsageCount, 9> USAGE_COUNTS{{
     {&PersonUsage::children,
      "SELECT COUNT(*) FROM child_link cl JOIN relationship r ON r.id = cl.relationship_id\n"
      "WHERE (r.person1_id=?1 OR r.person2_id=?1)"},
-    {&PersonUsage::tasks,
-     "SELECT COUNT(*) FROM task WHERE target_kind='person' AND target_id=?1"},
+    {&PersonUsage::tasks, "SELECT COUNT(*) FROM task WHERE target_kind='person' AND target_id=?1"},
     {&PersonUsage::web_links,
      "SELECT COUNT(*) FROM web_link WHERE target_kind='person' AND target_id=?1"},
 }};

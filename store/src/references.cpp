@@ -70,7 +70,8 @@ std::string format_reference(const RefScheme& scheme, std::int64_t number) {
   return digits;
 }
 
-// The kind with its scheme when it is numbered and switched on, after numbering what it lacks.
+// The kind with its scheme when it is numbered and switched on, after numbering what it lacks
+// (unless the tree is privatized).
 Result<std::optional<std::pair<NumberedKind, RefScheme>>> prepared(Store& store,
                                                                    LinkTargetKind kind) {
   const auto numbered_kind = numbered(kind);
@@ -78,7 +79,8 @@ Result<std::optional<std::pair<NumberedKind, RefScheme>>> prepared(Store& store,
   auto stored = KVR_TRY(options(store));
   const RefScheme scheme = stored.*(numbered_kind->scheme);
   if (!scheme.enabled) return std::nullopt;
-  KVR_TRY(assign_missing_numbers(store, *numbered_kind));
+  // A privatized tree refuses the insert; its reads give the numbers already stored.
+  if (!store.privacy_applied()) KVR_TRY(assign_missing_numbers(store, *numbered_kind));
   return std::pair{*numbered_kind, scheme};
 }
 

@@ -44,6 +44,11 @@ class EditTest : public TreeTest {
   std::string records() { return table_state(store.db(), RECORD_TABLES); }
   std::string records_and_journal() { return records() + table_state(store.db(), JOURNAL_TABLES); }
   std::int64_t entries() { return count_of("SELECT COUNT(*) FROM op_history"); }
+  // A column of the newest journal entry, parsed.
+  nlohmann::json last_entry(const std::string& column) {
+    return nlohmann::json::parse(
+        text_of("SELECT " + column + " FROM op_history ORDER BY seq DESC LIMIT 1"));
+  }
   std::int64_t exec_id(const std::string& sql) {
     ok(store.db().execute_batch(sql));
     return store.db().last_insert_rowid();

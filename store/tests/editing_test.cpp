@@ -22,9 +22,6 @@ using test::person_target;
 
 class Editing : public test::EditTest {
  protected:
-  json last_entry(const std::string& column) {
-    return json::parse(text_of("SELECT " + column + " FROM op_history ORDER BY seq DESC LIMIT 1"));
-  }
   std::string display_name(std::int64_t id) {
     return text_of("SELECT display_name FROM person WHERE id=" + std::to_string(id));
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kvr_store/history.hpp"
@@ -59,5 +60,44 @@ struct NewPerson {
 
 // "Add person" with a preferred birth and death fact and a plain note when given, as one edit.
 Result<std::int64_t> create_person_standalone(Store& store, const NewPerson& input);
+
+// --- Facts, notes and citations ------------------------------------------------------------
+// Each is one undo step; the history entry names the owner (or target) when it is a person.
+
+// "Add fact": refused with "The selected record no longer exists in this tree" when the
+// owner is gone.
+Result<std::int64_t> add_fact(Store& store, const FactInput& input);
+// "Edit fact": the owner must stay the same ("A fact edit cannot move it to a different
+// person or couple."); a changed tag images the groups of both tags.
+Result<void> update_fact(Store& store, std::int64_t fact_id, const FactInput& input);
+// "Delete fact": the fact with everything attached to it; when it was the preferred one of
+// its tag, the lowest-id remaining fact of the tag takes over.
+Result<void> delete_fact(Store& store, std::int64_t fact_id);
+// "Make preferred fact".
+Result<void> set_preferred_fact(Store& store, std::int64_t fact_id);
+
+struct DeathFactSaved {
+  std::int64_t fact_id = 0;
+  std::vector<std::int64_t> deceased_couples;  // couples whose status became "deceased"
+  bool operator==(const DeathFactSaved&) const = default;
+};
+// Adds or edits a person's death fact. A fact with a date, place or description marks the
+// person's ongoing couples with a partner as ended by death, in the same undo step.
+Result<DeathFactSaved> save_death_fact(Store& store, std::optional<std::int64_t> fact_id,
+                                       const FactInput& input);
+
+// "Add note" to a record, format "plain" or "markup".
+Result<std::int64_t> add_note_with(Store& store, const kvr_core::model::LinkTarget& target,
+                                   std::string_view text, std::string_view category,
+                                   bool is_private, std::string_view format);
+// "Edit note": absent values keep the stored ones; an edit that changes nothing succeeds
+// without an undo step.
+Result<void> update_note(Store& store, std::int64_t note_id, std::string_view text,
+                         std::optional<bool> is_private, const std::optional<std::string>& format,
+                         const std::optional<std::string>& category);
+// "Delete note"; a missing note deletes nothing but is still an undo step.
+Result<void> delete_note(Store& store, std::int64_t note_id);
+// "Add citation": the citation, its link and its entry, all or nothing.
+Result<std::int64_t> create_citation(Store& store, const CitationInput& input);
 
 }  // namespace kvr_store::editing

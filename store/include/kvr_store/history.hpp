@@ -113,6 +113,8 @@ struct GenealogyImages {
   std::vector<std::int64_t> affected;
   RowImages before;
   RowImages after;
+  // Set by a change whose label depends on what it found; replaces the frame's label.
+  std::optional<std::string> label;
 };
 
 namespace history {

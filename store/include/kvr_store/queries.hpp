@@ -1,8 +1,11 @@
-// Read-only views assembled around one person: how many records hang on a person, shown
-// before the person is deleted or merged.
+// The store's read-only queries for the search box and the person-centred views: how many
+// records hang on a person, shown before the person is deleted or merged, and the character
+// filter of the person search.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "kvr_store/error.hpp"
 #include "kvr_store/sqlite.hpp"
@@ -34,5 +37,9 @@ Result<std::int64_t> usage_count_row(sqlite::Statement& count, std::int64_t pers
 
 // An id that no person has gives nine zeros.
 Result<PersonUsage> person_usage(Store& store, std::int64_t person_id);
+
+// The characters of a search word that are letters or digits (by their Unicode properties) or
+// the apostrophe, in order; letters keep their case and accents.
+std::string search_chars(std::string_view text);
 
 }  // namespace kvr_store::queries

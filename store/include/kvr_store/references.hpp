@@ -1,7 +1,8 @@
 // Automatic reference numbers of people and couples. The number is stored, the prefix or
 // suffix applied when it is read; a record's own reference fact ("REFN" on a person, "REFNU" on
 // a couple) hides it. Numbers are handed out lazily: every read first numbers the records of
-// its kind that have neither a number nor their own reference fact.
+// its kind that have neither a number nor their own reference fact. A privatized tree is read as
+// stored.
 #pragma once
 
 #include <cstdint>

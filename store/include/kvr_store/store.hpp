@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "kvr_core/model.hpp"
@@ -284,8 +285,21 @@ class Store {
 
   // --- Privatized mode ----------------------------------------------------------------
 
+  // A privatized tree hides its living people's data from unqualified reads of `person`,
+  // `person_name` and `fact` and refuses every write but "ui:" settings, through temporary
+  // objects of this connection that the file never holds.
+
   // Whether this connection has the privatized objects; a failing test counts as not.
   bool privacy_applied();
+  // Whether the file is privatized: the setting holds exactly "1".
+  Result<bool> is_privatized();
+  // Removes this connection's privatized objects and, when the file is privatized, builds
+  // them again with today's living people; on a failure none are left.
+  Result<void> apply_privacy();
+  // Writes or removes the setting, then applies. Not an undoable edit.
+  Result<void> set_privatized(bool on);
+  // The living people hidden on this connection; none while privacy is not applied.
+  Result<std::unordered_set<std::int64_t>> privatized_living_ids();
 
   sqlite::Connection& db() { return db_; }
 
