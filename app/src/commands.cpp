@@ -54,6 +54,7 @@ constexpr auto TABLE = ordered(std::array{
     command<"tree_info", &tree_info, State>(),
     command<"startup_error", &startup_error, State>(),
     command<"tree_file_info", &tree_file_info, State>(),
+    command<"set_privatized", &set_privatized, Arg<"on", bool>, State, App>(),
     // Recent trees and launch preferences.
     command<"recent_trees", &recent_trees, State>(),
     command<"clear_recent_trees", &clear_recent_trees, State>(),
@@ -72,6 +73,9 @@ constexpr auto TABLE = ordered(std::array{
     command<"ui_setting_set", &workspaces::ui_setting_set, Arg<"name", std::string>,
             Opt<"value", std::string>, State>(),
     command<"home_person", &workspaces::home_person, State>(),
+    command<"update_note", &workspaces::update_note, Arg<"id", std::int64_t>,
+            Arg<"text", std::string>, Opt<"private", bool>, Opt<"format", std::string>,
+            Opt<"category", std::string>, State, App>(),
 });
 
 }  // namespace

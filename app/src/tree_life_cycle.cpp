@@ -45,14 +45,9 @@ std::expected<TreeInfo, std::string> describe(Store& store, const std::string& p
   return info;
 }
 
-std::expected<bool, std::string> privatized_setting(Store& store) {
-  auto value = KVR_TRY(as_text(store.get_setting("privatized")));
-  return value == "1";
-}
-
 // The description of a tree just opened or created, its privacy as the tree's setting says.
 std::expected<TreeInfo, std::string> described(Store& store, const std::string& path) {
-  bool privatized = KVR_TRY(privatized_setting(store));
+  bool privatized = KVR_TRY(as_text(store.is_privatized()));
   return describe(store, path, privatized);
 }
 
@@ -148,6 +143,10 @@ std::string default_tree_name(const fs::path& path) {
 
 std::expected<void, std::string> replace_active(AppState& state, Store store,
                                                 const std::string& path) {
+  if (auto applied = store.apply_privacy(); !applied) {
+    close_quietly(std::move(store));
+    return Failure(store_error_text(std::move(applied.error())));
+  }
   windows::Registry& registry = state.registry;
   registry.isolate(registry.current_label());
   auto slot = windows::lock_document(state.store);
@@ -262,6 +261,15 @@ std::optional<std::string> startup_error(AppState& state) {
   auto message = state.startup_message.lock();
   if (message.poisoned()) return std::nullopt;
   return std::exchange(*message, std::nullopt);
+}
+
+std::expected<bool, std::string> set_privatized(bool on, AppState& state, AppHandle& app) {
+  auto applied = with_tree(state, [&](Store& store) -> std::expected<bool, std::string> {
+    KVR_TRY(as_text(store.set_privatized(on)));
+    return store.privacy_applied();
+  });
+  if (applied) changed(app);
+  return applied;
 }
 
 std::expected<TreeFileInfo, std::string> tree_file_info(AppState& state) {

@@ -2,6 +2,7 @@
 
 #include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_store/editing.hpp"
 
 namespace kivora_app::workspaces {
 
@@ -54,6 +55,19 @@ std::expected<std::optional<std::int64_t>, std::string> home_person(AppState& st
             "SELECT MIN(id) FROM person", {},
             [](const kvr_store::sqlite::Row& row) { return row.get_optional_int64(0); }));
       });
+}
+
+std::expected<void, std::string> update_note(std::int64_t note_id, const std::string& text,
+                                             std::optional<bool> is_private,
+                                             const std::optional<std::string>& format,
+                                             const std::optional<std::string>& category,
+                                             AppState& state, AppHandle& app) {
+  auto edited = with_tree(state, [&](Store& store) {
+    return as_text(
+        kvr_store::editing::update_note(store, note_id, text, is_private, format, category));
+  });
+  if (edited) commands::changed(app);
+  return edited;
 }
 
 }  // namespace kivora_app::workspaces

@@ -220,6 +220,23 @@ TEST(TreeLifeCycle, CloseWithoutATreeRetitlesAndAnnounces) {
                                                 {"windows-changed", "null"}}));
 }
 
+TEST(TreeLifeCycle, APrivatizedTreeStaysPrivatizedWhenOpenedAgain) {
+  TreeApp t;
+  EXPECT_EQ(t.run("main", "set_privatized", R"({"on":true})"), (Answer{false, "no tree is open"}));
+  ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("Lee.kvr")).ok);
+  t.app.clear();
+  EXPECT_EQ(t.run("main", "set_privatized", R"({"on":true})"), (Answer{true, "true"}));
+  EXPECT_EQ(t.app.titles().back().second, "Lee - Privatized \u2014 Kivora");
+  EXPECT_EQ(t.app.events().size(), 1u);
+  EXPECT_EQ(reply(t.run("main", "tree_info"))["privatized"], true);
+
+  ASSERT_TRUE(t.run("main", "close_tree").ok);
+  EXPECT_EQ(reply(t.run("main", "open_tree", t.path_arg("Lee.kvr")))["privatized"], true);
+  EXPECT_EQ(reply(t.run("main", "tree_info"))["privatized"], true);
+  EXPECT_EQ(t.run("main", "set_privatized", R"({"on":false})"), (Answer{true, "false"}));
+  EXPECT_EQ(reply(t.run("main", "tree_info"))["privatized"], false);
+}
+
 TEST(TreeLifeCycle, SaveAsCopiesWithTheOpenTreesDescription) {
   TreeApp t;
   ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("a.kvr")).ok);

@@ -43,6 +43,60 @@ TEST(UiSettings, SetGetAndDeleteWithoutHistory) {
   EXPECT_TRUE(t.app.events().empty());
 }
 
+TEST(UiSettings, AreWritableOnAPrivatizedTree) {
+  TreeApp t;
+  ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("a.kvr")).ok);
+  ASSERT_EQ(t.run("main", "set_privatized", R"({"on":true})"), (Answer{true, "true"}));
+  EXPECT_TRUE(t.run("main", "ui_setting_set", setting_arg("bookmarks", "[]")).ok);
+  EXPECT_EQ(t.run("main", "ui_setting_get", R"({"name":"bookmarks"})"), (Answer{true, R"("[]")"}));
+  t.with_store("main", [](kvr_store::Store& store) {
+    kvr_store::PersonInput input;
+    input.names.push_back(kvr_core::model::PersonName::simple("Ann", "Lee"));
+    auto refused = kvr_store::editing::create_person(store, input);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), kvr_store::PRIVATIZED_REFUSAL);
+  });
+}
+
+TEST(UpdateNote, ChecksItsValuesAndRecordsOnlyChanges) {
+  TreeApp t;
+  EXPECT_EQ(t.run("main", "update_note", R"({"id":1,"text":"x"})"),
+            (Answer{false, "no tree is open"}));
+  ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("a.kvr")).ok);
+  std::int64_t note = 0;
+  t.with_store("main", [&](kvr_store::Store& store) {
+    kvr_store::PersonInput input;
+    input.names.push_back(kvr_core::model::PersonName::simple("Ann", "Lee"));
+    const std::int64_t person = *kvr_store::editing::create_person(store, input);
+    note =
+        *kvr_store::editing::add_note_with(store, {kvr_core::model::LinkTargetKind::Person, person},
+                                           "Born at sea", "", false, "plain");
+  });
+  const std::string id = std::to_string(note);
+  auto depth = [&] { return t.run("main", "history_depth").text; };
+  const std::string before = depth();
+  t.app.clear();
+
+  struct Case {
+    std::string args;
+    Answer answer;
+  };
+  for (const Case& c :
+       {Case{R"({"id":)" + id + R"(,"text":"   "})", {false, "Note text is required"}},
+        Case{R"({"id":)" + id + R"(,"text":"x","format":"html"})",
+             {false, "Unknown note format \u201chtml\u201d"}},
+        Case{R"({"id":999,"text":"x"})", {false, "The note no longer exists in this tree"}},
+        Case{R"({"id":)" + id + R"(,"text":"Born at sea","format":"plain"})", {true, "null"}}}) {
+    EXPECT_EQ(t.run("main", "update_note", c.args), c.answer) << c.args;
+  }
+  EXPECT_EQ(depth(), before);  // the same values leave no entry
+  EXPECT_EQ(t.app.events().size(), 1u);
+
+  EXPECT_TRUE(t.run("main", "update_note", R"({"id":)" + id + R"(,"text":"Born in Cork"})").ok);
+  EXPECT_NE(depth(), before);
+  EXPECT_EQ(t.run("main", "undo"), (Answer{true, R"("Edit note")"}));
+}
+
 TEST(HomePerson, StoredPersonWhileItExistsElseTheSmallestId) {
   TreeApp t;
   ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("a.kvr")).ok);

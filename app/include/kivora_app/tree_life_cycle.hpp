@@ -67,6 +67,8 @@ std::expected<void, std::string> close_tree(AppState& state, AppHandle& app);
 std::expected<void, std::string> save_tree(AppState& state);
 std::expected<TreeInfo, std::string> tree_info(AppState& state);
 std::optional<std::string> startup_error(AppState& state);
+// Switches the privatized mode; whether privacy is applied afterwards.
+std::expected<bool, std::string> set_privatized(bool on, AppState& state, AppHandle& app);
 std::expected<TreeFileInfo, std::string> tree_file_info(AppState& state);
 
 // The save-as work on the calling window's tree: a compacted copy at `destination`, described

@@ -11,6 +11,10 @@
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/command_frame.hpp"
 
+namespace kivora_app {
+class AppHandle;
+}
+
 namespace kivora_app::workspaces {
 
 inline constexpr std::string_view UI_SETTING_PREFIX = "ui:";
@@ -26,5 +30,13 @@ std::expected<void, std::string> ui_setting_set(const std::string& name,
 // The person stored in "ui:home_person" (trimmed) while it exists, else the smallest person
 // id, else none. The stored value is never rewritten.
 std::expected<std::optional<std::int64_t>, std::string> home_person(AppState& state);
+
+// Edits a note's text and, when given, its privacy, format and category as one undoable edit;
+// `changed` follows a success.
+std::expected<void, std::string> update_note(std::int64_t note_id, const std::string& text,
+                                             std::optional<bool> is_private,
+                                             const std::optional<std::string>& format,
+                                             const std::optional<std::string>& category,
+                                             AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::workspaces
