@@ -33,7 +33,7 @@ std::expected<void, std::string> checkpoint_and_verify(Store& store) {
   return as_text(store.verify_integrity());
 }
 
-// The description of a freshly opened store, read before it is installed.
+// The description of a tree: its counts, name and id, with the privacy the caller tells.
 std::expected<TreeInfo, std::string> describe(Store& store, const std::string& path,
                                               bool privatized) {
   TreeInfo info;
