@@ -29,9 +29,8 @@ bool crash_consent() { return g_crash_consent.load(std::memory_order_acquire); }
 bool may_track() { return usage_consent() && !build_settings::ANALYTICS_KEY.empty(); }
 
 void track(AppHandle&, std::string_view, std::string_view) {
-  // The analytics client arrives with the usage reports; until then a build has no key, so
-  // nothing would be sent even with consent.
-  if (!may_track()) return;
+  // Nothing leaves the machine yet: the analytics client comes with the usage reports, and it
+  // sends only while `may_track`. No build sets an analytics key before then.
 }
 
 }  // namespace kivora_app::telemetry
