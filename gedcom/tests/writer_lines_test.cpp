@@ -45,6 +45,9 @@ struct TextCase {
   std::string expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class WriterText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(WriterText, WritesContinuationLines) {

@@ -129,18 +129,29 @@ Result<void> bind_value(sqlite::Connection& db, sqlite3_stmt* stmt, int index,
   return {};
 }
 
-Result<void> run_with_values(sqlite::Connection& db, const std::string& sql,
-                             const std::vector<sqlite::Value>& values) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
-      SQLITE_OK) {
-    sqlite3_finalize(raw);
-    return std::unexpected(db.last_error());
+// The row writes of one replay by their text: the rows of a table mostly share their columns,
+// so an edit of a thousand rows prepares its statement once instead of a thousand times.
+using ReplayStatements = std::map<std::string, RawStatement, std::less<>>;
+
+Result<void> run_with_values(sqlite::Connection& db, ReplayStatements& statements,
+                             const std::string& sql, const std::vector<sqlite::Value>& values) {
+  auto found = statements.find(sql);
+  if (found == statements.end()) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_finalize(raw);
+      return std::unexpected(db.last_error());
+    }
+    found = statements.emplace(sql, RawStatement(raw)).first;
   }
-  RawStatement stmt(raw);
+  sqlite3_stmt* stmt = found->second.get();
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
   for (std::size_t i = 0; i < values.size(); ++i)
-    KVR_TRY(bind_value(db, stmt.get(), static_cast<int>(i + 1), values[i]));
-  const int code = sqlite3_step(stmt.get());
+    KVR_TRY(bind_value(db, stmt, static_cast<int>(i + 1), values[i]));
+  const int code = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
   if (code != SQLITE_DONE && code != SQLITE_ROW) return std::unexpected(db.last_error());
   return {};
 }
@@ -199,7 +210,7 @@ Result<void> delete_rows_by_id(sqlite::Connection& db, std::string_view table,
 
 // Writes one image back: inserted under its key, or updated in place (no delete, so nothing
 // cascades) when the key exists. Members that are not columns of the table are left out.
-Result<void> write_row(sqlite::Connection& db, std::string_view table,
+Result<void> write_row(sqlite::Connection& db, ReplayStatements& statements, std::string_view table,
                        const std::set<std::string>& columns, const json& image) {
   const std::string_view key = key_column(table);
   std::vector<std::string> names;
@@ -222,7 +233,7 @@ Result<void> write_row(sqlite::Connection& db, std::string_view table,
   }
   sql += ") VALUES (" + placeholders + ") ON CONFLICT(" + sql_identifier(key) + ")";
   sql += updates.empty() ? " DO NOTHING" : " DO UPDATE SET " + updates;
-  return run_with_values(db, sql, values);
+  return run_with_values(db, statements, sql, values);
 }
 
 // --- The journal ----------------------------------------------------------------------------
@@ -464,12 +475,14 @@ Result<void> apply_side(sqlite::Connection& db, const RowImages& target, const R
     KVR_TRY(table == "setting" ? delete_setting_rows(db, target, other)
                                : delete_rows_by_id(db, table, target, other));
   }
+  ReplayStatements statements;
   for (auto table = DELETE_ORDER.rbegin(); table != DELETE_ORDER.rend(); ++table) {
     const auto* rows = rows_of(target, *table);
     if (rows == nullptr) continue;
     auto columns = KVR_TRY(table_columns(db, *table));
     for (const auto& image : *rows)
-      if (image.is_object() && !image.empty()) KVR_TRY(write_row(db, *table, columns, image));
+      if (image.is_object() && !image.empty())
+        KVR_TRY(write_row(db, statements, *table, columns, image));
   }
   return {};
 }

@@ -8,14 +8,6 @@ namespace kvr_store::source_templates {
 
 namespace {
 
-// The template writes of the layout with one template per source come with the source
-// workflows; until then a tree of that layout refuses them rather than write the older rows
-// it no longer reads.
-std::unexpected<StoreError> not_yet_writable() {
-  return fail_message(
-      "Source templates cannot be saved in this tree by this version of Kivora yet.");
-}
-
 constexpr sqlite::Clause TEMPLATE_SOURCES_WHERE =
     "master_source_id IN (SELECT l.master_source_id FROM source_template_link l JOIN "
     "source_template t ON t.id=l.template_id WHERE t.template_id=?1)";
@@ -110,13 +102,6 @@ Result<void> template_details(sqlite::Connection& db, SourceTemplate& source_tem
     if (!found) return std::unexpected(StoreError(SqliteError{0, std::string(sqlite::NO_ROWS)}));
   }
   return {};
-}
-
-Result<std::int64_t> save_template(Store&, const SourceTemplate&) { return not_yet_writable(); }
-
-Result<std::int64_t> save_legacy_api_citation(Store&, std::int64_t, std::string_view,
-                                              const ValueMap&) {
-  return not_yet_writable();
 }
 
 }  // namespace kvr_store::source_templates

@@ -8,6 +8,7 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/source_templates.hpp"
 #include "kvr_store/store.hpp"
+#include "template_writes.hpp"
 
 namespace kvr_store::source_templates {
 
@@ -206,13 +207,18 @@ Result<void> move_shared_values(Store& store, std::string_view template_id, std:
       KVR_TRY(db.execute("UPDATE citation SET template_values=?1 WHERE id=?2",
                          {values_json(citation.values), citation.id}));
   if (kept.empty()) return {};
+  return keep_legacy_values(db, source_id, MOVED_TO_CITATIONS, kept, std::string(template_id));
+}
+
+Result<void> keep_legacy_values(sqlite::Connection& db, std::int64_t source_id,
+                                std::string_view origin, const ValueMap& values,
+                                const std::optional<std::string>& template_id) {
   nlohmann::ordered_json payload;
-  payload["field_values"] = kept;
-  payload["template_id"] = template_id;
+  payload["field_values"] = values;
+  payload["template_id"] = template_id ? nlohmann::ordered_json(*template_id) : nullptr;
   KVR_TRY(db.execute(
-      "INSERT INTO source_template_legacy(master_source_id,origin,payload) VALUES(?1,'shared "
-      "values before the field became per citation',?2)",
-      {source_id, kvr_core::json::dump(payload)}));
+      "INSERT INTO source_template_legacy(master_source_id,origin,payload) VALUES(?1,?2,?3)",
+      {source_id, origin, kvr_core::json::dump(payload)}));
   return {};
 }
 

@@ -14,9 +14,6 @@ using kvr_core::source_templates::TemplateField;
 using test::error_text;
 using test::ok;
 
-constexpr const char* NOT_YET =
-    "Source templates cannot be saved in this tree by this version of Kivora yet.";
-
 SourceTemplate census(std::optional<std::string> short_format = "{place} {year}") {
   SourceTemplate t;
   t.id = "my-census";
@@ -83,18 +80,6 @@ TEST_F(SourceTemplates, FieldsReadTheirTypesExactlyAndTheTreesDetails) {
   EXPECT_TRUE(found->fields[2].citation_specific);
   EXPECT_TRUE(ok(store.get_source_template_db("t-empty"))->fields.empty());
   EXPECT_EQ(ok(store.get_source_template_db("T-X")), std::nullopt);
-}
-
-TEST_F(SourceTemplates, ATreeWithOneTemplatePerSourceRefusesTheWritesForNow) {
-  EXPECT_TRUE(ok(source_templates::template_schema_ready(store.db())));
-  const std::string before =
-      records_and_journal() +
-      test::table_state(store.db(), {"source_template", "templated_citation"});
-  EXPECT_EQ(error_text(store.create_source_template(census())), NOT_YET);
-  EXPECT_EQ(error_text(store.save_templated_citation(1, "my-census", {{"year", "1881"}})), NOT_YET);
-  EXPECT_EQ(records_and_journal() +
-                test::table_state(store.db(), {"source_template", "templated_citation"}),
-            before);
 }
 
 // Trees made before migration 14 keep the older layout, which Store writes itself.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "kvr_store/citation_extras.hpp"
 #include "kvr_store/error.hpp"
 #include "kvr_store/history.hpp"
+#include "kvr_store/records.hpp"
 #include "kvr_store/sqlite.hpp"
 
 namespace kvr_store {
@@ -35,10 +37,29 @@ Result<bool> template_schema_ready(sqlite::Connection& db);
 // the tree's rows for its id; a template or field without a row fails. Needs migration 14.
 Result<void> template_details(sqlite::Connection& db, SourceTemplate& source_template);
 
-// Creates or edits a template as one undoable edit; its row id.
+// "Save source template": checks the template (its id, name and bibliography format, its
+// field keys and labels, the names its formats use) and creates it or replaces the stored one
+// with the same id, moving the values of fields whose per-citation flag changed and refreshing
+// the generated texts of the sources that use it; its row id.
 Result<std::int64_t> save_template(Store& store, const SourceTemplate& source_template);
-// Creates an ordinary citation of the source from the template's values as one undoable edit;
-// its id.
+// The keys of `fields`, in their order, whose per-citation flag changed to `per_citation` from
+// the flag `old_flags` held for them; new keys are not among them.
+std::vector<std::string> field_keys(
+    std::span<const kvr_core::source_templates::TemplateField> fields, bool per_citation,
+    const std::map<std::string, bool>& old_flags);
+
+// --- Composite saves -------------------------------------------------------------------
+// Each chains edits that journal on their own and leaves exactly one entry for all of them
+// (none when nothing changed).
+
+// "Save source": the source (created when `id` is none), then its template (none removes it),
+// then, with a template, its template values. The source's id.
+Result<std::int64_t> save_source_with_template(Store& store, std::optional<std::int64_t> id,
+                                               const MasterSourceInput& input,
+                                               const std::optional<std::string>& template_id,
+                                               const ValueMap& values);
+// "Add templated citation": gives the source the template and its source values, and creates
+// an ordinary citation holding the rest; the citation's id.
 Result<std::int64_t> save_legacy_api_citation(Store& store, std::int64_t master_source_id,
                                               std::string_view template_id, const ValueMap& values);
 
@@ -105,6 +126,22 @@ Result<std::optional<std::string>> native_template_data(Store& store, std::int64
 // Master-source id to the text of the first "ftm:master-source:" setting (by name) naming it.
 Result<std::map<std::int64_t, std::string>> native_template_index(Store& store);
 
+// --- Template value writers -----------------------------------------------------------
+
+// "Edit source template fields": the values of the source's template fields. Standard values
+// only fill empty source columns (a differing one is kept in a legacy row; a repository name
+// that names no repository is kept as the shared value "repository"); shared field values are
+// stored on the source; other keys are ignored. The citations' generated texts follow.
+Result<void> save_source_values(Store& store, std::int64_t source_id, const ValueMap& values);
+// "Change source template": links the source to the template (none removes the link) and
+// marks its conflicts resolved; stored values the new template has no shared field for are
+// kept in a legacy row. Choosing the template the source has, with no open conflict, does
+// nothing.
+Result<void> set_source_template(Store& store, std::int64_t source_id,
+                                 const std::optional<std::string>& template_id);
+// The source's template link, conflicts, legacy rows and citations.
+Result<RowImages> source_scope(sqlite::Connection& db, std::int64_t source_id);
+
 // --- Per-citation fields and template state --------------------------------------------
 
 // Moves one source's stored values after fields changed sides: shared values of
@@ -125,5 +162,26 @@ struct SourceTemplateState {
 };
 
 Result<SourceTemplateState> state(Store& store, std::int64_t source_id);
+
+// --- Bibliography ----------------------------------------------------------------------
+
+// One line of the source bibliography.
+struct SourceBibliography {
+  std::int64_t source_id = 0;
+  std::optional<std::string> template_id;  // the template that formatted the text
+  std::optional<std::string> category;     // that template's category, when not blank
+  std::string text;
+  bool operator==(const SourceBibliography&) const = default;
+};
+
+// Every source once, by its text in lower case (code-point order), then by id.
+Result<std::vector<SourceBibliography>> bibliography_entries(Store& store);
+// The source's line: its template's bibliography format, or the plain text when it has no
+// template the tree knows.
+Result<SourceBibliography> bibliography_entry(Store& store,
+                                              const kvr_core::model::MasterSource& source);
+// "Author. Title. Place: Publisher, Date." from the parts the source has.
+Result<std::string> plain_bibliography_text(Store& store,
+                                            const kvr_core::model::MasterSource& source);
 
 }  // namespace kvr_store::source_templates
