@@ -72,6 +72,19 @@ TEST(CommandFrame, ChangedWithoutStateSendsNoWindowList) {
   EXPECT_EQ(app.events(), (std::vector<Event>{{"tree-changed", R"({"windows":null})"}}));
 }
 
+TEST(CommandFrame, TitlesNameTheTree) {
+  EXPECT_EQ(windows::title_for(nullptr), "Kivora");
+  TreeApp t;
+  ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("Lee.kvr")).ok);
+  t.with_store("main", [](kvr_store::Store& store) {
+    EXPECT_EQ(windows::title_for(&store), "Lee \u2014 Kivora");
+    ASSERT_TRUE(store.db().execute("DELETE FROM kvr_metadata WHERE key='tree_name'"));
+    EXPECT_EQ(windows::title_for(&store), "Untitled Tree \u2014 Kivora");
+    ASSERT_TRUE(store.db().execute_batch("DROP TABLE kvr_metadata"));
+    EXPECT_EQ(windows::title_for(&store), "Family tree \u2014 Kivora");
+  });
+}
+
 TEST(CommandFrame, TreeDirIsTheFolderOfTheTreeFile) {
   struct Case {
     const char* path;
