@@ -1,6 +1,6 @@
 // The tree commands of one window on trees of 100,000 people: opening a tree, switching the
 // window between two trees (the old one checkpointed, verified and closed), and an undo with
-// its person refresh and `changed`.
+// its person refresh and `changed`, and a search for the surname everyone has.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -87,5 +87,19 @@ void BM_UndoWithRefreshAndChanged100kPeople(benchmark::State& state) {
   ok(commands::close_tree(app_state, app));
 }
 BENCHMARK(BM_UndoWithRefreshAndChanged100kPeople)->Unit(benchmark::kMillisecond);
+
+void BM_SearchCommonSurname100kPeople(benchmark::State& state) {
+  const Scratch scratch;
+  const std::string path = closed_big_tree(scratch.path() / "a.kvr").string();
+  AppState app_state;
+  HeadlessApp app(&app_state);
+  kivora_app::windows::InvokingLabel calling("main");
+  ok(commands::open_tree(path, app_state, app));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ok(commands::search("Surname", std::nullopt, app_state)));
+  }
+  ok(commands::close_tree(app_state, app));
+}
+BENCHMARK(BM_SearchCommonSurname100kPeople)->Unit(benchmark::kMillisecond);
 
 }  // namespace
