@@ -33,9 +33,8 @@ template <typename T, std::size_t N>
 constexpr std::array<std::size_t, N> sorted_members(const JsonMembers<T, N>& members) {
   std::array<std::size_t, N> order{};
   for (std::size_t i = 0; i < N; ++i) order[i] = i;
-  std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
-    return members[a].key < members[b].key;
-  });
+  std::ranges::sort(order,
+                    [&](std::size_t a, std::size_t b) { return members[a].key < members[b].key; });
   return order;
 }
 
