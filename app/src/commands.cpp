@@ -6,8 +6,12 @@
 
 #include "kivora_app/backup.hpp"
 #include "kivora_app/documents.hpp"
+#include "kivora_app/history_commands.hpp"
+#include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
 #include "kivora_app/tools.hpp"
+#include "kivora_app/tree_life_cycle.hpp"
+#include "kivora_app/workspaces.hpp"
 #include "wrappers.hpp"
 
 // The argument "values" of set_user_preferences.
@@ -15,6 +19,14 @@ template <>
 struct kvr_core::json::DefaultReader<kivora_app::recent::PreferenceMap> {
   Result<kivora_app::recent::PreferenceMap> operator()(const Value& v) const {
     return kivora_app::recent::read_preference_values(v);
+  }
+};
+
+// The argument "preferences" of set_launch_preferences.
+template <>
+struct kvr_core::json::DefaultReader<kivora_app::recent::LaunchPreferences> {
+  Result<kivora_app::recent::LaunchPreferences> operator()(const Value& v) const {
+    return kivora_app::recent::read_launch_preferences_value(v);
   }
 };
 
@@ -33,6 +45,37 @@ constexpr auto TABLE = ordered(std::array{
     command<"default_tree_path", &documents::default_tree_path, Arg<"name", std::string>, State>(),
     command<"document_paths", &documents::document_paths, State>(),
     command<"reveal_path", &documents::reveal_path, Arg<"path", std::string>>(),
+    // The tree's life cycle.
+    command<"open_tree", &open_tree, Arg<"path", std::string>, State, App>(),
+    command<"new_tree", &new_tree, Arg<"path", std::string>, Opt<"name", std::string>, State,
+            App>(),
+    command<"close_tree", &close_tree, State, App>(),
+    command<"save_tree", &save_tree, State>(),
+    command<"tree_info", &tree_info, State>(),
+    command<"startup_error", &startup_error, State>(),
+    command<"tree_file_info", &tree_file_info, State>(),
+    command<"set_privatized", &set_privatized, Arg<"on", bool>, State, App>(),
+    // Recent trees and launch preferences.
+    command<"recent_trees", &recent_trees, State>(),
+    command<"clear_recent_trees", &clear_recent_trees, State>(),
+    command<"remove_recent_tree", &remove_recent_tree, Arg<"path", std::string>, State>(),
+    command<"launch_preferences", &launch_preferences, State>(),
+    command<"set_launch_preferences", &set_launch_preferences,
+            Arg<"preferences", recent::LaunchPreferences>, State>(),
+    // History.
+    command<"undo", &undo, State, App>(),
+    command<"redo", &redo, State, App>(),
+    command<"history_depth", &history_depth, State>(),
+    command<"change_log", &change_log, Arg<"limit", std::int64_t>, Arg<"offset", std::int64_t>,
+            State>(),
+    // What the user interface keeps in the tree.
+    command<"ui_setting_get", &workspaces::ui_setting_get, Arg<"name", std::string>, State>(),
+    command<"ui_setting_set", &workspaces::ui_setting_set, Arg<"name", std::string>,
+            Opt<"value", std::string>, State>(),
+    command<"home_person", &workspaces::home_person, State>(),
+    command<"update_note", &workspaces::update_note, Arg<"id", std::int64_t>,
+            Arg<"text", std::string>, Opt<"private", bool>, Opt<"format", std::string>,
+            Opt<"category", std::string>, State, App>(),
 });
 
 }  // namespace

@@ -276,6 +276,10 @@ std::optional<std::vector<RecentTree>> read_recent_trees(std::string_view text) 
   return read_state<std::vector<RecentTree>>(text, reader);
 }
 
+json::Result<LaunchPreferences> read_launch_preferences_value(const json::Value& v) {
+  return launch_preferences_reader()(v);
+}
+
 std::optional<LaunchPreferences> read_launch_preferences(std::string_view text) {
   return read_state<LaunchPreferences>(text, launch_preferences_reader());
 }

@@ -76,6 +76,11 @@ int run(std::span<char* const> arguments) {
     recent::migrate_legacy_store(*folder);
     *state.recent.lock() = recent::RecentStore::load(*folder);
   }
+  {
+    const recent::LaunchPreferences preferences = state.recent.lock()->preferences();
+    telemetry::set_usage_consent(preferences.share_usage_statistics);
+    telemetry::set_crash_consent(preferences.send_crash_reports);
+  }
 
   std::string thread_error;
   auto context = build_context(thread_error);

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "kivora_app/app_handle.hpp"
 #include "kivora_app/recent.hpp"
 
 namespace kivora_app::windows {
@@ -231,5 +232,18 @@ std::vector<std::string> Registry::open_document_labels() {
   }
   return labels;
 }
+
+std::string title_for(kvr_store::Store* store) {
+  if (store == nullptr) return std::string(PRODUCT_NAME);
+  bool privatized = store->privacy_applied();
+  std::string title = "Family tree";
+  if (auto name = store->get_metadata("tree_name")) title = name->value_or("Untitled Tree");
+  if (privatized) title += " - Privatized";
+  title += " \u2014 ";
+  title += PRODUCT_NAME;
+  return title;
+}
+
+void announce(AppHandle& app) { app.emit("windows-changed", "null"); }
 
 }  // namespace kivora_app::windows

@@ -5,7 +5,8 @@
 //
 // reads "text", then "monthFirst", then "doubleCutoff" from the invoke's JSON object, stops at
 // the first that cannot be read with "invalid args `<key>` for command `<name>`: <reason>", and
-// otherwise calls the body with the values in that order. `State` passes the application state.
+// otherwise calls the body with the values in that order. `State` passes the application state,
+// `App` the application handle.
 // The body returns its reply, or std::expected<reply, std::string> whose error text rejects the
 // call unchanged. A reply is written as JSON: null for nothing, or through `append_json`.
 #pragma once
@@ -25,6 +26,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "kivora_app/app_handle.hpp"
 #include "kivora_app/commands.hpp"
 #include "reply_json.hpp"
 
@@ -42,6 +44,7 @@ struct Name {
 struct Call {
   std::string_view command;
   AppState* state;
+  AppHandle* app;
   const kvr_core::json::Value& payload;
 };
 
@@ -114,6 +117,18 @@ struct State {
   }
 };
 
+// The application handle, supplied by the shell.
+struct App {
+  using type = std::reference_wrapper<AppHandle>;
+  static std::expected<type, std::string> read(const Call& call) {
+    if (call.app == nullptr) {
+      return std::unexpected(argument_error(
+          call, "app", fmt::format("no application handle for command `{}`", call.command)));
+    }
+    return std::ref(*call.app);
+  }
+};
+
 template <typename T>
 struct IsExpected : std::false_type {};
 template <typename T, typename E>
@@ -137,7 +152,7 @@ void answer(Responder& responder, R&& result) {
 
 template <auto Body, typename... Params>
 void wrapper(AppState* state, Invoke& invoke) {
-  const Call call{invoke.command, state, invoke.payload};
+  const Call call{invoke.command, state, invoke.app, invoke.payload};
   std::tuple<std::optional<typename Params::type>...> values;
   std::string failure;
   auto read_all = [&]<std::size_t... I>(std::index_sequence<I...>) {

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -254,6 +255,47 @@ std::string upper_first(std::string_view text) {
   std::size_t pos = 0;
   next_char(text, pos);
   return to_upper(text.substr(0, pos)) + std::string(text.substr(pos));
+}
+
+namespace {
+
+// One character through an ICU case mapping, without heap work: the longest full mapping of a
+// single character is three UTF-16 units.
+template <typename Convert>
+void append_char_mapping(std::string& out, char32_t c, Convert convert) {
+  UChar src[2];
+  int32_t n = 0;
+  U16_APPEND_UNSAFE(src, n, static_cast<UChar32>(c));
+  UChar dst[8];
+  UErrorCode err = U_ZERO_ERROR;
+  const int32_t m = convert(dst, 8, src, n, &err);
+  if (U_FAILURE(err) || m > 8) {
+    append_utf8(out, c);
+    return;
+  }
+  out += from_utf16(reinterpret_cast<const char16_t*>(dst), static_cast<std::size_t>(m));
+}
+
+}  // namespace
+
+void append_upper_char(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
+    return;
+  }
+  append_char_mapping(out, c, [](UChar* d, int32_t dn, const UChar* s, int32_t sn, UErrorCode* e) {
+    return u_strToUpper(d, dn, s, sn, "", e);
+  });
+}
+
+void append_lower_char(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    return;
+  }
+  append_char_mapping(out, c, [](UChar* d, int32_t dn, const UChar* s, int32_t sn, UErrorCode* e) {
+    return u_strToLower(d, dn, s, sn, "", e);
+  });
 }
 
 std::size_t char_count(std::string_view text) {

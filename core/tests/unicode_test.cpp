@@ -32,6 +32,24 @@ TEST(Unicode, FullCaseMappings) {
   EXPECT_EQ(u::upper_first(""), "");
 }
 
+TEST(Unicode, OneCharacterMappingsAreFullAndWithoutContext) {
+  struct Case {
+    char32_t c;
+    const char* upper;
+    const char* lower;
+  };
+  for (const Case& c :
+       {Case{U'a', "A", "a"}, Case{U'\u00DF', "SS", "\u00DF"}, Case{U'\u0130', "\u0130", "i\u0307"},
+        Case{U'\u03A3', "\u03A3", "\u03C3"}, Case{U'\u212A', "\u212A", "k"},
+        Case{U'\U0001E900', "\U0001E900", "\U0001E922"}, Case{U'7', "7", "7"}}) {
+    std::string upper = "<", lower = "<";
+    u::append_upper_char(upper, c.c);
+    u::append_lower_char(lower, c.c);
+    EXPECT_EQ(upper, std::string("<") + c.upper) << static_cast<std::uint32_t>(c.c);
+    EXPECT_EQ(lower, std::string("<") + c.lower) << static_cast<std::uint32_t>(c.c);
+  }
+}
+
 TEST(Unicode, CharacterProperties) {
   EXPECT_TRUE(u::is_alphabetic(U'Ł'));
   EXPECT_TRUE(u::is_alphabetic(U'ź'));

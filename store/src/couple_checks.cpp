@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "descent.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/store.hpp"
@@ -57,6 +58,8 @@ Result<std::set<std::int64_t>> next_generation(sqlite::Connection& db,
   return next;
 }
 
+}  // namespace
+
 // Whether `parent` descends from `child` (the child itself included). The parent descends
 // from the child exactly when the child is among the parent's ancestors, so the walk goes down
 // from the child and up from the parent a generation at a time, always on the smaller front,
@@ -83,8 +86,6 @@ Result<bool> descends_from(sqlite::Connection& db, std::int64_t child, std::int6
   }
   return false;
 }
-
-}  // namespace
 
 Result<void> Store::check_couple_persons(std::optional<std::int64_t> first,
                                          std::optional<std::int64_t> second) {

@@ -36,14 +36,14 @@ Result<LinkTarget> fact_owner(sqlite::Connection& db, std::int64_t fact_id) {
     std::string kind;
     std::int64_t id = 0;
   };
-  auto stored = KVR_TRY(db.query_optional<Stored>(
-      "SELECT target_kind, target_id FROM fact WHERE id=?1", {fact_id},
-      [](const sqlite::Row& row) -> Result<Stored> {
-        Stored out;
-        KVR_READ(out.kind, row.get_text(0));
-        KVR_READ(out.id, row.get_int64(1));
-        return out;
-      }));
+  auto stored =
+      KVR_TRY(db.query_optional<Stored>("SELECT target_kind, target_id FROM fact WHERE id=?1",
+                                        {fact_id}, [](const sqlite::Row& row) -> Result<Stored> {
+                                          Stored out;
+                                          KVR_READ(out.kind, row.get_text(0));
+                                          KVR_READ(out.id, row.get_int64(1));
+                                          return out;
+                                        }));
   if (!stored) return fail_message("fact not found");
   const auto kind = kvr_core::model::link_target_kind_from_code(stored->kind);
   if (!kind) return fail_message("bad target");
@@ -58,9 +58,9 @@ Result<std::string> fact_tag(sqlite::Connection& db, std::int64_t fact_id) {
 Result<RowImages> fact_scope(sqlite::Connection& db, const LinkTarget& owner,
                              std::string_view tag) {
   RowImages images;
-  KVR_TRY(append(images, workflows::snapshot(db, "fact",
-                                             "target_kind=?1 AND target_id=?2 AND tag=?3",
-                                             {kind_code(owner), owner.id, std::string(tag)})));
+  KVR_TRY(
+      append(images, workflows::snapshot(db, "fact", "target_kind=?1 AND target_id=?2 AND tag=?3",
+                                         {kind_code(owner), owner.id, std::string(tag)})));
   if (owner.kind == LinkTargetKind::Person)
     KVR_TRY(append(images, workflows::snapshot(db, "person", "id=?1", {owner.id})));
   return images;
@@ -103,8 +103,8 @@ Result<RowImages> note_row(sqlite::Connection& db, std::int64_t note_id) {
 Result<RowImages> citation_rows(sqlite::Connection& db, std::int64_t citation_id) {
   RowImages images;
   KVR_TRY(append(images, workflows::snapshot(db, "citation", "id=?1", {citation_id})));
-  KVR_TRY(append(images,
-                 workflows::snapshot(db, "citation_link", "citation_id=?1", {citation_id})));
+  KVR_TRY(
+      append(images, workflows::snapshot(db, "citation_link", "citation_id=?1", {citation_id})));
   return images;
 }
 

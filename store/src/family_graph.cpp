@@ -1,6 +1,7 @@
 #include "kvr_store/family_graph.hpp"
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -12,12 +13,12 @@ namespace kvr_store::filters {
 namespace {
 
 using Partners = std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>;
-// (the person's order number in the couple, couple id, spouse id)
-using SpousePlace = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+// A person's place in one couple: (person, own order number in the couple, couple id, spouse).
+using SpousePlace = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
 
 Result<std::unordered_map<std::int64_t, Partners>> load_couples(Store& store, IdLists& spouses) {
   std::unordered_map<std::int64_t, Partners> couples;
-  std::unordered_map<std::int64_t, std::vector<SpousePlace>> places;
+  std::vector<SpousePlace> places;
   KVR_TRY(store.db().query(
       "SELECT r.id, p1.id, p2.id, r.order1, r.order2 FROM relationship r "
       "LEFT JOIN person p1 ON p1.id = r.person1_id LEFT JOIN person p2 ON p2.id = r.person2_id",
@@ -29,18 +30,23 @@ Result<std::unordered_map<std::int64_t, Partners>> load_couples(Store& store, Id
         const auto order2 = KVR_TRY(row.get_int64(4));
         couples.emplace(id, Partners{person1, person2});
         if (person1 && person2) {
-          places[*person1].emplace_back(order1, id, *person2);
-          places[*person2].emplace_back(order2, id, *person1);
+          places.emplace_back(*person1, order1, id, *person2);
+          places.emplace_back(*person2, order2, id, *person1);
         }
         return {};
       }));
-  for (auto& [person, list] : places) {
-    std::ranges::sort(list);
-    auto& ids = spouses[person];
-    for (const auto& place : list) {
-      const auto spouse = std::get<2>(place);
-      if (std::ranges::find(ids, spouse) == ids.end()) ids.push_back(spouse);
+  // One sort of every place instead of a list per person: each person's places come out
+  // together, in spouse order.
+  std::ranges::sort(places);
+  spouses.reserve(places.size() / 2);
+  std::vector<std::int64_t>* ids = nullptr;
+  std::optional<std::int64_t> current;
+  for (const auto& [person, order, couple, spouse] : places) {
+    if (person != current) {
+      current = person;
+      ids = &spouses[person];
     }
+    if (std::ranges::find(*ids, spouse) == ids->end()) ids->push_back(spouse);
   }
   return couples;
 }
@@ -55,6 +61,8 @@ void add_child(IdLists& children, std::int64_t parent, std::int64_t child) {
 Result<FamilyGraph> load_family_graph(Store& store) {
   FamilyGraph graph;
   const auto couples = KVR_TRY(load_couples(store, graph.spouses));
+  graph.parent_links.reserve(couples.size());
+  graph.children.reserve(2 * couples.size());
   KVR_TRY(store.db().query(
       "SELECT cl.child_id, cl.relationship_id, cl.preferred FROM child_link cl "
       "JOIN person p ON p.id = cl.child_id ORDER BY cl.relationship_id, cl.child_order, cl.id",
@@ -73,23 +81,23 @@ Result<FamilyGraph> load_family_graph(Store& store) {
   return graph;
 }
 
-std::vector<std::int64_t> parents_of(const FamilyGraph& graph, std::int64_t person_id,
-                                     bool preferred_only) {
+std::vector<std::int64_t> graph_collect(std::span<const ParentPair> links) {
   std::vector<std::int64_t> parents;
-  const auto found = graph.parent_links.find(person_id);
-  if (found == graph.parent_links.end() || found->second.empty()) return parents;
-  const auto& links = found->second;
-  auto add = [&](const ParentPair& pair) {
+  for (const ParentPair& pair : links) {
     if (pair.person1) parents.push_back(*pair.person1);
     if (pair.person2) parents.push_back(*pair.person2);
-  };
-  if (preferred_only) {
-    const auto preferred = std::ranges::find_if(links, &ParentPair::preferred);
-    add(preferred != links.end() ? *preferred : links.front());
-  } else {
-    std::ranges::for_each(links, add);
   }
   return parents;
+}
+
+std::vector<std::int64_t> parents_of(const FamilyGraph& graph, std::int64_t person_id,
+                                     bool preferred_only) {
+  const auto found = graph.parent_links.find(person_id);
+  if (found == graph.parent_links.end() || found->second.empty()) return {};
+  const std::span<const ParentPair> links = found->second;
+  if (!preferred_only) return graph_collect(links);
+  const auto preferred = std::ranges::find_if(links, &ParentPair::preferred);
+  return graph_collect(preferred != links.end() ? std::span(preferred, 1) : links.first(1));
 }
 
 std::vector<std::int64_t> walk_generations(const IdLists& adjacency, std::int64_t start,

@@ -101,14 +101,14 @@ Result<void> read_first_marriages(Store& store, EvidenceMap& evidence) {
     Bounds marriage;
   };
   std::unordered_map<std::int64_t, FirstCouple> first;
+  first.reserve(evidence.size());
   KVR_TRY(store.db().query(
       "SELECT r.person1_id, r.person2_id, r.order1, r.order2, f.date_sort1, f.date_sort2 "
       "FROM main.relationship r LEFT JOIN main.fact f ON f.id = (SELECT g.id FROM main.fact g "
       "WHERE g.target_kind = 'relationship' AND g.target_id = r.id AND g.tag = 'MARR' "
       "ORDER BY g.preferred DESC, g.id LIMIT 1) ORDER BY r.id",
       {}, [&](const sqlite::Row& row) -> Result<void> {
-        const Bounds marriage{KVR_TRY(row.get_optional_text(4)),
-                              KVR_TRY(row.get_optional_text(5))};
+        const Bounds marriage{KVR_TRY(row.get_optional_text(4)), KVR_TRY(row.get_optional_text(5))};
         for (int side = 0; side < 2; ++side) {
           const auto partner = KVR_TRY(row.get_optional_int64(side));
           if (!partner) continue;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "savepoint.hpp"
 
@@ -121,6 +122,7 @@ Result<void> fill_living(sqlite::Connection& db, const std::unordered_set<std::i
   for (const auto id : living) {
     KVR_TRY(insert.bind({id}));
     KVR_TRY(insert.run());
+    insert.reset();
   }
   KVR_TRY(db.execute(
       "INSERT INTO temp.privatized_relationship(id) SELECT id FROM main.relationship WHERE "
@@ -149,10 +151,7 @@ Result<void> drop_privacy_objects(sqlite::Connection& db) {
         const auto type = KVR_TRY(row.get_text(0));
         const auto name = KVR_TRY(row.get_text(1));
         auto& group = type == "trigger" ? triggers : type == "view" ? views : tables;
-        group += fmt::format("DROP {} IF EXISTS temp.{};\n",
-                             type == "trigger" ? "TRIGGER"
-                             : type == "view"  ? "VIEW"
-                                               : "TABLE",
+        group += fmt::format("DROP {} IF EXISTS temp.{};\n", kvr_core::unicode::ascii_upper(type),
                              sql_identifier(name));
         return {};
       }));

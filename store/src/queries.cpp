@@ -1,7 +1,9 @@
 #include "kvr_store/queries.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "kvr_store/store.hpp"
 
@@ -32,6 +34,32 @@ constexpr std::array<UsageCount, 9> USAGE_COUNTS{{
      "SELECT COUNT(*) FROM web_link WHERE target_kind='person' AND target_id=?1"},
 }};
 
+using kvr_core::model::LinkTarget;
+using kvr_core::model::LinkTargetKind;
+
+// The first dated MARR fact of the couple in the record interface's fact order.
+Result<std::optional<std::string>> marriage_text(Store& store, std::int64_t relationship_id) {
+  const auto facts =
+      KVR_TRY(store.facts_for(LinkTarget{LinkTargetKind::Relationship, relationship_id}));
+  for (const auto& fact : facts)
+    if (fact.tag == "MARR" && fact.date)
+      return std::optional<std::string>(fact.date->gedcom_text(kvr_core::date::GEDCOM_MONTHS));
+  return std::optional<std::string>();
+}
+
+Result<SpouseEntry> spouse_entry(Store& store, const kvr_core::model::Relative& couple) {
+  SpouseEntry entry;
+  entry.spouse = couple.person;
+  entry.relationship_id = couple.relationship_id;
+  entry.status = KVR_TRY(store.get_relationship(couple.relationship_id)).status;
+  KVR_READ(entry.marriage, marriage_text(store, couple.relationship_id));
+  for (const auto& link :
+       KVR_TRY(store.published_children_of_relationship(couple.relationship_id, true)))
+    if (auto child = store.person_summary(link.child_id))
+      entry.children.push_back(std::move(*child));
+  return entry;
+}
+
 }  // namespace
 
 Result<std::int64_t> usage_count_row(sqlite::Statement& count, std::int64_t person_id) {
@@ -48,6 +76,40 @@ Result<PersonUsage> person_usage(Store& store, std::int64_t person_id) {
     usage.*count.field = KVR_TRY(usage_count_row(statement, person_id));
   }
   return usage;
+}
+
+Result<FamilyGroup> family_group(Store& store, std::int64_t person_id) {
+  auto detail = KVR_TRY(store.get_person(person_id));
+  std::vector<SpouseEntry> spouses;
+  for (const auto& couple : detail.spouses) spouses.push_back(KVR_TRY(spouse_entry(store, couple)));
+  auto person = KVR_TRY(store.person_summary(person_id));
+  return FamilyGroup{.person = std::move(person),
+                     .parents = std::move(detail.parents),
+                     .siblings = std::move(detail.siblings),
+                     .spouses = std::move(spouses),
+                     .facts = std::move(detail.facts),
+                     .notes = std::move(detail.notes)};
+}
+
+Result<DescendantNode> descendant_tree(Store& store, std::int64_t person_id, unsigned depth,
+                                       std::vector<std::int64_t>& path) {
+  DescendantNode node;
+  KVR_READ(node.person, store.person_summary(person_id));
+  path.push_back(person_id);
+  // Pops this person off the path on every way out, failures included.
+  struct PathGuard {
+    std::vector<std::int64_t>& path;
+    ~PathGuard() { path.pop_back(); }
+  } guard{path};
+  if (depth == 0) return node;
+  for (const auto& couple : KVR_TRY(store.relationships_of(person_id))) {
+    for (const auto& link : KVR_TRY(store.published_children_of_relationship(couple.id, true))) {
+      if (std::ranges::find(path, link.child_id) != path.end()) continue;
+      if (!KVR_TRY(store.person_exists(link.child_id))) continue;
+      node.children.push_back(KVR_TRY(descendant_tree(store, link.child_id, depth - 1, path)));
+    }
+  }
+  return node;
 }
 
 }  // namespace kvr_store::queries

@@ -68,6 +68,22 @@ Result<std::int64_t> Store::create_citation(const CitationInput& input) {
   return id;
 }
 
+Result<MasterSource> master_source_from_row(const sqlite::Row& row) {
+  MasterSource source;
+  KVR_READ(source.id, row.get_int64(0));
+  KVR_READ(source.title, row.get_text(1));
+  KVR_READ(source.author, row.get_optional_text(2));
+  KVR_READ(source.publisher_name, row.get_optional_text(3));
+  KVR_READ(source.publisher_location, row.get_optional_text(4));
+  KVR_READ(source.publish_date, row.get_optional_text(5));
+  KVR_READ(source.repository_id, row.get_optional_int64(6));
+  KVR_READ(source.call_number, row.get_optional_text(7));
+  KVR_READ(source.comments, row.get_optional_text(8));
+  KVR_READ(source.source_type, row.get_int64(9));
+  KVR_READ(source.template_data, row.get_optional_text(10));
+  return source;
+}
+
 Result<std::vector<MasterSource>> Store::list_master_sources() {
   std::vector<MasterSource> sources;
   KVR_TRY(
@@ -75,18 +91,7 @@ Result<std::vector<MasterSource>> Store::list_master_sources() {
                 "repository_id, call_number, comments, source_type, template_data\n"
                 "FROM master_source ORDER BY title COLLATE NOCASE",
                 {}, [&](const sqlite::Row& row) -> Result<void> {
-                  MasterSource source;
-                  KVR_READ(source.id, row.get_int64(0));
-                  KVR_READ(source.title, row.get_text(1));
-                  KVR_READ(source.author, row.get_optional_text(2));
-                  KVR_READ(source.publisher_name, row.get_optional_text(3));
-                  KVR_READ(source.publisher_location, row.get_optional_text(4));
-                  KVR_READ(source.publish_date, row.get_optional_text(5));
-                  KVR_READ(source.repository_id, row.get_optional_int64(6));
-                  KVR_READ(source.call_number, row.get_optional_text(7));
-                  KVR_READ(source.comments, row.get_optional_text(8));
-                  KVR_READ(source.source_type, row.get_int64(9));
-                  KVR_READ(source.template_data, row.get_optional_text(10));
+                  auto source = KVR_TRY(master_source_from_row(row));
                   sources.push_back(std::move(source));
                   return {};
                 }));

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 4> NOTE_TABLES = {"citation", "repository
 Result<bool> record_exists(sqlite::Connection& db, LinkTargetKind kind, std::int64_t id) {
   const std::string sql = fmt::format("SELECT EXISTS(SELECT 1 FROM {} WHERE id=?1)",
                                       kvr_core::model::link_target_kind_code(kind));
-  auto stmt = KVR_TRY(db.prepare(sql));
+  auto stmt = KVR_TRY(db.prepare_cached(sql));
   KVR_TRY(stmt.bind({id}));
   if (!KVR_TRY(stmt.step())) return false;
   return KVR_TRY(stmt.row().get_int64(0)) != 0;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
+#include "kvr_store/editing.hpp"
 #include "kvr_store/history.hpp"
 #include "records_fixture.hpp"
 
@@ -44,6 +46,23 @@ class EditTest : public TreeTest {
   std::string records() { return table_state(store.db(), RECORD_TABLES); }
   std::string records_and_journal() { return records() + table_state(store.db(), JOURNAL_TABLES); }
   std::int64_t entries() { return count_of("SELECT COUNT(*) FROM op_history"); }
+  // "kind|label|affected" of the newest journal entry.
+  std::string last_label() {
+    return text_of(
+        "SELECT kind || '|' || label || '|' || affected FROM op_history ORDER BY seq "
+        "DESC LIMIT 1");
+  }
+  // Runs the edit, then checks that undo gives back every table as it was and redo the edit.
+  void undoable(const std::function<void()>& edit) {
+    const std::string before = records();
+    edit();
+    const std::string after = records();
+    ASSERT_NE(before, after);
+    ASSERT_TRUE(ok(editing::undo(store)));
+    EXPECT_EQ(records(), before);
+    ASSERT_TRUE(ok(editing::redo(store)));
+    EXPECT_EQ(records(), after);
+  }
   // A column of the newest journal entry, parsed.
   nlohmann::json last_entry(const std::string& column) {
     return nlohmann::json::parse(

@@ -20,21 +20,6 @@ class FactEdits : public test::EditTest {
   std::int64_t ann = add_person("Ann", "Lee");
   std::int64_t bo = add_person("Bo", "Lee");
 
-  std::string last_label() {
-    return text_of("SELECT kind || '|' || label || '|' || affected FROM op_history ORDER BY seq "
-                   "DESC LIMIT 1");
-  }
-  // Runs the edit, then checks that undo gives back every table as it was and redo the edit.
-  void undoable(const std::function<void()>& edit) {
-    const std::string before = records();
-    edit();
-    const std::string after = records();
-    ASSERT_NE(before, after);
-    ASSERT_TRUE(ok(editing::undo(store)));
-    EXPECT_EQ(records(), before);
-    ASSERT_TRUE(ok(editing::redo(store)));
-    EXPECT_EQ(records(), after);
-  }
   FactInput fact_of(LinkTarget owner, const std::string& tag, std::optional<std::string> date) {
     FactInput input;
     input.owner = owner;
@@ -59,7 +44,8 @@ TEST_F(FactEdits, EachFactEditIsOneUndoStep) {
   EXPECT_EQ(text_of("SELECT birth_display FROM person WHERE id=" + ann_id), "1900");
 
   // A changed tag images both groups and the person once.
-  undoable([&] { ok(editing::update_fact(store, birth, fact_of(person_target(ann), "CHR", "1901"))); });
+  undoable(
+      [&] { ok(editing::update_fact(store, birth, fact_of(person_target(ann), "CHR", "1901"))); });
   EXPECT_EQ(last_label(), "update_fact|Edit fact|[" + ann_id + "]");
   EXPECT_EQ(last_entry("before_json")["fact"].size(), 1u);
   EXPECT_EQ(last_entry("before_json")["person"].size(), 1u);
@@ -83,8 +69,8 @@ TEST_F(FactEdits, DeletingAFactTakesItsAttachmentsAndUndoBringsThemBack) {
   const std::int64_t second = add_fact(person_target(ann), "BIRT", "1901", std::nullopt, false);
   const std::int64_t third = add_fact(person_target(ann), "BIRT", "1902", std::nullopt, false);
   const std::int64_t source = ok(store.create_master_source(test::titled("Census")));
-  ok(store.create_citation({source, "p. 1", std::nullopt, std::nullopt,
-                            LinkTarget{LinkTargetKind::Fact, first}, 2}));
+  ok(store.create_citation(
+      {source, "p. 1", std::nullopt, std::nullopt, LinkTarget{LinkTargetKind::Fact, first}, 2}));
   attach("note", "fact", first, ", text", ",'a note'");
   attach("web_link", "fact", first, ", url", ",'https://example.org'");
   attach("task", "fact", first, ", text", ",'Look up'");
@@ -97,8 +83,9 @@ TEST_F(FactEdits, DeletingAFactTakesItsAttachmentsAndUndoBringsThemBack) {
   for (const char* table : {"note", "citation_link", "web_link", "task", "media_link"})
     EXPECT_EQ(count_of(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
   // The lowest-id remaining fact of the tag takes over the preferred flag.
-  EXPECT_EQ(text_of("SELECT group_concat(id || ':' || preferred) FROM (SELECT * FROM fact ORDER BY id)"),
-            std::to_string(second) + ":1," + std::to_string(third) + ":0");
+  EXPECT_EQ(
+      text_of("SELECT group_concat(id || ':' || preferred) FROM (SELECT * FROM fact ORDER BY id)"),
+      std::to_string(second) + ":1," + std::to_string(third) + ":0");
   EXPECT_EQ(text_of("SELECT birth_display FROM person WHERE id=" + std::to_string(ann)), "1901");
 
   // A non-preferred one changes no flag.
@@ -158,19 +145,19 @@ TEST_F(FactEdits, ADeathEndsOnlyTheOngoingCouples) {
   const std::int64_t ongoing = couple(ann, bo);
   const std::int64_t divorced = couple(cy, ann);
   ok(store.set_relationship_status(divorced, "divorced"));
-  exec_id("INSERT INTO relationship(person1_id) VALUES(" +
-                                     std::to_string(ann) + ")");
+  exec_id("INSERT INTO relationship(person1_id) VALUES(" + std::to_string(ann) + ")");
 
   editing::DeathFactSaved saved;
   undoable([&] {
-    saved = ok(editing::save_death_fact(store, std::nullopt,
-                                        fact_of(person_target(ann), "DEAT", "1950")));
+    saved = ok(
+        editing::save_death_fact(store, std::nullopt, fact_of(person_target(ann), "DEAT", "1950")));
   });
   EXPECT_EQ(saved.deceased_couples, std::vector<std::int64_t>{ongoing});
   EXPECT_EQ(last_label(), "add_fact|Add death fact; relationship status Deceased|[" +
                               std::to_string(ann) + "," + std::to_string(bo) + "]");
-  EXPECT_EQ(text_of("SELECT group_concat(status, '|') FROM (SELECT * FROM relationship ORDER BY id)"),
-            "deceased|divorced|");
+  EXPECT_EQ(
+      text_of("SELECT group_concat(status, '|') FROM (SELECT * FROM relationship ORDER BY id)"),
+      "deceased|divorced|");
 
   // Editing it again finds no ongoing couple left.
   auto edited = fact_of(person_target(ann), "DEAT", "1951");
@@ -197,34 +184,38 @@ TEST_F(FactEdits, ADeathWithoutDatePlaceOrDescriptionChangesNoCouple) {
 TEST_F(FactEdits, NoteEdits) {
   const std::int64_t fact = add_fact(person_target(ann), "BIRT", "1900");
   std::int64_t note = 0;
-  undoable([&] { note = ok(editing::add_note_with(store, person_target(ann), "Hi", "", false, "plain")); });
+  undoable([&] {
+    note = ok(editing::add_note_with(store, person_target(ann), "Hi", "", false, "plain"));
+  });
   EXPECT_EQ(last_label(), "add_note|Add note|[" + std::to_string(ann) + "]");
   ok(editing::add_note_with(store, {LinkTargetKind::Fact, fact}, "On fact", "", false, "markup"));
   EXPECT_EQ(last_label(), "add_note|Add note|[]");
   EXPECT_EQ(error_text(editing::add_note_with(store, person_target(ann), "x", "", false, "html")),
             "Unknown note format “html”");
 
-  undoable([&] { ok(editing::update_note(store, note, " Hello ", true, std::nullopt, "Research")); });
+  undoable(
+      [&] { ok(editing::update_note(store, note, " Hello ", true, std::nullopt, "Research")); });
   EXPECT_EQ(last_label(), "workspace|Edit note|[]");
   EXPECT_EQ(text_of("SELECT text || '|' || private || '|' || format || '|' || category FROM note "
-                    "WHERE id=" + std::to_string(note)),
+                    "WHERE id=" +
+                    std::to_string(note)),
             " Hello |1|plain|Research");
 
   // Nothing to change: a success without an undo step.
   const std::int64_t steps = entries();
   ok(editing::update_note(store, note, " Hello ", std::nullopt, "plain", std::nullopt));
   EXPECT_EQ(entries(), steps);
-  EXPECT_EQ(error_text(editing::update_note(store, note, " \t", std::nullopt, std::nullopt,
-                                            std::nullopt)),
+  EXPECT_EQ(error_text(
+                editing::update_note(store, note, " \t", std::nullopt, std::nullopt, std::nullopt)),
             "Note text is required");
   EXPECT_EQ(error_text(editing::update_note(store, note, "x", std::nullopt, "rtf", std::nullopt)),
             "Unknown note format “rtf”");
 
   undoable([&] { ok(editing::delete_note(store, note)); });
   EXPECT_EQ(last_label(), "delete_note|Delete note|[]");
-  EXPECT_EQ(error_text(editing::update_note(store, note, "x", std::nullopt, std::nullopt,
-                                            std::nullopt)),
-            "The note no longer exists in this tree");
+  EXPECT_EQ(
+      error_text(editing::update_note(store, note, "x", std::nullopt, std::nullopt, std::nullopt)),
+      "The note no longer exists in this tree");
   ok(editing::delete_note(store, 999));
   EXPECT_EQ(entries(), steps + 2);
 }

@@ -15,8 +15,8 @@ namespace {
 
 using filters::IdLists;
 using filters::load_family_graph;
-using filters::parents_of;
 using filters::ParentPair;
+using filters::parents_of;
 using filters::walk_generations;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -39,9 +39,8 @@ class FamilyGraphTest : public EditTest {
   }
   // Bad data the foreign keys would otherwise prevent.
   void remove_row(const std::string& table, std::int64_t id) {
-    ok(store.db().execute_batch("PRAGMA foreign_keys = OFF; DELETE FROM " + table +
-                                " WHERE id = " + std::to_string(id) +
-                                "; PRAGMA foreign_keys = ON"));
+    ok(store.db().execute_batch("PRAGMA foreign_keys = OFF; DELETE FROM " + table + " WHERE id = " +
+                                std::to_string(id) + "; PRAGMA foreign_keys = ON"));
   }
 };
 
@@ -128,8 +127,7 @@ TEST(WalkGenerations, BoundsAndCycles) {
     std::uint32_t bound;
     std::vector<std::int64_t> reached;
   };
-  const Case cases[] = {
-      {0, {}}, {1, {2, 3}}, {2, {2, 3, 4, 5}}, {EVERY_GENERATION, {2, 3, 4, 5}}};
+  const Case cases[] = {{0, {}}, {1, {2, 3}}, {2, {2, 3, 4, 5}}, {EVERY_GENERATION, {2, 3, 4, 5}}};
   for (const auto& c : cases)
     EXPECT_EQ(walk_generations(children, 1, c.bound), c.reached) << "bound " << c.bound;
   EXPECT_EQ(walk_generations(children, 4, EVERY_GENERATION),

@@ -48,10 +48,10 @@ class LivingTest : public EditTest {
   }
   std::int64_t married(std::int64_t a, std::int64_t b, std::optional<std::string> date,
                        int order_a = 1) {
-    const auto id = exec_id("INSERT INTO relationship(person1_id, person2_id, order1, order2) "
-                            "VALUES(" +
-                            std::to_string(a) + "," + std::to_string(b) + "," +
-                            std::to_string(order_a) + ",1)");
+    const auto id = exec_id(
+        "INSERT INTO relationship(person1_id, person2_id, order1, order2) "
+        "VALUES(" +
+        std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(order_a) + ",1)");
     if (date) add(LinkTargetKind::Relationship, id, {"MARR", date});
     return id;
   }
@@ -70,8 +70,8 @@ TEST(CutoffKey, TodayLessTheYearsWithFallbacks) {
     const char* key;
   };
   const Case cases[] = {
-      {"2026-06-15", 120, "0000019060615"}, {"2026-06-15", 100, "0000019260615"},
-      {"2026", 100, "0000019260101"},       {"abc", 120, "0000018800101"},
+      {"2026-06-15", 120, "0000019060615"},  {"2026-06-15", 100, "0000019260615"},
+      {"2026", 100, "0000019260101"},        {"abc", 120, "0000018800101"},
       {"x1-2026-06-15", 0, "0000020002606"}, {"+202-01-02", 120, "0000000820102"},
   };
   for (const auto& c : cases) EXPECT_EQ(cutoff_key(c.today, c.years), c.key) << c.today;
@@ -94,9 +94,11 @@ TEST_F(LivingTest, OwnFactsDecide) {
       {"born before the common era", {{"BIRT", "1000000100101"}}, false},
       {"only the second key recent", {{"BIRT", std::nullopt, RECENT}}, true},
       {"birth without date", {{"BIRT", std::nullopt}}, false},
-      {"dated death", {{"BIRT", RECENT}, {"DEAT", "0000020200101", std::nullopt, false, true}},
+      {"dated death",
+       {{"BIRT", RECENT}, {"DEAT", "0000020200101", std::nullopt, false, true}},
        false},
-      {"death with a place only", {{"BIRT", RECENT}, {"DEAT", std::nullopt, std::nullopt, true}},
+      {"death with a place only",
+       {{"BIRT", RECENT}, {"DEAT", std::nullopt, std::nullopt, true}},
        false},
       {"first death bare, a later one dated",
        {{"BIRT", RECENT}, {"DEAT", std::nullopt, std::nullopt, false, true}, {"DEAT", RECENT}},
@@ -106,7 +108,8 @@ TEST_F(LivingTest, OwnFactsDecide) {
       {"cremation", {{"BIRT", RECENT}, {"CREM", std::nullopt}}, false},
       {"funeral", {{"BIRT", RECENT}, {"_FUN", std::nullopt}}, false},
       {"preferred old birth wins over a later recent one",
-       {{"BIRT", RECENT}, {"BIRT", OLD, std::nullopt, false, true}}, false},
+       {{"BIRT", RECENT}, {"BIRT", OLD, std::nullopt, false, true}},
+       false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_living(person(c.facts)), c.living) << c.what;
 }
@@ -117,7 +120,7 @@ TEST_F(LivingTest, OnlyTheFirstCoupleGivesTheMarriage) {
   EXPECT_FALSE(is_living(old_marriage));
 
   const auto twice = person({{"BIRT", RECENT}});
-  married(twice, person(), std::nullopt, 1);      // first couple, no marriage fact
+  married(twice, person(), std::nullopt, 1);     // first couple, no marriage fact
   married(twice, person(), "0000019000101", 2);  // a later, old marriage plays no part
   EXPECT_TRUE(is_living(twice));
 }

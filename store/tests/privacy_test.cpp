@@ -21,7 +21,7 @@ using ::testing::UnorderedElementsAre;
 
 class PrivacyTest : public EditTest {
  protected:
-  std::int64_t young = 0, old = 0, old_partner = 0;
+  std::int64_t young = 0, kid = 0, old = 0, old_partner = 0;
   std::int64_t young_couple = 0, old_couple = 0;
 
   void SetUp() override {
@@ -33,6 +33,8 @@ class PrivacyTest : public EditTest {
     add_fact(person_target(young), "OCCU", std::nullopt, std::nullopt);
     exec_id("INSERT INTO fact(target_kind, target_id, tag, description) VALUES('person', " +
             std::to_string(young) + ", 'SEX', 'F')");
+    kid = add_person("Cy", "Kid");
+    add_fact(person_target(kid), "BIRT", "2001");
     old = add_person("Old", "Man", Sex::Male);
     add_fact(person_target(old), "BIRT", "1800");
     add_fact(person_target(old), "DEAT", "1870");
@@ -68,7 +70,7 @@ TEST_F(PrivacyTest, LivingPeopleAndTheirCouplesAreHiddenUntilTurnedOff) {
   ok(store.set_privatized(true));
   EXPECT_TRUE(store.privacy_applied());
   EXPECT_TRUE(ok(store.is_privatized()));
-  EXPECT_THAT(ok(store.privatized_living_ids()), UnorderedElementsAre(young));
+  EXPECT_THAT(ok(store.privatized_living_ids()), UnorderedElementsAre(young, kid));
 
   for (const char* column :
        {"birth_display", "birth_sort", "birth_year", "death_display", "death_sort", "death_year"})
@@ -210,7 +212,7 @@ TEST_F(PrivacyTest, ReferenceNumbersReadAsStoredWhilePrivatized) {
   ok(store.set_privatized(true));
   EXPECT_EQ(ok(store.get_person(unnumbered)).auto_reference, std::nullopt);
   EXPECT_EQ(ok(store.get_person(old)).auto_reference, std::to_string(old));
-  EXPECT_EQ(ok(references::auto_references(store, LinkTargetKind::Person)).size(), 3u);
+  EXPECT_EQ(ok(references::auto_references(store, LinkTargetKind::Person)).size(), 4u);
 }
 
 }  // namespace

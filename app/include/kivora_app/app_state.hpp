@@ -1,8 +1,12 @@
 // The state every command reaches: the window registry with its two accessors to the calling
-// window's tree store and tree path, and the application's own state (recent trees,
-// preferences, backup status) behind its lock. One per run, shared by every thread; each part
-// guards itself with its own locks.
+// window's tree store and tree path, the application's own state (recent trees, preferences,
+// backup status), and what start-up leaves for later: the message of a launch tree that could
+// not be opened, whether start-up has finished, and a document handed over before it had. One
+// per run, shared by every thread; each part guards itself with its own lock.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "kivora_app/poison.hpp"
 #include "kivora_app/recent.hpp"
@@ -15,6 +19,9 @@ struct AppState {
   windows::StoreAccessor store{&registry, &windows::Document::store};
   windows::PathAccessor path{&registry, &windows::Document::path};
   Poisonable<recent::RecentStore> recent;
+  Poisonable<std::optional<std::string>> startup_message;  // taken once by `startup_error`
+  Poisonable<bool> ready;
+  Poisonable<std::optional<std::string>> pending_path;  // a later hand-over replaces it
 };
 
 }  // namespace kivora_app

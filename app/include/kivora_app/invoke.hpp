@@ -11,6 +11,8 @@
 
 namespace kivora_app {
 
+class AppHandle;
+
 // What goes back to the page: a reply (JSON text) or a rejection (the failure text).
 struct Answer {
   bool ok = false;
@@ -46,6 +48,7 @@ struct Invoke {
   kvr_core::json::Value payload;  // normally an object of camelCase keys
   std::string label;              // the calling window
   Responder responder;
+  AppHandle* app = nullptr;  // the running application, when the caller has one
 };
 
 }  // namespace kivora_app

@@ -106,6 +106,9 @@ std::optional<std::vector<RecentTree>> read_recent_trees(std::string_view text);
 std::optional<LaunchPreferences> read_launch_preferences(std::string_view text);
 std::optional<PreferenceMap> read_user_preferences(std::string_view text);
 std::optional<StatusMap> read_backup_status(std::string_view text);
+// The argument "preferences" of `set_launch_preferences`, in the form of its file.
+kvr_core::json::Result<LaunchPreferences> read_launch_preferences_value(
+    const kvr_core::json::Value& v);
 // The argument of `set_user_preferences`: an object of name to value, a later repeat winning.
 kvr_core::json::Result<PreferenceMap> read_preference_values(const kvr_core::json::Value& v);
 

@@ -24,11 +24,16 @@
 #include "kivora_app/poison.hpp"
 #include "kvr_store/store.hpp"
 
+namespace kivora_app {
+class AppHandle;
+}
+
 namespace kivora_app::windows {
 
 inline constexpr std::string_view MAIN_LABEL = "main";
 inline constexpr std::string_view STATE_POISONED = "state poisoned";
 inline constexpr std::string_view NO_TREE_OPEN = "no tree is open";
+inline constexpr std::string_view PRODUCT_NAME = "Kivora";
 
 // The slot of one tree. Never freed while the registry lives, so references stay valid.
 struct Document {
@@ -105,6 +110,14 @@ class InvokingLabel {
  private:
   std::optional<std::string> previous_;
 };
+
+// The title of a window showing `store`: "Kivora" without a tree, else the tree's name ("Untitled
+// Tree" when it has none, "Family tree" when it cannot be read), " - Privatized" when privacy is
+// applied on the connection, then " — Kivora". The caller holds the tree's store lock.
+std::string title_for(kvr_store::Store* store);
+
+// Tells every window that the set of windows or their trees changed ("windows-changed").
+void announce(AppHandle& app);
 
 // The registry with one chosen slot of a `Document`: the store or the path.
 template <typename T>

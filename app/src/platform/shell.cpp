@@ -3,12 +3,16 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge_script.hpp"
+#include "kivora_app/app_handle.hpp"
 #include "kivora_app/permissions.hpp"
 #include "kivora_app/run.hpp"
 #include "kivora_app/task_queue.hpp"
@@ -45,9 +49,39 @@ struct Window {
   WebKitWebView* view = nullptr;
 };
 
+// The application handle over the shell's windows. Called from the command threads: the
+// windows are reached on the main thread only, so a call records the work and returns.
+class ShellHandle final : public AppHandle {
+ public:
+  explicit ShellHandle(Shell& shell) : shell_(shell) {}
+  AppState* state() override;
+  bool set_title(std::string_view label, std::string_view title) override;
+  void emit(std::string_view event, std::string_view payload) override;
+
+  // The labels of the windows on screen, kept by the main thread.
+  void opened(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    labels_.emplace_back(label);
+  }
+  void closed(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    std::erase(labels_, label);
+  }
+
+ private:
+  bool exists(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    return std::find(labels_.begin(), labels_.end(), label) != labels_.end();
+  }
+
+  Shell& shell_;
+  std::mutex mutex_;
+  std::vector<std::string> labels_;
+};
+
 struct Shell {
   Shell(const config::Context& c, AppState& s, const ShellOptions& o)
-      : context(c), state(s), options(o) {}
+      : context(c), state(s), options(o), handle(*this) {}
 
   const config::Context& context;
   AppState& state;
@@ -56,6 +90,7 @@ struct Shell {
   WebKitWebContext* web_context = nullptr;
   std::unique_ptr<Window> main;
   CommandThreads commands;
+  ShellHandle handle;
 
   std::string start_uri() const {
     if (options.development) {
@@ -65,6 +100,32 @@ struct Shell {
     return std::string(permissions::APP_ORIGIN) + "/" + std::string(context.main_window.page);
   }
 };
+
+AppState* ShellHandle::state() { return &shell_.state; }
+
+bool ShellHandle::set_title(std::string_view label, std::string_view title) {
+  if (!exists(label)) return false;
+  run_on_main([&shell = shell_, label = std::string(label), title = std::string(title)] {
+    if (shell.main && shell.main->label == label) {
+      gtk_window_set_title(GTK_WINDOW(shell.main->window), title.c_str());
+    }
+  });
+  return true;
+}
+
+void ShellHandle::emit(std::string_view event, std::string_view payload) {
+  // The page's bridge listens for "kivora-event" and hands the payload to its listeners.
+  std::string script = "window.dispatchEvent(new CustomEvent(\"kivora-event\",{detail:{event:";
+  kvr_core::json::append_string(script, event);
+  script += ",payload:";
+  script += payload;
+  script += "}}));";
+  run_on_main([&shell = shell_, script = std::move(script)] {
+    if (!shell.main) return;
+    webkit_web_view_evaluate_javascript(shell.main->view, script.c_str(), -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+}
 
 // --- Serving the embedded page -----------------------------------------------------------
 
@@ -152,6 +213,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   Invoke invoke;
   invoke.label = window.label;
   invoke.responder = responder_for(pending);
+  invoke.app = &shell.handle;
   const char* page = webkit_web_view_get_uri(window.view);
   if (page == nullptr || !permissions::is_app_page(page, shell.options.development)) {
     invoke.responder.reject("this page may not invoke commands");
@@ -269,12 +331,14 @@ void open_window(Shell& shell, const config::WindowDefinition& definition) {
   g_signal_connect(window->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto& closed = *static_cast<Window*>(data);
                      closed.shell->commands.forget(closed.label);
+                     closed.shell->handle.closed(closed.label);
                    }),
                    window.get());
 
   std::string uri = shell.start_uri();
   webkit_web_view_load_uri(window->view, uri.c_str());
   gtk_widget_show_all(window->window);
+  shell.handle.opened(window->label);
   shell.main = std::move(window);
 }
 

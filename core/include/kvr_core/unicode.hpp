@@ -43,6 +43,10 @@ std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
 // The first character upper-cased (full mapping), the rest unchanged.
 std::string upper_first(std::string_view text);
+// The full mapping of one character taken on its own, appended as UTF-8: at most three
+// characters, and without context, so a capital sigma always becomes σ.
+void append_upper_char(std::string& out, char32_t c);
+void append_lower_char(std::string& out, char32_t c);
 
 // Counting and cutting by scalar values.
 std::size_t char_count(std::string_view text);

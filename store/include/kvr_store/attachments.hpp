@@ -15,6 +15,10 @@
 #include "kvr_core/model.hpp"
 #include "kvr_store/history.hpp"
 
+namespace kvr_store {
+class Store;
+}
+
 namespace kvr_store::attachments {
 
 using kvr_core::model::LinkTarget;
@@ -91,5 +95,20 @@ struct AttachmentCounts {
 };
 
 Result<AttachmentCounts> attachment_counts(sqlite::Connection& db, const LinkTarget& target);
+
+// How a list of attachments shows the record they belong to, and where to open it.
+struct ResolvedTarget {
+  LinkTarget target;
+  std::string label;
+  std::optional<std::int64_t> person_id;  // the person whose view shows the record
+  std::optional<std::int64_t> source_id;  // of a citation: its master source
+  std::string_view workspace;             // "people", "sources", "media" or "places"
+  bool exists = false;
+  bool operator==(const ResolvedTarget&) const = default;
+};
+
+// A deleted record reads "<Kind> #<id> (deleted)"; blank texts fall back to fixed labels
+// ("Unnamed person", "Untitled source", ...). Only reads; only SQLite failures fail it.
+Result<ResolvedTarget> resolve_target(Store& store, const LinkTarget& target);
 
 }  // namespace kvr_store::attachments

@@ -100,4 +100,92 @@ Result<void> delete_note(Store& store, std::int64_t note_id);
 // "Add citation": the citation, its link and its entry, all or nothing.
 Result<std::int64_t> create_citation(Store& store, const CitationInput& input);
 
+// --- Couples and parent links ---------------------------------------------------------------
+// Each is one undo step naming the child (parent links), the partners (couples) or nobody
+// (a removed couple).
+
+// The couple's row, its child links and its kept GEDCOM data (empty lists for no couple).
+Result<RowImages> couple_snapshot(sqlite::Connection& db, std::int64_t couple_id);
+
+// "Link spouse": a new couple of the person and the spouse (or an empty place); refused when
+// the two already have one.
+Result<std::int64_t> link_spouse(Store& store, std::int64_t person_id,
+                                 std::optional<std::int64_t> spouse, std::string_view status);
+// "Set parents": the child linked to the couple of the two parents, made when missing.
+Result<std::int64_t> set_parents(Store& store, std::int64_t child_id,
+                                 std::optional<std::int64_t> father,
+                                 std::optional<std::int64_t> mother, std::string_view nature);
+// "Add child" to an existing couple.
+Result<void> add_child(Store& store, std::int64_t couple_id, std::int64_t child_id,
+                       std::string_view nature);
+// "Remove child link"; a removed preferred link passes the flag to the child's lowest-id
+// remaining link unless another one is preferred.
+Result<void> remove_child_link(Store& store, std::int64_t child_id, std::int64_t couple_id);
+// "Edit parent link": natures, place among the couple's children (from 1; every child of the
+// couple renumbered without gaps) and the preferred flag.
+Result<void> update_child_link(Store& store, std::int64_t child_id, std::int64_t couple_id,
+                               const std::optional<std::string>& father_nature,
+                               const std::optional<std::string>& mother_nature,
+                               std::optional<std::int64_t> child_order,
+                               std::optional<bool> preferred);
+// "Remove spouse link": the couple with its facts, attachments and child links.
+Result<void> delete_relationship(Store& store, std::int64_t couple_id);
+// "Edit relationship": status, nature and the two spouse order numbers as given.
+Result<void> update_relationship(Store& store, std::int64_t couple_id,
+                                 const std::optional<std::string>& status,
+                                 const std::optional<std::string>& nature,
+                                 std::optional<std::int64_t> order1,
+                                 std::optional<std::int64_t> order2);
+
+// --- Deleting and merging people ------------------------------------------------------------
+
+// "Delete person": the person with its names, facts, couples and everything attached to them.
+// Children whose preferred parents were one of its couples get their lowest-id remaining link
+// as preferred. Fails with "person not found".
+Result<void> delete_person(Store& store, std::int64_t person_id);
+
+// Row counts of one merge.
+struct MergeResult {
+  std::int64_t moved_facts = 0;
+  std::int64_t dropped_duplicate_facts = 0;
+  std::int64_t moved_notes = 0;
+  std::int64_t moved_citations = 0;
+  std::int64_t moved_media = 0;
+  std::int64_t moved_tags = 0;
+  std::int64_t moved_parent_links = 0;
+  std::int64_t moved_spouse_links = 0;  // couples where the duplicate was the first partner
+  std::int64_t moved_children = 0;      // child links of couples folded into the kept ones
+  std::int64_t moved_names = 0;
+  bool operator==(const MergeResult&) const = default;
+};
+
+// "Merge person": everything of the duplicate moves to the kept person, identical facts and
+// links once, and the duplicate is deleted. A couple of the duplicate whose partner already
+// has one with the kept person is folded into that one. Refused before any write for the same
+// person twice, a missing one, partners of one couple, or an ancestor of the other.
+Result<MergeResult> merge_persons(Store& store, std::int64_t keep_id, std::int64_t duplicate_id);
+
+struct MergePreview {
+  kvr_core::model::PersonSummary keep;
+  kvr_core::model::PersonSummary duplicate;
+  std::int64_t keep_facts = 0;
+  std::int64_t duplicate_facts = 0;
+  std::int64_t keep_notes = 0;
+  std::int64_t duplicate_notes = 0;
+  std::int64_t keep_citations = 0;
+  std::int64_t duplicate_citations = 0;
+  std::int64_t keep_media = 0;
+  std::int64_t duplicate_media = 0;
+  std::int64_t keep_parent_links = 0;
+  std::int64_t duplicate_parent_links = 0;
+  std::int64_t keep_spouse_links = 0;
+  std::int64_t duplicate_spouse_links = 0;
+  std::int64_t duplicate_children = 0;
+  std::vector<std::string> conflicts;
+  bool operator==(const MergePreview&) const = default;
+};
+
+// What a merge would bring together, with the warnings the user sees first. Reads only.
+Result<MergePreview> merge_preview(Store& store, std::int64_t keep_id, std::int64_t duplicate_id);
+
 }  // namespace kvr_store::editing

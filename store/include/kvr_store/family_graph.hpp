@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct FamilyGraph {
 };
 
 Result<FamilyGraph> load_family_graph(Store& store);
+
+// The partners of the links in order, each link's first partner before its second; nothing is
+// sorted or removed.
+std::vector<std::int64_t> graph_collect(std::span<const ParentPair> links);
 
 // The partners of every parent link of the person, or with `preferred_only` of its first
 // preferred link (else its first link); repeats are kept.

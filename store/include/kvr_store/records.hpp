@@ -1,6 +1,6 @@
 // The records that the store's record operations take and give besides the shared genealogy
 // records of kvr_core::model: the inputs of creating people, facts, citations and master
-// sources, one line of the change list, one fact type, and the two row readers that other
+// sources, one line of the change list, one fact type, and the row readers that other
 // queries share.
 #pragma once
 
@@ -137,6 +137,10 @@ Result<kvr_core::model::Relationship> relationship_from_row(const sqlite::Row& r
 // Reads the columns named id, display_name, sex, birth_display and death_display of any row
 // that has them; a missing column or one of another type fails the row.
 Result<kvr_core::model::PersonSummary> person_summary_from_row(const sqlite::Row& row);
+
+// Reads a master-source row selected as id, title, author, publisher_name, publisher_location,
+// publish_date, repository_id, call_number, comments, source_type, template_data.
+Result<kvr_core::model::MasterSource> master_source_from_row(const sqlite::Row& row);
 
 // Reads a place row selected as id, name, display_name, latitude, longitude, hierarchy_json,
 // country_code, alternate_names_json. Never fails: what cannot be read is left empty.

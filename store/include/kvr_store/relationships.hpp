@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "kvr_store/error.hpp"
@@ -75,5 +76,98 @@ Result<std::int64_t> marriage_count(Store& store);
 // Run by every open: once per tree, records the child links that an applied nature edit
 // changed on one side only, against the parent's sex, for the user to review.
 Result<void> upgrade_parent_natures(Store& store);
+
+// --- Attaching a relative -------------------------------------------------------------------
+
+// An existing person (by id; name and sex then ignored) or a new one from a name and sex code.
+struct RelativePerson {
+  std::optional<std::int64_t> id;
+  std::string name;
+  std::string sex;
+  bool operator==(const RelativePerson&) const = default;
+};
+
+// A spouse, child or parents for the selected person.
+struct AttachRelative {
+  std::int64_t person_id = 0;
+  std::string role;  // "spouse", "child" or "parents"
+  // "child": a couple of the person; "parents": the person's parent set to complete.
+  std::optional<std::int64_t> relationship_id;
+  std::optional<RelativePerson> first;   // the spouse, the child, or the person1 parent
+  std::optional<RelativePerson> second;  // the person2 parent
+  std::string nature;                    // parent-link nature code
+  std::string status;                    // status of a new spouse couple, may be empty
+  bool operator==(const AttachRelative&) const = default;
+};
+
+// "Add or attach relative" as one undo step: picks the couple to use or makes one, fills the
+// empty place of a one-parent set when the request completes it, and returns the relative
+// attached (for parents, the parent added).
+Result<std::int64_t> attach_relative(Store& store, const AttachRelative& request);
+// The relative's id: the existing person, or a new one whose id is appended to `created`;
+// none for no relative or a blank name. Only for use inside an edit frame.
+Result<std::optional<std::int64_t>> resolve_relative(Store& store,
+                                                     std::vector<std::int64_t>& created,
+                                                     const std::optional<RelativePerson>& relative);
+
+// --- Manage Relationships -------------------------------------------------------------------
+
+enum class RelationshipGroup : std::uint8_t { Couple, ParentChild };
+
+// A couple row of the list.
+struct CoupleKey {
+  std::int64_t relationship_id = 0;
+  bool operator==(const CoupleKey&) const = default;
+};
+// One parent's side of a child link: "father" is the couple's person1 and the father nature,
+// "mother" its person2 and the mother nature.
+struct ParentChildKey {
+  std::int64_t relationship_id = 0;
+  std::int64_t child_id = 0;
+  std::string side;
+  bool operator==(const ParentChildKey&) const = default;
+};
+using RelationshipKey = std::variant<CoupleKey, ParentChildKey>;
+
+struct ManagedRelationship {
+  RelationshipKey key;
+  std::string person1;  // a couple's first partner, or the parent
+  std::string person2;  // a couple's second partner, or the child
+  std::string rel_type;
+  std::optional<std::string> status;  // couples only
+  bool operator==(const ManagedRelationship&) const = default;
+};
+
+// The couples of both partners (or the parent links) whose normalised type, and for couples
+// status, equal the given codes byte for byte, sorted by the lower-cased names.
+Result<std::vector<ManagedRelationship>> list(Store& store, RelationshipGroup group,
+                                              std::string_view rel_type,
+                                              const std::optional<std::string>& status);
+// Sets the type (couples' nature, parent links' side nature) and the status (couples only) of
+// the keyed rows as one undo step; the number of rows changed. Every key and code is checked
+// before anything is written.
+Result<std::int64_t> apply(Store& store, const std::vector<RelationshipKey>& keys,
+                           const std::optional<std::string>& rel_type,
+                           const std::optional<std::string>& status);
+
+// --- Parent natures to review ----------------------------------------------------------------
+
+// A child link found by upgrade_parent_natures and not yet reviewed.
+struct ParentNatureAmbiguity {
+  std::int64_t child_id = 0;
+  std::int64_t relationship_id = 0;
+  std::string father_nature;
+  std::string mother_nature;
+  bool recorded_nature_edit = true;
+  bool operator==(const ParentNatureAmbiguity&) const = default;
+};
+
+// The open review items, of one child or of every child (by child, then couple).
+Result<std::vector<ParentNatureAmbiguity>> parent_nature_ambiguities(
+    Store& store, std::optional<std::int64_t> child_id);
+// "Mark parent types as reviewed" for the link of the child to the couple; marking it again
+// records nothing.
+Result<void> mark_parent_nature_reviewed(Store& store, std::int64_t child_id,
+                                         std::int64_t couple_id);
 
 }  // namespace kvr_store::relationships

@@ -1,0 +1,77 @@
+#include "kivora_app/command_frame.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "kivora_app/app_handle.hpp"
+#include "reply_json.hpp"
+
+namespace kivora_app::commands {
+
+namespace {
+
+constexpr std::string_view DATABASE_PREFIX = "database: ";
+
+// The folder part of a path as the tree's folder: trailing separators do not count as a last
+// component, and a path with nothing above its last component (the root alone, or nothing)
+// has ".".
+std::filesystem::path parent_folder(const std::string& text) {
+  std::string trimmed = text;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  if (trimmed.empty() || trimmed == "/") return ".";
+  return std::filesystem::path(trimmed).parent_path();
+}
+
+}  // namespace
+
+std::string store_error_text(kvr_store::StoreError error) { return error.message(); }
+
+std::string sql_error_text(kvr_store::StoreError error) {
+  std::string text = error.message();
+  if (error.is_sqlite() && text.starts_with(DATABASE_PREFIX)) text.erase(0, DATABASE_PREFIX.size());
+  return text;
+}
+
+std::expected<std::string, std::string> held_path(AppState& state) {
+  auto path = windows::lock_document(state.path);
+  if (path.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
+  if (!path->has_value()) return std::unexpected(std::string(windows::NO_TREE_OPEN));
+  return **path;
+}
+
+std::expected<std::filesystem::path, std::string> tree_dir(AppState& state) {
+  auto path = KVR_TRY(held_path(state));
+  return parent_folder(path);
+}
+
+void changed(AppHandle& app) {
+  std::optional<std::vector<std::string>> labels;
+  if (AppState* state = app.state()) {
+    labels = state->registry.sharing(state->registry.current_label());
+    if (auto held = windows::try_lock_document(state->store); held && !held->poisoned()) {
+      auto& slot = **held;
+      kvr_store::Store* store = slot.has_value() ? &*slot : nullptr;
+      if (store != nullptr) (void)store->touch_modified();
+      std::string title = windows::title_for(store);
+      for (const auto& label : *labels) (void)app.set_title(label, title);
+    }
+  }
+  std::string payload = "{\"windows\":";
+  if (labels) {
+    append_reply(payload, *labels);
+  } else {
+    payload += "null";
+  }
+  payload += '}';
+  app.emit("tree-changed", payload);
+}
+
+}  // namespace kivora_app::commands
+
+namespace kivora_app::workspaces {
+
+std::string io_error_text(const std::error_code& error) {
+  return kvr_store::StoreError::from_io(error).message();
+}
+
+}  // namespace kivora_app::workspaces

@@ -1,0 +1,50 @@
+// Rewriting every surname of the tree in one letter case, as a preview that writes nothing and
+// an apply that writes the whole preview as one undoable edit with the people's cached columns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kvr_store/history.hpp"
+
+namespace kvr_store::tools {
+
+enum class NameCase { Upper, Title, Lower };
+
+// One surname that would change.
+struct NameChange {
+  std::int64_t name_id = 0;
+  std::int64_t person_id = 0;
+  std::string person;  // the person's cached display name
+  std::string before;
+  std::string after;
+  bool operator==(const NameChange&) const = default;
+};
+
+// Word starts get the full upper-case mapping (not the title-case form), every other character
+// its own full lower-case mapping. A word starts after any character that is not a letter or a
+// digit; there are no exceptions for particles.
+std::string title_case(std::string_view text);
+
+// The surname in the case: upper and lower use the full mappings, lower with the final-sigma
+// rule over the whole text.
+std::string convert_surname(std::string_view surname, NameCase name_case);
+
+// Every name row with a non-empty surname that the case changes, by surname ignoring ASCII
+// case, then name id.
+Result<std::vector<NameChange>> convert_names_preview(Store& store, NameCase name_case);
+
+// Writes the preview taken now and refreshes each person concerned once; the number of
+// surnames written, 0 without an edit when none changes.
+Result<std::size_t> convert_names_apply(Store& store, NameCase name_case);
+
+// The images of the apply: the name rows, then the people's rows.
+Result<RowImages> convert_names_scope(sqlite::Connection& db,
+                                      std::span<const std::int64_t> name_ids,
+                                      std::span<const std::int64_t> person_ids);
+
+}  // namespace kvr_store::tools

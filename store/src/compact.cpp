@@ -1,0 +1,30 @@
+#include "kvr_store/compact.hpp"
+
+#include <fmt/format.h>
+
+#include "kvr_store/store.hpp"
+
+namespace kvr_store::tools {
+
+Result<std::int64_t> file_size(Store& store) {
+  return store.db().query_int64(
+      "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+}
+
+Result<CompactResult> compact_file(Store& store) {
+  auto& db = store.db();
+  // The first row names the first problem; one problem is enough to refuse.
+  const std::string integrity = KVR_TRY(db.query_text("PRAGMA integrity_check"));
+  if (integrity != "ok")
+    return fail_message(fmt::format(
+        "The tree failed its integrity check ({}); restore a backup instead of compacting.",
+        integrity));
+  CompactResult result;
+  result.bytes_before = KVR_TRY(file_size(store));
+  KVR_TRY(db.execute_batch("VACUUM; PRAGMA wal_checkpoint(TRUNCATE);"));
+  result.bytes_after = KVR_TRY(file_size(store));
+  result.integrity = integrity;
+  return result;
+}
+
+}  // namespace kvr_store::tools

@@ -1,0 +1,246 @@
+// The saved smart filters of a tree: their JSON form, reading the stored list, and replacing it
+// after checking every filter as one undoable edit of the setting row.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+
+#include "filter_steps.hpp"
+#include "kvr_core/unicode.hpp"
+#include "kvr_store/store.hpp"
+#include "kvr_store/workflows.hpp"
+
+namespace kvr_store::filters {
+
+namespace json = kvr_core::json;
+namespace unicode = kvr_core::unicode;
+
+namespace {
+
+constexpr std::string_view DEFAULT_LABEL = "Edit Smart Filters";
+
+void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+
+template <typename Integer>
+void append_integer(std::string& out, Integer value) {
+  fmt::format_to(std::back_inserter(out), "{}", value);
+}
+
+void append_optional_string(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    json::append_string(out, *text);
+  } else {
+    out += "null";
+  }
+}
+
+void append_condition_members(std::string& out, const FilterCondition::Person& person) {
+  out += R"("kind":"person","include":)";
+  append_bool(out, person.include);
+  out += R"(,"personId":)";
+  append_integer(out, person.person_id);
+}
+
+void append_condition_members(std::string& out, const FilterCondition::All& all) {
+  out += R"("kind":"all","include":)";
+  append_bool(out, all.include);
+}
+
+void append_condition_members(std::string& out, const FilterCondition::Ancestors& ancestors) {
+  out += R"("kind":"ancestors","personId":)";
+  append_integer(out, ancestors.person_id);
+  out += R"(,"generations":)";
+  append_integer(out, ancestors.generations);
+  out += R"(,"preferredParents":)";
+  append_bool(out, ancestors.preferred_parents);
+  out += R"(,"preferredSpouses":)";
+  append_bool(out, ancestors.preferred_spouses);
+  out += R"(,"descendantGenerations":)";
+  if (ancestors.descendant_generations) {
+    append_integer(out, *ancestors.descendant_generations);
+  } else {
+    out += "null";
+  }
+}
+
+void append_condition_members(std::string& out, const FilterCondition::Descendants& descendants) {
+  out += R"("kind":"descendants","personId":)";
+  append_integer(out, descendants.person_id);
+}
+
+void append_condition_members(std::string& out, const FilterCondition::Criteria& criteria) {
+  out += R"("kind":"criteria","include":)";
+  append_bool(out, criteria.include);
+  out += R"(,"criterion":)";
+  append_json(out, criteria.criterion);
+}
+
+template <typename T, typename Append>
+void append_list(std::string& out, const std::vector<T>& items, Append append) {
+  out += '[';
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k > 0) out += ',';
+    append(out, items[k]);
+  }
+  out += ']';
+}
+
+// The first id handed to a filter sent without one (or with one already taken).
+std::int64_t first_free_id(const std::vector<SmartFilter>& filters) {
+  std::int64_t largest = 0;
+  for (const auto& filter : filters) largest = std::max(largest, filter.id);
+  return largest < 1 ? 1 : largest + 1;
+}
+
+// Every criterion of the filter run once over nobody, so that one whose value or subject
+// cannot be used is refused now rather than when it is applied.
+Result<void> check_criteria(Store& store, const SmartFilter& filter) {
+  for (const auto& condition : filter.conditions) {
+    const auto* criteria = std::get_if<FilterCondition::Criteria>(&condition.value);
+    if (criteria == nullptr) continue;
+    std::optional<OwnerIndex> owners;
+    KVR_TRY(criterion_matches(store, owners, {}, criteria->criterion));
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_color_key(std::string_view text) {
+  return std::ranges::find(COLOR_KEYS, text) != COLOR_KEYS.end();
+}
+
+// --- JSON form ---------------------------------------------------------------------------
+
+json::Result<SmartFilter> read_smart_filter(const json::Value& value) {
+  static const auto reader = json::record<SmartFilter>(
+      "struct SmartFilter", json::defaulted("id", &SmartFilter::id),
+      json::required("name", &SmartFilter::name), json::defaulted("color", &SmartFilter::color),
+      json::defaulted("conditions", &SmartFilter::conditions, read_conditions));
+  return reader(value);
+}
+
+json::Result<std::vector<SmartFilter>> read_smart_filters(const json::Value& value) {
+  return json::list_of(read_smart_filter)(value);
+}
+
+void append_json(std::string& out, const Criterion& criterion) {
+  out += R"({"subject":)";
+  json::append_string(out, criterion.subject);
+  out += R"(,"field":)";
+  append_optional_string(out, criterion.field);
+  out += R"(,"condition":)";
+  json::append_string(out, criterion.condition);
+  out += R"(,"value":)";
+  json::append_string(out, criterion.value);
+  out += R"(,"matchAll":)";
+  append_bool(out, criterion.match_all);
+  out += R"(,"alternate":)";
+  append_bool(out, criterion.alternate);
+  out += '}';
+}
+
+void append_json(std::string& out, const FilterCondition& condition) {
+  out += '{';
+  std::visit([&](const auto& kind) { append_condition_members(out, kind); }, condition.value);
+  out += '}';
+}
+
+void append_json(std::string& out, const SmartFilter& filter) {
+  out += R"({"id":)";
+  append_integer(out, filter.id);
+  out += R"(,"name":)";
+  json::append_string(out, filter.name);
+  out += R"(,"color":)";
+  append_optional_string(out, filter.color);
+  out += R"(,"conditions":)";
+  append_list(out, filter.conditions,
+              [](std::string& text, const FilterCondition& c) { append_json(text, c); });
+  out += '}';
+}
+
+std::string smart_filters_json(const std::vector<SmartFilter>& filters) {
+  std::string out;
+  append_list(out, filters, [](std::string& text, const SmartFilter& f) { append_json(text, f); });
+  return out;
+}
+
+void append_json(std::string& out, const FilterEvaluation& evaluation) {
+  out += R"({"ids":)";
+  append_list(out, evaluation.ids,
+              [](std::string& text, std::int64_t id) { append_integer(text, id); });
+  out += R"(,"descriptions":)";
+  append_list(out, evaluation.descriptions,
+              [](std::string& text, const std::string& line) { json::append_string(text, line); });
+  out += '}';
+}
+
+void append_json(std::string& out, const PersonColors& colors) {
+  out += R"({"id":)";
+  append_integer(out, colors.id);
+  out += R"(,"colors":)";
+  append_list(out, colors.colors, [](std::string& text, const std::string& color) {
+    json::append_string(text, color);
+  });
+  out += '}';
+}
+
+// --- Storage -----------------------------------------------------------------------------
+
+Result<std::vector<SmartFilter>> smart_filters(Store& store) {
+  const auto text = KVR_TRY(store.get_setting(SMART_FILTERS_SETTING));
+  if (!text) return std::vector<SmartFilter>{};
+  auto filters = json::read_text(*text, read_smart_filters);
+  if (!filters) return fail_message("Saved filters are unreadable: " + filters.error().message());
+  return std::move(*filters);
+}
+
+Result<void> set_smart_filters_edit(Store& store, std::string_view label,
+                                    const std::vector<SmartFilter>& filters,
+                                    std::string_view json_text) {
+  const Scope scope = [](sqlite::Connection& db) {
+    return workflows::snapshot(db, "setting", "name=?1", {SMART_FILTERS_SETTING});
+  };
+  return workspace_edit(store, label, scope, [&](sqlite::Connection& db) -> Result<void> {
+    if (filters.empty()) {
+      KVR_TRY(db.execute("DELETE FROM setting WHERE name=?1", {SMART_FILTERS_SETTING}));
+    } else {
+      KVR_TRY(db.execute(
+          "INSERT INTO setting(name, value) VALUES(?1,?2) ON CONFLICT(name) DO UPDATE SET value=?2",
+          {SMART_FILTERS_SETTING, json_text}));
+    }
+    return {};
+  });
+}
+
+Result<std::vector<SmartFilter>> set_smart_filters(Store& store,
+                                                   const std::vector<SmartFilter>& filters,
+                                                   std::string_view label) {
+  std::int64_t next_id = first_free_id(filters);
+  std::set<std::string> names;
+  std::set<std::int64_t> kept_ids;
+  std::vector<SmartFilter> saved;
+  saved.reserve(filters.size());
+  for (const auto& sent : filters) {
+    SmartFilter filter = sent;
+    filter.name = std::string(unicode::trim(sent.name));
+    if (filter.name.empty()) return fail_message("A smart filter needs a name.");
+    if (!names.insert(unicode::to_lower(filter.name)).second) {
+      return fail_message(
+          fmt::format("A smart filter with the name {} already exists.", filter.name));
+    }
+    if (filter.color && !is_color_key(*filter.color)) {
+      return fail_message(fmt::format("Unknown filter color: {}", *filter.color));
+    }
+    if (filter.id < 1 || !kept_ids.insert(filter.id).second) filter.id = next_id++;
+    KVR_TRY(check_criteria(store, filter));
+    saved.push_back(std::move(filter));
+  }
+  const auto trimmed_label = unicode::trim(label);
+  KVR_TRY(set_smart_filters_edit(store, trimmed_label.empty() ? DEFAULT_LABEL : trimmed_label,
+                                 saved, smart_filters_json(saved)));
+  return saved;
+}
+
+}  // namespace kvr_store::filters
