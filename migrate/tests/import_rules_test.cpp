@@ -68,6 +68,37 @@ TEST(ImportRules, SpouseOrderRanksTheCouples) {
   EXPECT_TRUE(ranked_spouses(person, families).empty());
 }
 
+class FactTagTest : public ImportTest {
+ protected:
+  std::string tag_of(const char* tag, std::optional<const char*> type, const char* prefix) {
+    kvr_gedcom::GFact fact;
+    fact.tag = kvr_core::Text(tag);
+    if (type) fact.fact_type = kvr_core::Text(*type);
+    auto result = import_fact_tag(store(), fact, prefix);
+    EXPECT_TRUE(result) << result.error().message();
+    return result.value_or("<error>");
+  }
+};
+
+TEST_F(FactTagTest, GenericFactsTakeTheirTypesTag) {
+  const std::string emigration = tag_of("EVEN", "  Emigration ", "person");
+  EXPECT_EQ(text("SELECT name || '|' || class FROM fact_type WHERE tag=?1", {emigration}),
+            "Emigration|person_event");
+  EXPECT_EQ(tag_of("EVEN", "emigration", "person"), emigration);  // found again, not made twice
+  const std::string family = tag_of("EVEN", "Emigration", "relationship");
+  EXPECT_EQ(text("SELECT class FROM fact_type WHERE tag=?1", {family}), "relationship_event");
+  const std::string badge = tag_of("FACT", "Badge", "person");
+  EXPECT_EQ(text("SELECT class FROM fact_type WHERE tag=?1", {badge}), "person_attribute");
+
+  const std::int64_t types = count("SELECT count(*) FROM fact_type");
+  EXPECT_EQ(tag_of("FACT", std::nullopt, "person"), "FACT");
+  EXPECT_EQ(tag_of("FACT", "   ", "person"), "FACT");
+  EXPECT_EQ(tag_of("BIRT", "Emigration", "person"), "BIRT");
+  EXPECT_EQ(tag_of("_MILT", std::nullopt, "person"), "_MILT");
+  EXPECT_EQ(tag_of("", std::nullopt, "person"), "");
+  EXPECT_EQ(count("SELECT count(*) FROM fact_type"), types);
+}
+
 class NameRowsTest : public ImportTest {};
 
 TEST_F(NameRowsTest, NamesMapToTheRowsTheStoreKept) {

@@ -1,7 +1,12 @@
 #include "kvr_migrate/gedcom/import_rules.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
+
+#include "kvr_core/unicode.hpp"
+#include "kvr_store/fact_types.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -18,6 +23,19 @@ const std::string* pointer_value(const nlohmann::json& node) {
 }
 
 }  // namespace
+
+kvr_store::Result<std::string> import_fact_tag(kvr_store::Store& store,
+                                               const kvr_gedcom::GFact& fact,
+                                               std::string_view class_prefix) {
+  const std::string_view tag = fact.tag.view();
+  if (tag != "EVEN" && tag != "FACT") return std::string(tag);
+  const std::string_view type =
+      fact.fact_type ? kvr_core::unicode::trim(fact.fact_type->view()) : std::string_view();
+  if (type.empty()) return std::string(tag);
+  const std::string fact_class =
+      fmt::format("{}_{}", class_prefix, tag == "EVEN" ? "event" : "attribute");
+  return kvr_store::tools::ensure_fact_type(store, type, fact_class);
+}
 
 void resolve_nested_unknown(std::vector<kvr_gedcom::NestedUnknown>& list, std::string_view tag,
                             const OccurrenceMap& occurrences) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,13 @@
 #include "kvr_store/store.hpp"
 
 namespace kvr_migrate::gedcom {
+
+// The tag a fact is stored with: a generic EVEN or FACT with a non-blank TYPE becomes the
+// tag of the fact type of that name on the owner's side ("person" or "relationship"), made
+// as a custom type when there is none; every other tag stays as written.
+kvr_store::Result<std::string> import_fact_tag(kvr_store::Store& store,
+                                               const kvr_gedcom::GFact& fact,
+                                               std::string_view class_prefix);
 
 // Position of a structure among the record's structures of one tag, to the row it became.
 using OccurrenceMap = std::unordered_map<std::uint64_t, std::int64_t>;
