@@ -94,6 +94,18 @@ TEST_F(SpellReplace, ANoteKeepsItsMarkupAndGivesTheCheckedText) {
   EXPECT_EQ(last_label(), "workspace|Correct spelling of \u201cwrod\u201d|[]");
 }
 
+// The format comes with the text, before the edit: nothing is left to read, or to fail, once the
+// correction is written, even when the row is gone by then.
+TEST_F(SpellReplace, NothingIsReadAfterTheWrite) {
+  const auto note =
+      ok(store.add_note_formatted(test::person_target(ann), "", "*Teh* end", false, "markup"));
+  ok(store.db().execute_batch(
+      "CREATE TEMP TRIGGER vanish AFTER UPDATE ON note BEGIN DELETE FROM note WHERE id=NEW.id; "
+      "END"));
+  EXPECT_EQ(ok(spelling::spell_replace(store, SpellField::note, note, 1, 4, "Teh", "The")),
+            " The  end");
+}
+
 TEST_F(SpellReplace, EachFieldWritesItsOwnColumnAndUndoes) {
   const auto source = ok(store.create_master_source(test::titled("Roll")));
   const auto citation = ok(store.create_citation(
