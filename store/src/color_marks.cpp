@@ -223,17 +223,28 @@ std::vector<std::int64_t> all_ancestors(const filters::FamilyGraph& graph, std::
 
 std::vector<std::int64_t> with_descendants(const filters::FamilyGraph& graph,
                                            std::span<const std::int64_t> ids) {
+  // One walk over the whole list instead of one per id: a person already kept has all of their
+  // descendants kept too, so each walk stops there, and the people it adds come out in the
+  // order a full walk from that id would meet them.
   Ids result;
   std::unordered_set<std::int64_t> seen;
-  const auto keep = [&](std::int64_t id) {
-    if (seen.insert(id).second) result.push_back(id);
-  };
   for (const auto id : ids) {
-    // A person met already brought all of their descendants with them.
-    if (seen.contains(id)) continue;
-    keep(id);
-    for (const auto descendant : filters::walk_generations(graph.children, id, EVERY_GENERATION)) {
-      keep(descendant);
+    if (!seen.insert(id).second) continue;
+    result.push_back(id);
+    Ids frontier = {id};
+    while (!frontier.empty()) {
+      Ids next;
+      for (const auto parent : frontier) {
+        const auto children = graph.children.find(parent);
+        if (children == graph.children.end()) continue;
+        for (const auto child : children->second) {
+          if (seen.insert(child).second) {
+            next.push_back(child);
+            result.push_back(child);
+          }
+        }
+      }
+      frontier = std::move(next);
     }
   }
   return result;
@@ -303,6 +314,7 @@ Result<std::vector<PersonMarks>> color_marks(Store& store) {
   const auto graph = KVR_TRY(filters::load_family_graph(store));
   const auto sexes = KVR_TRY(load_sexes(store));
   MarksMap marks;
+  marks.reserve(sexes.size());
   Painter painter(graph, sexes, marks);
   for (const auto& code : codes) {
     if (!sexes.contains(code.person_id)) continue;

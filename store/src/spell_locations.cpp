@@ -121,13 +121,8 @@ std::string year_of(std::string_view text) {
   return {};
 }
 
-std::string life_date(Store& store, std::int64_t person_id, std::string_view tag) {
-  const auto date = store.db().query_optional<std::optional<std::string>>(
-      "SELECT date_text FROM fact WHERE target_kind='person' AND target_id=?1 AND tag=?2 "
-      "ORDER BY preferred DESC, date_sort1 IS NULL, date_sort1, id LIMIT 1",
-      {person_id, tag}, [](const sqlite::Row& row) { return row.get_optional_text(0); });
-  if (!date || !*date || !**date) return {};
-  const std::string text = unicode::to_upper(unicode::trim(***date));
+std::string life_date_label(std::string_view date_text) {
+  const std::string text = unicode::to_upper(unicode::trim(date_text));
   const std::string_view rest =
       std::string_view(text).substr(std::min<std::size_t>(4, text.size()));
   if (text.size() > 3 && text.starts_with("BET ")) {
@@ -141,6 +136,15 @@ std::string life_date(Store& store, std::int64_t person_id, std::string_view tag
   if (text.size() > 3 && text.starts_with("BEF ")) return "Bef. " + year_of(rest);
   if (text.size() > 3 && text.starts_with("AFT ")) return "Aft. " + year_of(rest);
   return year_of(text);
+}
+
+std::string life_date(Store& store, std::int64_t person_id, std::string_view tag) {
+  const auto date = store.db().query_optional<std::optional<std::string>>(
+      "SELECT date_text FROM fact WHERE target_kind='person' AND target_id=?1 AND tag=?2 "
+      "ORDER BY preferred DESC, date_sort1 IS NULL, date_sort1, id LIMIT 1",
+      {person_id, tag}, [](const sqlite::Row& row) { return row.get_optional_text(0); });
+  if (!date || !*date || !**date) return {};
+  return life_date_label(***date);
 }
 
 }  // namespace kvr_store::spelling

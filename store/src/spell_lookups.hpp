@@ -24,6 +24,9 @@ inline std::string found_or(std::optional<std::string> text, std::string_view fa
   return text ? std::move(*text) : std::string(fallback);
 }
 
+// The short label of a birth or death date text, as life_date gives it.
+std::string life_date_label(std::string_view date_text);
+
 // The fact type's name, else the fact's tag; "unknown" when neither comes back.
 std::string fact_label(Store& store, std::int64_t fact_id);
 // The trimmed caption, else the file name; "an untitled media item".

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "kvr_core/notes.hpp"
+#include "kvr_core/string_map.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "spell_lookups.hpp"
@@ -43,8 +44,66 @@ Result<std::vector<TextRow>> text_rows(Store& store, sqlite::Clause sql) {
   return rows;
 }
 
-// Gathers the texts of one call; the owner phrases of people are remembered for the call, since
-// a person's facts all name the person the same way.
+// What the sentences of many facts need, read with three statements instead of three look-ups
+// a fact: the fact types' names and every person's name and first birth and death dates.
+struct FactOwners {
+  kvr_core::StringMap<std::string> type_names;
+  std::unordered_map<std::int64_t, std::string> names;
+  std::unordered_map<std::int64_t, std::pair<std::string, std::string>> dates;
+
+  // The type's name, else the tag, as the fact's own look-up gives it.
+  std::string_view fact_type_name(const std::string& tag) const {
+    const auto found = type_names.find(tag);
+    return found != type_names.end() ? std::string_view(found->second) : std::string_view(tag);
+  }
+  // The name with the life dates in parentheses when either is known: "Ann (1850 - )".
+  std::string label(std::int64_t person_id) const {
+    const auto name = names.find(person_id);
+    std::string text = name != names.end() && !unicode::is_blank(name->second)
+                           ? name->second
+                           : std::string("an unnamed person");
+    const auto life = dates.find(person_id);
+    if (life != dates.end() && (!life->second.first.empty() || !life->second.second.empty())) {
+      text += " (" + life->second.first + " - " + life->second.second + ")";
+    }
+    return text;
+  }
+};
+
+Result<void> read_fact_owners(Store& store, FactOwners& owners) {
+  auto& db = store.db();
+  KVR_TRY(
+      db.query("SELECT tag, name FROM fact_type", {}, [&](const sqlite::Row& row) -> Result<void> {
+        auto tag = KVR_TRY(row.get_text(0));
+        auto name = KVR_TRY(row.get_text(1));
+        owners.type_names.emplace(std::move(tag), std::move(name));
+        return {};
+      }));
+  KVR_TRY(db.query("SELECT id, display_name FROM person", {},
+                   [&](const sqlite::Row& row) -> Result<void> {
+                     const auto id = KVR_TRY(row.get_int64(0));
+                     auto name = KVR_TRY(row.get_optional_text(1));
+                     if (name) owners.names.emplace(id, std::move(*name));
+                     return {};
+                   }));
+  // The first row of each person and tag is the fact life_date would pick.
+  std::optional<std::pair<std::int64_t, std::string>> last;
+  KVR_TRY(db.query(
+      "SELECT target_id, tag, date_text FROM fact WHERE target_kind='person' AND tag IN "
+      "('BIRT','DEAT') ORDER BY target_id, tag, preferred DESC, date_sort1 IS NULL, date_sort1, id",
+      {}, [&](const sqlite::Row& row) -> Result<void> {
+        auto key = std::pair{KVR_TRY(row.get_int64(0)), KVR_TRY(row.get_text(1))};
+        if (key == last) return {};
+        const auto date = KVR_TRY(row.get_optional_text(2));
+        auto& [birth, death] = owners.dates[key.first];
+        (key.second == "BIRT" ? birth : death) = date ? life_date_label(*date) : std::string();
+        last = std::move(key);
+        return {};
+      }));
+  return {};
+}
+
+// Gathers the texts of one call.
 class Gatherer {
  public:
   explicit Gatherer(Store& store) : store_(store) {}
@@ -52,16 +111,19 @@ class Gatherer {
   Result<void> facts() {
     const auto rows =
         KVR_TRY(text_rows(store_,
-                          "SELECT id, description, target_kind, target_id, NULL FROM fact "
+                          "SELECT id, description, target_kind, target_id, tag FROM fact "
                           "WHERE description IS NOT NULL AND trim(description)<>'' ORDER BY id"));
+    if (rows.empty()) return {};
+    FactOwners owners;
+    KVR_TRY(read_fact_owners(store_, owners));
     for (const auto& row : rows) {
       const auto kind = row.target_kind.value_or("");
       const auto owner_id = row.target_id.value_or(0);
-      const auto owner = kind == "person" ? Description{person_label(owner_id), owner_id}
+      const auto owner = kind == "person" ? Description{owners.label(owner_id), owner_id}
                                           : describe_target(store_, kind, owner_id);
       add(SpellField::fact_description, row.id, row.text,
-          fmt::format("Found in the {} description field for {}", fact_label(store_, row.id),
-                      owner.text),
+          fmt::format("Found in the {} description field for {}",
+                      owners.fact_type_name(row.extra.value_or("")), owner.text),
           owner.person_id);
     }
     return {};
@@ -166,18 +228,6 @@ class Gatherer {
     texts_.push_back({field, id, std::move(text), std::move(found_in), person_id});
   }
 
-  // The name, with the life dates in parentheses when either is known: "Ann (1850 - )".
-  const std::string& person_label(std::int64_t person_id) {
-    auto [entry, added] = person_labels_.try_emplace(person_id);
-    if (!added) return entry->second;
-    std::string label = person_name(store_, person_id);
-    const auto birth = life_date(store_, person_id, "BIRT");
-    const auto death = life_date(store_, person_id, "DEAT");
-    if (!birth.empty() || !death.empty()) label += " (" + birth + " - " + death + ")";
-    entry->second = std::move(label);
-    return entry->second;
-  }
-
   std::pair<std::string, std::string> record_note_owner(std::string_view kind, std::int64_t id) {
     if (kind == "master_source") {
       return {"Source", found_or(lookup_text(store_, SOURCE_TITLE_SQL, id), "an untitled source")};
@@ -194,7 +244,6 @@ class Gatherer {
 
   Store& store_;
   std::vector<SpellText> texts_;
-  std::unordered_map<std::int64_t, std::string> person_labels_;
 };
 
 }  // namespace

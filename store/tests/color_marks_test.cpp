@@ -182,6 +182,16 @@ TEST_F(ColorMarks, AMarkKeepsItsLastThreeReasons) {
       << json;
 }
 
+TEST_F(ColorMarks, WalksKeepEachPersonOnceInWalkOrder) {
+  const auto graph = ok(filters::load_family_graph(store));
+  EXPECT_EQ(
+      color_coding::with_descendants(graph, std::vector{mother_mother, patriarch, father}),
+      (std::vector<std::int64_t>{mother_mother, mother, child, patriarch, father_father, father}));
+  EXPECT_EQ(color_coding::all_ancestors(graph, child),
+            (std::vector<std::int64_t>{father, mother, father_father, father_mother, mother_father,
+                                       mother_mother, patriarch}));
+}
+
 TEST_F(ColorMarks, ListSteps) {
   std::unordered_set<std::int64_t> taken;
   const std::vector<std::vector<std::int64_t>> lists = {{3, 5}, {5, 7}};
