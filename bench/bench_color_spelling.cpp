@@ -23,16 +23,11 @@ constexpr std::int64_t PEOPLE = 100'000;
 kvr_store::Store& tree() {
   static kvr_bench::Scratch scratch;
   static kvr_store::Store store = [] {
-    auto tree = kvr_bench::big_tree(scratch.path() / "colors.kvr", PEOPLE);
+    auto tree = kvr_bench::pedigree_tree(scratch.path() / "colors.kvr", PEOPLE);
     ok(tree.db().execute_batch(
         "BEGIN;"
         "UPDATE person SET sex = CASE WHEN id % 2 = 0 THEN 'M' ELSE 'F' END;"
-        "UPDATE fact SET date_text = CAST(1700 + target_id % 300 AS TEXT), "
-        "  description = 'Born in the vilage of Person ' || target_id;"
-        "INSERT INTO relationship(id, person1_id, person2_id, order1, order2) "
-        "  SELECT id, 2 * id, 2 * id + 1, 1, 1 FROM person WHERE 2 * id + 1 <= 100000;"
-        "INSERT INTO child_link(child_id, relationship_id, preferred) "
-        "  SELECT id, id, 1 FROM relationship;"
+        "UPDATE fact SET description = 'Born in the vilage of Person ' || target_id;"
         "INSERT INTO note(target_kind, target_id, category, text, format) "
         "  SELECT 'person', id, CASE WHEN id % 2 = 0 THEN 'Research' ELSE '' END, "
         "    'A **note** with a mispeled word for ' || id, 'markup' "
