@@ -20,18 +20,7 @@ constexpr std::int64_t PEOPLE = 100'000;
 
 kvr_store::Store& pedigree() {
   static kvr_bench::Scratch scratch;
-  static kvr_store::Store store = [] {
-    auto tree = kvr_bench::big_tree(scratch.path() / "filters.kvr", PEOPLE);
-    ok(tree.db().execute_batch(
-        "BEGIN;"
-        "UPDATE fact SET date_text = CAST(1700 + target_id % 300 AS TEXT);"
-        "INSERT INTO relationship(id, person1_id, person2_id, order1, order2) "
-        "  SELECT id, 2 * id, 2 * id + 1, 1, 1 FROM person WHERE 2 * id + 1 <= 100000;"
-        "INSERT INTO child_link(child_id, relationship_id, preferred) "
-        "  SELECT id, id, 1 FROM relationship;"
-        "COMMIT"));
-    return tree;
-  }();
+  static kvr_store::Store store = kvr_bench::pedigree_tree(scratch.path() / "filters.kvr", PEOPLE);
   return store;
 }
 

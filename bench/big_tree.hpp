@@ -75,6 +75,22 @@ inline kvr_store::Store big_tree(const std::filesystem::path& path, std::int64_t
   return store;
 }
 
+// A tree of `people` people in one binary pedigree, person k the child of persons 2k and 2k+1
+// (one preferred parent link each), with births spread over 1700 to 1999.
+inline kvr_store::Store pedigree_tree(const std::filesystem::path& path, std::int64_t people) {
+  kvr_store::Store store = big_tree(path, people);
+  ok(store.db().execute_batch("BEGIN"));
+  ok(store.db().execute("UPDATE fact SET date_text = CAST(1700 + target_id % 300 AS TEXT)"));
+  ok(
+      store.db().execute("INSERT INTO relationship(id, person1_id, person2_id, order1, order2) "
+                         "SELECT id, 2 * id, 2 * id + 1, 1, 1 FROM person WHERE 2 * id + 1 <= ?1",
+                         {people}));
+  ok(
+      store.db().execute_batch("INSERT INTO child_link(child_id, relationship_id, preferred) "
+                               "SELECT id, id, 1 FROM relationship; COMMIT"));
+  return store;
+}
+
 // Adds `people` persons with their display data in one transaction; with `names`, each also
 // gets a name row.
 inline void add_people(kvr_store::Store& store, int people, bool names) {

@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <iterator>
 #include <set>
 
 #include "filter_steps.hpp"
+#include "json_out.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
-#include "kvr_store/workflows.hpp"
+#include "setting_lists.hpp"
 
 namespace kvr_store::filters {
 
@@ -20,20 +20,10 @@ namespace {
 
 constexpr std::string_view DEFAULT_LABEL = "Edit Smart Filters";
 
-void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
-
-template <typename Integer>
-void append_integer(std::string& out, Integer value) {
-  fmt::format_to(std::back_inserter(out), "{}", value);
-}
-
-void append_optional_string(std::string& out, const std::optional<std::string>& text) {
-  if (text) {
-    json::append_string(out, *text);
-  } else {
-    out += "null";
-  }
-}
+using json_out::append_bool;
+using json_out::append_integer;
+using json_out::append_list;
+using json_out::append_optional_string;
 
 void append_condition_members(std::string& out, const FilterCondition::Person& person) {
   out += R"("kind":"person","include":)";
@@ -74,16 +64,6 @@ void append_condition_members(std::string& out, const FilterCondition::Criteria&
   append_bool(out, criteria.include);
   out += R"(,"criterion":)";
   append_json(out, criteria.criterion);
-}
-
-template <typename T, typename Append>
-void append_list(std::string& out, const std::vector<T>& items, Append append) {
-  out += '[';
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    if (k > 0) out += ',';
-    append(out, items[k]);
-  }
-  out += ']';
 }
 
 // The first id handed to a filter sent without one (or with one already taken).
@@ -199,19 +179,7 @@ Result<std::vector<SmartFilter>> smart_filters(Store& store) {
 Result<void> set_smart_filters_edit(Store& store, std::string_view label,
                                     const std::vector<SmartFilter>& filters,
                                     std::string_view json_text) {
-  const Scope scope = [](sqlite::Connection& db) {
-    return workflows::snapshot(db, "setting", "name=?1", {SMART_FILTERS_SETTING});
-  };
-  return workspace_edit(store, label, scope, [&](sqlite::Connection& db) -> Result<void> {
-    if (filters.empty()) {
-      KVR_TRY(db.execute("DELETE FROM setting WHERE name=?1", {SMART_FILTERS_SETTING}));
-    } else {
-      KVR_TRY(db.execute(
-          "INSERT INTO setting(name, value) VALUES(?1,?2) ON CONFLICT(name) DO UPDATE SET value=?2",
-          {SMART_FILTERS_SETTING, json_text}));
-    }
-    return {};
-  });
+  return replace_list_setting(store, label, SMART_FILTERS_SETTING, !filters.empty(), json_text);
 }
 
 Result<std::vector<SmartFilter>> set_smart_filters(Store& store,
