@@ -61,23 +61,3 @@ void append_json(std::string& out, const HistoryDepth& depth) {
 }
 
 }  // namespace kvr_store::history
-
-namespace kvr_store {
-
-void append_json(std::string& out, const ChangeLogEntry& entry) {
-  namespace json = kvr_core::json;
-  out += "{\"id\":" + std::to_string(entry.id);
-  out += ",\"timestamp\":";
-  json::append_string(out, entry.timestamp);
-  out += ",\"action\":";
-  json::append_string(out, entry.action);
-  out += ",\"label\":";
-  json::append_string(out, entry.label);
-  out += ",\"person_id\":";
-  kivora_app::commands::append_reply(out, entry.person_id);
-  out += ",\"person_name\":";
-  json::append_string(out, entry.person_name);
-  out += '}';
-}
-
-}  // namespace kvr_store

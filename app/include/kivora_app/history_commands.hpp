@@ -39,6 +39,3 @@ std::expected<std::vector<kvr_store::ChangeLogEntry>, std::string> change_log(st
 namespace kvr_store::history {
 void append_json(std::string& out, const HistoryDepth& depth);
 }  // namespace kvr_store::history
-namespace kvr_store {
-void append_json(std::string& out, const ChangeLogEntry& entry);
-}  // namespace kvr_store
