@@ -1,10 +1,11 @@
 // The setup hook: the user's state, then the launch tree.
+#include "kivora_app/launch.hpp"
+
 #include <fmt/format.h>
 
 #include "kivora_app/app_handle.hpp"
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/documents.hpp"
-#include "kivora_app/launch.hpp"
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tree_life_cycle.hpp"
 #include "kivora_app/updates.hpp"
@@ -27,8 +28,8 @@ std::optional<std::variant<std::string, Unnamed>> explicit_tree(
     if (!documents::is_kvr(path)) continue;
     auto text = documents::path_text(path);
     if (!text) {
-      return Unnamed{open_failed_message(kvr_core::unicode::decode_lossy(arguments[i]),
-                                         text.error())};
+      return Unnamed{
+          open_failed_message(kvr_core::unicode::decode_lossy(arguments[i]), text.error())};
     }
     return *text;
   }

@@ -62,9 +62,9 @@ bool is_redo(const Planned& entry) {
 std::vector<Planned> with_editing_items(std::vector<Planned> entries) {
   auto redo = std::ranges::find_if(entries, is_redo);
   auto at = redo == entries.end() ? entries.begin() : std::next(redo);
-  entries.insert(at, {separator(), predefined(PredefinedKind::Cut),
-                      predefined(PredefinedKind::Copy), predefined(PredefinedKind::Paste),
-                      predefined(PredefinedKind::SelectAll)});
+  entries.insert(at,
+                 {separator(), predefined(PredefinedKind::Cut), predefined(PredefinedKind::Copy),
+                  predefined(PredefinedKind::Paste), predefined(PredefinedKind::SelectAll)});
   return tidy_separators(std::move(entries));
 }
 
@@ -220,9 +220,8 @@ std::vector<Planned> plan_items(const std::vector<ItemModel>& items, TakenSet& t
         continue;
       }
       bool enabled = item->enabled || item->id == "undo" || item->id == "redo";
-      planned.push_back(
-          {Planned::Item{item->id, item->label, claim(item->accelerator, taken), enabled,
-                         item->checked}});
+      planned.push_back({Planned::Item{item->id, item->label, claim(item->accelerator, taken),
+                                       enabled, item->checked}});
     } else {
       const auto& sub = std::get<ItemModel::Submenu>(model.entry);
       planned.push_back(
@@ -240,12 +239,12 @@ Plan plan_macos(const std::vector<MenuModel>& menus) {
   Planned options = app_menu_item(menus, "options", "Settings\u2026", "CmdOrCtrl+,", taken);
   Plan plan;
   plan.reserve(menus.size() + 1);
-  plan.push_back(submenu("app", std::string(PRODUCT),
-                         {std::move(about), std::move(updates), separator(), std::move(options),
-                          separator(), predefined(PredefinedKind::Services), separator(),
-                          predefined(PredefinedKind::Hide), predefined(PredefinedKind::HideOthers),
-                          predefined(PredefinedKind::ShowAll), separator(),
-                          predefined(PredefinedKind::Quit)}));
+  plan.push_back(
+      submenu("app", std::string(PRODUCT),
+              {std::move(about), std::move(updates), separator(), std::move(options), separator(),
+               predefined(PredefinedKind::Services), separator(), predefined(PredefinedKind::Hide),
+               predefined(PredefinedKind::HideOthers), predefined(PredefinedKind::ShowAll),
+               separator(), predefined(PredefinedKind::Quit)}));
   for (const auto& menu : menus) {
     auto entries = plan_items(menu.items, taken);
     if (menu.label == "Edit") entries = with_editing_items(std::move(entries));
@@ -254,8 +253,7 @@ Plan plan_macos(const std::vector<MenuModel>& menus) {
   return plan;
 }
 
-MenuFacility::Step build_native_items(MenuFacility& facility,
-                                      const std::vector<Planned>& entries) {
+MenuFacility::Step build_native_items(MenuFacility& facility, const std::vector<Planned>& entries) {
   for (const auto& planned : entries) {
     if (std::holds_alternative<Planned::Separator>(planned.entry)) {
       KVR_TRY(facility.separator());
@@ -268,8 +266,8 @@ MenuFacility::Step build_native_items(MenuFacility& facility,
       if (item->accelerator && valid_accelerator(*item->accelerator)) {
         accelerator = *item->accelerator;
       }
-      KVR_TRY(facility.item(item->id, text(item->label), accelerator, item->enabled,
-                            item->checked));
+      KVR_TRY(
+          facility.item(item->id, text(item->label), accelerator, item->enabled, item->checked));
     } else {
       const auto& sub = std::get<Planned::Submenu>(planned.entry);
       KVR_TRY(facility.begin_submenu(sub.id, text(sub.label), sub.enabled));
@@ -306,7 +304,9 @@ std::optional<std::string> target_window(AppHandle& app) {
   return std::ranges::min(open, {}, &OpenWindow::label).label;
 }
 
-void refresh_native_menu(AppHandle& app) {
+namespace {
+
+void refresh_now(AppHandle& app) {
   MenuState* state = app.menu_state();
   if (state == nullptr) return;
   for (const auto& window : app.open_windows()) {
@@ -329,6 +329,13 @@ void refresh_native_menu(AppHandle& app) {
     if (facility == nullptr || !build_bar(*facility, plan)) continue;
     applied->insert_or_assign(window.label, std::move(plan));
   }
+}
+
+}  // namespace
+
+void refresh_native_menu(AppHandle& app) {
+  // The bars are widgets of the display's thread; a refresh asked elsewhere is run there.
+  app.on_display_thread([&app] { refresh_now(app); });
 }
 
 void on_event(AppHandle& app, std::string_view id, std::optional<std::string_view> window) {

@@ -122,7 +122,8 @@ class FakeShell final : public AppHandle {
 // [<accelerator>] [off] [checked|unchecked]", "---", "std <kind> [<title>]".
 class RecordingFacility final : public menu::MenuFacility {
  public:
-  RecordingFacility(FakeShell& shell, std::string label) : shell_(shell), label_(std::move(label)) {}
+  RecordingFacility(FakeShell& shell, std::string label)
+      : shell_(shell), label_(std::move(label)) {}
 
   Step begin_submenu(std::string_view id, std::string_view title, bool enabled) override {
     line("menu " + std::string(id) + " " + std::string(title) + (enabled ? "" : " off"));

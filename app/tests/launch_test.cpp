@@ -100,7 +100,9 @@ TEST(Setup, LaunchMessagesAreExact) {
        },
        {},
        "The tree you last worked on could not be reopened ({}): "},
-      {"not UTF-8", [](Launch&) {}, {"bad\xff.kvr"},
+      {"not UTF-8",
+       [](Launch&) {},
+       {"bad\xff.kvr"},
        "Could not open bad\uFFFD.kvr: the name is not valid UTF-8"},
   };
   for (const auto& c : cases) {

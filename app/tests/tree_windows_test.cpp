@@ -137,22 +137,21 @@ TEST(TreeWindows, WindowHasNoTreeRegistersAnUnknownLabel) {
 }
 
 TEST(Documents, PathsFromUrlsTakeOnlyLocalFileUrls) {
-  const std::vector<std::string> urls = {
-      "file:///home/ann/My%20Tree.kvr",
-      "file://localhost/home/ann/b.OSMR",
-      "FILE:///home/ann/c.kvr",
-      "file:/home/ann/d.kvr",
-      "http://localhost/x.kvr",
-      "https:///x.kvr",
-      "file://server/share/e.kvr",
-      "file://127.0.0.1/f.kvr",
-      "file:///home/ann/notes.txt",
-      "file:///home/ann/g.kvr.bak",
-      "file:relative/h.kvr",
-      "file:///home/ann/nul%00.kvr"};
+  const std::vector<std::string> urls = {"file:///home/ann/My%20Tree.kvr",
+                                         "file://localhost/home/ann/b.OSMR",
+                                         "FILE:///home/ann/c.kvr",
+                                         "file:/home/ann/d.kvr",
+                                         "http://localhost/x.kvr",
+                                         "https:///x.kvr",
+                                         "file://server/share/e.kvr",
+                                         "file://127.0.0.1/f.kvr",
+                                         "file:///home/ann/notes.txt",
+                                         "file:///home/ann/g.kvr.bak",
+                                         "file:relative/h.kvr",
+                                         "file:///home/ann/nul%00.kvr"};
   EXPECT_EQ(documents::paths_from_urls(urls),
-            (std::vector<fs::path>{"/home/ann/My Tree.kvr", "/home/ann/b.OSMR",
-                                   "/home/ann/c.kvr", "/home/ann/d.kvr"}));
+            (std::vector<fs::path>{"/home/ann/My Tree.kvr", "/home/ann/b.OSMR", "/home/ann/c.kvr",
+                                   "/home/ann/d.kvr"}));
 }
 
 }  // namespace

@@ -37,15 +37,18 @@ TEST(WindowCommands, RepliesOfTheCommandsWithoutFailures) {
       {"close_all_windows", "{}", {true, "null"}},
       {"tree_file_info", R"({"treePath":"/x.kvr"})", {false, "no tree is open"}},
       {"focus_window", R"({"label":"tree-9"})", {false, "tree-9 is not open"}},
-      {"answer_update_prompt", R"({"check":"true"})",
+      {"answer_update_prompt",
+       R"({"check":"true"})",
        {false,
         "invalid args `check` for command `answer_update_prompt`: invalid type: string "
         "\"true\", expected a boolean"}},
-      {"set_native_menu", R"({"menus":[{"label":"File","items":[{"kind":"Item"}]}]})",
+      {"set_native_menu",
+       R"({"menus":[{"label":"File","items":[{"kind":"Item"}]}]})",
        {false,
         "invalid args `menus` for command `set_native_menu`: unknown variant `Item`, expected "
         "one of `separator`, `item`, `submenu`"}},
-      {"report_ui_error", "{}",
+      {"report_ui_error",
+       "{}",
        {false,
         "invalid args `message` for command `report_ui_error`: command report_ui_error missing "
         "required key message"}},

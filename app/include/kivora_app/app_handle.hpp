@@ -58,6 +58,8 @@ class AppHandle {
   virtual std::optional<std::string> title(std::string_view) { return std::nullopt; }
   // Runs `task` on a worker thread; nobody waits for it.
   virtual void start_task(std::function<void()> task) { task(); }
+  // Runs `work` on the display's thread: at once when called there, else later; nobody waits.
+  virtual void on_display_thread(std::function<void()> work) { work(); }
 };
 
 // A handle without windows. Every label counts as an existing window unless `known` says

@@ -30,8 +30,8 @@ void setup(AppHandle& app, const SetupInput& input);
 
 // The run events the application reacts to.
 struct ExitRequested {
-  std::optional<int> code;          // none: the last window closed
-  std::function<void()> prevent;    // refuses the request
+  std::optional<int> code;        // none: the last window closed
+  std::function<void()> prevent;  // refuses the request
 };
 struct Exit {};
 struct Reopen {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/config.hpp"
@@ -11,14 +12,16 @@
 namespace kivora_app::platform {
 
 struct ShellOptions {
-  bool automation = false;   // WebDriver may drive the windows; a second instance may run
-  bool development = false;  // the page comes from the development server
+  bool automation = false;             // WebDriver may drive the windows; a second instance may run
+  bool development = false;            // the page comes from the development server
+  std::vector<std::string> arguments;  // the whole command line, for the setup hook
 };
 
 // Opens the display; the reason when there is none.
 std::expected<void, std::string> open_display();
 
-// Runs the application until its last window closes; the exit code of the event loop.
+// Runs the application until its last window closes; the exit code of the event loop. When
+// another instance runs already, hands it this launch's trees (or a reopen) and returns 0.
 int run_shell(const config::Context& context, AppState& state, const ShellOptions& options);
 
 }  // namespace kivora_app::platform
