@@ -85,6 +85,7 @@ int run(std::span<char* const> arguments) {
 
   platform::ShellOptions options;
   options.automation = has_switch(arguments, "--automation");
+  options.unique = has_switch(arguments, "--unique");
   options.arguments.assign(arguments.begin(), arguments.end());
 #ifdef KIVORA_DEV_SERVER
   options.development = true;

@@ -727,8 +727,9 @@ std::expected<void, std::string> open_display() {
 int run_shell(const config::Context& context, AppState& state, const ShellOptions& options) {
   Shell shell{context, state, options};
   std::string identifier(context.identity.identifier);
-  auto flags = GApplicationFlags(G_APPLICATION_HANDLES_OPEN |
-                                 (options.automation ? G_APPLICATION_NON_UNIQUE : 0));
+  auto flags =
+      GApplicationFlags(G_APPLICATION_HANDLES_OPEN |
+                        (options.automation && !options.unique ? G_APPLICATION_NON_UNIQUE : 0));
   shell.app = gtk_application_new(identifier.c_str(), flags);
   shell.web_context = make_web_context(shell);
   g_signal_connect(shell.app, "activate", G_CALLBACK(on_activate), &shell);

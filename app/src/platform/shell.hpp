@@ -12,8 +12,9 @@
 namespace kivora_app::platform {
 
 struct ShellOptions {
-  bool automation = false;             // WebDriver may drive the windows; a second instance may run
-  bool development = false;            // the page comes from the development server
+  bool automation = false;   // WebDriver may drive the windows; a second instance may run
+  bool unique = false;       // with `automation`: still the only instance on the session bus
+  bool development = false;  // the page comes from the development server
   std::vector<std::string> arguments;  // the whole command line, for the setup hook
 };
 
