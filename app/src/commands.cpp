@@ -84,6 +84,7 @@ constexpr auto TABLE = ordered(std::array{
     command<"undo", &undo, State, App>(),
     command<"redo", &redo, State, App>(),
     command<"history_depth", &history_depth, State>(),
+    command<"search", &search, Arg<"query", std::string>, Opt<"limit", std::int64_t>, State>(),
     command<"change_log", &change_log, Arg<"limit", std::int64_t>, Arg<"offset", std::int64_t>,
             State>(),
     // Windows, menus, usage and updates.

@@ -5,6 +5,7 @@
 #include "kivora_app/command_frame.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_store/editing.hpp"
+#include "kvr_store/queries.hpp"
 #include "reply_json.hpp"
 
 namespace kivora_app::commands {
@@ -50,6 +51,47 @@ std::expected<std::vector<kvr_store::ChangeLogEntry>, std::string> change_log(st
   offset = std::max<std::int64_t>(offset, 0);
   return with_tree(
       state, [&](kvr_store::Store& store) { return as_text(store.change_log(limit, offset)); });
+}
+
+std::expected<SearchResults, std::string> search(const std::string& query,
+                                                 std::optional<std::int64_t> limit,
+                                                 AppState& state) {
+  const std::int64_t bound =
+      std::clamp<std::int64_t>(limit.value_or(DEFAULT_SEARCH_LIMIT), 0, MAX_SEARCH_LIMIT);
+  return with_tree(
+      state, [&](kvr_store::Store& store) -> std::expected<SearchResults, std::string> {
+        namespace queries = kvr_store::queries;
+        SearchResults results;
+        results.people = KVR_TRY(as_text(queries::search_people(store, query, bound)));
+        results.places = KVR_TRY(as_text(queries::search_places(store, query, bound)));
+        results.sources = KVR_TRY(as_text(queries::search_sources(store, query, bound)));
+        return results;
+      });
+}
+
+namespace {
+
+// The records' own JSON forms, one element at a time.
+template <typename T>
+void append_list(std::string& out, const std::vector<T>& list) {
+  out += '[';
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) out += ',';
+    out += kvr_core::json::dump(nlohmann::ordered_json(list[i]));
+  }
+  out += ']';
+}
+
+}  // namespace
+
+void append_json(std::string& out, const SearchResults& results) {
+  out += "{\"people\":";
+  append_list(out, results.people);
+  out += ",\"places\":";
+  append_list(out, results.places);
+  out += ",\"sources\":";
+  append_list(out, results.sources);
+  out += '}';
 }
 
 }  // namespace kivora_app::commands

@@ -91,4 +91,42 @@ TEST(History, ChangeLogPagesAreClamped) {
   EXPECT_TRUE(fraction.text.starts_with("invalid args `limit` for command `change_log`: "));
 }
 
+TEST(Search, LimitsEachListAndClampsTheLimit) {
+  TreeApp t;
+  EXPECT_EQ(t.run("main", "search", R"({"query":"Lee"})"), (Answer{false, "no tree is open"}));
+  ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("a.kvr")).ok);
+  t.with_store("main", [&](kvr_store::Store& store) {
+    for (int i = 0; i < 520; ++i) {
+      ASSERT_TRUE(
+          kvr_store::editing::create_person(store, named("Ann" + std::to_string(i), "Lee")));
+    }
+    ASSERT_TRUE(store.db().execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<520) "
+        "INSERT INTO place(name) SELECT 'Leeds ' || i FROM n"));
+    ASSERT_TRUE(store.db().execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<520) "
+        "INSERT INTO master_source(title) SELECT 'Lee letters ' || i FROM n"));
+  });
+  struct Case {
+    const char* args;
+    std::size_t each;
+  };
+  for (const Case& c :
+       {Case{R"({"query":"Lee"})", 100}, Case{R"({"query":"Lee","limit":null})", 100},
+        Case{R"({"query":"Lee","limit":3})", 3}, Case{R"({"query":"Lee","limit":1000})", 500},
+        Case{R"({"query":"Lee","limit":-1})", 0}}) {
+    Answer found = t.run("main", "search", c.args);
+    ASSERT_TRUE(found.ok) << found.text;
+    auto lists = nlohmann::ordered_json::parse(found.text);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : lists.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"people", "places", "sources"}));
+    for (const auto& key : keys) EXPECT_EQ(lists[key].size(), c.each) << c.args << " " << key;
+  }
+  auto one = nlohmann::ordered_json::parse(
+      t.run("main", "search", R"({"query":"Ann7 Lee","limit":5})").text);
+  ASSERT_FALSE(one["people"].empty());
+  EXPECT_EQ(one["people"][0]["display_name"], "Ann7 Lee");
+}
+
 }  // namespace

@@ -101,6 +101,13 @@ TEST_F(SearchTest, ADamagedIndexIsAFailureNotAShortList) {
   EXPECT_EQ(result.error().message(), "database: database disk image is malformed");
 }
 
+TEST_F(SearchTest, AnIndexThatCannotBeQueriedLeavesTheListing) {
+  const auto anne = add_person("Anne", "Smith");
+  add_person("Bob", "Smith");
+  ok(store.db().execute_batch("DROP TABLE person_fts"));
+  EXPECT_EQ(found("anne"), std::vector<std::int64_t>{anne});
+}
+
 TEST_F(SearchTest, PlacesMatchNameOrDisplayNameWithUnderscoreAsWildcard) {
   add_place("acb", "");
   add_place("Boston", "Boston, Suffolk, Massachusetts");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kivora_app/app_state.hpp"
+#include "kvr_core/model.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_store/records.hpp"
 
@@ -20,6 +21,17 @@ class AppHandle;
 namespace kivora_app::commands {
 
 inline constexpr std::int64_t MAX_CHANGE_LOG_PAGE = 1000;
+inline constexpr std::int64_t DEFAULT_SEARCH_LIMIT = 100;
+inline constexpr std::int64_t MAX_SEARCH_LIMIT = 500;
+
+// What one search found, each list best first.
+struct SearchResults {
+  std::vector<kvr_core::model::PersonSummary> people;
+  std::vector<kvr_core::model::Place> places;
+  std::vector<kvr_core::model::MasterSource> sources;
+};
+
+void append_json(std::string& out, const SearchResults& results);
 
 // The label of the edit undone (redone), or none when there was nothing to undo (redo). The
 // people the entry names get their cached columns rebuilt under the same lock, so no command
@@ -32,6 +44,11 @@ std::expected<kvr_store::history::HistoryDepth, std::string> history_depth(AppSt
 std::expected<std::vector<kvr_store::ChangeLogEntry>, std::string> change_log(std::int64_t limit,
                                                                               std::int64_t offset,
                                                                               AppState& state);
+// People, places and sources matching the query, at most `limit` of each: 100 when none is
+// given, kept to 0..500 (a negative limit would mean "no limit" to SQLite).
+std::expected<SearchResults, std::string> search(const std::string& query,
+                                                 std::optional<std::int64_t> limit,
+                                                 AppState& state);
 
 }  // namespace kivora_app::commands
 
