@@ -16,8 +16,8 @@ using namespace kivora_app;
 using namespace kivora_app::menu;
 
 ItemModel item(std::string id, std::string label, std::optional<std::string> accelerator = {}) {
-  return {ItemModel::Item{std::move(id), std::move(label), std::move(accelerator), true,
-                          std::nullopt}};
+  return {
+      ItemModel::Item{std::move(id), std::move(label), std::move(accelerator), true, std::nullopt}};
 }
 
 // The seven menus of a page, about the size the user interface sends: 12 to 20 entries each,
