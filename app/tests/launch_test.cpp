@@ -188,6 +188,19 @@ TEST(RunEvents, HandedOverDocumentsFindTheirWindow) {
   EXPECT_NE(std::ranges::find(names, "open-error"), names.end());
 }
 
+TEST(RunEvents, ANameThatIsNotUtf8IsReportedNotOpenedUnderAnother) {
+  Launch l;
+  l.setup();
+  std::ofstream(l.dir.path() / "bad\uFFFD.kvr") << "";  // what a lossy reading would open
+  run::on_run_event(l.shell, run::Opened{{l.url(l.dir.path() / "bad") + "%FF.kvr"}});
+  const std::string message = "Could not open " + (l.dir.path() / "bad\uFFFD.kvr").string() +
+                              ": the name is not valid UTF-8";
+  ASSERT_FALSE(l.shell.events.empty());
+  EXPECT_EQ(l.shell.events.back().name, "open-error");
+  EXPECT_EQ(l.message(), message);
+  EXPECT_TRUE(l.state.registry.labels().empty());  // nothing was opened anywhere
+}
+
 TEST(RunEvents, ClosingTheLastWindowKeepsTheProcessAndReopenMakesOne) {
   Launch l;
   l.setup();

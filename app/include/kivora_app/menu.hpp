@@ -8,6 +8,7 @@
 // on a native item comes back through `on_event`.
 #pragma once
 
+#include <expected>
 #include <map>
 #include <optional>
 #include <set>

@@ -39,9 +39,11 @@ bool may_track();
 // goes out otherwise, and a failure to send is not reported.
 void track(AppHandle& app, std::string_view event, std::string_view properties);
 
-// "app_started" with the number of recent trees, through `track`.
+// "app_started" with the property "interface": the preference "general.interface" when it is
+// "classic", else "modern"; through `track`.
 void track_app_started(AppHandle& app, const recent::RecentStore& store);
-// A page's usage event: only the names the pages are known to send pass, through `track`.
+// A page's usage event: only "report_exported", "chart_exported" and "book_exported" pass, through
+// `track`.
 void track_ui_event(const std::string& name, const std::optional<nlohmann::ordered_json>& props,
                     AppHandle& app);
 // A page's error as a crash report: only with crash consent and a crash-report client, and at

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -95,8 +96,26 @@ class ShellHandle final : public AppHandle {
   void start_task(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
   void on_display_thread(std::function<void()> work) override { run_on_main(std::move(work)); }
 
+  // The labels of the windows on screen, kept by the main thread for callers that must not wait
+  // for it.
+  void opened(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    labels_.emplace(label);
+  }
+  void closed(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    labels_.erase(std::string(label));
+  }
+
  private:
+  bool exists(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    return labels_.contains(std::string(label));
+  }
+
   Shell& shell_;
+  std::mutex mutex_;
+  std::set<std::string> labels_;
 };
 
 struct Shell {
@@ -131,13 +150,15 @@ struct Shell {
 AppState* ShellHandle::state() { return &shell_.state; }
 menu::MenuState* ShellHandle::menu_state() { return &shell_.menus; }
 
+// Retitling follows an edit, whose caller may hold the tree's locks: it is posted, not waited for.
 bool ShellHandle::set_title(std::string_view label, std::string_view title) {
-  return on_main_and_wait([&] {
-    Window* window = shell_.find(label);
-    if (window == nullptr) return false;
-    gtk_window_set_title(GTK_WINDOW(window->window), std::string(title).c_str());
-    return true;
+  if (!exists(label)) return false;
+  run_on_main([&shell = shell_, label = std::string(label), title = std::string(title)] {
+    if (Window* window = shell.find(label)) {
+      gtk_window_set_title(GTK_WINDOW(window->window), title.c_str());
+    }
   });
+  return true;
 }
 
 void ShellHandle::emit(std::string_view event, std::string_view payload) {
@@ -583,6 +604,7 @@ void on_destroyed(GtkWidget*, gpointer data) {
   Shell& shell = *closed.shell;
   std::string label = closed.label;
   shell.commands.forget(label);
+  shell.handle.closed(label);
   if (closed.accelerators != nullptr) g_object_unref(closed.accelerators);
   auto owned_window = std::move(shell.windows.find(label)->second);
   shell.windows.erase(label);
@@ -635,6 +657,7 @@ Window& open_window(Shell& shell, std::string_view label, std::string_view title
   webkit_web_view_load_uri(window->view, uri.c_str());
   gtk_widget_show_all(window->window);
   Window& made = *window;
+  shell.handle.opened(made.label);
   shell.windows.emplace(made.label, std::move(window));
   return made;
 }
