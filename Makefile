@@ -14,6 +14,17 @@ RUN_DIR := build/run
 deps:
 	scripts/install-deps
 
+# `make install` builds the program optimised and installs it with its desktop entry and file
+# types under PREFIX (default /usr/local), then refreshes the desktop's caches when it can.
+PREFIX ?= /usr/local
+.PHONY: install
+install: deps
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVR_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target kivora
+	cmake --install $(RUN_DIR) --prefix $(PREFIX)
+	-update-mime-database $(PREFIX)/share/mime
+	-update-desktop-database $(PREFIX)/share/applications
+
 # `make run` builds the program optimised and starts it.
 .PHONY: run
 run: deps

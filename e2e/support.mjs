@@ -54,11 +54,28 @@ async function waitForPort(port, deadline) {
   }
 }
 
-// Starts Xvfb, WebKitWebDriver and the program in a fresh home; `stop` ends all three.
-export async function startApp() {
+// A session bus of the test's own, so that a unique program meets only its own instances.
+function startBus() {
+  return new Promise((resolve, reject) => {
+    const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    let text = "";
+    bus.once("error", reject);
+    bus.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve({ process: bus, address: text.trim() });
+    });
+  });
+}
+
+// Starts Xvfb, WebKitWebDriver and the program in a fresh home; `stop` ends them all. `args`
+// follow "--automation"; `unique` runs the program as the only instance on a bus of its own.
+export async function startApp({ args = [], unique = false } = {}) {
   if (!binary) throw new Error("KIVORA_BINARY names no program");
   const home = mkdtempSync(join(tmpdir(), "kivora-e2e-"));
   const xvfb = await startXvfb();
+  const bus = unique ? await startBus() : null;
   const port = await freePort();
   const env = {
     ...process.env,
@@ -72,11 +89,15 @@ export async function startApp() {
     MESA_SHADER_CACHE_DISABLE: "true",
     // Xvfb has no GPU: WebKit draws into shared memory, so that screenshots show the page.
     WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",
+    ...(bus ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : {}),
   };
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "inherit" });
   await waitForPort(port, Date.now() + 15000);
   const capabilities = new Capabilities({
-    "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+    "webkitgtk:browserOptions": {
+      binary,
+      args: ["--automation", ...(unique ? ["--unique"] : []), ...args],
+    },
   });
   const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`));
   const driver = await WebDriver.createSession(executor, capabilities);
@@ -87,10 +108,11 @@ export async function startApp() {
     driverProcess.kill();
     await driverEnded;
     xvfb.process.kill();
+    bus?.process.kill();
     // The program's web processes may still be writing their caches as they end.
     rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
-  return { driver, stop };
+  return { driver, stop, env };
 }
 
 // Saves what the window shows under the build folder, for a person to look at.

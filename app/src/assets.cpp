@@ -7,36 +7,15 @@
 #include <memory>
 
 #include "kvr_core/unicode.hpp"
+#include "percent.hpp"
 
 namespace kivora_app::assets {
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decodes the path; a "%" not followed by two hex digits stays as it is, and bytes that
-// are not UTF-8 become U+FFFD.
+// Percent-decodes the path; bytes that are not UTF-8 become U+FFFD.
 std::string percent_decode(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hex_digit(text[i + 1]);
-      int low = hex_digit(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        bytes += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    bytes += text[i];
-  }
-  return kvr_core::unicode::decode_lossy(bytes);
+  return kvr_core::unicode::decode_lossy(percent_decode_bytes(text));
 }
 
 struct Signature {

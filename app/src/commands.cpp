@@ -7,10 +7,14 @@
 #include "kivora_app/backup.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/history_commands.hpp"
+#include "kivora_app/menu.hpp"
 #include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
+#include "kivora_app/telemetry.hpp"
 #include "kivora_app/tools.hpp"
 #include "kivora_app/tree_life_cycle.hpp"
+#include "kivora_app/tree_windows.hpp"
+#include "kivora_app/updates.hpp"
 #include "kivora_app/workspaces.hpp"
 #include "wrappers.hpp"
 
@@ -28,6 +32,20 @@ struct kvr_core::json::DefaultReader<kivora_app::recent::LaunchPreferences> {
   Result<kivora_app::recent::LaunchPreferences> operator()(const Value& v) const {
     return kivora_app::recent::read_launch_preferences_value(v);
   }
+};
+
+// The argument "menus" of set_native_menu.
+template <>
+struct kvr_core::json::DefaultReader<kivora_app::menu::MenuModel> {
+  Result<kivora_app::menu::MenuModel> operator()(const Value& v) const {
+    return kivora_app::menu::read_menu_model(v);
+  }
+};
+
+// The argument "props" of track_ui_event: any JSON value, handed on as it is.
+template <>
+struct kvr_core::json::DefaultReader<nlohmann::ordered_json> {
+  Result<nlohmann::ordered_json> operator()(const Value& v) const { return read_any(v); }
 };
 
 namespace kivora_app::commands {
@@ -69,6 +87,23 @@ constexpr auto TABLE = ordered(std::array{
     command<"search", &search, Arg<"query", std::string>, Opt<"limit", std::int64_t>, State>(),
     command<"change_log", &change_log, Arg<"limit", std::int64_t>, Arg<"offset", std::int64_t>,
             State>(),
+    // Windows, menus, usage and updates.
+    command<"report_ui_error", &telemetry::report_ui_error, Arg<"message", std::string>,
+            Opt<"stack", std::string>>(),
+    command<"track_ui_event", &telemetry::track_ui_event, Arg<"name", std::string>,
+            Opt<"props", nlohmann::ordered_json>, App>(),
+    command<"answer_update_prompt", &updates::answer_update_prompt, Arg<"check", bool>, State,
+            App>(),
+    command<"update_prompt_needed", &updates::update_prompt_needed, State>(),
+    command<"update_progress", &updates::update_progress>(),
+    command<"set_native_menu", &menu::set_native_menu, Arg<"menus", std::vector<menu::MenuModel>>,
+            Window, App>(),
+    command<"focus_window", &windows::focus_window, Arg<"label", std::string>, App>(),
+    command<"zoom_window", &windows::zoom_window, Window, App>(),
+    command<"minimize_window", &windows::minimize_window, Window, App>(),
+    command<"close_window", &windows::close_window, Window, App>(),
+    command<"close_all_windows", &windows::close_all, App>(),
+    command<"list_windows", &windows::list_windows, State, App>(),
     // What the user interface keeps in the tree.
     command<"ui_setting_get", &workspaces::ui_setting_get, Arg<"name", std::string>, State>(),
     command<"ui_setting_set", &workspaces::ui_setting_set, Arg<"name", std::string>,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "kivora_app/config.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
+#include "percent.hpp"
 #include "platform/reveal.hpp"
 #include "reply_json.hpp"
 
@@ -268,6 +270,58 @@ std::string safe_file_name(std::string_view name) {
 bool is_kvr(const fs::path& path) {
   const auto extension = extension_of(path);
   return extension == "kvr" || extension == "osmr";
+}
+
+namespace {
+
+// Whether `text` is `lower` with ASCII letters in any case.
+bool same_ascii_lower(std::string_view text, std::string_view lower) {
+  return std::ranges::equal(
+      text, lower, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// The local path a file URL names, or none.
+std::optional<fs::path> file_url_path(std::string_view url) {
+  constexpr std::string_view scheme = "file:";
+  if (url.size() < scheme.size() || !same_ascii_lower(url.substr(0, scheme.size()), scheme)) {
+    return std::nullopt;
+  }
+  url.remove_prefix(scheme.size());
+  // What follows "?" or "#" is not part of the path.
+  url = url.substr(0, url.find_first_of("?#"));
+  if (url.starts_with("//")) {
+    url.remove_prefix(2);
+    auto slash = url.find('/');
+    std::string_view host = url.substr(0, slash);
+    if (!host.empty() && !same_ascii_lower(host, "localhost")) {
+      return std::nullopt;
+    }
+    if (slash == std::string_view::npos) return std::nullopt;
+    url.remove_prefix(slash);
+  }
+  if (!url.starts_with('/')) return std::nullopt;
+  std::string decoded = percent_decode_bytes(url);
+  // A decoded NUL would cut the name short when it reaches the system.
+  if (decoded.find('\0') != std::string::npos) return std::nullopt;
+  return fs::path(std::move(decoded));
+}
+
+}  // namespace
+
+std::vector<fs::path> paths_from_urls(const std::vector<std::string>& urls) {
+  std::vector<fs::path> paths;
+  for (const auto& url : urls) {
+    auto path = file_url_path(url);
+    if (path && is_kvr(*path)) paths.push_back(std::move(*path));
+  }
+  return paths;
+}
+
+std::expected<std::string, std::string> path_text(const fs::path& path) {
+  if (!unicode::is_valid_utf8(path.native())) {
+    return std::unexpected(std::string("the name is not valid UTF-8"));
+  }
+  return path.native();
 }
 
 std::string kvr_file_name(std::string_view path) {

@@ -70,17 +70,8 @@ int run(std::span<char* const> arguments) {
   // Held until the process ends: releasing it would shut the crash-report client down.
   [[maybe_unused]] auto crash_reports =
       telemetry::init_crash_reports(build_settings::CRASH_REPORT_ADDRESS);
+  // The user's state files are read by the setup hook, once the shell is ready.
   AppState state;
-  // Without a data folder the store keeps its changes in memory for the whole run.
-  if (auto folder = documents::app_data_folder()) {
-    recent::migrate_legacy_store(*folder);
-    *state.recent.lock() = recent::RecentStore::load(*folder);
-  }
-  {
-    const recent::LaunchPreferences preferences = state.recent.lock()->preferences();
-    telemetry::set_usage_consent(preferences.share_usage_statistics);
-    telemetry::set_crash_consent(preferences.send_crash_reports);
-  }
 
   std::string thread_error;
   auto context = build_context(thread_error);
@@ -94,6 +85,8 @@ int run(std::span<char* const> arguments) {
 
   platform::ShellOptions options;
   options.automation = has_switch(arguments, "--automation");
+  options.unique = has_switch(arguments, "--unique");
+  options.arguments.assign(arguments.begin(), arguments.end());
 #ifdef KIVORA_DEV_SERVER
   options.development = true;
 #endif

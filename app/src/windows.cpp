@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kivora_app/app_handle.hpp"
+#include "kivora_app/menu.hpp"
 #include "kivora_app/recent.hpp"
 
 namespace kivora_app::windows {
@@ -244,6 +245,9 @@ std::string title_for(kvr_store::Store* store) {
   return title;
 }
 
-void announce(AppHandle& app) { app.emit("windows-changed", "null"); }
+void announce(AppHandle& app) {
+  app.emit("windows-changed", "null");
+  menu::refresh_native_menu(app);
+}
 
 }  // namespace kivora_app::windows

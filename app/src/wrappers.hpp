@@ -6,7 +6,7 @@
 // reads "text", then "monthFirst", then "doubleCutoff" from the invoke's JSON object, stops at
 // the first that cannot be read with "invalid args `<key>` for command `<name>`: <reason>", and
 // otherwise calls the body with the values in that order. `State` passes the application state,
-// `App` the application handle.
+// `App` the application handle, `Window` the calling window's label.
 // The body returns its reply, or std::expected<reply, std::string> whose error text rejects the
 // call unchanged. A reply is written as JSON: null for nothing, or through `append_json`.
 #pragma once
@@ -47,6 +47,7 @@ struct Call {
   AppState* state;
   AppHandle* app;
   const kvr_core::json::Value& payload;
+  std::string_view window;  // the calling window's label
 };
 
 using Read = std::expected<void, std::string>;
@@ -133,6 +134,12 @@ struct App {
   }
 };
 
+// The calling window's label, supplied by the shell.
+struct Window {
+  using type = std::string_view;
+  static std::expected<type, std::string> read(const Call& call) { return call.window; }
+};
+
 template <typename T>
 struct IsExpected : std::false_type {};
 template <typename T, typename E>
@@ -156,7 +163,7 @@ void answer(Responder& responder, R&& result) {
 
 template <auto Body, typename... Params>
 void wrapper(AppState* state, Invoke& invoke) {
-  const Call call{invoke.command, state, invoke.app, invoke.payload};
+  const Call call{invoke.command, state, invoke.app, invoke.payload, invoke.label};
   std::tuple<std::optional<typename Params::type>...> values;
   std::string failure;
   auto read_all = [&]<std::size_t... I>(std::index_sequence<I...>) {

@@ -5,15 +5,30 @@
 #pragma once
 
 #include <algorithm>
+#include <expected>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "kivora_app/menu.hpp"
+
 namespace kivora_app {
 
 struct AppState;
+
+// An open native window; `focused` is none when its focus cannot be read.
+struct OpenWindow {
+  std::string label;
+  std::optional<bool> focused;
+};
+
+// What a window command asks of a native window.
+enum class WindowRequest { Maximize, Unmaximize, Minimize, Unminimize, Focus, Close };
 
 class AppHandle {
  public:
@@ -24,6 +39,27 @@ class AppHandle {
   virtual bool set_title(std::string_view label, std::string_view title) = 0;
   // Sends the event to every window; `payload` is its JSON text.
   virtual void emit(std::string_view event, std::string_view payload) = 0;
+
+  // The window side below runs on the display's own thread; a handle without windows has none
+  // and refuses every request.
+  virtual menu::MenuState* menu_state() { return nullptr; }
+  virtual std::vector<OpenWindow> open_windows() { return {}; }
+  // Builds the native bar of one window; null when the window is gone.
+  virtual std::unique_ptr<menu::MenuFacility> menu_facility(std::string_view) { return nullptr; }
+  // Makes a window with this label and title, showing the user interface.
+  virtual std::expected<void, std::string> create_window(std::string_view, std::string_view) {
+    return std::unexpected(std::string("no display"));
+  }
+  virtual std::expected<void, std::string> request(std::string_view label, WindowRequest) {
+    return std::unexpected(std::string(label) + " is not open");
+  }
+  // None when the window is gone or its state cannot be read.
+  virtual std::optional<bool> maximized(std::string_view) { return std::nullopt; }
+  virtual std::optional<std::string> title(std::string_view) { return std::nullopt; }
+  // Runs `task` on a worker thread; nobody waits for it.
+  virtual void start_task(std::function<void()> task) { task(); }
+  // Runs `work` on the display's thread: at once when called there, else later; nobody waits.
+  virtual void on_display_thread(std::function<void()> work) { work(); }
 };
 
 // A handle without windows. Every label counts as an existing window unless `known` says

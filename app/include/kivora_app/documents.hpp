@@ -96,6 +96,12 @@ std::filesystem::path suggest_tree_path_in(const std::filesystem::path& folder,
 std::string safe_file_name(std::string_view name);
 // A "kvr" or "osmr" extension, ASCII case ignored.
 bool is_kvr(const std::filesystem::path& path);
+// The tree documents among URLs handed over by the desktop: "file:" URLs (the scheme in any
+// case) without a host or with "localhost", whose percent-decoded path is absolute; in order.
+std::vector<std::filesystem::path> paths_from_urls(const std::vector<std::string>& urls);
+// A path as the text that names it; a name that is not UTF-8 is refused ("the name is not valid
+// UTF-8") rather than turned into the name of another file.
+std::expected<std::string, std::string> path_text(const std::filesystem::path& path);
 // The file name offered when saving a tree under `path`.
 std::string kvr_file_name(std::string_view path);
 // The folder, media folder and proposed backup and export of a tree; one time stamp for both.

@@ -26,7 +26,8 @@ void deliver(AppState* state, Invoke invoke, commands::Table table = commands::t
 
 // Builds and runs the desktop application on the main thread; returns the exit code with which
 // the event loop ended, or 101 after a fatal start-up failure (one line on standard error).
-// `arguments` is the whole command line; "--automation" lets WebDriver drive the windows.
+// `arguments` is the whole command line; "--automation" lets WebDriver drive the windows (and
+// lets a second instance run, unless "--unique" is given too).
 int run(std::span<char* const> arguments);
 
 }  // namespace kivora_app::run

@@ -3,12 +3,17 @@
 // without a crash-report address never starts.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kivora_app {
 class AppHandle;
+namespace recent {
+class RecentStore;
 }
+}  // namespace kivora_app
 
 namespace kivora_app::telemetry {
 
@@ -33,5 +38,18 @@ bool may_track();
 // Sends the usage event `event` with its JSON object of properties when `may_track`; nothing
 // goes out otherwise, and a failure to send is not reported.
 void track(AppHandle& app, std::string_view event, std::string_view properties);
+
+// "app_started" with the property "interface": the preference "general.interface" when it is
+// "classic", else "modern"; through `track`.
+void track_app_started(AppHandle& app, const recent::RecentStore& store);
+// A page's usage event: only "report_exported", "chart_exported" and "book_exported" pass, through
+// `track`.
+void track_ui_event(const std::string& name, const std::optional<nlohmann::ordered_json>& props,
+                    AppHandle& app);
+// A page's error as a crash report: only with crash consent and a crash-report client, and at
+// most 20 a run. Never fails.
+void report_ui_error(const std::string& message, const std::optional<std::string>& stack);
+// Sends what is still pending, at exit.
+void flush();
 
 }  // namespace kivora_app::telemetry

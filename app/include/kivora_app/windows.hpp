@@ -116,7 +116,8 @@ class InvokingLabel {
 // applied on the connection, then " — Kivora". The caller holds the tree's store lock.
 std::string title_for(kvr_store::Store* store);
 
-// Tells every window that the set of windows or their trees changed ("windows-changed").
+// Tells every window that the set of windows or their trees changed ("windows-changed"), then
+// refreshes the native menu bars.
 void announce(AppHandle& app);
 
 // The registry with one chosen slot of a `Document`: the store or the path.

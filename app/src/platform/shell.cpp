@@ -5,17 +5,25 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bridge_script.hpp"
 #include "kivora_app/app_handle.hpp"
+#include "kivora_app/documents.hpp"
+#include "kivora_app/launch.hpp"
+#include "kivora_app/menu.hpp"
 #include "kivora_app/permissions.hpp"
 #include "kivora_app/run.hpp"
 #include "kivora_app/task_queue.hpp"
+#include "kivora_app/tree_windows.hpp"
 #include "kvr_core/json.hpp"
 
 namespace kivora_app::platform {
@@ -24,8 +32,14 @@ namespace {
 
 constexpr const char* SCHEME = "kivora";
 
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+
 // Runs `task` on the GTK main thread: at once when called there, else from the main loop.
 void run_on_main(Task task) {
+  if (on_main_thread()) {
+    task();
+    return;
+  }
   auto* heap = new Task(std::move(task));
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
@@ -34,6 +48,17 @@ void run_on_main(Task task) {
         return G_SOURCE_REMOVE;
       },
       heap, [](gpointer data) { delete static_cast<Task*>(data); });
+}
+
+// Runs `work` on the main thread and waits for its result. Callers hold no document lock, so
+// the main thread never waits for them in turn.
+template <typename F>
+auto on_main_and_wait(F work) -> decltype(work()) {
+  if (on_main_thread()) return work();
+  std::packaged_task<decltype(work())()> task(std::move(work));
+  auto result = task.get_future();
+  run_on_main([&task] { task(); });
+  return result.get();
 }
 
 template <typename T>
@@ -46,37 +71,51 @@ struct Window {
   Shell* shell = nullptr;
   std::string label;
   GtkWidget* window = nullptr;
+  GtkWidget* box = nullptr;
+  GtkWidget* bar = nullptr;
+  GtkAccelGroup* accelerators = nullptr;
   WebKitWebView* view = nullptr;
 };
 
-// The application handle over the shell's windows. Called from the command threads: the
-// windows are reached on the main thread only, so a call records the work and returns.
+// The application handle over the shell's windows. Window work runs on the main thread: from
+// another thread a call posts it, and waits when it needs an answer.
 class ShellHandle final : public AppHandle {
  public:
   explicit ShellHandle(Shell& shell) : shell_(shell) {}
   AppState* state() override;
   bool set_title(std::string_view label, std::string_view title) override;
   void emit(std::string_view event, std::string_view payload) override;
+  menu::MenuState* menu_state() override;
+  std::vector<OpenWindow> open_windows() override;
+  std::unique_ptr<menu::MenuFacility> menu_facility(std::string_view label) override;
+  std::expected<void, std::string> create_window(std::string_view label,
+                                                 std::string_view title) override;
+  std::expected<void, std::string> request(std::string_view label, WindowRequest request) override;
+  std::optional<bool> maximized(std::string_view label) override;
+  std::optional<std::string> title(std::string_view label) override;
+  void start_task(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
+  void on_display_thread(std::function<void()> work) override { run_on_main(std::move(work)); }
 
-  // The labels of the windows on screen, kept by the main thread.
+  // The labels of the windows on screen, kept by the main thread for callers that must not wait
+  // for it.
   void opened(std::string_view label) {
     std::lock_guard lock(mutex_);
-    labels_.emplace_back(label);
+    labels_.emplace(label);
   }
   void closed(std::string_view label) {
     std::lock_guard lock(mutex_);
-    std::erase(labels_, label);
+    labels_.erase(std::string(label));
   }
 
  private:
   bool exists(std::string_view label) {
     std::lock_guard lock(mutex_);
-    return std::find(labels_.begin(), labels_.end(), label) != labels_.end();
+    return labels_.contains(std::string(label));
   }
 
   Shell& shell_;
   std::mutex mutex_;
-  std::vector<std::string> labels_;
+  std::set<std::string> labels_;
 };
 
 struct Shell {
@@ -88,10 +127,17 @@ struct Shell {
   ShellOptions options;
   GtkApplication* app = nullptr;
   WebKitWebContext* web_context = nullptr;
-  std::unique_ptr<Window> main;
+  // Touched on the main thread only.
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
+  bool started = false;
+  menu::MenuState menus;
   CommandThreads commands;
   ShellHandle handle;
 
+  Window* find(std::string_view label) {
+    auto found = windows.find(label);
+    return found == windows.end() ? nullptr : found->second.get();
+  }
   std::string start_uri() const {
     if (options.development) {
       const auto& dev = context.dev_server;
@@ -102,12 +148,14 @@ struct Shell {
 };
 
 AppState* ShellHandle::state() { return &shell_.state; }
+menu::MenuState* ShellHandle::menu_state() { return &shell_.menus; }
 
+// Retitling follows an edit, whose caller may hold the tree's locks: it is posted, not waited for.
 bool ShellHandle::set_title(std::string_view label, std::string_view title) {
   if (!exists(label)) return false;
   run_on_main([&shell = shell_, label = std::string(label), title = std::string(title)] {
-    if (shell.main && shell.main->label == label) {
-      gtk_window_set_title(GTK_WINDOW(shell.main->window), title.c_str());
+    if (Window* window = shell.find(label)) {
+      gtk_window_set_title(GTK_WINDOW(window->window), title.c_str());
     }
   });
   return true;
@@ -121,10 +169,261 @@ void ShellHandle::emit(std::string_view event, std::string_view payload) {
   script += payload;
   script += "}}));";
   run_on_main([&shell = shell_, script = std::move(script)] {
-    if (!shell.main) return;
-    webkit_web_view_evaluate_javascript(shell.main->view, script.c_str(), -1, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    for (auto& [label, window] : shell.windows) {
+      webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    }
   });
+}
+
+std::vector<OpenWindow> ShellHandle::open_windows() {
+  return on_main_and_wait([&] {
+    std::vector<OpenWindow> open;
+    for (auto& [label, window] : shell_.windows) {
+      open.push_back({label, gtk_window_is_active(GTK_WINDOW(window->window)) != FALSE});
+    }
+    return open;
+  });
+}
+
+std::expected<void, std::string> ShellHandle::request(std::string_view label,
+                                                      WindowRequest request) {
+  return on_main_and_wait([&]() -> std::expected<void, std::string> {
+    Window* window = shell_.find(label);
+    if (window == nullptr) return std::unexpected(std::string(label) + " is not open");
+    GtkWindow* native = GTK_WINDOW(window->window);
+    switch (request) {
+      case WindowRequest::Maximize:
+        gtk_window_maximize(native);
+        break;
+      case WindowRequest::Unmaximize:
+        gtk_window_unmaximize(native);
+        break;
+      case WindowRequest::Minimize:
+        gtk_window_iconify(native);
+        break;
+      case WindowRequest::Unminimize:
+        gtk_window_deiconify(native);
+        break;
+      case WindowRequest::Focus:
+        gtk_window_present(native);
+        break;
+      case WindowRequest::Close:
+        gtk_window_close(native);
+        break;
+    }
+    return {};
+  });
+}
+
+std::optional<bool> ShellHandle::maximized(std::string_view label) {
+  return on_main_and_wait([&]() -> std::optional<bool> {
+    Window* window = shell_.find(label);
+    if (window == nullptr) return std::nullopt;
+    return gtk_window_is_maximized(GTK_WINDOW(window->window)) != FALSE;
+  });
+}
+
+std::optional<std::string> ShellHandle::title(std::string_view label) {
+  return on_main_and_wait([&]() -> std::optional<std::string> {
+    Window* window = shell_.find(label);
+    if (window == nullptr) return std::nullopt;
+    const char* text = gtk_window_get_title(GTK_WINDOW(window->window));
+    if (text == nullptr) return std::nullopt;
+    return std::string(text);
+  });
+}
+
+// --- The menu bar of a window ----------------------------------------------------------------
+
+// "Alt+CmdOrCtrl+Shift+Z" as GTK writes it: "<Alt><Primary><Shift>z".
+std::string gtk_accelerator(std::string_view accelerator) {
+  std::string out;
+  for (;;) {
+    auto plus = accelerator.find('+');
+    if (plus == std::string_view::npos) break;
+    auto modifier = accelerator.substr(0, plus);
+    out += modifier == "CmdOrCtrl" ? "<Primary>" : "<" + std::string(modifier) + ">";
+    accelerator.remove_prefix(plus + 1);
+  }
+  if (accelerator == ",") return out + "comma";
+  if (accelerator.size() == 1) {
+    return out + static_cast<char>(std::tolower(static_cast<unsigned char>(accelerator[0])));
+  }
+  return out + std::string(accelerator);
+}
+
+struct Click {
+  Shell* shell;
+  std::string window;
+  std::string id;
+};
+
+// Builds a window's bar; the bar replaces the old one only in `set_bar`.
+class GtkFacility final : public menu::MenuFacility {
+ public:
+  explicit GtkFacility(Window& window)
+      : window_(window), accelerators_(gtk_accel_group_new()), bar_(gtk_menu_bar_new()) {
+    g_object_ref_sink(bar_);
+    shells_.push_back(GTK_MENU_SHELL(bar_));
+  }
+  ~GtkFacility() override {
+    g_object_unref(bar_);
+    g_object_unref(accelerators_);
+  }
+
+  Step begin_submenu(std::string_view, std::string_view title, bool enabled) override {
+    GtkWidget* item = gtk_menu_item_new_with_label(std::string(title).c_str());
+    GtkWidget* submenu = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators_);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+    gtk_widget_set_sensitive(item, enabled);
+    gtk_menu_shell_append(shells_.back(), item);
+    shells_.push_back(GTK_MENU_SHELL(submenu));
+    return {};
+  }
+  Step end_submenu() override {
+    shells_.pop_back();
+    return {};
+  }
+  Step item(std::string_view id, std::string_view title,
+            std::optional<std::string_view> accelerator, bool enabled,
+            std::optional<bool> checked) override {
+    std::string label(title);
+    GtkWidget* item = checked ? gtk_check_menu_item_new_with_label(label.c_str())
+                              : gtk_menu_item_new_with_label(label.c_str());
+    if (checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), *checked);
+    gtk_widget_set_sensitive(item, enabled);
+    if (accelerator) add_accelerator(item, gtk_accelerator(*accelerator));
+    connect(item, std::string(id));
+    gtk_menu_shell_append(shells_.back(), item);
+    return {};
+  }
+  Step separator() override {
+    gtk_menu_shell_append(shells_.back(), gtk_separator_menu_item_new());
+    return {};
+  }
+  Step predefined(menu::PredefinedKind kind, std::optional<std::string_view> title) override {
+    using menu::PredefinedKind;
+    struct Standard {
+      const char* title;
+      const char* accelerator;
+      const char* action;
+    };
+    Standard standard{};
+    switch (kind) {
+      // What only macOS has is left out.
+      case PredefinedKind::Services:
+      case PredefinedKind::Hide:
+      case PredefinedKind::HideOthers:
+      case PredefinedKind::ShowAll:
+        return {};
+      case PredefinedKind::Quit:
+        standard = {"Quit Kivora", "<Primary>q", "quit"};
+        break;
+      case PredefinedKind::Cut:
+        standard = {"Cut", "<Primary>x", WEBKIT_EDITING_COMMAND_CUT};
+        break;
+      case PredefinedKind::Copy:
+        standard = {"Copy", "<Primary>c", WEBKIT_EDITING_COMMAND_COPY};
+        break;
+      case PredefinedKind::Paste:
+        standard = {"Paste", "<Primary>v", WEBKIT_EDITING_COMMAND_PASTE};
+        break;
+      case PredefinedKind::SelectAll:
+        standard = {"Select All", "<Primary>a", WEBKIT_EDITING_COMMAND_SELECT_ALL};
+        break;
+      case PredefinedKind::Minimize:
+        standard = {"Minimize", "<Primary>m", "minimize"};
+        break;
+      case PredefinedKind::Zoom:
+        standard = {"Zoom", nullptr, "zoom"};
+        break;
+      case PredefinedKind::CloseWindow:
+        standard = {"Close Window", "<Primary>w", "close"};
+        break;
+    }
+    std::string label = title ? std::string(*title) : standard.title;
+    GtkWidget* item = gtk_menu_item_new_with_label(label.c_str());
+    if (standard.accelerator != nullptr) add_accelerator(item, standard.accelerator);
+    g_object_set_data(G_OBJECT(item), "kivora-window", &window_);
+    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer action) {
+                       auto* window = static_cast<Window*>(
+                           g_object_get_data(G_OBJECT(activated), "kivora-window"));
+                       standard_action(*window, static_cast<const char*>(action));
+                     }),
+                     const_cast<char*>(standard.action));
+    gtk_menu_shell_append(shells_.back(), item);
+    return {};
+  }
+  Step set_bar() override {
+    if (window_.bar != nullptr) gtk_widget_destroy(window_.bar);
+    if (window_.accelerators != nullptr) {
+      gtk_window_remove_accel_group(GTK_WINDOW(window_.window), window_.accelerators);
+      g_object_unref(window_.accelerators);
+    }
+    window_.bar = bar_;
+    window_.accelerators = GTK_ACCEL_GROUP(g_object_ref(accelerators_));
+    gtk_window_add_accel_group(GTK_WINDOW(window_.window), accelerators_);
+    gtk_box_pack_start(GTK_BOX(window_.box), bar_, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(window_.box), bar_, 0);
+    gtk_widget_show_all(bar_);
+    return {};
+  }
+
+  static void standard_action(Window& window, std::string_view action) {
+    GtkWindow* native = GTK_WINDOW(window.window);
+    if (action == "quit") {
+      windows::close_all(window.shell->handle);
+    } else if (action == "minimize") {
+      gtk_window_iconify(native);
+    } else if (action == "zoom") {
+      if (gtk_window_is_maximized(native)) {
+        gtk_window_unmaximize(native);
+      } else {
+        gtk_window_maximize(native);
+      }
+    } else if (action == "close") {
+      gtk_window_close(native);
+    } else {
+      webkit_web_view_execute_editing_command(window.view, std::string(action).c_str());
+    }
+  }
+
+ private:
+  void add_accelerator(GtkWidget* item, const std::string& accelerator) {
+    guint key = 0;
+    GdkModifierType modifiers{};
+    gtk_accelerator_parse(accelerator.c_str(), &key, &modifiers);
+    if (key == 0) return;
+    gtk_widget_add_accelerator(item, "activate", accelerators_, key, modifiers, GTK_ACCEL_VISIBLE);
+  }
+  void connect(GtkWidget* item, std::string id) {
+    auto* click = new Click{window_.shell, window_.label, std::move(id)};
+    g_signal_connect_data(
+        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+          const auto& c = *static_cast<Click*>(data);
+          menu::on_event(c.shell->handle, c.id, c.window);
+        }),
+        click, [](gpointer data, GClosure*) { delete static_cast<Click*>(data); }, GConnectFlags{});
+  }
+
+  Window& window_;
+  GtkAccelGroup* accelerators_;
+  GtkWidget* bar_;
+  std::vector<GtkMenuShell*> shells_;
+};
+
+std::unique_ptr<menu::MenuFacility> ShellHandle::menu_facility(std::string_view label) {
+  Window* window = shell_.find(label);
+  if (window == nullptr) return nullptr;
+  return std::make_unique<GtkFacility>(*window);
+}
+
+// Before a page describes its menus, its bar holds the application menu alone.
+void initial_bar(Window& window) {
+  GtkFacility facility(window);
+  (void)menu::build_bar(facility, {menu::plan_macos({}).front()});
 }
 
 // --- Serving the embedded page -----------------------------------------------------------
@@ -300,10 +599,30 @@ WebKitUserContentManager* content_for(Window& window) {
   return content;
 }
 
-void open_window(Shell& shell, const config::WindowDefinition& definition) {
+void on_destroyed(GtkWidget*, gpointer data) {
+  auto& closed = *static_cast<Window*>(data);
+  Shell& shell = *closed.shell;
+  std::string label = closed.label;
+  shell.commands.forget(label);
+  shell.handle.closed(label);
+  if (closed.accelerators != nullptr) g_object_unref(closed.accelerators);
+  auto owned_window = std::move(shell.windows.find(label)->second);
+  shell.windows.erase(label);
+  run::on_run_event(shell.handle, run::WindowDestroyed{label});
+}
+
+gboolean on_focus_changed(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto& window = *static_cast<Window*>(data);
+  bool gained = event->focus_change.in != 0;
+  run::on_run_event(window.shell->handle, run::WindowFocus{window.label, gained});
+  return FALSE;
+}
+
+Window& open_window(Shell& shell, std::string_view label, std::string_view title) {
+  const config::WindowDefinition& definition = shell.context.main_window;
   auto window = std::make_unique<Window>();
   window->shell = &shell;
-  window->label = std::string(definition.label);
+  window->label = std::string(label);
 
   WebKitUserContentManager* content = content_for(*window);
   WebKitSettings* settings = webkit_settings_new();
@@ -317,36 +636,47 @@ void open_window(Shell& shell, const config::WindowDefinition& definition) {
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
 
   window->window = gtk_application_window_new(shell.app);
-  std::string title(definition.title);
-  gtk_window_set_title(GTK_WINDOW(window->window), title.c_str());
+  gtk_window_set_title(GTK_WINDOW(window->window), std::string(title).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window->window), definition.width, definition.height);
   gtk_window_set_resizable(GTK_WINDOW(window->window), definition.resizable);
   GdkGeometry limits{};
   limits.min_width = definition.min_width;
   limits.min_height = definition.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window->window), nullptr, &limits, GDK_HINT_MIN_SIZE);
-  gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
+  window->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window->window), window->box);
+  gtk_box_pack_end(GTK_BOX(window->box), GTK_WIDGET(window->view), TRUE, TRUE, 0);
+  initial_bar(*window);
   // A page (or WebDriver) that closes itself closes its window.
   g_signal_connect_swapped(window->view, "close", G_CALLBACK(gtk_widget_destroy), window->window);
-  g_signal_connect(window->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     auto& closed = *static_cast<Window*>(data);
-                     closed.shell->commands.forget(closed.label);
-                     closed.shell->handle.closed(closed.label);
-                   }),
-                   window.get());
+  g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroyed), window.get());
+  g_signal_connect(window->window, "focus-in-event", G_CALLBACK(on_focus_changed), window.get());
+  g_signal_connect(window->window, "focus-out-event", G_CALLBACK(on_focus_changed), window.get());
 
   std::string uri = shell.start_uri();
   webkit_web_view_load_uri(window->view, uri.c_str());
   gtk_widget_show_all(window->window);
-  shell.handle.opened(window->label);
-  shell.main = std::move(window);
+  Window& made = *window;
+  shell.handle.opened(made.label);
+  shell.windows.emplace(made.label, std::move(window));
+  return made;
+}
+
+std::expected<void, std::string> ShellHandle::create_window(std::string_view label,
+                                                            std::string_view title) {
+  return on_main_and_wait([&]() -> std::expected<void, std::string> {
+    if (shell_.find(label) != nullptr) return std::unexpected(std::string(label) + " is open");
+    open_window(shell_, label, title);
+    return {};
+  });
 }
 
 // --- Automation (tests only) ---------------------------------------------------------------
 
 WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  return shell.main ? shell.main->view : nullptr;
+  Window* main = shell.find(windows::MAIN_LABEL);
+  return main != nullptr ? main->view : nullptr;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -384,13 +714,26 @@ WebKitWebContext* make_web_context(Shell& shell) {
   return web_context;
 }
 
+// The first activation makes "main" and runs the setup hook with this process's command line;
+// a later one (another launch without trees) is a reopen.
 void on_activate(GtkApplication*, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  if (shell.main) {
-    gtk_window_present(GTK_WINDOW(shell.main->window));
+  if (!shell.started) {
+    shell.started = true;
+    (void)windows::build_window(shell.handle, windows::MAIN_LABEL);
+    run::setup(shell.handle, {shell.options.arguments, documents::app_data_folder()});
     return;
   }
-  open_window(shell, shell.context.main_window);
+  run::on_run_event(shell.handle, run::Reopen{false});
+}
+
+// Trees handed over by a later launch.
+void on_open(GApplication* app, GFile** files, gint count, const gchar*, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (!shell.started) on_activate(GTK_APPLICATION(app), data);
+  run::Opened opened;
+  for (gint i = 0; i < count; ++i) opened.urls.emplace_back(owned(g_file_get_uri(files[i])).get());
+  run::on_run_event(shell.handle, opened);
 }
 
 }  // namespace
@@ -407,14 +750,38 @@ std::expected<void, std::string> open_display() {
 int run_shell(const config::Context& context, AppState& state, const ShellOptions& options) {
   Shell shell{context, state, options};
   std::string identifier(context.identity.identifier);
-  auto flags = options.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+  auto flags =
+      GApplicationFlags(G_APPLICATION_HANDLES_OPEN |
+                        (options.automation && !options.unique ? G_APPLICATION_NON_UNIQUE : 0));
   shell.app = gtk_application_new(identifier.c_str(), flags);
   shell.web_context = make_web_context(shell);
   g_signal_connect(shell.app, "activate", G_CALLBACK(on_activate), &shell);
-  // The command line is the program's own: GApplication sees only the program's name.
-  char* name[] = {const_cast<char*>("kivora"), nullptr};
-  int code = g_application_run(G_APPLICATION(shell.app), 1, name);
-  shell.main.reset();
+  g_signal_connect(shell.app, "open", G_CALLBACK(on_open), &shell);
+  int code = 0;
+  if (g_application_register(G_APPLICATION(shell.app), nullptr, nullptr) &&
+      g_application_get_is_remote(G_APPLICATION(shell.app))) {
+    // Another instance runs: it gets this launch's trees, or a reopen without any.
+    std::vector<GFile*> files;
+    for (std::size_t i = 1; i < options.arguments.size(); ++i) {
+      if (documents::is_kvr(options.arguments[i])) {
+        files.push_back(g_file_new_for_commandline_arg(options.arguments[i].c_str()));
+      }
+    }
+    if (files.empty()) {
+      g_application_activate(G_APPLICATION(shell.app));
+    } else {
+      g_application_open(G_APPLICATION(shell.app), files.data(), static_cast<gint>(files.size()),
+                         "");
+    }
+    for (GFile* file : files) g_object_unref(file);
+  } else {
+    // The command line is the program's own: GApplication sees only the program's name, and the
+    // first launch's trees reach the setup hook.
+    char* name[] = {const_cast<char*>("kivora"), nullptr};
+    code = g_application_run(G_APPLICATION(shell.app), 1, name);
+    run::on_run_event(shell.handle, run::Exit{});
+  }
+  shell.windows.clear();
   g_object_unref(shell.web_context);
   g_object_unref(shell.app);
   return code;

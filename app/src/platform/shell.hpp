@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/config.hpp"
@@ -12,13 +13,16 @@ namespace kivora_app::platform {
 
 struct ShellOptions {
   bool automation = false;   // WebDriver may drive the windows; a second instance may run
+  bool unique = false;       // with `automation`: still the only instance on the session bus
   bool development = false;  // the page comes from the development server
+  std::vector<std::string> arguments;  // the whole command line, for the setup hook
 };
 
 // Opens the display; the reason when there is none.
 std::expected<void, std::string> open_display();
 
-// Runs the application until its last window closes; the exit code of the event loop.
+// Runs the application until its last window closes; the exit code of the event loop. When
+// another instance runs already, hands it this launch's trees (or a reopen) and returns 0.
 int run_shell(const config::Context& context, AppState& state, const ShellOptions& options);
 
 }  // namespace kivora_app::platform

@@ -1,0 +1,157 @@
+#include "kivora_app/tree_windows.hpp"
+
+#include <gtest/gtest.h>
+
+#include "command_call.hpp"
+#include "fake_shell.hpp"
+#include "kivora_app/documents.hpp"
+#include "kvr_test/testdata.hpp"
+
+namespace {
+
+using namespace kivora_app;
+using test_shell::FakeShell;
+using Labels = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+struct Windows {
+  kvr_test::TempDir dir;
+  AppState state;
+  FakeShell shell{&state};
+
+  std::string tree(std::string_view file, std::optional<std::string_view> name) {
+    fs::path path = dir.path() / file;
+    auto store = kvr_store::Store::create_kvr(path, name.value_or("x"));
+    EXPECT_TRUE(store);
+    if (!name) {
+      EXPECT_TRUE(store->db().execute("DELETE FROM kvr_metadata WHERE key='tree_name'"));
+    }
+    EXPECT_TRUE(kvr_store::Store::close_kvr(std::move(*store)));
+    return path.string();
+  }
+  Answer run(std::string_view label, std::string_view command, std::string_view payload = "{}") {
+    return test_calls::call(state, command, payload, &shell, label);
+  }
+};
+
+TEST(TreeWindows, NewWindowsAreTitledAfterTheirTree) {
+  Windows w;
+  ASSERT_TRUE(windows::build_window(w.shell, "main"));
+  EXPECT_EQ(w.shell.windows["main"].title, "Kivora");
+
+  const auto smith = w.tree("smith.kvr", "Smith");
+  ASSERT_TRUE(windows::prepare_window_document(w.state, w.shell, "main", "tree-1", smith, false));
+  ASSERT_TRUE(windows::build_window(w.shell, "tree-1"));
+  EXPECT_EQ(w.shell.windows["tree-1"].title, "Smith \u2014 Kivora");
+
+  ASSERT_TRUE(windows::prepare_window_document(w.state, w.shell, "tree-1", "tree-2", {}, true));
+  EXPECT_EQ(w.state.registry.sharing("tree-2"), (Labels{"tree-1", "tree-2"}));
+
+  w.shell.failing.insert("create");
+  EXPECT_EQ(windows::build_window(w.shell, "tree-3").error(),
+            "Could not open a new window: no more windows");
+  EXPECT_FALSE(windows::prepare_window_document(w.state, w.shell, "main", "tree-4",
+                                                (w.dir.path() / "none.kvr").string(), false));
+}
+
+TEST(TreeWindows, ListWindowsMarksTheCallerAndItsSharers) {
+  Windows w;
+  const auto a = w.tree("a.kvr", "A");
+  const auto b = w.tree("b.kvr", std::nullopt);
+  for (auto label : {"main", "tree-2", "tree-3", "tree-4"}) w.shell.open(label);
+  ASSERT_TRUE(windows::open_tree_in_window("main", a, w.shell));
+  ASSERT_TRUE(windows::open_tree_in_window("tree-2", a, w.shell));  // shares main's
+  ASSERT_TRUE(windows::open_tree_in_window("tree-3", b, w.shell));
+  w.shell.windows.erase("tree-4");
+  w.state.registry.document("tree-4");  // registered, but its window is gone
+
+  auto answer = w.run("tree-2", "list_windows");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  auto rows = nlohmann::ordered_json::parse(answer.text);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0]["label"], "main");
+  EXPECT_EQ(rows[1]["label"], "tree-2");
+  EXPECT_EQ(rows[2]["label"], "tree-3");
+  EXPECT_EQ(rows[1]["title"], "A \u2014 Kivora");  // retitled by the open
+  EXPECT_EQ(rows[2]["title"], "Untitled Tree \u2014 Kivora");
+  EXPECT_EQ(rows[2]["path"], b);
+  for (int i : {0, 1, 2}) {
+    EXPECT_EQ(rows[i]["current"], i == 1);
+    EXPECT_EQ(rows[i]["same_document"], i != 2);
+  }
+}
+
+TEST(TreeWindows, ClosingTheLastWindowOnATreeClosesIt) {
+  Windows w;
+  const auto a = w.tree("a.kvr", "A");
+  w.shell.open("main");
+  w.shell.open("tree-1");
+  ASSERT_TRUE(windows::open_tree_in_window("main", a, w.shell));
+  ASSERT_TRUE(windows::open_tree_in_window("tree-1", a, w.shell));
+
+  w.shell.windows.erase("tree-1");
+  windows::window_closed(w.shell, "tree-1");
+  EXPECT_FALSE(windows::window_has_no_tree("main", w.state.store));
+  EXPECT_EQ(w.state.registry.labels(), (Labels{"main"}));
+
+  w.shell.windows.erase("main");
+  windows::window_closed(w.shell, "main");
+  EXPECT_TRUE(w.state.registry.labels().empty());
+  EXPECT_EQ(w.shell.event_names().back(), "windows-changed");
+  // Closed for good: the file opens again at once (its checkpoint left no write-ahead log).
+  EXPECT_FALSE(fs::exists(a + "-wal"));
+}
+
+TEST(TreeWindows, WindowCommandsActOnTheCallingWindow) {
+  Windows w;
+  w.shell.open("main");
+  w.shell.open("tree-1");
+  EXPECT_TRUE(w.run("main", "zoom_window").ok);
+  EXPECT_EQ(w.shell.windows["main"].maximized, true);
+  EXPECT_TRUE(w.run("main", "zoom_window").ok);
+  EXPECT_EQ(w.shell.windows["main"].maximized, false);
+  w.shell.windows["main"].maximized = std::nullopt;  // unreadable: maximize
+  EXPECT_TRUE(w.run("main", "zoom_window").ok);
+  EXPECT_EQ(w.shell.windows["main"].maximized, true);
+
+  w.shell.failing.insert("maximize");
+  w.shell.windows["main"].maximized = false;
+  EXPECT_EQ(w.run("main", "zoom_window"), (Answer{false, "cannot maximize"}));
+
+  EXPECT_TRUE(w.run("main", "minimize_window").ok);
+  EXPECT_TRUE(w.shell.windows["main"].minimized);
+  EXPECT_EQ(w.run("tree-1", "focus_window", R"({"label":"main"})"), (Answer{true, "null"}));
+  EXPECT_FALSE(w.shell.windows["main"].minimized);
+  EXPECT_TRUE(w.shell.windows["main"].focused);
+  EXPECT_EQ(w.run("main", "focus_window", R"({"label":"tree-9"})"),
+            (Answer{false, "tree-9 is not open"}));
+  EXPECT_TRUE(w.run("tree-1", "close_window").ok);
+  EXPECT_TRUE(w.run("tree-1", "close_all_windows").ok);
+  EXPECT_EQ(w.shell.closed, (Labels{"tree-1", "main", "tree-1"}));
+}
+
+TEST(TreeWindows, WindowHasNoTreeRegistersAnUnknownLabel) {
+  Windows w;
+  EXPECT_TRUE(windows::window_has_no_tree("tree-7", w.state.store));
+  EXPECT_EQ(w.state.registry.labels(), (Labels{"tree-7"}));
+}
+
+TEST(Documents, PathsFromUrlsTakeOnlyLocalFileUrls) {
+  const std::vector<std::string> urls = {"file:///home/ann/My%20Tree.kvr",
+                                         "file://localhost/home/ann/b.OSMR",
+                                         "FILE:///home/ann/c.kvr",
+                                         "file:/home/ann/d.kvr",
+                                         "http://localhost/x.kvr",
+                                         "https:///x.kvr",
+                                         "file://server/share/e.kvr",
+                                         "file://127.0.0.1/f.kvr",
+                                         "file:///home/ann/notes.txt",
+                                         "file:///home/ann/g.kvr.bak",
+                                         "file:relative/h.kvr",
+                                         "file:///home/ann/nul%00.kvr"};
+  EXPECT_EQ(documents::paths_from_urls(urls),
+            (std::vector<fs::path>{"/home/ann/My Tree.kvr", "/home/ann/b.OSMR", "/home/ann/c.kvr",
+                                   "/home/ann/d.kvr"}));
+}
+
+}  // namespace
