@@ -154,6 +154,9 @@ class Store {
   // The couple of the two people in either order, else a new one numbered on both sides.
   Result<std::int64_t> find_or_create_relationship(std::optional<std::int64_t> person1,
                                                    std::optional<std::int64_t> person2);
+  // A new couple of the two people (either may be absent), numbered on both sides.
+  Result<std::int64_t> create_relationship(std::optional<std::int64_t> person1,
+                                           std::optional<std::int64_t> person2);
   // Last among the couple's children, with the nature on both sides ("birth" when blank);
   // preferred when the child has no preferred link yet. An existing link stays as it is.
   Result<void> add_child_to_relationship(std::int64_t relationship_id, std::int64_t child_id,
