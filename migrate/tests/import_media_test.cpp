@@ -45,9 +45,10 @@ TEST_F(ImportMediaTest, OneItemPerObjectFileAcrossOwners) {
   // The web address is stored as written, unchecked; the missing scan is reported by its text.
   EXPECT_EQ(count("SELECT count(*) FROM media_item WHERE file_name='http://example.org/a.jpg'"), 1);
   EXPECT_EQ(errors(state), (std::vector<std::string>{"missing media file: scan.png"}));
-  EXPECT_EQ(count("SELECT count(*) FROM media_item WHERE file_name=?1 AND id NOT IN "
+  // The object nothing pointed to is an item without links.
+  EXPECT_EQ(count("SELECT count(*) FROM media_item WHERE id NOT IN "
                   "(SELECT media_item_id FROM media_link)"),
-            0);
+            1);
 }
 
 TEST_F(ImportMediaTest, DanglingAndCrossReferenceFreeObjects) {

@@ -116,7 +116,7 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
   const std::string_view code = kvr_core::model::link_target_kind_code(kind);
   const bool keeps_record_note = kind != LinkTargetKind::Fact && kind != LinkTargetKind::Person &&
                                  kind != LinkTargetKind::Relationship;
-  KVR_TRY(kvr_store::in_savepoint(store.db(), "import_extras", [&]() -> Result<void> {
+  auto write = [&]() -> Result<void> {
     KVR_TRY(store.set_setting(name, text));
     KVR_TRY(write_web_links(store, code, id, extras.web_links, false));
     if (!keeps_record_note) return {};
@@ -126,7 +126,10 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
         "UPDATE record_note SET private=?1 WHERE target_kind=?2 AND target_id=?3",
         {extras.note_private, code, id}));
     return {};
-  }));
+  };
+  // Most rows are one statement, which needs no savepoint to be all or nothing.
+  const bool one_statement = !keeps_record_note && extras.web_links.empty();
+  KVR_TRY(one_statement ? write() : kvr_store::in_savepoint(store.db(), "import_extras", write));
   if (rewrite) state.extras_to_rewrite.push_back(name);
   return {};
 }
