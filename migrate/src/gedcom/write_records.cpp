@@ -19,7 +19,13 @@ kvr_store::Result<ImportSummary> write_records(kvr_store::Store& store,
   for (const kvr_gedcom::SourceRef& citation : data.citations) {
     KVR_TRY(import_citations(store, state, citation, std::nullopt));
   }
-  KVR_TRY(import_individuals(store, state, progress));
+  // Each person's cached columns are computed once, after all of their names and facts; the
+  // families' messages read the names.
+  store.defer_person_cache();
+  auto individuals = import_individuals(store, state, progress);
+  auto flushed = store.flush_person_cache();
+  KVR_TRY(std::move(individuals));
+  KVR_TRY(std::move(flushed));
   KVR_TRY(import_families(store, state, progress));
   KVR_TRY(import_spouse_orders(store, state));
   KVR_TRY(import_unlinked_media(store, state));

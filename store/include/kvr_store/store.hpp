@@ -135,6 +135,12 @@ class Store {
   // Recomputes the display name, soundex, initial and the birth and death columns of one
   // person from its chosen name and preferred birth and death facts.
   Result<void> refresh_person_cache(std::int64_t person_id);
+  // For bulk writes inside one transaction: until flush_person_cache, writes only note whose
+  // cached columns (and search-index entries) are stale, and the flush recomputes each of them
+  // once. Reads of those columns in between see old values.
+  void defer_person_cache();
+  // Ends the deferral, also when it fails.
+  Result<void> flush_person_cache();
   // Whether the cached columns already hold what refresh_person_cache would write (false when
   // the person has no row). Writes nothing.
   Result<bool> person_cache_current(std::int64_t person_id);
@@ -317,6 +323,8 @@ class Store {
   Result<void> write_preferred_fact(std::int64_t fact_id);
 
   sqlite::Connection db_;
+  // People whose cached columns wait for flush_person_cache, while it is deferred.
+  std::optional<std::vector<std::int64_t>> stale_people_;
 };
 
 // "father" for a male, "mother" for a female, else "parent".
