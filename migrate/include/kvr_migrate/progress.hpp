@@ -1,4 +1,4 @@
-// How a long piece of migration work tells its caller how far it has come.
+// How long migration work tells its caller how far it has come.
 #pragma once
 
 #include <cstdint>
