@@ -136,6 +136,11 @@ Result<std::int64_t> Store::find_or_create_relationship(std::optional<std::int64
                                                         std::optional<std::int64_t> person2) {
   if (person1 && person2 && *person2 < *person1) std::swap(person1, person2);
   if (auto existing = KVR_TRY(find_couple(person1, person2))) return *existing;
+  return create_relationship(person1, person2);
+}
+
+Result<std::int64_t> Store::create_relationship(std::optional<std::int64_t> person1,
+                                                std::optional<std::int64_t> person2) {
   // Both sides are numbered before the insert, so a couple of a person with themself holds
   // the same number twice.
   std::int64_t order1 = 0;

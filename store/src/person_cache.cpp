@@ -1,6 +1,8 @@
 // The cached person columns: display name, soundex and given-name initial from the chosen
 // name, and the birth and death display, sort key and year from the preferred BIRT and DEAT
 // facts. The full-text index follows through the schema's triggers on person.
+#include <algorithm>
+
 #include "kvr_core/phonetic.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
@@ -94,7 +96,28 @@ Result<void> Store::refresh_person_cache(std::int64_t person_id) {
   return in_savepoint(db_, "person_cache", [&] { return write_person_cache(person_id); });
 }
 
+void Store::defer_person_cache() {
+  if (!stale_people_) stale_people_.emplace();
+}
+
+Result<void> Store::flush_person_cache() {
+  if (!stale_people_) return {};
+  std::vector<std::int64_t> people = std::move(*stale_people_);
+  stale_people_.reset();
+  std::ranges::sort(people);
+  const auto repeats = std::ranges::unique(people);
+  people.erase(repeats.begin(), repeats.end());
+  return in_savepoint(db_, "person_cache", [&]() -> Result<void> {
+    for (std::int64_t person_id : people) KVR_TRY(write_person_cache(person_id));
+    return {};
+  });
+}
+
 Result<void> Store::write_person_cache(std::int64_t person_id) {
+  if (stale_people_) {
+    stale_people_->push_back(person_id);
+    return {};
+  }
   const auto values = KVR_TRY(cached_values(db_, person_id));
   // One statement, because every write of the person row also rewrites its search-index
   // entry. The display texts are chosen inside it by the same rule as the keys, so text, key

@@ -163,6 +163,19 @@ TEST_F(PersonCache, StaysRightThroughEveryWritePath) {
   EXPECT_EQ(stored_cache(store, id).birth_year, 1700);
 }
 
+TEST_F(PersonCache, DeferredWritesEndAsTheImmediateOnes) {
+  store.defer_person_cache();
+  const auto id = add_person("Johan", "Berg");
+  add_fact(person_target(id), "BIRT", "12 Mar 1850", "Oslo, Norway");
+  add_fact(person_target(id), "DEAT", "1920");
+  ok(store.flush_person_cache());
+  expect_consistent(id, "flushed");
+  // The deferral has ended: later writes are immediate again.
+  add_fact(person_target(id), "BIRT", "1849", std::nullopt, false);
+  ok(store.set_preferred_fact(*store.db().query_int64("SELECT MAX(id) FROM fact")));
+  expect_consistent(id, "after the flush");
+}
+
 TEST_F(PersonCache, ChosenNameRules) {
   const auto id = add_person("x", "y");
   PersonName titled = name_of("Mary Ann", "");

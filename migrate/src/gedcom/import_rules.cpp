@@ -12,9 +12,6 @@ namespace kvr_migrate::gedcom {
 
 namespace {
 
-// The most names the store keeps for one person.
-constexpr std::size_t kMaxNames = 32;
-
 const std::string* pointer_value(const nlohmann::json& node) {
   if (!node.is_object()) return nullptr;
   auto found = node.find("value");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "kvr_core/json.hpp"
@@ -63,6 +64,24 @@ Result<void> rewrite_extras_row(kvr_store::Store& store, const std::string& name
                            rewritten(nlohmann::json(json::to_ordered_json(*parsed)), pointers));
 }
 
+// After the record's links that are already there, when it may have some.
+Result<void> write_web_links(kvr_store::Store& store, std::string_view code, std::int64_t id,
+                             const std::vector<kvr_gedcom::GWebLink>& links, bool after_existing) {
+  if (links.empty()) return {};
+  std::int64_t order = 0;
+  if (after_existing) {
+    KVR_READ(order, store.db().query_int64(
+                        "SELECT COUNT(*) FROM web_link WHERE target_kind=?1 AND target_id=?2",
+                        {code, id}));
+  }
+  for (const kvr_gedcom::GWebLink& link : links) {
+    KVR_TRY(store.db().execute(
+        "INSERT INTO web_link(target_kind,target_id,title,url,link_order) VALUES(?1,?2,?3,?4,?5)",
+        {code, id, link.title, link.url, order++}));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string extras_setting_name(LinkTargetKind kind, std::int64_t id) {
@@ -99,13 +118,7 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
                                  kind != LinkTargetKind::Relationship;
   auto write = [&]() -> Result<void> {
     KVR_TRY(store.set_setting(name, text));
-    std::int64_t order = 0;
-    for (const kvr_gedcom::GWebLink& link : extras.web_links) {
-      KVR_TRY(
-          store.db().execute("INSERT INTO web_link(target_kind,target_id,title,url,link_order) "
-                             "VALUES(?1,?2,?3,?4,?5)",
-                             {code, id, link.title, link.url, order++}));
-    }
+    KVR_TRY(write_web_links(store, code, id, extras.web_links, false));
     if (!keeps_record_note) return {};
     if (extras.record_note)
       KVR_TRY(import_record_note(store, kind, id, extras.record_note->view()));
@@ -117,6 +130,27 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
   // Most rows are one statement, which needs no savepoint to be all or nothing.
   const bool one_statement = !keeps_record_note && extras.web_links.empty();
   KVR_TRY(one_statement ? write() : kvr_store::in_savepoint(store.db(), "import_extras", write));
+  if (rewrite) state.extras_to_rewrite.push_back(name);
+  return {};
+}
+
+Result<void> append_extras(kvr_store::Store& store, ImportState& state, LinkTargetKind kind,
+                           std::int64_t id, const ExchangeExtras& extras) {
+  const std::string name = extras_setting_name(kind, id);
+  auto stored = KVR_TRY(store.get_setting(name));
+  if (!stored) return import_extras(store, state, kind, id, extras);
+  auto kept = ExchangeExtras::from_json(*stored);
+  if (!kept) return kvr_store::fail_message(kept.error().message());
+  std::ranges::copy(extras.unknown, std::back_inserter(kept->unknown));
+  std::ranges::copy(extras.nested_unknown, std::back_inserter(kept->nested_unknown));
+  const bool rewrite = has_pointers(*kept);
+  std::string text;
+  kept->to_json(text, rewrite ? KeyOrder::Declared : KeyOrder::Sorted);
+  KVR_TRY(kvr_store::in_savepoint(store.db(), "append_extras", [&]() -> Result<void> {
+    KVR_TRY(store.set_setting(name, text));
+    return write_web_links(store, kvr_core::model::link_target_kind_code(kind), id,
+                           extras.web_links, true);
+  }));
   if (rewrite) state.extras_to_rewrite.push_back(name);
   return {};
 }

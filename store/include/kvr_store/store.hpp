@@ -135,6 +135,12 @@ class Store {
   // Recomputes the display name, soundex, initial and the birth and death columns of one
   // person from its chosen name and preferred birth and death facts.
   Result<void> refresh_person_cache(std::int64_t person_id);
+  // For bulk writes inside one transaction: until flush_person_cache, writes only note whose
+  // cached columns (and search-index entries) are stale, and the flush recomputes each of them
+  // once. Reads of those columns in between see old values.
+  void defer_person_cache();
+  // Ends the deferral, also when it fails.
+  Result<void> flush_person_cache();
   // Whether the cached columns already hold what refresh_person_cache would write (false when
   // the person has no row). Writes nothing.
   Result<bool> person_cache_current(std::int64_t person_id);
@@ -154,6 +160,9 @@ class Store {
   // The couple of the two people in either order, else a new one numbered on both sides.
   Result<std::int64_t> find_or_create_relationship(std::optional<std::int64_t> person1,
                                                    std::optional<std::int64_t> person2);
+  // A new couple of the two people (either may be absent), numbered on both sides.
+  Result<std::int64_t> create_relationship(std::optional<std::int64_t> person1,
+                                           std::optional<std::int64_t> person2);
   // Last among the couple's children, with the nature on both sides ("birth" when blank);
   // preferred when the child has no preferred link yet. An existing link stays as it is.
   Result<void> add_child_to_relationship(std::int64_t relationship_id, std::int64_t child_id,
@@ -314,6 +323,8 @@ class Store {
   Result<void> write_preferred_fact(std::int64_t fact_id);
 
   sqlite::Connection db_;
+  // People whose cached columns wait for flush_person_cache, while it is deferred.
+  std::optional<std::vector<std::int64_t>> stale_people_;
 };
 
 // "father" for a male, "mother" for a female, else "parent".

@@ -33,6 +33,12 @@ kvr_store::Result<void> import_extras(kvr_store::Store& store, ImportState& stat
                                       kvr_core::model::LinkTargetKind kind, std::int64_t id,
                                       const kvr_gedcom::ExchangeExtras& extras);
 
+// A second record written into the same row (two families of one couple): its kept lines and
+// web links are added to those of the first, whose other extras stay.
+kvr_store::Result<void> append_extras(kvr_store::Store& store, ImportState& state,
+                                      kvr_core::model::LinkTargetKind kind, std::int64_t id,
+                                      const kvr_gedcom::ExchangeExtras& extras);
+
 // The record's note, replacing one it already has (format "plain").
 kvr_store::Result<void> import_record_note(kvr_store::Store& store,
                                            kvr_core::model::LinkTargetKind kind, std::int64_t id,

@@ -1,0 +1,216 @@
+#include "kvr_migrate/gedcom/write_records.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include "import_fixture.hpp"
+#include "kvr_gedcom/charset.hpp"
+
+namespace kvr_migrate::gedcom {
+namespace {
+
+class WriteRecordsTest : public ImportTest {
+ protected:
+  ImportSummary import_text(std::string_view body) {
+    auto read = kvr_gedcom::read_records("0 HEAD\n" + std::string(body) + "0 TRLR\n", false);
+    EXPECT_TRUE(read) << read.error().message();
+    files_.push_back(read ? std::move(*read) : kvr_gedcom::GedcomData{});
+    auto summary = write_records(store(), files_.back(), {});
+    EXPECT_TRUE(summary) << summary.error().message();
+    return summary.value_or(ImportSummary{});
+  }
+
+  std::int64_t person_id(const char* given) {
+    return db()
+        .query_int64("SELECT person_id FROM person_name WHERE given=?1 ORDER BY id LIMIT 1",
+                     {given})
+        .value_or(-1);
+  }
+};
+
+TEST_F(WriteRecordsTest, PeopleWithNamesFactsAndNotes) {
+  const ImportSummary summary = import_text(
+      "0 @I7@ INDI\n1 SEX M\n1 BIRT\n2 DATE 1 JAN 1900\n1 BIRT\n2 DATE 2 JAN 1900\n"
+      "1 DEAT\n2 DATE 1950\n1 EVEN\n2 TYPE Graduation\n1 EVEN\n1 NOTE @N1@\n1 NOTE @N9@\n"
+      "0 @I8@ INDI\n1 NAME Ann /Lee/\n1 NOTE @N1@\n1 NOTE inline\n"
+      "1 RESI\n2 NOTE first\n2 NOTE second\n2 NOTE third\n"
+      "0 @N1@ NOTE shared text\n");
+  EXPECT_EQ(summary.individuals, 2u);
+  EXPECT_EQ(summary.errors, (std::vector<std::string>{"dangling note reference @N9@"}));
+  // The shared note once per reference, the inline one, and each of the fact's three.
+  EXPECT_EQ(summary.notes, 6u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM note WHERE text='shared text'"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM note n JOIN fact f ON n.target_kind='fact' AND "
+                  "n.target_id=f.id WHERE f.tag='RESI'"),
+            3);
+  EXPECT_EQ(text("SELECT nickname || '|' || preferred || '|' || kind FROM person_name WHERE "
+                 "nickname IS NOT NULL"),
+            "II7|1|primary");
+  EXPECT_EQ(text("SELECT group_concat(tag || ':' || preferred, ',') FROM (SELECT tag, preferred "
+                 "FROM fact WHERE target_kind='person' ORDER BY id)"),
+            "BIRT:1,BIRT:0,DEAT:1,GRAD:0,EVEN:0,RESI:0");
+}
+
+TEST_F(WriteRecordsTest, NamesPastTheThirtySecondAreReported) {
+  std::string body = "0 @I1@ INDI\n";
+  for (int i = 0; i < 34; ++i) body += "1 NAME N" + std::to_string(i) + " /X/\n";
+  const ImportSummary summary = import_text(body);
+  EXPECT_EQ(
+      summary.errors,
+      (std::vector<std::string>{"individual @I1@ has 34 names; only the first 32 were imported"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM person_name"), 32);
+}
+
+TEST_F(WriteRecordsTest, FamilyStatusAndChildNatures) {
+  const ImportSummary summary = import_text(
+      "0 @H@ INDI\n1 NAME Hal /A/\n1 FAMS @F1@\n1 FAMS @F2@\n1 FAMS @F3@\n1 FAMS @F4@\n"
+      "0 @W@ INDI\n1 NAME Wyn /B/\n"
+      "0 @C1@ INDI\n1 NAME Cy /A/\n1 FAMC @F1@\n2 PEDI ADOPTIVE\n"
+      "0 @C2@ INDI\n1 NAME Di /A/\n1 FAMC @F1@\n2 PEDI step\n"
+      "0 @C3@ INDI\n1 NAME Ed /A/\n1 FAMC @F1@\n2 PEDI Foster\n"
+      "0 @C4@ INDI\n1 NAME Flo /A/\n1 FAMC @F1@\n2 PEDI sealing\n"
+      "0 @C5@ INDI\n1 NAME Gus /A/\n"
+      "0 @F1@ FAM\n1 HUSB @H@\n1 WIFE @W@\n1 MARR\n1 DIV\n"
+      "1 CHIL @C1@\n1 CHIL @C2@\n1 CHIL @C3@\n1 CHIL @C4@\n1 CHIL @C5@\n1 CHIL @X9@\n"
+      "0 @F2@ FAM\n1 HUSB @H@\n1 WIFE @Q@\n1 ANUL\n1 DIV\n"
+      "0 @F3@ FAM\n1 HUSB @H@\n1 ENGA\n"
+      "0 @F4@ FAM\n1 HUSB @H@\n1 MARR\n");
+  EXPECT_EQ(summary.families, 4u);
+  EXPECT_EQ(summary.errors, (std::vector<std::string>{
+                                "family F1 references unknown child @X9@",
+                                "family F2 references unknown parent @Q@",
+                            }));
+  EXPECT_EQ(text("SELECT group_concat(status, ',') FROM (SELECT status FROM relationship ORDER "
+                 "BY id)"),
+            "divorced,annulled,,married");
+  EXPECT_EQ(text("SELECT group_concat(father_nature || '/' || mother_nature, ',') FROM (SELECT "
+                 "* FROM child_link ORDER BY child_order)"),
+            "adopted/adopted,birth/birth,foster/foster,sealed/sealed,birth/birth");
+}
+
+TEST_F(WriteRecordsTest, AFamilyWithoutBothPartnersMakesItsOwnCouple) {
+  // The tree already holds a couple without partners; the file's partnerless family and the
+  // two families of one single father must not join it or each other.
+  ok(store().create_relationship(std::nullopt, std::nullopt));
+  const ImportSummary summary = import_text(
+      "0 @H@ INDI\n1 NAME Hal /A/\n0 @C1@ INDI\n1 NAME Cy /A/\n0 @C2@ INDI\n1 NAME Di /A/\n"
+      "0 @F1@ FAM\n1 CHIL @C1@\n"
+      "0 @F2@ FAM\n1 HUSB @H@\n1 CHIL @C1@\n"
+      "0 @F3@ FAM\n1 HUSB @H@\n1 CHIL @C2@\n");
+  EXPECT_TRUE(summary.errors.empty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM relationship"), 4);
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT relationship_id) FROM child_link"), 3);
+  EXPECT_EQ(text("SELECT group_concat(order1, ',') FROM (SELECT order1 FROM relationship WHERE "
+                 "person1_id IS NOT NULL ORDER BY id)"),
+            "1,2");
+}
+
+TEST_F(WriteRecordsTest, DuplicateChildLinksKeepTheFirst) {
+  const ImportSummary summary = import_text(
+      "0 @H@ INDI\n1 NAME Hal /A/\n0 @W@ INDI\n1 NAME Wyn /B/\n"
+      "0 @C@ INDI\n1 NAME Cy /A/\n1 FAMC @F1@\n1 FAMC @F2@\n2 PEDI adopted\n"
+      "0 @F1@ FAM\n1 HUSB @H@\n1 WIFE @W@\n1 CHIL @C@\n1 CHIL @C@\n1 _X one\n"
+      "0 @F2@ FAM\n1 WIFE @W@\n1 HUSB @H@\n1 CHIL @C@\n1 _X two\n");
+  EXPECT_EQ(summary.families, 2u);
+  EXPECT_EQ(summary.errors,
+            (std::vector<std::string>{
+                "Cy A, child of Hal A and Wyn B (@C@ in @F1@): duplicate attachment; kept the "
+                "first link (parent type birth); the duplicate's default parent type birth (no "
+                "PEDI) matched it, so nothing was lost",
+                "Cy A, child of Hal A and Wyn B (@C@ in @F2@): duplicate attachment; kept the "
+                "first link (parent type birth); the duplicate's PEDI adopted (parent type "
+                "adopted) was not applied; it is kept in the tree's import metadata",
+            }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM relationship"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM child_link"), 1);
+  const std::int64_t couple = count("SELECT id FROM relationship");
+  const std::int64_t child = person_id("Cy");
+  EXPECT_EQ(setting("gedcom:duplicate-parentage:" + std::to_string(couple) + ":" +
+                    std::to_string(child) + ":F2:C"),
+            R"({"child_xref":"C","family_xref":"F2","nature":"adopted","pedi":"adopted"})");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM setting WHERE name LIKE 'gedcom:duplicate-parentage:%'"),
+            1);
+  // Both families' kept lines are in the couple's extras.
+  const std::string extras = setting("gedcom-extra:relationship:" + std::to_string(couple));
+  EXPECT_NE(extras.find("one"), std::string::npos) << extras;
+  EXPECT_NE(extras.find("two"), std::string::npos) << extras;
+}
+
+TEST_F(WriteRecordsTest, SpouseOrderFollowsTheFile) {
+  import_text(
+      "0 @H@ INDI\n1 NAME Hal /A/\n1 FAMS @F1@\n2 _KVR_SPOUSE_ORDER 5\n1 FAMS @F2@\n"
+      "2 _KVR_SPOUSE_ORDER 2\n"
+      "0 @W@ INDI\n1 NAME Wyn /B/\n0 @V@ INDI\n1 NAME Val /C/\n"
+      "0 @F1@ FAM\n1 HUSB @H@\n1 WIFE @W@\n0 @F2@ FAM\n1 HUSB @H@\n1 WIFE @V@\n");
+  EXPECT_EQ(text("SELECT group_concat(order1, ',') FROM (SELECT order1 FROM relationship ORDER "
+                 "BY id)"),
+            "2,1");
+}
+
+TEST_F(WriteRecordsTest, CyclesOfTheFileAreReported) {
+  const ImportSummary summary = import_text(
+      "0 @A@ INDI\n1 NAME Ann /A/\n0 @B@ INDI\n1 NAME Bob /B/\n"
+      "0 @F1@ FAM\n1 HUSB @A@\n1 CHIL @B@\n0 @F2@ FAM\n1 HUSB @B@\n1 CHIL @A@\n");
+  EXPECT_EQ(summary.errors,
+            (std::vector<std::string>{"Ann A, child of Bob B (@A@ in @F2@): ancestor cycle "
+                                      "detected; source link retained for review"}));
+}
+
+TEST_F(WriteRecordsTest, ProgressIsThinnedAndEndsEachPhase) {
+  std::string body;
+  for (int i = 0; i < 250; ++i) body += "0 @I" + std::to_string(i) + "@ INDI\n";
+  auto read = kvr_gedcom::read_records("0 HEAD\n" + body + "0 TRLR\n", false);
+  ASSERT_TRUE(read);
+  std::vector<std::uint64_t> done;
+  const Progress progress = [&](std::string_view phase, std::uint64_t n, std::uint64_t total) {
+    EXPECT_EQ(phase, "individuals");
+    EXPECT_EQ(total, 250u);
+    done.push_back(n);
+  };
+  ok(write_records(store(), *read, {}, &progress));
+  EXPECT_LE(done.size(), 100u);
+  ASSERT_FALSE(done.empty());
+  EXPECT_EQ(done.back(), 250u);
+}
+
+// Every shared file imports with one row per record, and the people's cached columns and the
+// search index end as the store's own calls would leave them.
+TEST_F(WriteRecordsTest, EverySharedFileImports) {
+  KVR_REQUIRE_TESTDATA(dir);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "gedcom")) {
+    std::string extension = entry.path().extension().string();
+    std::ranges::transform(extension, extension.begin(), ::tolower);
+    if (!entry.is_regular_file() || extension != ".ged") continue;
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto data = kvr_gedcom::read_gedcom(bytes, false);
+    if (!data) continue;  // files the reader refuses are the reader's tests' concern
+    const std::int64_t people_before = count("SELECT COUNT(*) FROM person");
+    auto summary = write_records(store(), *data, entry.path().parent_path());
+    ASSERT_TRUE(summary) << summary.error().message();
+    EXPECT_EQ(summary->individuals, data->individuals.size());
+    EXPECT_EQ(summary->families, data->families.size());
+    EXPECT_EQ(summary->sources, data->sources.size());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM person") - people_before,
+              static_cast<std::int64_t>(data->individuals.size()));
+    ++files;
+  }
+  EXPECT_GT(files, 10u);
+  ok(db().query("SELECT id FROM person", {},
+                [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
+                  const auto id = KVR_TRY(row.get_int64(0));
+                  auto current = store().person_cache_current(id);
+                  EXPECT_TRUE(current && *current) << "person " << id;
+                  return {};
+                }));
+  ok(db().execute("INSERT INTO person_fts(person_fts, rank) VALUES('integrity-check', 1)"));
+}
+
+}  // namespace
+}  // namespace kvr_migrate::gedcom
