@@ -10,6 +10,7 @@
 
 #include "date_text.hpp"
 #include "kvr_core/json.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
 
@@ -865,43 +866,48 @@ std::string_view modifier_name(DateModifier modifier) {
   return names[static_cast<std::size_t>(modifier)];
 }
 
-nlohmann::ordered_json start_end(const auto& start, const auto& end) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["start"] = start;
-  out["end"] = end;
-  return out;
-}
-
 }  // namespace
 
-void to_json(nlohmann::ordered_json& out, const DatePart& point) {
-  out = nlohmann::ordered_json::object();
-  out["year"] = json::or_null(point.year);
-  out["month"] = json::or_null(point.month);
-  out["day"] = json::or_null(point.day);
-  out["bc"] = point.bc;
-  out["dual_year"] = json::or_null(point.dual_year);
-  out["calendar"] = calendar_name(point.calendar);
+void append_json(std::string& out, const DatePart& point) {
+  json::ObjectWriter(out)
+      .field("year", point.year)
+      .field("month", point.month)
+      .field("day", point.day)
+      .field("bc", point.bc)
+      .field("dual_year", point.dual_year)
+      .field("calendar", calendar_name(point.calendar));
 }
 
-void to_json(nlohmann::ordered_json& out, const DateValue& value) {
-  struct Visitor {
-    nlohmann::ordered_json operator()(const Exact& k) const { return {{"Exact", k.point}}; }
-    nlohmann::ordered_json operator()(const Before& k) const { return {{"Before", k.point}}; }
-    nlohmann::ordered_json operator()(const After& k) const { return {{"After", k.point}}; }
-    nlohmann::ordered_json operator()(const Between& k) const {
-      return {{"Between", start_end(k.start, k.end)}};
-    }
-    nlohmann::ordered_json operator()(const FromTo& k) const {
-      return {{"FromTo", start_end(json::or_null(k.start), json::or_null(k.end))}};
-    }
-    nlohmann::ordered_json operator()(const Phrase& k) const { return {{"Phrase", k.text}}; }
-  };
-  out = nlohmann::ordered_json::object();
-  out["modifier"] = modifier_name(value.modifier);
-  out["kind"] = std::visit(Visitor{}, value.kind);
-  out["phrase"] = json::or_null(value.phrase);
-  out["display"] = value.gedcom_text(DISPLAY_MONTHS);
+void append_json(std::string& out, const DateValue& value) {
+  json::ObjectWriter object(out);
+  object.field("modifier", modifier_name(value.modifier));
+  // Each form is an object with the form's name as its one key.
+  std::string& kind = object.key("kind");
+  std::visit(
+      [&kind](const auto& form) {
+        using Form = std::decay_t<decltype(form)>;
+        json::ObjectWriter wrapper(kind);
+        if constexpr (std::is_same_v<Form, Exact>) {
+          wrapper.field("Exact", form.point);
+        } else if constexpr (std::is_same_v<Form, Before>) {
+          wrapper.field("Before", form.point);
+        } else if constexpr (std::is_same_v<Form, After>) {
+          wrapper.field("After", form.point);
+        } else if constexpr (std::is_same_v<Form, Between>) {
+          json::ObjectWriter(wrapper.key("Between"))
+              .field("start", form.start)
+              .field("end", form.end);
+        } else if constexpr (std::is_same_v<Form, FromTo>) {
+          json::ObjectWriter(wrapper.key("FromTo"))
+              .field("start", form.start)
+              .field("end", form.end);
+        } else {
+          wrapper.field("Phrase", form.text);
+        }
+      },
+      value.kind);
+  object.field("phrase", value.phrase);
+  object.field("display", value.gedcom_text(DISPLAY_MONTHS));
 }
 
 }  // namespace kvr_core::date

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 
 namespace kvr_core::model {
@@ -151,81 +152,83 @@ Result<std::vector<std::string>> Place::parse_parts(std::string_view text) {
 
 // --- JSON forms --------------------------------------------------------------------------
 
-void to_json(ordered_json& out, Sex sex) { out = sex_text(sex); }
-void to_json(ordered_json& out, NameKind kind) { out = name_kind_code(kind); }
-void to_json(ordered_json& out, LinkTargetKind kind) { out = link_target_kind_code(kind); }
-
-void to_json(ordered_json& out, const LinkTarget& target) {
-  out = ordered_json::object();
-  out["kind"] = target.kind;
-  out["id"] = target.id;
+void append_json(std::string& out, Sex sex) { json::append_string(out, sex_text(sex)); }
+void append_json(std::string& out, NameKind kind) {
+  json::append_string(out, name_kind_code(kind));
+}
+void append_json(std::string& out, LinkTargetKind kind) {
+  json::append_string(out, link_target_kind_code(kind));
 }
 
-void to_json(ordered_json& out, const PersonSummary& person) {
-  out = ordered_json::object();
-  out["id"] = person.id;
-  out["display_name"] = person.display_name;
-  out["sex"] = person.sex;
-  out["birth"] = json::or_null(person.birth);
-  out["death"] = json::or_null(person.death);
+void append_json(std::string& out, const LinkTarget& target) {
+  json::ObjectWriter(out).field("kind", target.kind).field("id", target.id);
 }
 
-void to_json(ordered_json& out, const PersonName& name) {
-  out = ordered_json::object();
-  if (name.id) out["id"] = *name.id;
-  out["kind"] = name.kind;
-  out["given"] = json::or_null(name.given);
-  out["surname"] = json::or_null(name.surname);
-  out["prefix"] = json::or_null(name.prefix);
-  out["suffix"] = json::or_null(name.suffix);
-  out["nickname"] = json::or_null(name.nickname);
-  out["preferred"] = name.preferred;
+void append_json(std::string& out, const PersonSummary& person) {
+  json::ObjectWriter(out)
+      .field("id", person.id)
+      .field("display_name", person.display_name)
+      .field("sex", person.sex)
+      .field("birth", person.birth)
+      .field("death", person.death);
 }
 
-void to_json(ordered_json& out, const Fact& fact) {
-  out = ordered_json::object();
-  out["id"] = fact.id;
-  out["owner"] = fact.owner;
-  out["tag"] = fact.tag;
-  out["name"] = fact.name;
-  out["date"] = json::or_null(fact.date);
-  out["date_raw"] = json::or_null(fact.date_raw);
-  out["place_id"] = json::or_null(fact.place_id);
-  out["place"] = json::or_null(fact.place);
-  out["description"] = json::or_null(fact.description);
-  out["status"] = json::or_null(fact.status);
-  out["preferred"] = fact.preferred;
-  out["private"] = fact.is_private;
-  out["citation_count"] = fact.citation_count;
-  out["note_count"] = fact.note_count;
-  out["media_count"] = fact.media_count;
-  out["web_link_count"] = fact.web_link_count;
-  out["task_count"] = fact.task_count;
+void append_json(std::string& out, const PersonName& name) {
+  json::ObjectWriter object(out);
+  if (name.id) object.field("id", *name.id);  // a name not yet saved has no id key at all
+  object.field("kind", name.kind)
+      .field("given", name.given)
+      .field("surname", name.surname)
+      .field("prefix", name.prefix)
+      .field("suffix", name.suffix)
+      .field("nickname", name.nickname)
+      .field("preferred", name.preferred);
 }
 
-void to_json(ordered_json& out, const Relationship& relationship) {
-  out = ordered_json::object();
-  out["id"] = relationship.id;
-  out["person1_id"] = json::or_null(relationship.person1_id);
-  out["person2_id"] = json::or_null(relationship.person2_id);
-  out["rel_type"] = relationship.rel_type;
-  out["status"] = relationship.status;
-  out["nature"] = relationship.nature;
-  out["order1"] = relationship.order1;
-  out["order2"] = relationship.order2;
-  out["private"] = relationship.is_private;
+void append_json(std::string& out, const Fact& fact) {
+  json::ObjectWriter(out)
+      .field("id", fact.id)
+      .field("owner", fact.owner)
+      .field("tag", fact.tag)
+      .field("name", fact.name)
+      .field("date", fact.date)
+      .field("date_raw", fact.date_raw)
+      .field("place_id", fact.place_id)
+      .field("place", fact.place)
+      .field("description", fact.description)
+      .field("status", fact.status)
+      .field("preferred", fact.preferred)
+      .field("private", fact.is_private)
+      .field("citation_count", fact.citation_count)
+      .field("note_count", fact.note_count)
+      .field("media_count", fact.media_count)
+      .field("web_link_count", fact.web_link_count)
+      .field("task_count", fact.task_count);
 }
 
-void to_json(ordered_json& out, const Relative& relative) {
-  out = ordered_json::object();
-  out["person"] = relative.person;
-  out["relationship_id"] = relative.relationship_id;
-  out["nature"] = json::or_null(relative.nature);
-  out["side"] = json::or_null(relative.side);
-  out["link_side"] = json::or_null(relative.link_side);
-  out["preferred"] = relative.preferred;
-  out["child_order"] = relative.child_order;
-  out["link_private"] = relative.link_private;
+void append_json(std::string& out, const Relationship& relationship) {
+  json::ObjectWriter(out)
+      .field("id", relationship.id)
+      .field("person1_id", relationship.person1_id)
+      .field("person2_id", relationship.person2_id)
+      .field("rel_type", relationship.rel_type)
+      .field("status", relationship.status)
+      .field("nature", relationship.nature)
+      .field("order1", relationship.order1)
+      .field("order2", relationship.order2)
+      .field("private", relationship.is_private);
+}
+
+void append_json(std::string& out, const Relative& relative) {
+  json::ObjectWriter(out)
+      .field("person", relative.person)
+      .field("relationship_id", relative.relationship_id)
+      .field("nature", relative.nature)
+      .field("side", relative.side)
+      .field("link_side", relative.link_side)
+      .field("preferred", relative.preferred)
+      .field("child_order", relative.child_order)
+      .field("link_private", relative.link_private);
 }
 
 void to_json(ordered_json& out, const Place& place) {
@@ -277,23 +280,23 @@ void to_json(ordered_json& out, const Repository& repository) {
   out["email"] = json::or_null(repository.email);
 }
 
-void to_json(ordered_json& out, const Note& note) {
-  out = ordered_json::object();
-  out["id"] = note.id;
-  out["target"] = note.target;
-  out["category"] = note.category;
-  out["text"] = note.text;
-  out["private"] = note.is_private;
-  out["format"] = note.format;
+void append_json(std::string& out, const Note& note) {
+  json::ObjectWriter(out)
+      .field("id", note.id)
+      .field("target", note.target)
+      .field("category", note.category)
+      .field("text", note.text)
+      .field("private", note.is_private)
+      .field("format", note.format);
 }
 
-void to_json(ordered_json& out, const Tag& tag) {
-  out = ordered_json::object();
-  out["id"] = tag.id;
-  out["name"] = tag.name;
-  out["color"] = json::or_null(tag.color);
-  out["emphasize"] = tag.emphasize;
-  out["is_system"] = tag.is_system;
+void append_json(std::string& out, const Tag& tag) {
+  json::ObjectWriter(out)
+      .field("id", tag.id)
+      .field("name", tag.name)
+      .field("color", tag.color)
+      .field("emphasize", tag.emphasize)
+      .field("is_system", tag.is_system);
 }
 
 // --- Readers -----------------------------------------------------------------------------

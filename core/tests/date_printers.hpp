@@ -3,16 +3,16 @@
 // seen by only some files would leave the others' comparisons printing raw bytes).
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "kvr_core/date.hpp"
+#include "kvr_core/json_writer.hpp"
 
 namespace kvr_core::date {
 inline void PrintTo(const DateValue& value, std::ostream* os) {
-  *os << nlohmann::ordered_json(value).dump();
+  *os << kvr_core::json::to_text(value);
 }
 inline void PrintTo(const DatePart& point, std::ostream* os) {
-  *os << nlohmann::ordered_json(point).dump();
+  *os << kvr_core::json::to_text(point);
 }
 }  // namespace kvr_core::date

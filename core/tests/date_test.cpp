@@ -12,6 +12,7 @@ namespace {
 using namespace kvr_core::date;
 using Mod = DateModifier;
 using std::nullopt;
+namespace json = kvr_core::json;
 
 DatePart pt(std::optional<std::int32_t> year, std::optional<std::uint8_t> month = nullopt,
             std::optional<std::uint8_t> day = nullopt) {
@@ -316,29 +317,25 @@ TEST(DateText, SortKeysCompareByTheDatesTheyStandFor) {
 }
 
 TEST(DateJson, WritesOrderedMembersWithNulls) {
-  nlohmann::ordered_json j = val(Between{pt(1900, 3), bc(pt(44))}, Mod::About);
-  EXPECT_EQ(j.dump(),
-            R"({"modifier":"About","kind":{"Between":{"start":{"year":1900,"month":3,)"
-            R"("day":null,"bc":false,"dual_year":null,"calendar":"Gregorian"},"end":{"year":44,)"
-            R"("month":null,"day":null,"bc":true,"dual_year":null,"calendar":"Gregorian"}}},)"
-            R"("phrase":null,"display":"ABT BET Mar 1900 AND 44 B.C."})");
+  std::string j = json::to_text(val(Between{pt(1900, 3), bc(pt(44))}, Mod::About));
+  EXPECT_EQ(j, R"({"modifier":"About","kind":{"Between":{"start":{"year":1900,"month":3,)"
+               R"("day":null,"bc":false,"dual_year":null,"calendar":"Gregorian"},"end":{"year":44,)"
+               R"("month":null,"day":null,"bc":true,"dual_year":null,"calendar":"Gregorian"}}},)"
+               R"("phrase":null,"display":"ABT BET Mar 1900 AND 44 B.C."})");
 
-  j = val(FromTo{nullopt, in(Calendar::FrenchRepublican, dual(pt(1700, 2, 9), 1))});
-  EXPECT_EQ(j.dump(),
-            R"({"modifier":"None","kind":{"FromTo":{"start":null,"end":{"year":1700,"month":2,)"
-            R"("day":9,"bc":false,"dual_year":1,"calendar":"FrenchRepublican"}}},)"
-            R"("phrase":null,"display":"TO @#DFRENCH R@ 9 BRUM 1700/01"})");
+  j = json::to_text(val(FromTo{nullopt, in(Calendar::FrenchRepublican, dual(pt(1700, 2, 9), 1))}));
+  EXPECT_EQ(j, R"({"modifier":"None","kind":{"FromTo":{"start":null,"end":{"year":1700,"month":2,)"
+               R"("day":9,"bc":false,"dual_year":1,"calendar":"FrenchRepublican"}}},)"
+               R"("phrase":null,"display":"TO @#DFRENCH R@ 9 BRUM 1700/01"})");
 
-  j = val(Exact{in(Calendar::Unknown, pt(1900))}, Mod::Interpreted, "census");
-  EXPECT_EQ(j["kind"].dump(),
-            R"({"Exact":{"year":1900,"month":null,"day":null,"bc":false,"dual_year":null,)"
-            R"("calendar":"Unknown"}})");
-  EXPECT_EQ(j["phrase"], "census");
-  EXPECT_EQ(j["modifier"], "Interpreted");
+  j = json::to_text(val(Exact{in(Calendar::Unknown, pt(1900))}, Mod::Interpreted, "census"));
+  EXPECT_EQ(j, R"({"modifier":"Interpreted","kind":{"Exact":{"year":1900,"month":null,"day":null,)"
+               R"("bc":false,"dual_year":null,"calendar":"Unknown"}},"phrase":"census",)"
+               R"j("display":"INT @#DUNKNOWN@ 1900 (census)"})j");
 
-  j = phrase("unknown", Mod::Estimated);
-  EXPECT_EQ(j.dump(), R"({"modifier":"Estimated","kind":{"Phrase":"unknown"},"phrase":null,)"
-                      R"j("display":"(unknown)"})j");
+  j = json::to_text(phrase("unknown", Mod::Estimated));
+  EXPECT_EQ(j, R"({"modifier":"Estimated","kind":{"Phrase":"unknown"},"phrase":null,)"
+               R"j("display":"(unknown)"})j");
 }
 
 // --- Supporting functions ----------------------------------------------------------------

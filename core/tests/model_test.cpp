@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kvr_core/json_writer.hpp"
+
 namespace kvr_core::model {
 namespace {
 
@@ -183,13 +185,13 @@ TEST(PlaceParseParts, CountsCharactersNotBytes) {
 
 TEST(ModelJson, PersonNameLeavesOutAbsentIdOnly) {
   PersonName name = name_of({}, "Ames");
-  EXPECT_EQ(ordered_json(name).dump(),
+  EXPECT_EQ(json::to_text(name),
             R"({"kind":"primary","given":null,"surname":"Ames","prefix":null,"suffix":null,)"
             R"("nickname":null,"preferred":false})");
   name.id = 7;
   name.kind = NameKind::Alternate;
   name.preferred = true;
-  EXPECT_EQ(ordered_json(name).dump(),
+  EXPECT_EQ(json::to_text(name),
             R"({"id":7,"kind":"alternate","given":null,"surname":"Ames","prefix":null,)"
             R"("suffix":null,"nickname":null,"preferred":true})");
 }
@@ -202,7 +204,7 @@ TEST(ModelJson, FactWithoutDateOrPlaceWritesNulls) {
   fact.name = "Marriage";
   fact.is_private = true;
   fact.task_count = 2;
-  EXPECT_EQ(ordered_json(fact).dump(),
+  EXPECT_EQ(json::to_text(fact),
             R"({"id":3,"owner":{"kind":"relationship","id":9},"tag":"MARR","name":"Marriage",)"
             R"("date":null,"date_raw":null,"place_id":null,"place":null,"description":null,)"
             R"("status":null,"preferred":false,"private":true,"citation_count":0,)"
@@ -210,10 +212,8 @@ TEST(ModelJson, FactWithoutDateOrPlaceWritesNulls) {
 
   fact.date_raw = "ABT 1900";
   fact.date = date::parse_date(*fact.date_raw);
-  const ordered_json json = fact;
-  EXPECT_EQ(json["date"], ordered_json(*fact.date));
-  EXPECT_TRUE(json["date"].is_object());
-  EXPECT_EQ(json["date_raw"], "ABT 1900");
+  EXPECT_THAT(json::to_text(fact), testing::HasSubstr(R"("date":)" + json::to_text(*fact.date) +
+                                                      R"(,"date_raw":"ABT 1900",)"));
 }
 
 TEST(ModelJson, PlaceWritesNonFiniteCoordinatesAsNull) {
@@ -240,32 +240,36 @@ TEST(ModelJson, RecordsWriteEveryFieldInDeclaredOrder) {
   Note note{2, {LinkTargetKind::Fact, 11}, "", "Text", false, "markup"};
   Tag tag{1, "Check", 255, false, true};
   const struct {
-    ordered_json json;
+    std::string json;
     const char* text;
   } cases[] = {
-      {relative,
+      {json::to_text(relative),
        R"({"person":{"id":5,"display_name":"Ann Lee","sex":"Female","birth":"1 Jan 1900",)"
        R"("death":null},"relationship_id":4,"nature":"birth","side":"mother",)"
        R"("link_side":"mother","preferred":true,"child_order":1,"link_private":false})"},
-      {couple, R"({"id":4,"person1_id":2,"person2_id":null,"rel_type":"couple","status":"",)"
-               R"("nature":"","order1":1,"order2":0,"private":false})"},
-      {source,
+      {json::to_text(couple),
+       R"({"id":4,"person1_id":2,"person2_id":null,"rel_type":"couple","status":"",)"
+       R"("nature":"","order1":1,"order2":0,"private":false})"},
+      {ordered_json(source).dump(),
        R"({"id":8,"title":"Census","author":"Bureau","publisher_name":null,)"
        R"("publisher_location":null,"publish_date":null,"repository_id":3,"call_number":null,)"
        R"("comments":null,"source_type":0,"template_data":null})"},
-      {citation,
+      {ordered_json(citation).dump(),
        R"({"id":6,"master_source_id":8,"master_source_title":"Census","page_number":"p. 4",)"
        R"("comment":null,"footnote":null,"abbreviated":null,"include_comment":true})"},
-      {repository, R"({"id":3,"name":"Archive","contact":null,"address":null,"phone":null,)"
-                   R"("email":"a@b.c"})"},
-      {note, R"({"id":2,"target":{"kind":"fact","id":11},"category":"","text":"Text",)"
-             R"("private":false,"format":"markup"})"},
-      {tag, R"({"id":1,"name":"Check","color":255,"emphasize":false,"is_system":true})"},
-      {ordered_json(Sex::Unknown), R"("Unknown")"},
-      {ordered_json(Sex::Other), R"("Other")"},
-      {ordered_json(LinkTargetKind::MediaItem), R"("media_item")"},
+      {ordered_json(repository).dump(),
+       R"({"id":3,"name":"Archive","contact":null,"address":null,"phone":null,)"
+       R"("email":"a@b.c"})"},
+      {json::to_text(note),
+       R"({"id":2,"target":{"kind":"fact","id":11},"category":"","text":"Text",)"
+       R"("private":false,"format":"markup"})"},
+      {json::to_text(tag),
+       R"({"id":1,"name":"Check","color":255,"emphasize":false,"is_system":true})"},
+      {json::to_text(Sex::Unknown), R"("Unknown")"},
+      {json::to_text(Sex::Other), R"("Other")"},
+      {json::to_text(LinkTargetKind::MediaItem), R"("media_item")"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.json.dump(), c.text);
+  for (const auto& c : cases) EXPECT_EQ(c.json, c.text);
 }
 
 template <typename Reader>
@@ -314,7 +318,7 @@ TEST(ModelReaders, PersonNameReadsEveryKeyAsOptionalAndRoundTrips) {
   full.kind = NameKind::Alternate;
   full.preferred = true;
   for (const PersonName& name : {full, name_of("Bo", {})}) {
-    const auto back = read(ordered_json(name).dump(), read_person_name);
+    const auto back = read(json::to_text(name), read_person_name);
     ASSERT_TRUE(back.has_value()) << back.error().message();
     EXPECT_EQ(*back, name);
   }
@@ -364,7 +368,7 @@ TEST(ModelReaders, PlaceDefaultsListsAndOptionalValues) {
 
 TEST(ModelReaders, EnumerationsReadTheirExactTexts) {
   for (Sex sex : {Sex::Unknown, Sex::Male, Sex::Female, Sex::Other}) {
-    EXPECT_EQ(read(ordered_json(sex).dump(), read_sex), sex);
+    EXPECT_EQ(read(json::to_text(sex), read_sex), sex);
   }
   EXPECT_FALSE(read(R"("male")", read_sex).has_value());
   EXPECT_EQ(read(R"("alternate")", read_name_kind), NameKind::Alternate);

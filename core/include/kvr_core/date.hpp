@@ -7,7 +7,6 @@
 #include <array>
 #include <compare>
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,7 +146,9 @@ Result<std::optional<DateEntryCheck>> check_date_entry(std::string_view text,
 
 // --- JSON form (sent to the user interface) ----------------------------------------------
 
-void to_json(nlohmann::ordered_json& out, const DatePart& point);
-void to_json(nlohmann::ordered_json& out, const DateValue& value);
+// Every key is written, null where a point has no value; `display` (the value's text) comes
+// last. The form is an object with one key, its name ("Exact", "FromTo", ...).
+void append_json(std::string& out, const DatePart& point);
+void append_json(std::string& out, const DateValue& value);
 
 }  // namespace kvr_core::date

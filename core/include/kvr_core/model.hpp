@@ -220,21 +220,24 @@ struct Tag {
 
 // --- JSON forms --------------------------------------------------------------------------
 
-void to_json(nlohmann::ordered_json& out, Sex sex);
-void to_json(nlohmann::ordered_json& out, NameKind kind);
-void to_json(nlohmann::ordered_json& out, LinkTargetKind kind);
-void to_json(nlohmann::ordered_json& out, const LinkTarget& target);
-void to_json(nlohmann::ordered_json& out, const PersonSummary& person);
-void to_json(nlohmann::ordered_json& out, const PersonName& name);
-void to_json(nlohmann::ordered_json& out, const Fact& fact);
-void to_json(nlohmann::ordered_json& out, const Relationship& relationship);
-void to_json(nlohmann::ordered_json& out, const Relative& relative);
+// Written through `append_json` (kvr_core/json_writer.hpp): keys in field order, absent
+// optional values as null; a name without an id has no "id" key.
+void append_json(std::string& out, Sex sex);
+void append_json(std::string& out, NameKind kind);
+void append_json(std::string& out, LinkTargetKind kind);
+void append_json(std::string& out, const LinkTarget& target);
+void append_json(std::string& out, const PersonSummary& person);
+void append_json(std::string& out, const PersonName& name);
+void append_json(std::string& out, const Fact& fact);
+void append_json(std::string& out, const Relationship& relationship);
+void append_json(std::string& out, const Relative& relative);
+void append_json(std::string& out, const Note& note);
+void append_json(std::string& out, const Tag& tag);
+// Forms still built as a tree.
 void to_json(nlohmann::ordered_json& out, const Place& place);
 void to_json(nlohmann::ordered_json& out, const MasterSource& source);
 void to_json(nlohmann::ordered_json& out, const Citation& citation);
 void to_json(nlohmann::ordered_json& out, const Repository& repository);
-void to_json(nlohmann::ordered_json& out, const Note& note);
-void to_json(nlohmann::ordered_json& out, const Tag& tag);
 
 // Readers of the JSON forms. Unknown keys are skipped; a missing required key, a value of the
 // wrong type or an unknown code refuses the whole record with the shared reader's message.

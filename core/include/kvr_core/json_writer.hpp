@@ -1,0 +1,110 @@
+// The streaming JSON writer every record's JSON form is written with: values appended straight
+// to the reply text, no tree in between.
+//
+// A record writes itself through `append_json(std::string&, const Record&)`, declared beside
+// the record and found by argument-dependent lookup:
+//
+//   void append_json(std::string& out, const LinkTarget& target) {
+//     json::ObjectWriter(out).field("kind", target.kind).field("id", target.id);
+//   }
+//
+// `append_value` writes any value: yes/no, integers, doubles (shortest form that reads back the
+// same; not finite: null), texts, records with an `append_json`, optionals (null when absent)
+// and vectors (arrays, [] when empty).
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kvr_core/json.hpp"
+#include "kvr_core/text.hpp"
+
+namespace kvr_core::json {
+
+template <typename T>
+concept HasAppendJson = requires(std::string& out, const T& value) { append_json(out, value); };
+
+inline void append_value(std::string& out, bool value) { out += value ? "true" : "false"; }
+inline void append_value(std::string& out, std::nullptr_t) { out += "null"; }
+void append_integer(std::string& out, std::int64_t value);
+void append_integer(std::string& out, std::uint64_t value);
+template <std::integral T>
+  requires(!std::same_as<T, bool>)
+void append_value(std::string& out, T value) {
+  if constexpr (std::is_signed_v<T>) {
+    append_integer(out, static_cast<std::int64_t>(value));
+  } else {
+    append_integer(out, static_cast<std::uint64_t>(value));
+  }
+}
+void append_value(std::string& out, double value);
+inline void append_value(std::string& out, std::string_view text) { append_string(out, text); }
+inline void append_value(std::string& out, const std::string& text) { append_string(out, text); }
+inline void append_value(std::string& out, const char* text) { append_string(out, text); }
+inline void append_value(std::string& out, const Text& text) { append_string(out, text.view()); }
+void append_value(std::string& out, const OptionalText& text);
+template <HasAppendJson T>
+void append_value(std::string& out, const T& value) {
+  append_json(out, value);
+}
+template <typename T>
+void append_value(std::string& out, const std::optional<T>& value) {
+  if (value) {
+    append_value(out, *value);
+  } else {
+    out += "null";
+  }
+}
+template <typename T>
+void append_value(std::string& out, const std::vector<T>& list) {
+  out += '[';
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) out += ',';
+    append_value(out, list[i]);
+  }
+  out += ']';
+}
+
+// One object, its members in the order they are given; the closing brace is written when the
+// writer goes out of scope. Keys are the record's own fixed names and are written unescaped.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+  ~ObjectWriter() { out_ += '}'; }
+  ObjectWriter(const ObjectWriter&) = delete;
+  ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+  template <typename T>
+  ObjectWriter& field(std::string_view key, const T& value) {
+    append_value(this->key(key), value);
+    return *this;
+  }
+  // Writes the key and hands back the text, for a value written by hand.
+  std::string& key(std::string_view key) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += '"';
+    out_ += key;
+    out_ += "\":";
+    return out_;
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// The JSON text of one value.
+template <typename T>
+std::string to_text(const T& value) {
+  std::string out;
+  append_value(out, value);
+  return out;
+}
+
+}  // namespace kvr_core::json
