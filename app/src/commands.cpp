@@ -93,6 +93,8 @@ constexpr auto TABLE = ordered(std::array{
             Arg<"surname", std::string>, Arg<"sex", std::string>, State, App>(),
     command<"delete_person", &delete_person, Arg<"id", std::int64_t>, State, App>(),
     command<"force_delete_person", &force_delete_person, Arg<"id", std::int64_t>, State, App>(),
+    command<"set_person_portrait", &set_person_portrait, Arg<"personId", std::int64_t>,
+            Opt<"mediaId", std::int64_t>, State, App>(),
     command<"existing_persons", &existing_persons, Arg<"ids", std::vector<std::int64_t>>, State>(),
     // Couples and parent links.
     command<"set_parents", &set_parents, Arg<"childId", std::int64_t>,
@@ -127,6 +129,9 @@ constexpr auto TABLE = ordered(std::array{
     command<"list_fact_types", &list_fact_types, State>(),
     command<"fact_notes", &fact_notes, Arg<"factId", std::int64_t>, State>(),
     command<"delete_note", &delete_note, Arg<"id", std::int64_t>, State, App>(),
+    command<"set_record_note", &set_record_note, Arg<"kind", std::string>,
+            Arg<"recordId", std::int64_t>, Arg<"text", std::string>, Arg<"private", bool>,
+            Opt<"format", std::string>, State, App>(),
     command<"fastfield_values", &fastfield_values, Arg<"field", std::string>,
             Arg<"prefix", std::string>, Opt<"tag", std::string>, Opt<"limit", std::int64_t>,
             State>(),

@@ -7,6 +7,7 @@
 #include "kvr_core/date.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/preference_data.hpp"
+#include "kvr_store/record_notes.hpp"
 
 namespace kivora_app::commands {
 
@@ -97,13 +98,12 @@ std::expected<kvr_store::editing::DeathFactSaved, std::string> save_death_fact(
       });
 }
 
-std::expected<std::vector<kvr_store::FactTypeEntry>, std::string> list_fact_types(
-    AppState& state) {
+std::expected<std::vector<kvr_store::FactTypeEntry>, std::string> list_fact_types(AppState& state) {
   return with_tree(state, [](Store& store) { return as_text(store.list_fact_types()); });
 }
 
 std::expected<std::vector<kvr_core::model::Note>, std::string> fact_notes(std::int64_t fact_id,
-                                                                         AppState& state) {
+                                                                          AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(store.notes_for({kvr_core::model::LinkTargetKind::Fact, fact_id}));
   });
@@ -113,6 +113,15 @@ std::expected<void, std::string> delete_note(std::int64_t note_id, AppState& sta
                                              AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::editing::delete_note(store, note_id));
+  });
+}
+
+std::expected<std::optional<std::int64_t>, std::string> set_record_note(
+    const std::string& kind, std::int64_t record_id, const std::string& text, bool is_private,
+    const std::optional<std::string>& format, AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) {
+    return as_text(kvr_store::workflows::set_record_note_with(store, kind, record_id, text,
+                                                              is_private, format));
   });
 }
 
@@ -136,6 +145,5 @@ void append_json(std::string& out, const FactTypeEntry& type) {
       .field("name", type.name)
       .field("class", type.fact_class);
 }
-
 
 }  // namespace kvr_store

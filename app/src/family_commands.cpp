@@ -52,8 +52,7 @@ std::expected<void, std::string> update_relationship(std::int64_t couple_id,
 std::expected<void, std::string> delete_relationship(std::int64_t couple_id, AppState& state,
                                                      AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
-    const auto links =
-        KVR_TRY(as_text(store.published_children_of_relationship(couple_id, true)));
+    const auto links = KVR_TRY(as_text(store.published_children_of_relationship(couple_id, true)));
     if (!links.empty()) {
       return std::unexpected(fmt::format(
           "relationship has {} child links; removing it detaches them — confirm in the UI",
@@ -63,9 +62,10 @@ std::expected<void, std::string> delete_relationship(std::int64_t couple_id, App
   });
 }
 
-std::expected<void, std::string> add_child_to_relationship(
-    std::int64_t couple_id, std::int64_t child_id, const std::optional<std::string>& nature,
-    AppState& state, AppHandle& app) {
+std::expected<void, std::string> add_child_to_relationship(std::int64_t couple_id,
+                                                           std::int64_t child_id,
+                                                           const std::optional<std::string>& nature,
+                                                           AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(editing::add_child(store, couple_id, child_id, nature_or_birth(nature)));
   });
@@ -78,10 +78,12 @@ std::expected<void, std::string> remove_child_link(std::int64_t child_id, std::i
   });
 }
 
-std::expected<void, std::string> update_child_link(
-    std::int64_t child_id, std::int64_t couple_id, const std::optional<std::string>& father_nature,
-    const std::optional<std::string>& mother_nature, std::optional<std::int64_t> child_order,
-    std::optional<bool> preferred, AppState& state, AppHandle& app) {
+std::expected<void, std::string> update_child_link(std::int64_t child_id, std::int64_t couple_id,
+                                                   const std::optional<std::string>& father_nature,
+                                                   const std::optional<std::string>& mother_nature,
+                                                   std::optional<std::int64_t> child_order,
+                                                   std::optional<bool> preferred, AppState& state,
+                                                   AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(editing::update_child_link(store, child_id, couple_id, father_nature,
                                               mother_nature, child_order, preferred));
@@ -92,7 +94,8 @@ std::expected<void, std::string> mark_parent_nature_reviewed(std::int64_t child_
                                                              std::int64_t couple_id,
                                                              AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
-    return as_text(kvr_store::relationships::mark_parent_nature_reviewed(store, child_id, couple_id));
+    return as_text(
+        kvr_store::relationships::mark_parent_nature_reviewed(store, child_id, couple_id));
   });
 }
 

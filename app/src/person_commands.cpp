@@ -1,15 +1,15 @@
 #include "kivora_app/person_commands.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <unordered_set>
-
-#include <fmt/format.h>
 
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/fact_commands.hpp"
 #include "kvr_core/date.hpp"
-
 #include "kvr_core/unicode.hpp"
+#include "kvr_store/portraits.hpp"
 
 namespace kivora_app::commands {
 
@@ -45,9 +45,9 @@ std::expected<void, std::string> delete_now(Store& store, std::int64_t person_id
 }  // namespace
 
 std::expected<std::vector<kvr_core::model::PersonSummary>, std::string> list_persons(
-    const std::string& query, std::optional<std::int64_t> limit,
-    std::optional<std::int64_t> offset, const std::optional<std::string>& sort,
-    const std::optional<std::vector<std::int64_t>>& ids, AppState& state) {
+    const std::string& query, std::optional<std::int64_t> limit, std::optional<std::int64_t> offset,
+    const std::optional<std::string>& sort, const std::optional<std::vector<std::int64_t>>& ids,
+    AppState& state) {
   // A negative limit would mean "no limit" to SQLite.
   const std::int64_t bound =
       std::clamp<std::int64_t>(limit.value_or(DEFAULT_PERSON_PAGE), 0, MAX_PERSON_PAGE);
@@ -122,24 +122,33 @@ std::expected<void, std::string> force_delete_person(std::int64_t person_id, App
 
 std::expected<std::vector<std::int64_t>, std::string> existing_persons(
     const std::vector<std::int64_t>& ids, AppState& state) {
-  return with_tree(state, [&](Store& store) -> std::expected<std::vector<std::int64_t>, std::string> {
-    std::vector<std::int64_t> kept;
-    std::unordered_set<std::int64_t> seen;
-    for (const auto id : ids) {
-      if (seen.contains(id)) continue;
-      if (KVR_TRY(as_text(store.person_exists(id)))) {
-        kept.push_back(id);
-        seen.insert(id);
-      }
-    }
-    return kept;
-  });
+  return with_tree(state,
+                   [&](Store& store) -> std::expected<std::vector<std::int64_t>, std::string> {
+                     std::vector<std::int64_t> kept;
+                     std::unordered_set<std::int64_t> seen;
+                     for (const auto id : ids) {
+                       if (seen.contains(id)) continue;
+                       if (KVR_TRY(as_text(store.person_exists(id)))) {
+                         kept.push_back(id);
+                         seen.insert(id);
+                       }
+                     }
+                     return kept;
+                   });
 }
 
 std::expected<kvr_store::queries::PersonUsage, std::string> person_usage(std::int64_t person_id,
                                                                          AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::queries::person_usage(store, person_id));
+  });
+}
+
+std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
+                                                     std::optional<std::int64_t> media_id,
+                                                     AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) {
+    return as_text(kvr_store::portraits::set_portrait(store, person_id, media_id));
   });
 }
 

@@ -1,7 +1,6 @@
 #include "kivora_app/task_commands.hpp"
 
 #include "kivora_app/command_frame.hpp"
-
 #include "kvr_store/tasks.hpp"
 
 namespace kivora_app::commands {
@@ -23,15 +22,15 @@ std::expected<std::vector<historical::HistoricalEvent>, std::string> list_histor
 
 std::expected<void, std::string> delete_historical_event(std::int64_t event_id, AppState& state,
                                                          AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) {
-    return as_text(historical::delete_event(store, event_id));
-  });
+  return edit_tree(
+      state, app, [&](Store& store) { return as_text(historical::delete_event(store, event_id)); });
 }
 
 std::expected<std::vector<historical::HistoricalEvent>, std::string> historical_events_within(
     std::int32_t first, std::int32_t last, AppState& state) {
   return with_tree(
-      state, [&](Store& store) -> std::expected<std::vector<historical::HistoricalEvent>, std::string> {
+      state,
+      [&](Store& store) -> std::expected<std::vector<historical::HistoricalEvent>, std::string> {
         const auto events = KVR_TRY(as_text(historical::list(store)));
         return historical::within(events, first, last);
       });

@@ -49,8 +49,7 @@ struct EditTree : TreeApp {
     return n;
   }
   // Undo, then redo, of the newest entry; each must find one.
-  void undo_redo_round(std::string_view table_count_sql, std::int64_t before,
-                       std::int64_t after) {
+  void undo_redo_round(std::string_view table_count_sql, std::int64_t before, std::int64_t after) {
     ASSERT_TRUE(run("main", "undo").ok);
     EXPECT_EQ(count(table_count_sql), before);
     ASSERT_TRUE(run("main", "redo").ok);

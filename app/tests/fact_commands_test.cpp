@@ -77,9 +77,11 @@ TEST(UpdateFact, KeepDateKeepsTheStoredTextByteForByte) {
   });
   EXPECT_EQ(update_fact(fact, birth_of(other, "1800", std::nullopt), true, t.state, t.app),
             std::unexpected(std::string("fact not found")));
-  ASSERT_TRUE(update_fact(fact, birth_of(person, "no date at all", " Oslo "), true, t.state, t.app));
+  ASSERT_TRUE(
+      update_fact(fact, birth_of(person, "no date at all", " Oslo "), true, t.state, t.app));
   EXPECT_EQ(t.count("SELECT count(*) FROM fact WHERE date_text='ABT  1900 (odd)'"), 1);
-  ASSERT_TRUE(update_fact(fact, birth_of(person, "2 feb 1902", std::nullopt), false, t.state, t.app));
+  ASSERT_TRUE(
+      update_fact(fact, birth_of(person, "2 feb 1902", std::nullopt), false, t.state, t.app));
   EXPECT_EQ(t.count("SELECT count(*) FROM fact WHERE date_text='2 Feb 1902'"), 1);
   EXPECT_EQ(t.tree_changes(), 3u);  // the add and two edits
 }
@@ -112,8 +114,8 @@ TEST(FactCommands, ThroughTheDispatcher) {
   const auto fact = *add_fact(birth_of(person, "1900", std::nullopt), t.state, t.app);
   std::int64_t note = 0;
   t.store([&](kvr_store::Store& s) {
-    note = *kvr_store::editing::add_note_with(s, {LinkTargetKind::Fact, fact}, "Parish book",
-                                              "", false, "plain");
+    note = *kvr_store::editing::add_note_with(s, {LinkTargetKind::Fact, fact}, "Parish book", "",
+                                              false, "plain");
   });
   const auto notes = t.run("main", "fact_notes", fmt::format(R"({{"factId":{}}})", fact));
   ASSERT_TRUE(notes.ok);
@@ -145,15 +147,33 @@ TEST(FastfieldValues, LimitIsTwelveByDefaultAndKeptToOneToFifty) {
   EditTree t;
   for (int i = 0; i < 60; ++i) t.person(fmt::format("Name{:02}", i), "Lee");
   auto count = [&](std::string_view limit) {
-    const auto answer = t.run(
-        "main", "fastfield_values",
-        fmt::format(R"({{"field":"given","prefix":"Name"{}}})", limit));
+    const auto answer = t.run("main", "fastfield_values",
+                              fmt::format(R"({{"field":"given","prefix":"Name"{}}})", limit));
     EXPECT_TRUE(answer.ok) << answer.text;
     return kvr_core::json::parse(answer.text)->items().size();
   };
   EXPECT_EQ(count(""), 12u);
   EXPECT_EQ(count(R"(,"limit":0)"), 1u);
   EXPECT_EQ(count(R"(,"limit":500)"), 50u);
+}
+
+TEST(SetRecordNote, WritesAndRemovesTheNoteOfASource) {
+  EditTree t;
+  t.store([](kvr_store::Store& s) {
+    ASSERT_TRUE(s.db().execute("INSERT INTO master_source (id, title) VALUES (7, 'Census')"));
+  });
+  auto note = [&](std::string_view kind, std::string_view text) {
+    return t.run(
+        "main", "set_record_note",
+        fmt::format(R"({{"kind":"{}","recordId":7,"text":"{}","private":false}})", kind, text));
+  };
+  const auto saved = note("master_source", "Film 1234");
+  ASSERT_TRUE(saved.ok) << saved.text;
+  EXPECT_NE(saved.text, "null");
+  EXPECT_EQ(note("master_source", "  "), (Answer{true, "null"}));
+  EXPECT_FALSE(note("person", "x").ok);
+  EXPECT_EQ(t.count("SELECT count(*) FROM note"), 0);
+  EXPECT_EQ(t.tree_changes(), 2u);
 }
 
 }  // namespace

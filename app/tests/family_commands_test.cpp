@@ -22,9 +22,9 @@ TEST(SetParents, LinksTheChildByBirthAsOneEdit) {
   const auto mother = t.person("Else", "Berg");
   const auto child = t.person("Ida", "Berg");
   const auto before = t.undoable();
-  const auto couple = id_of(t.run(
-      "main", "set_parents",
-      fmt::format(R"({{"childId":{},"fatherId":{},"motherId":{}}})", child, father, mother)));
+  const auto couple = id_of(
+      t.run("main", "set_parents",
+            fmt::format(R"({{"childId":{},"fatherId":{},"motherId":{}}})", child, father, mother)));
   EXPECT_EQ(t.count(fmt::format("SELECT count(*) FROM child_link WHERE relationship_id={} AND "
                                 "father_nature='birth' AND mother_nature='birth'",
                                 couple)),
@@ -45,13 +45,15 @@ TEST(DeleteRelationship, RefusedWhileAChildLinkRemainsPrivateOnesIncluded) {
   ASSERT_TRUE(t.run("main", "add_child_to_relationship",
                     fmt::format(R"({{"relationshipId":{},"childId":{}}})", couple, child))
                   .ok);
-  t.store([](kvr_store::Store& s) { ASSERT_TRUE(s.db().execute("UPDATE child_link SET private=1")); });
+  t.store(
+      [](kvr_store::Store& s) { ASSERT_TRUE(s.db().execute("UPDATE child_link SET private=1")); });
   t.app.clear();
   const auto depth = t.undoable();
   const std::string arg = fmt::format(R"({{"id":{}}})", couple);
-  EXPECT_EQ(t.run("main", "delete_relationship", arg),
-            (Answer{false,
-                    "relationship has 1 child links; removing it detaches them — confirm in the UI"}));
+  EXPECT_EQ(
+      t.run("main", "delete_relationship", arg),
+      (Answer{false,
+              "relationship has 1 child links; removing it detaches them — confirm in the UI"}));
   EXPECT_EQ(t.undoable(), depth);
   EXPECT_EQ(t.tree_changes(), 0u);
 
@@ -67,13 +69,12 @@ TEST(DeleteRelationship, RefusedWhileAChildLinkRemainsPrivateOnesIncluded) {
 TEST(SetSpouseOrder, AnUnchangedOrderSendsNothing) {
   EditTree t;
   const auto p = t.person("Hans", "Berg");
-  const auto first =
-      id_of(t.run("main", "link_spouse",
-                  fmt::format(R"({{"personId":{},"spouseId":{},"status":""}})", p,
-                              t.person("Else", "Berg"))));
-  id_of(t.run("main", "link_spouse",
-                  fmt::format(R"({{"personId":{},"spouseId":{},"status":""}})", p,
-                              t.person("Maja", "Berg"))));
+  const auto first = id_of(t.run(
+      "main", "link_spouse",
+      fmt::format(R"({{"personId":{},"spouseId":{},"status":""}})", p, t.person("Else", "Berg"))));
+  id_of(t.run(
+      "main", "link_spouse",
+      fmt::format(R"({{"personId":{},"spouseId":{},"status":""}})", p, t.person("Maja", "Berg"))));
   std::vector<std::int64_t> stored;
   t.store([&](kvr_store::Store& s) {
     const auto rows = kvr_store::relationships::spouse_order(s, p);

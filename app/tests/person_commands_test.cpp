@@ -139,4 +139,14 @@ TEST(ExistingPersons, KeepsFirstOccurrencesInOrder) {
             (Answer{true, fmt::format("[{},{}]", b, a)}));
 }
 
+TEST(SetPersonPortrait, RefusesAMissingItemAndRemovesWithNone) {
+  EditTree t;
+  const auto id = t.person("Ann", "Lee");
+  EXPECT_FALSE(
+      t.run("main", "set_person_portrait", fmt::format(R"({{"personId":{},"mediaId":99}})", id))
+          .ok);
+  EXPECT_EQ(t.tree_changes(), 0u);
+  EXPECT_TRUE(t.run("main", "set_person_portrait", fmt::format(R"({{"personId":{}}})", id)).ok);
+}
+
 }  // namespace

@@ -37,8 +37,7 @@ std::expected<std::int64_t, std::string> add_fact(kvr_store::FactInput input, Ap
 // the fact must be one of the input owner's ("fact not found").
 std::expected<void, std::string> update_fact(std::int64_t fact_id, kvr_store::FactInput input,
                                              bool keep_date, AppState& state, AppHandle& app);
-std::expected<void, std::string> delete_fact(std::int64_t fact_id, AppState& state,
-                                             AppHandle& app);
+std::expected<void, std::string> delete_fact(std::int64_t fact_id, AppState& state, AppHandle& app);
 std::expected<void, std::string> set_preferred_fact(std::int64_t fact_id, AppState& state,
                                                     AppHandle& app);
 // As update_fact, the keep-date path only for an existing fact; ongoing couples end by death.
@@ -50,9 +49,14 @@ std::expected<kvr_store::editing::DeathFactSaved, std::string> save_death_fact(
 std::expected<std::vector<kvr_store::FactTypeEntry>, std::string> list_fact_types(AppState& state);
 
 std::expected<std::vector<kvr_core::model::Note>, std::string> fact_notes(std::int64_t fact_id,
-                                                                         AppState& state);
-std::expected<void, std::string> delete_note(std::int64_t note_id, AppState& state,
-                                             AppHandle& app);
+                                                                          AppState& state);
+std::expected<void, std::string> delete_note(std::int64_t note_id, AppState& state, AppHandle& app);
+
+// The note of a source, citation, repository or media item, by the kind's code; a blank text
+// removes it (the reply is then none). An absent format keeps the stored one.
+std::expected<std::optional<std::int64_t>, std::string> set_record_note(
+    const std::string& kind, std::int64_t record_id, const std::string& text, bool is_private,
+    const std::optional<std::string>& format, AppState& state, AppHandle& app);
 
 // The most frequent values of an entry field: 12 when no limit is given, else kept to 1..50.
 std::expected<std::vector<std::string>, std::string> fastfield_values(

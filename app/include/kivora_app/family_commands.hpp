@@ -39,15 +39,18 @@ std::expected<void, std::string> update_relationship(std::int64_t couple_id,
 // Refused while the couple has child links, private ones included: deleting would detach them.
 std::expected<void, std::string> delete_relationship(std::int64_t couple_id, AppState& state,
                                                      AppHandle& app);
-std::expected<void, std::string> add_child_to_relationship(
-    std::int64_t couple_id, std::int64_t child_id, const std::optional<std::string>& nature,
-    AppState& state, AppHandle& app);
+std::expected<void, std::string> add_child_to_relationship(std::int64_t couple_id,
+                                                           std::int64_t child_id,
+                                                           const std::optional<std::string>& nature,
+                                                           AppState& state, AppHandle& app);
 std::expected<void, std::string> remove_child_link(std::int64_t child_id, std::int64_t couple_id,
                                                    AppState& state, AppHandle& app);
-std::expected<void, std::string> update_child_link(
-    std::int64_t child_id, std::int64_t couple_id, const std::optional<std::string>& father_nature,
-    const std::optional<std::string>& mother_nature, std::optional<std::int64_t> child_order,
-    std::optional<bool> preferred, AppState& state, AppHandle& app);
+std::expected<void, std::string> update_child_link(std::int64_t child_id, std::int64_t couple_id,
+                                                   const std::optional<std::string>& father_nature,
+                                                   const std::optional<std::string>& mother_nature,
+                                                   std::optional<std::int64_t> child_order,
+                                                   std::optional<bool> preferred, AppState& state,
+                                                   AppHandle& app);
 std::expected<void, std::string> mark_parent_nature_reviewed(std::int64_t child_id,
                                                              std::int64_t couple_id,
                                                              AppState& state, AppHandle& app);

@@ -31,9 +31,9 @@ inline constexpr unsigned DEFAULT_ANCESTOR_GENERATIONS = 3;
 // One page: 500 people when no limit is given, at most 1,000,000, none for a negative limit.
 // Surname order only for the sort word "family".
 std::expected<std::vector<kvr_core::model::PersonSummary>, std::string> list_persons(
-    const std::string& query, std::optional<std::int64_t> limit,
-    std::optional<std::int64_t> offset, const std::optional<std::string>& sort,
-    const std::optional<std::vector<std::int64_t>>& ids, AppState& state);
+    const std::string& query, std::optional<std::int64_t> limit, std::optional<std::int64_t> offset,
+    const std::optional<std::string>& sort, const std::optional<std::vector<std::int64_t>>& ids,
+    AppState& state);
 
 // The short form checked and normalised without a tree: a name, the dates, the places, the
 // death not before the birth.
@@ -67,5 +67,10 @@ std::expected<std::vector<std::int64_t>, std::string> existing_persons(
     const std::vector<std::int64_t>& ids, AppState& state);
 std::expected<kvr_store::queries::PersonUsage, std::string> person_usage(std::int64_t person_id,
                                                                          AppState& state);
+
+// A media item as the person's portrait; none removes the portrait.
+std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
+                                                     std::optional<std::int64_t> media_id,
+                                                     AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::commands

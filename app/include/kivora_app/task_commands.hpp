@@ -17,8 +17,7 @@ class AppHandle;
 namespace kivora_app::commands {
 
 // "The research task no longer exists in this tree" when the id names no task.
-std::expected<void, std::string> delete_task(std::int64_t task_id, AppState& state,
-                                             AppHandle& app);
+std::expected<void, std::string> delete_task(std::int64_t task_id, AppState& state, AppHandle& app);
 // Hidden events included.
 std::expected<std::vector<kvr_store::historical::HistoricalEvent>, std::string>
 list_historical_events(AppState& state);
