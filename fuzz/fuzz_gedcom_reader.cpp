@@ -32,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kvr_gedcom::GedcomData& records = *mapped;
     // Kept lines go into the tree as JSON and come back from it.
     for (const kvr_gedcom::Node& record : records.unknown_records) {
-      auto value = kvr_core::json::parse(kvr_core::json::dump(nlohmann::ordered_json(record)),
-                                         kvr_gedcom::kJsonMaxOpen);
-      if (!value || !kvr_gedcom::read_node(*value)) __builtin_trap();
+      std::string text;
+      record.to_json(text);
+      if (!kvr_gedcom::Node::from_json(text)) __builtin_trap();
     }
     for (const kvr_gedcom::IndiRecord& person : records.individuals) {
-      auto value = kvr_core::json::parse(
-          kvr_core::json::dump(nlohmann::ordered_json(*person.extras)), kvr_gedcom::kJsonMaxOpen);
-      if (!value || !kvr_gedcom::read_exchange_extras(*value)) __builtin_trap();
+      std::string text;
+      person.extras->to_json(text);
+      if (!kvr_gedcom::ExchangeExtras::from_json(text)) __builtin_trap();
     }
   }
   return 0;

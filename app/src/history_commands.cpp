@@ -72,7 +72,7 @@ std::expected<SearchResults, std::string> search(const std::string& query,
 
 namespace {
 
-// The records' own JSON forms, one element at a time.
+// Places and sources, whose JSON forms are still built as a tree, one element at a time.
 template <typename T>
 void append_list(std::string& out, const std::vector<T>& list) {
   out += '[';
@@ -91,7 +91,7 @@ void append_list(std::string& out, const std::vector<T>& list) {
 
 void append_json(std::string& out, const SearchResults& results) {
   out += "{\"people\":";
-  append_list(out, results.people);
+  kvr_core::json::append_value(out, results.people);
   out += ",\"places\":";
   append_list(out, results.places);
   out += ",\"sources\":";
@@ -108,23 +108,3 @@ void append_json(std::string& out, const HistoryDepth& depth) {
 }
 
 }  // namespace kvr_store::history
-
-namespace kvr_store {
-
-void append_json(std::string& out, const ChangeLogEntry& entry) {
-  namespace json = kvr_core::json;
-  out += "{\"id\":" + std::to_string(entry.id);
-  out += ",\"timestamp\":";
-  json::append_string(out, entry.timestamp);
-  out += ",\"action\":";
-  json::append_string(out, entry.action);
-  out += ",\"label\":";
-  json::append_string(out, entry.label);
-  out += ",\"person_id\":";
-  kivora_app::commands::append_reply(out, entry.person_id);
-  out += ",\"person_name\":";
-  json::append_string(out, entry.person_name);
-  out += '}';
-}
-
-}  // namespace kvr_store

@@ -28,6 +28,7 @@
 
 #include "kivora_app/app_handle.hpp"
 #include "kivora_app/commands.hpp"
+#include "kvr_store/records.hpp"
 #include "reply_json.hpp"
 
 namespace kivora_app::commands {
@@ -101,6 +102,9 @@ struct Opt {
     return type(std::move(*converted));
   }
 };
+
+// The fact input of `add_fact`, `update_fact` and `save_death_fact`, under "input".
+using fact_input_arg = Arg<"input", kvr_store::FactInput>;
 
 // The application state, supplied by the shell.
 struct State {

@@ -187,4 +187,31 @@ TEST(Dispatch, FindComparesOnlyNamesOfTheSameLength) {
   EXPECT_EQ(commands::find(TEST_TABLE, std::string_view("add\0", 4)), nullptr);
 }
 
+std::string fact_owner(const kvr_store::FactInput& input) {
+  return input.tag + "@" + std::to_string(input.owner.id) + (input.preferred ? "!" : "");
+}
+
+TEST(Arguments, FactInputIsReadUnderInput) {
+  constexpr auto table = commands::ordered(std::array{
+      commands::command<"add_fact", &fact_owner, commands::fact_input_arg>(),
+  });
+  AppState state;
+  const ArgumentCase cases[] = {
+      {R"({"input":{"owner":{"kind":"person","id":3},"tag":"BIRT","id":9}})",
+       {true, R"("BIRT@3")"}},
+      {R"({"input":{"owner":{"kind":"fact","id":3},"tag":"NOTE","preferred":true}})",
+       {true, R"("NOTE@3!")"}},
+      {R"({"input":{"tag":"BIRT"}})",
+       {false, "invalid args `input` for command `add_fact`: missing field `owner`"}},
+      {R"({"input":{"owner":{"kind":"person","id":3},"tag":"BIRT","private":null}})",
+       {false,
+        "invalid args `input` for command `add_fact`: invalid type: unit value, expected a "
+        "boolean"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(only_answer(invoke(&state, "add_fact", c.payload, "main", table)), c.answer)
+        << c.payload;
+  }
+}
+
 }  // namespace

@@ -1,97 +1,230 @@
 #include "kvr_gedcom/records.hpp"
 
+#include "json_members.hpp"
 #include "kvr_gedcom/parser.hpp"
 
 namespace kvr_gedcom {
 
 namespace json = kvr_core::json;
-using nlohmann::ordered_json;
+using detail::JsonMembers;
+using detail::write_bool;
+using detail::write_list;
+using detail::write_nullable;
+using detail::write_number;
+using detail::write_text;
 
-void to_json(ordered_json& out, const Node& node) {
-  out = ordered_json::object();
-  out["level"] = node.level;
-  out["xref"] = json::or_null(node.xref);
-  out["tag"] = node.tag;
-  out["value"] = json::or_null(node.value);
-  out["children"] = node.children;
+namespace {
+
+constexpr JsonMembers<Node, 5> kNodeMembers = {{
+    {"level", [](std::string& out, const Node& n, KeyOrder) { write_number(out, n.level); }},
+    {"xref", [](std::string& out, const Node& n, KeyOrder) { write_nullable(out, n.xref); }},
+    {"tag", [](std::string& out, const Node& n, KeyOrder) { write_text(out, n.tag); }},
+    {"value", [](std::string& out, const Node& n, KeyOrder) { write_nullable(out, n.value); }},
+    {"children",
+     [](std::string& out, const Node& n, KeyOrder order) { write_list(out, n.children, order); }},
+}};
+constexpr auto kNodeSorted = detail::sorted_members(kNodeMembers);
+
+constexpr JsonMembers<GWebLink, 2> kWebLinkMembers = {{
+    {"title", [](std::string& out, const GWebLink& l, KeyOrder) { write_text(out, l.title); }},
+    {"url", [](std::string& out, const GWebLink& l, KeyOrder) { write_text(out, l.url); }},
+}};
+constexpr auto kWebLinkSorted = detail::sorted_members(kWebLinkMembers);
+
+constexpr JsonMembers<NestedUnknown, 6> kNestedMembers = {{
+    {"identity",
+     [](std::string& out, const NestedUnknown& e, KeyOrder) { write_number(out, *e.identity); },
+     [](const NestedUnknown& e) { return e.identity.has_value(); }},
+    {"tag", [](std::string& out, const NestedUnknown& e, KeyOrder) { write_text(out, e.tag); }},
+    {"occurrence",
+     [](std::string& out, const NestedUnknown& e, KeyOrder) { write_number(out, e.occurrence); }},
+    {"value",
+     [](std::string& out, const NestedUnknown& e, KeyOrder) { write_nullable(out, e.value); }},
+    {"children", [](std::string& out, const NestedUnknown& e,
+                    KeyOrder order) { write_list(out, e.children, order); }},
+    {"nested", [](std::string& out, const NestedUnknown& e,
+                  KeyOrder order) { write_list(out, e.nested, order); }},
+}};
+constexpr auto kNestedSorted = detail::sorted_members(kNestedMembers);
+
+// The templates and guidance of the core write themselves in their own order; the sorted form
+// goes through a value whose objects sort their keys.
+template <typename Record>
+void write_core_record(std::string& out, const Record& record, KeyOrder order) {
+  if (order == KeyOrder::Declared) {
+    out += record.serialize();
+  } else {
+    out += json::dump(nlohmann::json(nlohmann::ordered_json(record)));
+  }
+}
+
+template <typename Optional>
+void write_optional_record(std::string& out, const Optional& record, KeyOrder order) {
+  if (record) {
+    write_core_record(out, *record, order);
+  } else {
+    out += "null";
+  }
+}
+
+void write_text_map(std::string& out, const std::map<std::string, std::string>& values) {
+  out += '{';
+  bool first = true;
+  for (const auto& [key, value] : values) {  // a std::map is already in byte order
+    if (!first) out += ',';
+    first = false;
+    write_text(out, key);
+    out += ':';
+    write_text(out, value);
+  }
+  out += '}';
+}
+
+void write_optional_bool(std::string& out, std::optional<bool> value) {
+  if (value) {
+    write_bool(out, *value);
+  } else {
+    out += "null";
+  }
+}
+
+using Extras = ExchangeExtras;
+constexpr JsonMembers<Extras, 16> kExtrasMembers = {{
+    {"web_links", [](std::string& out, const Extras& e,
+                     KeyOrder order) { write_list(out, e.web_links, order); }},
+    {"record_note",
+     [](std::string& out, const Extras& e, KeyOrder) { write_nullable(out, e.record_note); }},
+    {"note_private",
+     [](std::string& out, const Extras& e, KeyOrder) { write_bool(out, e.note_private); }},
+    {"description_private",
+     [](std::string& out, const Extras& e, KeyOrder) { write_bool(out, *e.description_private); },
+     [](const Extras& e) { return e.description_private.has_value(); }},
+    {"citation_guidance",
+     [](std::string& out, const Extras& e, KeyOrder order) {
+       write_optional_record(out, e.citation_guidance, order);
+     }},
+    {"web_address",
+     [](std::string& out, const Extras& e, KeyOrder) { write_nullable(out, e.web_address); }},
+    {"include_web",
+     [](std::string& out, const Extras& e, KeyOrder) { write_bool(out, e.include_web); }},
+    {"include_comment", [](std::string& out, const Extras& e,
+                           KeyOrder) { write_optional_bool(out, e.include_comment); }},
+    {"reference_note",
+     [](std::string& out, const Extras& e, KeyOrder) { write_nullable(out, e.reference_note); }},
+    {"full_reference",
+     [](std::string& out, const Extras& e, KeyOrder) { write_nullable(out, e.full_reference); }},
+    {"short_reference",
+     [](std::string& out, const Extras& e, KeyOrder) { write_nullable(out, e.short_reference); }},
+    {"template", [](std::string& out, const Extras& e,
+                    KeyOrder order) { write_optional_record(out, e.template_, order); }},
+    {"template_values",
+     [](std::string& out, const Extras& e, KeyOrder) { write_text_map(out, e.template_values); }},
+    {"native_template_data", [](std::string& out, const Extras& e,
+                                KeyOrder) { write_nullable(out, e.native_template_data); }},
+    {"unknown",
+     [](std::string& out, const Extras& e, KeyOrder order) { write_list(out, e.unknown, order); }},
+    {"nested_unknown", [](std::string& out, const Extras& e,
+                          KeyOrder order) { write_list(out, e.nested_unknown, order); }},
+}};
+constexpr auto kExtrasSorted = detail::sorted_members(kExtrasMembers);
+
+constexpr JsonMembers<GMediaFile, 4> kMediaFileMembers = {{
+    {"file", [](std::string& out, const GMediaFile& f, KeyOrder) { write_text(out, f.file); }},
+    {"format",
+     [](std::string& out, const GMediaFile& f, KeyOrder) { write_nullable(out, f.format); }},
+    {"medium",
+     [](std::string& out, const GMediaFile& f, KeyOrder) { write_nullable(out, f.medium); }},
+    {"title",
+     [](std::string& out, const GMediaFile& f, KeyOrder) { write_nullable(out, f.title); }},
+}};
+constexpr auto kMediaFileSorted = detail::sorted_members(kMediaFileMembers);
+
+template <typename R>
+auto read_kept(std::string_view text, const R& reader) -> json::Result<json::detail::ReadType<R>> {
+  auto value = KVR_TRY(parse_kept_json(text));
+  return reader(value);
+}
+
+}  // namespace
+
+json::Result<json::Value> parse_kept_json(std::string_view text) {
+  return json::parse(text, kJsonMaxOpen);
+}
+
+void Node::to_json(std::string& out, KeyOrder order) const {
+  detail::write_object(out, *this, order, kNodeMembers, kNodeSorted);
+}
+
+void Node::list_to_json(std::string& out, const std::vector<Node>& nodes, KeyOrder order) {
+  write_list(out, nodes, order);
+}
+
+nlohmann::json Node::to_value() const {
+  nlohmann::json out = nlohmann::json::object();
+  out["level"] = level;
+  out["xref"] = xref ? nlohmann::json(*xref) : nlohmann::json(nullptr);
+  out["tag"] = tag;
+  out["value"] = value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+  out["children"] = list_to_value(children);
+  return out;
+}
+
+nlohmann::json Node::list_to_value(const std::vector<Node>& nodes) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const Node& node : nodes) list.push_back(node.to_value());
+  return list;
 }
 
 json::Result<Node> read_node(const json::Value& value) {
   static const auto reader = json::record<Node>(
       "struct Node", json::required("level", &Node::level), json::optional("xref", &Node::xref),
       json::required("tag", &Node::tag), json::optional("value", &Node::value),
-      json::defaulted("children", &Node::children, json::list_of(&read_node)));
+      json::required("children", &Node::children, json::list_of(&read_node)));
   return reader(value);
 }
 
-void to_json(ordered_json& out, const GWebLink& link) {
-  out = ordered_json::object();
-  out["title"] = link.title;
-  out["url"] = link.url;
+json::Result<Node> Node::from_json(std::string_view text) { return read_kept(text, read_node); }
+
+json::Result<std::vector<Node>> Node::list_from_json(std::string_view text) {
+  return read_kept(text, json::list_of(&read_node));
 }
 
-void to_json(ordered_json& out, const NestedUnknown& entry) {
-  out = ordered_json::object();
-  out["identity"] = json::or_null(entry.identity);
-  out["tag"] = entry.tag;
-  out["occurrence"] = entry.occurrence;
-  out["value"] = json::or_null(entry.value);
-  out["children"] = entry.children;
-  out["nested"] = entry.nested;
-}
-
-void to_json(ordered_json& out, const ExchangeExtras& extras) {
-  out = ordered_json::object();
-  out["web_links"] = extras.web_links;
-  out["record_note"] = json::or_null(extras.record_note);
-  out["note_private"] = extras.note_private;
-  if (extras.description_private) out["description_private"] = *extras.description_private;
-  out["citation_guidance"] = json::or_null(extras.citation_guidance);
-  out["web_address"] = json::or_null(extras.web_address);
-  out["include_web"] = extras.include_web;
-  out["include_comment"] = json::or_null(extras.include_comment);
-  out["reference_note"] = json::or_null(extras.reference_note);
-  out["full_reference"] = json::or_null(extras.full_reference);
-  out["short_reference"] = json::or_null(extras.short_reference);
-  out["template"] = json::or_null(extras.template_);
-  out["template_values"] = extras.template_values;
-  out["native_template_data"] = json::or_null(extras.native_template_data);
-  out["unknown"] = extras.unknown;
-  out["nested_unknown"] = extras.nested_unknown;
-}
-
-void to_json(ordered_json& out, const GMediaFile& file) {
-  out = ordered_json::object();
-  out["file"] = file.file;
-  out["format"] = json::or_null(file.format);
-  out["medium"] = json::or_null(file.medium);
-  out["title"] = json::or_null(file.title);
-}
-
-void to_json(ordered_json& out, const Submitter& submitter) {
-  out = ordered_json::object();
-  out["name"] = submitter.name;
-  out["address"] = submitter.address;
-  out["phone"] = submitter.phone;
-  out["email"] = submitter.email;
+void GWebLink::to_json(std::string& out, KeyOrder order) const {
+  detail::write_object(out, *this, order, kWebLinkMembers, kWebLinkSorted);
 }
 
 json::Result<GWebLink> read_web_link(const json::Value& value) {
   static const auto reader =
-      json::record<GWebLink>("struct GWebLink", json::defaulted("title", &GWebLink::title),
+      json::record<GWebLink>("struct GWebLink", json::required("title", &GWebLink::title),
                              json::required("url", &GWebLink::url));
   return reader(value);
+}
+
+json::Result<GWebLink> GWebLink::from_json(std::string_view text) {
+  return read_kept(text, read_web_link);
+}
+
+void NestedUnknown::to_json(std::string& out, KeyOrder order) const {
+  detail::write_object(out, *this, order, kNestedMembers, kNestedSorted);
 }
 
 json::Result<NestedUnknown> read_nested_unknown(const json::Value& value) {
   static const auto reader = json::record<NestedUnknown>(
       "struct NestedUnknown", json::optional("identity", &NestedUnknown::identity),
       json::required("tag", &NestedUnknown::tag),
-      json::defaulted("occurrence", &NestedUnknown::occurrence),
+      json::required("occurrence", &NestedUnknown::occurrence),
       json::optional("value", &NestedUnknown::value),
-      json::defaulted("children", &NestedUnknown::children, json::list_of(&read_node)),
-      json::defaulted("nested", &NestedUnknown::nested, json::list_of(&read_nested_unknown)));
+      json::required("children", &NestedUnknown::children, json::list_of(&read_node)),
+      json::required("nested", &NestedUnknown::nested, json::list_of(&read_nested_unknown)));
   return reader(value);
+}
+
+json::Result<NestedUnknown> NestedUnknown::from_json(std::string_view text) {
+  return read_kept(text, read_nested_unknown);
+}
+
+void ExchangeExtras::to_json(std::string& out, KeyOrder order) const {
+  detail::write_object(out, *this, order, kExtrasMembers, kExtrasSorted);
 }
 
 json::Result<ExchangeExtras> read_exchange_extras(const json::Value& value) {
@@ -100,24 +233,32 @@ json::Result<ExchangeExtras> read_exchange_extras(const json::Value& value) {
   static const auto reader = json::record<ExchangeExtras>(
       "struct ExchangeExtras",
       json::defaulted("web_links", &ExchangeExtras::web_links, json::list_of(&read_web_link)),
-      json::optional("record_note", &ExchangeExtras::record_note),
+      json::defaulted("record_note", &ExchangeExtras::record_note),
       json::defaulted("note_private", &ExchangeExtras::note_private),
-      json::optional("description_private", &ExchangeExtras::description_private),
-      json::optional("citation_guidance", &ExchangeExtras::citation_guidance,
-                     &read_citation_guidance),
-      json::optional("web_address", &ExchangeExtras::web_address),
+      json::defaulted("description_private", &ExchangeExtras::description_private),
+      json::defaulted("citation_guidance", &ExchangeExtras::citation_guidance,
+                      &read_citation_guidance),
+      json::defaulted("web_address", &ExchangeExtras::web_address),
       json::defaulted("include_web", &ExchangeExtras::include_web),
-      json::optional("include_comment", &ExchangeExtras::include_comment),
-      json::optional("reference_note", &ExchangeExtras::reference_note),
-      json::optional("full_reference", &ExchangeExtras::full_reference),
-      json::optional("short_reference", &ExchangeExtras::short_reference),
-      json::optional("template", &ExchangeExtras::template_, &read_source_template),
+      json::defaulted("include_comment", &ExchangeExtras::include_comment),
+      json::defaulted("reference_note", &ExchangeExtras::reference_note),
+      json::defaulted("full_reference", &ExchangeExtras::full_reference),
+      json::defaulted("short_reference", &ExchangeExtras::short_reference),
+      json::defaulted("template", &ExchangeExtras::template_, &read_source_template),
       json::defaulted("template_values", &ExchangeExtras::template_values),
-      json::optional("native_template_data", &ExchangeExtras::native_template_data),
+      json::defaulted("native_template_data", &ExchangeExtras::native_template_data),
       json::defaulted("unknown", &ExchangeExtras::unknown, json::list_of(&read_node)),
       json::defaulted("nested_unknown", &ExchangeExtras::nested_unknown,
                       json::list_of(&read_nested_unknown)));
   return reader(value);
+}
+
+json::Result<ExchangeExtras> ExchangeExtras::from_json(std::string_view text) {
+  return read_kept(text, read_exchange_extras);
+}
+
+void GMediaFile::to_json(std::string& out) const {
+  detail::write_object(out, *this, KeyOrder::Declared, kMediaFileMembers, kMediaFileSorted);
 }
 
 json::Result<GMediaFile> read_media_file(const json::Value& value) {
@@ -128,12 +269,20 @@ json::Result<GMediaFile> read_media_file(const json::Value& value) {
   return reader(value);
 }
 
+json::Result<GMediaFile> GMediaFile::from_json(std::string_view text) {
+  return read_kept(text, read_media_file);
+}
+
 json::Result<Submitter> read_submitter(const json::Value& value) {
   static const auto reader = json::record<Submitter>(
       "struct Submitter", json::defaulted("name", &Submitter::name),
       json::defaulted("address", &Submitter::address), json::defaulted("phone", &Submitter::phone),
       json::defaulted("email", &Submitter::email));
   return reader(value);
+}
+
+json::Result<Submitter> Submitter::from_json(std::string_view text) {
+  return read_kept(text, read_submitter);
 }
 
 }  // namespace kvr_gedcom

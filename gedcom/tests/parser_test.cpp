@@ -101,10 +101,9 @@ TEST(Parse, LevelsDeeperThanNinetyNineAreRefused) {
 
   // The deepest tree a file can give survives its JSON form.
   const Node& record = deepest->records.at(0);
-  auto value = kvr_core::json::parse(
-      kvr_core::json::dump(nlohmann::ordered_json(std::vector<Node>{record})), kJsonMaxOpen);
-  ASSERT_TRUE(value) << value.error().message();
-  auto read = kvr_core::json::list_of(&read_node)(*value);
+  std::string text;
+  Node::list_to_json(text, {record});
+  auto read = Node::list_from_json(text);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->at(0), record);
 }

@@ -169,9 +169,13 @@ void canonical(std::vector<NestedUnknown>& entries, const std::unordered_set<std
     flatten_levels(entry, join);
     canonical(entry.nested, records, join);
   }
-  std::sort(entries.begin(), entries.end(), [](const NestedUnknown& a, const NestedUnknown& b) {
-    return nlohmann::ordered_json(a).dump() < nlohmann::ordered_json(b).dump();
-  });
+  auto text = [](const NestedUnknown& entry) {
+    std::string out;
+    entry.to_json(out);
+    return out;
+  };
+  std::sort(entries.begin(), entries.end(),
+            [&](const NestedUnknown& a, const NestedUnknown& b) { return text(a) < text(b); });
 }
 
 void normalize_kept(ExchangeExtras& extras, const std::unordered_set<std::string>& records,

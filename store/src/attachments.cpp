@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_store/workflows.hpp"
 #include "row_reading.hpp"
 #include "savepoint.hpp"
@@ -304,6 +305,30 @@ Result<AttachmentCounts> attachment_counts(sqlite::Connection& db, const LinkTar
   if (table_applies(AttachmentTable::MediaLink, target.kind))
     KVR_READ(counts.media, count_in(db, AttachmentTable::MediaLink, target));
   return counts;
+}
+
+}  // namespace kvr_store::attachments
+
+namespace kvr_store::attachments {
+
+void append_json(std::string& out, const AttachmentCounts& counts) {
+  kvr_core::json::ObjectWriter(out)
+      .field("notes", counts.notes)
+      .field("tasks_open", counts.tasks_open)
+      .field("tasks_total", counts.tasks_total)
+      .field("web_links", counts.web_links)
+      .field("media", counts.media)
+      .field("citations", counts.citations);
+}
+
+void append_json(std::string& out, const ResolvedTarget& resolved) {
+  kvr_core::json::ObjectWriter(out)
+      .field("target", resolved.target)
+      .field("label", resolved.label)
+      .field("person_id", resolved.person_id)
+      .field("source_id", resolved.source_id)
+      .field("workspace", resolved.workspace)
+      .field("exists", resolved.exists);
 }
 
 }  // namespace kvr_store::attachments

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_store/find_replace.hpp"
 #include "kvr_store/store.hpp"
 
@@ -106,6 +107,18 @@ Result<std::size_t> sort_children_apply(Store& store) {
         return {};
       }));
   return changes.size();
+}
+
+}  // namespace kvr_store::tools
+
+namespace kvr_store::tools {
+
+void append_json(std::string& out, const FamilyReorder& family) {
+  kvr_core::json::ObjectWriter(out)
+      .field("relationship_id", family.relationship_id)
+      .field("parents", family.parents)
+      .field("before", family.before)
+      .field("after", family.after);
 }
 
 }  // namespace kvr_store::tools

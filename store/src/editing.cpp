@@ -6,6 +6,7 @@
 
 #include "image_lists.hpp"
 #include "kvr_core/date.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/attachments.hpp"
 #include "kvr_store/store.hpp"
@@ -203,6 +204,50 @@ Result<std::int64_t> create_person_standalone(Store& store, const NewPerson& inp
         KVR_READ(images.after, person_snapshot(db, *id));
         return id;
       });
+}
+
+}  // namespace kvr_store::editing
+
+namespace kvr_store::editing {
+
+void append_json(std::string& out, const DeathFactSaved& saved) {
+  kvr_core::json::ObjectWriter(out)
+      .field("id", saved.fact_id)
+      .field("relationships", saved.deceased_couples);
+}
+
+void append_json(std::string& out, const MergeResult& result) {
+  kvr_core::json::ObjectWriter(out)
+      .field("moved_facts", result.moved_facts)
+      .field("dropped_duplicate_facts", result.dropped_duplicate_facts)
+      .field("moved_notes", result.moved_notes)
+      .field("moved_citations", result.moved_citations)
+      .field("moved_media", result.moved_media)
+      .field("moved_tags", result.moved_tags)
+      .field("moved_parent_links", result.moved_parent_links)
+      .field("moved_spouse_links", result.moved_spouse_links)
+      .field("moved_children", result.moved_children)
+      .field("moved_names", result.moved_names);
+}
+
+void append_json(std::string& out, const MergePreview& preview) {
+  kvr_core::json::ObjectWriter(out)
+      .field("keep", preview.keep)
+      .field("duplicate", preview.duplicate)
+      .field("keep_facts", preview.keep_facts)
+      .field("duplicate_facts", preview.duplicate_facts)
+      .field("keep_notes", preview.keep_notes)
+      .field("duplicate_notes", preview.duplicate_notes)
+      .field("keep_citations", preview.keep_citations)
+      .field("duplicate_citations", preview.duplicate_citations)
+      .field("keep_media", preview.keep_media)
+      .field("duplicate_media", preview.duplicate_media)
+      .field("keep_parent_links", preview.keep_parent_links)
+      .field("duplicate_parent_links", preview.duplicate_parent_links)
+      .field("keep_spouse_links", preview.keep_spouse_links)
+      .field("duplicate_spouse_links", preview.duplicate_spouse_links)
+      .field("duplicate_children", preview.duplicate_children)
+      .field("conflicts", preview.conflicts);
 }
 
 }  // namespace kvr_store::editing

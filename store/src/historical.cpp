@@ -1,6 +1,7 @@
 #include "kvr_store/historical.hpp"
 
 #include "id_scope.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_store/store.hpp"
@@ -114,6 +115,34 @@ Result<void> delete_event(Store& store, std::int64_t id) {
       [&](sqlite::Connection& db) {
         return require_changed(db.execute("DELETE FROM historical_event WHERE id=?1", {id}));
       });
+}
+
+}  // namespace kvr_store::historical
+
+namespace kvr_store::historical {
+
+void append_json(std::string& out, const HistoricalEvent& event) {
+  kvr_core::json::ObjectWriter(out)
+      .field("id", event.id)
+      .field("name", event.name)
+      .field("start_year", event.start_year)
+      .field("end_year", event.end_year)
+      .field("place", event.place)
+      .field("description", event.description)
+      .field("hidden", event.hidden);
+}
+
+kvr_core::json::Result<HistoricalEventInput> read_historical_event_input(
+    const kvr_core::json::Value& value) {
+  namespace json = kvr_core::json;
+  static const auto reader = json::record<HistoricalEventInput>(
+      "struct HistoricalEventInput", json::required("name", &HistoricalEventInput::name),
+      json::required("start_year", &HistoricalEventInput::start_year),
+      json::optional("end_year", &HistoricalEventInput::end_year),
+      json::defaulted("place", &HistoricalEventInput::place),
+      json::defaulted("description", &HistoricalEventInput::description),
+      json::defaulted("hidden", &HistoricalEventInput::hidden));
+  return reader(value);
 }
 
 }  // namespace kvr_store::historical

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kvr_core/json.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/attachments.hpp"
 #include "kvr_store/places.hpp"
@@ -280,3 +281,14 @@ Result<void> unmerge(Store& store, std::int64_t seq) {
 }  // namespace places
 
 }  // namespace kvr_store
+
+namespace kvr_store::places {
+
+void append_json(std::string& out, const Merge& merge) {
+  kvr_core::json::ObjectWriter(out)
+      .field("seq", merge.seq)
+      .field("label", merge.label)
+      .field("blocked", merge.blocked);
+}
+
+}  // namespace kvr_store::places

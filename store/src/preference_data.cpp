@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 
@@ -173,6 +174,29 @@ Result<std::vector<NameParts>> name_index_parts(Store& store,
     listed.push_back(std::move(parts));
   }
   return listed;
+}
+
+}  // namespace kvr_store::preference_data
+
+namespace kvr_store::preference_data {
+
+void append_json(std::string& out, const NameAlternate& name) {
+  kvr_core::json::ObjectWriter(out).field("given", name.given).field("surname", name.surname);
+}
+
+void append_json(std::string& out, const NameParts& parts) {
+  kvr_core::json::ObjectWriter(out)
+      .field("id", parts.id)
+      .field("sex", parts.sex)
+      .field("given", parts.given)
+      .field("surname", parts.surname)
+      .field("prefix", parts.prefix)
+      .field("suffix", parts.suffix)
+      .field("nickname", parts.nickname)
+      .field("title", parts.title)
+      .field("aka_fact", parts.aka_fact)
+      .field("alternates", parts.alternates)
+      .field("married_surname", parts.married_surname);
 }
 
 }  // namespace kvr_store::preference_data

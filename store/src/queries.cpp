@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_store/store.hpp"
 
 namespace kvr_store::queries {
@@ -110,6 +111,64 @@ Result<DescendantNode> descendant_tree(Store& store, std::int64_t person_id, uns
     }
   }
   return node;
+}
+
+}  // namespace kvr_store::queries
+
+namespace kvr_store::queries {
+
+void append_json(std::string& out, const PersonUsage& usage) {
+  kvr_core::json::ObjectWriter(out)
+      .field("facts", usage.facts)
+      .field("notes", usage.notes)
+      .field("citations", usage.citations)
+      .field("media", usage.media)
+      .field("parents", usage.parents)
+      .field("spouse_links", usage.spouse_links)
+      .field("children", usage.children)
+      .field("tasks", usage.tasks)
+      .field("web_links", usage.web_links);
+}
+
+void append_json(std::string& out, const SpouseEntry& entry) {
+  kvr_core::json::ObjectWriter(out)
+      .field("spouse", entry.spouse)
+      .field("relationship_id", entry.relationship_id)
+      .field("status", entry.status)
+      .field("marriage", entry.marriage)
+      .field("children", entry.children);
+}
+
+void append_json(std::string& out, const FamilyGroup& group) {
+  kvr_core::json::ObjectWriter(out)
+      .field("person", group.person)
+      .field("parents", group.parents)
+      .field("siblings", group.siblings)
+      .field("spouses", group.spouses)
+      .field("facts", group.facts)
+      .field("notes", group.notes);
+}
+
+void append_json(std::string& out, const DescendantNode& node) {
+  kvr_core::json::ObjectWriter(out).field("person", node.person).field("children", node.children);
+}
+
+void append_json(std::string& out, const DuplicateCandidate& pair) {
+  kvr_core::json::ObjectWriter(out)
+      .field("a", pair.a)
+      .field("b", pair.b)
+      .field("same_birth_year", pair.same_birth_year);
+}
+
+void append_json(std::string& out, const IndividualCandidate& candidate) {
+  kvr_core::json::ObjectWriter(out)
+      .field("id", candidate.id)
+      .field("display_name", candidate.display_name)
+      .field("birth", candidate.birth)
+      .field("death", candidate.death)
+      .field("names", candidate.names)
+      .field("dates", candidate.dates)
+      .field("texts", candidate.texts);
 }
 
 }  // namespace kvr_store::queries

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/notes.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/history.hpp"
@@ -124,6 +125,20 @@ Result<void> join_record_notes(Store& store, std::string_view kind, std::int64_t
       {joined_text(survivor_text, replaced_text), format, survivor->id, replaced->id}));
   KVR_TRY(db.execute("DELETE FROM record_note WHERE id=?1", {replaced->id}));
   return {};
+}
+
+}  // namespace kvr_store::workflows
+
+namespace kvr_store::workflows {
+
+void append_json(std::string& out, const RecordNote& note) {
+  kvr_core::json::ObjectWriter(out)
+      .field("id", note.id)
+      .field("target_kind", note.target_kind)
+      .field("target_id", note.target_id)
+      .field("text", note.text)
+      .field("private", note.is_private)
+      .field("format", note.format);
 }
 
 }  // namespace kvr_store::workflows

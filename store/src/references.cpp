@@ -1,9 +1,9 @@
 #include "kvr_store/references.hpp"
 
 #include <array>
-#include <nlohmann/json.hpp>
 
 #include "kvr_core/json.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_store/store.hpp"
 #include "savepoint.hpp"
 
@@ -93,29 +93,40 @@ kvr_core::json::Result<RefScheme> read_scheme(const kvr_core::json::Value& v) {
   return reader(v);
 }
 
-nlohmann::ordered_json scheme_json(const RefScheme& scheme) {
-  return {{"enabled", scheme.enabled},
-          {"format", FORMAT_NAMES[static_cast<std::size_t>(scheme.format)]},
-          {"affix", scheme.affix}};
-}
-
 }  // namespace
 
-std::string options_json(const ReferenceOptions& options) {
-  const nlohmann::ordered_json value = {{"individual", scheme_json(options.individual)},
-                                        {"relationship", scheme_json(options.relationship)}};
-  return value.dump();
+void append_json(std::string& out, RefFormat format) {
+  kvr_core::json::append_string(out, FORMAT_NAMES[static_cast<std::size_t>(format)]);
 }
 
-std::optional<ReferenceOptions> parse_options(std::string_view text) {
+void append_json(std::string& out, const RefScheme& scheme) {
+  kvr_core::json::ObjectWriter(out)
+      .field("enabled", scheme.enabled)
+      .field("format", scheme.format)
+      .field("affix", scheme.affix);
+}
+
+void append_json(std::string& out, const ReferenceOptions& options) {
+  kvr_core::json::ObjectWriter(out)
+      .field("individual", options.individual)
+      .field("relationship", options.relationship);
+}
+
+kvr_core::json::Result<ReferenceOptions> read_reference_options(const kvr_core::json::Value& v) {
   namespace json = kvr_core::json;
   static const auto reader = json::record<ReferenceOptions>(
       "struct ReferenceOptions",
       json::defaulted("individual", &ReferenceOptions::individual, read_scheme),
       json::defaulted("relationship", &ReferenceOptions::relationship, read_scheme));
-  auto value = json::parse(text);
-  if (!value) return std::nullopt;
-  auto options = reader(*value);
+  return reader(v);
+}
+
+std::string options_json(const ReferenceOptions& options) {
+  return kvr_core::json::to_text(options);
+}
+
+std::optional<ReferenceOptions> parse_options(std::string_view text) {
+  auto options = kvr_core::json::read_text(text, read_reference_options);
   if (!options) return std::nullopt;
   return *options;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_store/store.hpp"
@@ -223,6 +224,116 @@ Result<std::int64_t> marriage_count(Store& store) {
 
 Result<void> upgrade_parent_natures(Store& store) {
   return in_savepoint(store.db(), "genealogy_edit", [&] { return search_parent_natures(store); });
+}
+
+}  // namespace kvr_store::relationships
+
+namespace kvr_store::relationships {
+
+namespace {
+namespace json = kvr_core::json;
+
+constexpr std::array<std::string_view, 2> KEY_KINDS = {"couple", "parent_child"};
+}  // namespace
+
+void append_json(std::string& out, const SpouseOrderRow& row) {
+  json::ObjectWriter(out)
+      .field("relationship_id", row.relationship_id)
+      .field("spouse_id", row.spouse_id)
+      .field("name", row.name)
+      .field("marriage_date", row.marriage_date)
+      .field("marriage_place", row.marriage_place)
+      .field("marriage_sort", row.marriage_sort);
+}
+
+void append_json(std::string& out, const PersonTooltip& tooltip) {
+  json::ObjectWriter(out)
+      .field("name", tooltip.name)
+      .field("birth_date", tooltip.birth_date)
+      .field("birth_place", tooltip.birth_place)
+      .field("marriage_date", tooltip.marriage_date)
+      .field("marriage_place", tooltip.marriage_place)
+      .field("spouse", tooltip.spouse)
+      .field("death_date", tooltip.death_date)
+      .field("death_place", tooltip.death_place);
+}
+
+void append_json(std::string& out, const RelationshipKey& key) {
+  json::ObjectWriter object(out);
+  object.field("kind", KEY_KINDS[key.index()]);
+  if (const auto* couple = std::get_if<CoupleKey>(&key)) {
+    object.field("relationship_id", couple->relationship_id);
+  } else {
+    const auto& link = std::get<ParentChildKey>(key);
+    object.field("relationship_id", link.relationship_id)
+        .field("child_id", link.child_id)
+        .field("side", link.side);
+  }
+}
+
+void append_json(std::string& out, const ManagedRelationship& row) {
+  json::ObjectWriter(out)
+      .field("key", row.key)
+      .field("person1", row.person1)
+      .field("person2", row.person2)
+      .field("rel_type", row.rel_type)
+      .field("status", row.status);
+}
+
+void append_json(std::string& out, const ParentNatureAmbiguity& ambiguity) {
+  json::ObjectWriter(out)
+      .field("child_id", ambiguity.child_id)
+      .field("relationship_id", ambiguity.relationship_id)
+      .field("father_nature", ambiguity.father_nature)
+      .field("mother_nature", ambiguity.mother_nature)
+      .field("recorded_nature_edit", ambiguity.recorded_nature_edit);
+}
+
+void append_json(std::string& out, const RelationshipDetail& detail) {
+  json::ObjectWriter(out)
+      .field("relationship", detail.relationship)
+      .field("facts", detail.facts)
+      .field("auto_reference", detail.auto_reference)
+      .field("notes", detail.notes)
+      .field("couple_type", detail.couple_type)
+      .field("couple_status", detail.couple_status);
+}
+
+json::Result<RelationshipKey> read_relationship_key(const json::Value& value) {
+  static const auto couple = json::record<CoupleKey>(
+      "struct CoupleKey", json::required("relationship_id", &CoupleKey::relationship_id));
+  static const auto link = json::record<ParentChildKey>(
+      "struct ParentChildKey", json::required("relationship_id", &ParentChildKey::relationship_id),
+      json::required("child_id", &ParentChildKey::child_id),
+      json::required("side", &ParentChildKey::side));
+  if (!value.is_object())
+    return std::unexpected(json::invalid_type(value, "struct RelationshipKey"));
+  auto tag = KVR_TRY(json::read_tag(value, "kind", KEY_KINDS, "struct RelationshipKey"));
+  if (tag.index == 0) return RelationshipKey(KVR_TRY(couple.read_object(value)));
+  return RelationshipKey(KVR_TRY(link.read_object(value)));
+}
+
+json::Result<RelationshipGroup> read_relationship_group(const json::Value& value) {
+  return json::read_variant<RelationshipGroup>(value, KEY_KINDS);
+}
+
+json::Result<RelativePerson> read_relative_person(const json::Value& value) {
+  static const auto reader = json::record<RelativePerson>(
+      "struct RelativePerson", json::optional("id", &RelativePerson::id),
+      json::defaulted("name", &RelativePerson::name), json::defaulted("sex", &RelativePerson::sex));
+  return reader(value);
+}
+
+json::Result<AttachRelative> read_attach_relative(const json::Value& value) {
+  static const auto reader = json::record<AttachRelative>(
+      "struct AttachRelative", json::required("person_id", &AttachRelative::person_id),
+      json::required("role", &AttachRelative::role),
+      json::optional("relationship_id", &AttachRelative::relationship_id),
+      json::optional("first", &AttachRelative::first, read_relative_person),
+      json::optional("second", &AttachRelative::second, read_relative_person),
+      json::required("nature", &AttachRelative::nature),
+      json::required("status", &AttachRelative::status));
+  return reader(value);
 }
 
 }  // namespace kvr_store::relationships

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "id_scope.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_store/store.hpp"
@@ -171,6 +172,21 @@ Result<void> delete_task(Store& store, std::int64_t id) {
                           if (*changed == 0) return fail_message(std::string(TASK_GONE));
                           return {};
                         });
+}
+
+}  // namespace kvr_store::tasks
+
+namespace kvr_store::tasks {
+
+void append_json(std::string& out, const Task& task) {
+  kvr_core::json::ObjectWriter(out)
+      .field("id", task.id)
+      .field("target", task.target)
+      .field("category", task.category)
+      .field("priority", task.priority)
+      .field("due_date", task.due_date)
+      .field("complete", task.complete)
+      .field("text", task.text);
 }
 
 }  // namespace kvr_store::tasks

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "id_scope.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_store/store.hpp"
@@ -120,6 +121,18 @@ bool is_openable_web_address(std::string_view text) {
     if (lower.starts_with(prefix)) rest = std::string_view(lower).substr(prefix.size());
   if (rest.empty() || rest.front() == '/') return false;
   return !has_space_or_control(text);
+}
+
+}  // namespace kvr_store::workflows
+
+namespace kvr_store::workflows {
+
+void append_json(std::string& out, const WebLink& link) {
+  kvr_core::json::ObjectWriter(out)
+      .field("id", link.id)
+      .field("target", link.target)
+      .field("title", link.title)
+      .field("url", link.url);
 }
 
 }  // namespace kvr_store::workflows

@@ -87,6 +87,10 @@ TEST_F(ReferencesTest, FormatsAndCoupleNumbers) {
   options.relationship = {true, RefFormat::Prefix, ""};
   ok(set_options(store, options));
   EXPECT_EQ(number_of(couple, LinkTargetKind::Relationship), "1");
+  // "number" is the number alone, whatever affix the options still hold.
+  options.relationship = {true, RefFormat::Number, "R-"};
+  ok(set_options(store, options));
+  EXPECT_EQ(number_of(couple, LinkTargetKind::Relationship), "1");
 }
 
 TEST_F(ReferencesTest, StoredOptionsInKeyOrderAndUnreadableOnesFallBack) {

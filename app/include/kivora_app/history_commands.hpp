@@ -56,6 +56,3 @@ std::expected<SearchResults, std::string> search(const std::string& query,
 namespace kvr_store::history {
 void append_json(std::string& out, const HistoryDepth& depth);
 }  // namespace kvr_store::history
-namespace kvr_store {
-void append_json(std::string& out, const ChangeLogEntry& entry);
-}  // namespace kvr_store

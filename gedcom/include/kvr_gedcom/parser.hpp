@@ -27,6 +27,10 @@ inline constexpr std::uint64_t kMaxLevel = 99;
 // array for each of the 100 levels, and one list around them.
 inline constexpr std::size_t kJsonMaxOpen = 2 * (kMaxLevel + 1) + 1;
 
+// The order in which a kept record's JSON writer puts an object's keys: the record's own
+// order, or ascending byte order (the form an import leaves in the tree).
+enum class KeyOrder : std::uint8_t { Declared, Sorted };
+
 struct Node {
   std::uint64_t level = 0;
   std::optional<std::string> xref;   // with its at signs, as written
@@ -37,6 +41,18 @@ struct Node {
   // The value joined with its CONC (no separator) and CONT (a line feed) children; absent when
   // the joined text is empty.
   std::optional<std::string> text_value() const;
+
+  // The JSON form: "level", "xref", "tag", "value", "children" (in this order unless sorted),
+  // absent values as null; lists of nodes are arrays. Appends to `out`.
+  void to_json(std::string& out, KeyOrder order = KeyOrder::Declared) const;
+  static void list_to_json(std::string& out, const std::vector<Node>& nodes,
+                           KeyOrder order = KeyOrder::Declared);
+  // The same as a generic JSON value, whose objects keep their keys in byte order.
+  nlohmann::json to_value() const;
+  static nlohmann::json list_to_value(const std::vector<Node>& nodes);
+  // Reads one node, or an array of them, from the text (nesting up to kJsonMaxOpen).
+  static kvr_core::json::Result<Node> from_json(std::string_view text);
+  static kvr_core::json::Result<std::vector<Node>> list_from_json(std::string_view text);
 
   bool operator==(const Node&) const = default;
 };
@@ -67,10 +83,12 @@ std::optional<LineParts> parse_line(std::string_view line, bool keep_whitespace)
 // "line N: level-L line too deep", "missing HEAD record").
 std::expected<ParsedGedcom, GedcomError> parse(std::string_view text, bool keep_whitespace);
 
-// The JSON form: "level", "xref", "tag", "value", "children" in this order, absent values as
-// null. The reader takes the keys in any order; "level" and "tag" are required, the others
-// default to absent or empty.
-void to_json(nlohmann::ordered_json& out, const Node& node);
+// Reads a node from a parsed value: keys in any order, unknown ones skipped; "level", "tag"
+// and "children" are required, "xref" and "value" may be absent or null. The array form of
+// the five values is accepted too, every element required.
 kvr_core::json::Result<Node> read_node(const kvr_core::json::Value& value);
+
+// Parses kept JSON text with room for a tree as deep as the parser allows (kJsonMaxOpen).
+kvr_core::json::Result<kvr_core::json::Value> parse_kept_json(std::string_view text);
 
 }  // namespace kvr_gedcom

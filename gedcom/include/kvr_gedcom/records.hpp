@@ -32,6 +32,9 @@ struct GWebLink {
   std::string title;  // empty when not given
   std::string url;
 
+  void to_json(std::string& out, KeyOrder order = KeyOrder::Declared) const;
+  static kvr_core::json::Result<GWebLink> from_json(std::string_view text);
+
   bool operator==(const GWebLink&) const = default;
 };
 
@@ -46,6 +49,10 @@ struct NestedUnknown {
   std::optional<std::string> value;
   std::vector<Node> children;  // the unknown lines directly under the known line
   std::vector<NestedUnknown> nested;
+
+  // "identity" (left out when absent), "tag", "occurrence", "value", "children", "nested".
+  void to_json(std::string& out, KeyOrder order = KeyOrder::Declared) const;
+  static kvr_core::json::Result<NestedUnknown> from_json(std::string_view text);
 
   bool operator==(const NestedUnknown&) const = default;
 };
@@ -130,6 +137,12 @@ struct ExchangeExtras {
   std::vector<std::size_t> note_ref_positions;
   // Tree rows that the lines of each tag belong to, in line order; filled by the export.
   std::map<std::string, std::vector<std::int64_t>> identities;
+
+  // The sixteen kept members in declaration order (`description_private` left out when
+  // absent), or sorted as an import stores them; the in-memory fields above are not written.
+  void to_json(std::string& out, KeyOrder order = KeyOrder::Declared) const;
+  // Every key optional; the array form may stop early, the rest taking the empty record's values.
+  static kvr_core::json::Result<ExchangeExtras> from_json(std::string_view text);
 
   bool operator==(const ExchangeExtras&) const = default;
 };
@@ -238,6 +251,9 @@ struct GMediaFile {
   OptionalText format;
   OptionalText medium;
   OptionalText title;
+
+  void to_json(std::string& out) const;
+  static kvr_core::json::Result<GMediaFile> from_json(std::string_view text);
 
   bool operator==(const GMediaFile&) const = default;
 };
@@ -365,6 +381,9 @@ struct Submitter {
   std::string phone;
   std::string email;
 
+  // Each key optional; a present one must hold a string.
+  static kvr_core::json::Result<Submitter> from_json(std::string_view text);
+
   bool operator==(const Submitter&) const = default;
 };
 
@@ -387,15 +406,10 @@ struct GedcomData {
   bool operator==(const GedcomData&) const = default;
 };
 
-// JSON forms: keys in declaration order, absent values as null (`description_private` left
-// out when absent); the in-memory fields of ExchangeExtras are not written. The readers take
-// keys in any order, skip unknown keys and default missing ones; reading a kept tree needs a
-// parse with kJsonMaxOpen.
-void to_json(nlohmann::ordered_json& out, const GWebLink& link);
-void to_json(nlohmann::ordered_json& out, const NestedUnknown& entry);
-void to_json(nlohmann::ordered_json& out, const ExchangeExtras& extras);
-void to_json(nlohmann::ordered_json& out, const GMediaFile& file);
-void to_json(nlohmann::ordered_json& out, const Submitter& submitter);
+// Readers of parsed values, for the list readers and callers that parse once: keys in any
+// order, unknown keys skipped, a key twice refused, the required keys of each record (the
+// web link's two, the media file's "file", the position's "tag", "occurrence", "children" and
+// "nested") checked at the closing brace; the array form of the values is accepted too.
 
 kvr_core::json::Result<GWebLink> read_web_link(const kvr_core::json::Value& value);
 kvr_core::json::Result<NestedUnknown> read_nested_unknown(const kvr_core::json::Value& value);

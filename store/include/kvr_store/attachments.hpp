@@ -111,4 +111,9 @@ struct ResolvedTarget {
 // ("Unnamed person", "Untitled source", ...). Only reads; only SQLite failures fail it.
 Result<ResolvedTarget> resolve_target(Store& store, const LinkTarget& target);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+void append_json(std::string& out, const AttachmentCounts& counts);
+void append_json(std::string& out, const ResolvedTarget& resolved);
+
 }  // namespace kvr_store::attachments

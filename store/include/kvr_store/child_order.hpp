@@ -36,4 +36,9 @@ Result<std::size_t> sort_children_apply(Store& store);
 Result<RowImages> sort_children_scope(sqlite::Connection& db,
                                       std::span<const std::int64_t> link_ids);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+// `new_order` is the apply's own and is not written.
+void append_json(std::string& out, const FamilyReorder& family);
+
 }  // namespace kvr_store::tools

@@ -188,4 +188,11 @@ struct MergePreview {
 // What a merge would bring together, with the warnings the user sees first. Reads only.
 Result<MergePreview> merge_preview(Store& store, std::int64_t keep_id, std::int64_t duplicate_id);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+// Written with the keys "id" and "relationships".
+void append_json(std::string& out, const DeathFactSaved& saved);
+void append_json(std::string& out, const MergeResult& result);
+void append_json(std::string& out, const MergePreview& preview);
+
 }  // namespace kvr_store::editing

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kvr_core/json.hpp"
 #include "kvr_store/error.hpp"
 
 namespace kvr_store {
@@ -37,6 +38,7 @@ struct HistoricalEventInput {
   std::string place;
   std::string description;
   bool hidden = false;
+  bool operator==(const HistoricalEventInput&) const = default;
 };
 
 // Every event, hidden ones included: by start year, end year (an event without one ending in
@@ -55,4 +57,21 @@ Result<std::int64_t> save(Store& store, std::optional<std::int64_t> id,
 // "Delete historical event".
 Result<void> delete_event(Store& store, std::int64_t id);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+void append_json(std::string& out, const HistoricalEvent& event);
+// `name` and `start_year` are required; `end_year` is optional; the rest default and refuse null.
+// An "id" in the text is ignored.
+kvr_core::json::Result<HistoricalEventInput> read_historical_event_input(
+    const kvr_core::json::Value& value);
+
 }  // namespace kvr_store::historical
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::historical::HistoricalEventInput> {
+  Result<kvr_store::historical::HistoricalEventInput> operator()(const Value& v) const {
+    return kvr_store::historical::read_historical_event_input(v);
+  }
+};
+}  // namespace kvr_core::json

@@ -130,4 +130,8 @@ Result<void> resolve(Store& store, std::span<const Resolution> rows);
 // as 16 lower-case hex digits.
 std::string version_token(const RowImage& row);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+void append_json(std::string& out, const Merge& merge);
+
 }  // namespace kvr_store::places

@@ -60,4 +60,9 @@ Result<std::vector<std::string>> fastfield_values(Store& store, std::string_view
 Result<std::vector<NameParts>> name_index_parts(Store& store,
                                                 const std::vector<std::int64_t>& person_ids);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+void append_json(std::string& out, const NameAlternate& name);
+void append_json(std::string& out, const NameParts& parts);
+
 }  // namespace kvr_store::preference_data

@@ -143,4 +143,13 @@ Result<std::vector<IndividualCandidate>> find_individual_candidates(Store& store
 // the apostrophe, in order; letters keep their case and accents.
 std::string search_chars(std::string_view text);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+void append_json(std::string& out, const PersonUsage& usage);
+void append_json(std::string& out, const SpouseEntry& entry);
+void append_json(std::string& out, const FamilyGroup& group);
+void append_json(std::string& out, const DescendantNode& node);
+void append_json(std::string& out, const DuplicateCandidate& pair);
+void append_json(std::string& out, const IndividualCandidate& candidate);
+
 }  // namespace kvr_store::queries

@@ -56,4 +56,6 @@ Result<std::optional<RecordNoteText>> record_note_of(Store& store, std::string_v
 Result<void> join_record_notes(Store& store, std::string_view kind, std::int64_t old_id,
                                std::int64_t new_id);
 
+void append_json(std::string& out, const RecordNote& note);
+
 }  // namespace kvr_store::workflows

@@ -146,4 +146,31 @@ Result<kvr_core::model::MasterSource> master_source_from_row(const sqlite::Row& 
 // country_code, alternate_names_json. Never fails: what cannot be read is left empty.
 kvr_core::model::Place row_to_place(const sqlite::Row& row);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+void append_json(std::string& out, const PersonDetail& person);
+void append_json(std::string& out, const AncestorNode& node);
+void append_json(std::string& out, const ChangeLogEntry& entry);
+
+// `names` and `sex` (a spelling such as "Male") are required; `private` defaults to false.
+kvr_core::json::Result<PersonInput> read_person_input(const kvr_core::json::Value& value);
+// `owner` and `tag` are required; the texts are optional; `preferred` and `private` default to
+// false and refuse null.
+kvr_core::json::Result<FactInput> read_fact_input(const kvr_core::json::Value& value);
+
 }  // namespace kvr_store
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::PersonInput> {
+  Result<kvr_store::PersonInput> operator()(const Value& v) const {
+    return kvr_store::read_person_input(v);
+  }
+};
+template <>
+struct DefaultReader<kvr_store::FactInput> {
+  Result<kvr_store::FactInput> operator()(const Value& v) const {
+    return kvr_store::read_fact_input(v);
+  }
+};
+}  // namespace kvr_core::json

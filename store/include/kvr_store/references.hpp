@@ -48,9 +48,25 @@ Result<std::optional<std::string>> auto_reference(Store& store, std::int64_t tar
 Result<std::map<std::int64_t, std::string>> auto_references(Store& store,
                                                             kvr_core::model::LinkTargetKind kind);
 
-// The stored form of the options: compact JSON with the keys in a fixed order.
+// The JSON form, also the stored one: every key written, in declaration order.
+void append_json(std::string& out, RefFormat format);
+void append_json(std::string& out, const RefScheme& scheme);
+void append_json(std::string& out, const ReferenceOptions& options);
+// Every key defaults ({} is both schemes off, "number", no affix); null is refused.
+kvr_core::json::Result<ReferenceOptions> read_reference_options(const kvr_core::json::Value& v);
+
+// The stored form of the options.
 std::string options_json(const ReferenceOptions& options);
 // None when the text is not a readable stored form.
 std::optional<ReferenceOptions> parse_options(std::string_view text);
 
 }  // namespace kvr_store::references
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::references::ReferenceOptions> {
+  Result<kvr_store::references::ReferenceOptions> operator()(const Value& v) const {
+    return kvr_store::references::read_reference_options(v);
+  }
+};
+}  // namespace kvr_core::json

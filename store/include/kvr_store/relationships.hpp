@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "kvr_core/json.hpp"
+#include "kvr_core/model.hpp"
 #include "kvr_store/error.hpp"
 
 namespace kvr_store {
@@ -170,4 +172,62 @@ Result<std::vector<ParentNatureAmbiguity>> parent_nature_ambiguities(
 Result<void> mark_parent_nature_reviewed(Store& store, std::int64_t child_id,
                                          std::int64_t couple_id);
 
+// --- The couple view --------------------------------------------------------------------------
+
+// What the couple view shows of one couple: the couple, its facts and notes, its automatic
+// reference number, and its type and status normalised to the codes of the view's selectors.
+struct RelationshipDetail {
+  kvr_core::model::Relationship relationship;
+  std::vector<kvr_core::model::Fact> facts;
+  std::optional<std::string> auto_reference;
+  std::vector<kvr_core::model::Note> notes;
+  std::string couple_type;    // a code of couple_type
+  std::string couple_status;  // a code of couple_status
+  bool operator==(const RelationshipDetail&) const = default;
+};
+
+// --- JSON forms -----------------------------------------------------------------------------
+
+void append_json(std::string& out, const SpouseOrderRow& row);
+void append_json(std::string& out, const PersonTooltip& tooltip);
+// "kind" first ("couple" or "parent_child"), then the key's own fields.
+void append_json(std::string& out, const RelationshipKey& key);
+void append_json(std::string& out, const ManagedRelationship& row);
+void append_json(std::string& out, const ParentNatureAmbiguity& ambiguity);
+void append_json(std::string& out, const RelationshipDetail& detail);
+
+// "kind" is read first wherever it stands, then every field of that kind is required. The side
+// is not checked here: `apply` refuses a side other than "father" or "mother".
+kvr_core::json::Result<RelationshipKey> read_relationship_key(const kvr_core::json::Value& value);
+// "couple" or "parent_child".
+kvr_core::json::Result<RelationshipGroup> read_relationship_group(
+    const kvr_core::json::Value& value);
+// Every key may be left out: no existing person, empty name and sex code; null is refused for
+// `name` and `sex`.
+kvr_core::json::Result<RelativePerson> read_relative_person(const kvr_core::json::Value& value);
+// `person_id`, `role`, `nature` and `status` are required; the role, nature and status texts are
+// checked by `attach_relative`, not here.
+kvr_core::json::Result<AttachRelative> read_attach_relative(const kvr_core::json::Value& value);
+
 }  // namespace kvr_store::relationships
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::relationships::RelationshipKey> {
+  Result<kvr_store::relationships::RelationshipKey> operator()(const Value& v) const {
+    return kvr_store::relationships::read_relationship_key(v);
+  }
+};
+template <>
+struct DefaultReader<kvr_store::relationships::RelationshipGroup> {
+  Result<kvr_store::relationships::RelationshipGroup> operator()(const Value& v) const {
+    return kvr_store::relationships::read_relationship_group(v);
+  }
+};
+template <>
+struct DefaultReader<kvr_store::relationships::AttachRelative> {
+  Result<kvr_store::relationships::AttachRelative> operator()(const Value& v) const {
+    return kvr_store::relationships::read_attach_relative(v);
+  }
+};
+}  // namespace kvr_core::json

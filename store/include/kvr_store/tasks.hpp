@@ -66,4 +66,8 @@ Result<void> update(Store& store, std::int64_t id, const TaskUpdate& changes);
 // "Delete research task".
 Result<void> delete_task(Store& store, std::int64_t id);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+void append_json(std::string& out, const Task& task);
+
 }  // namespace kvr_store::tasks

@@ -51,4 +51,6 @@ Result<std::string> normalize_web_address(std::string_view text);
 // be opened, and then only passed as one argument, never through a shell.
 bool is_openable_web_address(std::string_view text);
 
+void append_json(std::string& out, const WebLink& link);
+
 }  // namespace kvr_store::workflows

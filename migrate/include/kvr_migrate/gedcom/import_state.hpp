@@ -1,0 +1,55 @@
+// The working state of one GEDCOM import: the maps from the file's cross-references to the rows
+// made from them, the media already imported, the kept-extras rows still to finish, and the
+// summary the user sees. It lives for one import and is shared by all its steps.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "kvr_core/string_map.hpp"
+#include "kvr_gedcom/records.hpp"
+#include "kvr_migrate/import_summary.hpp"
+
+namespace kvr_migrate::gedcom {
+
+// Cross-reference (without at signs) to row id.
+using IdMap = kvr_core::StringMap<std::int64_t>;
+// A pointer as the file writes it ("@X1@") to the pointer the exporter writes for the same row
+// ("@I7@") or the new cross-reference of a kept record ("@LX…@").
+using PointerMap = kvr_core::StringMap<std::string>;
+
+struct ImportState {
+  ImportState(const kvr_gedcom::GedcomData& file, std::filesystem::path base)
+      : data(file), base_folder(std::move(base)) {}
+
+  // The file being imported; it must outlive the state.
+  const kvr_gedcom::GedcomData& data;
+  // Relative media file names are read against it.
+  std::filesystem::path base_folder;
+  ImportSummary summary;
+
+  IdMap persons;
+  IdMap families;
+  IdMap sources;
+  IdMap repositories;
+  PointerMap pointers;
+  // Media key (see import_media.hpp) to media item id, and the cross-references (in their
+  // debugging form) of the objects that have items.
+  kvr_core::StringMap<std::int64_t> media;
+  std::unordered_set<std::string, kvr_core::StringHash, std::equal_to<>> imported_objects;
+
+  // The file's unknown records under their new cross-references, and the two setting names
+  // their rows and the kept header lines get.
+  std::vector<kvr_gedcom::Node> unknown_records;
+  std::string header_setting;
+  std::string records_setting;
+  // Names of the "gedcom-extra:" rows this import wrote that hold pointers to rewrite; every
+  // other row it wrote is final when written.
+  std::vector<std::string> extras_to_rewrite;
+};
+
+}  // namespace kvr_migrate::gedcom

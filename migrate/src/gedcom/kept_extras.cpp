@@ -1,0 +1,156 @@
+#include "kvr_migrate/gedcom/kept_extras.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "kvr_core/json.hpp"
+#include "kvr_migrate/gedcom/import_rules.hpp"
+#include "kvr_store/savepoint.hpp"
+#include "kvr_store/uuid.hpp"
+
+namespace kvr_migrate::gedcom {
+
+namespace {
+
+namespace json = kvr_core::json;
+using kvr_core::model::LinkTargetKind;
+using kvr_gedcom::ExchangeExtras;
+using kvr_gedcom::KeyOrder;
+using kvr_gedcom::NestedUnknown;
+using kvr_gedcom::Node;
+using kvr_store::Result;
+
+// Whether the rewrite could change a value: it only looks at "value" texts that begin and end
+// with an at sign.
+bool may_point(const std::optional<std::string>& value) {
+  return value && !value->empty() && value->front() == '@' && value->back() == '@';
+}
+
+bool has_pointers(const std::vector<Node>& nodes) {
+  return std::ranges::any_of(
+      nodes, [](const Node& node) { return may_point(node.value) || has_pointers(node.children); });
+}
+
+bool has_pointers(const std::vector<NestedUnknown>& entries) {
+  return std::ranges::any_of(entries, [](const NestedUnknown& entry) {
+    return may_point(entry.value) || has_pointers(entry.children) || has_pointers(entry.nested);
+  });
+}
+
+bool has_pointers(const ExchangeExtras& extras) {
+  auto value = extras.template_values.find("value");  // a field named "value" is an object's too
+  return (value != extras.template_values.end() && may_point(value->second)) ||
+         has_pointers(extras.unknown) || has_pointers(extras.nested_unknown);
+}
+
+// The value with its pointers rewritten, printed with sorted keys.
+std::string rewritten(nlohmann::json value, const PointerMap& pointers) {
+  rewrite_pointers(value, pointers);
+  return json::dump(value);
+}
+
+Result<void> rewrite_extras_row(kvr_store::Store& store, const std::string& name,
+                                const PointerMap& pointers) {
+  auto text = KVR_TRY(store.db().query_optional<std::optional<std::string>>(
+      "SELECT value FROM setting WHERE name=?1", {name},
+      [](const kvr_store::sqlite::Row& row) { return row.get_optional_text(0); }));
+  if (!text || !*text) return {};  // gone with its record, or NULL: nothing to rewrite
+  auto parsed = kvr_gedcom::parse_kept_json(**text);
+  if (!parsed) return kvr_store::fail_message(parsed.error().message());
+  return store.set_setting(name,
+                           rewritten(nlohmann::json(json::to_ordered_json(*parsed)), pointers));
+}
+
+}  // namespace
+
+std::string extras_setting_name(LinkTargetKind kind, std::int64_t id) {
+  return fmt::format("gedcom-extra:{}:{}", kvr_core::model::link_target_kind_code(kind), id);
+}
+
+Result<ImportState> start_import(const kvr_gedcom::GedcomData& data,
+                                 std::filesystem::path base_folder) {
+  ImportState state(data, std::move(base_folder));
+  state.unknown_records = data.unknown_records;
+  for (Node& record : state.unknown_records) {
+    if (!record.xref) continue;
+    auto uuid = KVR_TRY(kvr_store::new_uuid_v4());
+    std::erase(uuid, '-');
+    std::string fresh = "@LX" + uuid + "@";
+    state.pointers[*record.xref] = fresh;
+    record.xref = std::move(fresh);
+  }
+  state.header_setting = "gedcom-header:" + KVR_TRY(kvr_store::new_uuid_v4());
+  state.records_setting = "gedcom-records:" + KVR_TRY(kvr_store::new_uuid_v4());
+  return state;
+}
+
+Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTargetKind kind,
+                           std::int64_t id, const ExchangeExtras& extras) {
+  const std::string name = extras_setting_name(kind, id);
+  // A row the rewrite would leave as it is gets its final, sorted text at once.
+  const bool rewrite = has_pointers(extras);
+  std::string text;
+  text.reserve(128);
+  extras.to_json(text, rewrite ? KeyOrder::Declared : KeyOrder::Sorted);
+  const std::string_view code = kvr_core::model::link_target_kind_code(kind);
+  const bool keeps_record_note = kind != LinkTargetKind::Fact && kind != LinkTargetKind::Person &&
+                                 kind != LinkTargetKind::Relationship;
+  auto write = [&]() -> Result<void> {
+    KVR_TRY(store.set_setting(name, text));
+    std::int64_t order = 0;
+    for (const kvr_gedcom::GWebLink& link : extras.web_links) {
+      KVR_TRY(
+          store.db().execute("INSERT INTO web_link(target_kind,target_id,title,url,link_order) "
+                             "VALUES(?1,?2,?3,?4,?5)",
+                             {code, id, link.title, link.url, order++}));
+    }
+    if (!keeps_record_note) return {};
+    if (extras.record_note)
+      KVR_TRY(import_record_note(store, kind, id, extras.record_note->view()));
+    KVR_TRY(store.db().execute(
+        "UPDATE record_note SET private=?1 WHERE target_kind=?2 AND target_id=?3",
+        {extras.note_private, code, id}));
+    return {};
+  };
+  // Most rows are one statement, which needs no savepoint to be all or nothing.
+  const bool one_statement = !keeps_record_note && extras.web_links.empty();
+  KVR_TRY(one_statement ? write() : kvr_store::in_savepoint(store.db(), "import_extras", write));
+  if (rewrite) state.extras_to_rewrite.push_back(name);
+  return {};
+}
+
+Result<void> import_record_note(kvr_store::Store& store, LinkTargetKind kind, std::int64_t id,
+                                std::string_view text) {
+  KVR_TRY(store.db().execute(
+      "INSERT INTO record_note(target_kind, target_id, text) VALUES(?1,?2,?3)\n"
+      "ON CONFLICT(target_kind, target_id) DO UPDATE SET text=excluded.text, format='plain'",
+      {kvr_core::model::link_target_kind_code(kind), id, text}));
+  return {};
+}
+
+Result<void> finish_kept_gedcom(kvr_store::Store& store, ImportState& state) {
+  // A record stored twice is listed twice; rewriting its row again would chain pointers.
+  std::ranges::sort(state.extras_to_rewrite);
+  const auto repeats = std::ranges::unique(state.extras_to_rewrite);
+  state.extras_to_rewrite.erase(repeats.begin(), repeats.end());
+  return kvr_store::in_savepoint(store.db(), "finish_kept_gedcom", [&]() -> Result<void> {
+    for (const std::string& name : state.extras_to_rewrite) {
+      KVR_TRY(rewrite_extras_row(store, name, state.pointers));
+    }
+    if (!state.data.header_extensions.empty()) {
+      KVR_TRY(store.set_setting(
+          state.header_setting,
+          rewritten(Node::list_to_value(state.data.header_extensions), state.pointers)));
+    }
+    if (!state.unknown_records.empty()) {
+      KVR_TRY(
+          store.set_setting(state.records_setting,
+                            rewritten(Node::list_to_value(state.unknown_records), state.pointers)));
+    }
+    return {};
+  });
+}
+
+}  // namespace kvr_migrate::gedcom

@@ -1,0 +1,68 @@
+// The JSON forms of the store's own records and the readers of the person and fact inputs.
+#include "kvr_store/records.hpp"
+
+#include "kvr_core/json_writer.hpp"
+
+namespace kvr_store {
+
+namespace json = kvr_core::json;
+namespace model = kvr_core::model;
+
+void append_json(std::string& out, const PersonDetail& person) {
+  json::ObjectWriter(out)
+      .field("id", person.id)
+      .field("guid", person.guid)
+      .field("sex", person.sex)
+      .field("private", person.is_private)
+      .field("names", person.names)
+      .field("facts", person.facts)
+      .field("parents", person.parents)
+      .field("siblings", person.siblings)
+      .field("spouses", person.spouses)
+      .field("children", person.children)
+      .field("notes", person.notes)
+      .field("citation_count", person.citation_count)
+      .field("auto_reference", person.auto_reference);
+}
+
+void append_json(std::string& out, const AncestorNode& node) {
+  json::ObjectWriter(out)
+      .field("person", node.person)
+      .field("spouses", node.spouses)
+      .field("parents", node.parents)
+      .field("parent_relationship_id", node.parent_relationship_id)
+      .field("slot", node.slot);
+}
+
+void append_json(std::string& out, const ChangeLogEntry& entry) {
+  json::ObjectWriter(out)
+      .field("id", entry.id)
+      .field("timestamp", entry.timestamp)
+      .field("action", entry.action)
+      .field("label", entry.label)
+      .field("person_id", entry.person_id)
+      .field("person_name", entry.person_name);
+}
+
+json::Result<PersonInput> read_person_input(const json::Value& value) {
+  static const auto reader = json::record<PersonInput>(
+      "struct PersonInput",
+      json::required("names", &PersonInput::names, json::list_of(&model::read_person_name)),
+      json::required("sex", &PersonInput::sex, &model::read_sex),
+      json::defaulted("private", &PersonInput::is_private));
+  return reader(value);
+}
+
+json::Result<FactInput> read_fact_input(const json::Value& value) {
+  static const auto reader = json::record<FactInput>(
+      "struct FactInput", json::required("owner", &FactInput::owner, &model::read_link_target),
+      json::required("tag", &FactInput::tag), json::optional("date_text", &FactInput::date_text),
+      json::optional("place", &FactInput::place),
+      json::optional("description", &FactInput::description),
+      json::optional("status", &FactInput::status),
+      json::defaulted("preferred", &FactInput::preferred),
+      json::defaulted("private", &FactInput::is_private));
+  return reader(value);
+}
+
+}  // namespace kvr_store
