@@ -95,6 +95,7 @@ constexpr auto TABLE = ordered(std::array{
     command<"force_delete_person", &force_delete_person, Arg<"id", std::int64_t>, State, App>(),
     command<"set_person_portrait", &set_person_portrait, Arg<"personId", std::int64_t>,
             Opt<"mediaId", std::int64_t>, State, App>(),
+    command<"person_usage", &person_usage, Arg<"id", std::int64_t>, State>(),
     command<"existing_persons", &existing_persons, Arg<"ids", std::vector<std::int64_t>>, State>(),
     // Couples and parent links.
     command<"set_parents", &set_parents, Arg<"childId", std::int64_t>,
@@ -121,9 +122,17 @@ constexpr auto TABLE = ordered(std::array{
             Arg<"relationshipIds", std::vector<std::int64_t>>, State, App>(),
     // Research tasks and historical events.
     command<"delete_task", &delete_task, Arg<"id", std::int64_t>, State, App>(),
+    command<"list_historical_events", &list_historical_events, State>(),
+    command<"historical_events_within", &historical_events_within, Arg<"first", std::int32_t>,
+            Arg<"last", std::int32_t>, State>(),
     command<"delete_historical_event", &delete_historical_event, Arg<"id", std::int64_t>, State,
             App>(),
     // Facts and notes.
+    command<"add_fact", &add_fact, fact_input_arg, State, App>(),
+    command<"update_fact", &update_fact, Arg<"id", std::int64_t>, fact_input_arg,
+            Arg<"keepDate", bool>, State, App>(),
+    command<"save_death_fact", &save_death_fact, Opt<"factId", std::int64_t>, fact_input_arg,
+            Arg<"keepDate", bool>, State, App>(),
     command<"delete_fact", &delete_fact, Arg<"id", std::int64_t>, State, App>(),
     command<"set_preferred_fact", &set_preferred_fact, Arg<"id", std::int64_t>, State, App>(),
     command<"list_fact_types", &list_fact_types, State>(),

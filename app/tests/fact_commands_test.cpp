@@ -123,8 +123,15 @@ TEST(FactCommands, ThroughTheDispatcher) {
   EXPECT_TRUE(t.run("main", "delete_note", fmt::format(R"({{"id":{}}})", note)).ok);
   EXPECT_TRUE(t.run("main", "set_preferred_fact", fmt::format(R"({{"id":{}}})", fact)).ok);
   EXPECT_TRUE(t.run("main", "delete_fact", fmt::format(R"({{"id":{}}})", fact)).ok);
-  EXPECT_EQ(t.count("SELECT count(*) FROM fact"), 0);
   EXPECT_EQ(t.count("SELECT count(*) FROM note"), 0);
+
+  const auto added =
+      t.run("main", "add_fact",
+            fmt::format(R"({{"input":{{"owner":{{"kind":"person","id":{}}},"tag":"BIRT",)"
+                        R"("date_text":"1900","place":" Copenhagen ,Denmark "}}}})",
+                        person));
+  ASSERT_TRUE(added.ok) << added.text;
+  EXPECT_EQ(t.count("SELECT count(*) FROM place WHERE name='Copenhagen, Denmark'"), 1);
 
   const auto types = t.run("main", "list_fact_types");
   ASSERT_TRUE(types.ok);

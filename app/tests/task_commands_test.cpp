@@ -77,6 +77,10 @@ TEST(HistoricalEventsWithin, OverlapsInclusivelyAndDropsHidden) {
   // A reversed span keeps only events reaching over the whole gap.
   EXPECT_EQ(ids(1920, 1890), (std::vector<std::int64_t>{spanning}));
   EXPECT_EQ(list_historical_events(t.state)->size(), 4u);
+  const auto answer = t.run("main", "historical_events_within", R"({"first":1900,"last":1910})");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_NE(answer.text.find(R"("name":"Touching")"), std::string::npos);
+  EXPECT_EQ(answer.text.find(R"("name":"Hidden")"), std::string::npos);
 }
 
 }  // namespace
