@@ -95,6 +95,11 @@ constexpr auto TABLE = ordered(std::array{
     command<"force_delete_person", &force_delete_person, Arg<"id", std::int64_t>, State, App>(),
     command<"set_person_portrait", &set_person_portrait, Arg<"personId", std::int64_t>,
             Opt<"mediaId", std::int64_t>, State, App>(),
+    command<"get_person", &get_person, Arg<"id", std::int64_t>, State>(),
+    command<"save_person", &save_person, Opt<"id", std::int64_t>,
+            Arg<"input", kvr_store::PersonInput>, State, App>(),
+    command<"ancestor_tree", &ancestor_tree, Arg<"id", std::int64_t>,
+            Opt<"generations", std::uint32_t>, State>(),
     command<"person_usage", &person_usage, Arg<"id", std::int64_t>, State>(),
     command<"existing_persons", &existing_persons, Arg<"ids", std::vector<std::int64_t>>, State>(),
     // Couples and parent links.

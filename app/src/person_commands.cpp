@@ -152,4 +152,28 @@ std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
   });
 }
 
+std::expected<kvr_store::PersonDetail, std::string> get_person(std::int64_t person_id,
+                                                               AppState& state) {
+  return with_tree(state, [&](Store& store) { return as_text(store.get_person(person_id)); });
+}
+
+std::expected<std::int64_t, std::string> save_person(std::optional<std::int64_t> person_id,
+                                                     const kvr_store::PersonInput& input,
+                                                     AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> std::expected<std::int64_t, std::string> {
+    if (!person_id) return as_text(kvr_store::editing::create_person(store, input));
+    KVR_TRY(as_text(kvr_store::editing::update_person(store, *person_id, input)));
+    return *person_id;
+  });
+}
+
+std::expected<kvr_store::AncestorNode, std::string> ancestor_tree(
+    std::int64_t person_id, std::optional<unsigned> generations, AppState& state) {
+  const unsigned depth =
+      std::min(generations.value_or(DEFAULT_ANCESTOR_GENERATIONS), MAX_CHART_GENERATIONS);
+  return with_tree(state, [&](Store& store) {
+    return as_text(store.ancestor_node(person_id, depth, std::nullopt));
+  });
+}
+
 }  // namespace kivora_app::commands

@@ -149,4 +149,25 @@ TEST(SetPersonPortrait, RefusesAMissingItemAndRemovesWithNone) {
   EXPECT_TRUE(t.run("main", "set_person_portrait", fmt::format(R"({{"personId":{}}})", id)).ok);
 }
 
+TEST(GetAndSavePerson, ThroughTheDispatcher) {
+  EditTree t;
+  const auto id = t.person("Ann", "Lee");
+  const std::string arg = fmt::format(R"({{"id":{}}})", id);
+  const auto before = t.run("main", "get_person", arg);
+  ASSERT_TRUE(before.ok) << before.text;
+  EXPECT_NE(before.text.find("\"Ann\""), std::string::npos);
+  EXPECT_TRUE(
+      t.run("main", "ancestor_tree", fmt::format(R"({{"id":{},"generations":20}})", id)).ok);
+  EXPECT_EQ(t.run("main", "get_person", R"({"id":999})").ok, false);
+
+  kvr_store::PersonInput renamed;
+  renamed.names.push_back(kvr_core::model::PersonName::simple("Anna", "Lee"));
+  EXPECT_EQ(commands::save_person(id, renamed, t.state, t.app), id);
+  EXPECT_EQ(t.count("SELECT count(*) FROM person_name WHERE given='Anna'"), 1);
+  const auto created = commands::save_person(std::nullopt, renamed, t.state, t.app);
+  ASSERT_TRUE(created);
+  EXPECT_NE(*created, id);
+  EXPECT_EQ(t.tree_changes(), 2u);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "kvr_core/model.hpp"
 #include "kvr_store/editing.hpp"
 #include "kvr_store/queries.hpp"
+#include "kvr_store/records.hpp"
 
 namespace kivora_app {
 class AppHandle;
@@ -67,6 +68,16 @@ std::expected<std::vector<std::int64_t>, std::string> existing_persons(
     const std::vector<std::int64_t>& ids, AppState& state);
 std::expected<kvr_store::queries::PersonUsage, std::string> person_usage(std::int64_t person_id,
                                                                          AppState& state);
+
+std::expected<kvr_store::PersonDetail, std::string> get_person(std::int64_t person_id,
+                                                               AppState& state);
+// "Edit person" with an id; a new person without one. The person's id.
+std::expected<std::int64_t, std::string> save_person(std::optional<std::int64_t> person_id,
+                                                     const kvr_store::PersonInput& input,
+                                                     AppState& state, AppHandle& app);
+// The ancestors to `generations` levels: 3 when not given, at most 8.
+std::expected<kvr_store::AncestorNode, std::string> ancestor_tree(
+    std::int64_t person_id, std::optional<unsigned> generations, AppState& state);
 
 // A media item as the person's portrait; none removes the portrait.
 std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
