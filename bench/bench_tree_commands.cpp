@@ -174,4 +174,36 @@ void BM_DeletePersonWith20Links100kPeople(benchmark::State& state) {
 }
 BENCHMARK(BM_DeletePersonWith20Links100kPeople)->Unit(benchmark::kMillisecond);
 
+// The person view of one person, and the ancestor chart at its deepest, on 100,000 people.
+void BM_GetPerson100kPeople(benchmark::State& state) {
+  Window window(1);
+  ok(commands::open_tree(window.paths[0], window.state, window.app));
+  std::int64_t round = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ok(commands::get_person(1 + (round++ * 7919) % PEOPLE, window.state)));
+  }
+  ok(commands::close_tree(window.state, window.app));
+}
+BENCHMARK(BM_GetPerson100kPeople)->Unit(benchmark::kMillisecond);
+
+// Person 1 with a full pedigree: person i is the child of persons 2i and 2i+1.
+void BM_AncestorTree8Generations100kPeople(benchmark::State& state) {
+  Window window(1);
+  {
+    Store store = ok(Store::open_kvr(window.paths[0]));
+    ok(store.db().execute_batch(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<511) "
+        "INSERT INTO relationship(id, person1_id, person2_id) SELECT i, 2*i, 2*i+1 FROM n; "
+        "INSERT INTO child_link(child_id, relationship_id, preferred) "
+        "SELECT id, id, 1 FROM relationship"));
+    ok(Store::close_kvr(std::move(store)));
+  }
+  ok(commands::open_tree(window.paths[0], window.state, window.app));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ok(commands::ancestor_tree(1, 8u, window.state)));
+  }
+  ok(commands::close_tree(window.state, window.app));
+}
+BENCHMARK(BM_AncestorTree8Generations100kPeople)->Unit(benchmark::kMillisecond);
+
 }  // namespace
