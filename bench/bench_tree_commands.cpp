@@ -1,6 +1,8 @@
 // The tree commands of one window on trees of 100,000 people: opening a tree, switching the
 // window between two trees (the old one checkpointed, verified and closed), and an undo with
-// its person refresh and `changed`, and a search for the surname everyone has.
+// its person refresh and `changed`, a search for the surname everyone has, and the person
+// commands: a page of the person list through the dispatcher, adding a person with birth, death
+// and note and undoing it, and deleting a person with 20 linked records.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include "big_tree.hpp"
 #include "kivora_app/app_handle.hpp"
 #include "kivora_app/history_commands.hpp"
+#include "kivora_app/person_commands.hpp"
+#include "kivora_app/run.hpp"
 #include "kivora_app/tree_life_cycle.hpp"
 #include "kvr_store/editing.hpp"
 
@@ -108,5 +112,98 @@ void BM_SearchCommonSurname100kPeople(benchmark::State& state) {
   ok(commands::close_tree(window.state, window.app));
 }
 BENCHMARK(BM_SearchCommonSurname100kPeople)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The default page of the person list, JSON in and JSON out through the shell's handler.
+void BM_ListPersonsPageThroughDispatcher100kPeople(benchmark::State& state) {
+  Window window(1);
+  ok(commands::open_tree(window.paths[0], window.state, window.app));
+  const auto payload = ok(kvr_core::json::parse(R"({"query":""})"));
+  for (auto _ : state) {
+    std::size_t replied = 0;
+    kivora_app::Invoke in;
+    in.command = "list_persons";
+    in.payload = payload;
+    in.label = "main";
+    in.app = &window.app;
+    in.responder = kivora_app::Responder([&](kivora_app::Answer a) { replied = a.text.size(); });
+    kivora_app::run::invoke_handler(&window.state, in);
+    benchmark::DoNotOptimize(replied);
+  }
+  ok(commands::close_tree(window.state, window.app));
+}
+BENCHMARK(BM_ListPersonsPageThroughDispatcher100kPeople)->Unit(benchmark::kMillisecond);
+
+void BM_CreatePersonAndUndo100kPeople(benchmark::State& state) {
+  Window window(1);
+  ok(commands::open_tree(window.paths[0], window.state, window.app));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ok(commands::create_person(
+        "Karen", "Blixen", "F", "17 apr 1885", "Rungsted, Denmark", "7 sep 1962",
+        "Rungsted, Denmark", "Writer", window.state, window.app)));
+    benchmark::DoNotOptimize(ok(commands::undo(window.state, window.app)));
+    state.PauseTiming();
+    window.app.clear();
+    state.ResumeTiming();
+  }
+  ok(commands::close_tree(window.state, window.app));
+}
+BENCHMARK(BM_CreatePersonAndUndo100kPeople)->Unit(benchmark::kMillisecond);
+
+// A person with 20 notes, under the confirmation threshold, deleted with the usage check.
+void BM_DeletePersonWith20Links100kPeople(benchmark::State& state) {
+  Window window(1);
+  ok(commands::open_tree(window.paths[0], window.state, window.app));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::int64_t id = 0;
+    {
+      auto held = kivora_app::windows::lock_document(window.state.store);
+      Store& store = **held;
+      id = ok(kvr_store::editing::create_person(
+          store, {{kvr_core::model::PersonName::simple("Ann", "Lee")}, {}, false}));
+      for (int i = 0; i < 20; ++i) {
+        ok(kvr_store::editing::add_note_with(store, {kvr_core::model::LinkTargetKind::Person, id},
+                                             "note", "", false, "plain"));
+      }
+    }
+    window.app.clear();
+    state.ResumeTiming();
+    ok(commands::delete_person(id, window.state, window.app));
+  }
+  ok(commands::close_tree(window.state, window.app));
+}
+BENCHMARK(BM_DeletePersonWith20Links100kPeople)->Unit(benchmark::kMillisecond);
+
+// The person view of one person, and the ancestor chart at its deepest, on 100,000 people.
+void BM_GetPerson100kPeople(benchmark::State& state) {
+  Window window(1);
+  ok(commands::open_tree(window.paths[0], window.state, window.app));
+  std::int64_t round = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ok(commands::get_person(1 + (round++ * 7919) % PEOPLE, window.state)));
+  }
+  ok(commands::close_tree(window.state, window.app));
+}
+BENCHMARK(BM_GetPerson100kPeople)->Unit(benchmark::kMillisecond);
+
+// Person 1 with a full pedigree: person i is the child of persons 2i and 2i+1.
+void BM_AncestorTree8Generations100kPeople(benchmark::State& state) {
+  Window window(1);
+  {
+    Store store = ok(Store::open_kvr(window.paths[0]));
+    ok(store.db().execute_batch(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<511) "
+        "INSERT INTO relationship(id, person1_id, person2_id) SELECT i, 2*i, 2*i+1 FROM n; "
+        "INSERT INTO child_link(child_id, relationship_id, preferred) "
+        "SELECT id, id, 1 FROM relationship"));
+    ok(Store::close_kvr(std::move(store)));
+  }
+  ok(commands::open_tree(window.paths[0], window.state, window.app));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ok(commands::ancestor_tree(1, 8u, window.state)));
+  }
+  ok(commands::close_tree(window.state, window.app));
+}
+BENCHMARK(BM_AncestorTree8Generations100kPeople)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,10 +6,14 @@
 
 #include "kivora_app/backup.hpp"
 #include "kivora_app/documents.hpp"
+#include "kivora_app/fact_commands.hpp"
+#include "kivora_app/family_commands.hpp"
 #include "kivora_app/history_commands.hpp"
 #include "kivora_app/menu.hpp"
+#include "kivora_app/person_commands.hpp"
 #include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
+#include "kivora_app/task_commands.hpp"
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tools.hpp"
 #include "kivora_app/tree_life_cycle.hpp"
@@ -112,6 +116,74 @@ constexpr auto TABLE = ordered(std::array{
     command<"update_note", &workspaces::update_note, Arg<"id", std::int64_t>,
             Arg<"text", std::string>, Opt<"private", bool>, Opt<"format", std::string>,
             Opt<"category", std::string>, State, App>(),
+    // People.
+    command<"list_persons", &list_persons, Arg<"query", std::string>, Opt<"limit", std::int64_t>,
+            Opt<"offset", std::int64_t>, Opt<"sort", std::string>,
+            Opt<"ids", std::vector<std::int64_t>>, State>(),
+    command<"create_person", &create_person, Arg<"given", std::string>, Arg<"surname", std::string>,
+            Arg<"sex", std::string>, Opt<"birthDate", std::string>, Opt<"birthPlace", std::string>,
+            Opt<"deathDate", std::string>, Opt<"deathPlace", std::string>, Opt<"note", std::string>,
+            State, App>(),
+    command<"create_person_quick", &create_person_quick, Arg<"given", std::string>,
+            Arg<"surname", std::string>, Arg<"sex", std::string>, State, App>(),
+    command<"delete_person", &delete_person, Arg<"id", std::int64_t>, State, App>(),
+    command<"force_delete_person", &force_delete_person, Arg<"id", std::int64_t>, State, App>(),
+    command<"set_person_portrait", &set_person_portrait, Arg<"personId", std::int64_t>,
+            Opt<"mediaId", std::int64_t>, State, App>(),
+    command<"get_person", &get_person, Arg<"id", std::int64_t>, State>(),
+    command<"save_person", &save_person, Opt<"id", std::int64_t>,
+            Arg<"input", kvr_store::PersonInput>, State, App>(),
+    command<"ancestor_tree", &ancestor_tree, Arg<"id", std::int64_t>,
+            Opt<"generations", std::uint32_t>, State>(),
+    command<"person_usage", &person_usage, Arg<"id", std::int64_t>, State>(),
+    command<"existing_persons", &existing_persons, Arg<"ids", std::vector<std::int64_t>>, State>(),
+    // Couples and parent links.
+    command<"set_parents", &set_parents, Arg<"childId", std::int64_t>,
+            Opt<"fatherId", std::int64_t>, Opt<"motherId", std::int64_t>,
+            Opt<"nature", std::string>, State, App>(),
+    command<"link_spouse", &link_spouse, Arg<"personId", std::int64_t>,
+            Opt<"spouseId", std::int64_t>, Arg<"status", std::string>, State, App>(),
+    command<"update_relationship", &update_relationship, Arg<"id", std::int64_t>,
+            Opt<"status", std::string>, Opt<"nature", std::string>, Opt<"order1", std::int64_t>,
+            Opt<"order2", std::int64_t>, State, App>(),
+    command<"delete_relationship", &delete_relationship, Arg<"id", std::int64_t>, State, App>(),
+    command<"add_child_to_relationship", &add_child_to_relationship,
+            Arg<"relationshipId", std::int64_t>, Arg<"childId", std::int64_t>,
+            Opt<"nature", std::string>, State, App>(),
+    command<"remove_child_link", &remove_child_link, Arg<"childId", std::int64_t>,
+            Arg<"relationshipId", std::int64_t>, State, App>(),
+    command<"update_child_link", &update_child_link, Arg<"childId", std::int64_t>,
+            Arg<"relationshipId", std::int64_t>, Opt<"fatherNature", std::string>,
+            Opt<"motherNature", std::string>, Opt<"childOrder", std::int64_t>,
+            Opt<"preferred", bool>, State, App>(),
+    command<"mark_parent_nature_reviewed", &mark_parent_nature_reviewed,
+            Arg<"childId", std::int64_t>, Arg<"relationshipId", std::int64_t>, State, App>(),
+    command<"set_spouse_order", &set_spouse_order, Arg<"personId", std::int64_t>,
+            Arg<"relationshipIds", std::vector<std::int64_t>>, State, App>(),
+    // Research tasks and historical events.
+    command<"delete_task", &delete_task, Arg<"id", std::int64_t>, State, App>(),
+    command<"list_historical_events", &list_historical_events, State>(),
+    command<"historical_events_within", &historical_events_within, Arg<"first", std::int32_t>,
+            Arg<"last", std::int32_t>, State>(),
+    command<"delete_historical_event", &delete_historical_event, Arg<"id", std::int64_t>, State,
+            App>(),
+    // Facts and notes.
+    command<"add_fact", &add_fact, fact_input_arg, State, App>(),
+    command<"update_fact", &update_fact, Arg<"id", std::int64_t>, fact_input_arg,
+            Arg<"keepDate", bool>, State, App>(),
+    command<"save_death_fact", &save_death_fact, Opt<"factId", std::int64_t>, fact_input_arg,
+            Arg<"keepDate", bool>, State, App>(),
+    command<"delete_fact", &delete_fact, Arg<"id", std::int64_t>, State, App>(),
+    command<"set_preferred_fact", &set_preferred_fact, Arg<"id", std::int64_t>, State, App>(),
+    command<"list_fact_types", &list_fact_types, State>(),
+    command<"fact_notes", &fact_notes, Arg<"factId", std::int64_t>, State>(),
+    command<"delete_note", &delete_note, Arg<"id", std::int64_t>, State, App>(),
+    command<"set_record_note", &set_record_note, Arg<"kind", std::string>,
+            Arg<"recordId", std::int64_t>, Arg<"text", std::string>, Arg<"private", bool>,
+            Opt<"format", std::string>, State, App>(),
+    command<"fastfield_values", &fastfield_values, Arg<"field", std::string>,
+            Arg<"prefix", std::string>, Opt<"tag", std::string>, Opt<"limit", std::int64_t>,
+            State>(),
 });
 
 }  // namespace

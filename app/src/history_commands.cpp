@@ -78,7 +78,11 @@ void append_list(std::string& out, const std::vector<T>& list) {
   out += '[';
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i > 0) out += ',';
-    out += kvr_core::json::dump(nlohmann::ordered_json(list[i]));
+    if constexpr (kvr_core::json::HasAppendJson<T>) {
+      kvr_core::json::append_value(out, list[i]);
+    } else {
+      out += kvr_core::json::dump(nlohmann::ordered_json(list[i]));
+    }
   }
   out += ']';
 }

@@ -75,6 +75,15 @@ std::expected<std::filesystem::path, std::string> tree_dir(AppState& state);
 // are left and only the event goes out. Never fails.
 void changed(AppHandle& app);
 
+// `with_tree` for an edit: `changed` follows a successful body, once the lock is released.
+template <typename F>
+auto edit_tree(AppState& state, AppHandle& app, F&& body)
+    -> decltype(body(std::declval<kvr_store::Store&>())) {
+  auto result = with_tree(state, std::forward<F>(body));
+  if (result) changed(app);
+  return result;
+}
+
 }  // namespace kivora_app::commands
 
 namespace kivora_app::workspaces {

@@ -1,0 +1,71 @@
+// The facts and notes of the calling window's tree: adding, editing, deleting and preferring a
+// fact, saving a death fact, the fact types, the notes of a fact, the type-ahead values of the
+// entry fields, and the normalisation of typed dates and places that the person commands share.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kivora_app/app_state.hpp"
+#include "kvr_core/model.hpp"
+#include "kvr_store/editing.hpp"
+#include "kvr_store/records.hpp"
+
+namespace kivora_app {
+class AppHandle;
+}
+
+namespace kivora_app::commands {
+
+inline constexpr std::int64_t DEFAULT_FASTFIELD_LIMIT = 12;
+inline constexpr std::int64_t MAX_FASTFIELD_LIMIT = 50;
+
+// A typed place with its jurisdiction parts tidied and joined by ", "; none stays none.
+std::expected<std::optional<std::string>, std::string> normalize_place_text(
+    const std::optional<std::string>& place);
+// The date entry as GEDCOM text (none when blank), then the place; the first message fails.
+// Other members are left as given.
+std::expected<void, std::string> normalize_fact_input(kvr_store::FactInput& input);
+
+// Normalised before the tree is locked, so a message comes even with no tree open.
+std::expected<std::int64_t, std::string> add_fact(kvr_store::FactInput input, AppState& state,
+                                                  AppHandle& app);
+// With `keep_date` the stored date text stays byte for byte and only the place is normalised;
+// the fact must be one of the input owner's ("fact not found").
+std::expected<void, std::string> update_fact(std::int64_t fact_id, kvr_store::FactInput input,
+                                             bool keep_date, AppState& state, AppHandle& app);
+std::expected<void, std::string> delete_fact(std::int64_t fact_id, AppState& state, AppHandle& app);
+std::expected<void, std::string> set_preferred_fact(std::int64_t fact_id, AppState& state,
+                                                    AppHandle& app);
+// As update_fact, the keep-date path only for an existing fact; ongoing couples end by death.
+std::expected<kvr_store::editing::DeathFactSaved, std::string> save_death_fact(
+    std::optional<std::int64_t> fact_id, kvr_store::FactInput input, bool keep_date,
+    AppState& state, AppHandle& app);
+
+// In the store's order, by name without regard to case.
+std::expected<std::vector<kvr_store::FactTypeEntry>, std::string> list_fact_types(AppState& state);
+
+std::expected<std::vector<kvr_core::model::Note>, std::string> fact_notes(std::int64_t fact_id,
+                                                                          AppState& state);
+std::expected<void, std::string> delete_note(std::int64_t note_id, AppState& state, AppHandle& app);
+
+// The note of a source, citation, repository or media item, by the kind's code; a blank text
+// removes it (the reply is then none). An absent format keeps the stored one.
+std::expected<std::optional<std::int64_t>, std::string> set_record_note(
+    const std::string& kind, std::int64_t record_id, const std::string& text, bool is_private,
+    const std::optional<std::string>& format, AppState& state, AppHandle& app);
+
+// The most frequent values of an entry field: 12 when no limit is given, else kept to 1..50.
+std::expected<std::vector<std::string>, std::string> fastfield_values(
+    const std::string& field, const std::string& prefix, const std::optional<std::string>& tag,
+    std::optional<std::int64_t> limit, AppState& state);
+
+}  // namespace kivora_app::commands
+
+namespace kvr_store {
+// A fact type as the pages read it: "tag", "name" and "class".
+void append_json(std::string& out, const FactTypeEntry& type);
+}  // namespace kvr_store

@@ -1,0 +1,60 @@
+// A window with a new tree open for the tests of the edit commands: people made straight in the
+// store, counts read with SQL, and the "tree-changed" events and undo entries an edit left.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kvr_store/editing.hpp"
+#include "kvr_store/history.hpp"
+#include "tree_commands.hpp"
+
+namespace kivora_app::test_calls {
+
+struct EditTree : TreeApp {
+  EditTree() {
+    EXPECT_TRUE(run("main", "new_tree", path_arg("a.kvr")).ok);
+    app.clear();
+  }
+
+  template <typename F>
+  void store(F&& body) {
+    with_store("main", std::forward<F>(body));
+  }
+  std::int64_t person(std::string_view given, std::string_view surname) {
+    std::int64_t id = 0;
+    store([&](kvr_store::Store& s) {
+      kvr_store::PersonInput input;
+      input.names.push_back(kvr_core::model::PersonName::simple(given, surname));
+      id = *kvr_store::editing::create_person(s, input);
+    });
+    return id;
+  }
+  std::int64_t count(std::string_view sql) {
+    std::int64_t n = -1;
+    store([&](kvr_store::Store& s) { n = *s.db().query_int64(sql); });
+    return n;
+  }
+  std::int64_t undoable() {
+    std::int64_t n = -1;
+    store([&](kvr_store::Store& s) { n = kvr_store::history::depth(s.db())->undoable; });
+    return n;
+  }
+  std::size_t tree_changes() {
+    std::size_t n = 0;
+    for (const auto& event : app.events()) n += event.name == "tree-changed";
+    return n;
+  }
+  // Undo, then redo, of the newest entry; each must find one.
+  void undo_redo_round(std::string_view table_count_sql, std::int64_t before, std::int64_t after) {
+    ASSERT_TRUE(run("main", "undo").ok);
+    EXPECT_EQ(count(table_count_sql), before);
+    ASSERT_TRUE(run("main", "redo").ok);
+    EXPECT_EQ(count(table_count_sql), after);
+  }
+};
+
+}  // namespace kivora_app::test_calls
