@@ -27,20 +27,13 @@ void append_json(std::string& out, const UnverifiedBackup& backup) {
 }
 
 void append_json(std::string& out, const BackupStatusReply& reply) {
-  using commands::append_reply;
-  out += "{\"prefs\":";
-  append_json(out, reply.prefs);
-  out += ",\"folder\":";
-  json::append_string(out, reply.folder);
-  out += ",\"last\":";
-  append_reply(out, reply.last);
-  out += ",\"last_success\":";
-  append_reply(out, reply.last_success);
-  out += ",\"auto_backups\":";
-  append_reply(out, reply.auto_backups);
-  out += ",\"unverified_backups\":";
-  append_reply(out, reply.unverified_backups);
-  out += '}';
+  json::ObjectWriter(out)
+      .field("prefs", reply.prefs)
+      .field("folder", reply.folder)
+      .field("last", reply.last)
+      .field("last_success", reply.last_success)
+      .field("auto_backups", reply.auto_backups)
+      .field("unverified_backups", reply.unverified_backups);
 }
 
 }  // namespace kivora_app::auto_backup

@@ -58,7 +58,7 @@ void changed(AppHandle& app) {
   }
   std::string payload = "{\"windows\":";
   if (labels) {
-    append_reply(payload, *labels);
+    kvr_core::json::append_value(payload, *labels);
   } else {
     payload += "null";
   }

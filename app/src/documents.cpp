@@ -153,11 +153,11 @@ void append_json(std::string& out, const BrowserEntry& e) {
   out += ",\"folder\":";
   kvr_core::json::append_string(out, e.folder);
   out += e.exists ? ",\"exists\":true,\"size\":" : ",\"exists\":false,\"size\":";
-  commands::append_reply(out, e.size);
+  kvr_core::json::append_value(out, e.size);
   out += ",\"modified\":";
-  commands::append_reply(out, e.modified);
+  kvr_core::json::append_value(out, e.modified);
   out += ",\"opened_at\":";
-  commands::append_reply(out, e.opened_at);
+  kvr_core::json::append_value(out, e.opened_at);
   out += e.recent ? ",\"recent\":true" : ",\"recent\":false";
   out += e.open ? ",\"open\":true}" : ",\"open\":false}";
 }
@@ -166,9 +166,9 @@ void append_json(std::string& out, const BrowserListing& listing) {
   out += "{\"folder\":";
   kvr_core::json::append_string(out, listing.folder);
   out += ",\"entries\":";
-  commands::append_reply(out, listing.entries);
+  kvr_core::json::append_value(out, listing.entries);
   out += ",\"problems\":";
-  commands::append_reply(out, listing.problems);
+  kvr_core::json::append_value(out, listing.problems);
   out += '}';
 }
 

@@ -193,11 +193,11 @@ void append_json(std::string& out, const BackupRecord& record) {
   out += ",\"reason\":";
   json::append_string(out, record.reason);
   out += ",\"path\":";
-  commands::append_reply(out, record.path);
+  kvr_core::json::append_value(out, record.path);
   out += ",\"error\":";
-  commands::append_reply(out, record.error);
+  kvr_core::json::append_value(out, record.error);
   out += ",\"pruned\":";
-  commands::append_reply(out, record.pruned);
+  kvr_core::json::append_value(out, record.pruned);
   out += '}';
 }
 

@@ -17,14 +17,10 @@ DateCheck date_check(const std::string& text, std::optional<bool> month_first,
 }
 
 void append_json(std::string& out, const DateCheck& check) {
-  using commands::append_reply;
-  out += "{\"normalized\":";
-  append_reply(out, check.normalized);
-  out += ",\"error\":";
-  append_reply(out, check.error);
-  out += ",\"notes\":";
-  append_reply(out, check.notes);
-  out += '}';
+  kvr_core::json::ObjectWriter(out)
+      .field("normalized", check.normalized)
+      .field("error", check.error)
+      .field("notes", check.notes);
 }
 
 }  // namespace kivora_app::tools

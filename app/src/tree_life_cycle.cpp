@@ -121,9 +121,9 @@ void append_json(std::string& out, const TreeFileInfo& info) {
   kvr_core::json::append_string(out, info.path);
   out += ",\"size\":" + std::to_string(info.size);
   out += ",\"created_at\":";
-  append_reply(out, info.created_at);
+  kvr_core::json::append_value(out, info.created_at);
   out += ",\"modified_at\":";
-  append_reply(out, info.modified_at);
+  kvr_core::json::append_value(out, info.modified_at);
   out += '}';
 }
 

@@ -52,6 +52,11 @@ template <HasAppendJson T>
 void append_value(std::string& out, const T& value) {
   append_json(out, value);
 }
+// A value kept as a tree (stored preferences, say), written compact.
+template <std::same_as<nlohmann::ordered_json> T>
+void append_value(std::string& out, const T& value) {
+  out += dump(value);
+}
 template <typename T>
 void append_value(std::string& out, const std::optional<T>& value) {
   if (value) {
