@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kvr_core/json.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/error.hpp"
 
@@ -69,5 +70,17 @@ Result<void> delete_task(Store& store, std::int64_t id);
 // --- JSON forms -----------------------------------------------------------------------------
 
 void append_json(std::string& out, const Task& task);
+// Every key is optional and null puts no condition: "target_kind", "target", "untargeted",
+// "category", "complete", "priority".
+kvr_core::json::Result<TaskFilter> read_task_filter(const kvr_core::json::Value& value);
 
 }  // namespace kvr_store::tasks
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::tasks::TaskFilter> {
+  Result<kvr_store::tasks::TaskFilter> operator()(const Value& v) const {
+    return kvr_store::tasks::read_task_filter(v);
+  }
+};
+}  // namespace kvr_core::json
