@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "gedcom/export_steps.hpp"
+#include "gedcom/preparation_steps.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "gedcom/export_steps.hpp"
+#include "gedcom/preparation_steps.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_test/testdata.hpp"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "export_steps.hpp"
+#include "preparation_steps.hpp"
 #include "kvr_migrate/gedcom/publication_year.hpp"
 #include "kvr_store/privacy.hpp"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "export_steps.hpp"
+#include "preparation_steps.hpp"
 #include "kvr_core/numbers.hpp"
 
 namespace kvr_migrate::gedcom {
