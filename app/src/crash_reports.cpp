@@ -82,7 +82,7 @@ void catch_fatal_signals(const fs::path& folder) {
   stack.ss_sp = alternate.data();
   stack.ss_size = alternate.size();
   sigaltstack(&stack, nullptr);
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = on_fatal_signal;
   action.sa_flags = SA_RESETHAND | SA_ONSTACK;
   sigemptyset(&action.sa_mask);

@@ -18,9 +18,9 @@ namespace unicode = kvr_core::unicode;
 // The files whose names are removed: trees, backups, GEDCOM, archives, reports, and every kind
 // of medium a tree can hold (pictures, documents, sound, video).
 constexpr std::array<std::string_view, 31> SCRUB_EXTENSIONS = {
-    "kvr", "kvrb", "osmr", "osmrb", "ged", "gedcom", "zip", "ftm",  "ftmb", "pdf", "csv",
-    "png", "jpg",  "jpeg", "tif",   "tiff", "gif",   "bmp", "webp", "heic", "jp2", "txt",
-    "doc", "docx", "rtf",  "md",    "mp3",  "mp4",   "wav", "ogg",  "svg"};
+    "kvr", "kvrb", "osmr", "osmrb", "ged",  "gedcom", "zip", "ftm",  "ftmb", "pdf", "csv",
+    "png", "jpg",  "jpeg", "tif",   "tiff", "gif",    "bmp", "webp", "heic", "jp2", "txt",
+    "doc", "docx", "rtf",  "md",    "mp3",  "mp4",    "wav", "ogg",  "svg"};
 
 // The characters that end a file name, looking back from its dot.
 constexpr std::string_view NAME_DELIMITERS = "\t\n\"'(/<[\\`";
@@ -170,8 +170,8 @@ std::string ui_error_message(std::string_view message) {
     if (text.ends_with('\r')) text.remove_suffix(1);
     return std::string(name) + ": " + cut_quotes(unicode::take_chars(text, 500));
   }
-  for (std::string_view known : {"Error", "URIError", "EvalError", "SyntaxError",
-                                 "AggregateError"}) {
+  for (std::string_view known :
+       {"Error", "URIError", "EvalError", "SyntaxError", "AggregateError"}) {
     if (name == known) return std::string(name) + ": (message withheld)";
   }
   return std::string(WITHHELD);

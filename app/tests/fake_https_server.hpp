@@ -125,7 +125,8 @@ class FakeHttpsServer {
         Request request;
         auto line_end = text.find("\r\n");
         auto first_space = text.find(' ');
-        request.target = text.substr(first_space + 1, text.find(' ', first_space + 1) - first_space - 1);
+        request.target =
+            text.substr(first_space + 1, text.find(' ', first_space + 1) - first_space - 1);
         request.headers = text.substr(line_end + 2, header_end - line_end - 2);
         request.body = text.substr(header_end + 4, length);
         {

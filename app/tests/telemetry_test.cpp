@@ -115,8 +115,9 @@ TEST(ScrubEvent, LeavesNothingThatNamesTheUserOrTheirFiles) {
   EXPECT_TRUE(scrubbed.logentry->params.empty());
   EXPECT_EQ(scrubbed.exceptions[0].value, "disk ~ full");
   EXPECT_EQ(scrubbed.exceptions[0].type, "std::runtime_error");
-  EXPECT_EQ(scrubbed.extra.dump(),
-            R"({"path":"~/<file>.pdf","deep":[1,true,null,{"files":["<file>.csv",{"c.png":"<file>.zip"}]}]})");
+  EXPECT_EQ(
+      scrubbed.extra.dump(),
+      R"({"path":"~/<file>.pdf","deep":[1,true,null,{"files":["<file>.csv",{"c.png":"<file>.zip"}]}]})");
   EXPECT_EQ(scrubbed.tags, event.tags);
 
   EXPECT_FALSE(before_send(event, std::nullopt)) << "no consent, no event";
@@ -157,7 +158,8 @@ TEST(UiErrors, MessagesAndStackLines) {
   for (const auto& [line, sent] : lines) EXPECT_EQ(stack_line(line), sent) << line;
 
   std::string stack = "TypeError: boom\n";
-  for (int i = 0; i < 100; ++i) stack += "    at f" + std::to_string(i) + " (app.js:1:" + std::to_string(i) + ")\n";
+  for (int i = 0; i < 100; ++i)
+    stack += "    at f" + std::to_string(i) + " (app.js:1:" + std::to_string(i) + ")\n";
   auto collected = collect_stack_lines(stack);
   ASSERT_EQ(collected.size(), 60u);
   EXPECT_EQ(collected.front(), "at f0 (app.js:1:0)");
@@ -173,8 +175,7 @@ TEST(Dsn, OnlyAWellFormedSecureAddress) {
         "https://0123456789abcdef@reports.example/4500000000000001",
         "https://0123456789abcdef0123456789abcdeg@reports.example/4500000000000001",
         "https://0123456789abcdef0123456789abcdef@reports.example/45",
-        "https://0123456789abcdef0123456789abcdef@/4500000000000001",
-        "reports.example"}) {
+        "https://0123456789abcdef0123456789abcdef@/4500000000000001", "reports.example"}) {
     EXPECT_EQ(init_crash_reports(bad).error(), "invalid value for DSN") << bad;
   }
   auto dsn = parse_dsn("https://0123456789abcdef0123456789abcdef@reports.example/4500000000000001");
@@ -240,10 +241,12 @@ TEST(Reporting, NothingLeavesWithoutConsentAndAClient) {
   EXPECT_EQ(crash["environment"], "production");
   EXPECT_EQ(crash["tags"], (Json{{"source", "webview"}}));
   EXPECT_TRUE(crash["extra"]["stack"].is_string());
-  EXPECT_FALSE(crash.contains("user") || crash.contains("request") || crash.contains("breadcrumbs"));
+  EXPECT_FALSE(crash.contains("user") || crash.contains("request") ||
+               crash.contains("breadcrumbs"));
 
   const auto requests = r.server.requests();
-  const auto& crash_request = requests[0].body.find("\"event\"") == std::string::npos ? requests[0] : requests[1];
+  const auto& crash_request =
+      requests[0].body.find("\"event\"") == std::string::npos ? requests[0] : requests[1];
   EXPECT_EQ(crash_request.target, "/api/" + std::string(PROJECT) + "/store/");
   EXPECT_NE(crash_request.headers.find("X-Crash-Report-Key: " + std::string(PUBLIC_KEY)),
             std::string::npos);
@@ -284,12 +287,13 @@ TEST(Reporting, PagesReportOnlyExports) {
   }
   track_ui_event("book_exported", std::nullopt, r.shell);
   std::vector<std::string> got;
-  for (const auto& body : r.bodies(4)) got.push_back(body["event"].get<std::string>() + " " + body["properties"].dump());
+  for (const auto& body : r.bodies(4))
+    got.push_back(body["event"].get<std::string>() + " " + body["properties"].dump());
   std::ranges::sort(got);
-  EXPECT_EQ(got, (std::vector<std::string>{R"(book_exported {"format":"pdf"})",
-                                           R"(book_exported {"format":"pdf"})",
-                                           R"(chart_exported {"chart":"bowtie","format":"svg"})",
-                                           R"(report_exported {"report":"family-group_2","format":"csv"})"}));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     R"(book_exported {"format":"pdf"})", R"(book_exported {"format":"pdf"})",
+                     R"(chart_exported {"chart":"bowtie","format":"svg"})",
+                     R"(report_exported {"report":"family-group_2","format":"csv"})"}));
 }
 
 TEST(UsagePrompt, AskedOnceAndAnsweredIntoTheLaunchPreferences) {
