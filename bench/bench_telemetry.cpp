@@ -44,10 +44,12 @@ const std::string DSN_KEY = "0123456789abcdef0123456789abcdef";
 void BM_TrackWithTheSenderStalled(benchmark::State& state) {
   http::init();
   SilentEndpoint endpoint;
-  auto usage = telemetry::init_usage_reports("A-EU-0123456789", "https://" + endpoint.host() + "/e");
+  auto usage =
+      telemetry::init_usage_reports("A-EU-0123456789", "https://" + endpoint.host() + "/e");
   telemetry::set_consents(true, false);
   HeadlessApp app(nullptr);
-  for (auto _ : state) telemetry::track(app, "gedcom_exported", R"({"gedcom_version":"7.0","people":120})");
+  for (auto _ : state)
+    telemetry::track(app, "gedcom_exported", R"({"gedcom_version":"7.0","people":120})");
   telemetry::set_consents(false, false);
 }
 BENCHMARK(BM_TrackWithTheSenderStalled);
@@ -74,6 +76,9 @@ void BM_ExitWithAnUnreachableEndpoint(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
 }
-BENCHMARK(BM_ExitWithAnUnreachableEndpoint)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExitWithAnUnreachableEndpoint)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
