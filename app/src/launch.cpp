@@ -66,10 +66,11 @@ void setup(AppHandle& app, const SetupInput& input) {
   if (check) app.start_task([&app] { updates::startup_check(app); });
   {
     auto recent = state->recent.lock();
-    telemetry::set_usage_consent(recent->preferences().share_usage_statistics);
-    telemetry::set_crash_consent(recent->preferences().send_crash_reports);
+    telemetry::set_consents(recent->preferences().share_usage_statistics,
+                            recent->preferences().send_crash_reports);
     telemetry::track_app_started(app, *recent);
   }
+  if (input.data_folder) telemetry::report_spooled_crash(*input.data_folder);
   auto argument = explicit_tree(input.arguments);
   std::optional<std::string> pending = std::exchange(*state->pending_path.lock(), std::nullopt);
   *state->ready.lock() = true;

@@ -53,8 +53,7 @@ std::expected<recent::LaunchPreferences, std::string> launch_preferences(AppStat
 
 std::expected<void, std::string> set_launch_preferences(
     const recent::LaunchPreferences& preferences, AppState& state) {
-  telemetry::set_usage_consent(preferences.share_usage_statistics);
-  telemetry::set_crash_consent(preferences.send_crash_reports);
+  telemetry::set_consents(preferences.share_usage_statistics, preferences.send_crash_reports);
   auto written = with_recent(
       state, [&](recent::RecentStore& store) { return store.set_preferences(preferences); });
   if (!written) return std::unexpected(std::move(written.error()));

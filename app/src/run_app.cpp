@@ -67,9 +67,12 @@ bool has_switch(std::span<char* const> arguments, std::string_view name) {
 
 int run(std::span<char* const> arguments) {
   http::init();
-  // Held until the process ends: releasing it would shut the crash-report client down.
-  [[maybe_unused]] auto crash_reports =
-      telemetry::init_crash_reports(build_settings::CRASH_REPORT_ADDRESS);
+  // Held until the process ends: releasing them would shut the clients down.
+  auto crash_reports = telemetry::init_crash_reports(
+      build_settings::CRASH_DSN, {.spool_folder = documents::app_data_folder()});
+  if (!crash_reports) return fatal(crash_reports.error());
+  [[maybe_unused]] auto usage_reports = telemetry::init_usage_reports(
+      build_settings::ANALYTICS_KEY, build_settings::ANALYTICS_ENDPOINT);
   // The user's state files are read by the setup hook, once the shell is ready.
   AppState state;
 

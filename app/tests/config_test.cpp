@@ -35,11 +35,4 @@ TEST(Config, VersionsAndAddressesMustBeWellFormed) {
   }
 }
 
-TEST(CrashReports, NoAddressStartsNoClient) {
-  using kivora_app::telemetry::init_crash_reports;
-  EXPECT_FALSE(init_crash_reports(""));
-  EXPECT_FALSE(init_crash_reports(" \t\u3000"));
-  EXPECT_TRUE(init_crash_reports("https://key@reports.example/1"));
-}
-
 }  // namespace

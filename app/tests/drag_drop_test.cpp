@@ -7,13 +7,11 @@ namespace {
 using namespace kivora_app::drag_drop;
 
 TEST(DragDrop, DroppedPathsAreLocalFilesNamedInUtf8) {
-  const std::vector<std::string> urls = {"file:///home/ann/Smith%20family.ged",
-                                         "file://localhost/home/ann/photos",
-                                         "http://localhost/home/ann/x.ged",
-                                         "file://server/share/y.ged",
-                                         "file:///home/ann/caf%C3%A9.ged",
-                                         "file:///home/ann/caf%E9.ged",
-                                         "file:///home/ann/nul%00.ged"};
+  const std::vector<std::string> urls = {
+      "file:///home/ann/Smith%20family.ged", "file://localhost/home/ann/photos",
+      "http://localhost/home/ann/x.ged",     "file://server/share/y.ged",
+      "file:///home/ann/caf%C3%A9.ged",      "file:///home/ann/caf%E9.ged",
+      "file:///home/ann/nul%00.ged"};
   EXPECT_EQ(dropped_paths(urls),
             (std::vector<std::string>{"/home/ann/Smith family.ged", "/home/ann/photos",
                                       "/home/ann/caf\u00e9.ged"}));
@@ -71,13 +69,9 @@ TEST(DragDrop, OneDragBecomesTheFourPageEvents) {
         {Seen::Motion, {{OVER}}},
         {Seen::Settle, {}}}},
       {"a drag that leaves before its paths come says nothing, and a late answer neither",
-       {{Seen::Motion, FETCH},
-        {Seen::Left, {}},
-        {Seen::Settle, {}},
-        {Seen::Received, {}}}},
-      {"a second answer changes nothing", {{Seen::Motion, FETCH},
-                                           {Seen::Received, {{ENTER}}},
-                                           {Seen::Received, {}}}},
+       {{Seen::Motion, FETCH}, {Seen::Left, {}}, {Seen::Settle, {}}, {Seen::Received, {}}}},
+      {"a second answer changes nothing",
+       {{Seen::Motion, FETCH}, {Seen::Received, {{ENTER}}}, {Seen::Received, {}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -142,7 +142,7 @@ TEST(Setup, SetsTheConsentFlagsAndStartsTheUpdateCheck) {
   EXPECT_EQ(l.shell.tasks, 1);
   EXPECT_FALSE(telemetry::usage_consent());
   EXPECT_TRUE(telemetry::crash_consent());
-  telemetry::set_crash_consent(false);
+  telemetry::set_consents(false, false);
 }
 
 TEST(RunEvents, DocumentsBeforeSetupWaitForIt) {

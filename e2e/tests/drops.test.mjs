@@ -77,11 +77,6 @@ async function drags() {
   }
 }
 
-// The events with runs of "drag-over" folded into one.
-function folded(events) {
-  return events.filter((event, i) => event[0] !== "drag-over" || events[i - 1]?.[0] !== "drag-over");
-}
-
 test("files dropped on the window reach the page with their paths", async () => {
   await drag([
     [1500, 400],
@@ -89,11 +84,11 @@ test("files dropped on the window reach the page with their paths", async () => 
     [900, 450],
   ]);
   const paths = { paths: [ged, notes] };
-  assert.deepEqual(folded(await drags()), [
-    ["drag-enter", paths],
-    ["drag-over", null],
-    ["drag-drop", paths],
-  ]);
+  const events = await drags();
+  assert.deepEqual(events[0], ["drag-enter", paths]);
+  assert.deepEqual(events.at(-1), ["drag-drop", paths]);
+  // In between the pointer only moved: no leave, whatever the display reported before the drop.
+  for (const event of events.slice(1, -1)) assert.deepEqual(event, ["drag-over", null]);
 });
 
 test("files dragged over the window and back out end in a leave, without a drop", async () => {
@@ -103,7 +98,7 @@ test("files dragged over the window and back out end in a leave, without a drop"
     [1400, 400],
     [SOURCE.x + 100, SOURCE.y + 100],
   ]);
-  const events = folded(await drags());
+  const events = await drags();
   assert.deepEqual(events[0], ["drag-enter", { paths: [ged, notes] }]);
   assert.deepEqual(events.at(-1), ["drag-leave", null]);
   assert.ok(!events.some(([name]) => name === "drag-drop"));

@@ -1,6 +1,7 @@
 // Values fixed when the program is built, each empty unless the build sets it (see
-// app/CMakeLists.txt): the usage-analytics key, the crash-report address, and the update feed
-// with the public key that checks its packages.
+// app/CMakeLists.txt): the usage-analytics key with the address its events go to, the
+// crash-report DSN (which names its own address), and the update feed with the public key that
+// checks its packages.
 #pragma once
 
 #include <string_view>
@@ -8,7 +9,8 @@
 namespace kivora_app::build_settings {
 
 inline constexpr std::string_view ANALYTICS_KEY = KIVORA_ANALYTICS_KEY;
-inline constexpr std::string_view CRASH_REPORT_ADDRESS = KIVORA_CRASH_REPORT_ADDRESS;
+inline constexpr std::string_view ANALYTICS_ENDPOINT = KIVORA_ANALYTICS_ENDPOINT;
+inline constexpr std::string_view CRASH_DSN = KIVORA_CRASH_DSN;
 inline constexpr std::string_view UPDATE_FEED = KIVORA_UPDATE_FEED;
 inline constexpr std::string_view UPDATE_PUBLIC_KEY = KIVORA_UPDATE_PUBLIC_KEY;
 

@@ -1,0 +1,161 @@
+// A local HTTPS server for the tests of what the program sends: it listens on 127.0.0.1 with a
+// certificate made for the test, which the requests trust through `http::Settings::ca_file`,
+// and keeps every request it was sent. `stall` makes it take connections and never answer.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kivora_app/http.hpp"
+#include "kvr_test/testdata.hpp"
+
+namespace kivora_app::test_http {
+
+struct Request {
+  std::string target;  // "/path"
+  std::string headers;
+  std::string body;
+};
+
+class FakeHttpsServer {
+ public:
+  explicit FakeHttpsServer(bool stall = false) : stall_(stall) {
+    const auto key = dir_.path() / "key.pem";
+    cert_ = dir_.path() / "cert.pem";
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key.string() + "' -out '" + cert_.string() + "' 2>/dev/null";
+    ok_ = std::system(command.c_str()) == 0;
+    context_ = SSL_CTX_new(TLS_server_method());
+    ok_ = ok_ && context_ != nullptr &&
+          SSL_CTX_use_certificate_file(context_, cert_.c_str(), SSL_FILETYPE_PEM) == 1 &&
+          SSL_CTX_use_PrivateKey_file(context_, key.c_str(), SSL_FILETYPE_PEM) == 1;
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ok_ = ok_ && listener_ >= 0 &&
+          ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          ::listen(listener_, 16) == 0 &&
+          ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    port_ = ntohs(address.sin_port);
+    if (ok_) thread_ = std::thread([this] { serve(); });
+  }
+  ~FakeHttpsServer() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+    SSL_CTX_free(context_);
+  }
+
+  bool ok() const { return ok_; }
+  std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  http::Settings settings() const { return {.ca_file = cert_.string()}; }
+
+  int connections() const { return connections_; }
+  std::vector<Request> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  // Waits up to five seconds for `count` requests; what has arrived by then.
+  std::vector<Request> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::seconds(5), [&] { return requests_.size() >= count; });
+    return requests_;
+  }
+
+ private:
+  void serve() {
+    std::vector<int> stalled;
+    while (!stopping_) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (::poll(&waiting, 1, 20) <= 0) continue;
+      int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) continue;
+      ++connections_;
+      if (stall_) {
+        stalled.push_back(client);
+        continue;
+      }
+      answer(client);
+      ::close(client);
+    }
+    for (int client : stalled) ::close(client);
+  }
+
+  void answer(int client) {
+    timeval limit{5, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    SSL* ssl = SSL_new(context_);
+    SSL_set_fd(ssl, client);
+    if (SSL_accept(ssl) == 1) {
+      std::string text;
+      char buffer[4096];
+      std::size_t header_end = std::string::npos;
+      std::size_t length = 0;
+      for (;;) {
+        if (header_end != std::string::npos && text.size() >= header_end + 4 + length) break;
+        int got = SSL_read(ssl, buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (header_end == std::string::npos && (header_end = text.find("\r\n\r\n")) != text.npos) {
+          auto at = text.find("Content-Length: ");
+          if (at != std::string::npos && at < header_end) length = std::stoul(text.substr(at + 16));
+        }
+      }
+      if (header_end != std::string::npos) {
+        Request request;
+        auto line_end = text.find("\r\n");
+        auto first_space = text.find(' ');
+        request.target =
+            text.substr(first_space + 1, text.find(' ', first_space + 1) - first_space - 1);
+        request.headers = text.substr(line_end + 2, header_end - line_end - 2);
+        request.body = text.substr(header_end + 4, length);
+        {
+          std::lock_guard lock(mutex_);
+          requests_.push_back(std::move(request));
+        }
+        arrived_.notify_all();
+        constexpr std::string_view reply =
+            "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+      }
+      SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+  }
+
+  kvr_test::TempDir dir_;
+  std::filesystem::path cert_;
+  bool stall_;
+  bool ok_ = false;
+  SSL_CTX* context_ = nullptr;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> connections_{0};
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<Request> requests_;
+  std::thread thread_;
+};
+
+}  // namespace kivora_app::test_http
