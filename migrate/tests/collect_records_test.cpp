@@ -435,6 +435,30 @@ TEST_F(CollectTest, KeptHeadersRecordsAndUnreadableValues) {
   EXPECT_EQ(failed.error().message(), kvr_gedcom::Node::list_from_json(broken).error().message());
 }
 
+TEST_F(CollectTest, KeptPartsTheTreeOwnsAreNotExported) {
+  const auto s = source("Book");
+  const auto c = citation(s, std::nullopt);
+  const std::string kept =
+      R"({"web_links":[{"title":"kept","url":"u"}],"record_note":"kept note",)"
+      R"("template":{"id":"k","name":"K","category":"c","fields":[],"bibliography_format":"{x}",)"
+      R"("full_format":null,"short_format":null},"template_values":{"a":"b"},)"
+      R"("unknown":[{"level":1,"xref":null,"tag":"_X","value":null,"children":[]}]})";
+  set("gedcom-extra:master_source:" + std::to_string(s), kept);
+  set("gedcom-extra:citation:" + std::to_string(c), kept);
+  const GedcomData data = collect();
+  ASSERT_EQ(data.sources.size(), 1u);
+  ASSERT_EQ(data.citations.size(), 1u);
+  for (const kvr_gedcom::ExchangeExtras* extras :
+       {&*data.sources[0].extras, &*data.citations[0].extras}) {
+    EXPECT_EQ(extras->unknown.size(), 1u);  // what the tree has no place for stays
+    EXPECT_TRUE(extras->web_links.empty());
+    EXPECT_EQ(extras->record_note, std::nullopt);
+    EXPECT_TRUE(extras->template_values.empty());
+  }
+  EXPECT_FALSE(data.sources[0].extras->template_.has_value());   // no template link
+  EXPECT_TRUE(data.citations[0].extras->template_.has_value());  // a citation has none of its own
+}
+
 TEST_F(CollectTest, NestedLinesFollowTheExportedNamesAndNotes) {
   const auto p = person("P");
   const LinkTarget self{LinkTargetKind::Person, p};

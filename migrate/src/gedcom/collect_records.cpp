@@ -1,7 +1,6 @@
 #include "kvr_migrate/gedcom/collect_records.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "gedcom/export_steps.hpp"
 #include "kvr_core/notes.hpp"
@@ -134,15 +133,6 @@ bool has_family_link(const kvr_gedcom::SmallList<kvr_gedcom::FamcLink>& links,
   return std::ranges::any_of(links, [&](const auto& link) { return link.family == family; });
 }
 
-// The pointers of the collected families; they live as long as the records.
-std::unordered_set<std::string_view> family_xref_set(
-    const std::vector<kvr_gedcom::FamRecord>& families) {
-  std::unordered_set<std::string_view> pointers;
-  pointers.reserve(families.size());
-  for (const auto& family : families) pointers.insert(family.xref.view());
-  return pointers;
-}
-
 struct CoupleSides {
   std::optional<std::int64_t> husband;
   std::optional<std::int64_t> wife;
@@ -158,8 +148,10 @@ CoupleSides couple_sides(std::optional<std::int64_t> first, Sex first_sex,
   return swap ? CoupleSides{second, first} : CoupleSides{first, second};
 }
 
-Result<void> families(ExportContext& context, const IdSet& hidden,
-                      const std::unordered_map<std::int64_t, Sex>& sexes, GedcomData& data) {
+// `collected` gets the couple ids of the families, which their pointers are made of: a
+// person's links are tested by id before any pointer text is made.
+Result<void> families(ExportContext& context, const IdSet& hidden, GedcomData& data,
+                      IdSet& collected) {
   const ExportTables& tables = context.tables;
   const bool exclude = context.options.exclude_private;
   const auto counts =
@@ -168,8 +160,8 @@ Result<void> families(ExportContext& context, const IdSet& hidden,
     return std::nullopt;
   };
   const auto sex_of = [&](const std::optional<std::int64_t>& person) {
-    const auto found = person ? sexes.find(*person) : sexes.end();
-    return found == sexes.end() ? Sex::Unknown : found->second;
+    const auto found = person ? tables.sexes.find(*person) : tables.sexes.end();
+    return found == tables.sexes.end() ? Sex::Unknown : found->second;
   };
 
   for (const auto& couple : tables.relationships) {
@@ -216,21 +208,22 @@ Result<void> families(ExportContext& context, const IdSet& hidden,
     KVR_READ(family.citations,
              citation_certainty(context, LinkTargetKind::Relationship, couple.id));
     data.families.push_back(std::move(family));
+    collected.insert(couple.id);
   }
   return {};
 }
 
-Result<void> individuals(ExportContext& context, const IdSet& hidden, GedcomData& data,
-                         PersonFactIndex& index) {
+Result<void> individuals(ExportContext& context, const IdSet& hidden, const IdSet& exported,
+                         GedcomData& data, PersonFactIndex& index) {
   const ExportTables& tables = context.tables;
   const bool exclude = context.options.exclude_private;
-  const auto exported = family_xref_set(data.families);
   const auto links_of = [](const auto& map, std::int64_t id) -> const std::vector<RelativeLink>& {
     static const std::vector<RelativeLink> none;
     const auto found = map.find(id);
     return found == map.end() ? none : found->second;
   };
 
+  index.reserve(index.size() + tables.people.size());
   for (const auto& person : tables.people) {
     if (hidden.contains(person.id)) continue;
     kvr_gedcom::IndiRecord individual;
@@ -238,14 +231,15 @@ Result<void> individuals(ExportContext& context, const IdSet& hidden, GedcomData
 
     for (const RelativeLink& parent : links_of(tables.parents, person.id)) {
       if (exclude && parent.link_private) continue;
+      if (!exported.contains(parent.relationship_id)) continue;
       std::string family = pointer('F', parent.relationship_id);
-      if (!exported.contains(family)) continue;
       if (has_family_link(individual.famc, family)) continue;
       individual.famc.push_back({std::move(family), parent.nature});
     }
     for (const RelativeLink& spouse : links_of(tables.spouses, person.id)) {
-      std::string family = pointer('F', spouse.relationship_id);
-      if (exported.contains(family)) individual.fams.push_back(std::move(family));
+      if (exported.contains(spouse.relationship_id)) {
+        individual.fams.push_back(pointer('F', spouse.relationship_id));
+      }
     }
     if (individual.fams.size() >= 2) {
       for (std::uint32_t n = 1; n <= individual.fams.size(); ++n) {
@@ -301,12 +295,10 @@ Result<GedcomData> collect_records(kvr_store::Store& store, const CollectOptions
   KVR_TRY(unlinked_media(context, data));
 
   const IdSet hidden = KVR_TRY(private_people(store, options.exclude_private));
-  std::unordered_map<std::int64_t, Sex> sexes;
-  sexes.reserve(tables.people.size());
-  for (const auto& person : tables.people) sexes.emplace(person.id, person.sex);
   // Couples first: a person's family links name only the families that are exported.
-  KVR_TRY(families(context, hidden, sexes, data));
-  KVR_TRY(individuals(context, hidden, data, facts));
+  IdSet collected;
+  KVR_TRY(families(context, hidden, data, collected));
+  KVR_TRY(individuals(context, hidden, collected, data, facts));
   return data;
 }
 

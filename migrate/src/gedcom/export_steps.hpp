@@ -114,9 +114,14 @@ struct CustomFactType {
 };
 using CustomFactTypes = std::unordered_map<std::string, CustomFactType>;
 
+struct PersonRow {
+  std::int64_t id = 0;
+  kvr_core::model::Sex sex = kvr_core::model::Sex::Unknown;
+};
+
 struct ExportTables {
-  std::vector<kvr_core::model::PersonSummary> people;  // in display-name order
-  IdSet person_ids;
+  std::vector<PersonRow> people;  // in display-name order, without regard to case, then id
+  std::unordered_map<std::int64_t, kvr_core::model::Sex> sexes;  // of every person
   TargetMap<std::vector<FactRow>> facts;                // person and couple facts, store order
   TargetMap<std::vector<kvr_core::model::Note>> notes;  // person, couple and fact notes, by id
   std::unordered_map<std::int64_t, std::vector<kvr_core::model::PersonName>> names;
@@ -138,7 +143,7 @@ struct ExportTables {
   CustomFactTypes custom_fact_types;
 };
 
-// Reads the tables; the people are read through the store's people list.
+// Reads the tables.
 kvr_store::Result<ExportTables> load_export_tables(kvr_store::Store& store);
 
 // What one collection works with.
@@ -203,6 +208,7 @@ template <typename V>
 const std::vector<V>& entries_of(const TargetMap<std::vector<V>>& map, LinkTargetKind kind,
                                  std::int64_t id) {
   static const std::vector<V> none;
+  if (map.empty()) return none;
   const auto found = map.find(TargetKey{kind, id});
   return found == map.end() ? none : found->second;
 }

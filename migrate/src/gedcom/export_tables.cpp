@@ -16,9 +16,6 @@ using kvr_core::model::link_target_kind_from_code;
 using kvr_store::Result;
 using kvr_store::sqlite::Row;
 
-// Every person of the list, however many there are.
-constexpr std::int64_t kAllPeople = 4611686018427387903;
-
 Result<TargetKey> target_of(const Row& row, int kind_column) {
   const auto code = KVR_TRY(row.get_text(kind_column));
   const auto id = KVR_TRY(row.get_int64(kind_column + 1));
@@ -45,9 +42,17 @@ std::optional<std::string> setting_text(const Row& row, int column) {
 }
 
 Result<void> load_people(kvr_store::Store& store, ExportTables& tables) {
-  KVR_READ(tables.people, store.list_persons_in("", kAllPeople, 0, false, std::nullopt));
-  tables.person_ids.reserve(tables.people.size());
-  for (const auto& person : tables.people) tables.person_ids.insert(person.id);
+  // The people list's display order, as the store's list gives it.
+  KVR_TRY(store.db().query("SELECT id, sex FROM person ORDER BY display_name COLLATE NOCASE, id",
+                           {}, [&](const Row& row) -> Result<void> {
+                             PersonRow person;
+                             KVR_READ(person.id, row.get_int64(0));
+                             person.sex = kvr_core::model::sex_from_code(KVR_TRY(row.get_text(1)));
+                             tables.people.push_back(person);
+                             return {};
+                           }));
+  tables.sexes.reserve(tables.people.size());
+  for (const auto& person : tables.people) tables.sexes.emplace(person.id, person.sex);
   return store.db().query(
       "SELECT kind, given, surname, prefix, suffix, nickname, preferred, id, person_id\n"
       "  FROM person_name ORDER BY person_id, CASE WHEN preferred=1 THEN 0 ELSE 1 END, id",
@@ -60,24 +65,51 @@ Result<void> load_people(kvr_store::Store& store, ExportTables& tables) {
 
 Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
   kvr_core::TextPool pool;
-  return store.db().query(
-      "SELECT f.target_kind, f.target_id, f.id, f.tag, f.date_text, f.description, f.private,\n"
-      "  (SELECT p.name FROM place p WHERE p.id=f.place_id)\n"
-      "  FROM fact f ORDER BY f.target_kind, f.target_id, f.date_sort1 IS NULL, f.date_sort1, "
-      "f.id",
+  std::unordered_map<std::int64_t, kvr_core::Text> places;
+  KVR_TRY(store.db().query("SELECT id, name FROM place", {}, [&](const Row& row) -> Result<void> {
+    // A place that cannot be read is no place, as in the store's fact list.
+    auto name = row.get_text(1);
+    if (name) places.emplace(KVR_TRY(row.get_int64(0)), pool.make(*name));
+    return {};
+  }));
+  struct Read {
+    TargetKey owner;
+    std::optional<std::string> sort;
+    FactRow fact;
+  };
+  std::vector<Read> read;
+  KVR_TRY(store.db().query(
+      "SELECT target_kind, target_id, id, tag, date_text, description, private, place_id, "
+      "date_sort1 FROM fact",
       {}, [&](const Row& row) -> Result<void> {
-        const TargetKey owner = KVR_TRY(target_of(row, 0));
-        FactRow fact;
+        Read entry;
+        KVR_READ(entry.owner, target_of(row, 0));
+        FactRow& fact = entry.fact;
         KVR_READ(fact.id, row.get_int64(2));
         fact.tag = pool.make(KVR_TRY(row.get_text(3)));
         if (auto date = KVR_TRY(row.get_optional_text(4))) fact.date_text = pool.make(*date);
         KVR_READ(fact.description, row.get_optional_text(5));
         fact.is_private = KVR_TRY(row.get_int64(6)) != 0;
-        // A place that cannot be read is no place, as in the store's fact list.
-        if (auto place = row.get_optional_text(7); place && *place) fact.place = pool.make(**place);
-        tables.facts[owner].push_back(std::move(fact));
+        if (auto place_id = KVR_TRY(row.get_optional_int64(7))) {
+          if (auto place = places.find(*place_id); place != places.end()) {
+            fact.place = place->second;
+          }
+        }
+        KVR_READ(entry.sort, row.get_optional_text(8));
+        read.push_back(std::move(entry));
         return {};
-      });
+      }));
+  // The store's fact order: dated facts by their sort key (compared as bytes), then undated
+  // ones, then by id.
+  std::ranges::sort(read, [](const Read& a, const Read& b) {
+    if (a.owner.id != b.owner.id) return a.owner.id < b.owner.id;
+    if (a.owner.kind != b.owner.kind) return a.owner.kind < b.owner.kind;
+    if (a.sort.has_value() != b.sort.has_value()) return a.sort.has_value();
+    if (a.sort && *a.sort != *b.sort) return *a.sort < *b.sort;
+    return a.fact.id < b.fact.id;
+  });
+  for (Read& entry : read) tables.facts[entry.owner].push_back(std::move(entry.fact));
+  return {};
 }
 
 Result<void> load_notes(kvr_store::Store& store, ExportTables& tables) {
@@ -128,7 +160,7 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
     if (couple == couples.end()) continue;
     auto& parents = tables.parents[link.child_id];
     const auto add = [&](const std::optional<std::int64_t>& partner, const std::string& nature) {
-      if (partner && tables.person_ids.contains(*partner)) {
+      if (partner && tables.sexes.contains(*partner)) {
         parents.push_back({link.relationship_id, nature, link.is_private});
       }
     };
@@ -155,7 +187,7 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
   for (const auto& couple : tables.relationships) {
     const auto rank = [&](const std::optional<std::int64_t>& self,
                           const std::optional<std::int64_t>& other) {
-      if (self && other && tables.person_ids.contains(*other)) {
+      if (self && other && tables.sexes.contains(*other)) {
         ranked.push_back(
             {*self, couple.person1_id == self ? couple.order1 : couple.order2, couple.id});
       }
@@ -283,6 +315,9 @@ Result<void> load_links_and_notes(kvr_store::Store& store, ExportTables& tables)
 // same few) share one parsed value. A value that does not read is as no row.
 Result<void> load_kept_extras(kvr_store::Store& store, ExportTables& tables) {
   kvr_core::StringMap<std::optional<std::size_t>> parsed;
+  // Rows in name order mostly repeat the text before them.
+  std::string last_text;
+  std::optional<std::size_t> last_value;
   constexpr std::string_view prefix = "gedcom-extra:";
   return store.db().query(
       "SELECT name, value FROM setting WHERE name>='gedcom-extra:' AND name<'gedcom-extra;'", {},
@@ -295,6 +330,10 @@ Result<void> load_kept_extras(kvr_store::Store& store, ExportTables& tables) {
         const auto kind = link_target_kind_from_code(rest.substr(0, colon));
         const auto id = id_after(rest, rest.substr(0, colon + 1));
         if (!kind || !id) return {};
+        if (last_value && *text == last_text) {
+          tables.kept_extras.emplace(TargetKey{*kind, *id}, *last_value);
+          return {};
+        }
         auto [entry, fresh] = parsed.try_emplace(*text);
         if (fresh) {
           if (auto extras = kvr_gedcom::ExchangeExtras::from_json(*text)) {
@@ -302,6 +341,8 @@ Result<void> load_kept_extras(kvr_store::Store& store, ExportTables& tables) {
             tables.kept_values.push_back(std::move(*extras));
           }
         }
+        last_text = *text;
+        last_value = entry->second;
         if (entry->second) tables.kept_extras.emplace(TargetKey{*kind, *id}, *entry->second);
         return {};
       });
