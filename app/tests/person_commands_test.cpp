@@ -152,6 +152,27 @@ TEST(SetPersonPortrait, RefusesAMissingItemAndRemovesWithNone) {
   EXPECT_TRUE(t.run("main", "set_person_portrait", fmt::format(R"({{"personId":{}}})", id)).ok);
 }
 
+TEST(PersonPortraits, PrivateOnesOnlyWhenAskedFor) {
+  EditTree t;
+  const auto id = t.person("Ann", "Lee");
+  t.store([](kvr_store::Store& s) {
+    ASSERT_TRUE(s.db().execute(
+        "INSERT INTO media_item (id, file_name, guid, private) VALUES (5, 'face.jpg', 'g-5', 1)"));
+  });
+  ASSERT_TRUE(
+      t.run("main", "set_person_portrait", fmt::format(R"({{"personId":{},"mediaId":5}})", id)).ok);
+  const auto ask = [&](std::string_view include) {
+    return t.run("main", "person_portraits", fmt::format(R"({{"personIds":[{}]{}}})", id, include));
+  };
+  EXPECT_EQ(ask(""), (Answer{true, "[]"}));
+  const auto shown = ask(R"(,"includePrivate":true)");
+  ASSERT_TRUE(shown.ok) << shown.text;
+  EXPECT_TRUE(shown.text.starts_with(fmt::format(
+      R"([{{"person_id":{},"media_id":5,"file_name":"face.jpg","guid":"g-5","edits":")", id)))
+      << shown.text;
+  EXPECT_TRUE(shown.text.ends_with(R"(","private":true}])")) << shown.text;
+}
+
 TEST(GetAndSavePerson, ThroughTheDispatcher) {
   EditTree t;
   const auto id = t.person("Ann", "Lee");
