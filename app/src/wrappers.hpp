@@ -106,6 +106,11 @@ struct Opt {
 
 // The fact input of `add_fact`, `update_fact` and `save_death_fact`, under "input".
 using fact_input_arg = Arg<"input", kvr_store::FactInput>;
+// The citation input of `create_citation` and `save_citation`, under "input".
+using citation_input_arg = Arg<"input", kvr_store::CitationInput>;
+// The master source input of `create_master_source`, `save_source` and
+// `save_source_with_template`, under "input".
+using master_source_input_arg = Arg<"input", kvr_store::MasterSourceInput>;
 
 // The application state, supplied by the shell.
 struct State {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kivora_app/windows.hpp"
+#include "kvr_store/citation_extras.hpp"
 #include "wrappers.hpp"
 
 namespace {
@@ -210,6 +211,58 @@ TEST(Arguments, FactInputIsReadUnderInput) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(only_answer(invoke(&state, "add_fact", c.payload, "main", table)), c.answer)
+        << c.payload;
+  }
+}
+
+std::string cited(const kvr_store::CitationInput& input) {
+  return std::to_string(input.master_source_id) + "/" + input.page_number.value_or("-");
+}
+std::string titled(const kvr_store::MasterSourceInput& input) { return input.title; }
+std::string web(const kvr_store::workflows::CitationExtra& extra) {
+  return extra.web_address.value_or("-");
+}
+
+TEST(Arguments, SourceCitationAndExtraInputs) {
+  constexpr auto table = commands::ordered(std::array{
+      commands::command<"save_citation", &cited, commands::citation_input_arg>(),
+      commands::command<"save_source", &titled, commands::master_source_input_arg>(),
+      commands::command<"save_citation_extra", &web,
+                        Arg<"extra", kvr_store::workflows::CitationExtra>>(),
+  });
+  AppState state;
+  const struct {
+    std::string_view command;
+    std::string_view payload;
+    Answer answer;
+  } cases[] = {
+      {"save_citation",
+       R"({"input":{"master_source_id":3,"page_number":"p. 2"}})",
+       {true, R"("3/p. 2")"}},
+      {"save_citation",
+       R"({"input":{"page_number":"p"}})",
+       {false,
+        "invalid args `input` for command `save_citation`: missing field `master_source_id`"}},
+      {"save_source",
+       R"({"input":{"id":0,"title":"Census","source_type":0}})",
+       {true, R"("Census")"}},
+      {"save_source",
+       R"({"input":{}})",
+       {false, "invalid args `input` for command `save_source`: missing field `title`"}},
+      {"save_citation_extra", R"({"extra":{"web_address":"a"}})", {true, R"("a")"}},
+      {"save_citation_extra",
+       R"({"extra":{"include_web":null}})",
+       {false,
+        "invalid args `extra` for command `save_citation_extra`: invalid type: unit value, "
+        "expected a boolean"}},
+      {"save_citation_extra",
+       R"({"extra":null})",
+       {false,
+        "invalid args `extra` for command `save_citation_extra`: invalid type: unit value, "
+        "expected struct CitationExtra"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(only_answer(invoke(&state, c.command, c.payload, "main", table)), c.answer)
         << c.payload;
   }
 }

@@ -1,5 +1,6 @@
 #include "kvr_core/json_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -25,6 +26,45 @@ void append_value(std::string& out, double value) {
     return;
   }
   append_chars(out, value);
+}
+
+void append_decimal(std::string& out, double value) {
+  const std::size_t start = out.size();
+  append_value(out, value);
+  const std::string_view written = std::string_view(out).substr(start);
+  if (written.find_first_of(".en") == std::string_view::npos) out += ".0";
+}
+
+void append_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
+  // Each byte's digits and a comma, looked up: a 16 MiB file is some 60 MB of text.
+  static const auto digits = [] {
+    std::array<std::array<char, 4>, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) {
+      auto [end, error] = std::to_chars(table[b].data(), table[b].data() + 3, b);
+      (void)error;
+      *end = ',';
+    }
+    return table;
+  }();
+  const std::size_t start = out.size();
+  out.resize(start + 1 + bytes.size() * 4 + 1);
+  char* at = out.data() + start;
+  *at++ = '[';
+  for (std::uint8_t b : bytes) {
+    const auto& entry = digits[b];
+    const std::size_t length = b >= 100 ? 4 : b >= 10 ? 3 : 2;
+    std::copy_n(entry.data(), length, at);
+    at += length;
+  }
+  if (!bytes.empty()) --at;  // the last comma
+  *at++ = ']';
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
+std::string sorted_keys(std::string_view json_text) {
+  auto value = parse(json_text);
+  if (!value) return std::string(json_text);
+  return dump(nlohmann::json(to_ordered_json(*value)));
 }
 
 void append_value(std::string& out, const OptionalText& text) {

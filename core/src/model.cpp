@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <utility>
 
 #include "kvr_core/json_writer.hpp"
@@ -13,8 +12,6 @@
 namespace kvr_core::model {
 
 namespace {
-
-using nlohmann::ordered_json;
 
 // Indexed by the enumerations' declared order.
 constexpr std::array<std::string_view, 4> kSexCodes = {"U", "M", "F", "O"};
@@ -37,11 +34,6 @@ std::optional<Enum> find_code(const std::array<std::string_view, N>& codes, std:
     if (codes[i] == code) return static_cast<Enum>(i);
   }
   return std::nullopt;
-}
-
-// Non-finite numbers have no JSON form; they travel as null like an absent value.
-ordered_json coordinate_json(const std::optional<double>& value) {
-  return value && std::isfinite(*value) ? ordered_json(*value) : ordered_json(nullptr);
 }
 
 bool has_text(const OptionalText& part) { return part && !part->empty(); }
@@ -231,53 +223,57 @@ void append_json(std::string& out, const Relative& relative) {
       .field("link_private", relative.link_private);
 }
 
-void to_json(ordered_json& out, const Place& place) {
-  out = ordered_json::object();
-  out["id"] = place.id;
-  out["name"] = place.name;
-  out["display_name"] = json::or_null(place.display_name);
-  out["latitude"] = coordinate_json(place.latitude);
-  out["longitude"] = coordinate_json(place.longitude);
-  out["hierarchy"] = place.hierarchy;
-  out["country_code"] = json::or_null(place.country_code);
-  out["alternate_names"] = place.alternate_names;
+void append_json(std::string& out, const Place& place) {
+  json::ObjectWriter(out)
+      .field("id", place.id)
+      .field("name", place.name)
+      .field("display_name", place.display_name)
+      .field("latitude", place.latitude)
+      .field("longitude", place.longitude)
+      .field("hierarchy", place.hierarchy)
+      .field("country_code", place.country_code)
+      .field("alternate_names", place.alternate_names);
 }
 
-void to_json(ordered_json& out, const MasterSource& source) {
-  out = ordered_json::object();
-  out["id"] = source.id;
-  out["title"] = source.title;
-  out["author"] = json::or_null(source.author);
-  out["publisher_name"] = json::or_null(source.publisher_name);
-  out["publisher_location"] = json::or_null(source.publisher_location);
-  out["publish_date"] = json::or_null(source.publish_date);
-  out["repository_id"] = json::or_null(source.repository_id);
-  out["call_number"] = json::or_null(source.call_number);
-  out["comments"] = json::or_null(source.comments);
-  out["source_type"] = source.source_type;
-  out["template_data"] = json::or_null(source.template_data);
+void append_json(std::string& out, const MasterSource& source) {
+  json::ObjectWriter(out)
+      .field("id", source.id)
+      .field("title", source.title)
+      .field("author", source.author)
+      .field("publisher_name", source.publisher_name)
+      .field("publisher_location", source.publisher_location)
+      .field("publish_date", source.publish_date)
+      .field("repository_id", source.repository_id)
+      .field("call_number", source.call_number)
+      .field("comments", source.comments)
+      .field("source_type", source.source_type)
+      .field("template_data", source.template_data);
 }
 
-void to_json(ordered_json& out, const Citation& citation) {
-  out = ordered_json::object();
-  out["id"] = citation.id;
-  out["master_source_id"] = citation.master_source_id;
-  out["master_source_title"] = json::or_null(citation.master_source_title);
-  out["page_number"] = json::or_null(citation.page_number);
-  out["comment"] = json::or_null(citation.comment);
-  out["footnote"] = json::or_null(citation.footnote);
-  out["abbreviated"] = json::or_null(citation.abbreviated);
-  out["include_comment"] = citation.include_comment;
+void append_json(std::string& out, const Citation& citation) {
+  json::ObjectWriter object(out);
+  append_citation_members(object, citation);
 }
 
-void to_json(ordered_json& out, const Repository& repository) {
-  out = ordered_json::object();
-  out["id"] = repository.id;
-  out["name"] = repository.name;
-  out["contact"] = json::or_null(repository.contact);
-  out["address"] = json::or_null(repository.address);
-  out["phone"] = json::or_null(repository.phone);
-  out["email"] = json::or_null(repository.email);
+void append_citation_members(json::ObjectWriter& object, const Citation& citation) {
+  object.field("id", citation.id)
+      .field("master_source_id", citation.master_source_id)
+      .field("master_source_title", citation.master_source_title)
+      .field("page_number", citation.page_number)
+      .field("comment", citation.comment)
+      .field("footnote", citation.footnote)
+      .field("abbreviated", citation.abbreviated)
+      .field("include_comment", citation.include_comment);
+}
+
+void append_json(std::string& out, const Repository& repository) {
+  json::ObjectWriter(out)
+      .field("id", repository.id)
+      .field("name", repository.name)
+      .field("contact", repository.contact)
+      .field("address", repository.address)
+      .field("phone", repository.phone)
+      .field("email", repository.email);
 }
 
 void append_json(std::string& out, const Note& note) {
@@ -343,6 +339,15 @@ json::Result<Place> read_place(const json::Value& value) {
       json::defaulted("hierarchy", &Place::hierarchy),
       json::optional("country_code", &Place::country_code),
       json::defaulted("alternate_names", &Place::alternate_names));
+  return reader(value);
+}
+
+json::Result<Repository> read_repository(const json::Value& value) {
+  static const auto reader = json::record<Repository>(
+      "struct Repository", json::required("id", &Repository::id),
+      json::required("name", &Repository::name), json::optional("contact", &Repository::contact),
+      json::optional("address", &Repository::address), json::optional("phone", &Repository::phone),
+      json::optional("email", &Repository::email));
   return reader(value);
 }
 

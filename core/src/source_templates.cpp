@@ -1,5 +1,6 @@
 #include "kvr_core/source_templates.hpp"
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 
 namespace kvr_core::source_templates {
@@ -108,11 +109,9 @@ Result<void> SourceTemplate::validate(const ValueMap& values) const {
   return {};
 }
 
-std::string SourceTemplate::serialize() const { return json::dump(nlohmann::ordered_json(*this)); }
+std::string SourceTemplate::serialize() const { return json::to_text(*this); }
 
-std::string CitationGuidance::serialize() const {
-  return json::dump(nlohmann::ordered_json(*this));
-}
+std::string CitationGuidance::serialize() const { return json::to_text(*this); }
 
 json::Result<FieldType> read_field_type(const json::Value& value) {
   return json::read_variant<FieldType>(value, kFieldTypeTexts);
@@ -159,37 +158,38 @@ json::Result<CitationGuidance> CitationGuidance::from_json(std::string_view text
   return json::read_text(text, read_citation_guidance);
 }
 
-void to_json(nlohmann::ordered_json& out, FieldType type) { out = field_type_text(type); }
-
-void to_json(nlohmann::ordered_json& out, const TemplateField& field) {
-  out = nlohmann::ordered_json::object();
-  out["key"] = field.key;
-  out["label"] = field.label;
-  out["field_type"] = field.field_type;
-  out["required"] = field.required;
-  out["citation_specific"] = field.citation_specific;
-  out["default"] = json::or_null(field.default_value);
-  out["hint"] = json::or_null(field.hint);
+void append_json(std::string& out, FieldType type) {
+  json::append_string(out, field_type_text(type));
 }
 
-void to_json(nlohmann::ordered_json& out, const SourceTemplate& source_template) {
-  out = nlohmann::ordered_json::object();
-  out["id"] = source_template.id;
-  out["name"] = source_template.name;
-  out["category"] = source_template.category;
-  out["fields"] = nlohmann::ordered_json::array();
-  for (const TemplateField& field : source_template.fields) out["fields"].push_back(field);
-  out["bibliography_format"] = source_template.bibliography_format;
-  out["full_format"] = json::or_null(source_template.full_format);
-  out["short_format"] = json::or_null(source_template.short_format);
+void append_json(std::string& out, const TemplateField& field) {
+  json::ObjectWriter(out)
+      .field("key", field.key)
+      .field("label", field.label)
+      .field("field_type", field.field_type)
+      .field("required", field.required)
+      .field("citation_specific", field.citation_specific)
+      .field("default", field.default_value)
+      .field("hint", field.hint);
 }
 
-void to_json(nlohmann::ordered_json& out, const CitationGuidance& guidance) {
-  out = nlohmann::ordered_json::object();
-  out["consulted"] = guidance.consulted;
-  out["website"] = guidance.website;
-  out["accessed"] = guidance.accessed;
-  out["original"] = guidance.original;
+void append_json(std::string& out, const SourceTemplate& source_template) {
+  json::ObjectWriter(out)
+      .field("id", source_template.id)
+      .field("name", source_template.name)
+      .field("category", source_template.category)
+      .field("fields", source_template.fields)
+      .field("bibliography_format", source_template.bibliography_format)
+      .field("full_format", source_template.full_format)
+      .field("short_format", source_template.short_format);
+}
+
+void append_json(std::string& out, const CitationGuidance& guidance) {
+  json::ObjectWriter(out)
+      .field("consulted", guidance.consulted)
+      .field("website", guidance.website)
+      .field("accessed", guidance.accessed)
+      .field("original", guidance.original);
 }
 
 }  // namespace kvr_core::source_templates

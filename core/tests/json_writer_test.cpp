@@ -35,6 +35,9 @@ TEST(JsonWriter, ScalarsListsAndOptionals) {
       {to_text(std::vector<std::optional<int>>{1, std::nullopt}), "[1,null]"},
       {to_text("a\nb\"c\x1f/\u00e9"), R"("a\nb\"c\u001f/)"
                                       "\u00e9\""},
+      {to_text(std::map<std::string, std::string>{{"url", "u"}, {"page", "\""}}),
+       R"({"page":"\"","url":"u"})"},
+      {to_text(std::map<std::string, std::string>{}), "{}"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.written, c.text);
 }
@@ -53,6 +56,34 @@ TEST(JsonWriter, ObjectsKeepTheOrderGivenAndNest) {
     ObjectWriter object(empty);
   }
   EXPECT_EQ(empty, "{}");
+}
+
+TEST(JsonWriter, DecimalsShowTheyAreNumbersWithFractions) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{0.0, "0.0"}, {-3.0, "-3.0"}, {0.25, "0.25"}, {1e21, "1e+21"}, {NAN, "null"}};
+  for (const auto& c : cases) {
+    std::string out;
+    append_decimal(out, c.value);
+    EXPECT_EQ(out, c.text);
+  }
+}
+
+TEST(JsonWriter, BytesAreAnArrayOfIntegers) {
+  const std::vector<std::uint8_t> bytes = {0, 9, 10, 99, 100, 255};
+  std::string out = "x";
+  append_bytes(out, bytes);
+  EXPECT_EQ(out, "x[0,9,10,99,100,255]");
+  out.clear();
+  append_bytes(out, {});
+  EXPECT_EQ(out, "[]");
+}
+
+TEST(JsonWriter, SortedKeysReorderEveryObjectAndKeepArrays) {
+  EXPECT_EQ(sorted_keys(R"({"b":[{"z":1,"a":null}],"a":{"y":"\u00e9","x":-2},"A":true})"),
+            R"({"A":true,"a":{"x":-2,"y":"é"},"b":[{"a":null,"z":1}]})");
+  EXPECT_EQ(sorted_keys("not json"), "not json");
 }
 
 }  // namespace

@@ -13,8 +13,6 @@
 namespace kvr_core::model {
 namespace {
 
-using nlohmann::ordered_json;
-
 const std::string kHint =
     "Enter a place as Locality, Region, Country — e.g. Copenhagen, Denmark or Uppsala, "
     "Sweden (each part must be a real place name).";
@@ -223,11 +221,11 @@ TEST(ModelJson, PlaceWritesNonFiniteCoordinatesAsNull) {
   place.latitude = 59.9139;
   place.longitude = std::numeric_limits<double>::quiet_NaN();
   place.hierarchy = {"Oslo", "Norway"};
-  EXPECT_EQ(ordered_json(place).dump(),
+  EXPECT_EQ(json::to_text(place),
             R"({"id":1,"name":"Oslo","display_name":null,"latitude":59.9139,"longitude":null,)"
             R"("hierarchy":["Oslo","Norway"],"country_code":null,"alternate_names":[]})");
   place.latitude = std::numeric_limits<double>::infinity();
-  EXPECT_TRUE(ordered_json(place)["latitude"].is_null());
+  EXPECT_THAT(json::to_text(place), testing::HasSubstr(R"("latitude":null,)"));
 }
 
 TEST(ModelJson, RecordsWriteEveryFieldInDeclaredOrder) {
@@ -250,14 +248,14 @@ TEST(ModelJson, RecordsWriteEveryFieldInDeclaredOrder) {
       {json::to_text(couple),
        R"({"id":4,"person1_id":2,"person2_id":null,"rel_type":"couple","status":"",)"
        R"("nature":"","order1":1,"order2":0,"private":false})"},
-      {ordered_json(source).dump(),
+      {json::to_text(source),
        R"({"id":8,"title":"Census","author":"Bureau","publisher_name":null,)"
        R"("publisher_location":null,"publish_date":null,"repository_id":3,"call_number":null,)"
        R"("comments":null,"source_type":0,"template_data":null})"},
-      {ordered_json(citation).dump(),
+      {json::to_text(citation),
        R"({"id":6,"master_source_id":8,"master_source_title":"Census","page_number":"p. 4",)"
        R"("comment":null,"footnote":null,"abbreviated":null,"include_comment":true})"},
-      {ordered_json(repository).dump(),
+      {json::to_text(repository),
        R"({"id":3,"name":"Archive","contact":null,"address":null,"phone":null,)"
        R"("email":"a@b.c"})"},
       {json::to_text(note),
@@ -336,6 +334,9 @@ TEST(ModelReaders, PlaceDefaultsListsAndOptionalValues) {
   expected.id = 3;
   expected.name = "Oslo";
   EXPECT_EQ(*bare, expected);
+  EXPECT_EQ(json::to_text(*bare),
+            R"({"id":3,"name":"Oslo","display_name":null,"latitude":null,"longitude":null,)"
+            R"("hierarchy":[],"country_code":null,"alternate_names":[]})");
 
   const auto integral =
       read(R"({"id":3,"name":"Oslo","latitude":55,"longitude":-10.5})", read_place);
@@ -344,7 +345,7 @@ TEST(ModelReaders, PlaceDefaultsListsAndOptionalValues) {
   EXPECT_EQ(integral->longitude, -10.5);
 
   Place full{7, "Uppsala", "Upps.", 59.86, 17.64, {"Uppsala", "Sweden"}, "SE", {"Upsala"}};
-  const auto back = read(ordered_json(full).dump(), read_place);
+  const auto back = read(json::to_text(full), read_place);
   ASSERT_TRUE(back.has_value()) << back.error().message();
   EXPECT_EQ(*back, full);
 
@@ -361,6 +362,30 @@ TEST(ModelReaders, PlaceDefaultsListsAndOptionalValues) {
   };
   for (const auto& c : refused) {
     const auto got = read(c.text, read_place);
+    ASSERT_FALSE(got.has_value()) << c.text;
+    EXPECT_EQ(got.error().text(), c.error) << c.text;
+  }
+}
+
+TEST(ModelReaders, RepositoryNeedsIdAndNameAndRoundTrips) {
+  const auto fresh = read(R"({"name":"Archive","id":0,"phone":null})", read_repository);
+  ASSERT_TRUE(fresh.has_value()) << fresh.error().message();
+  EXPECT_EQ(*fresh, (Repository{0, "Archive", {}, {}, {}, {}}));
+
+  const Repository full{3, "Archive", "Ann", "1 Road", "555", "a@b.c"};
+  EXPECT_EQ(read(json::to_text(full), read_repository), full);
+
+  const struct {
+    const char* text;
+    const char* error;
+  } refused[] = {
+      {R"({"name":"Archive"})", "missing field `id`"},
+      {R"({})", "missing field `id`"},
+      {R"({"id":1})", "missing field `name`"},
+      {R"({"id":1,"name":"A","email":5})", "invalid type: integer `5`, expected a string"},
+  };
+  for (const auto& c : refused) {
+    const auto got = read(c.text, read_repository);
     ASSERT_FALSE(got.has_value()) << c.text;
     EXPECT_EQ(got.error().text(), c.error) << c.text;
   }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "kvr_core/json_writer.hpp"
+
+namespace json = kvr_core::json;
 namespace st = kvr_core::source_templates;
 using st::FieldType;
 using st::TemplateField;
@@ -251,4 +254,33 @@ TEST(SourceTemplateJson, ReadingFailures) {
             "duplicate field `website`");
   EXPECT_EQ(st::CitationGuidance::from_json(R"({"accessed":20240131})").error().text(),
             "invalid type: integer `20240131`, expected a string");
+}
+
+TEST(SourceTemplateJson, ArgumentFormsAndTheSortedReply) {
+  const auto read = [](std::string fields, std::string rest = R"(,"bibliography_format":"b")") {
+    return st::SourceTemplate::from_json(R"({"id":"custom-1","name":"n","category":"Custom",)"
+                                         R"("fields":[)" +
+                                         fields + "]" + rest + "}");
+  };
+  // The field object the editor makes for a new row.
+  const auto fresh = read(R"({"key":"page","label":"Page","field_type":"volume",)"
+                          R"("required":false,"hint":null,"default":null})");
+  ASSERT_TRUE(fresh.has_value()) << fresh.error().message();
+  EXPECT_EQ(fresh->fields, (std::vector{TemplateField{"page", "Page", FieldType::Volume, false,
+                                                      false, std::nullopt, std::nullopt}}));
+  const auto empty = read("");
+  ASSERT_TRUE(empty.has_value()) << empty.error().message();
+  EXPECT_TRUE(empty->fields.empty());
+  EXPECT_EQ(read("", "").error().text(), "missing field `bibliography_format`");
+  EXPECT_EQ(read(R"({"key":"k","label":"L","field_type":"text","required":null})").error().text(),
+            "invalid type: unit value, expected a boolean");
+  EXPECT_EQ(st::CitationGuidance::from_json(R"({"consulted":null})").error().text(),
+            "invalid type: unit value, expected a string");
+
+  // The template list is assembled as generic objects: every object's keys sorted.
+  EXPECT_EQ(json::to_sorted_text(std::vector{*fresh}),
+            R"([{"bibliography_format":"b","category":"Custom","fields":[{"citation_specific":)"
+            R"(false,"default":null,"field_type":"volume","hint":null,"key":"page","label":)"
+            R"("Page","required":false}],"full_format":null,"id":"custom-1","name":"n",)"
+            R"("short_format":null}])");
 }

@@ -1,6 +1,7 @@
 #include "kvr_gedcom/records.hpp"
 
 #include "json_members.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_gedcom/parser.hpp"
 
 namespace kvr_gedcom {
@@ -48,13 +49,13 @@ constexpr JsonMembers<NestedUnknown, 6> kNestedMembers = {{
 constexpr auto kNestedSorted = detail::sorted_members(kNestedMembers);
 
 // The templates and guidance of the core write themselves in their own order; the sorted form
-// goes through a value whose objects sort their keys.
+// sorts the keys of that text.
 template <typename Record>
 void write_core_record(std::string& out, const Record& record, KeyOrder order) {
   if (order == KeyOrder::Declared) {
     out += record.serialize();
   } else {
-    out += json::dump(nlohmann::json(nlohmann::ordered_json(record)));
+    out += json::sorted_keys(record.serialize());
   }
 }
 

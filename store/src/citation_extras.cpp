@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kvr_core/json.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 
@@ -19,6 +19,8 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
   return std::string(trimmed);
 }
 
+}  // namespace
+
 json::Result<CitationExtra> read_citation_extra(const json::Value& value) {
   static const auto reader = json::record<CitationExtra>(
       "struct CitationExtra",
@@ -30,20 +32,19 @@ json::Result<CitationExtra> read_citation_extra(const json::Value& value) {
   return reader(value);
 }
 
-}  // namespace
+void append_json(std::string& out, const CitationExtra& extra) {
+  json::ObjectWriter(out)
+      .field("guidance", extra.guidance)
+      .field("web_address", extra.web_address)
+      .field("include_web", extra.include_web)
+      .field("reference_note", extra.reference_note);
+}
 
 std::string citation_extra_name(std::int64_t citation_id) {
   return fmt::format("citation-extra:{}", citation_id);
 }
 
-std::string citation_extra_json(const CitationExtra& extra) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["guidance"] = json::or_null(extra.guidance);
-  out["web_address"] = json::or_null(extra.web_address);
-  out["include_web"] = extra.include_web;
-  out["reference_note"] = json::or_null(extra.reference_note);
-  return json::dump(out);
-}
+std::string citation_extra_json(const CitationExtra& extra) { return json::to_text(extra); }
 
 CitationExtra parse_citation_extra(std::string_view text) {
   auto extra = json::read_text(text, read_citation_extra);

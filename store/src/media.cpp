@@ -6,6 +6,7 @@
 #include <string>
 
 #include "id_scope.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_store/store.hpp"
@@ -103,14 +104,30 @@ json::Result<ImageEdits> read_image_edits(const json::Value& value) {
   return reader(value);
 }
 
-std::string image_edits_json(const ImageEdits& edits) {
-  nlohmann::ordered_json out;
-  out["rotation"] = edits.rotation;
-  out["left"] = edits.left;
-  out["top"] = edits.top;
-  out["right"] = edits.right;
-  out["bottom"] = edits.bottom;
-  return json::dump(out);
+void append_json(std::string& out, const ImageEdits& edits) {
+  json::ObjectWriter object(out);
+  object.field("rotation", edits.rotation);
+  json::append_decimal(object.key("left"), edits.left);
+  json::append_decimal(object.key("top"), edits.top);
+  json::append_decimal(object.key("right"), edits.right);
+  json::append_decimal(object.key("bottom"), edits.bottom);
+}
+
+std::string image_edits_json(const ImageEdits& edits) { return json::to_text(edits); }
+
+void append_json(std::string& out, const Presentation& presentation) {
+  json::ObjectWriter(out)
+      .field("id", presentation.id)
+      .field("categories", presentation.categories)
+      .field("edits", presentation.edits);
+}
+
+json::Result<Presentation> read_presentation(const json::Value& value) {
+  static const auto reader =
+      json::record<Presentation>("struct Presentation", json::required("id", &Presentation::id),
+                                 json::required("categories", &Presentation::categories),
+                                 json::required("edits", &Presentation::edits, read_image_edits));
+  return reader(value);
 }
 
 Presentation presentation_from_row(const sqlite::Row& row) {

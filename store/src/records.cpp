@@ -1,5 +1,5 @@
-// The JSON forms of the store's own records, the readers of the person and fact inputs, and
-// the reader of a name row.
+// The JSON forms of the store's own records, the readers of the person, fact, source and
+// citation inputs, and the reader of a name row.
 #include "kvr_store/records.hpp"
 
 #include "kvr_core/json_writer.hpp"
@@ -90,6 +90,30 @@ json::Result<FactInput> read_fact_input(const json::Value& value) {
       json::optional("status", &FactInput::status),
       json::defaulted("preferred", &FactInput::preferred),
       json::defaulted("private", &FactInput::is_private));
+  return reader(value);
+}
+
+json::Result<MasterSourceInput> read_master_source_input(const json::Value& value) {
+  static const auto reader = json::record<MasterSourceInput>(
+      "struct MasterSourceInput", json::required("title", &MasterSourceInput::title),
+      json::optional("author", &MasterSourceInput::author),
+      json::optional("publisher_name", &MasterSourceInput::publisher_name),
+      json::optional("publisher_location", &MasterSourceInput::publisher_location),
+      json::optional("publish_date", &MasterSourceInput::publish_date),
+      json::optional("repository_id", &MasterSourceInput::repository_id),
+      json::optional("call_number", &MasterSourceInput::call_number),
+      json::optional("comments", &MasterSourceInput::comments));
+  return reader(value);
+}
+
+json::Result<CitationInput> read_citation_input(const json::Value& value) {
+  static const auto reader = json::record<CitationInput>(
+      "struct CitationInput", json::required("master_source_id", &CitationInput::master_source_id),
+      json::optional("page_number", &CitationInput::page_number),
+      json::optional("comment", &CitationInput::comment),
+      json::optional("include_comment", &CitationInput::include_comment),
+      json::optional("target", &CitationInput::target, &model::read_link_target),
+      json::optional("certainty", &CitationInput::certainty));
   return reader(value);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "json_readers.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/attachments.hpp"
 #include "kvr_store/child_order.hpp"
@@ -29,6 +30,8 @@ namespace model = kvr_core::model;
 using model::LinkTargetKind;
 using model::PersonSummary;
 using model::Sex;
+using test::accepted;
+using test::refusal;
 
 const PersonSummary ANN{1, "Ann Lee", Sex::Female, "1850", std::nullopt};
 constexpr std::string_view ANN_JSON =
@@ -208,13 +211,6 @@ TEST(RecordsJson, RelationshipToolRecords) {
 
 // --- Readers -------------------------------------------------------------------------------
 
-// The reader's failure text without its position, or "" when the text was accepted.
-template <typename Reader>
-std::string refusal(std::string_view text, const Reader& reader) {
-  auto read = json::read_text(text, reader);
-  return read ? "" : read.error().text();
-}
-
 TEST(RecordsJson, ReadersRefuseNamingTheFirstProblem) {
   const auto person = read_person_input;
   const auto fact = read_fact_input;
@@ -291,13 +287,6 @@ TEST(RecordsJson, ReadersRefuseNamingTheFirstProblem) {
        "invalid type: unit value, expected a string"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.error);
-}
-
-template <typename Reader>
-auto accepted(std::string_view text, const Reader& reader) {
-  auto read = json::read_text(text, reader);
-  EXPECT_TRUE(read.has_value()) << text << ": " << read.error().message();
-  return read.value_or(typename decltype(read)::value_type{});
 }
 
 TEST(RecordsJson, InputsReadDefaultsAndIgnoreUnknownKeys) {

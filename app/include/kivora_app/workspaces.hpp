@@ -5,11 +5,16 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/command_frame.hpp"
+#include "kvr_core/model.hpp"
+#include "kvr_core/source_templates.hpp"
+#include "kvr_store/media.hpp"
 
 namespace kivora_app {
 class AppHandle;
@@ -38,5 +43,69 @@ std::expected<void, std::string> update_note(std::int64_t note_id, const std::st
                                              const std::optional<std::string>& format,
                                              const std::optional<std::string>& category,
                                              AppState& state, AppHandle& app);
+
+// One citation as the source, target and unlinked citation lists show it: the research
+// guidance of its extras, the citation, its own template values, the rest of its extras and
+// its counts.
+struct CitationRow {
+  std::optional<kvr_core::source_templates::CitationGuidance> guidance;
+  kvr_core::model::Citation citation;
+  std::optional<std::string> template_id;  // of the master source's template
+  std::map<std::string, std::string> field_values;
+  std::optional<std::string> web_address;
+  bool include_web = false;
+  std::optional<std::string> reference_note;
+  std::int64_t link_count = 0;
+  std::optional<std::int64_t> certainty;  // the rating of the link to the asked-for target
+  std::int64_t media_count = 0;
+  bool operator==(const CitationRow&) const = default;
+};
+
+// One record that uses a citation, a media item or a place, with the person it belongs to.
+struct UsageRow {
+  std::string kind;  // a link-target kind code
+  std::int64_t id = 0;
+  std::optional<std::int64_t> person_id;
+  std::optional<std::string> person_name;
+  std::optional<std::string> fact_name;
+  std::optional<std::int64_t> certainty;  // of the citation link, in a citation's usage only
+  std::optional<std::string> fact_date;
+  std::optional<std::string> fact_place;
+  std::optional<std::string> person_sort_name;
+  bool operator==(const UsageRow&) const = default;
+};
+
+// One row of the media list.
+struct MediaRow {
+  std::int64_t id = 0;
+  std::string file_name;  // as stored; a relative path is taken from the tree's folder
+  std::optional<std::string> caption;
+  std::optional<std::string> description;
+  std::optional<std::string> date_text;
+  bool is_private = false;  // "private" in the JSON form
+  std::string guid;
+  bool exists = false;                // the path names a regular file
+  std::optional<std::uint64_t> size;  // none when the path cannot be examined
+  std::int64_t uses = 0;
+  std::string edits;  // the stored image edits, unparsed
+  bool operator==(const MediaRow&) const = default;
+};
+
+// A media file's contents as the preview draws them, with the item's image edits.
+struct MediaPreview {
+  kvr_store::media::ImageEdits edits;
+  std::string mime;
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const MediaPreview&) const = default;
+};
+
+void append_json(std::string& out, const MediaRow& row);
+// The bytes as an array of integers, written straight from the buffer.
+void append_json(std::string& out, const MediaPreview& preview);
+
+// Written flat: "guidance", the citation's eight keys, then the row's own, the values in key
+// order.
+void append_json(std::string& out, const CitationRow& row);
+void append_json(std::string& out, const UsageRow& row);
 
 }  // namespace kivora_app::workspaces

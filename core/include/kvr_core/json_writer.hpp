@@ -16,7 +16,9 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,9 @@ void append_value(std::string& out, T value) {
   }
 }
 void append_value(std::string& out, double value);
+// A number that always shows it is one: the shortest form, with ".0" after an integral value
+// (0.0, 0.25); not finite: null. For stored texts whose readers tell integers from fractions.
+void append_decimal(std::string& out, double value);
 inline void append_value(std::string& out, std::string_view text) { append_string(out, text); }
 inline void append_value(std::string& out, const std::string& text) { append_string(out, text); }
 inline void append_value(std::string& out, const char* text) { append_string(out, text); }
@@ -64,6 +69,24 @@ void append_value(std::string& out, const std::optional<T>& value) {
   } else {
     out += "null";
   }
+}
+// Bytes (file contents) as an array of integers from 0 to 255, one per byte in order.
+void append_bytes(std::string& out, std::span<const std::uint8_t> bytes);
+
+// A map keyed by text: an object whose keys come in the map's order, which for std::map is
+// ascending byte order.
+template <typename T>
+void append_value(std::string& out, const std::map<std::string, T>& map) {
+  out += '{';
+  bool first = true;
+  for (const auto& [key, value] : map) {
+    if (!first) out += ',';
+    first = false;
+    append_string(out, key);
+    out += ':';
+    append_value(out, value);
+  }
+  out += '}';
 }
 template <typename T>
 void append_value(std::string& out, const std::vector<T>& list) {
@@ -110,6 +133,17 @@ std::string to_text(const T& value) {
   std::string out;
   append_value(out, value);
   return out;
+}
+
+// The same JSON text with the keys of every object in ascending byte order, as a reply that is
+// assembled as a generic JSON value writes them. `json_text` must be valid JSON (the output of
+// this writer); text that does not parse comes back unchanged.
+std::string sorted_keys(std::string_view json_text);
+
+// The JSON text of one value with sorted object keys.
+template <typename T>
+std::string to_sorted_text(const T& value) {
+  return sorted_keys(to_text(value));
 }
 
 }  // namespace kvr_core::json

@@ -17,6 +17,10 @@
 #include "kvr_core/json.hpp"
 #include "kvr_core/message.hpp"
 
+namespace kvr_core::json {
+class ObjectWriter;
+}
+
 namespace kvr_core::model {
 
 // --- Enumerations ------------------------------------------------------------------------
@@ -233,11 +237,13 @@ void append_json(std::string& out, const Relationship& relationship);
 void append_json(std::string& out, const Relative& relative);
 void append_json(std::string& out, const Note& note);
 void append_json(std::string& out, const Tag& tag);
-// Forms still built as a tree.
-void to_json(nlohmann::ordered_json& out, const Place& place);
-void to_json(nlohmann::ordered_json& out, const MasterSource& source);
-void to_json(nlohmann::ordered_json& out, const Citation& citation);
-void to_json(nlohmann::ordered_json& out, const Repository& repository);
+// A coordinate that is not finite is written as null.
+void append_json(std::string& out, const Place& place);
+void append_json(std::string& out, const MasterSource& source);
+void append_json(std::string& out, const Citation& citation);
+// The eight keys of a citation, for rows that carry them beside keys of their own.
+void append_citation_members(json::ObjectWriter& object, const Citation& citation);
+void append_json(std::string& out, const Repository& repository);
 
 // Readers of the JSON forms. Unknown keys are skipped; a missing required key, a value of the
 // wrong type or an unknown code refuses the whole record with the shared reader's message.
@@ -250,6 +256,8 @@ json::Result<LinkTarget> read_link_target(const json::Value& value);
 json::Result<PersonName> read_person_name(const json::Value& value);
 // `id` and `name` are required; the lists default to empty, the optional values to none.
 json::Result<Place> read_place(const json::Value& value);
+// `id` and `name` are required, `id` even where the caller keys the save on another value.
+json::Result<Repository> read_repository(const json::Value& value);
 
 }  // namespace kvr_core::model
 
@@ -265,4 +273,13 @@ struct DefaultReader<model::LinkTargetKind> {
     return model::read_link_target_kind(v);
   }
 };
+template <>
+struct DefaultReader<model::Place> {
+  Result<model::Place> operator()(const Value& v) const { return model::read_place(v); }
+};
+template <>
+struct DefaultReader<model::Repository> {
+  Result<model::Repository> operator()(const Value& v) const { return model::read_repository(v); }
+};
+
 }  // namespace kvr_core::json

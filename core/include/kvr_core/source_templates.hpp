@@ -94,11 +94,12 @@ struct CitationGuidance {
   bool operator==(const CitationGuidance&) const = default;
 };
 
-// JSON writing: every key in declaration order, an absent optional as null.
-void to_json(nlohmann::ordered_json& out, FieldType type);
-void to_json(nlohmann::ordered_json& out, const TemplateField& field);
-void to_json(nlohmann::ordered_json& out, const SourceTemplate& source_template);
-void to_json(nlohmann::ordered_json& out, const CitationGuidance& guidance);
+// JSON writing (kvr_core/json_writer.hpp): every key in declaration order, an absent optional
+// as null, never left out.
+void append_json(std::string& out, FieldType type);
+void append_json(std::string& out, const TemplateField& field);
+void append_json(std::string& out, const SourceTemplate& source_template);
+void append_json(std::string& out, const CitationGuidance& guidance);
 
 // JSON reading, for records held inside other JSON values: keys in any order, unknown keys
 // skipped, a key twice fails ("duplicate field `k`"), a missing "key", "label", "field_type",

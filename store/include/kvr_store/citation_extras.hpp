@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "kvr_core/json.hpp"
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/error.hpp"
 
@@ -28,7 +29,13 @@ struct CitationExtra {
 // The setting's name for the citation.
 std::string citation_extra_name(std::int64_t citation_id);
 
-// The stored form: compact, all four members in order, absent ones as null.
+// The JSON form, also the stored one: the four members in order, absent ones as null.
+void append_json(std::string& out, const CitationExtra& extra);
+// Every member has a default: {} reads; null is refused for `include_web` and the guidance
+// texts, and a member given twice refuses the record.
+kvr_core::json::Result<CitationExtra> read_citation_extra(const kvr_core::json::Value& value);
+
+// The stored form, compact.
 std::string citation_extra_json(const CitationExtra& extra);
 // Members in any order or an array of them; text that does not read gives the empty extra.
 CitationExtra parse_citation_extra(std::string_view text);
@@ -42,3 +49,12 @@ Result<void> write_citation_extra(Store& store, std::int64_t citation_id,
                                   const CitationExtra& extra);
 
 }  // namespace kvr_store::workflows
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::workflows::CitationExtra> {
+  Result<kvr_store::workflows::CitationExtra> operator()(const Value& v) const {
+    return kvr_store::workflows::read_citation_extra(v);
+  }
+};
+}  // namespace kvr_core::json

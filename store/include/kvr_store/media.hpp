@@ -33,8 +33,10 @@ struct ImageEdits {
 // The stored form: an object with all five members (or an array of them in this order); not
 // validated, so a stored value out of range reads as it is.
 kvr_core::json::Result<ImageEdits> read_image_edits(const kvr_core::json::Value& value);
-// Compact, members in the order rotation, left, top, right, bottom; margins always carry a
-// decimal point (0.0).
+// The one JSON form, in replies and stored alike: members in the order rotation, left, top,
+// right, bottom; margins always carry a decimal point (0.0); one that is not finite is null.
+void append_json(std::string& out, const ImageEdits& edits);
+// The stored form, compact.
 std::string image_edits_json(const ImageEdits& edits);
 
 struct Presentation {
@@ -43,6 +45,10 @@ struct Presentation {
   ImageEdits edits;
   bool operator==(const Presentation&) const = default;
 };
+
+void append_json(std::string& out, const Presentation& presentation);
+// All three members are required; `edits` as `read_image_edits` reads them.
+kvr_core::json::Result<Presentation> read_presentation(const kvr_core::json::Value& value);
 
 // A rewrite of an item's path, proposed while its file_name was `expected_file_name`.
 struct Repair {
@@ -74,3 +80,12 @@ bool is_media_type(const std::filesystem::path& path);
 bool is_inside_tree_folder(std::string_view file_name);
 
 }  // namespace kvr_store::media
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::media::Presentation> {
+  Result<kvr_store::media::Presentation> operator()(const Value& v) const {
+    return kvr_store::media::read_presentation(v);
+  }
+};
+}  // namespace kvr_core::json

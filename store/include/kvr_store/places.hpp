@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvr_core/json.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/history.hpp"
 
@@ -133,5 +134,25 @@ std::string version_token(const RowImage& row);
 // --- JSON forms -----------------------------------------------------------------------------
 
 void append_json(std::string& out, const Merge& merge);
+// The rows of the usage of several places: "certainty" comes after "fact_place".
+void append_json(std::string& out, const UsageRow& row);
+// A coordinate that is not finite is written as null.
+void append_json(std::string& out, const CurrentGeography& current);
+void append_json(std::string& out, const Resolution& resolution);
+
+// `locality_verified` is required, the rest optional.
+kvr_core::json::Result<CurrentGeography> read_current_geography(const kvr_core::json::Value& value);
+// `id`, `original`, `verified`, `note`, `current` and `version` are required; `online` and
+// `replace_location` default to false and refuse null; the proposal's values are optional.
+kvr_core::json::Result<Resolution> read_resolution(const kvr_core::json::Value& value);
 
 }  // namespace kvr_store::places
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::places::Resolution> {
+  Result<kvr_store::places::Resolution> operator()(const Value& v) const {
+    return kvr_store::places::read_resolution(v);
+  }
+};
+}  // namespace kvr_core::json

@@ -164,6 +164,12 @@ kvr_core::json::Result<PersonInput> read_person_input(const kvr_core::json::Valu
 // `owner` and `tag` are required; the texts are optional; `preferred` and `private` default to
 // false and refuse null.
 kvr_core::json::Result<FactInput> read_fact_input(const kvr_core::json::Value& value);
+// `title` is required, the other seven are optional; a whole master source reads too, its other
+// keys ignored.
+kvr_core::json::Result<MasterSourceInput> read_master_source_input(
+    const kvr_core::json::Value& value);
+// `master_source_id` is required; the rest are optional, null giving no value.
+kvr_core::json::Result<CitationInput> read_citation_input(const kvr_core::json::Value& value);
 
 }  // namespace kvr_store
 
@@ -178,6 +184,18 @@ template <>
 struct DefaultReader<kvr_store::FactInput> {
   Result<kvr_store::FactInput> operator()(const Value& v) const {
     return kvr_store::read_fact_input(v);
+  }
+};
+template <>
+struct DefaultReader<kvr_store::MasterSourceInput> {
+  Result<kvr_store::MasterSourceInput> operator()(const Value& v) const {
+    return kvr_store::read_master_source_input(v);
+  }
+};
+template <>
+struct DefaultReader<kvr_store::CitationInput> {
+  Result<kvr_store::CitationInput> operator()(const Value& v) const {
+    return kvr_store::read_citation_input(v);
   }
 };
 }  // namespace kvr_core::json

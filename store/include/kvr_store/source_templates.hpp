@@ -119,6 +119,15 @@ struct CitationClipboard {
 
 Result<CitationClipboard> citation_clipboard(Store& store, std::int64_t citation_id);
 
+// The reply of a copy: the citation's data and the id of the tree it came from ("unknown" when
+// the tree has none). Assembled as a generic object, so it is sent through
+// `json::to_sorted_text`, its keys and those of every object inside it sorted.
+struct CopiedCitation {
+  CitationClipboard data;
+  std::string tree_id;
+  bool operator==(const CopiedCitation&) const = default;
+};
+
 // --- Imported template data ------------------------------------------------------------
 
 // The source's own `template_data`, else the first "ftm:master-source:" setting naming it.
@@ -184,4 +193,26 @@ Result<SourceBibliography> bibliography_entry(Store& store,
 Result<std::string> plain_bibliography_text(Store& store,
                                             const kvr_core::model::MasterSource& source);
 
+// --- JSON forms ------------------------------------------------------------------------
+// Keys in declaration order, absent values as null, value maps in key order.
+
+void append_json(std::string& out, const CitationClipboard& clipboard);
+void append_json(std::string& out, const CopiedCitation& copied);
+void append_json(std::string& out, const SourceTemplateState& state);
+void append_json(std::string& out, const SourceBibliography& entry);
+
+// `master_source_id`, `include_comment`, `template_values` (a JSON text, so a string) and
+// `extra` are required; `certainty` defaults to 0 and refuses null; the other texts are optional.
+kvr_core::json::Result<CitationClipboard> read_citation_clipboard(
+    const kvr_core::json::Value& value);
+
 }  // namespace kvr_store::source_templates
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::source_templates::CitationClipboard> {
+  Result<kvr_store::source_templates::CitationClipboard> operator()(const Value& v) const {
+    return kvr_store::source_templates::read_citation_clipboard(v);
+  }
+};
+}  // namespace kvr_core::json
