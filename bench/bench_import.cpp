@@ -1,5 +1,6 @@
 // Importing a GEDCOM file into a new tree: reading the bytes into records and writing every
-// record through the import's record writer inside one transaction, as an import does.
+// record through the import's record writer inside one transaction, with the new file loaded in
+// bulk, as an import into a new tree does.
 //
 // BM_ImportGenerated imports the generated 100,000-person file, BM_ImportRoyal92 the shared
 // royal92.ged (3,010 people; skipped without the shared test data). Each reports the tree's
@@ -18,6 +19,7 @@
 #include "generated_gedcom.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
+#include "kvr_store/bulk_load.hpp"
 
 namespace {
 
@@ -38,9 +40,11 @@ void import_into_new_tree(benchmark::State& state, const std::string& bytes) {
     const auto path = scratch.path() / "tree.kvr";
     auto store = kvr_bench::ok(kvr_store::Store::create_kvr(path, "Bench"));
     auto data = kvr_bench::ok(kvr_gedcom::read_gedcom(bytes, false));
+    kvr_bench::ok(kvr_store::begin_bulk_load(store));
     kvr_bench::ok(store.db().execute("BEGIN IMMEDIATE"));
     auto summary = kvr_bench::ok(kvr_migrate::gedcom::write_records(store, data, scratch.path()));
     kvr_bench::ok(store.db().execute("COMMIT"));
+    kvr_bench::ok(kvr_store::finish_bulk_load(store));
     benchmark::DoNotOptimize(summary.individuals);
     state.PauseTiming();
     kvr_bench::ok(kvr_store::Store::close_kvr(std::move(store)));

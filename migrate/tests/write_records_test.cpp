@@ -6,12 +6,87 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 
 #include "import_fixture.hpp"
 #include "kvr_gedcom/charset.hpp"
+#include "kvr_store/bulk_load.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {
+
+// The shared GEDCOM files the reader accepts, each read into records.
+std::vector<std::pair<std::filesystem::path, kvr_gedcom::GedcomData>> shared_files(
+    const std::filesystem::path& dir) {
+  std::vector<std::pair<std::filesystem::path, kvr_gedcom::GedcomData>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "gedcom")) {
+    std::string extension = entry.path().extension().string();
+    std::ranges::transform(extension, extension.begin(), ::tolower);
+    if (!entry.is_regular_file() || extension != ".ged") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto data = kvr_gedcom::read_gedcom(bytes, false);
+    // Files the reader refuses are the reader's tests' concern.
+    if (data) files.emplace_back(entry.path(), std::move(*data));
+  }
+  std::ranges::sort(files, {}, [](const auto& file) { return file.first; });
+  return files;
+}
+
+std::string cell_text(const kvr_store::sqlite::Value& value) {
+  return std::visit(
+      [](const auto& cell) -> std::string {
+        using T = std::decay_t<decltype(cell)>;
+        if constexpr (std::is_same_v<T, std::nullptr_t>)
+          return "NULL";
+        else if constexpr (std::is_same_v<T, std::string>)
+          return "'" + cell + "'";
+        else if constexpr (std::is_same_v<T, kvr_store::sqlite::Blob>)
+          return "blob:" + std::to_string(cell.bytes.size());
+        else
+          return std::to_string(cell);
+      },
+      value);
+}
+
+// Every table of the tree (the search index's own tables aside) and the schema, each as its
+// rows' texts in order, with what differs between any two runs masked: random identifiers
+// (UUIDs and the new cross-references of kept records) and clock times.
+std::map<std::string, std::vector<std::string>> tree_contents(kvr_store::sqlite::Connection& db) {
+  static const std::regex random(
+      "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|LX[0-9a-f]{32}|"
+      "[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?Z?");
+  std::map<std::string, std::vector<std::string>> contents;
+  auto rows = [&](const std::string& name, const std::string& sql) {
+    auto read =
+        db.query(sql, {}, [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
+          std::string line;
+          for (int i = 0; i < row.column_count(); ++i) line += cell_text(row.value(i)) + "|";
+          contents[name].push_back(std::regex_replace(line, random, "<masked>"));
+          return {};
+        });
+    EXPECT_TRUE(read) << read.error().message();
+  };
+  rows("schema",
+       "SELECT type, name, tbl_name, sql FROM sqlite_master "
+       "WHERE name NOT LIKE 'sqlite_autoindex%' ORDER BY type, name");
+  std::vector<std::string> tables;
+  auto listed = db.query(
+      "SELECT name FROM sqlite_master WHERE type='table' AND "
+      "name NOT LIKE 'sqlite_%' AND name NOT LIKE 'person_fts%' ORDER BY name",
+      {}, [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
+        tables.push_back(KVR_TRY(row.get_text(0)));
+        return {};
+      });
+  EXPECT_TRUE(listed) << listed.error().message();
+  for (const std::string& table : tables) {
+    rows(table, "SELECT * FROM " + kvr_store::sql_identifier(table) + " ORDER BY rowid");
+  }
+  // Rows whose keys are random (the kept-GEDCOM settings) land in an order of their own.
+  for (auto& [name, lines] : contents) std::ranges::sort(lines);
+  return contents;
+}
 
 class WriteRecordsTest : public ImportTest {
  protected:
@@ -181,27 +256,19 @@ TEST_F(WriteRecordsTest, ProgressIsThinnedAndEndsEachPhase) {
 // search index end as the store's own calls would leave them.
 TEST_F(WriteRecordsTest, EverySharedFileImports) {
   KVR_REQUIRE_TESTDATA(dir);
-  std::size_t files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "gedcom")) {
-    std::string extension = entry.path().extension().string();
-    std::ranges::transform(extension, extension.begin(), ::tolower);
-    if (!entry.is_regular_file() || extension != ".ged") continue;
-    SCOPED_TRACE(entry.path().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto data = kvr_gedcom::read_gedcom(bytes, false);
-    if (!data) continue;  // files the reader refuses are the reader's tests' concern
+  const auto files = shared_files(dir);
+  EXPECT_GT(files.size(), 10u);
+  for (const auto& [path, data] : files) {
+    SCOPED_TRACE(path.string());
     const std::int64_t people_before = count("SELECT COUNT(*) FROM person");
-    auto summary = write_records(store(), *data, entry.path().parent_path());
+    auto summary = write_records(store(), data, path.parent_path());
     ASSERT_TRUE(summary) << summary.error().message();
-    EXPECT_EQ(summary->individuals, data->individuals.size());
-    EXPECT_EQ(summary->families, data->families.size());
-    EXPECT_EQ(summary->sources, data->sources.size());
+    EXPECT_EQ(summary->individuals, data.individuals.size());
+    EXPECT_EQ(summary->families, data.families.size());
+    EXPECT_EQ(summary->sources, data.sources.size());
     EXPECT_EQ(count("SELECT COUNT(*) FROM person") - people_before,
-              static_cast<std::int64_t>(data->individuals.size()));
-    ++files;
+              static_cast<std::int64_t>(data.individuals.size()));
   }
-  EXPECT_GT(files, 10u);
   ok(db().query("SELECT id FROM person", {},
                 [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
                   const auto id = KVR_TRY(row.get_int64(0));
@@ -210,6 +277,48 @@ TEST_F(WriteRecordsTest, EverySharedFileImports) {
                   return {};
                 }));
   ok(db().execute("INSERT INTO person_fts(person_fts, rank) VALUES('integrity-check', 1)"));
+}
+
+// A new tree loaded in bulk ends, table by table, as the row-by-row import leaves it, with its
+// indexes, triggers and search index whole and the file back in its usual mode.
+TEST(BulkLoadTest, EverySharedFileLoadsAsRowByRow) {
+  KVR_REQUIRE_TESTDATA(dir);
+  kvr_test::TempDir scratch;
+  int n = 0;
+  for (const auto& [path, data] : shared_files(dir)) {
+    SCOPED_TRACE(path.string());
+    auto import = [&](bool bulk) -> std::map<std::string, std::vector<std::string>> {
+      auto made = kvr_store::Store::create_kvr(scratch.path() / fmt::format("{}.kvr", n++), "T");
+      EXPECT_TRUE(made) << made.error().message();
+      if (!made) return {};
+      kvr_store::Store& store = *made;
+      auto step = [](const auto& result) {
+        EXPECT_TRUE(result) << result.error().message();
+        return result.has_value();
+      };
+      if (bulk && !step(kvr_store::begin_bulk_load(store))) return {};
+      if (!step(store.db().execute("BEGIN IMMEDIATE")) ||
+          !step(write_records(store, data, path.parent_path())) ||
+          !step(store.db().execute("COMMIT")))
+        return {};
+      if (bulk && !step(kvr_store::finish_bulk_load(store))) return {};
+      EXPECT_EQ(store.db().query_text("PRAGMA journal_mode").value_or(""), "wal");
+      EXPECT_EQ(store.db().query_int64("PRAGMA foreign_keys").value_or(0), 1);
+      step(store.db().execute(
+          "INSERT INTO person_fts(person_fts, rank) VALUES('integrity-check', 1)"));
+      step(store.verify_integrity());
+      return tree_contents(store.db());
+    };
+    const auto by_rows = import(false);
+    const auto in_bulk = import(true);
+    ASSERT_FALSE(by_rows.empty());
+    for (const auto& [table, rows] : by_rows) {
+      auto other = in_bulk.find(table);
+      ASSERT_NE(other, in_bulk.end()) << table;
+      EXPECT_EQ(rows, other->second) << table;
+    }
+    EXPECT_EQ(by_rows.size(), in_bulk.size());
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "file_flush.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/fault_injection.hpp"
 #include "kvr_store/media.hpp"
@@ -50,14 +51,6 @@ std::string copied_extension(const fs::path& path) {
 bool names_regular_file(const fs::path& path) {
   struct stat info{};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-Result<void> flush_written_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(io_error({errno, std::system_category()}));
-  if (auto flushed = Store::fsync_file(fd); !flushed)
-    return std::unexpected(io_error(flushed.error()));
-  return {};
 }
 
 // Copies one media file beside the destination; the new stored name, or the I/O error.

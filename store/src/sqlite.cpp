@@ -226,8 +226,10 @@ Result<Connection> Connection::open_in_memory() {
 Connection::Connection(Connection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       cache_(std::move(other.cache_)),
+      cache_index_(std::move(other.cache_index_)),
       savepoints_(std::move(other.savepoints_)) {
   other.cache_.clear();
+  other.cache_index_.clear();
   other.savepoints_.clear();
 }
 
@@ -236,8 +238,10 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     (void)close();
     db_ = std::exchange(other.db_, nullptr);
     cache_ = std::move(other.cache_);
+    cache_index_ = std::move(other.cache_index_);
     savepoints_ = std::move(other.savepoints_);
     other.cache_.clear();
+    other.cache_index_.clear();
     other.savepoints_.clear();
   }
   return *this;
@@ -247,6 +251,7 @@ Connection::~Connection() { (void)close(); }
 
 void Connection::finalize_cache() {
   for (auto& [key, stmt] : cache_) sqlite3_finalize(stmt);
+  cache_index_.clear();
   cache_.clear();
   savepoints_.clear();
 }
@@ -290,11 +295,11 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 }
 
 Result<Statement> Connection::prepare_cached(std::string_view sql) {
-  auto found = std::find_if(cache_.begin(), cache_.end(),
-                            [&](const auto& entry) { return entry.first == sql; });
-  if (found != cache_.end()) {
-    Statement stmt(this, found->second, std::move(found->first));
-    cache_.erase(found);
+  if (auto found = cache_index_.find(sql); found != cache_index_.end()) {
+    const CacheList::iterator entry = found->second;
+    cache_index_.erase(found);
+    Statement stmt(this, entry->second, std::move(entry->first));
+    cache_.erase(entry);
     return stmt;
   }
   auto stmt = KVR_TRY(prepare(sql));
@@ -305,14 +310,14 @@ Result<Statement> Connection::prepare_cached(std::string_view sql) {
 
 void Connection::give_back(std::string key, sqlite3_stmt* stmt) {
   // A statement borrowed twice at once (a query nested in itself) comes back twice; keep one.
-  auto same = std::find_if(cache_.begin(), cache_.end(),
-                           [&](const auto& entry) { return entry.first == key; });
-  if (same != cache_.end()) {
+  if (cache_index_.contains(key)) {
     sqlite3_finalize(stmt);
     return;
   }
   cache_.emplace_front(std::move(key), stmt);
+  cache_index_.emplace(cache_.front().first, cache_.begin());
   while (cache_.size() > STATEMENT_CACHE_CAPACITY) {
+    cache_index_.erase(cache_.back().first);
     sqlite3_finalize(cache_.back().second);
     cache_.pop_back();
   }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "connection_mode.hpp"
 #include "kvr_store/relationships.hpp"
 
 namespace kvr_store {
@@ -77,8 +78,7 @@ Result<Store> Store::open(const std::filesystem::path& path) {
   if (db.is_read_only()) return fail_message(read_only_message(path));
   sqlite3_busy_timeout(db.handle(), BUSY_TIMEOUT_MS);
   Store store(std::move(db));
-  KVR_TRY(store.db_.execute_batch(
-      "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
+  KVR_TRY(store.db_.execute_batch(CONNECTION_MODE));
   KVR_TRY(store.migrate());
   KVR_TRY(store.stamp_document());
   KVR_TRY(relationships::upgrade_parent_natures(store));

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -25,7 +26,8 @@
 
 namespace kvr_store::sqlite {
 
-inline constexpr std::size_t STATEMENT_CACHE_CAPACITY = 16;
+// Enough for every statement one import or edit uses in turn, so that none is prepared twice.
+inline constexpr std::size_t STATEMENT_CACHE_CAPACITY = 256;
 
 // One bound parameter, made implicitly from each value type so that a parameter list reads
 // {a, b, c}. Absent optionals bind as NULL.
@@ -218,7 +220,10 @@ class Connection {
   Result<HeldSavepoint*> held_savepoint(std::string_view name);
 
   sqlite3* db_ = nullptr;
-  std::list<std::pair<std::string, sqlite3_stmt*>> cache_;  // most recently used first
+  using CacheList = std::list<std::pair<std::string, sqlite3_stmt*>>;
+  CacheList cache_;  // most recently used first
+  // The entries of cache_ by their SQL text, which each key views.
+  std::unordered_map<std::string_view, CacheList::iterator> cache_index_;
   std::vector<HeldSavepoint> savepoints_;
 };
 

@@ -1,0 +1,102 @@
+#include "kvr_store/bulk_load.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "connection_mode.hpp"
+#include "file_flush.hpp"
+#include "kvr_core/json.hpp"
+#include "savepoint.hpp"
+
+namespace kvr_store {
+
+namespace {
+
+struct Deferred {
+  std::string_view type;  // "index" or "trigger"
+  std::string_view name;
+};
+
+// What the fill would otherwise keep up to date row by row although it never reads it: the
+// person search index (through its triggers) and the indexes that serve only the tree's
+// lists, searches and duplicate checks. Every index the fill looks rows up by stays.
+constexpr std::array<Deferred, 8> DEFERRED = {{
+    {"trigger", "person_fts_ai"},
+    {"trigger", "person_fts_ad"},
+    {"trigger", "person_fts_au"},
+    {"index", "ix_person_dup"},
+    {"index", "ix_person_name_ci"},
+    {"index", "ix_fact_tag"},
+    {"index", "ix_change_log_entity"},
+    {"index", "ix_change_log_ts"},
+}};
+
+// The page cache of the fill, in KiB; the connection's usual one is SQLite's default.
+constexpr int BULK_CACHE_KIB = 8 * 1024;
+constexpr int DEFAULT_CACHE_KIB = 2000;
+
+std::string deferred_names() {
+  std::string names = "[";
+  for (const Deferred& object : DEFERRED) {
+    if (names.size() > 1) names += ',';
+    kvr_core::json::append_string(names, object.name);
+  }
+  return names + "]";
+}
+
+}  // namespace
+
+Result<void> begin_bulk_load(Store& store) {
+  sqlite::Connection& db = store.db();
+  if (!db.is_autocommit()) return fail_message("a bulk load must begin outside a transaction");
+  // The rollback journal stays in memory, so that the savepoints of the writes still undo a
+  // failed step; the pages new to the file, which are nearly all of them, are never journaled.
+  KVR_TRY(db.execute_batch(fmt::format(
+      "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; "
+      "PRAGMA cache_size = -{};",
+      BULK_CACHE_KIB)));
+  return in_savepoint(db, "begin_bulk_load", [&]() -> Result<void> {
+    // The definitions wait on this connection, never in the file, for finish to replay them.
+    KVR_TRY(db.execute(
+        "CREATE TEMP TABLE bulk_load_deferred(name TEXT PRIMARY KEY, sql TEXT NOT NULL)"));
+    KVR_TRY(db.execute(
+        "INSERT INTO temp.bulk_load_deferred(name, sql) SELECT name, sql FROM main.sqlite_master "
+        "WHERE name IN (SELECT value FROM json_each(?1)) ORDER BY rowid",
+        {deferred_names()}));
+    for (const Deferred& object : DEFERRED) {
+      KVR_TRY(db.execute_batch(
+          fmt::format("DROP {} IF EXISTS main.{}", object.type, sql_identifier(object.name))));
+    }
+    return {};
+  });
+}
+
+Result<void> finish_bulk_load(Store& store) {
+  sqlite::Connection& db = store.db();
+  if (!db.is_autocommit()) return fail_message("a bulk load must finish outside a transaction");
+  KVR_TRY(in_savepoint(db, "finish_bulk_load", [&]() -> Result<void> {
+    std::vector<std::string> definitions;
+    KVR_TRY(db.query("SELECT sql FROM temp.bulk_load_deferred ORDER BY rowid", {},
+                     [&](const sqlite::Row& row) -> Result<void> {
+                       definitions.push_back(KVR_TRY(row.get_text(0)));
+                       return {};
+                     }));
+    // The file's own schema text, read from it at begin.
+    for (const std::string& definition : definitions) KVR_TRY(db.execute_batch(definition));
+    KVR_TRY(db.execute("INSERT INTO person_fts(person_fts) VALUES('rebuild')"));
+    KVR_TRY(db.execute("DROP TABLE temp.bulk_load_deferred"));
+    return {};
+  }));
+  KVR_TRY(db.execute_batch(fmt::format("PRAGMA cache_size = -{}; PRAGMA temp_store = DEFAULT; {}",
+                                       DEFAULT_CACHE_KIB, CONNECTION_MODE)));
+  // The rows went to the file without a flush.
+  auto file = KVR_TRY(store.database_file());
+  if (file) KVR_TRY(flush_written_file(*file));
+  return {};
+}
+
+}  // namespace kvr_store

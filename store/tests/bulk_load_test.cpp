@@ -1,0 +1,80 @@
+#include "kvr_store/bulk_load.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kvr_store/savepoint.hpp"
+#include "store_fixture.hpp"
+
+namespace kvr_store {
+namespace {
+
+using test::count;
+using test::error_text;
+using test::ok;
+
+PersonInput person(const char* given) {
+  PersonInput input;
+  kvr_core::model::PersonName name;
+  name.given = given;
+  name.surname = "Bulk";
+  input.names.push_back(name);
+  return input;
+}
+
+std::string schema(sqlite::Connection& db) {
+  std::string text;
+  ok(db.query("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name", {},
+              [&](const sqlite::Row& row) -> Result<void> {
+                text += KVR_TRY(row.get_text(0)) + " " + KVR_TRY(row.get_text(1)) + ": " +
+                        KVR_TRY(row.get_text(2)) + "\n";
+                return {};
+              }));
+  return text;
+}
+
+// Between begin and finish the search index and the deferred indexes are gone and a failed
+// step still undoes itself; finish brings back the same schema, an index that finds the rows
+// written in between, and the connection's usual mode.
+TEST(BulkLoadTest, LeavesTheTreeAsRowByRowWritesWould) {
+  kvr_test::TempDir dir;
+  Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
+  auto& db = store.db();
+  const std::string before = schema(db);
+
+  ok(begin_bulk_load(store));
+  EXPECT_EQ(ok(db.query_text("PRAGMA journal_mode")), "memory");
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='person_fts_ai'"), 0);
+  ok(db.execute("BEGIN IMMEDIATE"));
+  const auto kept = ok(store.create_person(person("Ada")));
+  auto failed = in_savepoint(db, "bulk_test", [&]() -> Result<void> {
+    KVR_TRY(store.create_person(person("Lost")));
+    return fail_message("stop");
+  });
+  EXPECT_EQ(error_text(failed), "stop");
+  ok(db.execute("COMMIT"));
+  ok(finish_bulk_load(store));
+
+  EXPECT_EQ(schema(db), before);
+  EXPECT_EQ(ok(db.query_text("PRAGMA journal_mode")), "wal");
+  EXPECT_EQ(count(db, "PRAGMA synchronous"), 1);  // NORMAL
+  EXPECT_EQ(count(db, "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM person"), 1);
+  EXPECT_EQ(count(db, "SELECT rowid FROM person_fts WHERE person_fts MATCH 'Ada'"), kept);
+  ok(db.execute("INSERT INTO person_fts(person_fts, rank) VALUES('integrity-check', 1)"));
+  ok(store.verify_integrity());
+  // The index follows later writes again.
+  const auto later = ok(store.create_person(person("Grace")));
+  EXPECT_EQ(count(db, "SELECT rowid FROM person_fts WHERE person_fts MATCH 'Grace'"), later);
+}
+
+TEST(BulkLoadTest, RunsOnlyOutsideATransaction) {
+  kvr_test::TempDir dir;
+  Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
+  ok(store.db().execute("BEGIN IMMEDIATE"));
+  EXPECT_EQ(error_text(begin_bulk_load(store)), "a bulk load must begin outside a transaction");
+  EXPECT_EQ(error_text(finish_bulk_load(store)), "a bulk load must finish outside a transaction");
+  ok(store.db().execute("ROLLBACK"));
+}
+
+}  // namespace
+}  // namespace kvr_store
