@@ -65,10 +65,14 @@ Result<std::int64_t> Store::write_fact(const FactInput& input) {
        stored.date_text, stored.sort1, stored.sort2, stored.place_id, input.description,
        input.status, input.preferred ? 1 : 0, input.is_private ? 1 : 0}));
   const std::int64_t id = db_.last_insert_rowid();
-  if (input.preferred)
-    KVR_TRY(write_preferred_fact(id));
-  else if (input.owner.kind == LinkTargetKind::Person)
-    KVR_TRY(write_person_cache(input.owner.id));
+  // The new row is preferred already; only the others of its group give up the flag.
+  if (input.preferred) {
+    KVR_TRY(db_.execute(
+        "UPDATE fact SET preferred=0 WHERE target_kind=?1 AND target_id=?2 AND tag=?3 AND id<>?4 "
+        "AND preferred<>0",
+        {kvr_core::model::link_target_kind_code(input.owner.kind), input.owner.id, input.tag, id}));
+  }
+  if (input.owner.kind == LinkTargetKind::Person) KVR_TRY(write_person_cache(input.owner.id));
   return id;
 }
 

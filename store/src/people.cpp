@@ -47,6 +47,35 @@ std::string like_pattern(std::string_view search) {
   return "%" + std::string(kvr_core::unicode::trim(text)) + "%";
 }
 
+// The names as new rows of the person: at most the first MAX_NAMES, blank ones skipped; one is
+// made preferred when none is. `reusable` holds the person's former name ids that an entry may
+// keep.
+Result<void> insert_names(sqlite::Connection& db, std::int64_t person_id,
+                          const std::vector<PersonName>& names, std::set<std::int64_t>& reusable) {
+  bool any_preferred = false;
+  const std::size_t taken = std::min(names.size(), MAX_NAMES);
+  for (std::size_t i = 0; i < taken; ++i) {
+    const PersonName& name = names[i];
+    if (name.display().empty()) continue;
+    // A stored id is kept only for the first entry that claims it and only when it was one of
+    // this person's names, so that no entry can take over another person's row.
+    std::optional<std::int64_t> row_id;
+    if (name.id && reusable.erase(*name.id) == 1) row_id = name.id;
+    KVR_TRY(db.execute(
+        "INSERT INTO person_name(id, person_id, kind, given, surname, prefix, suffix, nickname, "
+        "preferred)\nVALUES(?9,?1,?2,?3,?4,?5,?6,?7,?8)",
+        {person_id, kvr_core::model::name_kind_code(name.kind), name.given, name.surname,
+         name.prefix, name.suffix, name.nickname, name.preferred ? 1 : 0, row_id}));
+    any_preferred = any_preferred || name.preferred;
+  }
+  if (!any_preferred)
+    KVR_TRY(
+        db.execute("UPDATE person_name SET preferred=1 WHERE id=(SELECT id FROM person_name WHERE "
+                   "person_id=?1\nORDER BY CASE WHEN kind='primary' THEN 0 ELSE 1 END, id LIMIT 1)",
+                   {person_id}));
+  return {};
+}
+
 }  // namespace
 
 Result<PersonSummary> person_summary_from_row(const sqlite::Row& row) {
@@ -69,7 +98,9 @@ Result<std::int64_t> Store::create_person(const PersonInput& input) {
     KVR_TRY(db_.execute("INSERT INTO person(guid, sex, private) VALUES(?1,?2,?3)",
                         {guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
     const std::int64_t person = db_.last_insert_rowid();
-    KVR_TRY(write_names(person, input.names));
+    // A new person has no name rows to reuse or replace.
+    std::set<std::int64_t> reusable;
+    KVR_TRY(insert_names(db_, person, input.names, reusable));
     KVR_TRY(write_person_cache(person));
     return person;
   });
@@ -103,29 +134,7 @@ Result<void> Store::write_names(std::int64_t person_id, const std::vector<Person
                       return {};
                     }));
   KVR_TRY(db_.execute("DELETE FROM person_name WHERE person_id=?1", {person_id}));
-
-  bool any_preferred = false;
-  const std::size_t taken = std::min(names.size(), MAX_NAMES);
-  for (std::size_t i = 0; i < taken; ++i) {
-    const PersonName& name = names[i];
-    if (name.display().empty()) continue;
-    // A stored id is kept only for the first entry that claims it and only when it was one of
-    // this person's names, so that no entry can take over another person's row.
-    std::optional<std::int64_t> row_id;
-    if (name.id && reusable.erase(*name.id) == 1) row_id = name.id;
-    KVR_TRY(db_.execute(
-        "INSERT INTO person_name(id, person_id, kind, given, surname, prefix, suffix, nickname, "
-        "preferred)\nVALUES(?9,?1,?2,?3,?4,?5,?6,?7,?8)",
-        {person_id, kvr_core::model::name_kind_code(name.kind), name.given, name.surname,
-         name.prefix, name.suffix, name.nickname, name.preferred ? 1 : 0, row_id}));
-    any_preferred = any_preferred || name.preferred;
-  }
-  if (!any_preferred)
-    KVR_TRY(db_.execute(
-        "UPDATE person_name SET preferred=1 WHERE id=(SELECT id FROM person_name WHERE "
-        "person_id=?1\nORDER BY CASE WHEN kind='primary' THEN 0 ELSE 1 END, id LIMIT 1)",
-        {person_id}));
-  return {};
+  return insert_names(db_, person_id, names, reusable);
 }
 
 Result<bool> Store::person_exists(std::int64_t person_id) {

@@ -31,19 +31,23 @@ Prepared prepared(const Connection& db) {
 
 std::string numbered(int i) { return "SELECT " + std::to_string(i); }
 
-TEST(SqliteCache, KeepsTheSixteenMostRecentStatements) {
+TEST(SqliteCache, KeepsTheMostRecentStatements) {
   Connection db = ok(Connection::open_in_memory());
   for (int round = 0; round < 3; ++round) ok(db.query_int64(numbered(0)));
   EXPECT_EQ(prepared(db).sql, std::multiset<std::string>{numbered(0)});
 
-  for (int i = 1; i < 16; ++i) ok(db.query_int64(numbered(i)));
-  ok(db.query_int64(numbered(0)));   // the oldest becomes the most recent
-  ok(db.query_int64(numbered(16)));  // so the next one pushes out statement 1
+  const int capacity = static_cast<int>(STATEMENT_CACHE_CAPACITY);
+  for (int i = 1; i < capacity; ++i) ok(db.query_int64(numbered(i)));
+  ok(db.query_int64(numbered(0)));         // the oldest becomes the most recent
+  ok(db.query_int64(numbered(capacity)));  // so the next one pushes out statement 1
   const Prepared held = prepared(db);
   EXPECT_EQ(held.sql.size(), STATEMENT_CACHE_CAPACITY);
   EXPECT_EQ(held.sql.count(numbered(0)), 1u);
   EXPECT_EQ(held.sql.count(numbered(1)), 0u);
-  EXPECT_EQ(held.sql.count(numbered(16)), 1u);
+  EXPECT_EQ(held.sql.count(numbered(capacity)), 1u);
+  // Each cached statement is found again rather than prepared a second time.
+  ok(db.query_int64(numbered(2)));
+  EXPECT_EQ(prepared(db).sql.size(), STATEMENT_CACHE_CAPACITY);
 }
 
 TEST(SqliteCache, StatementsAreResetAfterEveryUse) {

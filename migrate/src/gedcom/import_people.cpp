@@ -94,7 +94,8 @@ Result<void> import_individual(kvr_store::Store& store, ImportState& state,
     KVR_TRY(import_citations(store, state, citation, person));
   }
   KVR_TRY(import_media(store, state, *record.media, person));
-  KVR_TRY(kvr_store::portraits::assign_default(store, id));
+  // A new person's only pictures are the ones just linked.
+  if (!record.media.empty()) KVR_TRY(kvr_store::portraits::assign_default(store, id));
   return {};
 }
 
