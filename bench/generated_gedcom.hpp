@@ -21,11 +21,11 @@ inline void event(std::string& out, const char* tag, int seed, int year) {
 
 // People in couples: person 2k and 2k+1 head family k, and each person after the first
 // generation is a child of an earlier family.
-inline std::string generated_file() {
+inline std::string generated_file(int people = kPeople) {
   std::string out;
-  out.reserve(26u << 20);
+  out.reserve(static_cast<std::size_t>(people) * 270);
   out += "0 HEAD\n1 SOUR bench\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n";
-  for (int i = 0; i < kPeople; ++i) {
+  for (int i = 0; i < people; ++i) {
     const int year = 1700 + (i % 250);
     fmt::format_to(std::back_inserter(out), "0 @I{}@ INDI\n1 NAME Given{} /Surname{}/\n", i,
                    i % 397, i % 1013);
@@ -45,11 +45,11 @@ inline std::string generated_file() {
     if (i >= 2000) fmt::format_to(std::back_inserter(out), "1 FAMC @F{}@\n", (i - 2000) / 4);
     fmt::format_to(std::back_inserter(out), "1 FAMS @F{}@\n", i / 2);
   }
-  for (int f = 0; f < kPeople / 2; ++f) {
+  for (int f = 0; f < people / 2; ++f) {
     fmt::format_to(std::back_inserter(out), "0 @F{}@ FAM\n1 HUSB @I{}@\n1 WIFE @I{}@\n", f, 2 * f,
                    2 * f + 1);
     const int first_child = 2000 + 4 * f;
-    for (int c = first_child; c < first_child + 4 && c < kPeople; c += 2) {
+    for (int c = first_child; c < first_child + 4 && c < people; c += 2) {
       fmt::format_to(std::back_inserter(out), "1 CHIL @I{}@\n", c);
     }
     event(out, "MARR", f * 3, 1720 + f % 230);

@@ -11,6 +11,7 @@
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "kvr_migrate/import_preview.hpp"
 #include "kvr_migrate/migration.hpp"
+#include "kvr_store/bulk_load.hpp"
 #include "kvr_zip/reader.hpp"
 #include "source_import.hpp"
 
@@ -128,7 +129,15 @@ Result<MigrationImport> import_into_new_document(NewDocument& job) {
   if (!created) return std::unexpected(store_failure(created.error()));
   kvr_store::Store store = std::move(*created);
 
+  // The working file is private to this connection until it is published, and a failure
+  // discards it with the work folder.
+  if (auto bulk = kvr_store::begin_bulk_load(store); !bulk) {
+    return std::unexpected(store_failure(bulk.error()));
+  }
   MigrationImport result = KVR_TRY(import_records(store, job));
+  if (auto done = kvr_store::finish_bulk_load(store); !done) {
+    return std::unexpected(store_failure(done.error()));
+  }
   if (!result.import) return std::unexpected(refusal("No records imported"));
   KVR_TRY(check_document(store, *result.import));
   if (KVR_TRY(file_sha256(job.source)) != job.expected_sha256) {

@@ -1,0 +1,119 @@
+// The import front door on the generated 100,000-person GEDCOM file (25 MB): importing it into
+// a new tree in one transaction, merging 10,000 more people into that tree as one undo entry
+// and undoing it, previewing the file, and migrating it into a new tree document. Each reports
+// the process's peak resident memory against the file (run one at a time with
+// --benchmark_filter for a clean peak).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "big_tree.hpp"
+#include "generated_gedcom.hpp"
+#include "kvr_migrate/gedcom/import_transaction.hpp"
+#include "kvr_migrate/import_preview.hpp"
+#include "kvr_migrate/migration.hpp"
+#include "kvr_store/history.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path write(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  return path;
+}
+
+// The generated file on disk, written once.
+const fs::path& generated_path() {
+  static kvr_bench::Scratch scratch;
+  static const fs::path path = write(scratch.path() / "generated.ged", kvr_bench::generated_file());
+  return path;
+}
+
+double peak_bytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) * 1024;
+}
+
+void report(benchmark::State& state, std::uintmax_t file_bytes, std::uintmax_t tree_bytes) {
+  const double peak = peak_bytes();
+  state.counters["file_MB"] = static_cast<double>(file_bytes) / 1e6;
+  state.counters["tree_MB"] = static_cast<double>(tree_bytes) / 1e6;
+  state.counters["peak_MB"] = peak / 1e6;
+  state.counters["peak_per_file"] = peak / static_cast<double>(file_bytes);
+}
+
+void BM_ImportGedcom(benchmark::State& state) {
+  const fs::path& source = generated_path();
+  std::uintmax_t tree_bytes = 0;
+  for (auto _ : state) {
+    kvr_bench::Scratch scratch;
+    const fs::path path = scratch.path() / "tree.kvr";
+    auto store = kvr_bench::ok(kvr_store::Store::create_kvr(path, "Bench"));
+    auto summary = kvr_bench::ok(kvr_migrate::gedcom::import_gedcom(store, source));
+    benchmark::DoNotOptimize(summary.individuals);
+    state.PauseTiming();
+    kvr_bench::ok(kvr_store::Store::close_kvr(std::move(store)));
+    tree_bytes = fs::file_size(path);
+    state.ResumeTiming();
+  }
+  report(state, fs::file_size(source), tree_bytes);
+}
+BENCHMARK(BM_ImportGedcom)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Each merge is undone again, so every iteration merges into the same tree; the undo is
+// timed on its own.
+void BM_MergeAndUndo(benchmark::State& state) {
+  kvr_bench::Scratch scratch;
+  const fs::path path = scratch.path() / "tree.kvr";
+  auto store = kvr_bench::ok(kvr_store::Store::create_kvr(path, "Bench"));
+  kvr_bench::ok(kvr_migrate::gedcom::import_gedcom(store, generated_path()));
+  kvr_bench::ok(store.checkpoint());
+  const fs::path merged = write(scratch.path() / "more.ged", kvr_bench::generated_file(10'000));
+  double undo_seconds = 0;
+  for (auto _ : state) {
+    auto summary = kvr_bench::ok(kvr_migrate::gedcom::merge_gedcom(store, merged));
+    benchmark::DoNotOptimize(summary.individuals);
+    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    kvr_bench::ok(kvr_store::history::undo(store.db()));
+    undo_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
+  }
+  state.counters["undo_ms"] = 1e3 * undo_seconds / static_cast<double>(state.iterations());
+  report(state, fs::file_size(merged), fs::file_size(path));
+}
+BENCHMARK(BM_MergeAndUndo)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_Preview(benchmark::State& state) {
+  const fs::path& source = generated_path();
+  for (auto _ : state) {
+    auto described = kvr_bench::ok(kvr_migrate::preview(source));
+    benchmark::DoNotOptimize(described.records);
+  }
+  report(state, fs::file_size(source), 0);
+}
+BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond);
+
+void BM_MigrateToNew(benchmark::State& state) {
+  const fs::path& source = generated_path();
+  const std::string sha = kvr_bench::ok(kvr_migrate::file_sha256(source));
+  std::uintmax_t tree_bytes = 0;
+  for (auto _ : state) {
+    kvr_bench::Scratch scratch;
+    const fs::path destination = scratch.path() / "Bench.kvr";
+    auto made = kvr_bench::ok(kvr_migrate::migrate_to_new(source, destination, sha));
+    benchmark::DoNotOptimize(made.import);
+    state.PauseTiming();
+    tree_bytes = fs::file_size(destination);
+    state.ResumeTiming();
+  }
+  report(state, fs::file_size(source), tree_bytes);
+}
+BENCHMARK(BM_MigrateToNew)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
