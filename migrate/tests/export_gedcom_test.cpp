@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 using kvr_core::model::LinkTarget;
 using kvr_core::model::LinkTargetKind;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // The values of the text's lines with this level and tag, in order.
 std::vector<std::string> values(const std::string& text, std::string_view level_and_tag) {
   std::vector<std::string> found;
@@ -78,7 +71,7 @@ class ExportTest : public ::testing::Test {
     if (summary) {
       EXPECT_EQ(summary->path, out.string());
     }
-    return read_file(out);
+    return kvr_test::read_file(out);
   }
 
   std::string refusal(const std::string& destination) {
@@ -98,8 +91,9 @@ TEST_F(ExportTest, AnEmptyTreeGivesTheBareFile) {
             "2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n1 NAME Kivora\n"
             "0 TRLR\n");
   const std::string seven = exported({}, true);
-  EXPECT_TRUE(seven.starts_with("0 HEAD\n1 SOUR KIVORA\n2 NAME Kivora\n2 VERS 0.4.2\n1 GEDC\n"
-                                "2 VERS 7.0\n1 SUBM @U1@\n1 SCHMA\n2 TAG _KVR_CITATION "))
+  EXPECT_TRUE(
+      seven.starts_with("0 HEAD\n1 SOUR KIVORA\n2 NAME Kivora\n2 VERS 0.4.2\n1 GEDC\n"
+                        "2 VERS 7.0\n1 SUBM @U1@\n1 SCHMA\n2 TAG _KVR_CITATION "))
       << seven;
   EXPECT_TRUE(seven.ends_with("\n0 @U1@ SUBM\n1 NAME Kivora\n0 TRLR\n")) << seven;
   EXPECT_EQ(values(seven, "2 TAG").size(), 17u);
@@ -108,7 +102,7 @@ TEST_F(ExportTest, AnEmptyTreeGivesTheBareFile) {
 
 TEST_F(ExportTest, RefusedDestinationsLeaveEverythingAsItWas) {
   ok(store().checkpoint());
-  const std::string before = read_file(tree());
+  const std::string before = kvr_test::read_file(tree());
   const fs::path link = dir_.path() / "link.ged";
   fs::create_symlink(tree(), link);
   const auto own = [](const std::string& path) {
@@ -127,15 +121,16 @@ TEST_F(ExportTest, RefusedDestinationsLeaveEverythingAsItWas) {
   EXPECT_EQ(refusal(other.string()),
             "cannot create " + other.string() +
                 ": a file with that name already exists; choose a new path");
-  EXPECT_EQ(read_file(other), "keep");
-  EXPECT_EQ(read_file(tree()), before);
+  EXPECT_EQ(kvr_test::read_file(other), "keep");
+  EXPECT_EQ(kvr_test::read_file(tree()), before);
 
   // Not even root may create a file here.
   EXPECT_TRUE(refusal("/proc/out.ged").starts_with("cannot write in /proc: "));
   EXPECT_FALSE(fs::exists("/proc/out.ged"));
-  EXPECT_EQ(refusal((dir_.path() / "missing" / "out.ged").string()),
-            kvr_store::StoreError::from_io(std::make_error_code(std::errc::no_such_file_or_directory))
-                .message());
+  EXPECT_EQ(
+      refusal((dir_.path() / "missing" / "out.ged").string()),
+      kvr_store::StoreError::from_io(std::make_error_code(std::errc::no_such_file_or_directory))
+          .message());
   for (const auto& entry : fs::directory_iterator(folder()))
     EXPECT_FALSE(entry.path().extension() == ".partial") << entry.path();
 }
@@ -154,8 +149,8 @@ TEST_F(ExportTest, MediaNamesWorkBesideTheExportedFile) {
                                      "photos/a.jpg"};
   EXPECT_EQ(files(folder()), beside);
   const std::string t = tree_folder.string();
-  std::vector<std::string> elsewhere = {t + "/dir/d.jpg", t + "/inside/c.jpg",
-                                        t + "/photos/a.jpg", "https://example.org/b.jpg"};
+  std::vector<std::string> elsewhere = {t + "/dir/d.jpg", t + "/inside/c.jpg", t + "/photos/a.jpg",
+                                        "https://example.org/b.jpg"};
   EXPECT_EQ(files(std::nullopt), elsewhere);
 }
 
@@ -187,8 +182,8 @@ TEST_F(ExportTest, APrivatizedTreeHidesItsLivingPeopleWhole) {
     ok(store().add_media_file("photo" + std::to_string(id) + ".jpg", target));
   }
   const auto marriage = ok(store().create_relationship(young, old));
-  ok(store().add_note_formatted({LinkTargetKind::Relationship, marriage}, "", "couple note",
-                                false, "plain"));
+  ok(store().add_note_formatted({LinkTargetKind::Relationship, marriage}, "", "couple note", false,
+                                "plain"));
   ok(store().set_privatized(true));
 
   const std::string text = exported({});
@@ -221,7 +216,7 @@ TEST_F(ExportTest, PreviewTellsWhatTheExportWrites) {
   summary.path.clear();
   EXPECT_EQ(summary, preview);
   // In 1950 Ann (born 1990) counts as living and Bob (born 1850) does not.
-  const auto names = values(read_file(out), "1 NAME");
+  const auto names = values(kvr_test::read_file(out), "1 NAME");
   EXPECT_NE(std::ranges::find(names, "Living /Lee/"), names.end());
   EXPECT_NE(std::ranges::find(names, "Bob /Lee/"), names.end());
 }

@@ -17,16 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // A new tree holding the file, imported as an import does it.
 std::optional<kvr_store::Store> imported(const fs::path& file, const fs::path& tree) {
-  auto data = kvr_gedcom::read_gedcom(read_file(file), false);
+  auto data = kvr_gedcom::read_gedcom(kvr_test::read_file(file), false);
   EXPECT_TRUE(data) << file << ": " << data.error().message();
   auto store = kvr_store::Store::create_kvr(tree, "Round trip");
   EXPECT_TRUE(store) << store.error().message();
@@ -42,7 +35,7 @@ std::optional<kvr_store::Store> imported(const fs::path& file, const fs::path& t
 std::string exported(kvr_store::Store& store, const fs::path& out, bool gedcom7) {
   auto summary = export_gedcom(store, out.string(), gedcom7);
   EXPECT_TRUE(summary) << summary.error().message();
-  return summary ? read_file(out) : "";
+  return summary ? kvr_test::read_file(out) : "";
 }
 
 // Pointers renamed by their first appearance; calendar escapes ("@#DJULIAN@") are no pointers.

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "preparation_steps.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/writer.hpp"
 #include "kvr_migrate/gedcom/export_file.hpp"
 #include "kvr_migrate/gedcom/export_preparation.hpp"
 #include "kvr_store/safe_write.hpp"
+#include "preparation_steps.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {

@@ -30,8 +30,8 @@ struct ExportSummary {
 // Writes GEDCOM 7.0 when `gedcom7`, else 5.5.1. Every failure is one sentence, and no file is
 // left behind.
 kvr_store::Result<ExportSummary> export_gedcom_with(kvr_store::Store& store,
-                                                   std::string_view destination, bool gedcom7,
-                                                   const ExportOptions& options);
+                                                    std::string_view destination, bool gedcom7,
+                                                    const ExportOptions& options);
 // The whole tree, with notes, sources and media.
 kvr_store::Result<ExportSummary> export_gedcom(kvr_store::Store& store,
                                                std::string_view destination, bool gedcom7);
