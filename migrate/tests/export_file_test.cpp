@@ -13,13 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 void write_file(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -45,7 +38,7 @@ TEST_F(ExportFileTest, WritesTheTextByteForByte) {
   const fs::path out = dir_.path() / "out.ged";
   const fs::path protect[] = {tree()};
   ASSERT_TRUE(write_export_file(out, protect, text));
-  EXPECT_EQ(read_file(out), text);
+  EXPECT_EQ(kvr_test::read_file(out), text);
   const fs::path empty = dir_.path() / "empty.ged";
   ASSERT_TRUE(write_export_file(empty, protect, ""));
   EXPECT_EQ(fs::file_size(empty), 0u);
@@ -74,8 +67,8 @@ TEST_F(ExportFileTest, RefusesTheTreeItselfAndExistingFiles) {
   EXPECT_EQ(existing.error().message(),
             "cannot create " + other.string() +
                 ": a file with that name already exists; choose a new path");
-  EXPECT_EQ(read_file(other), "keep me");
-  EXPECT_EQ(read_file(tree()), "tree bytes");
+  EXPECT_EQ(kvr_test::read_file(other), "keep me");
+  EXPECT_EQ(kvr_test::read_file(tree()), "tree bytes");
   EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"link.ged", "other.ged", "tree.kvr"}));
 }
 

@@ -3,12 +3,16 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace kvr_test {
 
 // The shared testdata folder: $KIVORA_TESTDATA when set, else ../shared/testdata beside the
 // project root. Absent when neither exists; tests then skip with a clear message.
 std::optional<std::filesystem::path> testdata_dir();
+
+// The whole file's bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
 
 // A fresh, empty folder under the system's temporary folder, removed when the value dies.
 class TempDir {

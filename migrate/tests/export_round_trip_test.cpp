@@ -1,0 +1,114 @@
+// Real GEDCOM files imported, exported and imported again: the second tree exports as the first
+// did, up to the names of pointers (new rows get new ids).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "kvr_gedcom/reader.hpp"
+#include "kvr_migrate/gedcom/export_gedcom.hpp"
+#include "kvr_migrate/gedcom/write_records.hpp"
+#include "kvr_test/testdata.hpp"
+
+namespace kvr_migrate::gedcom {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A new tree holding the file, imported as an import does it.
+std::optional<kvr_store::Store> imported(const fs::path& file, const fs::path& tree) {
+  auto data = kvr_gedcom::read_gedcom(kvr_test::read_file(file), false);
+  EXPECT_TRUE(data) << file << ": " << data.error().message();
+  auto store = kvr_store::Store::create_kvr(tree, "Round trip");
+  EXPECT_TRUE(store) << store.error().message();
+  if (!data || !store) return std::nullopt;
+  EXPECT_TRUE(store->db().execute("BEGIN IMMEDIATE"));
+  auto written = write_records(*store, *data, file.parent_path());
+  EXPECT_TRUE(written) << file << ": " << written.error().message();
+  EXPECT_TRUE(store->db().execute(written ? "COMMIT" : "ROLLBACK"));
+  if (!written) return std::nullopt;
+  return std::move(*store);
+}
+
+std::string exported(kvr_store::Store& store, const fs::path& out, bool gedcom7) {
+  auto summary = export_gedcom(store, out.string(), gedcom7);
+  EXPECT_TRUE(summary) << summary.error().message();
+  return summary ? kvr_test::read_file(out) : "";
+}
+
+// Pointers renamed by their first appearance; calendar escapes ("@#DJULIAN@") are no pointers.
+std::string renamed(const std::string& text) {
+  static const std::regex pointer("@[A-Za-z0-9_]+@");
+  std::map<std::string, std::string> names;
+  std::string out;
+  auto last = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), pointer), end; it != end; ++it) {
+    out.append(last, (*it)[0].first);
+    auto [name, added] = names.try_emplace(it->str(), "@P" + std::to_string(names.size()) + "@");
+    out += name->second;
+    last = (*it)[0].second;
+  }
+  out.append(last, text.cend());
+  return out;
+}
+
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream left(a), right(b);
+  std::string l, r;
+  for (int line = 1;; ++line) {
+    const bool more_left = static_cast<bool>(std::getline(left, l));
+    const bool more_right = static_cast<bool>(std::getline(right, r));
+    if (!more_left && !more_right) return "";
+    if (l != r || more_left != more_right)
+      return "line " + std::to_string(line) + ": \"" + l + "\" then \"" + r + "\"";
+  }
+}
+
+// Files whose second tree still differs from the first for reasons outside the export; each is
+// a fault to mend where it arises, and comes back into the test when it is.
+const std::map<std::string, std::string_view, std::less<>> kKnownDifferences = {
+    // Partners of unknown sex: the store orders a couple's partners by row id, so the second
+    // import swaps husband and wife.
+    {"voidptr.ged", "partner roles"},
+    // A source title's trailing blank is kept by the first import and trimmed by the second.
+    {"extensions.ged", "trailing blank"},
+    // People without a name sort elsewhere in the second tree, and LDS ordinances change order.
+    {"royal92.ged", "record order"},
+    {"TGC551.ged", "record and ordinance order"},
+    {"TGC551LF.ged", "record and ordinance order"},
+    {"TGC55C.ged", "record and ordinance order"},
+    {"TGC55CLF.ged", "record and ordinance order"},
+};
+
+TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {
+  KVR_REQUIRE_TESTDATA(testdata);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(testdata / "gedcom")) {
+    const auto extension = entry.path().extension();
+    // xref.ged holds records without a cross-reference, which the import refuses.
+    const std::string name = entry.path().filename().string();
+    if ((extension == ".ged" || extension == ".GED") && name != "xref.ged" &&
+        !kKnownDifferences.contains(name))
+      files.push_back(entry.path());
+  }
+  std::ranges::sort(files);
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    for (const bool gedcom7 : {false, true}) {
+      SCOPED_TRACE(file.string() + (gedcom7 ? " as 7.0" : " as 5.5.1"));
+      kvr_test::TempDir dir;
+      auto first = imported(file, dir.path() / "first.kvr");
+      if (!first) continue;
+      const std::string once = exported(*first, dir.path() / "once.ged", gedcom7);
+      auto second = imported(dir.path() / "once.ged", dir.path() / "second.kvr");
+      if (!second) continue;
+      const std::string twice = exported(*second, dir.path() / "twice.ged", gedcom7);
+      EXPECT_EQ(first_difference(renamed(once), renamed(twice)), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvr_migrate::gedcom
