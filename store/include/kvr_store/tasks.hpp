@@ -69,5 +69,16 @@ Result<void> delete_task(Store& store, std::int64_t id);
 // --- JSON forms -----------------------------------------------------------------------------
 
 void append_json(std::string& out, const Task& task);
+// Every key may be left out or null, which puts no condition.
+kvr_core::json::Result<TaskFilter> read_task_filter(const kvr_core::json::Value& value);
 
 }  // namespace kvr_store::tasks
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::tasks::TaskFilter> {
+  Result<kvr_store::tasks::TaskFilter> operator()(const Value& v) const {
+    return kvr_store::tasks::read_task_filter(v);
+  }
+};
+}  // namespace kvr_core::json
