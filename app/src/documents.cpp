@@ -280,7 +280,8 @@ bool same_ascii_lower(std::string_view text, std::string_view lower) {
       text, lower, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-// The local path a file URL names, or none.
+}  // namespace
+
 std::optional<fs::path> file_url_path(std::string_view url) {
   constexpr std::string_view scheme = "file:";
   if (url.size() < scheme.size() || !same_ascii_lower(url.substr(0, scheme.size()), scheme)) {
@@ -305,8 +306,6 @@ std::optional<fs::path> file_url_path(std::string_view url) {
   if (decoded.find('\0') != std::string::npos) return std::nullopt;
   return fs::path(std::move(decoded));
 }
-
-}  // namespace
 
 std::vector<fs::path> paths_from_urls(const std::vector<std::string>& urls) {
   std::vector<fs::path> paths;

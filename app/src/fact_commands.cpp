@@ -6,8 +6,6 @@
 #include "kivora_app/command_frame.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/preference_data.hpp"
-#include "kvr_store/record_notes.hpp"
 
 namespace kivora_app::commands {
 
@@ -27,8 +25,9 @@ std::expected<void, std::string> keep_stored_date(Store& store, std::int64_t fac
 }
 
 std::expected<void, std::string> prepare_edit(Store& store, std::optional<std::int64_t> fact_id,
-                                              kvr_store::FactInput& input, bool keep_date) {
-  if (keep_date && fact_id) return keep_stored_date(store, *fact_id, input);
+                                              kvr_store::FactInput& input,
+                                              std::optional<bool> keep_date) {
+  if (keep_date.value_or(false) && fact_id) return keep_stored_date(store, *fact_id, input);
   return normalize_fact_input(input);
 }
 
@@ -66,7 +65,8 @@ std::expected<std::int64_t, std::string> add_fact(kvr_store::FactInput input, Ap
 }
 
 std::expected<void, std::string> update_fact(std::int64_t fact_id, kvr_store::FactInput input,
-                                             bool keep_date, AppState& state, AppHandle& app) {
+                                             std::optional<bool> keep_date, AppState& state,
+                                             AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
     KVR_TRY(prepare_edit(store, fact_id, input, keep_date));
     return as_text(kvr_store::editing::update_fact(store, fact_id, input));
@@ -88,7 +88,7 @@ std::expected<void, std::string> set_preferred_fact(std::int64_t fact_id, AppSta
 }
 
 std::expected<kvr_store::editing::DeathFactSaved, std::string> save_death_fact(
-    std::optional<std::int64_t> fact_id, kvr_store::FactInput input, bool keep_date,
+    std::optional<std::int64_t> fact_id, kvr_store::FactInput input, std::optional<bool> keep_date,
     AppState& state, AppHandle& app) {
   return edit_tree(
       state, app,
@@ -109,6 +109,24 @@ std::expected<std::vector<kvr_core::model::Note>, std::string> fact_notes(std::i
   });
 }
 
+std::expected<std::vector<kvr_core::model::Note>, std::string> notes_for(
+    const kvr_core::model::LinkTarget& target, AppState& state) {
+  return with_tree(state, [&](Store& store) { return as_text(store.notes_for(target)); });
+}
+
+std::expected<std::int64_t, std::string> add_note(const kvr_core::model::LinkTarget& target,
+                                                  const std::string& text,
+                                                  const std::optional<std::string>& category,
+                                                  std::optional<bool> is_private,
+                                                  const std::optional<std::string>& format,
+                                                  AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) {
+    return as_text(kvr_store::editing::add_note_with(
+        store, target, text, category.value_or(""), is_private.value_or(false),
+        format ? std::string_view(*format) : DEFAULT_NOTE_FORMAT));
+  });
+}
+
 std::expected<void, std::string> delete_note(std::int64_t note_id, AppState& state,
                                              AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
@@ -116,9 +134,17 @@ std::expected<void, std::string> delete_note(std::int64_t note_id, AppState& sta
   });
 }
 
+std::expected<std::optional<kvr_store::workflows::RecordNote>, std::string> get_record_note(
+    const std::string& kind, std::int64_t record_id, AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(kvr_store::workflows::get_record_note(store, kind, record_id));
+  });
+}
+
 std::expected<std::optional<std::int64_t>, std::string> set_record_note(
-    const std::string& kind, std::int64_t record_id, const std::string& text, bool is_private,
-    const std::optional<std::string>& format, AppState& state, AppHandle& app) {
+    const std::string& kind, std::int64_t record_id, const std::string& text,
+    std::optional<bool> is_private, const std::optional<std::string>& format, AppState& state,
+    AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::workflows::set_record_note_with(store, kind, record_id, text,
                                                               is_private, format));
@@ -132,6 +158,16 @@ std::expected<std::vector<std::string>, std::string> fastfield_values(
       limit ? std::clamp<std::int64_t>(*limit, 1, MAX_FASTFIELD_LIMIT) : DEFAULT_FASTFIELD_LIMIT;
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::preference_data::fastfield_values(store, field, prefix, tag, bound));
+  });
+}
+
+std::expected<std::vector<kvr_store::preference_data::NameParts>, std::string> name_index_parts(
+    const std::vector<std::int64_t>& person_ids, AppState& state) {
+  const std::vector<std::int64_t> first(
+      person_ids.begin(), person_ids.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                   person_ids.size(), MAX_NAME_INDEX_PEOPLE)));
+  return with_tree(state, [&](Store& store) {
+    return as_text(kvr_store::preference_data::name_index_parts(store, first));
   });
 }
 

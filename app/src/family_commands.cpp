@@ -4,7 +4,9 @@
 
 #include "kivora_app/command_frame.hpp"
 #include "kvr_store/editing.hpp"
+#include "kvr_store/references.hpp"
 #include "kvr_store/relationships.hpp"
+#include "kvr_store/store.hpp"
 
 namespace kivora_app::commands {
 
@@ -12,9 +14,20 @@ namespace {
 
 using kvr_store::Store;
 namespace editing = kvr_store::editing;
+namespace relationships = kvr_store::relationships;
+using kvr_core::model::LinkTargetKind;
 
 std::string_view nature_or_birth(const std::optional<std::string>& nature) {
   return nature ? std::string_view(*nature) : DEFAULT_CHILD_NATURE;
+}
+
+// An edit whose store call answers how many rows it changed: 0 wrote nothing, so the windows
+// are told only of a count above 0.
+template <typename F>
+std::expected<std::int64_t, std::string> counted_edit(AppState& state, AppHandle& app, F&& body) {
+  auto count = with_tree(state, [&](Store& store) { return as_text(body(store)); });
+  if (count && *count > 0) changed(app);
+  return count;
 }
 
 }  // namespace
@@ -36,6 +49,24 @@ std::expected<std::int64_t, std::string> link_spouse(std::int64_t person_id,
   return edit_tree(state, app, [&](Store& store) {
     return as_text(editing::link_spouse(store, person_id, spouse, status));
   });
+}
+
+std::expected<relationships::RelationshipDetail, std::string> get_relationship(
+    std::int64_t couple_id, AppState& state) {
+  return with_tree(
+      state, [&](Store& store) -> std::expected<relationships::RelationshipDetail, std::string> {
+        relationships::RelationshipDetail detail;
+        const kvr_core::model::LinkTarget target{LinkTargetKind::Relationship, couple_id};
+        detail.relationship = KVR_TRY(as_text(store.get_relationship(couple_id)));
+        detail.facts = KVR_TRY(as_text(store.facts_for(target)));
+        detail.auto_reference =
+            KVR_TRY(as_text(kvr_store::references::auto_reference(store, couple_id, target.kind)));
+        detail.notes = KVR_TRY(as_text(store.notes_for(target)));
+        const auto& couple = detail.relationship;
+        detail.couple_type = relationships::couple_type(couple.nature, couple.status);
+        detail.couple_status = relationships::couple_status(couple.status);
+        return detail;
+      });
 }
 
 std::expected<void, std::string> update_relationship(std::int64_t couple_id,
@@ -90,23 +121,50 @@ std::expected<void, std::string> update_child_link(std::int64_t child_id, std::i
   });
 }
 
+std::expected<std::vector<relationships::ParentNatureAmbiguity>, std::string>
+parent_nature_ambiguities(std::optional<std::int64_t> child_id, AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(relationships::parent_nature_ambiguities(store, child_id));
+  });
+}
+
 std::expected<void, std::string> mark_parent_nature_reviewed(std::int64_t child_id,
                                                              std::int64_t couple_id,
                                                              AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
-    return as_text(
-        kvr_store::relationships::mark_parent_nature_reviewed(store, child_id, couple_id));
+    return as_text(relationships::mark_parent_nature_reviewed(store, child_id, couple_id));
   });
+}
+
+std::expected<std::vector<relationships::SpouseOrderRow>, std::string> spouse_order(
+    std::int64_t person_id, AppState& state) {
+  return with_tree(
+      state, [&](Store& store) { return as_text(relationships::spouse_order(store, person_id)); });
 }
 
 std::expected<std::int64_t, std::string> set_spouse_order(std::int64_t person_id,
                                                           const std::vector<std::int64_t>& couples,
                                                           AppState& state, AppHandle& app) {
-  auto renumbered = with_tree(state, [&](Store& store) {
-    return as_text(kvr_store::relationships::set_spouse_order(store, person_id, couples));
+  return counted_edit(state, app, [&](Store& store) {
+    return relationships::set_spouse_order(store, person_id, couples);
   });
-  if (renumbered && *renumbered > 0) changed(app);
-  return renumbered;
+}
+
+std::expected<std::vector<relationships::ManagedRelationship>, std::string>
+manage_relationships_list(relationships::RelationshipGroup group, const std::string& rel_type,
+                          const std::optional<std::string>& status, AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(relationships::list(store, group, rel_type, status));
+  });
+}
+
+std::expected<std::int64_t, std::string> manage_relationships_apply(
+    const std::vector<relationships::RelationshipKey>& keys,
+    const std::optional<std::string>& rel_type, const std::optional<std::string>& status,
+    AppState& state, AppHandle& app) {
+  return counted_edit(state, app, [&](Store& store) {
+    return relationships::apply(store, keys, rel_type, status);
+  });
 }
 
 }  // namespace kivora_app::commands

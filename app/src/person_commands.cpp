@@ -120,6 +120,22 @@ std::expected<void, std::string> force_delete_person(std::int64_t person_id, App
   return edit_tree(state, app, [&](Store& store) { return delete_now(store, person_id); });
 }
 
+std::expected<kvr_store::editing::MergeResult, std::string> merge_persons(std::int64_t keep_id,
+                                                                          std::int64_t duplicate_id,
+                                                                          AppState& state,
+                                                                          AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) {
+    return as_text(kvr_store::editing::merge_persons(store, keep_id, duplicate_id));
+  });
+}
+
+std::expected<kvr_store::editing::MergePreview, std::string> merge_preview(
+    std::int64_t keep_id, std::int64_t duplicate_id, AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(kvr_store::editing::merge_preview(store, keep_id, duplicate_id));
+  });
+}
+
 std::expected<std::vector<std::int64_t>, std::string> existing_persons(
     const std::vector<std::int64_t>& ids, AppState& state) {
   return with_tree(state,
@@ -141,6 +157,44 @@ std::expected<kvr_store::queries::PersonUsage, std::string> person_usage(std::in
                                                                          AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::queries::person_usage(store, person_id));
+  });
+}
+
+std::expected<std::vector<kvr_store::queries::DuplicateCandidate>, std::string> find_duplicates(
+    std::optional<std::int64_t> limit, AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(
+        kvr_store::queries::duplicate_candidates(store, limit.value_or(DEFAULT_DUPLICATE_PAIRS)));
+  });
+}
+
+std::expected<std::vector<kvr_store::queries::IndividualCandidate>, std::string>
+find_individual_candidates(const std::string& property, AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(kvr_store::queries::find_individual_candidates(store, property));
+  });
+}
+
+std::expected<std::int64_t, std::string> attach_relative(
+    const kvr_store::relationships::AttachRelative& request, AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) {
+    return as_text(kvr_store::relationships::attach_relative(store, request));
+  });
+}
+
+std::expected<std::vector<kvr_store::portraits::PersonPortrait>, std::string> person_portraits(
+    const std::vector<std::int64_t>& person_ids, std::optional<bool> include_private,
+    AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(
+        kvr_store::portraits::portraits_with(store, person_ids, include_private.value_or(false)));
+  });
+}
+
+std::expected<kvr_store::relationships::PersonTooltip, std::string> person_tooltip(
+    std::int64_t person_id, AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(kvr_store::relationships::person_tooltip(store, person_id));
   });
 }
 
@@ -173,6 +227,24 @@ std::expected<kvr_store::AncestorNode, std::string> ancestor_tree(
       std::min(generations.value_or(DEFAULT_ANCESTOR_GENERATIONS), MAX_CHART_GENERATIONS);
   return with_tree(state, [&](Store& store) {
     return as_text(store.ancestor_node(person_id, depth, std::nullopt));
+  });
+}
+
+std::expected<kvr_store::queries::DescendantNode, std::string> descendant_tree(
+    std::int64_t person_id, std::optional<unsigned> generations, AppState& state) {
+  const unsigned depth =
+      std::min(generations.value_or(DEFAULT_DESCENDANT_GENERATIONS), MAX_CHART_GENERATIONS);
+  return with_tree(state, [&](Store& store) {
+    // The line of descent so far, so that a cycle in the data ends the walk.
+    std::vector<std::int64_t> path{person_id};
+    return as_text(kvr_store::queries::descendant_tree(store, person_id, depth, path));
+  });
+}
+
+std::expected<kvr_store::queries::FamilyGroup, std::string> family_group(std::int64_t person_id,
+                                                                         AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(kvr_store::queries::family_group(store, person_id));
   });
 }
 

@@ -10,6 +10,7 @@
 
 #include "kvr_store/editing.hpp"
 #include "kvr_store/history.hpp"
+#include "kvr_store/relationships.hpp"
 #include "tree_commands.hpp"
 
 namespace kivora_app::test_calls {
@@ -42,6 +43,18 @@ struct EditTree : TreeApp {
     std::int64_t n = -1;
     store([&](kvr_store::Store& s) { n = kvr_store::history::depth(s.db())->undoable; });
     return n;
+  }
+  // Every child link given a mother nature of "adopted" and listed as the one-time parent
+  // nature search lists links for review.
+  void links_to_review() {
+    store([](kvr_store::Store& s) {
+      ASSERT_TRUE(s.db().execute("UPDATE child_link SET mother_nature='adopted'"));
+      ASSERT_TRUE(s.db().execute(
+          "REPLACE INTO setting(name, value) SELECT ?1, json_object('candidates', "
+          "json_group_array(json_object('id', id, 'child_id', child_id, 'relationship_id', "
+          "relationship_id))) FROM child_link",
+          {std::string(kvr_store::relationships::PARENT_NATURE_UPGRADE_SETTING)}));
+    });
   }
   std::size_t tree_changes() {
     std::size_t n = 0;

@@ -170,9 +170,8 @@ TEST(SetRecordNote, WritesAndRemovesTheNoteOfASource) {
     ASSERT_TRUE(s.db().execute("INSERT INTO master_source (id, title) VALUES (7, 'Census')"));
   });
   auto note = [&](std::string_view kind, std::string_view text) {
-    return t.run(
-        "main", "set_record_note",
-        fmt::format(R"({{"kind":"{}","recordId":7,"text":"{}","private":false}})", kind, text));
+    return t.run("main", "set_record_note",
+                 fmt::format(R"({{"kind":"{}","id":7,"text":"{}","private":false}})", kind, text));
   };
   const auto saved = note("master_source", "Film 1234");
   ASSERT_TRUE(saved.ok) << saved.text;
@@ -181,6 +180,85 @@ TEST(SetRecordNote, WritesAndRemovesTheNoteOfASource) {
   EXPECT_FALSE(note("person", "x").ok);
   EXPECT_EQ(t.count("SELECT count(*) FROM note"), 0);
   EXPECT_EQ(t.tree_changes(), 2u);
+}
+
+TEST(AddNote, DefaultsAndTheNotesOfARecord) {
+  EditTree t;
+  const auto ann = t.person("Ann", "Lee");
+  const std::string target = fmt::format(R"({{"kind":"person","id":{}}})", ann);
+  const auto added =
+      t.run("main", "add_note", fmt::format(R"({{"target":{},"text":"Emigrated"}})", target));
+  ASSERT_TRUE(added.ok) << added.text;
+  EXPECT_EQ(t.count(fmt::format("SELECT count(*) FROM note WHERE id={} AND format='plain' AND "
+                                "category='' AND private=0",
+                                added.text)),
+            1);
+  EXPECT_FALSE(
+      t.run("main", "add_note", fmt::format(R"({{"target":{},"text":"x","category":2}})", target))
+          .ok);
+  EXPECT_FALSE(t.run("main", "add_note",
+                     fmt::format(R"({{"target":{},"text":"x","format":"html"}})", target))
+                   .ok);
+  const auto notes = t.run("main", "notes_for", fmt::format(R"({{"target":{}}})", target));
+  ASSERT_TRUE(notes.ok) << notes.text;
+  EXPECT_EQ(kvr_core::json::parse(notes.text)->items().size(), 1u);
+  EXPECT_NE(notes.text.find(R"("text":"Emigrated")"), std::string::npos);
+  EXPECT_EQ(t.undoable(), 2);
+  EXPECT_EQ(t.tree_changes(), 1u);
+}
+
+TEST(RecordNote, ReadsNoneAndKeepsTheStoredPrivacy) {
+  EditTree t;
+  t.store([](kvr_store::Store& s) {
+    ASSERT_TRUE(s.db().execute("INSERT INTO master_source (id, title) VALUES (7, 'Census')"));
+  });
+  const auto get = [&] {
+    return t.run("main", "get_record_note", R"({"kind":"master_source","id":7})");
+  };
+  EXPECT_EQ(get(), (Answer{true, "null"}));
+  ASSERT_TRUE(t.run("main", "set_record_note",
+                    R"({"kind":"master_source","id":7,"text":"Film","private":true})")
+                  .ok);
+  ASSERT_TRUE(
+      t.run("main", "set_record_note", R"({"kind":"master_source","id":7,"text":"Film 12"})").ok);
+  const auto note = get();
+  ASSERT_TRUE(note.ok) << note.text;
+  EXPECT_NE(note.text.find(R"("text":"Film 12","private":true)"), std::string::npos) << note.text;
+}
+
+TEST(UpdateFact, PreserveDateThroughTheDispatcher) {
+  EditTree t;
+  const auto ann = t.person("Ann", "Lee");
+  const auto fact = *add_fact(birth_of(ann, "abt 1900", std::nullopt), t.state, t.app);
+  const auto update = [&](std::string_view preserve) {
+    return t.run("main", "update_fact",
+                 fmt::format(R"({{"id":{},"input":{{"owner":{{"kind":"person","id":{}}},)"
+                             R"("tag":"BIRT","date_text":"1 jan 1901"}}{}}})",
+                             fact, ann, preserve));
+  };
+  EXPECT_FALSE(update(R"(,"preserveDate":"yes")").ok);
+  ASSERT_TRUE(update(R"(,"preserveDate":true)").ok);
+  EXPECT_EQ(t.count("SELECT count(*) FROM fact WHERE date_text='ABT 1900'"), 1);
+  ASSERT_TRUE(update(R"(,"preserveDate":null)").ok);
+  EXPECT_EQ(t.count("SELECT count(*) FROM fact WHERE date_text='1 Jan 1901'"), 1);
+}
+
+TEST(NameIndexParts, OnlyTheFirstFiveThousandIds) {
+  EditTree t;
+  const auto ann = t.person("Ann", "Lee");
+  std::vector<std::int64_t> ids(6'000, 999'999);
+  auto parts_with_ann_at = [&](std::size_t at) {
+    auto list = ids;
+    list[at] = ann;
+    const auto parts = name_index_parts(list, t.state);
+    EXPECT_TRUE(parts) << parts.error();
+    return parts ? parts->size() : 0;
+  };
+  EXPECT_EQ(parts_with_ann_at(4'999), 1u);
+  EXPECT_EQ(parts_with_ann_at(5'000), 0u);
+  const auto answer = t.run("main", "name_index_parts", fmt::format(R"({{"ids":[{}]}})", ann));
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_NE(answer.text.find(R"("given":"Ann")"), std::string::npos) << answer.text;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "kivora_app/person_commands.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "edit_fixture.hpp"
 #include "kvr_store/tasks.hpp"
@@ -156,8 +159,6 @@ TEST(GetAndSavePerson, ThroughTheDispatcher) {
   const auto before = t.run("main", "get_person", arg);
   ASSERT_TRUE(before.ok) << before.text;
   EXPECT_NE(before.text.find("\"Ann\""), std::string::npos);
-  EXPECT_TRUE(
-      t.run("main", "ancestor_tree", fmt::format(R"({{"id":{},"generations":20}})", id)).ok);
   EXPECT_EQ(t.run("main", "get_person", R"({"id":999})").ok, false);
 
   kvr_store::PersonInput renamed;
@@ -168,6 +169,136 @@ TEST(GetAndSavePerson, ThroughTheDispatcher) {
   ASSERT_TRUE(created);
   EXPECT_NE(*created, id);
   EXPECT_EQ(t.tree_changes(), 2u);
+}
+
+// A line of `generations` people, each the only child of the one before; the eldest first.
+std::vector<std::int64_t> line_of_descent(EditTree& t, int generations) {
+  std::vector<std::int64_t> line;
+  for (int g = 0; g < generations; ++g) {
+    line.push_back(t.person(fmt::format("G{}", g), "Line"));
+    if (g == 0) continue;
+    t.store([&](kvr_store::Store& s) {
+      ASSERT_TRUE(kvr_store::editing::set_parents(s, line[g], line[g - 1], std::nullopt, "birth"));
+    });
+  }
+  return line;
+}
+
+template <typename Node, typename Next>
+unsigned levels(const Node& node, Next next) {
+  unsigned deepest = 0;
+  for (const auto& child : next(node)) deepest = std::max(deepest, levels(child, next));
+  return deepest + 1;
+}
+
+TEST(Charts, GenerationsDefaultAndStopAtEight) {
+  EditTree t;
+  const auto line = line_of_descent(t, 12);
+  auto up = [&](std::optional<unsigned> depth) {
+    const auto node = commands::ancestor_tree(line.back(), depth, t.state);
+    EXPECT_TRUE(node) << node.error();
+    return levels(*node, [](const kvr_store::AncestorNode& n) { return n.parents; }) - 1;
+  };
+  auto down = [&](std::optional<unsigned> depth) {
+    const auto node = commands::descendant_tree(line.front(), depth, t.state);
+    EXPECT_TRUE(node) << node.error();
+    return levels(*node, [](const kvr_store::queries::DescendantNode& n) { return n.children; }) -
+           1;
+  };
+  EXPECT_EQ(up(std::nullopt), 3u);
+  EXPECT_EQ(up(20), 8u);
+  EXPECT_EQ(down(std::nullopt), 4u);
+  EXPECT_EQ(down(20), 8u);
+
+  const auto payload = [&](std::string_view depth) {
+    return fmt::format(R"({{"personId":{},"depth":{}}})", line.front(), depth);
+  };
+  const auto answer = t.run("main", "descendant_tree", payload("1"));
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_NE(answer.text.find("\"G1 Line\""), std::string::npos) << answer.text;
+  EXPECT_EQ(answer.text.find("\"G2 Line\""), std::string::npos);
+  for (const char* bad : {"-1", "2.5"}) {
+    for (const char* chart : {"ancestor_tree", "descendant_tree"}) {
+      const auto refused = t.run("main", chart, payload(bad));
+      EXPECT_FALSE(refused.ok) << chart << " " << bad;
+      EXPECT_TRUE(refused.text.starts_with("invalid args `depth`")) << refused.text;
+    }
+  }
+}
+
+TEST(FindDuplicates, OneHundredPairsWithoutALimit) {
+  EditTree t;
+  for (int i = 0; i < 16; ++i) t.person("Karl", "Hansen");  // 120 possible pairs
+  auto pairs = [&](std::string_view payload) {
+    const auto answer = t.run("main", "find_duplicates", payload);
+    EXPECT_TRUE(answer.ok) << answer.text;
+    return kvr_core::json::parse(answer.text)->items().size();
+  };
+  EXPECT_EQ(pairs("{}"), 100u);
+  EXPECT_EQ(pairs(R"({"limit":null})"), 100u);
+  EXPECT_EQ(pairs(R"({"limit":3})"), 3u);
+  EXPECT_EQ(pairs(R"({"limit":500})"), 120u);
+}
+
+TEST(MergePersons, PreviewThenMergeAsOneEdit) {
+  EditTree t;
+  const auto keep = t.person("Karl", "Hansen");
+  const auto duplicate = t.person("Karl", "Hansen");
+  t.store([&](kvr_store::Store& s) {
+    kvr_store::FactInput birth;
+    birth.owner = {kvr_core::model::LinkTargetKind::Person, duplicate};
+    birth.tag = "BIRT";
+    birth.date_text = "1850";
+    ASSERT_TRUE(kvr_store::editing::add_fact(s, birth));
+  });
+  t.app.clear();
+  const auto depth = t.undoable();
+  const std::string pair = fmt::format(R"({{"keep":{},"duplicate":{}}})", keep, duplicate);
+  const auto preview = t.run("main", "merge_preview", pair);
+  ASSERT_TRUE(preview.ok) << preview.text;
+  EXPECT_NE(preview.text.find(R"("duplicate_facts":1)"), std::string::npos) << preview.text;
+  EXPECT_EQ(t.undoable(), depth);
+
+  const auto same = fmt::format(R"({{"keep":{},"duplicate":{}}})", keep, keep);
+  EXPECT_FALSE(t.run("main", "merge_persons", same).ok);
+  EXPECT_EQ(t.undoable(), depth);
+  EXPECT_EQ(t.tree_changes(), 0u);
+
+  const auto merged = t.run("main", "merge_persons", pair);
+  ASSERT_TRUE(merged.ok) << merged.text;
+  EXPECT_NE(merged.text.find(R"("moved_facts":1)"), std::string::npos) << merged.text;
+  EXPECT_EQ(t.count("SELECT count(*) FROM person"), 1);
+  EXPECT_EQ(t.count(fmt::format("SELECT count(*) FROM fact WHERE target_id={}", keep)), 1);
+  EXPECT_EQ(t.undoable(), depth + 1);
+  EXPECT_EQ(t.tree_changes(), 1u);
+  t.undo_redo_round("SELECT count(*) FROM person", 2, 1);
+}
+
+TEST(PersonViews, ThroughTheDispatcher) {
+  EditTree t;
+  const auto ann = t.person("Ann", "Lee");
+  const auto request = fmt::format(
+      R"({{"request":{{"person_id":{},"role":"spouse","first":{{"name":"Bo Lee","sex":"M"}},)"
+      R"("nature":"birth","status":"married"}}}})",
+      ann);
+  const auto attached = t.run("main", "attach_relative", request);
+  ASSERT_TRUE(attached.ok) << attached.text;
+  const auto bo = std::stoll(attached.text);
+  EXPECT_EQ(t.tree_changes(), 1u);
+  EXPECT_EQ(t.count("SELECT count(*) FROM relationship"), 1);
+
+  const auto group = t.run("main", "family_group", fmt::format(R"({{"personId":{}}})", ann));
+  ASSERT_TRUE(group.ok) << group.text;
+  EXPECT_NE(group.text.find(fmt::format(R"("id":{})", bo)), std::string::npos) << group.text;
+  const auto tooltip = t.run("main", "person_tooltip", fmt::format(R"({{"personId":{}}})", ann));
+  ASSERT_TRUE(tooltip.ok) << tooltip.text;
+  EXPECT_TRUE(tooltip.text.starts_with(R"({"name":"Ann Lee")")) << tooltip.text;
+  EXPECT_EQ(t.run("main", "person_portraits", fmt::format(R"({{"personIds":[{},{}]}})", ann, bo)),
+            (Answer{true, "[]"}));
+  const auto candidates = t.run("main", "find_individual_candidates", R"({"property":"NAME"})");
+  ASSERT_TRUE(candidates.ok) << candidates.text;
+  EXPECT_EQ(kvr_core::json::parse(candidates.text)->items().size(), 2u);
+  EXPECT_FALSE(t.run("main", "attach_relative", R"({"request":{"role":"spouse"}})").ok);
 }
 
 }  // namespace

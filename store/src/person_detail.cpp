@@ -9,7 +9,6 @@ namespace kvr_store {
 
 namespace {
 
-using kvr_core::model::PersonName;
 using kvr_core::model::PersonSummary;
 using kvr_core::model::Relative;
 
@@ -23,20 +22,6 @@ struct ParentLink {
   std::int64_t child_order = 0;
   bool link_private = false;
 };
-
-Result<PersonName> name_from_row(const sqlite::Row& row) {
-  PersonName name;
-  name.kind = kvr_core::model::name_kind_from_code(KVR_TRY(row.get_text(0)))
-                  .value_or(kvr_core::model::NameKind::Primary);
-  KVR_READ(name.given, row.get_optional_text(1));
-  KVR_READ(name.surname, row.get_optional_text(2));
-  KVR_READ(name.prefix, row.get_optional_text(3));
-  KVR_READ(name.suffix, row.get_optional_text(4));
-  KVR_READ(name.nickname, row.get_optional_text(5));
-  name.preferred = KVR_TRY(row.get_int64(6)) != 0;
-  KVR_READ(name.id, row.get_int64(7));
-  return name;
-}
 
 Result<ParentLink> parent_link_from_row(const sqlite::Row& row) {
   ParentLink link;
@@ -83,7 +68,7 @@ Result<PersonDetail> Store::load_person(std::int64_t person_id, bool include_sib
       "SELECT kind, given, surname, prefix, suffix, nickname, preferred, id FROM person_name "
       "WHERE person_id=?1 ORDER BY CASE WHEN preferred=1 THEN 0 ELSE 1 END, id",
       {person_id}, [&](const sqlite::Row& row) -> Result<void> {
-        detail.names.push_back(KVR_TRY(name_from_row(row)));
+        detail.names.push_back(KVR_TRY(person_name_from_row(row)));
         return {};
       }));
   const kvr_core::model::LinkTarget self{kvr_core::model::LinkTargetKind::Person, person_id};

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/workflows.hpp"
@@ -145,6 +146,16 @@ Result<std::vector<PersonPortrait>> portraits_with(Store& store,
                      }));
   }
   return portraits;
+}
+
+void append_json(std::string& out, const PersonPortrait& portrait) {
+  kvr_core::json::ObjectWriter(out)
+      .field("person_id", portrait.person_id)
+      .field("media_id", portrait.media_id)
+      .field("file_name", portrait.file_name)
+      .field("guid", portrait.guid)
+      .field("edits", portrait.edits)
+      .field("private", portrait.is_private);
 }
 
 }  // namespace kvr_store::portraits

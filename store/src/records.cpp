@@ -1,4 +1,5 @@
-// The JSON forms of the store's own records and the readers of the person and fact inputs.
+// The JSON forms of the store's own records, the readers of the person and fact inputs, and
+// the reader of a name row.
 #include "kvr_store/records.hpp"
 
 #include "kvr_core/json_writer.hpp"
@@ -42,6 +43,33 @@ void append_json(std::string& out, const ChangeLogEntry& entry) {
       .field("label", entry.label)
       .field("person_id", entry.person_id)
       .field("person_name", entry.person_name);
+}
+
+Result<model::PersonName> person_name_from_row(const sqlite::Row& row) {
+  model::PersonName name;
+  name.kind = kvr_core::model::name_kind_from_code(KVR_TRY(row.get_text(0)))
+                  .value_or(kvr_core::model::NameKind::Primary);
+  KVR_READ(name.given, row.get_optional_text(1));
+  KVR_READ(name.surname, row.get_optional_text(2));
+  KVR_READ(name.prefix, row.get_optional_text(3));
+  KVR_READ(name.suffix, row.get_optional_text(4));
+  KVR_READ(name.nickname, row.get_optional_text(5));
+  name.preferred = KVR_TRY(row.get_int64(6)) != 0;
+  KVR_READ(name.id, row.get_int64(7));
+  return name;
+}
+
+Result<model::Citation> citation_from_row(const sqlite::Row& row, int first) {
+  model::Citation citation;
+  KVR_READ(citation.id, row.get_int64(first));
+  KVR_READ(citation.master_source_id, row.get_int64(first + 1));
+  KVR_READ(citation.master_source_title, row.get_optional_text(first + 2));
+  KVR_READ(citation.page_number, row.get_optional_text(first + 3));
+  KVR_READ(citation.comment, row.get_optional_text(first + 4));
+  KVR_READ(citation.footnote, row.get_optional_text(first + 5));
+  KVR_READ(citation.abbreviated, row.get_optional_text(first + 6));
+  citation.include_comment = KVR_TRY(row.get_int64(first + 7)) != 0;
+  return citation;
 }
 
 json::Result<PersonInput> read_person_input(const json::Value& value) {

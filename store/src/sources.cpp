@@ -26,18 +26,7 @@ Result<std::vector<Citation>> Store::citations_for(const LinkTarget& target) {
                 "ORDER BY c.id",
                 {kvr_core::model::link_target_kind_code(target.kind), target.id},
                 [&](const sqlite::Row& row) -> Result<void> {
-                  Citation citation;
-                  std::int64_t include_comment = 0;
-                  KVR_READ(citation.id, row.get_int64(0));
-                  KVR_READ(citation.master_source_id, row.get_int64(1));
-                  KVR_READ(citation.master_source_title, row.get_optional_text(2));
-                  KVR_READ(citation.page_number, row.get_optional_text(3));
-                  KVR_READ(citation.comment, row.get_optional_text(4));
-                  KVR_READ(citation.footnote, row.get_optional_text(5));
-                  KVR_READ(citation.abbreviated, row.get_optional_text(6));
-                  KVR_READ(include_comment, row.get_int64(7));
-                  citation.include_comment = include_comment != 0;
-                  citations.push_back(std::move(citation));
+                  citations.push_back(KVR_TRY(citation_from_row(row)));
                   return {};
                 }));
   return citations;

@@ -191,11 +191,9 @@ void append_json(std::string& out, const Task& task) {
 
 kvr_core::json::Result<TaskFilter> read_task_filter(const kvr_core::json::Value& value) {
   namespace json = kvr_core::json;
-  namespace model = kvr_core::model;
   static const auto reader = json::record<TaskFilter>(
-      "struct TaskFilter",
-      json::optional("target_kind", &TaskFilter::target_kind, model::read_link_target_kind),
-      json::optional("target", &TaskFilter::target, model::read_link_target),
+      "struct TaskFilter", json::optional("target_kind", &TaskFilter::target_kind),
+      json::optional("target", &TaskFilter::target),
       json::optional("untargeted", &TaskFilter::untargeted),
       json::optional("category", &TaskFilter::category),
       json::optional("complete", &TaskFilter::complete),

@@ -96,8 +96,10 @@ std::filesystem::path suggest_tree_path_in(const std::filesystem::path& folder,
 std::string safe_file_name(std::string_view name);
 // A "kvr" or "osmr" extension, ASCII case ignored.
 bool is_kvr(const std::filesystem::path& path);
-// The tree documents among URLs handed over by the desktop: "file:" URLs (the scheme in any
-// case) without a host or with "localhost", whose percent-decoded path is absolute; in order.
+// The local path a "file:" URL names (the scheme in any case, without a host or with
+// "localhost", percent-decoded, absolute); none for any other URL.
+std::optional<std::filesystem::path> file_url_path(std::string_view url);
+// The tree documents among URLs handed over by the desktop, through `file_url_path`; in order.
 std::vector<std::filesystem::path> paths_from_urls(const std::vector<std::string>& urls);
 // A path as the text that names it; a name that is not UTF-8 is refused ("the name is not valid
 // UTF-8") rather than turned into the name of another file.

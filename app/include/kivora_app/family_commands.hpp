@@ -1,6 +1,7 @@
 // The couples and parent links of the calling window's tree: setting a child's parents, linking
-// a spouse, editing and deleting a couple, a child's links to couples, the review of parent
-// natures, and the order of a person's spouses.
+// a spouse, reading, editing and deleting a couple, a child's links to couples, the review of
+// parent natures, the order of a person's spouses, and the Manage Relationships list with its
+// bulk change.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "kivora_app/app_state.hpp"
+#include "kvr_store/relationships.hpp"
 
 namespace kivora_app {
 class AppHandle;
@@ -29,6 +31,9 @@ std::expected<std::int64_t, std::string> link_spouse(std::int64_t person_id,
                                                      std::optional<std::int64_t> spouse,
                                                      const std::string& status, AppState& state,
                                                      AppHandle& app);
+// The couple with its facts, notes, automatic reference number and normalised type and status.
+std::expected<kvr_store::relationships::RelationshipDetail, std::string> get_relationship(
+    std::int64_t couple_id, AppState& state);
 // Absent values keep the stored ones.
 std::expected<void, std::string> update_relationship(std::int64_t couple_id,
                                                      const std::optional<std::string>& status,
@@ -51,12 +56,28 @@ std::expected<void, std::string> update_child_link(std::int64_t child_id, std::i
                                                    std::optional<std::int64_t> child_order,
                                                    std::optional<bool> preferred, AppState& state,
                                                    AppHandle& app);
+// The child links still to review, of one child or of every child.
+std::expected<std::vector<kvr_store::relationships::ParentNatureAmbiguity>, std::string>
+parent_nature_ambiguities(std::optional<std::int64_t> child_id, AppState& state);
 std::expected<void, std::string> mark_parent_nature_reviewed(std::int64_t child_id,
                                                              std::int64_t couple_id,
                                                              AppState& state, AppHandle& app);
+std::expected<std::vector<kvr_store::relationships::SpouseOrderRow>, std::string> spouse_order(
+    std::int64_t person_id, AppState& state);
 // The number of couples renumbered; an order already stored changes nothing and sends nothing.
 std::expected<std::int64_t, std::string> set_spouse_order(std::int64_t person_id,
                                                           const std::vector<std::int64_t>& couples,
                                                           AppState& state, AppHandle& app);
+
+// The rows of the Manage Relationships tool with the type and, when given, the status.
+std::expected<std::vector<kvr_store::relationships::ManagedRelationship>, std::string>
+manage_relationships_list(kvr_store::relationships::RelationshipGroup group,
+                          const std::string& rel_type, const std::optional<std::string>& status,
+                          AppState& state);
+// The number of couples and links changed; 0 changes nothing and sends nothing.
+std::expected<std::int64_t, std::string> manage_relationships_apply(
+    const std::vector<kvr_store::relationships::RelationshipKey>& keys,
+    const std::optional<std::string>& rel_type, const std::optional<std::string>& status,
+    AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::commands

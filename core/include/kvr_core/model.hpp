@@ -252,3 +252,17 @@ json::Result<PersonName> read_person_name(const json::Value& value);
 json::Result<Place> read_place(const json::Value& value);
 
 }  // namespace kvr_core::model
+
+namespace kvr_core::json {
+// The record a command argument names, in the form of `read_link_target`.
+template <>
+struct DefaultReader<model::LinkTarget> {
+  Result<model::LinkTarget> operator()(const Value& v) const { return model::read_link_target(v); }
+};
+template <>
+struct DefaultReader<model::LinkTargetKind> {
+  Result<model::LinkTargetKind> operator()(const Value& v) const {
+    return model::read_link_target_kind(v);
+  }
+};
+}  // namespace kvr_core::json

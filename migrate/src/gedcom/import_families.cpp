@@ -133,8 +133,12 @@ Result<void> import_family(kvr_store::Store& store, ImportState& state, const Fa
                            FamilyContext& context) {
   const std::int64_t id = KVR_TRY(couple_of(store, state, family));
   const LinkTarget couple{LinkTargetKind::Relationship, id};
-  state.families[family.xref.str()] = id;
-  state.pointers[fmt::format("@{}@", family.xref)] = fmt::format("@F{}@", id);
+  state.couples.insert(id);
+  // A record without a cross-reference has nothing pointing to it.
+  if (!family.xref.empty()) {
+    state.families[family.xref.str()] = id;
+    state.pointers[fmt::format("@{}@", family.xref)] = fmt::format("@F{}@", id);
+  }
   for (const kvr_gedcom::GFact& fact : family.facts) {
     KVR_TRY(import_fact(store, state, fact, couple, "relationship", false));
   }

@@ -74,8 +74,11 @@ Result<void> import_individual(kvr_store::Store& store, ImportState& state,
                     record.names.size(), kMaxNames));
   }
   const OccurrenceMap names = KVR_TRY(name_occurrences(store, id, record.names));
-  state.persons[record.xref.str()] = id;
-  state.pointers[fmt::format("@{}@", record.xref)] = fmt::format("@I{}@", id);
+  // A record without a cross-reference has nothing pointing to it.
+  if (!record.xref.empty()) {
+    state.persons[record.xref.str()] = id;
+    state.pointers[fmt::format("@{}@", record.xref)] = fmt::format("@I{}@", id);
+  }
   ++state.summary.individuals;
 
   KVR_TRY(import_facts(store, state, record, person));

@@ -89,8 +89,10 @@ Result<void> import_source(kvr_store::Store& store, ImportState& state,
   input.call_number = to_optional(record.call_number);
   input.comments = to_optional(record.text);
   const std::int64_t id = KVR_TRY(store.create_master_source(input));
-  state.sources[record.xref.str()] = id;
-  state.pointers[fmt::format("@{}@", record.xref)] = fmt::format("@S{}@", id);
+  if (!record.xref.empty()) {
+    state.sources[record.xref.str()] = id;
+    state.pointers[fmt::format("@{}@", record.xref)] = fmt::format("@S{}@", id);
+  }
   ++state.summary.sources;
 
   const std::vector<std::string> notes = non_blank_texts(record.notes);
@@ -154,8 +156,10 @@ Result<void> import_repositories(kvr_store::Store& store, ImportState& state) {
           KVR_TRY(import_extras(store, state, LinkTargetKind::Repository, row, *record.extras));
           return row;
         }));
-    state.repositories[record.xref.str()] = id;
-    state.pointers[fmt::format("@{}@", record.xref)] = fmt::format("@R{}@", id);
+    if (!record.xref.empty()) {
+      state.repositories[record.xref.str()] = id;
+      state.pointers[fmt::format("@{}@", record.xref)] = fmt::format("@R{}@", id);
+    }
   }
   return {};
 }

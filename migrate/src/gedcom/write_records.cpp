@@ -32,6 +32,7 @@ kvr_store::Result<ImportSummary> write_records(kvr_store::Store& store,
   KVR_TRY(relationships::check_ancestor_cycles(store, state.summary.errors, state.persons,
                                                state.families));
   KVR_TRY(finish_kept_gedcom(store, state));
+  state.summary.couples = state.couples.size();
   return std::move(state.summary);
 }
 

@@ -58,4 +58,8 @@ Result<std::vector<PersonPortrait>> portraits_with(Store& store,
 Result<void> mark(sqlite::Connection& db, std::int64_t person_id,
                   std::optional<std::int64_t> media_id);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+void append_json(std::string& out, const PersonPortrait& portrait);
+
 }  // namespace kvr_store::portraits

@@ -138,6 +138,13 @@ Result<kvr_core::model::Relationship> relationship_from_row(const sqlite::Row& r
 // that has them; a missing column or one of another type fails the row.
 Result<kvr_core::model::PersonSummary> person_summary_from_row(const sqlite::Row& row);
 
+// Reads a name row selected as kind, given, surname, prefix, suffix, nickname, preferred, id.
+Result<kvr_core::model::PersonName> person_name_from_row(const sqlite::Row& row);
+
+// Reads a citation selected, from column `first` on, as id, master_source_id, the source's title,
+// page_number, comment, footnote, abbreviated, include_comment.
+Result<kvr_core::model::Citation> citation_from_row(const sqlite::Row& row, int first = 0);
+
 // Reads a master-source row selected as id, title, author, publisher_name, publisher_location,
 // publish_date, repository_id, call_number, comments, source_type, template_data.
 Result<kvr_core::model::MasterSource> master_source_from_row(const sqlite::Row& row);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kvr_core/json.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/error.hpp"
 
@@ -69,7 +70,8 @@ Result<void> delete_task(Store& store, std::int64_t id);
 // --- JSON forms -----------------------------------------------------------------------------
 
 void append_json(std::string& out, const Task& task);
-// Every key may be left out or null, which puts no condition.
+// Every key is optional and null puts no condition: "target_kind", "target", "untargeted",
+// "category", "complete", "priority".
 kvr_core::json::Result<TaskFilter> read_task_filter(const kvr_core::json::Value& value);
 
 }  // namespace kvr_store::tasks

@@ -34,6 +34,8 @@ struct ImportState {
 
   IdMap persons;
   IdMap families;
+  // Every couple a family record was written to.
+  std::unordered_set<std::int64_t> couples;
   IdMap sources;
   IdMap repositories;
   PointerMap pointers;

@@ -1,0 +1,148 @@
+#include "kvr_migrate/gedcom/import_transaction.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <unordered_set>
+
+#include "file_reading.hpp"
+#include "kvr_core/unicode.hpp"
+#include "kvr_gedcom/reader.hpp"
+#include "kvr_migrate/gedcom/import_snapshots.hpp"
+#include "kvr_migrate/gedcom/write_records.hpp"
+
+namespace kvr_migrate::gedcom {
+
+using kvr_store::Result;
+
+namespace {
+
+Result<void> fail_xref(std::string_view xref) {
+  return kvr_store::fail_message(
+      fmt::format("Missing or duplicate GEDCOM cross-reference @{}@", xref));
+}
+
+// One set for every kind of record, so an individual and a family may not share a name. A
+// record without a cross-reference has nothing to clash with and is not checked; an unknown
+// record's name is trimmed of its at signs first, and one of at signs alone is refused.
+Result<void> check_cross_references(const kvr_gedcom::GedcomData& data) {
+  std::unordered_set<std::string_view> seen;
+  auto add = [&](std::string_view xref) { return seen.insert(xref).second; };
+  auto check = [&](const auto& records) -> Result<void> {
+    for (const auto& record : records) {
+      const std::string_view xref = record.xref.view();
+      if (!xref.empty() && !add(xref)) return fail_xref(xref);
+    }
+    return {};
+  };
+  KVR_TRY(check(data.individuals));
+  KVR_TRY(check(data.families));
+  KVR_TRY(check(data.sources));
+  KVR_TRY(check(data.repositories));
+  for (const auto& [xref, text] : data.notes) {
+    if (!xref.empty() && !add(xref)) return fail_xref(xref);
+  }
+  for (const kvr_gedcom::GMedia& media : data.media) {
+    if (!media.xref) continue;
+    const std::string_view xref = media.xref->view();
+    if (!xref.empty() && !add(xref)) return fail_xref(xref);
+  }
+  for (const kvr_gedcom::Node& record : data.unknown_records) {
+    if (!record.xref) continue;
+    std::string_view xref = *record.xref;
+    while (xref.starts_with('@')) xref.remove_prefix(1);
+    while (xref.ends_with('@')) xref.remove_suffix(1);
+    if (xref.empty() || !add(xref)) return fail_xref(xref);
+  }
+  return {};
+}
+
+// Replaces the row history the writer's steps recorded by one entry holding the images of
+// every row the import added, changed or removed.
+Result<void> fold_history(kvr_store::Store& store, std::string_view label, std::int64_t seq,
+                          std::int64_t change_id, Snapshot before) {
+  auto& db = store.db();
+  const ChangedRows changed = KVR_TRY(changed_rows(db, std::move(before)));
+  KVR_TRY(db.execute("DELETE FROM change_log WHERE entity = 'edit' AND id > ?1", {change_id}));
+  KVR_TRY(db.execute("DELETE FROM op_history WHERE seq > ?1", {seq}));
+  if (changed.before.empty() && changed.after.empty()) return {};
+  return kvr_store::history::record(db, "import", label, {}, changed.before, changed.after);
+}
+
+Result<ImportSummary> import_in_transaction(kvr_store::Store& store,
+                                            const kvr_gedcom::GedcomData& data,
+                                            const std::filesystem::path& base_folder,
+                                            std::optional<std::string_view> label,
+                                            const Progress* progress) {
+  auto& db = store.db();
+  std::int64_t seq = 0;
+  std::int64_t change_id = 0;
+  Snapshot before;
+  if (label) {
+    // A failed read must stop the merge: counted as 0 or as empty, the history clean-up and
+    // the undo entry would destroy the rows and the entries that were already there.
+    KVR_READ(seq, db.query_int64("SELECT COALESCE(MAX(seq), 0) FROM op_history"));
+    KVR_READ(change_id, db.query_int64("SELECT COALESCE(MAX(id), 0) FROM change_log"));
+    KVR_READ(before, snapshot_tables(db));
+  }
+  ImportSummary summary = KVR_TRY(write_records(store, data, base_folder, progress));
+  if (label) KVR_TRY(fold_history(store, *label, seq, change_id, std::move(before)));
+  summary.errors.insert(summary.errors.end(), data.warnings.begin(), data.warnings.end());
+  KVR_TRY(db.execute("COMMIT"));
+  return summary;
+}
+
+}  // namespace
+
+Result<kvr_gedcom::GedcomData> read_gedcom_file(const std::filesystem::path& path) {
+  const auto bytes = detail::read_whole(path);
+  if (!bytes) {
+    return kvr_store::fail_message(
+        fmt::format("cannot read {}: {}", path.string(),
+                    kvr_store::StoreError::from_io(bytes.error()).message()));
+  }
+  auto data = kvr_gedcom::read_gedcom(*bytes, false);
+  if (!data) {
+    const char* prefix = data.error().kind == kvr_gedcom::GedcomError::Kind::Charset
+                             ? "io/charset error: "
+                             : "parse error: ";
+    return kvr_store::fail_message(prefix + data.error().message());
+  }
+  return std::move(*data);
+}
+
+std::filesystem::path media_folder(const std::filesystem::path& path) {
+  const std::filesystem::path parent = path.parent_path();
+  if (parent.empty() && !path.has_filename()) return ".";
+  return parent;
+}
+
+std::string file_label(const std::filesystem::path& path) {
+  const std::filesystem::path name = path.filename();
+  const bool normal = !name.empty() && name != "." && name != "..";
+  return kvr_core::unicode::decode_lossy(normal ? name.native() : path.native());
+}
+
+Result<ImportSummary> run_import(kvr_store::Store& store, const kvr_gedcom::GedcomData& data,
+                                 const std::filesystem::path& base_folder,
+                                 std::optional<std::string_view> label, const Progress* progress) {
+  KVR_TRY(check_cross_references(data));
+  KVR_TRY(store.db().execute("BEGIN IMMEDIATE"));
+  auto summary = import_in_transaction(store, data, base_folder, label, progress);
+  if (!summary) (void)store.db().execute("ROLLBACK");
+  return summary;
+}
+
+Result<ImportSummary> import_gedcom(kvr_store::Store& store, const std::filesystem::path& path,
+                                    const Progress* progress) {
+  const kvr_gedcom::GedcomData data = KVR_TRY(read_gedcom_file(path));
+  return run_import(store, data, media_folder(path), std::nullopt, progress);
+}
+
+Result<ImportSummary> merge_gedcom(kvr_store::Store& store, const std::filesystem::path& path,
+                                   const Progress* progress) {
+  const kvr_gedcom::GedcomData data = KVR_TRY(read_gedcom_file(path));
+  return run_import(store, data, media_folder(path), "Merge " + file_label(path), progress);
+}
+
+}  // namespace kvr_migrate::gedcom

@@ -1,0 +1,58 @@
+#include "kvr_migrate/gedcom_source.hpp"
+
+#include <string>
+
+#include "file_reading.hpp"
+#include "kvr_gedcom/reader.hpp"
+#include "kvr_migrate/recognition.hpp"
+
+namespace kvr_migrate {
+
+namespace {
+
+constexpr std::string_view kOneGedcomEntry =
+    "Select/extract one GEDCOM entry; the archive must contain exactly one for automatic "
+    "migration.";
+
+MigrateError zip_failure(const kvr_zip::ZipError& error) {
+  return MigrateError::unsupported_format(error.message());
+}
+
+Result<std::string> archive_entry_text(const std::filesystem::path& path) {
+  auto archive = kvr_zip::ZipArchive::open(path);
+  if (!archive) return std::unexpected(zip_failure(archive.error()));
+  const std::vector<std::size_t> entries = gedcom_entries(*archive);
+  if (entries.size() != 1) {
+    return std::unexpected(MigrateError::unsupported_format(std::string(kOneGedcomEntry)));
+  }
+  auto bytes = archive->read(entries.front());
+  if (!bytes) return std::unexpected(zip_failure(bytes.error()));
+  return std::string(bytes->begin(), bytes->end());
+}
+
+}  // namespace
+
+std::vector<std::size_t> gedcom_entries(const kvr_zip::ZipArchive& archive) {
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+    if (has_extension(archive.entries()[i].name, kGedcomExtensions)) found.push_back(i);
+  }
+  return found;
+}
+
+Result<kvr_gedcom::GedcomData> read_gedcom_source(const std::filesystem::path& path) {
+  const std::string head = KVR_TRY(read_head(path, 2));
+  std::string bytes;
+  if (head == "PK") {
+    KVR_READ(bytes, archive_entry_text(path));
+  } else {
+    auto whole = detail::read_whole(path);
+    if (!whole) return std::unexpected(MigrateError::io(whole.error()));
+    bytes = std::move(*whole);
+  }
+  auto data = kvr_gedcom::read_gedcom(bytes, false);
+  if (!data) return std::unexpected(MigrateError::from(data.error()));
+  return std::move(*data);
+}
+
+}  // namespace kvr_migrate

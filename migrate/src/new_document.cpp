@@ -1,0 +1,188 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <system_error>
+
+#include "kvr_core/unicode.hpp"
+#include "kvr_migrate/gedcom/import_transaction.hpp"
+#include "kvr_migrate/import_preview.hpp"
+#include "kvr_migrate/migration.hpp"
+#include "kvr_zip/reader.hpp"
+#include "source_import.hpp"
+
+namespace kvr_migrate {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 1> kKvrExtension = {"kvr"};
+
+MigrateError refusal(std::string_view text) {
+  return MigrateError::unsupported_format(std::string(text));
+}
+
+MigrateError store_failure(const kvr_store::StoreError& error) {
+  return MigrateError::store(error.message());
+}
+
+// The destination's name without its last extension.
+std::string tree_name(const fs::path& destination) {
+  const std::string stem = destination.stem().native();
+  if (!destination.has_filename() || !kvr_core::unicode::is_valid_utf8(stem)) {
+    return "Imported tree";
+  }
+  return stem;
+}
+
+Result<fs::path> make_work_folder(const fs::path& destination) {
+  const fs::path parent = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanoseconds = std::max<std::int64_t>(
+      0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
+  fs::path folder = parent / (".kivora-import-" + std::to_string(nanoseconds));
+  if (::mkdir(folder.c_str(), 0777) != 0) {
+    return std::unexpected(MigrateError::io(std::error_code(errno, std::generic_category())));
+  }
+  return folder;
+}
+
+// The archive's entries extracted into a folder of their own, so that none can stand in for
+// the working document or its journal; gives the extracted GEDCOM entry's path. Family Tree
+// Maker files are left in the archive: nothing reads them.
+Result<fs::path> extract_archive(const fs::path& source, const fs::path& folder) {
+  auto archive = kvr_zip::ZipArchive::open(source);
+  if (!archive) return std::unexpected(refusal(archive.error().message()));
+  const auto& entries = archive->entries();
+  std::optional<std::size_t> gedcom;
+  for (std::size_t i = 0; i < entries.size() && !gedcom; ++i) {
+    if (has_extension(entries[i].name, kGedcomExtensions)) gedcom = i;
+  }
+  if (!gedcom) return std::unexpected(refusal("No GEDCOM entry"));
+  std::error_code error;
+  fs::create_directory(folder, error);
+  if (error) return std::unexpected(MigrateError::io(error));
+  fs::path gedcom_path;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (has_extension(entries[i].name, kFtmExtensions)) continue;
+    auto written = kvr_zip::extract_entry(*archive, i, folder);
+    if (!written) return std::unexpected(refusal(written.error().message()));
+    if (i == *gedcom) gedcom_path = std::move(*written);
+  }
+  return gedcom_path;
+}
+
+struct NewDocument {
+  const fs::path& source;
+  const fs::path& destination;
+  const fs::path& folder;
+  const MigrationPreview& preview;
+  std::string_view expected_sha256;
+  const Progress* progress;
+  bool published = false;
+};
+
+Result<MigrationImport> import_records(kvr_store::Store& store, const NewDocument& job) {
+  if (!job.preview.source_format.get<ZipFile>()) {
+    return detail::import_source(store, job.source, std::nullopt, job.progress);
+  }
+  const fs::path entry = KVR_TRY(extract_archive(job.source, job.folder / "archive"));
+  auto summary = gedcom::import_gedcom(store, entry, job.progress);
+  if (!summary) return std::unexpected(store_failure(summary.error()));
+  return MigrationImport{
+      .source_path = kvr_core::unicode::decode_lossy(job.source.native()),
+      .source_format = job.preview.source_format,
+      .source_sha256 = job.preview.sha256,
+      .import = std::move(*summary),
+      .message = "Imported GEDCOM from archive.",
+  };
+}
+
+// Everything counted and checked before the copy is published.
+Result<void> check_document(kvr_store::Store& store, const ImportSummary& summary) {
+  auto stats = store.stats();
+  if (!stats) return std::unexpected(store_failure(stats.error()));
+  // Two family records of one couple become one couple, so the couples count, not the records.
+  if (static_cast<std::uint64_t>(stats->persons) != summary.individuals ||
+      static_cast<std::uint64_t>(stats->relationships) != summary.couples) {
+    return std::unexpected(MigrateError::store("Imported database counts differ from the report"));
+  }
+  if (auto done = store.checkpoint(); !done) return std::unexpected(store_failure(done.error()));
+  if (auto done = store.verify_integrity(); !done) {
+    return std::unexpected(store_failure(done.error()));
+  }
+  auto violations = foreign_key_violations(store);
+  if (!violations) return std::unexpected(store_failure(violations.error()));
+  if (*violations != 0)
+    return std::unexpected(MigrateError::store("Foreign key validation failed"));
+  return {};
+}
+
+Result<MigrationImport> import_into_new_document(NewDocument& job) {
+  const fs::path working = job.folder / "tree.kvr";
+  auto created = kvr_store::Store::create_kvr(working, tree_name(job.destination));
+  if (!created) return std::unexpected(store_failure(created.error()));
+  kvr_store::Store store = std::move(*created);
+
+  MigrationImport result = KVR_TRY(import_records(store, job));
+  if (!result.import) return std::unexpected(refusal("No records imported"));
+  KVR_TRY(check_document(store, *result.import));
+  if (KVR_TRY(file_sha256(job.source)) != job.expected_sha256) {
+    return std::unexpected(refusal("Source changed during migration"));
+  }
+  if (auto saved = store.save_as(working, job.destination); !saved) {
+    return std::unexpected(store_failure(saved.error()));
+  }
+  job.published = true;
+  if (auto closed = kvr_store::Store::close_kvr(std::move(store)); !closed) {
+    return std::unexpected(store_failure(closed.error()));
+  }
+  return result;
+}
+
+void remove_published(const fs::path& destination) {
+  std::error_code ignored;
+  fs::remove(destination, ignored);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    fs::remove(fs::path(destination.native() + suffix), ignored);
+  }
+}
+
+}  // namespace
+
+kvr_store::Result<std::int64_t> foreign_key_violations(kvr_store::Store& store) {
+  return store.db().query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
+}
+
+Result<MigrationImport> migrate_to_new(const fs::path& source, const fs::path& destination,
+                                       std::string_view expected_sha256, const Progress* progress) {
+  std::error_code error;
+  const fs::file_type found = fs::symlink_status(destination, error).type();
+  if (found != fs::file_type::not_found) {
+    if (error) return std::unexpected(MigrateError::io(error));
+    return std::unexpected(refusal("Destination already exists. Choose a new .kvr path."));
+  }
+  if (!has_extension(destination, kKvrExtension)) {
+    return std::unexpected(refusal("Destination must end in .kvr"));
+  }
+  const MigrationPreview described = KVR_TRY(preview(source));
+  if (!described.readable) {
+    return std::unexpected(
+        refusal("No readable genealogy records. Export GEDCOM from Family Tree Maker first."));
+  }
+  if (described.sha256 != expected_sha256) {
+    return std::unexpected(refusal("Source changed since preview. Preview it again."));
+  }
+  const fs::path folder = KVR_TRY(make_work_folder(destination));
+  NewDocument job{source, destination, folder, described, expected_sha256, progress};
+  auto result = import_into_new_document(job);
+  fs::remove_all(folder, error);
+  if (!result && job.published) remove_published(destination);
+  return result;
+}
+
+}  // namespace kvr_migrate

@@ -1,0 +1,97 @@
+#include "kvr_migrate/gedcom/export_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "kvr_test/testdata.hpp"
+
+namespace kvr_migrate::gedcom {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Names of the folder's entries, hidden temporary files included.
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+class ExportFileTest : public ::testing::Test {
+ protected:
+  fs::path tree() const { return dir_.path() / "tree.kvr"; }
+  void SetUp() override { write_file(tree(), "tree bytes"); }
+  kvr_test::TempDir dir_;
+};
+
+TEST_F(ExportFileTest, WritesTheTextByteForByte) {
+  const std::string text = "0 HEAD\r\n1 NOTE caf\xc3\xa9\n" + std::string(20000, 'x') + "\n";
+  const fs::path out = dir_.path() / "out.ged";
+  const fs::path protect[] = {tree()};
+  ASSERT_TRUE(write_export_file(out, protect, text));
+  EXPECT_EQ(read_file(out), text);
+  const fs::path empty = dir_.path() / "empty.ged";
+  ASSERT_TRUE(write_export_file(empty, protect, ""));
+  EXPECT_EQ(fs::file_size(empty), 0u);
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"empty.ged", "out.ged", "tree.kvr"}));
+}
+
+TEST_F(ExportFileTest, RefusesTheTreeItselfAndExistingFiles) {
+  fs::create_symlink(tree(), dir_.path() / "link.ged");
+  const fs::path protect[] = {tree()};
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_.path());
+  auto relative = write_export_file("tree.kvr", protect, "x");
+  fs::current_path(cwd);
+  ASSERT_FALSE(relative);
+  EXPECT_EQ(relative.error().message(),
+            "cannot write to tree.kvr: it is the file being exported; choose a new path");
+
+  auto linked = write_export_file(dir_.path() / "link.ged", protect, "x");
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().kind(), kvr_store::SafeWriteError::Kind::SameAsSource);
+
+  const fs::path other = dir_.path() / "other.ged";
+  write_file(other, "keep me");
+  auto existing = write_export_file(other, protect, "x");
+  ASSERT_FALSE(existing);
+  EXPECT_EQ(existing.error().message(),
+            "cannot create " + other.string() +
+                ": a file with that name already exists; choose a new path");
+  EXPECT_EQ(read_file(other), "keep me");
+  EXPECT_EQ(read_file(tree()), "tree bytes");
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"link.ged", "other.ged", "tree.kvr"}));
+}
+
+TEST_F(ExportFileTest, AFolderWithoutRoomForFilesLeavesNothing) {
+  // Not even root may create a file in the process file system.
+  auto refused = write_export_file("/proc/out.ged", {}, "x");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message().starts_with("cannot write in /proc: "))
+      << refused.error().message();
+  EXPECT_FALSE(fs::exists("/proc/out.ged"));
+
+  auto missing = write_export_file(dir_.path() / "no" / "out.ged", {}, "x");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message().rfind("cannot write in " + (dir_.path() / "no").string(), 0),
+            0u);
+}
+
+}  // namespace
+}  // namespace kvr_migrate::gedcom

@@ -1,0 +1,83 @@
+#include "kvr_migrate/gedcom/import_snapshots.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kvr_core/json.hpp"
+#include "kvr_store/store.hpp"
+#include "kvr_test/testdata.hpp"
+
+namespace kvr_migrate::gedcom {
+namespace {
+
+using kvr_store::RowImages;
+
+// Each table's rows as "table:" + compact JSON, sorted by key, for comparison.
+std::string images_text(const RowImages& images) {
+  std::string text;
+  for (auto [table, rows] : images) {
+    std::ranges::sort(rows, [](const auto& a, const auto& b) {
+      return kvr_core::json::dump(a.contains("id") ? a["id"] : a["name"]) <
+             kvr_core::json::dump(b.contains("id") ? b["id"] : b["name"]);
+    });
+    text += table + ":" + kvr_core::json::dump(nlohmann::json(rows)) + "\n";
+  }
+  return text;
+}
+
+class ImportSnapshotsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = kvr_store::Store::create_kvr(dir_.path() / "tree.kvr", "Test");
+    ASSERT_TRUE(opened) << opened.error().message();
+    store_.emplace(std::move(*opened));
+    ASSERT_TRUE(db().execute_batch(
+        "INSERT INTO setting(name, value) VALUES ('a', 'old'), ('same', 'x'), ('gone', 'bye');"
+        "INSERT INTO tag(id, name) VALUES (70, 'Kept'), (71, 'Dropped');"));
+  }
+  kvr_store::sqlite::Connection& db() { return store_->db(); }
+
+  kvr_test::TempDir dir_;
+  std::optional<kvr_store::Store> store_;
+};
+
+TEST_F(ImportSnapshotsTest, KeepsExactlyTheRowsThatDiffer) {
+  ASSERT_TRUE(db().execute("BEGIN IMMEDIATE"));
+  auto before = snapshot_tables(db());
+  ASSERT_TRUE(before) << before.error().message();
+  EXPECT_EQ(before->size(), kImportTables.size());
+  EXPECT_TRUE(before->at("person").empty());
+  EXPECT_EQ(before->at("setting").count("\"a\""), 1u);
+  EXPECT_EQ(before->at("tag").count("70"), 1u);
+
+  ASSERT_TRUE(db().execute_batch(
+      "UPDATE setting SET value = 'new' WHERE name = 'a';"
+      "UPDATE setting SET value = 'x' WHERE name = 'same';"  // written, but equal to before
+      "DELETE FROM setting WHERE name = 'gone'; DELETE FROM tag WHERE id = 71;"
+      "INSERT INTO tag(id, name) VALUES (72, 'Added');"
+      "INSERT INTO setting(name, value) VALUES ('blob', x'00ff');"));
+  auto changed = changed_rows(db(), std::move(*before));
+  ASSERT_TRUE(changed) << changed.error().message();
+  EXPECT_EQ(
+      images_text(changed->before),
+      "setting:[{\"name\":\"a\",\"value\":\"old\"},{\"name\":\"gone\",\"value\":\"bye\"}]\n"
+      "tag:[{\"color\":null,\"emphasize\":0,\"id\":71,\"is_system\":0,\"name\":\"Dropped\"}]\n");
+  EXPECT_EQ(
+      images_text(changed->after),
+      "setting:[{\"name\":\"a\",\"value\":\"new\"},"
+      "{\"name\":\"blob\",\"value\":\"__blob_hex__00ff\"}]\n"
+      "tag:[{\"color\":null,\"emphasize\":0,\"id\":72,\"is_system\":0,\"name\":\"Added\"}]\n");
+  ASSERT_TRUE(db().execute("ROLLBACK"));
+}
+
+TEST(RowChanged, ComparesUnderTheSameKey) {
+  const RowDigest one{1};
+  const RowDigest two{2};
+  const TableImage image = {{"1", one}};
+  EXPECT_FALSE(row_changed(image, "1", one));
+  EXPECT_TRUE(row_changed(image, "1", two));
+  EXPECT_TRUE(row_changed(image, "2", one));
+  EXPECT_TRUE(row_changed({}, "1", one));
+}
+
+}  // namespace
+}  // namespace kvr_migrate::gedcom

@@ -1,0 +1,210 @@
+#include "kvr_migrate/gedcom/import_transaction.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kvr_core/json.hpp"
+#include "kvr_gedcom/reader.hpp"
+#include "kvr_migrate/gedcom/import_snapshots.hpp"
+#include "kvr_store/editing.hpp"
+#include "kvr_store/history.hpp"
+#include "kvr_test/testdata.hpp"
+#include "source_files.hpp"
+
+namespace kvr_migrate::gedcom {
+namespace {
+
+namespace fs = std::filesystem;
+using kvr_store::Store;
+
+constexpr std::string_view kFamily =
+    "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 BIRT\n2 DATE 1900\n2 PLAC Boston\n"
+    "1 NOTE Came from Cork.\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Bob /Lee/\n1 SEX M\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Cy /Lee/\n1 FAMC @F1@\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n1 MARR\n2 DATE 1920\n"
+    "0 @S1@ SOUR\n1 TITL Parish register\n"
+    "0 @X1@ _CUSTOM\n1 _DATA kept\n"
+    "0 TRLR\n";
+
+class ImportTransactionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = Store::create_kvr(dir_.path() / "tree.kvr", "Test");
+    ASSERT_TRUE(opened) << opened.error().message();
+    store_.emplace(std::move(*opened));
+    // Something already in the tree, with its own undo entry.
+    kvr_store::editing::NewPerson first{
+        {{kvr_core::model::PersonName::simple("Dora", "Ray")}}, "1890", "Boston", {}, {}, {}};
+    ASSERT_TRUE(kvr_store::editing::create_person_standalone(store(), first));
+    ASSERT_TRUE(store().set_setting("view.last", "people"));
+  }
+
+  Store& store() { return *store_; }
+  fs::path file(std::string_view name, std::string_view text) {
+    return testing::write_file(dir_.path() / "in" / name, text);
+  }
+
+  // Every row of the record tables and of the history, as text.
+  std::string tables(bool with_history = true) {
+    std::string all;
+    for (std::string_view table : kImportTables) all += dump(table);
+    if (with_history) all += dump("op_history") + dump("change_log");
+    return all;
+  }
+  std::string dump(std::string_view table) {
+    auto rows = kvr_store::history::dump_where(store().db(), table, "1 ORDER BY rowid", {});
+    EXPECT_TRUE(rows) << table;
+    return std::string(table) + ":" +
+           kvr_core::json::dump(nlohmann::json(rows.value_or(std::vector<kvr_store::RowImage>{}))) +
+           "\n";
+  }
+  std::int64_t count(const char* sql) { return store().db().query_int64(sql).value_or(-1); }
+
+  kvr_test::TempDir dir_;
+  std::optional<Store> store_;
+};
+
+TEST_F(ImportTransactionTest, MergeIsOneUndoEntryThatRestoresEveryTable) {
+  const std::string before = tables(false);
+  const auto entries = count("SELECT COUNT(*) FROM op_history");
+  auto summary = merge_gedcom(store(), file("family.ged", kFamily));
+  ASSERT_TRUE(summary) << summary.error().message();
+  EXPECT_EQ(summary->individuals, 3u);
+  EXPECT_EQ(summary->families, 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM op_history"), entries + 1);
+  EXPECT_EQ(store()
+                .db()
+                .query_text("SELECT kind || '|' || label FROM op_history ORDER BY seq "
+                            "DESC LIMIT 1")
+                .value_or(""),
+            "import|Merge family.ged");
+  const std::string merged = tables(false);
+  ASSERT_NE(merged, before);
+
+  auto undone = kvr_store::editing::undo(store());
+  ASSERT_TRUE(undone && *undone) << (undone ? "nothing undone" : undone.error().message());
+  EXPECT_EQ(tables(false), before);
+  ASSERT_TRUE(kvr_store::editing::redo(store()));
+  EXPECT_EQ(tables(false), merged);
+}
+
+TEST_F(ImportTransactionTest, MergeThatChangesNothingRecordsNoEntry) {
+  const std::string before = tables();
+  auto summary = merge_gedcom(store(), file("empty.ged", "0 HEAD\n0 TRLR\n"));
+  ASSERT_TRUE(summary) << summary.error().message();
+  EXPECT_EQ(tables(), before);
+}
+
+TEST_F(ImportTransactionTest, ImportLeavesNoEntryOfItsOwn) {
+  const auto entries = count("SELECT COUNT(*) FROM op_history");
+  auto summary = import_gedcom(store(), file("family.ged", kFamily));
+  ASSERT_TRUE(summary) << summary.error().message();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM person"), 4);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM op_history"), entries);
+}
+
+// Failures at every stage of the transaction leave the records and the history as they were.
+TEST_F(ImportTransactionTest, FailuresLeaveEverythingAsItWas) {
+  struct Case {
+    const char* name;
+    const char* inject;
+    const char* message;
+  } cases[] = {
+      {"late table",
+       "CREATE TEMP TRIGGER fail BEFORE INSERT ON main.setting WHEN NEW.name LIKE "
+       "'gedcom-records:%' "
+       "BEGIN SELECT RAISE(ABORT, 'injected'); END",
+       "database: injected"},
+      {"undo entry",
+       "CREATE TEMP TRIGGER fail BEFORE INSERT ON main.op_history WHEN NEW.kind = 'import' "
+       "BEGIN SELECT RAISE(ABORT, 'injected'); END",
+       "database: injected"},
+      // A history that cannot be read must not count as empty.
+      {"history start", "CREATE TEMP VIEW op_history AS SELECT abs(-9223372036854775808) AS seq",
+       "database: integer overflow"},
+      {"snapshot", "CREATE TEMP VIEW historical_event AS SELECT abs(-9223372036854775808) AS id",
+       "database: integer overflow"},
+  };
+  const std::string before = tables();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(store().db().execute_batch(c.inject)) << c.name;
+    auto summary = merge_gedcom(store(), file("family.ged", kFamily));
+    ASSERT_FALSE(summary) << c.name;
+    EXPECT_EQ(summary.error().message(), c.message) << c.name;
+    EXPECT_TRUE(store().db().is_autocommit()) << c.name;
+    ASSERT_TRUE(store().db().execute_batch(
+        "DROP TRIGGER IF EXISTS temp.fail; DROP VIEW IF EXISTS temp.op_history;"
+        "DROP VIEW IF EXISTS temp.historical_event;"));
+    EXPECT_EQ(tables(), before) << c.name;
+  }
+}
+
+TEST_F(ImportTransactionTest, CrossReferencesAreCheckedBeforeAnything) {
+  struct Case {
+    const char* records;
+    const char* message;
+  } cases[] = {
+      {"0 @X1@ INDI\n0 @X1@ FAM\n", "Missing or duplicate GEDCOM cross-reference @X1@"},
+      {"0 @S1@ SOUR\n0 @S1@ REPO\n", "Missing or duplicate GEDCOM cross-reference @S1@"},
+      {"0 @I1@ INDI\n0 @I1@ _THING\n", "Missing or duplicate GEDCOM cross-reference @I1@"},
+      {"0 @@@ _THING\n", "Missing or duplicate GEDCOM cross-reference @@"},
+  };
+  const std::string before = tables();
+  for (const Case& c : cases) {
+    auto data = kvr_gedcom::read_records(std::string("0 HEAD\n") + c.records + "0 TRLR\n", false);
+    ASSERT_TRUE(data) << c.records;
+    // An open transaction would make BEGIN fail: the check runs first.
+    ASSERT_TRUE(store().db().execute("BEGIN"));
+    auto summary = run_import(store(), *data, dir_.path(), "Merge x");
+    ASSERT_TRUE(store().db().execute("ROLLBACK"));
+    ASSERT_FALSE(summary) << c.records;
+    EXPECT_EQ(summary.error().message(), c.message);
+  }
+  EXPECT_EQ(tables(), before);
+}
+
+TEST_F(ImportTransactionTest, RecordsWithoutCrossReferenceImport) {
+  KVR_REQUIRE_TESTDATA(data);
+  auto summary = merge_gedcom(store(), data / "gedcom" / "gedcom7" / "xref.ged");
+  ASSERT_TRUE(summary) << summary.error().message();
+  EXPECT_EQ(summary->individuals, 7u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM person"), 8);
+}
+
+TEST_F(ImportTransactionTest, WriterMessagesComeBeforeTheDataWarnings) {
+  auto data = kvr_gedcom::read_records("0 HEAD\n0 @F1@ FAM\n1 HUSB @I9@\n0 TRLR\n", false);
+  ASSERT_TRUE(data);
+  data->warnings.push_back("a warning of the file");
+  auto summary = run_import(store(), *data, dir_.path(), std::nullopt);
+  ASSERT_TRUE(summary) << summary.error().message();
+  EXPECT_EQ(summary->errors, (std::vector<std::string>{"family F1 references unknown parent @I9@",
+                                                       "a warning of the file"}));
+}
+
+TEST_F(ImportTransactionTest, ReadingFailuresNameTheirCause) {
+  EXPECT_EQ(import_gedcom(store(), dir_.path() / "none.ged").error().message(),
+            "cannot read " + (dir_.path() / "none.ged").string() +
+                ": No such file or directory (os error 2)");
+  EXPECT_EQ(import_gedcom(store(), file("jump.ged", "0 HEAD\n1 A\n67 B\n0 TRLR\n"))
+                .error()
+                .message()
+                .substr(0, 18),
+            "parse error: line ");
+  EXPECT_EQ(import_gedcom(store(), file("bad16.ged", std::string("\xFF\xFE\x00\xD8", 4)))
+                .error()
+                .message(),
+            "io/charset error: invalid UTF-16LE");
+}
+
+TEST(ImportLabels, FileNameAndMediaFolder) {
+  EXPECT_EQ(file_label("/a/b/family.ged"), "family.ged");
+  EXPECT_EQ(file_label("caf\xFF.ged"), "caf\uFFFD.ged");
+  EXPECT_EQ(file_label("/a/.."), "/a/..");
+  EXPECT_EQ(media_folder("/a/b/family.ged"), fs::path("/a/b"));
+  EXPECT_EQ(media_folder("family.ged"), fs::path());
+  EXPECT_EQ(media_folder(""), fs::path("."));
+}
+
+}  // namespace
+}  // namespace kvr_migrate::gedcom
