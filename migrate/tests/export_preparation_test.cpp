@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -280,6 +281,24 @@ TEST(ExportPreparation, KeptNoteLinesStayWithTheirNotes) {
   EXPECT_FALSE(data.repositories[0].extras->record_note);
   EXPECT_FALSE(data.repositories[0].extras->note_private);
   EXPECT_EQ((*data.individuals[0].facts[1].extras).nested_unknown.size(), 1u);
+}
+
+TEST(ExportPreparation, KeptDetailWarningsByTagForExportedRecordsOnly) {
+  GedcomData data;
+  data.individuals.resize(1);
+  data.individuals[0].xref = "I1";
+  data.families.resize(1);
+  data.families[0].xref = "F1";
+  const KeptLineWarnings kept = {{"I1", "NOTE"}, {"F1", "NOTE"}, {"I1", "NAME"}, {"I2", "NAME"}};
+  const auto warning = [](const char* count, const char* tag) {
+    return fmt::format(
+        "Left out {} of {} entries: they were kept by a 0.2.0 development build before each "
+        "entry was tracked, so the entry they belong to cannot be proven.",
+        count, tag);
+  };
+  EXPECT_EQ(kept_detail_warnings(data, kept),
+            (std::vector<std::string>{warning("1 kept GEDCOM detail", "NAME"),
+                                      warning("2 kept GEDCOM details", "NOTE")}));
 }
 
 }  // namespace

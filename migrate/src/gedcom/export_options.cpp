@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "preparation_steps.hpp"
 #include "kvr_migrate/gedcom/publication_year.hpp"
 #include "kvr_store/privacy.hpp"
+#include "preparation_steps.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {

@@ -1,11 +1,13 @@
+#include "kvr_migrate/gedcom/export_preparation.hpp"
+
 #include <fmt/format.h>
 
 #include <ctime>
 #include <map>
 #include <utility>
 
-#include "preparation_steps.hpp"
 #include "kvr_core/numbers.hpp"
+#include "preparation_steps.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {
@@ -225,11 +227,52 @@ void strip_export_notes(GedcomData& data, const ExportOptions& options) {
   for (kvr_gedcom::FamRecord& family : data.families) rules.person_or_family(family);
 }
 
+std::vector<std::string> kept_detail_warnings(const GedcomData& data,
+                                              const KeptLineWarnings& kept) {
+  XrefSet exported;
+  for (const kvr_gedcom::IndiRecord& individual : data.individuals)
+    exported.insert(individual.xref.str());
+  for (const kvr_gedcom::FamRecord& family : data.families) exported.insert(family.xref.str());
+  std::map<std::string, std::size_t> counts;
+  for (const KeptLineWarning& line : kept)
+    if (exported.contains(line.pointer)) ++counts[line.tag];
+  std::vector<std::string> warnings;
+  for (const auto& [tag, count] : counts)
+    warnings.push_back(fmt::format(
+        "Left out {} kept GEDCOM detail{} of {} entries: they were kept by a 0.2.0 development "
+        "build before each entry was tracked, so the entry they belong to cannot be proven.",
+        count, count == 1 ? "" : "s", tag));
+  return warnings;
+}
+
 std::int32_t local_year() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   return local.tm_year + 1900;
+}
+
+Result<GedcomData> prepare_export(kvr_store::Store& store, const ExportOptions& options) {
+  std::optional<IdSet> living;
+  if (store.privacy_applied()) KVR_READ(living, store.privatized_living_ids());
+  // Private media stay out whenever any privacy or a scope narrows the export.
+  const CollectOptions collect{.exclude_private = options.exclude_private,
+                               .hide_private_media = living || options.privatize_living ||
+                                                     options.exclude_private ||
+                                                     !options.scope.people.empty()};
+  KeptLineWarnings kept;
+  PersonFactIndex life_data;
+  auto data = KVR_TRY(collect_records(store, collect, kept, life_data));
+  if (living) privatize_file_mode(data, *living);
+  const auto scope = KVR_TRY(scope_individuals(store, options));
+  if (options.exclude_private)
+    if (auto warning = hide_private_descriptions(data)) data.warnings.push_back(*warning);
+  strip_export_notes(data, options);
+  const std::int32_t year = options.current_year ? *options.current_year : local_year();
+  apply_export_options(data, options, scope, life_data, year);
+  for (std::string& warning : kept_detail_warnings(data, kept))
+    data.warnings.push_back(std::move(warning));
+  return data;
 }
 
 }  // namespace kvr_migrate::gedcom

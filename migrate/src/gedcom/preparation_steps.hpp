@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kvr_gedcom/records.hpp"
+#include "kvr_migrate/gedcom/collect_records.hpp"
 #include "kvr_migrate/gedcom/export_filters.hpp"
 #include "kvr_migrate/gedcom/export_options.hpp"
 #include "kvr_store/store.hpp"
@@ -45,6 +46,10 @@ std::optional<std::string> hide_private_descriptions(kvr_gedcom::GedcomData& dat
 // Removes the record notes the options leave out, and the kept NOTE lines of every record that
 // goes out without a note.
 void strip_export_notes(kvr_gedcom::GedcomData& data, const ExportOptions& options);
+
+// One warning per tag, in tag order, for kept lines left out of records still exported.
+std::vector<std::string> kept_detail_warnings(const kvr_gedcom::GedcomData& data,
+                                              const KeptLineWarnings& kept);
 
 // The year of today's local date.
 std::int32_t local_year();

@@ -17,22 +17,15 @@
 #include "kvr_core/string_map.hpp"
 #include "kvr_core/text.hpp"
 #include "kvr_gedcom/records.hpp"
+#include "kvr_migrate/gedcom/collect_records.hpp"
 
 namespace kvr_migrate::gedcom {
 
 // Cross-references without at signs ("I7", "F3").
 using XrefSet = std::unordered_set<std::string, kvr_core::StringHash, std::equal_to<>>;
 
-// One fact of an exported person as the living test reads it: its tag and its date as entered.
-struct IndexedFact {
-  kvr_core::Text tag;
-  kvr_core::OptionalText date;
-  bool operator==(const IndexedFact&) const = default;
-};
 // A person's facts in fact order: what the living test goes by.
 using LifeData = std::vector<IndexedFact>;
-// An exported person's pointer ("I7") to its life data.
-using PersonFactIndex = kvr_core::StringMap<LifeData>;
 
 // The records whose cross-reference is in the set; an empty set removes all.
 void retain_records_in(std::vector<kvr_gedcom::IndiRecord>& records, const XrefSet& keep);

@@ -1,0 +1,41 @@
+// The GEDCOM export of the open tree: the destination checked before anything is read, the
+// records prepared with the caller's options, media file names made to work beside the new
+// file, the header filled with the program and the user's submitter details, and the text
+// published crash-safely without replacing any file. The preview tells what an export with the
+// same options would hold without touching a file. Both only read the tree; the caller holds
+// the tree's lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kvr_migrate/gedcom/export_options.hpp"
+#include "kvr_store/store.hpp"
+
+namespace kvr_migrate::gedcom {
+
+struct ExportSummary {
+  // The records in the file after privacy and options.
+  std::uint64_t individuals = 0;
+  std::uint64_t families = 0;
+  std::uint64_t sources = 0;
+  std::string path;  // the destination as given; empty for a preview
+  std::vector<std::string> warnings;
+
+  bool operator==(const ExportSummary&) const = default;
+};
+
+// Writes GEDCOM 7.0 when `gedcom7`, else 5.5.1. Every failure is one sentence, and no file is
+// left behind.
+kvr_store::Result<ExportSummary> export_gedcom_with(kvr_store::Store& store,
+                                                   std::string_view destination, bool gedcom7,
+                                                   const ExportOptions& options);
+// The whole tree, with notes, sources and media.
+kvr_store::Result<ExportSummary> export_gedcom(kvr_store::Store& store,
+                                               std::string_view destination, bool gedcom7);
+kvr_store::Result<ExportSummary> preview_export(kvr_store::Store& store,
+                                                const ExportOptions& options);
+
+}  // namespace kvr_migrate::gedcom

@@ -1,0 +1,113 @@
+#include "kvr_migrate/gedcom/export_gedcom.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "preparation_steps.hpp"
+#include "kvr_core/unicode.hpp"
+#include "kvr_gedcom/writer.hpp"
+#include "kvr_migrate/gedcom/export_file.hpp"
+#include "kvr_migrate/gedcom/export_preparation.hpp"
+#include "kvr_store/safe_write.hpp"
+
+namespace kvr_migrate::gedcom {
+namespace {
+
+namespace fs = std::filesystem;
+namespace safe_write = kvr_store::safe_write;
+using kvr_store::Result;
+using kvr_store::StoreError;
+
+ExportSummary summary_of(const kvr_gedcom::GedcomData& data, std::string path) {
+  return ExportSummary{data.individuals.size(), data.families.size(), data.sources.size(),
+                       std::move(path), data.warnings};
+}
+
+Result<fs::path> canonical_folder(const fs::path& file) {
+  fs::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  fs::path canonical = fs::canonical(folder, error);
+  if (error) return std::unexpected(StoreError::from_io(error));
+  return canonical;
+}
+
+// The part of `path` below `folder`, when it lies inside it by whole components.
+std::optional<fs::path> inside(const fs::path& path, const fs::path& folder) {
+  auto at = path.begin();
+  for (const fs::path& part : folder) {
+    if (part.empty()) continue;  // a trailing separator
+    if (at == path.end() || *at != part) return std::nullopt;
+    ++at;
+  }
+  fs::path rest;
+  for (; at != path.end(); ++at) rest /= *at;
+  return rest;
+}
+
+// A media file name as it must be written beside the exported file: web addresses as they
+// are, names inside the export folder relative to it, all others absolute.
+std::string exported_file_name(std::string_view name, const fs::path& tree_folder,
+                               const fs::path& export_folder) {
+  if (name.empty() || name.find("://") != std::string_view::npos) return std::string(name);
+  const fs::path path = name.starts_with('/') ? fs::path(name) : tree_folder / fs::path(name);
+  const auto relative = inside(path, export_folder);
+  std::string text = kvr_core::unicode::decode_lossy((relative ? *relative : path).string());
+  std::ranges::replace(text, '\\', '/');
+  return text;
+}
+
+Result<void> rewrite_media_names(kvr_store::Store& store, kvr_gedcom::GedcomData& data,
+                                 const fs::path& destination) {
+  const std::string main_file =
+      KVR_TRY(store.db().query_text("SELECT file FROM pragma_database_list WHERE name='main'"));
+  if (main_file.empty()) return {};
+  const fs::path export_folder = KVR_TRY(canonical_folder(destination));
+  const fs::path tree_folder = KVR_TRY(canonical_folder(main_file));
+  for_each_media(data, [&](kvr_gedcom::GMedia& media) {
+    for (kvr_gedcom::GMediaFile& file : media.files)
+      file.file = exported_file_name(file.file.view(), tree_folder, export_folder);
+  });
+  return {};
+}
+
+// The user's details from "ui:user.info"; empty when missing or unreadable.
+kvr_gedcom::Submitter submitter(kvr_store::Store& store) {
+  const auto stored = store.get_setting("ui:user.info");
+  if (!stored || !*stored) return {};
+  auto read = kvr_gedcom::Submitter::from_json(**stored);
+  return read ? std::move(*read) : kvr_gedcom::Submitter{};
+}
+
+}  // namespace
+
+Result<ExportSummary> export_gedcom_with(kvr_store::Store& store, std::string_view destination,
+                                         bool gedcom7, const ExportOptions& options) {
+  const fs::path target(destination);
+  const auto database = KVR_TRY(store.database_file());
+  std::vector<fs::path> sources;
+  if (database) sources.push_back(*database);
+  if (auto checked = safe_write::check_destination(target, sources); !checked)
+    return std::unexpected(StoreError::from(checked.error()));
+  auto data = KVR_TRY(prepare_export(store, options));
+  KVR_TRY(rewrite_media_names(store, data, target));
+  const kvr_gedcom::WriteOptions header{"Kivora", std::string(kvr_store::APP_VERSION),
+                                        submitter(store), gedcom7};
+  const std::string text = kvr_gedcom::write(data, header);
+  if (auto written = write_export_file(target, sources, text); !written)
+    return std::unexpected(StoreError::from(written.error()));
+  return summary_of(data, std::string(destination));
+}
+
+Result<ExportSummary> export_gedcom(kvr_store::Store& store, std::string_view destination,
+                                    bool gedcom7) {
+  return export_gedcom_with(store, destination, gedcom7, ExportOptions{});
+}
+
+Result<ExportSummary> preview_export(kvr_store::Store& store, const ExportOptions& options) {
+  const auto data = KVR_TRY(prepare_export(store, options));
+  return summary_of(data, "");
+}
+
+}  // namespace kvr_migrate::gedcom
