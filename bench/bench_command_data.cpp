@@ -1,5 +1,6 @@
 // The JSON text of command replies, written straight into the reply: the `get_person` reply of
-// a person with 100 facts, 30 relatives and 20 notes, and a page of 500 person summaries.
+// a person with 100 facts, 30 relatives and 20 notes, a page of 500 person summaries, and a
+// filter evaluation of 100,000 people; and reading back a stored list of 100 smart filters.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "kvr_core/date.hpp"
 #include "kvr_core/json_writer.hpp"
+#include "kvr_store/filters.hpp"
 #include "kvr_store/records.hpp"
 
 namespace {
@@ -83,5 +85,44 @@ void BM_PersonSummaryPage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kvr_core::json::to_text(page));
 }
 BENCHMARK(BM_PersonSummaryPage)->Unit(benchmark::kMicrosecond);
+
+void BM_FilterEvaluationReply(benchmark::State& state) {
+  kvr_store::filters::FilterEvaluation evaluation;
+  for (std::int64_t id = 1; id <= 100'000; ++id) evaluation.ids.push_back(id * 3);
+  evaluation.descriptions = {"Include all persons", "Born before 1900", "Ancestors of Ann Lee"};
+  for (auto _ : state) benchmark::DoNotOptimize(kvr_core::json::to_text(evaluation));
+}
+BENCHMARK(BM_FilterEvaluationReply)->Unit(benchmark::kMillisecond);
+
+// 100 filters of 10 conditions, two of each kind, as the store keeps them.
+std::string stored_filters() {
+  namespace filters = kvr_store::filters;
+  using Condition = filters::FilterCondition;
+  std::vector<filters::SmartFilter> list;
+  for (std::int64_t f = 1; f <= 100; ++f) {
+    filters::SmartFilter filter{f, "Filter " + std::to_string(f), "lightBlue", {}};
+    for (std::int64_t k = 0; k < 2; ++k) {
+      filters::Criterion criterion{"fact:BIRT", "place", "contains", "Uppsala län", false, true};
+      filter.conditions.push_back({Condition::Person{true, f * 10 + k}});
+      filter.conditions.push_back({Condition::All{k == 0}});
+      filter.conditions.push_back({Condition::Ancestors{f, 12, true, false, 2}});
+      filter.conditions.push_back({Condition::Descendants{f + k}});
+      filter.conditions.push_back({Condition::Criteria{false, criterion}});
+    }
+    list.push_back(std::move(filter));
+  }
+  return filters::smart_filters_json(list);
+}
+
+void BM_ReadStoredSmartFilters(benchmark::State& state) {
+  const std::string text = stored_filters();
+  for (auto _ : state) {
+    auto read = kvr_core::json::read_text(text, kvr_store::filters::read_smart_filters);
+    if (!read || read->size() != 100) state.SkipWithError("the stored filters did not read");
+    benchmark::DoNotOptimize(read);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadStoredSmartFilters)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,4 +23,25 @@ void append_json(std::string& out, const DateCheck& check) {
       .field("notes", check.notes);
 }
 
+void append_json(std::string& out, const SoundexMatches& matches) {
+  kvr_core::json::ObjectWriter(out).field("code", matches.code).field("matches", matches.matches);
+}
+
+void append_json(std::string& out, const RelationshipRow& row) {
+  kvr_core::json::ObjectWriter(out)
+      .field("term", row.term)
+      .field("kind", row.kind)
+      .field("generations", row.generations)
+      .field("nature", row.nature)
+      .field("common_ancestors", row.common_ancestors)
+      .field("path", row.path);
+}
+
+void append_json(std::string& out, const RelationshipReport& report) {
+  kvr_core::json::ObjectWriter(out)
+      .field("first", report.first)
+      .field("second", report.second)
+      .field("relationships", report.relationships);
+}
+
 }  // namespace kivora_app::tools

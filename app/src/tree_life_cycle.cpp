@@ -84,47 +84,21 @@ std::optional<std::string> metadata_or_none(Store& store, std::string_view key) 
 
 }  // namespace
 
-void append_json(std::string& out, const kvr_store::TreeStats& stats) {
-  auto number = [&](std::string_view key, std::int64_t value, bool first = false) {
-    out += first ? "{\"" : ",\"";
-    out += key;
-    out += "\":";
-    out += std::to_string(value);
-  };
-  number("persons", stats.persons, true);
-  number("relationships", stats.relationships);
-  number("marriages", stats.marriages);
-  number("facts", stats.facts);
-  number("master_sources", stats.master_sources);
-  number("citations", stats.citations);
-  number("notes", stats.notes);
-  number("media", stats.media);
-  number("places", stats.places);
-  number("tasks", stats.tasks);
-  out += '}';
-}
-
 void append_json(std::string& out, const TreeInfo& info) {
-  out += "{\"path\":";
-  kvr_core::json::append_string(out, info.path);
-  out += ",\"stats\":";
-  append_json(out, info.stats);
-  out += ",\"name\":";
-  kvr_core::json::append_string(out, info.name);
-  out += ",\"tree_id\":";
-  kvr_core::json::append_string(out, info.tree_id);
-  out += info.privatized ? ",\"privatized\":true}" : ",\"privatized\":false}";
+  kvr_core::json::ObjectWriter(out)
+      .field("path", info.path)
+      .field("stats", info.stats)
+      .field("name", info.name)
+      .field("tree_id", info.tree_id)
+      .field("privatized", info.privatized);
 }
 
 void append_json(std::string& out, const TreeFileInfo& info) {
-  out += "{\"path\":";
-  kvr_core::json::append_string(out, info.path);
-  out += ",\"size\":" + std::to_string(info.size);
-  out += ",\"created_at\":";
-  kvr_core::json::append_value(out, info.created_at);
-  out += ",\"modified_at\":";
-  kvr_core::json::append_value(out, info.modified_at);
-  out += '}';
+  kvr_core::json::ObjectWriter(out)
+      .field("path", info.path)
+      .field("size", info.size)
+      .field("created_at", info.created_at)
+      .field("modified_at", info.modified_at);
 }
 
 std::string default_tree_name(const fs::path& path) {

@@ -1,5 +1,6 @@
 // One command call through the shell's handler, as a page makes it from a window ("main"
-// unless told), with the application handle when one is given.
+// unless told), with the application handle when one is given; the payload is read as the
+// shell reads it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ inline Answer call(AppState& state, std::string_view command, std::string_view p
   Answer answer;
   Invoke in;
   in.command = std::string(command);
-  in.payload = *kvr_core::json::parse(payload);
+  in.payload = *kvr_core::json::parse_arguments(payload);
   in.label = std::string(label);
   in.app = app;
   in.responder = Responder([&answer](Answer a) { answer = std::move(a); });

@@ -46,3 +46,41 @@ TEST(DateCheck, JsonKeepsEveryKeyInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using kivora_app::commands::reply_json;
+using kivora_app::tools::RelationshipReport;
+using kivora_app::tools::RelationshipRow;
+using kivora_app::tools::SoundexMatches;
+using kvr_core::model::PersonSummary;
+using kvr_core::model::Sex;
+
+TEST(ToolReplies, SoundexAndRelationshipsWriteEveryKey) {
+  EXPECT_EQ(reply_json(SoundexMatches{"L000", {}}), R"({"code":"L000","matches":[]})");
+
+  const PersonSummary ann{1, "Ann Lee", Sex::Female, "1900", std::nullopt};
+  const PersonSummary bob{2, "Bob Lee", Sex::Male, std::nullopt, std::nullopt};
+  const std::string ann_json =
+      R"({"id":1,"display_name":"Ann Lee","sex":"Female","birth":"1900","death":null})";
+  const std::string bob_json =
+      R"({"id":2,"display_name":"Bob Lee","sex":"Male","birth":null,"death":null})";
+  EXPECT_EQ(reply_json(SoundexMatches{"L000", {ann}}),
+            R"({"code":"L000","matches":[)" + ann_json + "]}");
+
+  const RelationshipRow sibling{"brother",    "blood", std::array<std::uint32_t, 2>{1, 1},
+                                std::nullopt, {ann},   {ann, bob}};
+  const RelationshipRow self{"same person", "self", std::nullopt, std::nullopt, {}, {ann}};
+  EXPECT_EQ(reply_json(RelationshipReport{ann, bob, {sibling}}),
+            R"({"first":)" + ann_json + R"(,"second":)" + bob_json +
+                R"(,"relationships":[{"term":"brother","kind":"blood","generations":[1,1],)"
+                R"("nature":null,"common_ancestors":[)" +
+                ann_json + R"(],"path":[)" + ann_json + "," + bob_json + "]}]}");
+  EXPECT_EQ(reply_json(self), R"({"term":"same person","kind":"self","generations":null,)"
+                              R"("nature":null,"common_ancestors":[],"path":[)" +
+                                  ann_json + "]}");
+  EXPECT_EQ(reply_json(RelationshipReport{ann, bob, {}}),
+            R"({"first":)" + ann_json + R"(,"second":)" + bob_json + R"(,"relationships":[]})");
+}
+
+}  // namespace

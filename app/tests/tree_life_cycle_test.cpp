@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "kivora_app/command_frame.hpp"
-#include "kvr_core/json.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "tree_commands.hpp"
 
 namespace {
@@ -203,6 +203,31 @@ TEST(TreeLifeCycle, FileInfoCountsTheWriteAheadLog) {
 
   ASSERT_TRUE(t.run("main", "save_tree").ok);  // truncates the log
   EXPECT_EQ(reply(t.run("main", "tree_file_info"))["size"], fs::file_size(file));
+}
+
+// A tree whose metadata lost its name, id and times still answers with every key.
+TEST(TreeLifeCycle, MissingMetadataGivesTheFixedNamesAndNulls) {
+  TreeApp t;
+  ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("a.kvr")).ok);
+  t.with_store("main", [](kvr_store::Store& store) {
+    ASSERT_TRUE(
+        store.db().execute("DELETE FROM kvr_metadata WHERE key IN "
+                           "('tree_name', 'tree_id', 'created_at', 'modified_at')"));
+  });
+  const std::string path = kvr_core::json::to_text(t.path_of("a.kvr"));
+  EXPECT_EQ(t.run("main", "tree_info").text,
+            R"({"path":)" + path +
+                R"(,"stats":{"persons":0,"relationships":0,"marriages":0,"facts":0,)"
+                R"("master_sources":0,"citations":0,"notes":0,"media":0,"places":0,"tasks":0},)"
+                R"("name":"Untitled Tree","tree_id":"unknown","privatized":false})");
+  auto info = reply(t.run("main", "tree_file_info"));
+  EXPECT_TRUE(info["created_at"].is_null());
+  EXPECT_TRUE(info["modified_at"].is_null());
+
+  const commands::TreeFileInfo file{"/t/a.kvr", 12, "2026-01-02T03:04:05", std::nullopt};
+  EXPECT_EQ(kvr_core::json::to_text(file),
+            R"({"path":"/t/a.kvr","size":12,"created_at":"2026-01-02T03:04:05",)"
+            R"("modified_at":null})");
 }
 
 TEST(TreeLifeCycle, StartupErrorAnswersOnce) {

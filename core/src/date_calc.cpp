@@ -10,6 +10,7 @@
 
 #include "date_text.hpp"
 #include "kvr_core/date.hpp"
+#include "kvr_core/json_writer.hpp"
 
 namespace kvr_core::date_calc {
 
@@ -339,39 +340,39 @@ Result<DateFromAge> date_from_age(std::string_view text, std::uint32_t years,
   return out;
 }
 
-void to_json(nlohmann::ordered_json& out, AgeDirection direction) {
-  out = kAgeDirections[static_cast<std::size_t>(direction)];
+void append_json(std::string& out, AgeDirection direction) {
+  json::append_string(out, kAgeDirections[static_cast<std::size_t>(direction)]);
 }
 
 json::Result<AgeDirection> read_age_direction(const json::Value& value) {
   return json::read_variant<AgeDirection>(value, kAgeDirections);
 }
 
-void to_json(nlohmann::ordered_json& out, const Ymd& ymd) {
-  out = nlohmann::ordered_json::object();
-  out["years"] = ymd.years;
-  out["months"] = ymd.months;
-  out["days"] = ymd.days;
+void append_json(std::string& out, const Ymd& ymd) {
+  json::ObjectWriter(out)
+      .field("years", ymd.years)
+      .field("months", ymd.months)
+      .field("days", ymd.days);
 }
 
-void to_json(nlohmann::ordered_json& out, const DateDifference& difference) {
-  out = nlohmann::ordered_json::object();
-  out["exact"] = difference.exact;
-  out["approximate"] = difference.approximate;
-  out["reversed"] = difference.reversed;
-  out["nominal"] = json::or_null(difference.nominal);
-  out["min"] = json::or_null(difference.min);
-  out["max"] = json::or_null(difference.max);
-  out["from"] = difference.from;
-  out["to"] = difference.to;
-  out["text"] = difference.text;
+void append_json(std::string& out, const DateDifference& difference) {
+  json::ObjectWriter(out)
+      .field("exact", difference.exact)
+      .field("approximate", difference.approximate)
+      .field("reversed", difference.reversed)
+      .field("nominal", difference.nominal)
+      .field("min", difference.min)
+      .field("max", difference.max)
+      .field("from", difference.from)
+      .field("to", difference.to)
+      .field("text", difference.text);
 }
 
-void to_json(nlohmann::ordered_json& out, const DateFromAge& result) {
-  out = nlohmann::ordered_json::object();
-  out["range"] = result.range;
-  out["estimate"] = result.estimate;
-  out["exact"] = result.exact;
+void append_json(std::string& out, const DateFromAge& result) {
+  json::ObjectWriter(out)
+      .field("range", result.range)
+      .field("estimate", result.estimate)
+      .field("exact", result.exact);
 }
 
 }  // namespace kvr_core::date_calc

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -55,7 +56,8 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 
 class Parser {
  public:
-  Parser(std::string_view text, std::size_t max_open) : text_(text), max_open_(max_open) {}
+  Parser(std::string_view text, std::size_t max_open, bool last_wins = false)
+      : text_(text), max_open_(max_open), last_wins_(last_wins) {}
 
   Result<Value> document() {
     skip_space();
@@ -181,6 +183,19 @@ class Parser {
     return std::nullopt;
   }
 
+  // A repeated key either stays (for the record readers to refuse) or, when the last value
+  // wins, takes the place of the earlier member.
+  void keep(std::vector<Member>& members, Member member) const {
+    if (last_wins_) {
+      auto same = std::ranges::find(members, member.key, &Member::key);
+      if (same != members.end()) {
+        *same = std::move(member);
+        return;
+      }
+    }
+    members.push_back(std::move(member));
+  }
+
   Status parse_object(Value& out) {
     if (auto status = open_container()) return status;
     std::vector<Member> members;
@@ -202,7 +217,7 @@ class Parser {
         ++i_;
         skip_space();
         if (auto status = parse_value(member.value)) return status;
-        members.push_back(std::move(member));
+        keep(members, std::move(member));
         skip_space();
         if (at_end()) return peek_error("EOF while parsing an object");
         if (peek() == '}') {
@@ -414,11 +429,16 @@ class Parser {
   std::uint32_t line_ = 1;
   std::size_t line_start_ = 0;
   std::size_t max_open_;
+  bool last_wins_;
   std::size_t open_ = 0;
 };
 
 Result<Value> parse(std::string_view text, std::size_t max_open) {
   return Parser(text, max_open).document();
+}
+
+Result<Value> parse_arguments(std::string_view text) {
+  return Parser(text, kMaxOpen, true).document();
 }
 
 // ---------------------------------------------------------------------------------------------

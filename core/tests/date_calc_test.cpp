@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "kvr_core/json_writer.hpp"
+
 namespace kvr_core::date_calc {
 namespace {
 
@@ -249,23 +251,23 @@ TEST(DateFromAge, RefusesWhatItCannotAnswer) {
 TEST(DateCalcJson, WritesFieldsInDeclaredOrder) {
   const auto difference = date_difference("TO 1900", "1950", false);
   ASSERT_TRUE(difference.has_value());
-  EXPECT_EQ(nlohmann::ordered_json(*difference).dump(),
+  EXPECT_EQ(json::to_text(*difference),
             R"({"exact":false,"approximate":false,"reversed":false,)"
             R"("nominal":{"years":49,"months":0,"days":1},)"
             R"("min":{"years":49,"months":0,"days":1},"max":null,"from":"TO 1900",)"
             R"("to":"1950","text":"At least 49 years"})");
-  EXPECT_EQ(nlohmann::ordered_json(DateFromAge{"1870", "ABT 1870", false}).dump(),
+  EXPECT_EQ(json::to_text(DateFromAge{"1870", "ABT 1870", false}),
             R"({"range":"1870","estimate":"ABT 1870","exact":false})");
 }
 
 TEST(DateCalcJson, AgeDirectionTravelsAsItsText) {
   for (AgeDirection direction : {AgeDirection::birth, AgeDirection::event}) {
-    const std::string text = nlohmann::ordered_json(direction).dump();
-    auto back = json::read_text(text, read_age_direction);
+    const std::string text = json::to_text(direction);
+    auto back = json::read_text(text, json::DefaultReader<AgeDirection>{});
     ASSERT_TRUE(back.has_value()) << text;
     EXPECT_EQ(*back, direction);
   }
-  EXPECT_EQ(nlohmann::ordered_json(AgeDirection::event).dump(), R"("event")");
+  EXPECT_EQ(json::to_text(AgeDirection::event), R"("event")");
   const std::pair<const char*, const char*> refused[] = {
       {R"("Birth")", "unknown variant `Birth`, expected `birth` or `event` at line 1 column 7"},
       {"0", "invalid type: integer `0`, expected variant identifier at line 1 column 1"},

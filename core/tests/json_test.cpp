@@ -233,6 +233,17 @@ TEST(Json, ReadsStringsNumbersAndMembersInTextOrder) {
   }
 }
 
+// Command arguments count a repeated key once, with its last value, at every depth; the key
+// keeps the place it first had, as in the page's script.
+TEST(Json, ArgumentsKeepTheLastValueOfARepeatedKey) {
+  auto v = json::parse_arguments(R"({"b":1,"a":[{"x":1,"y":2,"x":3}],"b":{"c":true,"c":false}})");
+  ASSERT_TRUE(v) << v.error().message();
+  EXPECT_EQ(json::dump(json::to_ordered_json(*v)), R"({"b":{"c":false},"a":[{"x":3,"y":2}]})");
+  ASSERT_EQ(v->members().size(), 2u);
+  EXPECT_EQ(v->members()[1].value.items()[0].members().size(), 2u);
+  EXPECT_FALSE(json::parse_arguments(R"({"a":1,})"));
+}
+
 TEST(Json, DescribesValuesAsFailureTextsNameThem) {
   const Case cases[] = {
       {"true", "boolean `true`"},

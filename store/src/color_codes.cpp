@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "color_steps.hpp"
-#include "json_out.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_store/color_coding.hpp"
 #include "kvr_store/filters.hpp"
 #include "kvr_store/store.hpp"
@@ -115,10 +115,14 @@ std::string change_label(const ColorCode& old, const ColorCode& code) {
 
 // --- JSON form ---------------------------------------------------------------------------
 
+json::Result<Scheme> read_scheme(const json::Value& value) {
+  return json::read_variant<Scheme>(value, SCHEME_NAMES);
+}
+
 json::Result<ColorCode> read_color_code(const json::Value& value) {
   static const auto reader = json::record<ColorCode>(
       "struct ColorCode", json::required("personId", &ColorCode::person_id),
-      json::required("scheme", &ColorCode::scheme, json::variants<Scheme>(SCHEME_NAMES)),
+      json::required("scheme", &ColorCode::scheme, read_scheme),
       json::required("colors", &ColorCode::colors),
       json::defaulted("includeDescendants", &ColorCode::include_descendants));
   return reader(value);
@@ -129,21 +133,16 @@ json::Result<std::vector<ColorCode>> read_color_codes(const json::Value& value) 
 }
 
 void append_json(std::string& out, const ColorCode& code) {
-  out += R"({"personId":)";
-  json_out::append_integer(out, code.person_id);
-  out += R"(,"scheme":)";
-  json::append_string(out, SCHEME_NAMES[static_cast<std::size_t>(code.scheme)]);
-  out += R"(,"colors":)";
-  json_out::append_strings(out, code.colors);
-  out += R"(,"includeDescendants":)";
-  json_out::append_bool(out, code.include_descendants);
-  out += '}';
+  json::ObjectWriter(out)
+      .field("personId", code.person_id)
+      .field("scheme", SCHEME_NAMES[static_cast<std::size_t>(code.scheme)])
+      .field("colors", code.colors)
+      .field("includeDescendants", code.include_descendants);
 }
 
 std::string color_codes_json(std::span<const ColorCode> codes) {
   std::string out;
-  json_out::append_list(out, codes,
-                        [](std::string& text, const ColorCode& code) { append_json(text, code); });
+  json::append_value(out, codes);
   return out;
 }
 

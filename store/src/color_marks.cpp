@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "color_steps.hpp"
-#include "json_out.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 
@@ -328,38 +328,21 @@ Result<std::vector<PersonMarks>> color_marks(Store& store) {
 // --- JSON form ---------------------------------------------------------------------------
 
 void append_json(std::string& out, const ColorReason& reason) {
-  out += R"({"before":)";
-  kvr_core::json::append_string(out, reason.before);
-  out += R"(,"personId":)";
-  json_out::append_integer(out, reason.person_id);
-  out += R"(,"name":)";
-  kvr_core::json::append_string(out, reason.name);
-  out += R"(,"after":)";
-  kvr_core::json::append_string(out, reason.after);
-  out += R"(,"own":)";
-  json_out::append_bool(out, reason.own);
-  out += R"(,"persons":)";
-  json_out::append_integer(out, reason.persons);
-  out += '}';
+  kvr_core::json::ObjectWriter(out)
+      .field("before", reason.before)
+      .field("personId", reason.person_id)
+      .field("name", reason.name)
+      .field("after", reason.after)
+      .field("own", reason.own)
+      .field("persons", reason.persons);
 }
 
 void append_json(std::string& out, const ColorMark& mark) {
-  out += R"({"color":)";
-  kvr_core::json::append_string(out, mark.color);
-  out += R"(,"reasons":)";
-  json_out::append_list(out, mark.reasons, [](std::string& text, const ColorReason& reason) {
-    append_json(text, reason);
-  });
-  out += '}';
+  kvr_core::json::ObjectWriter(out).field("color", mark.color).field("reasons", mark.reasons);
 }
 
 void append_json(std::string& out, const PersonMarks& marks) {
-  out += R"({"id":)";
-  json_out::append_integer(out, marks.id);
-  out += R"(,"marks":)";
-  json_out::append_list(out, marks.marks,
-                        [](std::string& text, const ColorMark& mark) { append_json(text, mark); });
-  out += '}';
+  kvr_core::json::ObjectWriter(out).field("id", marks.id).field("marks", marks.marks);
 }
 
 }  // namespace kvr_store::color_coding

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_store/store.hpp"
 
 namespace kvr_store::tools {
@@ -25,6 +26,13 @@ Result<CompactResult> compact_file(Store& store) {
   result.bytes_after = KVR_TRY(file_size(store));
   result.integrity = integrity;
   return result;
+}
+
+void append_json(std::string& out, const CompactResult& result) {
+  kvr_core::json::ObjectWriter(out)
+      .field("bytes_before", result.bytes_before)
+      .field("bytes_after", result.bytes_after)
+      .field("integrity", result.integrity);
 }
 
 }  // namespace kvr_store::tools

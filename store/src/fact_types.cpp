@@ -4,6 +4,7 @@
 
 #include "id_scope.hpp"
 #include "kvr_core/fact_types.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/tools.hpp"
@@ -171,6 +172,27 @@ Result<std::string> unique_custom_tag(Store& store, std::string_view name) {
     if (!taken) return candidate;
   }
   return fail_message("Could not choose a tag for the new fact");
+}
+
+kvr_core::json::Result<FactTypeInput> read_fact_type_input(const kvr_core::json::Value& value) {
+  namespace json = kvr_core::json;
+  static const auto reader = json::record<FactTypeInput>(
+      "struct FactTypeInput", json::required("name", &FactTypeInput::name),
+      json::required("class", &FactTypeInput::fact_class),
+      json::optional("sentence_format", &FactTypeInput::sentence_format));
+  return reader(value);
+}
+
+void append_json(std::string& out, const FactTypeUsage& usage) {
+  kvr_core::json::ObjectWriter(out)
+      .field("id", usage.id)
+      .field("tag", usage.tag)
+      .field("name", usage.name)
+      .field("class", usage.fact_class)
+      .field("category", usage.category)
+      .field("sentence_format", usage.sentence_format)
+      .field("custom", usage.custom)
+      .field("usage", usage.usage);
 }
 
 }  // namespace kvr_store::tools

@@ -317,4 +317,15 @@ Result<std::size_t> find_replace_apply(Store& store, const FindReplace& request,
   return matches.size();
 }
 
+kvr_core::json::Result<FindReplace> read_find_replace(const kvr_core::json::Value& value) {
+  namespace json = kvr_core::json;
+  static const auto reader =
+      json::record<FindReplace>("struct FindReplace", json::required("find", &FindReplace::find),
+                                json::defaulted("replace", &FindReplace::replace),
+                                json::defaulted("match_case", &FindReplace::match_case),
+                                json::defaulted("whole_word", &FindReplace::whole_word),
+                                json::required("fields", &FindReplace::fields));
+  return reader(value);
+}
+
 }  // namespace kvr_store::tools

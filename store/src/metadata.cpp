@@ -2,6 +2,7 @@
 #include <array>
 #include <ctime>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/uuid.hpp"
@@ -94,6 +95,20 @@ Result<TreeStats> Store::stats() {
   KVR_TRY(count(stats.places, "SELECT COUNT(*) FROM place"));
   KVR_TRY(count(stats.tasks, "SELECT COUNT(*) FROM task"));
   return stats;
+}
+
+void append_json(std::string& out, const TreeStats& stats) {
+  kvr_core::json::ObjectWriter(out)
+      .field("persons", stats.persons)
+      .field("relationships", stats.relationships)
+      .field("marriages", stats.marriages)
+      .field("facts", stats.facts)
+      .field("master_sources", stats.master_sources)
+      .field("citations", stats.citations)
+      .field("notes", stats.notes)
+      .field("media", stats.media)
+      .field("places", stats.places)
+      .field("tasks", stats.tasks);
 }
 
 }  // namespace kvr_store

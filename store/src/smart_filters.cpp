@@ -6,7 +6,7 @@
 #include <set>
 
 #include "filter_steps.hpp"
-#include "json_out.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "setting_lists.hpp"
@@ -20,50 +20,37 @@ namespace {
 
 constexpr std::string_view DEFAULT_LABEL = "Edit Smart Filters";
 
-using json_out::append_bool;
-using json_out::append_integer;
-using json_out::append_list;
-using json_out::append_optional_string;
-
-void append_condition_members(std::string& out, const FilterCondition::Person& person) {
-  out += R"("kind":"person","include":)";
-  append_bool(out, person.include);
-  out += R"(,"personId":)";
-  append_integer(out, person.person_id);
+void append_condition_members(json::ObjectWriter& object, const FilterCondition::Person& person) {
+  object.field("kind", "person")
+      .field("include", person.include)
+      .field("personId", person.person_id);
 }
 
-void append_condition_members(std::string& out, const FilterCondition::All& all) {
-  out += R"("kind":"all","include":)";
-  append_bool(out, all.include);
+void append_condition_members(json::ObjectWriter& object, const FilterCondition::All& all) {
+  object.field("kind", "all").field("include", all.include);
 }
 
-void append_condition_members(std::string& out, const FilterCondition::Ancestors& ancestors) {
-  out += R"("kind":"ancestors","personId":)";
-  append_integer(out, ancestors.person_id);
-  out += R"(,"generations":)";
-  append_integer(out, ancestors.generations);
-  out += R"(,"preferredParents":)";
-  append_bool(out, ancestors.preferred_parents);
-  out += R"(,"preferredSpouses":)";
-  append_bool(out, ancestors.preferred_spouses);
-  out += R"(,"descendantGenerations":)";
-  if (ancestors.descendant_generations) {
-    append_integer(out, *ancestors.descendant_generations);
-  } else {
-    out += "null";
-  }
+void append_condition_members(json::ObjectWriter& object,
+                              const FilterCondition::Ancestors& ancestors) {
+  object.field("kind", "ancestors")
+      .field("personId", ancestors.person_id)
+      .field("generations", ancestors.generations)
+      .field("preferredParents", ancestors.preferred_parents)
+      .field("preferredSpouses", ancestors.preferred_spouses)
+      .field("descendantGenerations", ancestors.descendant_generations);
 }
 
-void append_condition_members(std::string& out, const FilterCondition::Descendants& descendants) {
-  out += R"("kind":"descendants","personId":)";
-  append_integer(out, descendants.person_id);
+// Descendants carry no "include": they only ever add.
+void append_condition_members(json::ObjectWriter& object,
+                              const FilterCondition::Descendants& descendants) {
+  object.field("kind", "descendants").field("personId", descendants.person_id);
 }
 
-void append_condition_members(std::string& out, const FilterCondition::Criteria& criteria) {
-  out += R"("kind":"criteria","include":)";
-  append_bool(out, criteria.include);
-  out += R"(,"criterion":)";
-  append_json(out, criteria.criterion);
+void append_condition_members(json::ObjectWriter& object,
+                              const FilterCondition::Criteria& criteria) {
+  object.field("kind", "criteria")
+      .field("include", criteria.include)
+      .field("criterion", criteria.criterion);
 }
 
 // The first id handed to a filter sent without one (or with one already taken).
@@ -106,64 +93,40 @@ json::Result<std::vector<SmartFilter>> read_smart_filters(const json::Value& val
 }
 
 void append_json(std::string& out, const Criterion& criterion) {
-  out += R"({"subject":)";
-  json::append_string(out, criterion.subject);
-  out += R"(,"field":)";
-  append_optional_string(out, criterion.field);
-  out += R"(,"condition":)";
-  json::append_string(out, criterion.condition);
-  out += R"(,"value":)";
-  json::append_string(out, criterion.value);
-  out += R"(,"matchAll":)";
-  append_bool(out, criterion.match_all);
-  out += R"(,"alternate":)";
-  append_bool(out, criterion.alternate);
-  out += '}';
+  json::ObjectWriter(out)
+      .field("subject", criterion.subject)
+      .field("field", criterion.field)
+      .field("condition", criterion.condition)
+      .field("value", criterion.value)
+      .field("matchAll", criterion.match_all)
+      .field("alternate", criterion.alternate);
 }
 
 void append_json(std::string& out, const FilterCondition& condition) {
-  out += '{';
-  std::visit([&](const auto& kind) { append_condition_members(out, kind); }, condition.value);
-  out += '}';
+  json::ObjectWriter object(out);
+  std::visit([&](const auto& kind) { append_condition_members(object, kind); }, condition.value);
 }
 
 void append_json(std::string& out, const SmartFilter& filter) {
-  out += R"({"id":)";
-  append_integer(out, filter.id);
-  out += R"(,"name":)";
-  json::append_string(out, filter.name);
-  out += R"(,"color":)";
-  append_optional_string(out, filter.color);
-  out += R"(,"conditions":)";
-  append_list(out, filter.conditions,
-              [](std::string& text, const FilterCondition& c) { append_json(text, c); });
-  out += '}';
+  json::ObjectWriter(out)
+      .field("id", filter.id)
+      .field("name", filter.name)
+      .field("color", filter.color)
+      .field("conditions", filter.conditions);
 }
 
 std::string smart_filters_json(const std::vector<SmartFilter>& filters) {
-  std::string out;
-  append_list(out, filters, [](std::string& text, const SmartFilter& f) { append_json(text, f); });
-  return out;
+  return json::to_text(filters);
 }
 
 void append_json(std::string& out, const FilterEvaluation& evaluation) {
-  out += R"({"ids":)";
-  append_list(out, evaluation.ids,
-              [](std::string& text, std::int64_t id) { append_integer(text, id); });
-  out += R"(,"descriptions":)";
-  append_list(out, evaluation.descriptions,
-              [](std::string& text, const std::string& line) { json::append_string(text, line); });
-  out += '}';
+  json::ObjectWriter(out)
+      .field("ids", evaluation.ids)
+      .field("descriptions", evaluation.descriptions);
 }
 
 void append_json(std::string& out, const PersonColors& colors) {
-  out += R"({"id":)";
-  append_integer(out, colors.id);
-  out += R"(,"colors":)";
-  append_list(out, colors.colors, [](std::string& text, const std::string& color) {
-    json::append_string(text, color);
-  });
-  out += '}';
+  json::ObjectWriter(out).field("id", colors.id).field("colors", colors.colors);
 }
 
 // --- Storage -----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/notes.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_store/store.hpp"
@@ -123,6 +124,18 @@ Result<std::string> spell_replace(Store& store, SpellField field, std::int64_t r
                              row_id, corrected));
   if (column_of(field).is_note) return notes::note_spell_text(corrected, value->format);
   return corrected;
+}
+
+kvr_core::json::Result<SpellArea> read_spell_area(const kvr_core::json::Value& value) {
+  return kvr_core::json::read_variant<SpellArea>(value, SPELL_AREA_NAMES);
+}
+
+kvr_core::json::Result<SpellField> read_spell_field(const kvr_core::json::Value& value) {
+  return kvr_core::json::read_variant<SpellField>(value, SPELL_FIELD_NAMES);
+}
+
+void append_json(std::string& out, SpellField field) {
+  kvr_core::json::append_string(out, SPELL_FIELD_NAMES[static_cast<std::size_t>(field)]);
 }
 
 }  // namespace kvr_store::spelling

@@ -1,5 +1,6 @@
 #include "kvr_store/surname_case.hpp"
 
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/find_replace.hpp"
 #include "kvr_store/store.hpp"
@@ -103,6 +104,19 @@ Result<std::size_t> convert_names_apply(Store& store, NameCase name_case) {
                            return {};
                          }));
   return changes.size();
+}
+
+kvr_core::json::Result<NameCase> read_name_case(const kvr_core::json::Value& value) {
+  return kvr_core::json::read_variant<NameCase>(value, NAME_CASE_NAMES);
+}
+
+void append_json(std::string& out, const NameChange& change) {
+  kvr_core::json::ObjectWriter(out)
+      .field("name_id", change.name_id)
+      .field("person_id", change.person_id)
+      .field("person", change.person)
+      .field("before", change.before)
+      .field("after", change.after);
 }
 
 }  // namespace kvr_store::tools

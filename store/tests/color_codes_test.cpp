@@ -195,6 +195,59 @@ TEST_F(ColorCodes, ReaderFailuresNameTheRecord) {
             (std::vector<ColorCode>{{3, Scheme::Person, {"teal"}, false}}));
 }
 
+// The stored setting is written byte for byte in the form the reader takes back unchanged.
+TEST_F(ColorCodes, TheStoredListRoundTripsByteForByte) {
+  set(person, Scheme::FourColor, {"red", "orange", "yellow", "green"});
+  set(other, Scheme::Descendants, {"pink"});
+  set(other, Scheme::Person, {"lightBlue", "purple"});
+  const std::string text =
+      R"([{"personId":)" + std::to_string(person) +
+      R"(,"scheme":"fourColor","colors":["red","orange","yellow","green"],)"
+      R"("includeDescendants":false},{"personId":)" +
+      std::to_string(other) +
+      R"(,"scheme":"descendants","colors":["pink"],"includeDescendants":false},)"
+      R"({"personId":)" +
+      std::to_string(other) +
+      R"(,"scheme":"person","colors":["lightBlue","purple"],"includeDescendants":false}])";
+  EXPECT_EQ(stored(), text);
+  EXPECT_EQ(color_coding::color_codes_json(ok(color_coding::color_codes(store))), text);
+
+  ok(store.set_setting(color_coding::COLOR_CODING_SETTING,
+                       R"([{"personId":12,"scheme":"ancestors","colors":["red"]}])"));
+  EXPECT_EQ(ok(color_coding::color_codes(store)),
+            (std::vector<ColorCode>{{12, Scheme::Ancestors, {"red"}, false}}));
+  ok(store.set_setting(color_coding::COLOR_CODING_SETTING,
+                       R"([{"personId":12,"scheme":"ancestors","includeDescendants":true}])"));
+  EXPECT_EQ(error_text(color_coding::color_codes(store)),
+            "Color coding is unreadable: missing field `colors` at line 1 column 63");
+}
+
+TEST(ColorCodeJson, SchemesAreReadByTheirExactSpelling) {
+  const std::string spellings = "expected one of `person`, `ancestors`, `fourColor`, `descendants`";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"("person")", "person"},
+      {R"("fourColor")", "fourColor"},
+      {R"("FourColor")", "unknown variant `FourColor`, " + spellings},
+      {R"("four_color")", "unknown variant `four_color`, " + spellings},
+      {R"("fourcolor")", "unknown variant `fourcolor`, " + spellings},
+      {"1", "invalid type: integer `1`, expected variant identifier"},
+      {"true", "invalid type: boolean `true`, expected variant identifier"},
+      {"null", "invalid type: unit value, expected variant identifier"},
+      {R"(["person"])", "invalid type: sequence, expected variant identifier"},
+  };
+  for (const auto& [sent, expected] : cases) {
+    auto read = kvr_core::json::read_text(sent, kvr_core::json::DefaultReader<Scheme>{});
+    EXPECT_EQ(read ? std::string(color_coding::SCHEME_NAMES[static_cast<std::size_t>(*read)])
+                   : read.error().text(),
+              expected)
+        << sent;
+  }
+  EXPECT_EQ(color_coding::color_codes_json(std::vector<ColorCode>{
+                {12, Scheme::FourColor, {"red", "orange", "yellow", "green"}, false}}),
+            R"([{"personId":12,"scheme":"fourColor","colors":["red","orange","yellow","green"],)"
+            R"("includeDescendants":false}])");
+}
+
 TEST_F(ColorCodes, NamesAndListSteps) {
   EXPECT_EQ(color_coding::color_names_text(Colors{"red", "lightBlue"}), "Red, Light Blue");
   EXPECT_EQ(color_coding::color_display_name("purple"), "Violet");

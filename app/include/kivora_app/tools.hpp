@@ -1,10 +1,14 @@
-// The genealogy tools that pages call as commands. For now: checking a typed date.
+// The genealogy tools that pages call as commands, and their replies: checking a typed date,
+// the soundex look-up and the relationship calculator.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "kvr_core/model.hpp"
 
 namespace kivora_app::tools {
 
@@ -21,6 +25,36 @@ struct DateCheck {
 DateCheck date_check(const std::string& text, std::optional<bool> month_first,
                      std::optional<std::int32_t> double_cutoff);
 
+// The reply of `tools_soundex`: the code of the name and the people who share it.
+struct SoundexMatches {
+  std::string code;
+  std::vector<kvr_core::model::PersonSummary> matches;  // by display name, at most 200
+  bool operator==(const SoundexMatches&) const = default;
+};
+
+// One way the second person is related to the first, the calculator's ids made summaries.
+struct RelationshipRow {
+  std::string term;
+  std::string kind;
+  std::optional<std::array<std::uint32_t, 2>> generations;
+  std::optional<std::string> nature;
+  std::vector<kvr_core::model::PersonSummary> common_ancestors;
+  std::vector<kvr_core::model::PersonSummary> path;
+  bool operator==(const RelationshipRow&) const = default;
+};
+
+// The reply of `tools_relationship`.
+struct RelationshipReport {
+  kvr_core::model::PersonSummary first;
+  kvr_core::model::PersonSummary second;
+  std::vector<RelationshipRow> relationships;  // empty when the two are not related
+  bool operator==(const RelationshipReport&) const = default;
+};
+
 void append_json(std::string& out, const DateCheck& check);
+void append_json(std::string& out, const SoundexMatches& matches);
+// `generations` as an array of its two counts, or null.
+void append_json(std::string& out, const RelationshipRow& row);
+void append_json(std::string& out, const RelationshipReport& report);
 
 }  // namespace kivora_app::tools

@@ -44,7 +44,6 @@ struct TreeFileInfo {
   bool operator==(const TreeFileInfo&) const = default;
 };
 
-void append_json(std::string& out, const kvr_store::TreeStats& stats);
 void append_json(std::string& out, const TreeInfo& info);
 void append_json(std::string& out, const TreeFileInfo& info);
 

@@ -533,7 +533,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     return TRUE;
   }
   invoke.command = property_text(message, "command");
-  auto payload = kvr_core::json::parse(property_text(message, "args"));
+  auto payload = kvr_core::json::parse_arguments(property_text(message, "args"));
   if (!payload) {
     invoke.responder.reject("invalid args for command `" + invoke.command +
                             "`: " + payload.error().message());

@@ -6,7 +6,6 @@
 
 #include <compare>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,11 +86,21 @@ Result<DateFromAge> date_from_age(std::string_view text, std::uint32_t years,
                                   bool month_first);
 
 // "birth" or "event", as the user interface sends the direction.
-void to_json(nlohmann::ordered_json& out, AgeDirection direction);
+void append_json(std::string& out, AgeDirection direction);
 json::Result<AgeDirection> read_age_direction(const json::Value& value);
 
-void to_json(nlohmann::ordered_json& out, const Ymd& ymd);
-void to_json(nlohmann::ordered_json& out, const DateDifference& difference);
-void to_json(nlohmann::ordered_json& out, const DateFromAge& result);
+// Every key always written, absent spans as null.
+void append_json(std::string& out, const Ymd& ymd);
+void append_json(std::string& out, const DateDifference& difference);
+void append_json(std::string& out, const DateFromAge& result);
 
 }  // namespace kvr_core::date_calc
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<date_calc::AgeDirection> {
+  Result<date_calc::AgeDirection> operator()(const Value& v) const {
+    return date_calc::read_age_direction(v);
+  }
+};
+}  // namespace kvr_core::json

@@ -134,6 +134,10 @@ inline constexpr std::size_t kMaxOpen = 127;
 // parser's own wording ("expected value", "EOF while parsing an object", "trailing characters",
 // "recursion limit exceeded", ...) and its position.
 Result<Value> parse(std::string_view text, std::size_t max_open = kMaxOpen);
+// Reads the arguments of a command call as a page's script hands them over: a key repeated
+// within one object counts once, with its last value, so the record readers never see it twice.
+// Stored texts are read with `parse`, where a repeated field is refused.
+Result<Value> parse_arguments(std::string_view text);
 
 // Failure texts, for readers written by hand. Each is placed where the text's readers place it.
 Error invalid_type(const Value& found, std::string_view expected);

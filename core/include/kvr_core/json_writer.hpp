@@ -10,9 +10,10 @@
 //
 // `append_value` writes any value: yes/no, integers, doubles (shortest form that reads back the
 // same; not finite: null), texts, records with an `append_json`, optionals (null when absent)
-// and vectors (arrays, [] when empty).
+// and vectors, spans and fixed arrays (arrays, [] when empty).
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,16 @@ namespace kvr_core::json {
 
 template <typename T>
 concept HasAppendJson = requires(std::string& out, const T& value) { append_json(out, value); };
+
+// The containers, declared first so that each can hold any of the others.
+template <typename T>
+void append_value(std::string& out, const std::optional<T>& value);
+template <typename T>
+void append_value(std::string& out, std::span<const T> list);
+template <typename T>
+void append_value(std::string& out, const std::vector<T>& list);
+template <typename T, std::size_t N>
+void append_value(std::string& out, const std::array<T, N>& list);
 
 inline void append_value(std::string& out, bool value) { out += value ? "true" : "false"; }
 inline void append_value(std::string& out, std::nullptr_t) { out += "null"; }
@@ -89,13 +100,21 @@ void append_value(std::string& out, const std::map<std::string, T>& map) {
   out += '}';
 }
 template <typename T>
-void append_value(std::string& out, const std::vector<T>& list) {
+void append_value(std::string& out, std::span<const T> list) {
   out += '[';
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i > 0) out += ',';
     append_value(out, list[i]);
   }
   out += ']';
+}
+template <typename T>
+void append_value(std::string& out, const std::vector<T>& list) {
+  append_value(out, std::span<const T>(list));
+}
+template <typename T, std::size_t N>
+void append_value(std::string& out, const std::array<T, N>& list) {
+  append_value(out, std::span<const T>(list));
 }
 
 // One object, its members in the order they are given; the closing brace is written when the

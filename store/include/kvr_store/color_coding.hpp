@@ -42,6 +42,8 @@ struct ColorCode {
 // Compact, all four keys in declaration order ("personId", "scheme", "colors",
 // "includeDescendants"); read leniently, the colour keys unchecked.
 
+// A scheme spelled exactly as SCHEME_NAMES; also the "scheme" argument of setting a code.
+kvr_core::json::Result<Scheme> read_scheme(const kvr_core::json::Value& value);
 kvr_core::json::Result<ColorCode> read_color_code(const kvr_core::json::Value& value);
 kvr_core::json::Result<std::vector<ColorCode>> read_color_codes(const kvr_core::json::Value& value);
 void append_json(std::string& out, const ColorCode& code);
@@ -115,3 +117,12 @@ void append_json(std::string& out, const ColorMark& mark);
 void append_json(std::string& out, const PersonMarks& marks);
 
 }  // namespace kvr_store::color_coding
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::color_coding::Scheme> {
+  Result<kvr_store::color_coding::Scheme> operator()(const Value& v) const {
+    return kvr_store::color_coding::read_scheme(v);
+  }
+};
+}  // namespace kvr_core::json

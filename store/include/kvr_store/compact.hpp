@@ -30,4 +30,6 @@ Result<std::int64_t> file_size(Store& store);
 // undo history as it is; it fails while a transaction or a statement of the connection is open.
 Result<CompactResult> compact_file(Store& store);
 
+void append_json(std::string& out, const CompactResult& result);
+
 }  // namespace kvr_store::tools

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvr_core/json.hpp"
 #include "kvr_store/error.hpp"
 
 namespace kvr_store {
@@ -40,6 +41,11 @@ struct FactTypeUsage {
   bool operator==(const FactTypeUsage&) const = default;
 };
 
+// `fact_class` travels as "class"; `name` and "class" are required, `sentence_format` null when
+// left out.
+kvr_core::json::Result<FactTypeInput> read_fact_type_input(const kvr_core::json::Value& value);
+void append_json(std::string& out, const FactTypeUsage& usage);
+
 // Every type but NAME and SEX, by name ignoring ASCII case.
 Result<std::vector<FactTypeUsage>> fact_type_usage(Store& store);
 
@@ -61,3 +67,12 @@ Result<std::string> ensure_fact_type(Store& store, std::string_view name,
 Result<std::string> unique_custom_tag(Store& store, std::string_view name);
 
 }  // namespace kvr_store::tools
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::tools::FactTypeInput> {
+  Result<kvr_store::tools::FactTypeInput> operator()(const Value& v) const {
+    return kvr_store::tools::read_fact_type_input(v);
+  }
+};
+}  // namespace kvr_core::json

@@ -85,8 +85,10 @@ struct SmartFilter {
 // --- JSON form -----------------------------------------------------------------------------
 // Written compactly with every key, in declaration order ("kind" first in a condition, absent
 // values as null). Read leniently: keys in any order, unknown keys skipped, defaults for the
-// optional ones, and a condition or criterion may also be an array of its values. Failures carry
-// the reader's texts ("missing field `name`", …) and positions.
+// optional ones, and a condition or criterion may also be an array of its values. A field given
+// twice in one object is refused, which only stored text can hold: command arguments arrive
+// with repeats already dropped (kvr_core::json::parse_arguments). Failures carry the reader's
+// texts ("missing field `name`", …) and positions.
 
 kvr_core::json::Result<Criterion> read_criterion(const kvr_core::json::Value& value);
 kvr_core::json::Result<FilterCondition> read_condition(const kvr_core::json::Value& value);
@@ -160,3 +162,18 @@ void append_json(std::string& out, const FilterEvaluation& evaluation);
 void append_json(std::string& out, const PersonColors& colors);
 
 }  // namespace kvr_store::filters
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::filters::FilterCondition> {
+  Result<kvr_store::filters::FilterCondition> operator()(const Value& v) const {
+    return kvr_store::filters::read_condition(v);
+  }
+};
+template <>
+struct DefaultReader<kvr_store::filters::SmartFilter> {
+  Result<kvr_store::filters::SmartFilter> operator()(const Value& v) const {
+    return kvr_store::filters::read_smart_filter(v);
+  }
+};
+}  // namespace kvr_core::json

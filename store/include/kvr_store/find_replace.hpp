@@ -26,6 +26,10 @@ struct FindReplace {
   bool operator==(const FindReplace&) const = default;
 };
 
+// `find` and `fields` are required; `replace` defaults to "" and the switches to false (null is
+// refused for them).
+kvr_core::json::Result<FindReplace> read_find_replace(const kvr_core::json::Value& value);
+
 // The rows an apply writes, each list ascending without repeats: name rows (given names and
 // surnames together), the people of those names, places, facts, notes and sources.
 struct ReplaceIds {
@@ -58,3 +62,12 @@ Result<std::vector<RowImage>> snapshot_ids(sqlite::Connection& db, std::string_v
                                            std::span<const std::int64_t> ids);
 
 }  // namespace kvr_store::tools
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::tools::FindReplace> {
+  Result<kvr_store::tools::FindReplace> operator()(const Value& v) const {
+    return kvr_store::tools::read_find_replace(v);
+  }
+};
+}  // namespace kvr_core::json

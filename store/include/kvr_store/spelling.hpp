@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvr_core/json.hpp"
 #include "kvr_store/error.hpp"
 
 namespace kvr_store {
@@ -42,6 +43,11 @@ enum class SpellField : std::uint8_t {
 inline constexpr std::array<std::string_view, 8> SPELL_FIELD_NAMES = {
     "fact_description",  "note", "record_note",     "media_caption",
     "media_description", "task", "citation_detail", "citation_text"};
+
+// Both read by their exact spellings; the field is written the same way.
+kvr_core::json::Result<SpellArea> read_spell_area(const kvr_core::json::Value& value);
+kvr_core::json::Result<SpellField> read_spell_field(const kvr_core::json::Value& value);
+void append_json(std::string& out, SpellField field);
 
 struct SpellText {
   SpellField field = SpellField::fact_description;
@@ -96,3 +102,18 @@ std::string life_date(Store& store, std::int64_t person_id, std::string_view tag
 std::string year_of(std::string_view text);
 
 }  // namespace kvr_store::spelling
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::spelling::SpellArea> {
+  Result<kvr_store::spelling::SpellArea> operator()(const Value& v) const {
+    return kvr_store::spelling::read_spell_area(v);
+  }
+};
+template <>
+struct DefaultReader<kvr_store::spelling::SpellField> {
+  Result<kvr_store::spelling::SpellField> operator()(const Value& v) const {
+    return kvr_store::spelling::read_spell_field(v);
+  }
+};
+}  // namespace kvr_core::json

@@ -44,6 +44,9 @@ struct TreeStats {
   bool operator==(const TreeStats&) const = default;
 };
 
+// Every count under its field's name, in declaration order.
+void append_json(std::string& out, const TreeStats& stats);
+
 class Store {
  public:
   Store(Store&&) noexcept = default;

@@ -2,6 +2,7 @@
 // an apply that writes the whole preview as one undoable edit with the people's cached columns.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "kvr_core/json.hpp"
 #include "kvr_store/history.hpp"
 
 namespace kvr_store::tools {
 
 enum class NameCase { Upper, Title, Lower };
+// The spellings the user interface sends.
+inline constexpr std::array<std::string_view, 3> NAME_CASE_NAMES = {"upper", "title", "lower"};
 
 // One surname that would change.
 struct NameChange {
@@ -42,9 +46,21 @@ Result<std::vector<NameChange>> convert_names_preview(Store& store, NameCase nam
 // surnames written, 0 without an edit when none changes.
 Result<std::size_t> convert_names_apply(Store& store, NameCase name_case);
 
+kvr_core::json::Result<NameCase> read_name_case(const kvr_core::json::Value& value);
+void append_json(std::string& out, const NameChange& change);
+
 // The images of the apply: the name rows, then the people's rows.
 Result<RowImages> convert_names_scope(sqlite::Connection& db,
                                       std::span<const std::int64_t> name_ids,
                                       std::span<const std::int64_t> person_ids);
 
 }  // namespace kvr_store::tools
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::tools::NameCase> {
+  Result<kvr_store::tools::NameCase> operator()(const Value& v) const {
+    return kvr_store::tools::read_name_case(v);
+  }
+};
+}  // namespace kvr_core::json

@@ -3,6 +3,7 @@
 // custom tag.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,11 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "kvr_core/json.hpp"
+
 namespace kvr_store::tools {
 
 // The kinds of text field that find and replace searches, in the order it searches and
 // reports them.
 enum class ReplaceField : std::uint8_t { Given, Surname, Place, Description, Note, SourceTitle };
+inline constexpr std::array<std::string_view, 6> REPLACE_FIELD_NAMES = {
+    "given", "surname", "place", "description", "note", "source_title"};
 
 // One field value that find and replace would change.
 struct ReplaceMatch {
@@ -44,4 +49,28 @@ std::string tag_chars(std::string_view text, std::size_t count);
 std::vector<ReplaceMatch> select_matches(std::vector<ReplaceMatch> matches,
                                          const std::optional<std::vector<ReplaceKey>>& chosen);
 
+// --- JSON forms -----------------------------------------------------------------------------
+
+// A field as its spelling in REPLACE_FIELD_NAMES.
+void append_json(std::string& out, ReplaceField field);
+void append_json(std::string& out, const ReplaceMatch& match);
+kvr_core::json::Result<ReplaceField> read_replace_field(const kvr_core::json::Value& value);
+// `field` and `id` are required, `field` named first when both are missing.
+kvr_core::json::Result<ReplaceKey> read_replace_key(const kvr_core::json::Value& value);
+
 }  // namespace kvr_store::tools
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_store::tools::ReplaceField> {
+  Result<kvr_store::tools::ReplaceField> operator()(const Value& v) const {
+    return kvr_store::tools::read_replace_field(v);
+  }
+};
+template <>
+struct DefaultReader<kvr_store::tools::ReplaceKey> {
+  Result<kvr_store::tools::ReplaceKey> operator()(const Value& v) const {
+    return kvr_store::tools::read_replace_key(v);
+  }
+};
+}  // namespace kvr_core::json

@@ -27,6 +27,9 @@ struct ExportSummary {
   bool operator==(const ExportSummary&) const = default;
 };
 
+// Every key written: the counts, the path ("" for a preview) and the warnings ([] for none).
+void append_json(std::string& out, const ExportSummary& summary);
+
 // Writes GEDCOM 7.0 when `gedcom7`, else 5.5.1. Every failure is one sentence, and no file is
 // left behind.
 kvr_store::Result<ExportSummary> export_gedcom_with(kvr_store::Store& store,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "kvr_core/json.hpp"
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/gedcom/export_filters.hpp"
 
@@ -46,4 +47,19 @@ void apply_export_options(kvr_gedcom::GedcomData& data, const ExportOptions& opt
                           const std::optional<XrefSet>& scope, const PersonFactIndex& life_data,
                           std::int32_t year);
 
+// The options as the page sends them: camelCase keys ("privatizeLiving", …), every key
+// defaulted so that {} is the whole tree with notes, sources and media; null only for
+// "currentYear" (no year given).
+kvr_core::json::Result<ExportScope> read_export_scope(const kvr_core::json::Value& value);
+kvr_core::json::Result<ExportOptions> read_export_options(const kvr_core::json::Value& value);
+
 }  // namespace kvr_migrate::gedcom
+
+namespace kvr_core::json {
+template <>
+struct DefaultReader<kvr_migrate::gedcom::ExportOptions> {
+  Result<kvr_migrate::gedcom::ExportOptions> operator()(const Value& v) const {
+    return kvr_migrate::gedcom::read_export_options(v);
+  }
+};
+}  // namespace kvr_core::json
