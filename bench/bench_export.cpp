@@ -5,42 +5,20 @@
 // tree is made by a child process, so that the import's memory does not count in the peak
 // reported against the written file; run it on its own (--benchmark_filter).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "big_tree.hpp"
-#include "generated_gedcom.hpp"
-#include "kvr_gedcom/reader.hpp"
+#include "imported_tree.hpp"
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
-#include "kvr_migrate/gedcom/write_records.hpp"
 
 namespace {
-
-void import_generated(const std::filesystem::path& tree, const std::filesystem::path& folder) {
-  const std::string bytes = kvr_bench::generated_file();
-  auto store = kvr_bench::ok(kvr_store::Store::create_kvr(tree, "Bench"));
-  auto data = kvr_bench::ok(kvr_gedcom::read_gedcom(bytes, false));
-  kvr_bench::ok(store.db().execute("BEGIN IMMEDIATE"));
-  kvr_bench::ok(kvr_migrate::gedcom::write_records(store, data, folder));
-  kvr_bench::ok(store.db().execute("COMMIT"));
-  kvr_bench::ok(kvr_store::Store::close_kvr(std::move(store)));
-}
 
 // The tree, made once by a child process.
 const std::filesystem::path& generated_tree(const kvr_bench::Scratch& scratch) {
   static const std::filesystem::path tree = [&] {
     const auto path = scratch.path() / "tree.kvr";
-    const pid_t child = ::fork();
-    if (child == 0) {
-      import_generated(path, scratch.path());
-      std::_Exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) std::exit(1);
+    if (!kvr_bench::import_generated_in_child(path, scratch.path())) std::exit(1);
     return path;
   }();
   return tree;
@@ -55,17 +33,14 @@ void BM_ExportGenerated(benchmark::State& state) {
   int run = 0;
   for (auto _ : state) {
     const auto out = scratch.path() / ("out" + std::to_string(run++) + ".ged");
-    auto summary =
-        kvr_bench::ok(kvr_migrate::gedcom::export_gedcom(store, out.string(), gedcom7));
+    auto summary = kvr_bench::ok(kvr_migrate::gedcom::export_gedcom(store, out.string(), gedcom7));
     benchmark::DoNotOptimize(summary.individuals);
     state.PauseTiming();
     written = std::filesystem::file_size(out);
     std::filesystem::remove(out);
     state.ResumeTiming();
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const double peak = static_cast<double>(usage.ru_maxrss) * 1024;
+  const double peak = kvr_bench::peak_resident_bytes();
   state.counters["file_MB"] = static_cast<double>(written) / 1e6;
   state.counters["peak_MB"] = peak / 1e6;
   state.counters["peak_per_file"] = peak / static_cast<double>(written);

@@ -5,7 +5,6 @@
 // the process's peak resident memory; run it on its own (--benchmark_filter) so that nothing
 // else has raised the peak before it.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "kvr_gedcom/charset.hpp"
 #include "kvr_gedcom/parser.hpp"
 #include "kvr_gedcom/reader.hpp"
+#include "peak_memory.hpp"
 
 namespace {
 
@@ -43,9 +43,7 @@ void BM_GedcomReadPeakMemory(benchmark::State& state) {
     auto data = read(bytes);
     benchmark::DoNotOptimize(data.individuals.data());
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const double peak_mb = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
+  const double peak_mb = kvr_bench::peak_resident_bytes() / 1e6;
   state.counters["peak_MB"] = peak_mb;
   state.counters["peak_per_file"] = peak_mb * 1e6 / static_cast<double>(bytes.size());
 }

@@ -5,11 +5,11 @@
 // 200 MB and reports the process's peak resident memory beyond the data; run it on its own
 // (--benchmark_filter) so that nothing else has raised the peak before it.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <string>
 
 #include "kvr_gedcom/writer.hpp"
+#include "peak_memory.hpp"
 
 namespace {
 
@@ -188,11 +188,7 @@ void BM_WriteRealTree(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRealTree)->Arg(551)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-double peak_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
-}
+double peak_mb() { return kvr_bench::peak_resident_bytes() / 1e6; }
 
 void BM_WriteLongNotePeakMemory(benchmark::State& state) {
   GedcomData data;

@@ -7,7 +7,6 @@
 // size and the process's peak resident memory against the file; run one at a time
 // (--benchmark_filter) for a clean peak.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
 #include "kvr_store/bulk_load.hpp"
+#include "peak_memory.hpp"
 
 namespace {
 
@@ -51,9 +51,7 @@ void import_into_new_tree(benchmark::State& state, const std::string& bytes) {
     tree_bytes = std::filesystem::file_size(path);
     state.ResumeTiming();
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const double peak = static_cast<double>(usage.ru_maxrss) * 1024;
+  const double peak = kvr_bench::peak_resident_bytes();
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["tree_MB"] = static_cast<double>(tree_bytes) / 1e6;
   state.counters["peak_MB"] = peak / 1e6;

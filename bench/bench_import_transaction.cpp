@@ -4,7 +4,6 @@
 // the process's peak resident memory against the file (run one at a time with
 // --benchmark_filter for a clean peak).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "kvr_migrate/import_preview.hpp"
 #include "kvr_migrate/migration.hpp"
 #include "kvr_store/history.hpp"
+#include "peak_memory.hpp"
 
 namespace {
 
@@ -33,14 +33,8 @@ const fs::path& generated_path() {
   return path;
 }
 
-double peak_bytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) * 1024;
-}
-
 void report(benchmark::State& state, std::uintmax_t file_bytes, std::uintmax_t tree_bytes) {
-  const double peak = peak_bytes();
+  const double peak = kvr_bench::peak_resident_bytes();
   state.counters["file_MB"] = static_cast<double>(file_bytes) / 1e6;
   state.counters["tree_MB"] = static_cast<double>(tree_bytes) / 1e6;
   state.counters["peak_MB"] = peak / 1e6;

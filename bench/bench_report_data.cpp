@@ -2,7 +2,6 @@
 // the snapshot of a generated tree of 100,000 people with their facts, kin and couples, and the
 // preview of a 16 MiB file. The snapshot's peak resident memory is reported as "peak_MiB".
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -12,6 +11,7 @@
 #include "kivora_app/workspaces.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/json_writer.hpp"
+#include "peak_memory.hpp"
 
 namespace {
 
@@ -86,11 +86,7 @@ ReportSnapshot generated_snapshot() {
   return snapshot;
 }
 
-double peak_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
-}
+double peak_mib() { return kvr_bench::peak_resident_bytes() / (1024.0 * 1024.0); }
 
 void BM_ReportSnapshot100k(benchmark::State& state) {
   const ReportSnapshot snapshot = generated_snapshot();

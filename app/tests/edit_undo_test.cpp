@@ -82,7 +82,8 @@ std::string tree_rows(EditTree& t) {
     std::vector<std::string> tables;
     ASSERT_TRUE(s.db().query(
         "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' AND "
-        "name NOT IN ('op_history','change_log','place') AND name NOT LIKE 'person_fts_%' ORDER BY name",
+        "name NOT IN ('op_history','change_log','place') AND name NOT LIKE 'person_fts_%' ORDER BY "
+        "name",
         {}, [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
           tables.push_back(*row.get_text(0));
           return {};

@@ -26,10 +26,7 @@ void write_file(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kvr_test::read_file;
 
 std::vector<std::string> paths_of(const RecentStore& store) {
   std::vector<std::string> out;

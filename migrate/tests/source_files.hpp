@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvr_test/testdata.hpp"
 #include "kvr_zip/io.hpp"
 #include "kvr_zip/writer.hpp"
 
@@ -24,10 +25,7 @@ inline std::filesystem::path write_file(const std::filesystem::path& path, std::
   return path;
 }
 
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kvr_test::read_file;
 
 struct Entry {
   std::string name;
