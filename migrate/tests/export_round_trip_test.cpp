@@ -69,9 +69,6 @@ std::string first_difference(const std::string& a, const std::string& b) {
 // Files whose second tree still differs from the first for reasons outside the export; each is
 // a fault to mend where it arises, and comes back into the test when it is.
 const std::map<std::string, std::string_view, std::less<>> kKnownDifferences = {
-    // Partners of unknown sex: the store orders a couple's partners by row id, so the second
-    // import swaps husband and wife.
-    {"voidptr.ged", "partner roles"},
     // A source title's trailing blank is kept by the first import and trimmed by the second.
     {"extensions.ged", "trailing blank"},
     // People without a name sort elsewhere in the second tree, and LDS ordinances change order.

@@ -184,6 +184,16 @@ TEST_F(WriteRecordsTest, AFamilyWithoutBothPartnersMakesItsOwnCouple) {
             "1,2");
 }
 
+TEST_F(WriteRecordsTest, PartnersOfUnknownSexKeepTheirRoles) {
+  // The wife's record comes first, so she has the lower row id.
+  import_text(
+      "0 @W@ INDI\n1 NAME Wyn /B/\n0 @H@ INDI\n1 NAME Hal /A/\n"
+      "0 @F1@ FAM\n1 HUSB @H@\n1 WIFE @W@\n0 @F2@ FAM\n1 WIFE @W@\n1 HUSB @H@\n");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM relationship"), 1);
+  EXPECT_EQ(count("SELECT person1_id FROM relationship"), person_id("Hal"));
+  EXPECT_EQ(count("SELECT person2_id FROM relationship"), person_id("Wyn"));
+}
+
 TEST_F(WriteRecordsTest, DuplicateChildLinksKeepTheFirst) {
   const ImportSummary summary = import_text(
       "0 @H@ INDI\n1 NAME Hal /A/\n0 @W@ INDI\n1 NAME Wyn /B/\n"
