@@ -74,8 +74,7 @@ std::string first_difference(const std::string& a, const std::string& b) {
 // Files whose second tree still differs from the first for reasons outside the export; each is
 // a fault to mend where it arises, and comes back into the test when it is.
 const std::map<std::string, std::string_view, std::less<>> kKnownDifferences = {
-    // People without a name sort elsewhere in the second tree, and LDS ordinances change order.
-    {"royal92.ged", "record order"},
+    // LDS ordinances change order.
     {"TGC551.ged", "record and ordinance order"},
     {"TGC551LF.ged", "record and ordinance order"},
     {"TGC55C.ged", "record and ordinance order"},
