@@ -74,11 +74,13 @@ std::string first_difference(const std::string& a, const std::string& b) {
 // Files whose second tree still differs from the first for reasons outside the export; each is
 // a fault to mend where it arises, and comes back into the test when it is.
 const std::map<std::string, std::string_view, std::less<>> kKnownDifferences = {
-    // LDS ordinances change order.
-    {"TGC551.ged", "record and ordinance order"},
-    {"TGC551LF.ged", "record and ordinance order"},
-    {"TGC55C.ged", "record and ordinance order"},
-    {"TGC55CLF.ged", "record and ordinance order"},
+    // Dates read only in part ("11 NIVO 0006", a French month without its calendar escape)
+    // get a sort key in the first tree but go out as phrases ("(11 NIVO 0006)"), which sort
+    // as undated in the second, so a person's facts come back in another order.
+    {"TGC551.ged", "fact order"},
+    {"TGC551LF.ged", "fact order"},
+    {"TGC55C.ged", "fact order"},
+    {"TGC55CLF.ged", "fact order"},
 };
 
 TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {
