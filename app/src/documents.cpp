@@ -16,6 +16,7 @@
 
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/config.hpp"
+#include "kivora_app/media.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "percent.hpp"
@@ -513,16 +514,7 @@ std::vector<BrowserEntry> browser_entries(const std::vector<recent::RecentTreeEn
 
 void missing_media_items(std::string_view folder, std::vector<MediaItem>& items) {
   std::erase_if(items, [&](const MediaItem& item) {
-    std::string joined;
-    if (item.file_name.starts_with('/')) {
-      joined = item.file_name;
-    } else {
-      joined = std::string(folder);
-      if (!joined.empty() && !joined.ends_with('/')) joined += '/';
-      if (item.file_name.empty() && joined.empty()) joined = "/";
-      joined += item.file_name;
-    }
-    return facts_of(joined).exists;
+    return media::presence(media::stored_path(folder, item.file_name)).exists;
   });
 }
 
