@@ -15,6 +15,7 @@
 #include "kivora_app/recent.hpp"
 #include "kivora_app/task_commands.hpp"
 #include "kivora_app/telemetry.hpp"
+#include "kivora_app/tool_commands.hpp"
 #include "kivora_app/tools.hpp"
 #include "kivora_app/tree_life_cycle.hpp"
 #include "kivora_app/tree_windows.hpp"
@@ -232,6 +233,15 @@ constexpr auto TABLE = ordered(std::array{
     command<"fastfield_values", &fastfield_values, Arg<"field", std::string>,
             Arg<"prefix", std::string>, Opt<"tag", std::string>, Opt<"limit", std::int64_t>,
             State>(),
+    // Genealogy calculators.
+    command<"tools_soundex", &tools::tools_soundex, Arg<"name", std::string>, State>(),
+    command<"tools_relationship", &tools::tools_relationship, Arg<"first", std::int64_t>,
+            Arg<"second", std::int64_t>, State>(),
+    command<"tools_date_from_age", &tools::tools_date_from_age, Arg<"date", std::string>,
+            Arg<"years", std::uint32_t>, Opt<"months", std::uint32_t>, Opt<"days", std::uint32_t>,
+            Arg<"direction", kvr_core::date_calc::AgeDirection>, Opt<"monthFirst", bool>>(),
+    command<"tools_date_difference", &tools::tools_date_difference, Arg<"first", std::string>,
+            Arg<"second", std::string>, Opt<"monthFirst", bool>>(),
 });
 
 }  // namespace
