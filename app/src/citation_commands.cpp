@@ -74,7 +74,8 @@ Result<std::int64_t> paste_citation_in_tree(Store& store, std::string_view label
                                             std::int64_t certainty) {
   std::int64_t pasted = -1;  // no rows before the paste
   return kvr_store::workspace_edit(
-      store, label, [&](kvr_store::sqlite::Connection&) { return citation_snapshot(pasted, store); },
+      store, label,
+      [&](kvr_store::sqlite::Connection&) { return citation_snapshot(pasted, store); },
       [&](kvr_store::sqlite::Connection& db) -> Result<std::int64_t> {
         KVR_TRY(db.execute(
             "INSERT INTO citation(master_source_id,page_number,comment,footnote,abbreviated,"
@@ -86,11 +87,11 @@ Result<std::int64_t> paste_citation_in_tree(Store& store, std::string_view label
         pasted = db.last_insert_rowid();
         KVR_TRY(workflows::write_citation_extra(store, pasted, clipboard.extra));
         if (target) {
-          KVR_TRY(db.execute(
-              "INSERT INTO citation_link(citation_id,target_kind,target_id,certainty) "
-              "VALUES(?1,?2,?3,?4)",
-              {pasted, kvr_core::model::link_target_kind_code(target->kind), target->id,
-               std::clamp<std::int64_t>(certainty, 0, 3)}));
+          KVR_TRY(
+              db.execute("INSERT INTO citation_link(citation_id,target_kind,target_id,certainty) "
+                         "VALUES(?1,?2,?3,?4)",
+                         {pasted, kvr_core::model::link_target_kind_code(target->kind), target->id,
+                          std::clamp<std::int64_t>(certainty, 0, 3)}));
         }
         KVR_TRY(source_templates::refresh_citation(store, pasted));
         return pasted;

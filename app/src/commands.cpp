@@ -14,6 +14,7 @@
 #include "kivora_app/person_commands.hpp"
 #include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
+#include "kivora_app/research_tag_commands.hpp"
 #include "kivora_app/task_commands.hpp"
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tools.hpp"
@@ -200,6 +201,15 @@ constexpr auto TABLE = ordered(std::array{
             Opt<"data", CitationClipboard>, Arg<"expectedTreeId", std::string>,
             Opt<"target", kvr_core::model::LinkTarget>, Opt<"certainty", std::int64_t>, State,
             App>(),
+    // Research tags.
+    command<"list_tags", &list_tags, State>(),
+    command<"tags_for", &tags_for, Arg<"target", kvr_core::model::LinkTarget>, State>(),
+    command<"create_tag", &create_tag, Arg<"name", std::string>, Opt<"color", std::int64_t>, State,
+            App>(),
+    command<"link_tag", &link_tag, Arg<"tagId", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
+    command<"unlink_tag", &unlink_tag, Arg<"tagId", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
     // Research tasks and historical events.
     command<"list_tasks", &list_tasks, Opt<"target", kvr_core::model::LinkTarget>,
             Opt<"showCompleted", bool>, Opt<"filter", kvr_store::tasks::TaskFilter>, State>(),

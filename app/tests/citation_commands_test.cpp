@@ -40,10 +40,13 @@ struct CitationPaste : testing::Test, test_calls::SourceTree {
     return run("main", "paste_citation", args.dump());
   }
   json person_target(std::int64_t id) const { return {{"kind", "person"}, {"id", id}}; }
-  std::int64_t rows() { return count("SELECT (SELECT count(*) FROM citation)*100 + "
-                                     "(SELECT count(*) FROM citation_link)*10 + "
-                                     "(SELECT count(*) FROM setting WHERE name LIKE "
-                                     "'citation-extra:%')"); }
+  std::int64_t rows() {
+    return count(
+        "SELECT (SELECT count(*) FROM citation)*100 + "
+        "(SELECT count(*) FROM citation_link)*10 + "
+        "(SELECT count(*) FROM setting WHERE name LIKE "
+        "'citation-extra:%')");
+  }
 };
 
 TEST_F(CitationPaste, CopyAnswersTheDataAndTreeIdWithSortedKeys) {
@@ -149,13 +152,15 @@ TEST_F(CitationPaste, AnotherTreeRefusesTheCopy) {
 }
 
 TEST_F(CitationPaste, CitationsForAndCreateAnswerThroughTheDispatcher) {
-  Answer created = run("main", "create_citation",
-                       json{{"input", {{"master_source_id", census},
-                                       {"page_number", "p. 9"},
-                                       {"target", person_target(ann)}}}}
-                           .dump());
+  Answer created = run(
+      "main", "create_citation",
+      json{
+          {"input",
+           {{"master_source_id", census}, {"page_number", "p. 9"}, {"target", person_target(ann)}}}}
+          .dump());
   ASSERT_TRUE(created.ok) << created.text;
-  json listed = json::parse(run("main", "citations_for", json{{"target", person_target(ann)}}.dump()).text);
+  json listed =
+      json::parse(run("main", "citations_for", json{{"target", person_target(ann)}}.dump()).text);
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0]["id"], cited);
   EXPECT_EQ(listed[1]["page_number"], "p. 9");
