@@ -14,7 +14,8 @@ using kvr_store::sqlite::Row;
 constexpr std::string_view USAGE_HEAD =
     "SELECT l.target_kind,l.target_id,p.id,p.display_name,CASE l.target_kind "
     "WHEN 'master_source' THEN 'Source: '||(SELECT title FROM master_source WHERE id=l.target_id) "
-    "WHEN 'citation' THEN 'Citation: '||COALESCE((SELECT ms.title||COALESCE(', '||c.page_number,'') "
+    "WHEN 'citation' THEN 'Citation: '||COALESCE((SELECT ms.title||COALESCE(', "
+    "'||c.page_number,'') "
     "FROM citation c JOIN master_source ms ON ms.id=c.master_source_id WHERE c.id=l.target_id),'') "
     "ELSE COALESCE((SELECT name FROM fact_type WHERE tag=f.tag),f.tag) END,";
 

@@ -24,17 +24,19 @@ struct LinkUsage : testing::Test, test_calls::SourceTree {
 TEST_F(LinkUsage, NamesThePersonAndTheFactOfEveryLink) {
   const auto ann = person("Ann", "Lee");
   const auto bob = person("Bob", "");
-  const auto lone = insert("INSERT INTO relationship(person1_id, person2_id) VALUES(NULL,?1)", {bob});
+  const auto lone =
+      insert("INSERT INTO relationship(person1_id, person2_id) VALUES(NULL,?1)", {bob});
   const auto pair =
       insert("INSERT INTO relationship(person1_id, person2_id) VALUES(?1,?2)", {ann, bob});
-  const auto place = insert("INSERT INTO place(name, display_name) VALUES('Boston', 'Boston, MA')", {});
+  const auto place =
+      insert("INSERT INTO place(name, display_name) VALUES('Boston', 'Boston, MA')", {});
   const auto marriage = insert(
       "INSERT INTO fact(target_kind, target_id, tag, date_text, place_id) "
       "VALUES('relationship',?1,'MARR','1 May 1900',?2)",
       {lone, place});
   insert("INSERT INTO fact(target_kind, target_id, tag) VALUES('person',?1,'BIRT')", {ann});
-  const auto custom = insert(
-      "INSERT INTO fact(target_kind, target_id, tag) VALUES('person',?1,'_ZZZ')", {ann});
+  const auto custom =
+      insert("INSERT INTO fact(target_kind, target_id, tag) VALUES('person',?1,'_ZZZ')", {ann});
   const auto cited = citation(source("Census"));
   link("citation_link", cited, "person", ann, 2);
   link("citation_link", cited, "fact", marriage, 3);

@@ -33,13 +33,14 @@ struct SourceTree : EditTree {
     return id;
   }
   // A link row written as it stands, unchecked.
-  void link(std::string_view table, std::int64_t record, std::string_view kind,
-            std::int64_t target, std::int64_t certainty = 0) {
+  void link(std::string_view table, std::int64_t record, std::string_view kind, std::int64_t target,
+            std::int64_t certainty = 0) {
     store([&](kvr_store::Store& s) {
       if (table == "citation_link") {
-        ASSERT_TRUE(s.db().execute("INSERT INTO citation_link(citation_id, target_kind, "
-                                   "target_id, certainty) VALUES(?1,?2,?3,?4)",
-                                   {record, kind, target, certainty}));
+        ASSERT_TRUE(
+            s.db().execute("INSERT INTO citation_link(citation_id, target_kind, "
+                           "target_id, certainty) VALUES(?1,?2,?3,?4)",
+                           {record, kind, target, certainty}));
       } else {
         ASSERT_TRUE(s.db().execute(
             "INSERT INTO media_link(media_item_id, target_kind, target_id) VALUES(?1,?2,?3)",
