@@ -9,8 +9,10 @@
 #include "kivora_app/fact_commands.hpp"
 #include "kivora_app/family_commands.hpp"
 #include "kivora_app/history_commands.hpp"
+#include "kivora_app/media_commands.hpp"
 #include "kivora_app/menu.hpp"
 #include "kivora_app/person_commands.hpp"
+#include "kivora_app/place_commands.hpp"
 #include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
 #include "kivora_app/task_commands.hpp"
@@ -232,6 +234,23 @@ constexpr auto TABLE = ordered(std::array{
     command<"fastfield_values", &fastfield_values, Arg<"field", std::string>,
             Arg<"prefix", std::string>, Opt<"tag", std::string>, Opt<"limit", std::int64_t>,
             State>(),
+    // Places, web links and what is attached to a record.
+    command<"list_places", &list_places, Opt<"limit", std::int64_t>, State>(),
+    command<"place_check", &place_check, Arg<"text", std::string>>(),
+    command<"create_place", &create_place, Arg<"name", std::string>, State, App>(),
+    command<"place_suggestions", &place_suggestions, Arg<"query", std::string>, State>(),
+    command<"list_web_links", &list_web_links, Arg<"target", kvr_core::model::LinkTarget>, State>(),
+    command<"save_web_link", &save_web_link, Opt<"id", std::int64_t>,
+            Opt<"target", kvr_core::model::LinkTarget>, Arg<"title", std::string>,
+            Arg<"url", std::string>, State, App>(),
+    command<"delete_web_link", &delete_web_link, Arg<"id", std::int64_t>, State, App>(),
+    command<"open_web_link", &open_web_link, Arg<"id", std::int64_t>, State, App>(),
+    command<"attachment_counts", &attachment_counts, Arg<"target", kvr_core::model::LinkTarget>,
+            State>(),
+    command<"resolve_targets", &resolve_targets,
+            Arg<"targets", std::vector<kvr_core::model::LinkTarget>>, State>(),
+    command<"media_remove_link", &media_remove_link, Arg<"mediaId", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
 });
 
 }  // namespace
