@@ -13,6 +13,7 @@
 #include "kivora_app/menu.hpp"
 #include "kivora_app/person_commands.hpp"
 #include "kivora_app/place_commands.hpp"
+#include "kivora_app/place_workspace.hpp"
 #include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
 #include "kivora_app/task_commands.hpp"
@@ -251,6 +252,22 @@ constexpr auto TABLE = ordered(std::array{
             Arg<"targets", std::vector<kvr_core::model::LinkTarget>>, State>(),
     command<"media_remove_link", &media_remove_link, Arg<"mediaId", std::int64_t>,
             Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
+    // The Places workspace.
+    command<"save_place", &workspaces::save_place, Arg<"input", kvr_core::model::Place>, State,
+            App>(),
+    command<"delete_place", &place_media::delete_place, Arg<"id", std::int64_t>, State, App>(),
+    command<"merge_places", &workspaces::merge_places, Arg<"keep", std::int64_t>,
+            Arg<"duplicate", std::int64_t>, State, App>(),
+    command<"place_merges", &place_media::place_merges, State>(),
+    command<"unmerge_places", &place_media::unmerge_places, Arg<"seq", std::int64_t>, State, App>(),
+    command<"place_usage", &workspaces::place_usage, Arg<"id", std::int64_t>, State>(),
+    command<"place_usage_scope", &place_media::place_usage_scope,
+            Arg<"ids", std::vector<std::int64_t>>, State>(),
+    command<"place_authority", &place_media::place_authority, Arg<"id", std::int64_t>, State>(),
+    command<"place_resolution_preview", &place_media::place_resolution_preview, State>(),
+    command<"place_resolution_apply", &place_media::place_resolution_apply,
+            Arg<"rows", std::vector<kvr_store::places::Resolution>>, State, App>(),
+    command<"local_place_search", &place_media::local_place_search, Arg<"query", std::string>>(),
 });
 
 }  // namespace

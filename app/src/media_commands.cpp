@@ -11,8 +11,8 @@ namespace kivora_app::commands {
 
 namespace {
 
-using kvr_core::model::LinkTarget;
 using kvr_core::model::link_target_kind_code;
+using kvr_core::model::LinkTarget;
 using kvr_store::Result;
 using kvr_store::RowImages;
 using kvr_store::Store;
@@ -27,8 +27,7 @@ Result<RowImages> snapshot_of(Connection& db, std::optional<std::int64_t> item_i
   auto images = KVR_TRY(kvr_store::workflows::snapshot(db, "media_item", "id=?1", {item}));
   kvr_store::history::merge_images(
       images, KVR_TRY(kvr_store::workflows::snapshot(
-                  db, "media_link",
-                  "media_item_id=?1 OR (target_kind='person' AND target_id=?2)",
+                  db, "media_link", "media_item_id=?1 OR (target_kind='person' AND target_id=?2)",
                   {item, person_id.value_or(NO_ROW)})));
   return images;
 }
@@ -44,19 +43,19 @@ std::expected<SameContents, std::string> same_contents(Connection& db,
                                                        const std::filesystem::path& folder,
                                                        const std::string& sha256) {
   SameContents found;
-  KVR_TRY(as_sql_text(db.query(
-      "SELECT id, file_name FROM media_item WHERE guid=?1 ORDER BY id", {sha256},
-      [&](const Row& row) -> Result<void> {
-        const auto id = KVR_TRY(row.get_int64(0));
-        const auto file_name = KVR_TRY(row.get_text(1));
-        if (found.present) return {};
-        if (media::presence(media::stored_path(folder, file_name)).exists) {
-          found.present = id;
-        } else if (!found.lost) {
-          found.lost = id;
-        }
-        return {};
-      })));
+  KVR_TRY(
+      as_sql_text(db.query("SELECT id, file_name FROM media_item WHERE guid=?1 ORDER BY id",
+                           {sha256}, [&](const Row& row) -> Result<void> {
+                             const auto id = KVR_TRY(row.get_int64(0));
+                             const auto file_name = KVR_TRY(row.get_text(1));
+                             if (found.present) return {};
+                             if (media::presence(media::stored_path(folder, file_name)).exists) {
+                               found.present = id;
+                             } else if (!found.lost) {
+                               found.lost = id;
+                             }
+                             return {};
+                           })));
   return found;
 }
 
@@ -91,10 +90,10 @@ std::expected<Added, std::string> record_added(Store& store, const std::filesyst
                              {copy.file_name, *item}));
         }
         if (target)
-          KVR_TRY(db.execute(
-              "INSERT OR IGNORE INTO media_link(media_item_id,target_kind,target_id) "
-              "VALUES(?1,?2,?3)",
-              {*item, link_target_kind_code(target->kind), target->id}));
+          KVR_TRY(
+              db.execute("INSERT OR IGNORE INTO media_link(media_item_id,target_kind,target_id) "
+                         "VALUES(?1,?2,?3)",
+                         {*item, link_target_kind_code(target->kind), target->id}));
         if (portrait_person) KVR_TRY(kvr_store::portraits::mark(db, *portrait_person, *item));
         return {};
       })));
@@ -120,26 +119,27 @@ kvr_store::Result<RowImages> media_snapshot(Store& store, std::optional<std::int
 }
 
 std::expected<std::vector<MediaRecord>, std::string> media_for_in_tree(AppState& state,
-                                                                      std::string_view window,
-                                                                      const LinkTarget& target) {
+                                                                       std::string_view window,
+                                                                       const LinkTarget& target) {
   windows::InvokingLabel calling(window);
-  return with_tree(state, [&](Store& store) -> std::expected<std::vector<MediaRecord>, std::string> {
-    const auto folder = KVR_TRY(tree_dir(state));
-    std::vector<MediaRecord> records;
-    KVR_TRY(as_sql_text(store.db().query(
-        "SELECT m.id, m.file_name, m.caption, m.guid, l.portrait FROM media_item m\n"
-        "JOIN media_link l ON l.media_item_id = m.id\n"
-        "WHERE l.target_kind=?1 AND l.target_id=?2 ORDER BY m.id",
-        {link_target_kind_code(target.kind), target.id}, [&](const Row& row) -> Result<void> {
-          MediaRecord record = read_record(row);
-          const auto found = media::presence(media::stored_path(folder, record.file_name));
-          record.exists = found.exists;
-          record.size = found.size;
-          records.push_back(std::move(record));
-          return {};
-        })));
-    return records;
-  });
+  return with_tree(
+      state, [&](Store& store) -> std::expected<std::vector<MediaRecord>, std::string> {
+        const auto folder = KVR_TRY(tree_dir(state));
+        std::vector<MediaRecord> records;
+        KVR_TRY(as_sql_text(store.db().query(
+            "SELECT m.id, m.file_name, m.caption, m.guid, l.portrait FROM media_item m\n"
+            "JOIN media_link l ON l.media_item_id = m.id\n"
+            "WHERE l.target_kind=?1 AND l.target_id=?2 ORDER BY m.id",
+            {link_target_kind_code(target.kind), target.id}, [&](const Row& row) -> Result<void> {
+              MediaRecord record = read_record(row);
+              const auto found = media::presence(media::stored_path(folder, record.file_name));
+              record.exists = found.exists;
+              record.size = found.size;
+              records.push_back(std::move(record));
+              return {};
+            })));
+        return records;
+      });
 }
 
 std::expected<MediaRecord, std::string> media_add_in_tree(
@@ -177,18 +177,18 @@ std::expected<void, std::string> media_remove_link(std::int64_t item_id, const L
   return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
     const std::string_view kind = link_target_kind_code(target.kind);
     const kvr_store::Scope scope = [&](Connection& db) {
-      return kvr_store::workflows::snapshot(
-          db, "media_link", "media_item_id=?1 AND target_kind=?2 AND target_id=?3",
-          {item_id, kind, target.id});
+      return kvr_store::workflows::snapshot(db, "media_link",
+                                            "media_item_id=?1 AND target_kind=?2 AND target_id=?3",
+                                            {item_id, kind, target.id});
     };
-    return as_text(kvr_store::workspace_edit(store, "Unlink media", scope,
-                                             [&](Connection& db) -> Result<void> {
-                                               KVR_TRY(db.execute(
-                                                   "DELETE FROM media_link WHERE media_item_id=?1 "
-                                                   "AND target_kind=?2 AND target_id=?3",
-                                                   {item_id, kind, target.id}));
-                                               return {};
-                                             }));
+    return as_text(kvr_store::workspace_edit(
+        store, "Unlink media", scope, [&](Connection& db) -> Result<void> {
+          KVR_TRY(
+              db.execute("DELETE FROM media_link WHERE media_item_id=?1 "
+                         "AND target_kind=?2 AND target_id=?3",
+                         {item_id, kind, target.id}));
+          return {};
+        }));
   });
 }
 

@@ -76,14 +76,14 @@ std::expected<std::int64_t, std::string> create_place(const std::string& name, A
   });
 }
 
-std::expected<std::vector<PlaceSuggestion>, std::string> place_suggestions(
-    const std::string& query, AppState& state) {
+std::expected<std::vector<PlaceSuggestion>, std::string> place_suggestions(const std::string& query,
+                                                                           AppState& state) {
   const std::string trimmed(kvr_core::unicode::trim(query));
   if (trimmed.empty()) return std::vector<PlaceSuggestion>{};
   auto list = KVR_TRY(with_tree(
       state, [&](Store& store) -> std::expected<std::vector<PlaceSuggestion>, std::string> {
-        auto places = KVR_TRY(
-            as_text(kvr_store::queries::search_places(store, trimmed, TREE_SUGGESTIONS)));
+        auto places =
+            KVR_TRY(as_text(kvr_store::queries::search_places(store, trimmed, TREE_SUGGESTIONS)));
         std::vector<PlaceSuggestion> out;
         for (auto& place : places)
           out.push_back({std::move(place.name), "tree", place.id, std::move(place.country_code)});
@@ -91,8 +91,8 @@ std::expected<std::vector<PlaceSuggestion>, std::string> place_suggestions(
       }));
   for (const auto* country : kvr_core::gazetteer::suggest_countries(trimmed, COUNTRY_SUGGESTIONS)) {
     if (named_already(list, country->name)) continue;
-    list.push_back({std::string(country->name), "gazetteer", std::nullopt,
-                    std::string(country->code)});
+    list.push_back(
+        {std::string(country->name), "gazetteer", std::nullopt, std::string(country->code)});
   }
   return list;
 }
@@ -107,8 +107,7 @@ std::expected<std::int64_t, std::string> save_web_link(std::optional<std::int64_
   });
 }
 
-std::expected<void, std::string> delete_web_link(std::int64_t id, AppState& state,
-                                                 AppHandle& app) {
+std::expected<void, std::string> delete_web_link(std::int64_t id, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::workflows::delete_web_link(store, id));
   });
@@ -121,11 +120,9 @@ std::expected<std::vector<kvr_store::workflows::WebLink>, std::string> list_web_
   });
 }
 
-std::expected<void, std::string> open_web_link(std::int64_t id, AppState& state,
-                                               AppHandle& app) {
-  auto link = KVR_TRY(with_tree(state, [&](Store& store) {
-    return as_text(kvr_store::workflows::get_web_link(store, id));
-  }));
+std::expected<void, std::string> open_web_link(std::int64_t id, AppState& state, AppHandle& app) {
+  auto link = KVR_TRY(with_tree(
+      state, [&](Store& store) { return as_text(kvr_store::workflows::get_web_link(store, id)); }));
   if (!link) return std::unexpected(std::string(LINK_GONE));
   if (!kvr_store::workflows::is_openable_web_address(link->url))
     return std::unexpected(fmt::format(
@@ -136,7 +133,8 @@ std::expected<void, std::string> open_web_link(std::int64_t id, AppState& state,
 
 std::expected<void, std::string> open_in_browser(const std::string& address, AppHandle& app) {
   auto opened = app.open_uri(address);
-  if (!opened) return std::unexpected(fmt::format("Could not open the browser: {}", opened.error()));
+  if (!opened)
+    return std::unexpected(fmt::format("Could not open the browser: {}", opened.error()));
   return {};
 }
 

@@ -23,7 +23,8 @@ struct MediaTree : EditTree {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  std::expected<MediaRecord, std::string> add(std::optional<LinkTarget> target, const fs::path& source,
+  std::expected<MediaRecord, std::string> add(std::optional<LinkTarget> target,
+                                              const fs::path& source,
                                               std::optional<std::int64_t> portrait = std::nullopt) {
     return media_add_in_tree(state, "main", target, source, portrait, "Caption");
   }
@@ -92,8 +93,8 @@ TEST(MediaAdd, PortraitNoTargetAndRefusals) {
 
   const auto loose = t.add(std::nullopt, t.file("b.pdf", "b"));
   ASSERT_TRUE(loose);
-  EXPECT_EQ(t.count(fmt::format("SELECT count(*) FROM media_link WHERE media_item_id={}", loose->id)),
-            0);
+  EXPECT_EQ(
+      t.count(fmt::format("SELECT count(*) FROM media_link WHERE media_item_id={}", loose->id)), 0);
 
   std::int64_t place = 0;
   t.store([&](kvr_store::Store& s) {
@@ -105,10 +106,14 @@ TEST(MediaAdd, PortraitNoTargetAndRefusals) {
     fs::path source;
     std::string message;
   } cases[] = {
-      {{LinkTargetKind::Place, place}, t.file("c.jpg", "c"), "Media cannot be attached to place records"},
-      {{LinkTargetKind::Person, ann + 50}, t.file("d.jpg", "d"),
+      {{LinkTargetKind::Place, place},
+       t.file("c.jpg", "c"),
+       "Media cannot be attached to place records"},
+      {{LinkTargetKind::Person, ann + 50},
+       t.file("d.jpg", "d"),
        "The selected record no longer exists in this tree"},
-      {{LinkTargetKind::Person, ann}, t.file("e.exe", "e"),
+      {{LinkTargetKind::Person, ann},
+       t.file("e.exe", "e"),
        "media: unsupported file type '.exe' (allowed: jpg, jpeg, png, gif, bmp, webp, tif, tiff, "
        "heic, jp2, pdf, txt, doc, docx, rtf, md, mp3, mp4, wav, ogg)"},
   };

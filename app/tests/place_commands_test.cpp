@@ -42,7 +42,8 @@ TEST(PlaceSuggestions, BlankNeedsNoTreeAndTreePlacesHideCountriesOfTheirName) {
 
   EditTree t;
   t.store([](kvr_store::Store& s) {
-    ASSERT_TRUE(s.db().execute("INSERT INTO place(name, display_name) VALUES('DENMARK','DENMARK')"));
+    ASSERT_TRUE(
+        s.db().execute("INSERT INTO place(name, display_name) VALUES('DENMARK','DENMARK')"));
   });
   const auto list = place_suggestions(" Denm ", t.state);
   ASSERT_TRUE(list);
@@ -111,14 +112,13 @@ TEST(WebLinks, SavedListedOpenedAndRefused) {
 TEST(Attachments, CountsAndTitlesInOrderWithTheFirstFailureForAll) {
   EditTree t;
   const auto person = t.person("Ann", "Lee");
-  const auto counts = t.run(
-      "main", "attachment_counts", fmt::format(R"({{"target":{{"kind":"person","id":{}}}}})", person));
+  const auto counts = t.run("main", "attachment_counts",
+                            fmt::format(R"({{"target":{{"kind":"person","id":{}}}}})", person));
   ASSERT_TRUE(counts.ok) << counts.text;
   EXPECT_EQ(t.run("main", "resolve_targets", R"({"targets":[]})").text, "[]");
-  const auto titles = resolve_targets(
-      {{kvr_core::model::LinkTargetKind::Person, person},
-       {kvr_core::model::LinkTargetKind::Person, person + 100}},
-      t.state);
+  const auto titles = resolve_targets({{kvr_core::model::LinkTargetKind::Person, person},
+                                       {kvr_core::model::LinkTargetKind::Person, person + 100}},
+                                      t.state);
   ASSERT_TRUE(titles);
   ASSERT_EQ(titles->size(), 2u);
   EXPECT_TRUE((*titles)[0].exists);

@@ -35,9 +35,8 @@ std::expected<std::vector<MediaRecord>, std::string> media_for_in_tree(
 // calls `changed` after a success.
 std::expected<MediaRecord, std::string> media_add_in_tree(
     AppState& state, std::string_view window,
-    const std::optional<kvr_core::model::LinkTarget>& target,
-    const std::filesystem::path& source, std::optional<std::int64_t> portrait_person,
-    const std::optional<std::string>& caption);
+    const std::optional<kvr_core::model::LinkTarget>& target, const std::filesystem::path& source,
+    std::optional<std::int64_t> portrait_person, const std::optional<std::string>& caption);
 
 // The rows an add can change: the item's row and every link of the item or of the person's
 // media. A missing id matches nothing.

@@ -35,19 +35,17 @@ std::expected<std::int64_t, std::string> create_place(const std::string& name, A
                                                       AppHandle& app);
 // At most 10 of the tree's places, then at most 5 countries not already named; [] for a blank
 // query, with or without a tree.
-std::expected<std::vector<PlaceSuggestion>, std::string> place_suggestions(
-    const std::string& query, AppState& state);
+std::expected<std::vector<PlaceSuggestion>, std::string> place_suggestions(const std::string& query,
+                                                                           AppState& state);
 
 std::expected<std::int64_t, std::string> save_web_link(
     std::optional<std::int64_t> id, const std::optional<kvr_core::model::LinkTarget>& target,
     const std::string& title, const std::string& url, AppState& state, AppHandle& app);
-std::expected<void, std::string> delete_web_link(std::int64_t id, AppState& state,
-                                                 AppHandle& app);
+std::expected<void, std::string> delete_web_link(std::int64_t id, AppState& state, AppHandle& app);
 std::expected<std::vector<kvr_store::workflows::WebLink>, std::string> list_web_links(
     const kvr_core::model::LinkTarget& target, AppState& state);
 // Hands the link's address to the browser once the tree is released; only http and https.
-std::expected<void, std::string> open_web_link(std::int64_t id, AppState& state,
-                                               AppHandle& app);
+std::expected<void, std::string> open_web_link(std::int64_t id, AppState& state, AppHandle& app);
 // Starts the user's browser on the address and does not wait for it.
 std::expected<void, std::string> open_in_browser(const std::string& address, AppHandle& app);
 
