@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kivora_app/backup.hpp"
+#include "kivora_app/citation_commands.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/fact_commands.hpp"
 #include "kivora_app/family_commands.hpp"
@@ -16,6 +17,7 @@
 #include "kivora_app/place_workspace.hpp"
 #include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
+#include "kivora_app/research_tag_commands.hpp"
 #include "kivora_app/task_commands.hpp"
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tools.hpp"
@@ -194,6 +196,23 @@ constexpr auto TABLE = ordered(std::array{
             Arg<"childId", std::int64_t>, Arg<"relationshipId", std::int64_t>, State, App>(),
     command<"set_spouse_order", &set_spouse_order, Arg<"personId", std::int64_t>,
             Arg<"relationshipIds", std::vector<std::int64_t>>, State, App>(),
+    // Citations and their clipboard.
+    command<"citations_for", &citations_for, Arg<"target", kvr_core::model::LinkTarget>, State>(),
+    command<"create_citation", &create_citation, citation_input_arg, State, App>(),
+    command<"copy_citation_data", &copy_citation_data, Arg<"id", std::int64_t>, State>(),
+    command<"paste_citation", &paste_citation, Arg<"id", std::int64_t>,
+            Opt<"data", CitationClipboard>, Arg<"expectedTreeId", std::string>,
+            Opt<"target", kvr_core::model::LinkTarget>, Opt<"certainty", std::int64_t>, State,
+            App>(),
+    // Research tags.
+    command<"list_tags", &list_tags, State>(),
+    command<"tags_for", &tags_for, Arg<"target", kvr_core::model::LinkTarget>, State>(),
+    command<"create_tag", &create_tag, Arg<"name", std::string>, Opt<"color", std::int64_t>, State,
+            App>(),
+    command<"link_tag", &link_tag, Arg<"tagId", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
+    command<"unlink_tag", &unlink_tag, Arg<"tagId", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
     // Research tasks and historical events.
     command<"list_tasks", &list_tasks, Opt<"target", kvr_core::model::LinkTarget>,
             Opt<"showCompleted", bool>, Opt<"filter", kvr_store::tasks::TaskFilter>, State>(),
