@@ -10,8 +10,11 @@
 #include "kivora_app/fact_commands.hpp"
 #include "kivora_app/family_commands.hpp"
 #include "kivora_app/history_commands.hpp"
+#include "kivora_app/media_commands.hpp"
 #include "kivora_app/menu.hpp"
 #include "kivora_app/person_commands.hpp"
+#include "kivora_app/place_commands.hpp"
+#include "kivora_app/place_workspace.hpp"
 #include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
 #include "kivora_app/research_tag_commands.hpp"
@@ -261,6 +264,39 @@ constexpr auto TABLE = ordered(std::array{
             Arg<"direction", kvr_core::date_calc::AgeDirection>, Opt<"monthFirst", bool>>(),
     command<"tools_date_difference", &tools::tools_date_difference, Arg<"first", std::string>,
             Arg<"second", std::string>, Opt<"monthFirst", bool>>(),
+    // Places, web links and what is attached to a record.
+    command<"list_places", &list_places, Opt<"limit", std::int64_t>, State>(),
+    command<"place_check", &place_check, Arg<"text", std::string>>(),
+    command<"create_place", &create_place, Arg<"name", std::string>, State, App>(),
+    command<"place_suggestions", &place_suggestions, Arg<"query", std::string>, State>(),
+    command<"list_web_links", &list_web_links, Arg<"target", kvr_core::model::LinkTarget>, State>(),
+    command<"save_web_link", &save_web_link, Opt<"id", std::int64_t>,
+            Opt<"target", kvr_core::model::LinkTarget>, Arg<"title", std::string>,
+            Arg<"url", std::string>, State, App>(),
+    command<"delete_web_link", &delete_web_link, Arg<"id", std::int64_t>, State, App>(),
+    command<"open_web_link", &open_web_link, Arg<"id", std::int64_t>, State, App>(),
+    command<"attachment_counts", &attachment_counts, Arg<"target", kvr_core::model::LinkTarget>,
+            State>(),
+    command<"resolve_targets", &resolve_targets,
+            Arg<"targets", std::vector<kvr_core::model::LinkTarget>>, State>(),
+    command<"media_remove_link", &media_remove_link, Arg<"mediaId", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
+    // The Places workspace.
+    command<"save_place", &workspaces::save_place, Arg<"input", kvr_core::model::Place>, State,
+            App>(),
+    command<"delete_place", &place_media::delete_place, Arg<"id", std::int64_t>, State, App>(),
+    command<"merge_places", &workspaces::merge_places, Arg<"keep", std::int64_t>,
+            Arg<"duplicate", std::int64_t>, State, App>(),
+    command<"place_merges", &place_media::place_merges, State>(),
+    command<"unmerge_places", &place_media::unmerge_places, Arg<"seq", std::int64_t>, State, App>(),
+    command<"place_usage", &workspaces::place_usage, Arg<"id", std::int64_t>, State>(),
+    command<"place_usage_scope", &place_media::place_usage_scope,
+            Arg<"ids", std::vector<std::int64_t>>, State>(),
+    command<"place_authority", &place_media::place_authority, Arg<"id", std::int64_t>, State>(),
+    command<"place_resolution_preview", &place_media::place_resolution_preview, State>(),
+    command<"place_resolution_apply", &place_media::place_resolution_apply,
+            Arg<"rows", std::vector<kvr_store::places::Resolution>>, State, App>(),
+    command<"local_place_search", &place_media::local_place_search, Arg<"query", std::string>>(),
 });
 
 }  // namespace

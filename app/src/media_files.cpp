@@ -124,8 +124,8 @@ std::string extension_of(const fs::path& path) {
 std::expected<void, MediaError> validate_media_source(const fs::path& path) {
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0)
-    return std::unexpected(MediaError::rule(fmt::format(
-        "cannot read {}: {}", path.string(), workspaces::io_error_text(last_error()))));
+    return std::unexpected(MediaError::rule(
+        fmt::format("cannot read {}: {}", path.string(), workspaces::io_error_text(last_error()))));
   if (S_ISDIR(info.st_mode)) return std::unexpected(MediaError::rule("media path is a directory"));
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (size > MEDIA_SIZE_LIMIT)
@@ -143,8 +143,7 @@ std::expected<ImportedFile, MediaError> import_media_file(const fs::path& source
   if (auto valid = validate_media_source(source); !valid) return std::unexpected(valid.error());
   auto uuid = kvr_store::new_uuid_v4();
   if (!uuid) return std::unexpected(MediaError::io(std::make_error_code(std::errc::io_error)));
-  const std::string file_name =
-      fmt::format("{}/{}.{}", MEDIA_FOLDER, *uuid, extension_of(source));
+  const std::string file_name = fmt::format("{}/{}.{}", MEDIA_FOLDER, *uuid, extension_of(source));
   const fs::path folder = tree_folder / MEDIA_FOLDER;
   auto made = ensure_media_folder(folder);
   if (!made) return std::unexpected(MediaError::io(made.error()));
@@ -181,8 +180,7 @@ FilePresence presence(const fs::path& path) {
   FilePresence out;
   struct stat info{};
   // A stored name with a NUL would otherwise be looked up cut short, as another file.
-  if (path.native().find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0)
-    return out;
+  if (path.native().find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0) return out;
   out.size = static_cast<std::uint64_t>(info.st_size);
   out.exists = S_ISREG(info.st_mode);
   return out;

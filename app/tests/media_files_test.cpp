@@ -1,10 +1,10 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <fmt/format.h>
 
 #include "kivora_app/media.hpp"
 #include "kvr_core/sha256.hpp"
@@ -40,7 +40,8 @@ TEST(MediaFiles, ChecksGoMetadataFolderSizeThenType) {
   kvr_test::TempDir dir;
   const auto& d = dir.path();
   fs::create_directory(d / "album.jpg");
-  const std::string type_refusal = fmt::format("media: unsupported file type '.' (allowed: {})", ALLOWED);
+  const std::string type_refusal =
+      fmt::format("media: unsupported file type '.' (allowed: {})", ALLOWED);
   struct Case {
     fs::path path;
     std::string message;

@@ -19,8 +19,8 @@ inline constexpr std::uint64_t MEDIA_SIZE_LIMIT = 64ULL * 1024 * 1024;
 inline constexpr std::string_view MEDIA_FOLDER = "media";
 // In the order the refusal lists them.
 inline constexpr std::array<std::string_view, 20> ALLOWED_EXTENSIONS = {
-    "jpg", "jpeg", "png", "gif", "bmp", "webp", "tif", "tiff", "heic", "jp2",
-    "pdf", "txt",  "doc", "docx", "rtf", "md",  "mp3", "mp4",  "wav",  "ogg"};
+    "jpg", "jpeg", "png", "gif",  "bmp", "webp", "tif", "tiff", "heic", "jp2",
+    "pdf", "txt",  "doc", "docx", "rtf", "md",   "mp3", "mp4",  "wav",  "ogg"};
 
 // A file-system failure ("io: …") or a broken media rule ("media: …").
 class MediaError {
