@@ -7,6 +7,7 @@
 #include "kivora_app/backup.hpp"
 #include "kivora_app/citation_commands.hpp"
 #include "kivora_app/documents.hpp"
+#include "kivora_app/edit_tool_commands.hpp"
 #include "kivora_app/fact_commands.hpp"
 #include "kivora_app/family_commands.hpp"
 #include "kivora_app/history_commands.hpp"
@@ -297,6 +298,40 @@ constexpr auto TABLE = ordered(std::array{
     command<"place_resolution_apply", &place_media::place_resolution_apply,
             Arg<"rows", std::vector<kvr_store::places::Resolution>>, State, App>(),
     command<"local_place_search", &place_media::local_place_search, Arg<"query", std::string>>(),
+    // Editing tools.
+    command<"color_marks", &edit_tools::color_marks, State>(),
+    command<"color_codes", &edit_tools::color_codes, State>(),
+    command<"set_color_code", &edit_tools::set_color_code, Arg<"personId", std::int64_t>,
+            Arg<"scheme", kvr_store::color_coding::Scheme>, Arg<"colors", std::vector<std::string>>,
+            Arg<"includeDescendants", bool>, State, App>(),
+    command<"clear_all_colors", &edit_tools::clear_all_colors, State, App>(),
+    command<"smart_filters", &edit_tools::smart_filters, State>(),
+    command<"set_smart_filters", &edit_tools::set_smart_filters,
+            Arg<"filters", std::vector<kvr_store::filters::SmartFilter>>, Arg<"label", std::string>,
+            State, App>(),
+    command<"smart_filter_colors", &edit_tools::smart_filter_colors, State>(),
+    command<"evaluate_person_filter", &edit_tools::evaluate_person_filter,
+            Arg<"conditions", std::vector<kvr_store::filters::FilterCondition>>, State>(),
+    command<"fact_type_usage", &edit_tools::fact_type_usage, State>(),
+    command<"save_fact_type", &edit_tools::save_fact_type, Opt<"tag", std::string>,
+            Arg<"input", kvr_store::tools::FactTypeInput>, State, App>(),
+    command<"delete_fact_type", &edit_tools::delete_fact_type, Arg<"tag", std::string>, State,
+            App>(),
+    command<"find_replace_preview", &edit_tools::find_replace_preview,
+            Arg<"request", kvr_store::tools::FindReplace>, State>(),
+    command<"find_replace_apply", &edit_tools::find_replace_apply,
+            Arg<"request", kvr_store::tools::FindReplace>,
+            Opt<"only", std::vector<kvr_store::tools::ReplaceKey>>, State, App>(),
+    command<"convert_names_preview", &edit_tools::convert_names_preview,
+            Arg<"case", kvr_store::tools::NameCase>, State>(),
+    command<"convert_names_apply", &edit_tools::convert_names_apply,
+            Arg<"case", kvr_store::tools::NameCase>, State, App>(),
+    command<"sort_children_preview", &edit_tools::sort_children_preview, State>(),
+    command<"sort_children_apply", &edit_tools::sort_children_apply, State, App>(),
+    command<"compact_file", &edit_tools::compact_file, State>(),
+    command<"reference_options", &reference_options, State>(),
+    command<"set_reference_options", &set_reference_options,
+            Arg<"options", kvr_store::references::ReferenceOptions>, State, App>(),
 });
 
 }  // namespace

@@ -98,9 +98,8 @@ std::expected<RelationshipReport, std::string> relationship_between(Store& store
 
 SoundexMatches tools_soundex(const std::string& name, AppState& state) {
   SoundexMatches reply{kvr_core::phonetic::soundex(name), {}};
-  auto matches = commands::with_tree(state, [&](Store& store) {
-    return soundex_matches(store, reply.code, SOUNDEX_LIMIT);
-  });
+  auto matches = commands::with_tree(
+      state, [&](Store& store) { return soundex_matches(store, reply.code, SOUNDEX_LIMIT); });
   if (matches) reply.matches = std::move(*matches);
   return reply;
 }

@@ -42,7 +42,8 @@ TEST(ToolsSoundex, CodeAlwaysMatchesWhenThereIsATree) {
 
   EXPECT_EQ(tools::tools_soundex("1850 -", t.state), (tools::SoundexMatches{"", {}}));
   // An empty code runs no query, so a tree whose person table cannot be read still answers.
-  t.store([](kvr_store::Store& s) { ASSERT_TRUE(s.db().execute("ALTER TABLE person RENAME TO p")); });
+  t.store(
+      [](kvr_store::Store& s) { ASSERT_TRUE(s.db().execute("ALTER TABLE person RENAME TO p")); });
   EXPECT_EQ(tools::tools_soundex("", t.state), (tools::SoundexMatches{"", {}}));
   EXPECT_EQ(tools::tools_soundex("Robert", t.state), (tools::SoundexMatches{"R163", {}}));
 }
@@ -198,16 +199,14 @@ TEST(ToolsDateFromAge, AnswersWithoutATree) {
   EXPECT_EQ(t.run("main", "tools_date_from_age",
                   R"({"date":"12 Mar 1900","years":30,"months":2,"direction":"birth"})"),
             (Answer{true, reply_json(*expected)}));
-  const auto refused =
-      date_calc::date_from_age("soon", 1, std::nullopt, std::nullopt, date_calc::AgeDirection::event,
-                               true);
+  const auto refused = date_calc::date_from_age("soon", 1, std::nullopt, std::nullopt,
+                                                date_calc::AgeDirection::event, true);
   ASSERT_FALSE(refused);
   EXPECT_EQ(t.run("main", "tools_date_from_age",
                   R"({"date":"soon","years":1,"direction":"event","monthFirst":true})"),
             (Answer{false, refused.error().message()}));
-  EXPECT_FALSE(t.run("main", "tools_date_from_age",
-                     R"({"date":"1900","years":1,"direction":"death"})")
-                   .ok);
+  EXPECT_FALSE(
+      t.run("main", "tools_date_from_age", R"({"date":"1900","years":1,"direction":"death"})").ok);
   const auto difference = date_calc::date_difference("1900", "1950", false);
   ASSERT_TRUE(difference);
   EXPECT_EQ(t.run("main", "tools_date_difference", R"({"first":"1900","second":"1950"})"),
