@@ -10,6 +10,19 @@
 #include "kvr_zip/reader.hpp"
 
 namespace kivora_app::commands {
+struct ArchiveEntry;
+}
+
+namespace kivora_app {
+
+// The summary of every entry, in order; for each entry stored neither plainly nor deflated,
+// "entry {} uses unsupported method {}" is appended to `problems`.
+std::vector<commands::ArchiveEntry> archive_entry_method_check(
+    std::span<const kvr_zip::ZipEntry> entries, std::vector<std::string>& problems);
+
+}  // namespace kivora_app
+
+namespace kivora_app::commands {
 
 struct ArchiveEntry {
   std::string name;  // as stored, ill-formed UTF-8 replaced
@@ -29,6 +42,11 @@ struct ArchiveInfo {
   std::vector<std::string> notes;
   bool operator==(const ArchiveInfo&) const = default;
 };
+
+// One `ArchiveEntry` per entry of an open archive, in order, with the notes of
+// `archive_entry_method_check` appended to `notes`. Reads no entry data.
+std::vector<ArchiveEntry> collect_archive_entries(std::span<const kvr_zip::ZipEntry> entries,
+                                                  std::vector<std::string>& notes);
 
 // The listing of an archive's central directory (`kvr_zip::ZipArchive::entries`).
 ArchiveInfo archive_listing(std::span<const kvr_zip::ZipEntry> entries);
