@@ -21,12 +21,20 @@ bool invoke_handler(AppState* state, Invoke& invoke, commands::Table table) {
   // its own, and GTK must never see it.
   try {
     return dispatch_command(state, invoke, table);
-  } catch (const std::exception& error) {
-    invoke.responder.reject(std::string("internal error: ") + error.what());
   } catch (...) {
-    invoke.responder.reject("internal error: unknown exception");
+    reject_exception(invoke.responder);
   }
   return true;
+}
+
+void reject_exception(Responder& responder) {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    responder.reject(std::string("internal error: ") + error.what());
+  } catch (...) {
+    responder.reject("internal error: unknown exception");
+  }
 }
 
 void deliver(AppState* state, Invoke invoke, commands::Table table) {

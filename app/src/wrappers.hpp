@@ -28,6 +28,7 @@
 
 #include "kivora_app/app_handle.hpp"
 #include "kivora_app/commands.hpp"
+#include "kivora_app/windows.hpp"
 #include "kvr_store/records.hpp"
 #include "reply_json.hpp"
 
@@ -166,8 +167,11 @@ void answer(Responder& responder, R&& result) {
   }
 }
 
-template <auto Body, typename... Params>
-void wrapper(AppState* state, Invoke& invoke) {
+// Reads the arguments in order and runs the body; the first argument that cannot be read
+// rejects the call and the body does not run. With `SetsLabel` the calling window is the
+// thread's invoking label while the body runs, and again what it was before the answer goes.
+template <auto Body, bool SetsLabel, typename... Params>
+void run_command(AppState* state, Invoke& invoke) {
   const Call call{invoke.command, state, invoke.app, invoke.payload, invoke.label};
   std::tuple<std::optional<typename Params::type>...> values;
   std::string failure;
@@ -188,15 +192,26 @@ void wrapper(AppState* state, Invoke& invoke) {
     invoke.responder.reject(std::move(failure));
     return;
   }
+  std::optional<windows::InvokingLabel> label;
+  if constexpr (SetsLabel) label.emplace(invoke.label);
   auto call_body = [&]<std::size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
     return std::invoke(Body, std::move(*std::get<I>(values))...);
   };
   if constexpr (std::is_void_v<decltype(call_body(std::index_sequence_for<Params...>{}))>) {
     call_body(std::index_sequence_for<Params...>{});
+    label.reset();
     invoke.responder.resolve("null");
   } else {
-    answer(invoke.responder, call_body(std::index_sequence_for<Params...>{}));
+    auto result = call_body(std::index_sequence_for<Params...>{});
+    label.reset();
+    answer(invoke.responder, std::move(result));
   }
+}
+
+// A command that runs in the call of the handler, on the calling window's command thread.
+template <auto Body, typename... Params>
+void wrapper(AppState* state, Invoke& invoke) {
+  run_command<Body, false, Params...>(state, invoke);
 }
 
 // One entry of a command table.

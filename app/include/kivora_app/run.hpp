@@ -17,6 +17,9 @@ namespace kivora_app::run {
 // `state` is null when no application state is managed.
 bool invoke_handler(AppState* state, Invoke& invoke, commands::Table table = commands::table());
 
+// Inside a catch block: answers the exception being handled, "internal error: " and its text.
+void reject_exception(Responder& responder);
+
 // Hands the invoke to the command of that exact name; false, answering nothing, when none has it.
 bool dispatch_command(AppState* state, Invoke& invoke, commands::Table table);
 
