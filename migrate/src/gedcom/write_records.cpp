@@ -5,6 +5,7 @@
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_migrate/relationships.hpp"
+#include "kvr_store/savepoint.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -12,6 +13,9 @@ kvr_store::Result<ImportSummary> write_records(kvr_store::Store& store,
                                                const kvr_gedcom::GedcomData& data,
                                                const std::filesystem::path& base_folder,
                                                const Progress* progress) {
+  // The caller rolls the whole transaction back on a failure, so the store's steps need no
+  // savepoints of their own: two statements fewer for nearly every row.
+  const kvr_store::WholeTransaction whole(store.db());
   ImportState state = KVR_TRY(start_import(data, base_folder));
   // Later steps read the maps the earlier ones fill.
   KVR_TRY(import_repositories(store, state));
