@@ -5,6 +5,7 @@
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_migrate/relationships.hpp"
+#include "kvr_store/bulk_load.hpp"
 #include "kvr_store/savepoint.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -16,6 +17,8 @@ kvr_store::Result<ImportSummary> write_records(kvr_store::Store& store,
   // The caller rolls the whole transaction back on a failure, so the store's steps need no
   // savepoints of their own: two statements fewer for nearly every row.
   const kvr_store::WholeTransaction whole(store.db());
+  // Every record becomes a new row, so the search index can take the new people at the end.
+  const kvr_store::DeferredSearchIndex search = KVR_TRY(kvr_store::defer_search_index(store));
   ImportState state = KVR_TRY(start_import(data, base_folder));
   // Later steps read the maps the earlier ones fill.
   KVR_TRY(import_repositories(store, state));
@@ -36,6 +39,7 @@ kvr_store::Result<ImportSummary> write_records(kvr_store::Store& store,
   KVR_TRY(relationships::check_ancestor_cycles(store, state.summary.errors, state.persons,
                                                state.families));
   KVR_TRY(finish_kept_gedcom(store, state));
+  KVR_TRY(kvr_store::resume_search_index(store, search));
   state.summary.couples = state.couples.size();
   return std::move(state.summary);
 }
