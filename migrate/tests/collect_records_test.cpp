@@ -329,6 +329,9 @@ TEST_F(CollectTest, FactsWithTheirTypesNotesAndDates) {
   EXPECT_EQ(facts_.at(pointer('I', p)),
             (std::vector<IndexedFact>{
                 {"_GRAD", "about 1850 or so"}, {"_EYES", std::nullopt}, {"_NONE", std::nullopt}}));
+  // Without the living test nothing is indexed, and the records are the same.
+  EXPECT_EQ(collect({.index_facts = false}), data);
+  EXPECT_TRUE(facts_.empty());
 
   data = collect({.exclude_private = true});
   facts = indi(data, p).facts;

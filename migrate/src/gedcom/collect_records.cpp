@@ -221,7 +221,8 @@ Result<void> individuals(ExportContext& context, const IdSet& hidden, const IdSe
     return links.of(static_cast<std::uint64_t>(id));
   };
 
-  index.reserve(index.size() + tables.people.size());
+  const bool indexed = context.options.index_facts;
+  if (indexed) index.reserve(index.size() + tables.people.size());
   for (const auto& person : tables.people) {
     if (hidden.contains(person.id)) continue;
     kvr_gedcom::IndiRecord individual;
@@ -245,13 +246,13 @@ Result<void> individuals(ExportContext& context, const IdSet& hidden, const IdSe
       }
     }
 
-    std::vector<IndexedFact> indexed;
+    std::vector<IndexedFact> life_facts;
     for (const FactRow& fact : entries_of(tables.facts, LinkTargetKind::Person, person.id)) {
       if (exclude && fact.is_private) continue;
-      indexed.push_back({fact.tag, fact.date_text});
+      if (indexed) life_facts.push_back({fact.tag, fact.date_text});
       individual.facts.push_back(KVR_TRY(export_fact(context, fact, individual.xref)));
     }
-    index.insert_or_assign(individual.xref.str(), std::move(indexed));
+    if (indexed) index.insert_or_assign(individual.xref.str(), std::move(life_facts));
 
     const auto note_ids = add_notes(context, LinkTargetKind::Person, person.id, individual.notes,
                                     individual.notes_private);
