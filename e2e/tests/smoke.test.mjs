@@ -144,12 +144,14 @@ test("an unusable temporary folder fails the step that needs it", () => {
   const file = path.join(freshFolder(), "not-a-folder");
   writeFileSync(file, "x");
   const cases = [
-    ["self-test", "smoke: cannot write fixture: Not a directory\n"],
-    ["gedcom-exchange", "smoke: cannot create temp dir: Not a directory\n"],
+    ["self-test", /^smoke: cannot write fixture: Not a directory\n$/],
+    ["gedcom-exchange", /^smoke: cannot create temp dir: Not a directory\n$/],
+    // first-person ignores the folder's creation and meets it when it creates the tree.
+    ["first-person", /^smoke: create_kvr failed: cannot create '.*first-person\.kvr'.*\n$/],
   ];
   for (const [mode, stderr] of cases) {
     const result = smoke([mode], { tmp: file });
-    assert.equal(result.stderr, stderr);
+    assert.match(result.stderr, stderr);
     assert.equal(result.status, 1);
     assert.equal(result.stdout, "");
   }
