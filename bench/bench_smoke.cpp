@@ -1,7 +1,8 @@
 // The command-line self-test as a user runs it, minus the process start: a whole "self-test"
 // run, and tree import mode on the generated 100,000-person GEDCOM file (one import into a new
 // tree, two exports) beside the same three steps called directly, so that the mode's own cost
-// shows under the same machine load. The reports go to /dev/null.
+// shows under the same machine load. Run those two one at a time (--benchmark_filter): in one
+// process the second comes out faster. The reports go to /dev/null.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,17 +64,6 @@ const fs::path& generated_path() {
   return path;
 }
 
-void BM_TreeImportMode(benchmark::State& state) {
-  const fs::path& source = generated_path();
-  for (auto _ : state) {
-    kvr_bench::Scratch scratch;
-    const std::string tree = (scratch.path() / "tree.kvr").string();
-    const QuietStdout quiet;
-    if (kivora_app::smoke::run({tree, source.string()}) != kivora_app::smoke::PASSED) std::exit(1);
-  }
-}
-BENCHMARK(BM_TreeImportMode)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 // What the mode is measured against: the import and both exports, called directly.
 void BM_ImportAndTwoExports(benchmark::State& state) {
   const fs::path& source = generated_path();
@@ -89,5 +79,16 @@ void BM_ImportAndTwoExports(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImportAndTwoExports)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TreeImportMode(benchmark::State& state) {
+  const fs::path& source = generated_path();
+  for (auto _ : state) {
+    kvr_bench::Scratch scratch;
+    const std::string tree = (scratch.path() / "tree.kvr").string();
+    const QuietStdout quiet;
+    if (kivora_app::smoke::run({tree, source.string()}) != kivora_app::smoke::PASSED) std::exit(1);
+  }
+}
+BENCHMARK(BM_TreeImportMode)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
