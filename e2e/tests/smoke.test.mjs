@@ -21,7 +21,8 @@ function smoke(args, { tmp = freshFolder(), cwd = freshFolder() } = {}) {
   const env = { ...process.env, TMPDIR: tmp };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const result = spawnSync(binary, ["--smoke", ...args], { env, cwd, encoding: "utf8", timeout: 60000 });
+  const options = { env, cwd, encoding: "utf8", timeout: 60000 };
+  const result = spawnSync(binary, ["--smoke", ...args], options);
   return { ...result, tmp, cwd };
 }
 
@@ -143,12 +144,14 @@ test("an unusable temporary folder fails the step that needs it", () => {
   const file = path.join(freshFolder(), "not-a-folder");
   writeFileSync(file, "x");
   const cases = [
-    ["self-test", "smoke: cannot write fixture: Not a directory\n"],
-    ["gedcom-exchange", "smoke: cannot create temp dir: Not a directory\n"],
+    ["self-test", /^smoke: cannot write fixture: Not a directory\n$/],
+    ["gedcom-exchange", /^smoke: cannot create temp dir: Not a directory\n$/],
+    // first-person ignores the folder's creation and meets it when it creates the tree.
+    ["first-person", /^smoke: create_kvr failed: cannot create '.*first-person\.kvr'.*\n$/],
   ];
   for (const [mode, stderr] of cases) {
     const result = smoke([mode], { tmp: file });
-    assert.equal(result.stderr, stderr);
+    assert.match(result.stderr, stderr);
     assert.equal(result.status, 1);
     assert.equal(result.stdout, "");
   }
@@ -161,7 +164,10 @@ test("tree import mode reports both failures when T is no tree, and leaves the f
   const gedcom = path.join(cwd, "in.ged");
   writeFileSync(gedcom, "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n0 TRLR\n");
   const result = smoke(["notes.txt", gedcom], { cwd });
-  assert.match(result.stderr, /^smoke: open notes\.txt failed: cannot create 'notes\.txt'.* \/ .+\n$/);
+  assert.match(
+    result.stderr,
+    /^smoke: open notes\.txt failed: cannot create 'notes\.txt'.* \/ .+\n$/,
+  );
   assert.equal(result.status, 1);
   assert.equal(result.stdout, "");
   assert.equal(readFileSync(path.join(cwd, "notes.txt"), "utf8"), "not a tree\n");
@@ -182,14 +188,16 @@ test("tree import mode keeps its tree and exports, and a second run never replac
   assert.equal(first.stderr, "");
   const [report] = lines(first.stdout);
   assertSortedKeys(report);
-  assert.deepEqual(report.export_551, { families: 1, individuals: 2, path: `${tree}.export-5.5.1.ged` });
-  assert.deepEqual(report.export_70, { families: 1, individuals: 2, path: `${tree}.export-7.ged` });
+  const exports = { families: 1, individuals: 2 };
+  assert.deepEqual(report.export_551, { ...exports, path: `${tree}.export-5.5.1.ged` });
+  assert.deepEqual(report.export_70, { ...exports, path: `${tree}.export-7.ged` });
   assert.equal(report.import.individuals, 2);
   assert.equal(report.stats.persons, 2);
   assert.match(readFileSync(`${tree}.export-7.ged`, "utf8"), /2 VERS 7\.0/);
   const exported = readFileSync(`${tree}.export-5.5.1.ged`);
 
-  // The tree opens silently and takes the file again; the exports stand in the way.
+  // The tree opens silently and takes the file again; both exports then fail on the files
+  // already there, and only the 5.5.1 export's failure is told.
   const second = smoke([tree, gedcom], { cwd });
   assert.equal(
     second.stderr,

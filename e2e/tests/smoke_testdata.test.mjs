@@ -33,7 +33,8 @@ test(
     assert.ok(files.length > 0);
     for (const file of files) {
       const tree = path.join(mkdtempSync(path.join(scratch, "t")), "tree.kvr");
-      const result = spawnSync(binary, ["--smoke", tree, file], { encoding: "utf8", timeout: 60000 });
+      const options = { encoding: "utf8", timeout: 60000 };
+      const result = spawnSync(binary, ["--smoke", tree, file], options);
       const name = path.relative(gedcomFolder, file);
       assert.equal(result.status, 0, `${name}: ${result.stderr}`);
       const report = JSON.parse(result.stdout);
