@@ -15,6 +15,7 @@
 #include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
 #include "kivora_app/research_tag_commands.hpp"
+#include "kivora_app/source_commands.hpp"
 #include "kivora_app/task_commands.hpp"
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tools.hpp"
@@ -201,6 +202,29 @@ constexpr auto TABLE = ordered(std::array{
             Opt<"data", CitationClipboard>, Arg<"expectedTreeId", std::string>,
             Opt<"target", kvr_core::model::LinkTarget>, Opt<"certainty", std::int64_t>, State,
             App>(),
+    // Master sources and source templates.
+    command<"create_master_source", &create_master_source, master_source_input_arg, State, App>(),
+    command<"list_master_sources", &list_master_sources, State>(),
+    command<"source_bibliography", &source_bibliography, State>(),
+    command<"get_source_template", &get_source_template, Arg<"sourceId", std::int64_t>, State>(),
+    command<"set_source_template", &set_source_template, Arg<"sourceId", std::int64_t>,
+            Opt<"templateId", std::string>, State, App>(),
+    command<"list_source_templates", &list_source_templates, State>(),
+    command<"source_template_categories", &source_template_categories, State>(),
+    command<"create_custom_template", &create_custom_template,
+            Arg<"template", nlohmann::ordered_json>, State, App>(),
+    command<"delete_source_template", &delete_source_template, Arg<"templateId", std::string>,
+            State, App>(),
+    command<"save_templated_citation", &save_templated_citation,
+            Arg<"masterSourceId", std::int64_t>, Arg<"templateId", std::string>,
+            Arg<"fieldValues", ValueMap>, State, App>(),
+    command<"save_source_with_template", &save_source_with_template, Opt<"id", std::int64_t>,
+            master_source_input_arg, Opt<"templateId", std::string>, Arg<"fieldValues", ValueMap>,
+            State, App>(),
+    command<"save_source_template_values", &save_source_template_values,
+            Arg<"sourceId", std::int64_t>, Arg<"fieldValues", ValueMap>, State, App>(),
+    command<"format_citation", &format_citation, Arg<"templateId", std::string>,
+            Arg<"fieldValues", ValueMap>, State>(),
     // Research tags.
     command<"list_tags", &list_tags, State>(),
     command<"tags_for", &tags_for, Arg<"target", kvr_core::model::LinkTarget>, State>(),
