@@ -41,10 +41,10 @@ std::expected<std::vector<kvr_core::model::MasterSource>, std::string> list_mast
   return with_tree(state, [](Store& store) { return as_text(store.list_master_sources()); });
 }
 
-std::expected<std::vector<source_templates::SourceBibliography>, std::string>
-source_bibliography(AppState& state) {
-  return with_tree(state,
-                   [](Store& store) { return as_text(source_templates::bibliography_entries(store)); });
+std::expected<std::vector<source_templates::SourceBibliography>, std::string> source_bibliography(
+    AppState& state) {
+  return with_tree(
+      state, [](Store& store) { return as_text(source_templates::bibliography_entries(store)); });
 }
 
 std::expected<source_templates::SourceTemplateState, std::string> get_source_template(
@@ -72,7 +72,8 @@ std::expected<Sorted<std::vector<SourceTemplate>>, std::string> list_source_temp
 std::expected<std::vector<std::string>, std::string> source_template_categories(AppState& state) {
   return with_tree(state, [](Store& store) -> std::expected<std::vector<std::string>, std::string> {
     std::vector<std::string> categories;
-    for (auto& found : KVR_TRY(tree_templates(store))) categories.push_back(std::move(found.category));
+    for (auto& found : KVR_TRY(tree_templates(store)))
+      categories.push_back(std::move(found.category));
     std::ranges::sort(categories);
     auto repeats = std::ranges::unique(categories);
     categories.erase(repeats.begin(), repeats.end());
@@ -80,8 +81,8 @@ std::expected<std::vector<std::string>, std::string> source_template_categories(
   });
 }
 
-std::expected<std::string, std::string> create_custom_template(
-    const nlohmann::ordered_json& value, AppState& state, AppHandle& app) {
+std::expected<std::string, std::string> create_custom_template(const nlohmann::ordered_json& value,
+                                                               AppState& state, AppHandle& app) {
   auto read = SourceTemplate::from_json(kvr_core::json::dump(value));
   if (!read) return std::unexpected(fmt::format("bad template: {}", read.error().text()));
   return edit_tree(state, app, [&](Store& store) -> std::expected<std::string, std::string> {

@@ -13,15 +13,15 @@ using nlohmann::json;
 
 // A custom template: one required field with a default, one optional, a blank full format and
 // no short format.
-const json CUSTOM = {{"id", "my-census"},
-                     {"name", "Household census"},
-                     {"category", "Census"},
-                     {"fields",
-                      {{{"key", "year"}, {"label", "Census Year"}, {"field_type", "date"},
-                        {"required", true}},
-                       {{"key", "district"}, {"label", "District"}, {"field_type", "text"}}}},
-                     {"bibliography_format", "{year} census,  {district} {page}"},
-                     {"full_format", "   "}};
+const json CUSTOM = {
+    {"id", "my-census"},
+    {"name", "Household census"},
+    {"category", "Census"},
+    {"fields",
+     {{{"key", "year"}, {"label", "Census Year"}, {"field_type", "date"}, {"required", true}},
+      {{"key", "district"}, {"label", "District"}, {"field_type", "text"}}}},
+    {"bibliography_format", "{year} census,  {district} {page}"},
+    {"full_format", "   "}};
 
 struct SourceCommands : testing::Test, test_calls::SourceTree {
   json reply(std::string_view command, const json& args = json::object()) {
@@ -46,9 +46,9 @@ TEST_F(SourceCommands, TemplatesListInByteOrderWithSortedKeys) {
     };
     EXPECT_LT(key(i - 1), key(i));
   }
-  EXPECT_EQ(keys(listed[0]), (std::vector<std::string>{"bibliography_format", "category",
-                                                         "fields", "full_format", "id", "name",
-                                                         "short_format"}));
+  EXPECT_EQ(keys(listed[0]),
+            (std::vector<std::string>{"bibliography_format", "category", "fields", "full_format",
+                                      "id", "name", "short_format"}));
   EXPECT_EQ(listed[0]["full_format"], nullptr);
   EXPECT_EQ(keys(listed[0]["fields"][0]),
             (std::vector<std::string>{"citation_specific", "default", "field_type", "hint", "key",
@@ -89,8 +89,9 @@ TEST_F(SourceCommands, FormatCitationRendersChecksAndFallsBack) {
       {"nowhere", json::object(), {false, "template 'nowhere' not found"}},
       {"census-record",
        {{"census_year", "1900"}, {"census_place", "Boston"}},
-       {true, R"({"bibliography":"1900 census, Boston, ; page , dwelling , family . .","full":)"
-              R"("1900 census, Boston, ; page , dwelling , family . .","short":"1900 census, Boston"})"}},
+       {true,
+        R"({"bibliography":"1900 census, Boston, ; page , dwelling , family . .","full":)"
+        R"("1900 census, Boston, ; page , dwelling , family . .","short":"1900 census, Boston"})"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run("main", "format_citation",
@@ -145,12 +146,13 @@ TEST_F(SourceCommands, SourcesWithTemplatesAndTheirBibliography) {
   EXPECT_EQ(sources[0]["title"], "Parish register");
   EXPECT_EQ(reply("source_bibliography").size(), 2u);
 
-  EXPECT_EQ(reply("set_source_template", {{"sourceId", census}, {"templateId", nullptr}}),
-            nullptr);
+  EXPECT_EQ(reply("set_source_template", {{"sourceId", census}, {"templateId", nullptr}}), nullptr);
   EXPECT_EQ(reply("get_source_template", {{"sourceId", census}})["template_id"], nullptr);
-  const auto cited = reply("save_templated_citation", {{"masterSourceId", plain},
-                                                       {"templateId", "book"},
-                                                       {"fieldValues", {{"author", "Ames"}, {"title", "Lees"}, {"page", "7"}}}});
+  const auto cited =
+      reply("save_templated_citation",
+            {{"masterSourceId", plain},
+             {"templateId", "book"},
+             {"fieldValues", {{"author", "Ames"}, {"title", "Lees"}, {"page", "7"}}}});
   EXPECT_EQ(count("SELECT count(*) FROM citation WHERE id=" + cited.dump()), 1);
 }
 

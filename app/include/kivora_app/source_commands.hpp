@@ -52,8 +52,8 @@ std::expected<Sorted<std::vector<SourceTemplate>>, std::string> list_source_temp
 // The templates' categories in byte order, each once.
 std::expected<std::vector<std::string>, std::string> source_template_categories(AppState& state);
 // "bad template: <reason>" for a value that is no template, before the tree is looked at.
-std::expected<std::string, std::string> create_custom_template(
-    const nlohmann::ordered_json& value, AppState& state, AppHandle& app);
+std::expected<std::string, std::string> create_custom_template(const nlohmann::ordered_json& value,
+                                                               AppState& state, AppHandle& app);
 std::expected<void, std::string> delete_source_template(const std::string& template_id,
                                                         AppState& state, AppHandle& app);
 std::expected<std::int64_t, std::string> save_templated_citation(std::int64_t master_source_id,
