@@ -19,6 +19,8 @@
 #include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
 #include "kivora_app/research_tag_commands.hpp"
+#include "kivora_app/source_commands.hpp"
+#include "kivora_app/source_workspace.hpp"
 #include "kivora_app/task_commands.hpp"
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tool_commands.hpp"
@@ -206,6 +208,59 @@ constexpr auto TABLE = ordered(std::array{
             Opt<"data", CitationClipboard>, Arg<"expectedTreeId", std::string>,
             Opt<"target", kvr_core::model::LinkTarget>, Opt<"certainty", std::int64_t>, State,
             App>(),
+    // Master sources and source templates.
+    command<"create_master_source", &create_master_source, master_source_input_arg, State, App>(),
+    command<"list_master_sources", &list_master_sources, State>(),
+    command<"source_bibliography", &source_bibliography, State>(),
+    command<"get_source_template", &get_source_template, Arg<"sourceId", std::int64_t>, State>(),
+    command<"set_source_template", &set_source_template, Arg<"sourceId", std::int64_t>,
+            Opt<"templateId", std::string>, State, App>(),
+    command<"list_source_templates", &list_source_templates, State>(),
+    command<"source_template_categories", &source_template_categories, State>(),
+    command<"create_custom_template", &create_custom_template,
+            Arg<"template", nlohmann::ordered_json>, State, App>(),
+    command<"delete_source_template", &delete_source_template, Arg<"templateId", std::string>,
+            State, App>(),
+    command<"save_templated_citation", &save_templated_citation,
+            Arg<"masterSourceId", std::int64_t>, Arg<"templateId", std::string>,
+            Arg<"fieldValues", ValueMap>, State, App>(),
+    command<"save_source_with_template", &save_source_with_template, Opt<"id", std::int64_t>,
+            master_source_input_arg, Opt<"templateId", std::string>, Arg<"fieldValues", ValueMap>,
+            State, App>(),
+    command<"save_source_template_values", &save_source_template_values,
+            Arg<"sourceId", std::int64_t>, Arg<"fieldValues", ValueMap>, State, App>(),
+    command<"format_citation", &format_citation, Arg<"templateId", std::string>,
+            Arg<"fieldValues", ValueMap>, State>(),
+    // The Sources workspace.
+    command<"save_source", &workspaces::save_source, Opt<"id", std::int64_t>,
+            master_source_input_arg, State, App>(),
+    command<"delete_source", &workspaces::delete_source, Arg<"id", std::int64_t>, State, App>(),
+    command<"replace_source", &workspaces::replace_source, Arg<"id", std::int64_t>,
+            Arg<"with", std::int64_t>, State, App>(),
+    command<"source_citations", &workspaces::source_citations, Arg<"sourceId", std::int64_t>,
+            State>(),
+    command<"list_repositories", &workspaces::list_repositories, State>(),
+    command<"save_repository", &workspaces::save_repository, Opt<"id", std::int64_t>,
+            Arg<"input", kvr_core::model::Repository>, State, App>(),
+    command<"delete_repository", &workspaces::delete_repository, Arg<"id", std::int64_t>, State,
+            App>(),
+    command<"replace_repository", &workspaces::replace_repository, Arg<"id", std::int64_t>,
+            Arg<"with", std::int64_t>, State, App>(),
+    command<"target_citations", &workspaces::target_citations,
+            Arg<"target", kvr_core::model::LinkTarget>, State>(),
+    command<"unlinked_citations", &workspaces::unlinked_citations, State>(),
+    command<"citation_usage", &workspaces::citation_usage, Arg<"id", std::int64_t>, State>(),
+    command<"save_citation", &workspaces::save_citation, Opt<"id", std::int64_t>,
+            citation_input_arg, Opt<"templateId", std::string>, Opt<"fieldValues", ValueMap>,
+            Opt<"extra", workspaces::CitationExtra>, State, App>(),
+    command<"save_citation_extra", &workspaces::save_citation_extra, Arg<"id", std::int64_t>,
+            Arg<"extra", workspaces::CitationExtra>, State, App>(),
+    command<"delete_citation", &workspaces::delete_citation, Arg<"id", std::int64_t>, State, App>(),
+    command<"link_citation", &workspaces::link_citation, Arg<"id", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, Arg<"certainty", std::int64_t>, State,
+            App>(),
+    command<"unlink_citation", &workspaces::unlink_citation, Arg<"id", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
     // Research tags.
     command<"list_tags", &list_tags, State>(),
     command<"tags_for", &tags_for, Arg<"target", kvr_core::model::LinkTarget>, State>(),
