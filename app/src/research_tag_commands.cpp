@@ -20,9 +20,9 @@ constexpr std::string_view TAG_ID = "SELECT id FROM tag WHERE name=?1";
 
 Result<kvr_store::RowImages> link_image(Connection& db, std::int64_t tag_id,
                                         const LinkTarget& target) {
-  return workflows::snapshot(db, "tag_link", "tag_id=?1 AND target_kind=?2 AND target_id=?3",
-                             {tag_id, kvr_core::model::link_target_kind_code(target.kind),
-                              target.id});
+  return workflows::snapshot(
+      db, "tag_link", "tag_id=?1 AND target_kind=?2 AND target_id=?3",
+      {tag_id, kvr_core::model::link_target_kind_code(target.kind), target.id});
 }
 
 Result<Tag> read_tag(const Row& row) {
@@ -60,8 +60,9 @@ std::expected<std::int64_t, std::string> create_tag(const std::string& name,
         store, "Create research tag",
         [&](Connection& db) { return workflows::snapshot(db, "tag", "id=?1", {tag_id}); },
         [&](Connection& db) -> Result<std::int64_t> {
-          KVR_TRY(db.execute("INSERT INTO tag(name,color) VALUES(?1,?2) ON CONFLICT(name) DO NOTHING",
-                             {trimmed, color}));
+          KVR_TRY(
+              db.execute("INSERT INTO tag(name,color) VALUES(?1,?2) ON CONFLICT(name) DO NOTHING",
+                         {trimmed, color}));
           KVR_READ(tag_id, db.query_int64(TAG_ID, {trimmed}));
           return tag_id;
         }));
@@ -75,8 +76,7 @@ std::expected<void, std::string> link_tag(std::int64_t tag_id, const LinkTarget&
     KVR_TRY(as_text(workflows::check_link_kind(target.kind, "Tags")));
     KVR_TRY(as_text(workflows::validate_target(store.db(), target)));
     return as_text(kvr_store::workspace_edit(
-        store, "Link research tag",
-        [&](Connection& db) { return link_image(db, tag_id, target); },
+        store, "Link research tag", [&](Connection& db) { return link_image(db, tag_id, target); },
         [&](Connection& db) -> Result<void> {
           KVR_TRY(db.execute(
               "INSERT OR IGNORE INTO tag_link(tag_id,target_kind,target_id) VALUES(?1,?2,?3)",
@@ -93,16 +93,15 @@ std::expected<void, std::string> unlink_tag(std::int64_t tag_id, const LinkTarge
         store, "Unlink research tag",
         [&](Connection& db) { return link_image(db, tag_id, target); },
         [&](Connection& db) -> Result<void> {
-          KVR_TRY(db.execute(
-              "DELETE FROM tag_link WHERE tag_id=?1 AND target_kind=?2 AND target_id=?3",
-              {tag_id, kvr_core::model::link_target_kind_code(target.kind), target.id}));
+          KVR_TRY(
+              db.execute("DELETE FROM tag_link WHERE tag_id=?1 AND target_kind=?2 AND target_id=?3",
+                         {tag_id, kvr_core::model::link_target_kind_code(target.kind), target.id}));
           return {};
         }));
   });
 }
 
-std::expected<std::vector<Tag>, std::string> tags_for(const LinkTarget& target,
-                                                      AppState& state) {
+std::expected<std::vector<Tag>, std::string> tags_for(const LinkTarget& target, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return read_tags(store,
                      "SELECT t.id, t.name, t.color, t.emphasize, t.is_system "
