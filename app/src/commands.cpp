@@ -11,6 +11,7 @@
 #include "kivora_app/family_commands.hpp"
 #include "kivora_app/history_commands.hpp"
 #include "kivora_app/media_commands.hpp"
+#include "kivora_app/media_repair.hpp"
 #include "kivora_app/media_workspace.hpp"
 #include "kivora_app/menu.hpp"
 #include "kivora_app/person_commands.hpp"
@@ -287,6 +288,10 @@ constexpr auto TABLE = ordered(std::array{
     command<"media_presentations", &place_media::media_presentations, State>(),
     command<"media_save_presentation", &place_media::media_save_presentation,
             Arg<"input", kvr_store::media::Presentation>, State, App>(),
+    command<"media_repair_preview", &place_media::media_repair_preview, Arg<"folder", std::string>,
+            State>(),
+    command<"media_repair_batch", &place_media::media_repair_batch,
+            Arg<"rows", std::vector<place_media::RepairProposal>>, State, App>(),
     // The Places workspace.
     command<"save_place", &workspaces::save_place, Arg<"input", kvr_core::model::Place>, State,
             App>(),

@@ -48,8 +48,8 @@ std::unexpected<std::string> io_failure(const std::error_code& error) {
 std::expected<fs::path, std::string> item_path(Store& store, AppState& state,
                                                std::int64_t item_id) {
   const auto folder = KVR_TRY(tree_dir(state));
-  const auto file_name = KVR_TRY(
-      as_sql_text(store.db().query_text("SELECT file_name FROM media_item WHERE id=?1", {item_id})));
+  const auto file_name = KVR_TRY(as_sql_text(
+      store.db().query_text("SELECT file_name FROM media_item WHERE id=?1", {item_id})));
   return media::stored_path(folder, file_name);
 }
 
@@ -127,18 +127,18 @@ std::expected<void, std::string> media_link(std::int64_t item_id, const LinkTarg
     KVR_TRY(as_text(kvr_store::workflows::validate_target(store.db(), target)));
     const std::string_view kind = kvr_core::model::link_target_kind_code(target.kind);
     const kvr_store::Scope scope = [&](Connection& db) {
-      return kvr_store::workflows::snapshot(
-          db, "media_link", "media_item_id=?1 AND target_kind=?2 AND target_id=?3",
-          {item_id, kind, target.id});
+      return kvr_store::workflows::snapshot(db, "media_link",
+                                            "media_item_id=?1 AND target_kind=?2 AND target_id=?3",
+                                            {item_id, kind, target.id});
     };
-    return as_text(kvr_store::workspace_edit(store, "Link media", scope,
-                                             [&](Connection& db) -> Result<void> {
-                                               KVR_TRY(db.execute(
-                                                   "INSERT OR IGNORE INTO media_link(media_item_id,"
-                                                   "target_kind,target_id) VALUES(?1,?2,?3)",
-                                                   {item_id, kind, target.id}));
-                                               return {};
-                                             }));
+    return as_text(
+        kvr_store::workspace_edit(store, "Link media", scope, [&](Connection& db) -> Result<void> {
+          KVR_TRY(
+              db.execute("INSERT OR IGNORE INTO media_link(media_item_id,"
+                         "target_kind,target_id) VALUES(?1,?2,?3)",
+                         {item_id, kind, target.id}));
+          return {};
+        }));
   });
 }
 
@@ -169,8 +169,9 @@ std::expected<void, std::string> media_repair(std::int64_t item_id, const std::s
   return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
     const auto folder = KVR_TRY(tree_dir(state));
     // An unknown item would take a copy that nothing points at and report success.
-    const bool exists = KVR_TRY(as_sql_text(store.db().query_int64(
-                            "SELECT EXISTS(SELECT 1 FROM media_item WHERE id=?1)", {item_id}))) != 0;
+    const bool exists =
+        KVR_TRY(as_sql_text(store.db().query_int64(
+            "SELECT EXISTS(SELECT 1 FROM media_item WHERE id=?1)", {item_id}))) != 0;
     if (!exists) return std::unexpected(std::string(ITEM_GONE));
     auto copy = media::import_media_file(source, folder);
     if (!copy) return std::unexpected(copy.error().message());
@@ -190,9 +191,10 @@ std::expected<MediaPreview, std::string> media_preview(std::int64_t item_id, App
     const auto path = KVR_TRY(item_path(store, state, item_id));
     MediaPreview preview;
     preview.mime = std::string(KVR_TRY(previewable(path)));
-    preview.edits = stored_edits(KVR_TRY(as_sql_text(store.db().query_row<std::optional<std::string>>(
-        "SELECT edits_json FROM media_item WHERE id=?1", {item_id},
-        [](const Row& row) { return row.get_optional_text(0); }))));
+    preview.edits =
+        stored_edits(KVR_TRY(as_sql_text(store.db().query_row<std::optional<std::string>>(
+            "SELECT edits_json FROM media_item WHERE id=?1", {item_id},
+            [](const Row& row) { return row.get_optional_text(0); }))));
     preview.bytes = KVR_TRY(preview_bytes(path));
     return preview;
   });

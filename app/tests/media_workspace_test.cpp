@@ -21,8 +21,9 @@ struct MediaTree : EditTree {
     if (bytes) std::ofstream(dir.path() / file_name, std::ios::binary) << *bytes;
     std::int64_t id = 0;
     store([&](kvr_store::Store& s) {
-      ASSERT_TRUE(s.db().execute("INSERT INTO media_item(file_name, guid, edits_json) VALUES(?1,?2,?3)",
-                                 {file_name, "g-" + file_name, edits}));
+      ASSERT_TRUE(
+          s.db().execute("INSERT INTO media_item(file_name, guid, edits_json) VALUES(?1,?2,?3)",
+                         {file_name, "g-" + file_name, edits}));
       id = s.db().last_insert_rowid();
     });
     return id;
@@ -34,7 +35,9 @@ struct MediaTree : EditTree {
   }
   std::size_t copies() {
     const fs::path media = dir.path() / "media";
-    return fs::exists(media) ? static_cast<std::size_t>(std::distance(fs::directory_iterator(media), {})) : 0;
+    return fs::exists(media)
+               ? static_cast<std::size_t>(std::distance(fs::directory_iterator(media), {}))
+               : 0;
   }
 };
 
@@ -66,7 +69,8 @@ TEST(MediaLink, TwiceKeepsOneLinkAndOneEntryAndRefusedKindsChangeNothing) {
   MediaTree t;
   const auto ann = t.person("Ann", "Lee");
   const auto id = t.item("a.jpg");
-  const std::string link = fmt::format(R"({{"id":{},"target":{{"kind":"person","id":{}}}}})", id, ann);
+  const std::string link =
+      fmt::format(R"({{"id":{},"target":{{"kind":"person","id":{}}}}})", id, ann);
   const auto depth = t.undoable();
   ASSERT_TRUE(t.run("main", "media_link", link).ok);
   ASSERT_TRUE(t.run("main", "media_link", link).ok);
@@ -100,7 +104,8 @@ TEST(SaveMedia, UnchangedWritesNoEntryAndABadDateAnswersWithoutATree) {
   EXPECT_EQ(t.tree_changes(), 1u);
 
   AppState no_tree;
-  const auto bad = test_calls::call(no_tree, "save_media", R"({"id":1,"dateText":"32 foo","private":false})");
+  const auto bad =
+      test_calls::call(no_tree, "save_media", R"({"id":1,"dateText":"32 foo","private":false})");
   EXPECT_FALSE(bad.ok);
   EXPECT_NE(bad.text, "no tree is open");
 }
@@ -110,10 +115,14 @@ TEST(MediaRepair, PointsAtANewCopyUndoesAndRefusesAnUnknownItem) {
   const auto id = t.item("old.jpg", std::nullopt);
   std::ofstream(t.dir.path() / "found.jpg") << "found";
   const std::string source = (t.dir.path() / "found.jpg").string();
-  EXPECT_EQ(t.run("main", "media_repair", fmt::format(R"({{"id":{},"sourcePath":"{}"}})", id + 5, source)).text,
-            "The media item no longer exists in this tree");
+  EXPECT_EQ(
+      t.run("main", "media_repair", fmt::format(R"({{"id":{},"sourcePath":"{}"}})", id + 5, source))
+          .text,
+      "The media item no longer exists in this tree");
   EXPECT_EQ(t.copies(), 0u);
-  ASSERT_TRUE(t.run("main", "media_repair", fmt::format(R"({{"id":{},"sourcePath":"{}"}})", id, source)).ok);
+  ASSERT_TRUE(
+      t.run("main", "media_repair", fmt::format(R"({{"id":{},"sourcePath":"{}"}})", id, source))
+          .ok);
   const std::string repaired = t.text("SELECT file_name FROM media_item");
   EXPECT_TRUE(repaired.starts_with("media/"));
   EXPECT_EQ(t.text("SELECT guid FROM media_item"), *media::sha256_file(t.dir.path() / repaired));
@@ -133,7 +142,8 @@ TEST(MediaPreview, ByExtensionFirstUpToTheLimitWithDamagedEditsAsZeros) {
   fs::resize_file((std::ofstream(t.dir.path() / "over.png") << "", t.dir.path() / "over.png"),
                   workspaces::PREVIEW_LIMIT + 1);
   for (auto id : {heic, tiff}) {
-    EXPECT_EQ(workspaces::media_preview(id, t.state).error(), "Preview unavailable for this format");
+    EXPECT_EQ(workspaces::media_preview(id, t.state).error(),
+              "Preview unavailable for this format");
     EXPECT_EQ(place_media::media_file(id, t.state).error(), "Preview unavailable for this format");
   }
   const auto shown = workspaces::media_preview(limit, t.state);
