@@ -12,6 +12,8 @@
 #include "kivora_app/family_commands.hpp"
 #include "kivora_app/history_commands.hpp"
 #include "kivora_app/media_commands.hpp"
+#include "kivora_app/media_repair.hpp"
+#include "kivora_app/media_workspace.hpp"
 #include "kivora_app/menu.hpp"
 #include "kivora_app/person_commands.hpp"
 #include "kivora_app/place_commands.hpp"
@@ -337,6 +339,25 @@ constexpr auto TABLE = ordered(std::array{
             Arg<"targets", std::vector<kvr_core::model::LinkTarget>>, State>(),
     command<"media_remove_link", &media_remove_link, Arg<"mediaId", std::int64_t>,
             Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
+    // The Media workspace.
+    command<"list_media", &workspaces::list_media, State>(),
+    command<"media_link", &workspaces::media_link, Arg<"id", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
+    command<"save_media", &workspaces::save_media, Arg<"id", std::int64_t>,
+            Opt<"caption", std::string>, Opt<"description", std::string>,
+            Opt<"dateText", std::string>, Arg<"private", bool>, State, App>(),
+    command<"media_repair", &workspaces::media_repair, Arg<"id", std::int64_t>,
+            Arg<"sourcePath", std::string>, State, App>(),
+    command<"media_preview", &workspaces::media_preview, Arg<"id", std::int64_t>, State>(),
+    command<"media_file", &place_media::media_file, Arg<"id", std::int64_t>, State>(),
+    command<"media_usage", &workspaces::media_usage, Arg<"id", std::int64_t>, State>(),
+    command<"media_presentations", &place_media::media_presentations, State>(),
+    command<"media_save_presentation", &place_media::media_save_presentation,
+            Arg<"input", kvr_store::media::Presentation>, State, App>(),
+    command<"media_repair_preview", &place_media::media_repair_preview, Arg<"folder", std::string>,
+            State>(),
+    command<"media_repair_batch", &place_media::media_repair_batch,
+            Arg<"rows", std::vector<place_media::RepairProposal>>, State, App>(),
     // The Places workspace.
     command<"save_place", &workspaces::save_place, Arg<"input", kvr_core::model::Place>, State,
             App>(),

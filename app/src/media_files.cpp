@@ -186,6 +186,22 @@ FilePresence presence(const fs::path& path) {
   return out;
 }
 
+std::expected<std::vector<std::uint8_t>, std::error_code> read_bytes(const fs::path& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(last_error());
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> buffer(COPY_BUFFER);
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (got == 0) return bytes;
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+  }
+}
+
 void discard_copy(const fs::path& tree_folder, std::string_view file_name) {
   std::error_code ignored;
   fs::remove(stored_path(tree_folder, file_name), ignored);

@@ -76,8 +76,12 @@ namespace gazetteer = kvr_core::gazetteer;
 constexpr std::size_t LOCAL_MATCHES = 20;
 
 LocalPlaceMatch match_of(const gazetteer::Locality& locality, bool exact, bool approximate) {
-  return {std::string(locality.label), locality.latitude, locality.longitude,
-          std::string(locality.country_code), exact, approximate};
+  return {std::string(locality.label),
+          locality.latitude,
+          locality.longitude,
+          std::string(locality.country_code),
+          exact,
+          approximate};
 }
 
 }  // namespace
@@ -90,25 +94,22 @@ std::expected<void, std::string> delete_place(std::int64_t place_id, AppState& s
 }
 
 std::expected<std::vector<kvr_store::places::Merge>, std::string> place_merges(AppState& state) {
-  return with_tree(state,
-                   [](Store& store) { return as_text(kvr_store::places::available_merges(store)); });
+  return with_tree(
+      state, [](Store& store) { return as_text(kvr_store::places::available_merges(store)); });
 }
 
-std::expected<void, std::string> unmerge_places(std::int64_t seq, AppState& state,
-                                                AppHandle& app) {
+std::expected<void, std::string> unmerge_places(std::int64_t seq, AppState& state, AppHandle& app) {
   return edit_tree(state, app,
                    [&](Store& store) { return as_text(kvr_store::places::unmerge(store, seq)); });
 }
 
 std::expected<std::vector<kvr_store::places::UsageRow>, std::string> place_usage_scope(
     const std::vector<std::int64_t>& place_ids, AppState& state) {
-  return with_tree(state, [&](Store& store) {
-    return as_text(kvr_store::places::usages(store, place_ids));
-  });
+  return with_tree(
+      state, [&](Store& store) { return as_text(kvr_store::places::usages(store, place_ids)); });
 }
 
-std::expected<PlaceAuthority, std::string> place_authority(std::int64_t place_id,
-                                                           AppState& state) {
+std::expected<PlaceAuthority, std::string> place_authority(std::int64_t place_id, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_sql_text(store.db().query_row<PlaceAuthority>(
         "SELECT standardized_name,locality_verified FROM place WHERE id=?1", {place_id},

@@ -56,12 +56,14 @@ TEST(DeletePlace, RefusedInUseElseDeletedWithItsLinksAndUndone) {
   PlaceTree t;
   const auto used = t.place("Bergen");
   const auto free = t.place("Oslo");
-  t.sql(fmt::format("INSERT INTO fact(target_kind,target_id,tag,place_id) VALUES('person',{},'BIRT',{})",
-                    t.person("Ann", "Lee"), used));
-  ASSERT_TRUE(t.run("main", "save_web_link",
-                    fmt::format(R"({{"target":{{"kind":"place","id":{}}},"title":"T","url":"https://a.b"}})",
-                                free))
-                  .ok);
+  t.sql(fmt::format(
+      "INSERT INTO fact(target_kind,target_id,tag,place_id) VALUES('person',{},'BIRT',{})",
+      t.person("Ann", "Lee"), used));
+  ASSERT_TRUE(
+      t.run("main", "save_web_link",
+            fmt::format(
+                R"({{"target":{{"kind":"place","id":{}}},"title":"T","url":"https://a.b"}})", free))
+          .ok);
   EXPECT_EQ(t.run("main", "delete_place", fmt::format(R"({{"id":{}}})", used)).text,
             "This place is in use. Move its facts to another place before deleting it.");
   EXPECT_EQ(t.count("SELECT count(*) FROM place"), 2);

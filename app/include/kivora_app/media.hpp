@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 #include <variant>
+#include <vector>
 
 namespace kivora_app::media {
 
@@ -70,6 +71,10 @@ std::expected<std::string, std::error_code> sha256_file(const std::filesystem::p
 std::filesystem::path stored_path(const std::filesystem::path& tree_folder,
                                   std::string_view file_name);
 FilePresence presence(const std::filesystem::path& path);
+
+// The whole file, for a preview that is already known to be small.
+std::expected<std::vector<std::uint8_t>, std::error_code> read_bytes(
+    const std::filesystem::path& path);
 
 // Removes a copy that the tree will not keep; a failure is of no use to anyone and dropped.
 void discard_copy(const std::filesystem::path& tree_folder, std::string_view file_name);

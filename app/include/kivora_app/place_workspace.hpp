@@ -36,12 +36,10 @@ namespace kivora_app::place_media {
 std::expected<void, std::string> delete_place(std::int64_t place_id, AppState& state,
                                               AppHandle& app);
 std::expected<std::vector<kvr_store::places::Merge>, std::string> place_merges(AppState& state);
-std::expected<void, std::string> unmerge_places(std::int64_t seq, AppState& state,
-                                                AppHandle& app);
+std::expected<void, std::string> unmerge_places(std::int64_t seq, AppState& state, AppHandle& app);
 std::expected<std::vector<kvr_store::places::UsageRow>, std::string> place_usage_scope(
     const std::vector<std::int64_t>& place_ids, AppState& state);
-std::expected<PlaceAuthority, std::string> place_authority(std::int64_t place_id,
-                                                           AppState& state);
+std::expected<PlaceAuthority, std::string> place_authority(std::int64_t place_id, AppState& state);
 std::expected<std::vector<kvr_store::places::Resolution>, std::string> place_resolution_preview(
     AppState& state);
 // The number of proposals written: all of them, or none when the tree changed since.
