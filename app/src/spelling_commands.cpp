@@ -52,13 +52,12 @@ SpellLanguages languages_of(SpellChecker& checker) {
 }
 
 std::expected<std::vector<Misspelling>, std::string> spell_check_scan(
-    const std::vector<store_spelling::SpellArea>& areas,
-    const std::optional<std::string>& language, AppState& state) {
+    const std::vector<store_spelling::SpellArea>& areas, const std::optional<std::string>& language,
+    AppState& state) {
   // The checker runs without the tree's lock: only the gathering holds it.
-  const auto texts = KVR_TRY(commands::with_tree(
-      state, [&](kvr_store::Store& store) {
-        return commands::as_text(store_spelling::spell_texts(store, areas));
-      }));
+  const auto texts = KVR_TRY(commands::with_tree(state, [&](kvr_store::Store& store) {
+    return commands::as_text(store_spelling::spell_texts(store, areas));
+  }));
   return check_texts(platform::system_spell_checker(), texts, language);
 }
 

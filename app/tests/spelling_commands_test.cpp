@@ -49,7 +49,7 @@ TEST(SystemCheck, EndsTheWalkOnAnEmptyBackwardOrOutsideAnswer) {
   };
   const Case cases[] = {
       {{{0, 3}, {4, 2}}, {{0, 3}, {4, 2}}, {0, 3, 6}},
-      {{{4, 2}, {1, 1}}, {{4, 2}}, {0, 6}},  // backward
+      {{{4, 2}, {1, 1}}, {{4, 2}}, {0, 6}},   // backward
       {{{0, 1}, {12, 1}}, {{0, 1}}, {0, 1}},  // starts at the end
       {{{0, 0}, {4, 2}}, {}, {0}},            // empty
       {{{10, 5}}, {{10, 5}}, {0}},            // runs past the end: the walk is over
@@ -76,7 +76,8 @@ TEST(CheckTexts, FindingsInUtf16UnitsWithLoneSurrogatesReplaced) {
   EXPECT_EQ(found[0].word, "\xEF\xBF\xBDx");
   EXPECT_EQ(found[0].start, 1u);
   EXPECT_EQ(found[0].end, 3u);
-  EXPECT_EQ(found[1], (Misspelling{SpellField::note, 4, 4, 7, "teh", texts[0].text, "in a note", 9}));
+  EXPECT_EQ(found[1],
+            (Misspelling{SpellField::note, 4, 4, 7, "teh", texts[0].text, "in a note", 9}));
   // End before start asks for an empty range.
   EXPECT_EQ(spelling::system_guesses(checker, u"teh", 3, 1, std::nullopt),
             (std::vector<std::string>{"3+0"}));
@@ -115,13 +116,12 @@ class RealSpelling : public ::testing::Test {
 };
 
 std::vector<Misspelling> scan(test_calls::EditTree& t, std::string_view areas) {
-  const auto answer = t.run("main", "spell_check_scan",
-                            fmt::format(R"({{"areas":{},"language":"en_US"}})", areas));
+  const auto answer =
+      t.run("main", "spell_check_scan", fmt::format(R"({{"areas":{},"language":"en_US"}})", areas));
   EXPECT_TRUE(answer.ok) << answer.text;
   auto found = spelling::spell_check_scan(
-      *kvr_core::json::read_text(areas,
-                                 kvr_core::json::DefaultReader<
-                                     std::vector<kvr_store::spelling::SpellArea>>{}),
+      *kvr_core::json::read_text(
+          areas, kvr_core::json::DefaultReader<std::vector<kvr_store::spelling::SpellArea>>{}),
       "en_US", t.state);
   EXPECT_TRUE(found);
   std::string json = "[";
@@ -135,9 +135,9 @@ std::vector<Misspelling> scan(test_calls::EditTree& t, std::string_view areas) {
 
 std::vector<std::string> words(const std::vector<Misspelling>& found) {
   std::vector<std::string> out;
-  for (const auto& m : found) out.push_back(fmt::format("{}:{}-{}:{}", m.word, m.start, m.end,
-                                                        kvr_store::spelling::SPELL_FIELD_NAMES[
-                                                            static_cast<int>(m.field)]));
+  for (const auto& m : found)
+    out.push_back(fmt::format("{}:{}-{}:{}", m.word, m.start, m.end,
+                              kvr_store::spelling::SPELL_FIELD_NAMES[static_cast<int>(m.field)]));
   return out;
 }
 
@@ -151,16 +151,16 @@ TEST_F(RealSpelling, FindsSuggestsLearnsAndCorrects) {
     input.tag = "OCCU";
     input.description = "\xF0\x9F\x98\x80 Recieved 40 acres, farmer.";
     fact = *s.upsert_fact(input);
-    ASSERT_TRUE(s.add_note_formatted({LinkTargetKind::Person, ann}, "", "Look hre today", false,
-                                     "plain"));
+    ASSERT_TRUE(
+        s.add_note_formatted({LinkTargetKind::Person, ann}, "", "Look hre today", false, "plain"));
     const auto media = *s.add_media_file("a.jpg", std::nullopt);
-    ASSERT_TRUE(s.db().execute("UPDATE media_item SET caption='Portrat of Ann' WHERE id=?1",
-                               {media}));
+    ASSERT_TRUE(
+        s.db().execute("UPDATE media_item SET caption='Portrat of Ann' WHERE id=?1", {media}));
     kvr_store::MasterSourceInput source;
     source.title = "Census";
     const auto census = *s.create_master_source(source);
-    ASSERT_TRUE(s.create_citation({census, "p. 12", "Transcrbed in 1850", std::nullopt,
-                                   std::nullopt, std::nullopt}));
+    ASSERT_TRUE(s.create_citation(
+        {census, "p. 12", "Transcrbed in 1850", std::nullopt, std::nullopt, std::nullopt}));
   });
   const auto found = scan(t, R"(["facts","notes","media","sources"])");
   EXPECT_EQ(words(found), (std::vector<std::string>{
@@ -173,9 +173,9 @@ TEST_F(RealSpelling, FindsSuggestsLearnsAndCorrects) {
   EXPECT_EQ(found[0].person_id, ann);
   EXPECT_EQ(found[0].id, fact);
 
-  const auto guesses = t.run("other", "spell_suggestions",
-                             fmt::format(R"({{"text":{},"start":3,"end":11}})",
-                                         reply_json(found[0].text)));
+  const auto guesses =
+      t.run("other", "spell_suggestions",
+            fmt::format(R"({{"text":{},"start":3,"end":11}})", reply_json(found[0].text)));
   ASSERT_TRUE(guesses.ok) << guesses.text;
   EXPECT_NE(guesses.text.find(R"("Received")"), std::string::npos) << guesses.text;
 

@@ -33,9 +33,8 @@ void spell_learn(const std::string& word, const std::optional<std::string>& lang
 // Writes the replacement of a finding as one undoable edit and answers the field's new text;
 // a text changed since the scan is refused.
 std::expected<std::string, std::string> spell_check_change(
-    kvr_store::spelling::SpellField field, std::int64_t id, std::uint64_t start,
-    std::uint64_t end, const std::string& word, const std::string& replacement, AppState& state,
-    AppHandle& app);
+    kvr_store::spelling::SpellField field, std::int64_t id, std::uint64_t start, std::uint64_t end,
+    const std::string& word, const std::string& replacement, AppState& state, AppHandle& app);
 SpellLanguages spell_languages();
 
 }  // namespace kivora_app::spelling

@@ -92,7 +92,8 @@ class EnchantChecker final : public SpellChecker {
     if (dict == nullptr || range.location >= text.size() || range.length == 0) return {};
     const auto word = kvr_core::unicode::from_utf16(text.substr(range.location, range.length));
     std::size_t count = 0;
-    char** list = enchant_dict_suggest(dict, word.data(), static_cast<ssize_t>(word.size()), &count);
+    char** list =
+        enchant_dict_suggest(dict, word.data(), static_cast<ssize_t>(word.size()), &count);
     std::vector<std::string> out(list, list + (list == nullptr ? 0 : count));
     if (list != nullptr) enchant_dict_free_string_list(dict, list);
     return out;
@@ -120,8 +121,9 @@ class EnchantChecker final : public SpellChecker {
     if (languages_.empty()) return {};
     const auto wanted = locale_language();
     if (std::ranges::find(languages_, wanted) != languages_.end()) return wanted;
-    const auto same_language = std::ranges::find_if(
-        languages_, [&](const std::string& tag) { return language_part(tag) == language_part(wanted); });
+    const auto same_language = std::ranges::find_if(languages_, [&](const std::string& tag) {
+      return language_part(tag) == language_part(wanted);
+    });
     return same_language != languages_.end() ? *same_language : languages_.front();
   }
 
@@ -134,8 +136,7 @@ class EnchantChecker final : public SpellChecker {
   }
 
   EnchantDict* dict_for(const std::optional<std::string>& language) {
-    const bool listed =
-        language && std::ranges::find(languages_, *language) != languages_.end();
+    const bool listed = language && std::ranges::find(languages_, *language) != languages_.end();
     const std::string& tag = listed ? *language : current_;
     if (tag.empty()) return nullptr;
     auto found = dicts_.find(tag);
