@@ -23,6 +23,7 @@
 #include "kivora_app/research_tag_commands.hpp"
 #include "kivora_app/source_commands.hpp"
 #include "kivora_app/source_workspace.hpp"
+#include "kivora_app/spelling_commands.hpp"
 #include "kivora_app/task_commands.hpp"
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tool_commands.hpp"
@@ -408,6 +409,19 @@ constexpr auto TABLE = ordered(std::array{
     command<"reference_options", &reference_options, State>(),
     command<"set_reference_options", &set_reference_options,
             Arg<"options", kvr_store::references::ReferenceOptions>, State, App>(),
+    // Spell checking.
+    command<"spell_check_scan", &spelling::spell_check_scan,
+            Arg<"areas", std::vector<kvr_store::spelling::SpellArea>>, Opt<"language", std::string>,
+            State>(),
+    command<"spell_suggestions", &spelling::spell_suggestions, Arg<"text", std::string>,
+            Arg<"start", std::uint64_t>, Arg<"end", std::uint64_t>, Opt<"language", std::string>>(),
+    command<"spell_learn", &spelling::spell_learn, Arg<"word", std::string>,
+            Opt<"language", std::string>>(),
+    command<"spell_check_change", &spelling::spell_check_change,
+            Arg<"field", kvr_store::spelling::SpellField>, Arg<"id", std::int64_t>,
+            Arg<"start", std::uint64_t>, Arg<"end", std::uint64_t>, Arg<"word", std::string>,
+            Arg<"replacement", std::string>, State, App>(),
+    command<"spell_languages", &spelling::spell_languages>(),
 });
 
 }  // namespace

@@ -84,7 +84,8 @@ Reply<std::vector<store_tools::FactTypeUsage>> fact_type_usage(AppState& state) 
 Reply<std::string> save_fact_type(const std::optional<std::string>& tag,
                                   const store_tools::FactTypeInput& input, AppState& state,
                                   AppHandle& app) {
-  return edit_with(state, app, [&](Store& s) { return store_tools::save_fact_type(s, tag, input); });
+  return edit_with(state, app,
+                   [&](Store& s) { return store_tools::save_fact_type(s, tag, input); });
 }
 
 Reply<void> delete_fact_type(const std::string& tag, AppState& state, AppHandle& app) {
@@ -140,8 +141,9 @@ std::expected<kvr_store::references::ReferenceOptions, std::string> reference_op
 
 std::expected<void, std::string> set_reference_options(
     const kvr_store::references::ReferenceOptions& options, AppState& state, AppHandle& app) {
-  return edit_tools::edit_with(
-      state, app, [&](kvr_store::Store& s) { return kvr_store::references::set_options(s, options); });
+  return edit_tools::edit_with(state, app, [&](kvr_store::Store& s) {
+    return kvr_store::references::set_options(s, options);
+  });
 }
 
 }  // namespace kivora_app::commands

@@ -49,10 +49,9 @@ TEST(EditToolCommands, EachToolOnARealTree) {
   EditTree t;
   const auto ann = t.person("Ann", "lee");
   t.person("Bob", "lee");
-  const auto person_code =
-      fmt::format(R"({{"personId":{},"scheme":"person","colors":["red"],)"
-                  R"("includeDescendants":false}})",
-                  ann);
+  const auto person_code = fmt::format(R"({{"personId":{},"scheme":"person","colors":["red"],)"
+                                       R"("includeDescendants":false}})",
+                                       ann);
   const auto two_colours =
       fmt::format(R"({{"personId":{},"scheme":"ancestors","colors":["red","blue"],)"
                   R"("includeDescendants":false}})",
@@ -122,13 +121,13 @@ TEST(EditToolCommands, EachToolOnARealTree) {
 
 TEST(EditToolCommands, FactTypesAndReferenceOptions) {
   EditTree t;
-  const auto saved =
-      t.run("main", "save_fact_type", R"({"tag":null,"input":{"name":"Voyage","class":"person_event"}})");
+  const auto saved = t.run("main", "save_fact_type",
+                           R"({"tag":null,"input":{"name":"Voyage","class":"person_event"}})");
   ASSERT_TRUE(saved.ok) << saved.text;
   const auto tag = kvr_core::json::parse(saved.text)->string();
-  EXPECT_EQ(t.count(fmt::format("SELECT count(*) FROM fact_type WHERE tag='{}' AND name='Voyage'",
-                                tag)),
-            1);
+  EXPECT_EQ(
+      t.count(fmt::format("SELECT count(*) FROM fact_type WHERE tag='{}' AND name='Voyage'", tag)),
+      1);
   EXPECT_EQ(t.run("main", "delete_fact_type", fmt::format(R"({{"tag":"{}"}})", tag)),
             (Answer{true, "null"}));
   EXPECT_EQ(t.tree_changes(), 2u);
