@@ -24,6 +24,7 @@
 #include "kivora_app/source_commands.hpp"
 #include "kivora_app/source_workspace.hpp"
 #include "kivora_app/spelling_commands.hpp"
+#include "kivora_app/report_export.hpp"
 #include "kivora_app/task_commands.hpp"
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tool_commands.hpp"
@@ -131,6 +132,16 @@ constexpr auto TABLE = ordered(std::array{
     command<"update_note", &workspaces::update_note, Arg<"id", std::int64_t>,
             Arg<"text", std::string>, Opt<"private", bool>, Opt<"format", std::string>,
             Opt<"category", std::string>, State, App>(),
+    // Report and chart files.
+    command<"export_path_exists", &reports::export_path_exists, Arg<"path", std::string>>(),
+    command<"report_export_pdf", &reports::report_export_pdf, Arg<"path", std::string>,
+            Arg<"bytes", std::vector<std::uint8_t>>, Opt<"overwrite", bool>>(),
+    command<"report_export_csv", &reports::report_export_csv, Arg<"path", std::string>,
+            Arg<"csv", std::string>, Opt<"overwrite", bool>>(),
+    command<"chart_export", &workspaces::chart_export, Arg<"path", std::string>,
+            Arg<"svg", std::string>, Opt<"overwrite", bool>>(),
+    command<"chart_export_png", &workspaces::chart_export_png, Arg<"path", std::string>,
+            Arg<"bytes", std::vector<std::uint8_t>>, Opt<"overwrite", bool>>(),
     // People.
     command<"list_persons", &list_persons, Arg<"query", std::string>, Opt<"limit", std::int64_t>,
             Opt<"offset", std::int64_t>, Opt<"sort", std::string>,

@@ -77,7 +77,8 @@ FileFacts facts_of(const std::string& path) {
   return facts;
 }
 
-// The last component's name: nothing for a root, an empty path, or "..".
+}  // namespace
+
 std::optional<fs::path> final_name(const fs::path& path) {
   fs::path name = path.filename();
   fs::path rest = path;
@@ -89,12 +90,15 @@ std::optional<fs::path> final_name(const fs::path& path) {
   return name;
 }
 
+namespace {
+
 std::string stem_text(const fs::path& path) {
   auto name = final_name(path);
   return name ? text_of(name->stem()) : std::string();
 }
 
-// The extension as `is_kvr` reads it, lower-cased (ASCII); empty when there is none.
+}  // namespace
+
 std::string extension_of(const fs::path& path) {
   auto name = final_name(path);
   if (!name) return {};
@@ -108,6 +112,8 @@ std::string extension_of(const fs::path& path) {
   });
   return extension;
 }
+
+namespace {
 
 std::string trim_dots(std::string_view text) {
   while (!text.empty() && text.front() == '.') text.remove_prefix(1);
