@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "async_command.hpp"
 #include "kivora_app/backup.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/fact_commands.hpp"
 #include "kivora_app/family_commands.hpp"
+#include "kivora_app/file_dialogs.hpp"
 #include "kivora_app/history_commands.hpp"
 #include "kivora_app/menu.hpp"
 #include "kivora_app/person_commands.hpp"
@@ -232,6 +234,12 @@ constexpr auto TABLE = ordered(std::array{
     command<"fastfield_values", &fastfield_values, Arg<"field", std::string>,
             Arg<"prefix", std::string>, Opt<"tag", std::string>, Opt<"limit", std::int64_t>,
             State>(),
+    // Long-running commands, each on a worker of its own.
+    async_command<"choose_path", &dialogs::choose_path, Label::Kept, Arg<"kind", std::string>,
+                  Arg<"save", bool>, Opt<"defaultName", std::string>, App>(),
+    async_command<"choose_folder", &dialogs::choose_folder, Label::Kept, App>(),
+    async_command<"choose_tree_path", &dialogs::choose_tree_path, Label::Kept, Arg<"save", bool>,
+                  Opt<"defaultName", std::string>, State, App>(),
 });
 
 }  // namespace
