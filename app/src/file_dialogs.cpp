@@ -64,13 +64,14 @@ std::optional<FileFilter> path_filter(std::string_view kind, bool save) {
   return std::nullopt;
 }
 
-Chosen choose_path(const std::string& kind, bool save, const std::optional<std::string>& default_name,
-                   AppHandle& app) {
+Chosen choose_path(const std::string& kind, bool save,
+                   const std::optional<std::string>& default_name, AppHandle& app) {
   auto filter = path_filter(kind, save);
   if (!filter) return std::unexpected(std::string(UNKNOWN_CATEGORY));
   DialogRequest request{mode_for(save), std::move(filter), std::nullopt, std::nullopt};
   if (save && default_name) {
-    request.suggested_name = kind == "tree" ? documents::kvr_file_name(*default_name) : *default_name;
+    request.suggested_name =
+        kind == "tree" ? documents::kvr_file_name(*default_name) : *default_name;
   }
   return ask(app, request);
 }
@@ -88,8 +89,8 @@ std::optional<fs::path> tree_start_folder(bool save, AppState& state) {
   return documents::legacy_library(*documents);
 }
 
-Chosen choose_tree_path(bool save, const std::optional<std::string>& default_name,
-                        AppState& state, AppHandle& app) {
+Chosen choose_tree_path(bool save, const std::optional<std::string>& default_name, AppState& state,
+                        AppHandle& app) {
   DialogRequest request{mode_for(save), path_filter("tree", save), tree_start_folder(save, state),
                         std::nullopt};
   request.filter->name = std::string(TREE_FILTER);

@@ -84,9 +84,9 @@ TEST_F(DialogCommands, ChoosePathOffersTheKindsFilterAndSuggestsANameOnlyWhenSav
     const char* payload;
     DialogRequest request;
   };
-  const std::vector<std::string> media = {"jpg", "jpeg", "png", "gif",  "bmp", "webp", "tif",
-                                          "tiff", "heic", "jp2", "pdf", "txt",  "doc", "docx",
-                                          "rtf", "md",   "mp3", "mp4", "wav", "ogg"};
+  const std::vector<std::string> media = {"jpg",  "jpeg", "png", "gif", "bmp", "webp", "tif",
+                                          "tiff", "heic", "jp2", "pdf", "txt", "doc",  "docx",
+                                          "rtf",  "md",   "mp3", "mp4", "wav", "ogg"};
   const Case cases[] = {
       {R"({"kind":"backup","save":false,"defaultName":"x"})",
        {DialogMode::OpenFile, FileFilter{"backup", {"kvrb", "osmrb"}}, {}, {}}},
@@ -163,8 +163,9 @@ TEST_F(DialogCommands, TheAnswerIsThePathNullOrASentence) {
 TEST_F(DialogCommands, ChooseTreePathStartsInTheLibraryOrTheFormerProductsFolder) {
   const fs::path legacy = make_folder("Documents/Osmerine");
   EXPECT_EQ(run("choose_tree_path", R"({"save":false})"), (Answer{true, "null"}));
-  EXPECT_EQ(last(), (DialogRequest{DialogMode::OpenFile, FileFilter{"Kivora tree", {"kvr", "osmr"}},
-                                   legacy, {}}));
+  EXPECT_EQ(last(),
+            (DialogRequest{
+                DialogMode::OpenFile, FileFilter{"Kivora tree", {"kvr", "osmr"}}, legacy, {}}));
   struct Case {
     const char* payload;
     std::optional<std::string> suggested;

@@ -61,11 +61,11 @@ using Chosen = std::expected<std::optional<std::string>, std::string>;
 
 // The bodies of the three commands. A path whose name is not UTF-8 is refused: as text it would
 // name another file.
-Chosen choose_path(const std::string& kind, bool save, const std::optional<std::string>& default_name,
-                   AppHandle& app);
+Chosen choose_path(const std::string& kind, bool save,
+                   const std::optional<std::string>& default_name, AppHandle& app);
 Chosen choose_folder(AppHandle& app);
-Chosen choose_tree_path(bool save, const std::optional<std::string>& default_name,
-                        AppState& state, AppHandle& app);
+Chosen choose_tree_path(bool save, const std::optional<std::string>& default_name, AppState& state,
+                        AppHandle& app);
 
 // Where `choose_tree_path` starts: the library folder when it is one, else when opening with
 // the default library the former product's folder beside it, else nowhere.
