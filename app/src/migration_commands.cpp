@@ -35,8 +35,8 @@ std::expected<ArchiveInfo, std::string> archive_info(const std::string& path) {
   return archive_listing(archive->entries());
 }
 
-std::expected<kvr_migrate::MigrationPreview, std::string> migration_preview(
-    const std::string& path, AppHandle& app) {
+std::expected<kvr_migrate::MigrationPreview, std::string> migration_preview(const std::string& path,
+                                                                            AppHandle& app) {
   auto preview = kvr_migrate::preview(path);
   if (!preview) return std::unexpected(preview.error().message());
   const auto& source = preview->source_format;
@@ -66,8 +66,9 @@ std::expected<workspaces::MigrationResult, std::string> migration_create(
   return workspaces::MigrationResult{std::move(tree), std::move(*report)};
 }
 
-std::expected<kvr_migrate::MigrationImport, std::string> migration_execute(
-    const std::string& path, AppState& state, AppHandle& app) {
+std::expected<kvr_migrate::MigrationImport, std::string> migration_execute(const std::string& path,
+                                                                           AppState& state,
+                                                                           AppHandle& app) {
   auto report = migration_execute_in_tree(state, path);
   if (report) changed(app);
   return report;

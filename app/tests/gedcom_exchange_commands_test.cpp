@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 using GedcomExchange = LongCommands;
 
-std::string path_payload(const fs::path& path) { return "{" + text_arg("path", path.string()) + "}"; }
+std::string path_payload(const fs::path& path) {
+  return "{" + text_arg("path", path.string()) + "}";
+}
 
 TEST_F(GedcomExchange, FailuresBeforeTheTreeWork) {
   const std::string sample = path_payload(gedcom_file("gedcom7/minimal70.ged"));
@@ -65,16 +67,15 @@ TEST_F(GedcomExchange, OnlySevenOrSevenPointZeroExportsGedcom7) {
   ASSERT_TRUE(t.run("main", "import_gedcom", path_payload(gedcom_file("misc/bronte.ged"))).ok);
   t.app.clear();
   const std::pair<const char*, const char*> cases[] = {
-      {"7", "7.0"}, {"7.0", "7.0"}, {"5.5.1", "5.5.1"}, {"", "5.5.1"}, {"7.1", "5.5.1"},
-      {"7.0 ", "5.5.1"}, {"7.0.1", "5.5.1"},
+      {"7", "7.0"},     {"7.0", "7.0"},    {"5.5.1", "5.5.1"}, {"", "5.5.1"},
+      {"7.1", "5.5.1"}, {"7.0 ", "5.5.1"}, {"7.0.1", "5.5.1"},
   };
   int n = 0;
   for (const auto& [version, written] : cases) {
     const fs::path out = t.dir.path() / "new folder" / (std::to_string(++n) + ".ged");
-    const Answer answer =
-        t.run("main", "export_gedcom",
-              "{" + text_arg("path", out.string()) + "," + text_arg("version", version) +
-                  R"(,"options":{}})");
+    const Answer answer = t.run("main", "export_gedcom",
+                                "{" + text_arg("path", out.string()) + "," +
+                                    text_arg("version", version) + R"(,"options":{}})");
     ASSERT_TRUE(answer.ok) << answer.text;
     EXPECT_NE(kvr_test::read_file(out).find(std::string("2 VERS ") + written), std::string::npos)
         << version;
@@ -90,9 +91,9 @@ TEST_F(GedcomExchange, OnlySevenOrSevenPointZeroExportsGedcom7) {
 
   const fs::path first = t.dir.path() / "new folder" / "1.ged";
   const std::string before = kvr_test::read_file(first);
-  const Answer again = t.run(
-      "main", "export_gedcom",
-      "{" + text_arg("path", first.string()) + R"(,"version":"7","options":{}})");
+  const Answer again =
+      t.run("main", "export_gedcom",
+            "{" + text_arg("path", first.string()) + R"(,"version":"7","options":{}})");
   EXPECT_EQ(again, (Answer{false, "cannot create " + first.string() +
                                       ": a file with that name already exists; choose a new "
                                       "path"}));

@@ -24,8 +24,8 @@ std::expected<ArchiveInfo, std::string> archive_info(const std::string& path);
 
 // The preview; a Family Tree Maker tree or backup, which is not imported, sends
 // "ftm_file_rejected".
-std::expected<kvr_migrate::MigrationPreview, std::string> migration_preview(
-    const std::string& path, AppHandle& app);
+std::expected<kvr_migrate::MigrationPreview, std::string> migration_preview(const std::string& path,
+                                                                            AppHandle& app);
 
 // A new tree at `dest_path` from the file, provided it still has the hash its preview showed,
 // then opened in the calling window. When the new tree cannot be opened it stays where it was
@@ -35,7 +35,8 @@ std::expected<workspaces::MigrationResult, std::string> migration_create(
     AppState& state, AppHandle& app);
 
 // The file brought into the open tree as one undo entry; no usage event.
-std::expected<kvr_migrate::MigrationImport, std::string> migration_execute(
-    const std::string& path, AppState& state, AppHandle& app);
+std::expected<kvr_migrate::MigrationImport, std::string> migration_execute(const std::string& path,
+                                                                           AppState& state,
+                                                                           AppHandle& app);
 
 }  // namespace kivora_app::commands
