@@ -162,8 +162,9 @@ Result<void> families(ExportContext& context, const IdSet& hidden, GedcomData& d
     return std::nullopt;
   };
   const auto sex_of = [&](const std::optional<std::int64_t>& person) {
-    const auto found = person ? tables.sexes.find(*person) : tables.sexes.end();
-    return found == tables.sexes.end() ? Sex::Unknown : found->second;
+    const auto found =
+        person ? tables.sexes.of(static_cast<std::uint64_t>(*person)) : std::span<const Sex>{};
+    return found.empty() ? Sex::Unknown : found.front();
   };
 
   for (const auto& couple : tables.relationships) {

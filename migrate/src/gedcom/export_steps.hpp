@@ -169,9 +169,9 @@ struct PersonRow {
 };
 
 struct ExportTables {
-  std::vector<PersonRow> people;  // in display-name order, without regard to case, then id
-  std::unordered_map<std::int64_t, kvr_core::model::Sex> sexes;  // of every person
-  Groups<FactRow> facts;  // person and couple facts by `key_of`, store order
+  std::vector<PersonRow> people;       // in display-name order, without regard to case, then id
+  Groups<kvr_core::model::Sex> sexes;  // of every person, by id
+  Groups<FactRow> facts;               // person and couple facts by `key_of`, store order
   TargetMap<std::vector<kvr_core::model::Note>> notes;       // person, couple and fact notes, by id
   Groups<kvr_core::model::PersonName> names;                 // by person
   Groups<ChildLinkRow> children;                             // by couple
@@ -190,6 +190,10 @@ struct ExportTables {
   std::vector<kvr_gedcom::ExchangeExtras> kept_values;
   Groups<std::uint32_t> kept_extras;  // by `key_of`: the index of the target's value
   CustomFactTypes custom_fact_types;
+
+  bool has_person(std::int64_t id) const {
+    return !sexes.of(static_cast<std::uint64_t>(id)).empty();
+  }
 };
 
 // Reads the tables.

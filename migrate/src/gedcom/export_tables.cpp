@@ -51,13 +51,22 @@ Result<void> load_people(kvr_store::Store& store, ExportTables& tables) {
                              tables.people.push_back(person);
                              return {};
                            }));
-  tables.sexes.reserve(tables.people.size());
-  for (const auto& person : tables.people) tables.sexes.emplace(person.id, person.sex);
+  for (const auto& person : tables.people) {
+    tables.sexes.add(static_cast<std::uint64_t>(person.id), person.sex);
+  }
+  tables.sexes.seal();
+  // Names repeat across a tree, so the pool gives each distinct part one block.
+  kvr_core::TextPool pool;
+  const auto pooled = [&](kvr_core::OptionalText& part) {
+    if (part) part = pool.make(part->view());
+  };
   KVR_TRY(store.db().query(
       "SELECT kind, given, surname, prefix, suffix, nickname, preferred, id, person_id\n"
       "  FROM person_name ORDER BY person_id, CASE WHEN preferred=1 THEN 0 ELSE 1 END, id",
       {}, [&](const Row& row) -> Result<void> {
         auto name = KVR_TRY(kvr_store::person_name_from_row(row));
+        for (auto* part : {&name.given, &name.surname, &name.prefix, &name.suffix, &name.nickname})
+          pooled(*part);
         tables.names.add(static_cast<std::uint64_t>(KVR_TRY(row.get_int64(8))), std::move(name));
         return {};
       }));
@@ -164,7 +173,7 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
     const auto couple = couples.find(link.relationship_id);
     if (couple == couples.end()) continue;
     const auto add = [&](const std::optional<std::int64_t>& partner, const std::string& nature) {
-      if (partner && tables.sexes.contains(*partner)) {
+      if (partner && tables.has_person(*partner)) {
         tables.parents.add(static_cast<std::uint64_t>(link.child_id),
                            {link.relationship_id, nature, link.is_private});
       }
@@ -196,7 +205,7 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
   for (const auto& couple : tables.relationships) {
     const auto rank = [&](const std::optional<std::int64_t>& self,
                           const std::optional<std::int64_t>& other) {
-      if (self && other && tables.sexes.contains(*other)) {
+      if (self && other && tables.has_person(*other)) {
         ranked.push_back(
             {*self, couple.person1_id == self ? couple.order1 : couple.order2, couple.id});
       }
