@@ -116,14 +116,14 @@ TEST_F(SourceWorkspace, ThinEditsPassTheStoresWordsOn) {
   EXPECT_EQ(ids(reply("source_citations", {{"sourceId", other}})),
             (std::vector<std::int64_t>{linked, loose}));
 
-  const auto archive = reply("save_repository", {{"input", {{"id", 0}, {"name", "State archive"}}}});
+  const auto archive =
+      reply("save_repository", {{"input", {{"id", 0}, {"name", "State archive"}}}});
   EXPECT_EQ(reply("list_repositories")[0]["id"], archive);
   EXPECT_EQ(reply("delete_repository", {{"id", archive}}), nullptr);
   EXPECT_EQ(reply("list_repositories"), json::array());
 
   const json target{{"kind", "person"}, {"id", ann}};
-  EXPECT_EQ(reply("link_citation", {{"id", loose}, {"target", target}, {"certainty", 9}}),
-            nullptr);
+  EXPECT_EQ(reply("link_citation", {{"id", loose}, {"target", target}, {"certainty", 9}}), nullptr);
   EXPECT_EQ(reply("target_citations", {{"target", target}})[1]["certainty"], 3);
   EXPECT_EQ(reply("unlink_citation", {{"id", loose}, {"target", target}}), nullptr);
   const json gone{{"master_source_id", other}, {"target", {{"kind", "person"}, {"id", 9999}}}};
