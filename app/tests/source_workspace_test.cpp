@@ -131,4 +131,41 @@ TEST_F(SourceWorkspace, ThinEditsPassTheStoresWordsOn) {
             (Answer{false, "The selected record no longer exists in this tree"}));
 }
 
+TEST_F(SourceWorkspace, ArgumentsAreReadBeforeTheTreeIsTouched) {
+  const struct {
+    std::string_view command;
+    json args;
+    std::string_view refusal_starts;  // empty: the call reaches its operation
+  } cases[] = {
+      {"save_citation",
+       {{"input", {{"master_source_id", census}}}, {"fieldValues", {{"page", 12}}}},
+       "invalid args `fieldValues` for command `save_citation`"},
+      {"save_citation",
+       {{"input", {{"master_source_id", census}}}, {"fieldValues", {{"page", "12"}}}},
+       ""},
+      {"link_citation",
+       {{"id", loose}, {"target", {{"kind", "person"}, {"id", ann}}}},
+       "invalid args `certainty` for command `link_citation`"},
+      {"format_citation", {{"templateId", "book"}}, "invalid args `fieldValues`"},
+      {"format_citation",
+       {{"templateId", "book"}, {"fieldValues", nullptr}},
+       "invalid args `fieldValues`"},
+      {"paste_citation", {{"id", linked}}, "invalid args `expectedTreeId`"},
+      {"replace_source", {{"id", census}, {"with", "5"}}, "invalid args `with`"},
+      {"get_source_template", {{"sourceid", census}}, "invalid args `sourceId`"},
+      {"link_tag",
+       {{"tagId", 4.5}, {"target", {{"kind", "person"}, {"id", ann}}}},
+       "invalid args `tagId`"},
+  };
+  for (const auto& c : cases) {
+    Answer answer = run("main", c.command, c.args.dump());
+    if (c.refusal_starts.empty()) {
+      EXPECT_TRUE(answer.ok) << c.command << ": " << answer.text;
+    } else {
+      EXPECT_FALSE(answer.ok) << c.command;
+      EXPECT_TRUE(answer.text.starts_with(c.refusal_starts)) << answer.text;
+    }
+  }
+}
+
 }  // namespace
