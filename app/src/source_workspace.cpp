@@ -101,21 +101,19 @@ std::expected<std::int64_t, std::string> save_source(std::optional<std::int64_t>
 
 std::expected<void, std::string> delete_source(std::int64_t source_id, AppState& state,
                                                AppHandle& app) {
-  return edit_without_reply(state, app, [&](Store& store) {
-    return workflows::delete_source(store, source_id);
-  });
+  return edit_without_reply(
+      state, app, [&](Store& store) { return workflows::delete_source(store, source_id); });
 }
 
 std::expected<void, std::string> replace_source(std::int64_t source_id, std::int64_t with,
                                                 AppState& state, AppHandle& app) {
-  return edit_without_reply(state, app, [&](Store& store) {
-    return workflows::replace_source(store, source_id, with);
-  });
+  return edit_without_reply(
+      state, app, [&](Store& store) { return workflows::replace_source(store, source_id, with); });
 }
 
-std::expected<std::int64_t, std::string> save_repository(
-    std::optional<std::int64_t> repository_id, const kvr_core::model::Repository& input,
-    AppState& state, AppHandle& app) {
+std::expected<std::int64_t, std::string> save_repository(std::optional<std::int64_t> repository_id,
+                                                         const kvr_core::model::Repository& input,
+                                                         AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(workflows::save_repository(store, repository_id, input));
   });
@@ -123,9 +121,8 @@ std::expected<std::int64_t, std::string> save_repository(
 
 std::expected<void, std::string> delete_repository(std::int64_t repository_id, AppState& state,
                                                    AppHandle& app) {
-  return edit_without_reply(state, app, [&](Store& store) {
-    return workflows::delete_repository(store, repository_id);
-  });
+  return edit_without_reply(
+      state, app, [&](Store& store) { return workflows::delete_repository(store, repository_id); });
 }
 
 std::expected<void, std::string> replace_repository(std::int64_t repository_id, std::int64_t with,
@@ -153,9 +150,8 @@ std::expected<std::int64_t, std::string> save_citation(
 
 std::expected<void, std::string> delete_citation(std::int64_t citation_id, AppState& state,
                                                  AppHandle& app) {
-  return edit_without_reply(state, app, [&](Store& store) {
-    return workflows::delete_citation(store, citation_id);
-  });
+  return edit_without_reply(
+      state, app, [&](Store& store) { return workflows::delete_citation(store, citation_id); });
 }
 
 std::expected<void, std::string> link_citation(std::int64_t citation_id, const LinkTarget& target,
@@ -166,16 +162,14 @@ std::expected<void, std::string> link_citation(std::int64_t citation_id, const L
   });
 }
 
-std::expected<void, std::string> unlink_citation(std::int64_t citation_id,
-                                                 const LinkTarget& target, AppState& state,
-                                                 AppHandle& app) {
+std::expected<void, std::string> unlink_citation(std::int64_t citation_id, const LinkTarget& target,
+                                                 AppState& state, AppHandle& app) {
   return edit_without_reply(state, app, [&](Store& store) {
     return workflows::unlink_citation(store, citation_id, target.id, target.kind);
   });
 }
 
-std::expected<std::vector<CitationRow>, std::string> citation_rows(Store& store,
-                                                                   CitationList list,
+std::expected<std::vector<CitationRow>, std::string> citation_rows(Store& store, CitationList list,
                                                                    std::span<const Param> params) {
   std::vector<CitationRow> rows;
   auto read = [&]() -> Result<void> {
@@ -206,16 +200,17 @@ std::expected<std::vector<CitationRow>, std::string> unlinked_citations(AppState
 
 std::expected<std::vector<UsageRow>, std::string> citation_usage(std::int64_t citation_id,
                                                                  AppState& state) {
-  return with_tree(state,
-                   [&](Store& store) { return link_usage(store, LinkTable::citation, citation_id); });
+  return with_tree(
+      state, [&](Store& store) { return link_usage(store, LinkTable::citation, citation_id); });
 }
 
 std::expected<void, std::string> save_citation_extra(std::int64_t citation_id,
                                                      const CitationExtra& extra, AppState& state,
                                                      AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
-    const bool exists = KVR_TRY(as_sql_text(store.db().query_int64(
-                            "SELECT EXISTS(SELECT 1 FROM citation WHERE id=?1)", {citation_id}))) != 0;
+    const bool exists =
+        KVR_TRY(as_sql_text(store.db().query_int64(
+            "SELECT EXISTS(SELECT 1 FROM citation WHERE id=?1)", {citation_id}))) != 0;
     if (!exists) return std::unexpected(std::string("Citation no longer exists"));
     const std::string name = workflows::citation_extra_name(citation_id);
     return as_text(kvr_store::workspace_edit(

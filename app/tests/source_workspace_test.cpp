@@ -116,19 +116,56 @@ TEST_F(SourceWorkspace, ThinEditsPassTheStoresWordsOn) {
   EXPECT_EQ(ids(reply("source_citations", {{"sourceId", other}})),
             (std::vector<std::int64_t>{linked, loose}));
 
-  const auto archive = reply("save_repository", {{"input", {{"id", 0}, {"name", "State archive"}}}});
+  const auto archive =
+      reply("save_repository", {{"input", {{"id", 0}, {"name", "State archive"}}}});
   EXPECT_EQ(reply("list_repositories")[0]["id"], archive);
   EXPECT_EQ(reply("delete_repository", {{"id", archive}}), nullptr);
   EXPECT_EQ(reply("list_repositories"), json::array());
 
   const json target{{"kind", "person"}, {"id", ann}};
-  EXPECT_EQ(reply("link_citation", {{"id", loose}, {"target", target}, {"certainty", 9}}),
-            nullptr);
+  EXPECT_EQ(reply("link_citation", {{"id", loose}, {"target", target}, {"certainty", 9}}), nullptr);
   EXPECT_EQ(reply("target_citations", {{"target", target}})[1]["certainty"], 3);
   EXPECT_EQ(reply("unlink_citation", {{"id", loose}, {"target", target}}), nullptr);
   const json gone{{"master_source_id", other}, {"target", {{"kind", "person"}, {"id", 9999}}}};
   EXPECT_EQ(run("main", "save_citation", json{{"input", gone}}.dump()),
             (Answer{false, "The selected record no longer exists in this tree"}));
+}
+
+TEST_F(SourceWorkspace, ArgumentsAreReadBeforeTheTreeIsTouched) {
+  const struct {
+    std::string_view command;
+    json args;
+    std::string_view refusal_starts;  // empty: the call reaches its operation
+  } cases[] = {
+      {"save_citation",
+       {{"input", {{"master_source_id", census}}}, {"fieldValues", {{"page", 12}}}},
+       "invalid args `fieldValues` for command `save_citation`"},
+      {"save_citation",
+       {{"input", {{"master_source_id", census}}}, {"fieldValues", {{"page", "12"}}}},
+       ""},
+      {"link_citation",
+       {{"id", loose}, {"target", {{"kind", "person"}, {"id", ann}}}},
+       "invalid args `certainty` for command `link_citation`"},
+      {"format_citation", {{"templateId", "book"}}, "invalid args `fieldValues`"},
+      {"format_citation",
+       {{"templateId", "book"}, {"fieldValues", nullptr}},
+       "invalid args `fieldValues`"},
+      {"paste_citation", {{"id", linked}}, "invalid args `expectedTreeId`"},
+      {"replace_source", {{"id", census}, {"with", "5"}}, "invalid args `with`"},
+      {"get_source_template", {{"sourceid", census}}, "invalid args `sourceId`"},
+      {"link_tag",
+       {{"tagId", 4.5}, {"target", {{"kind", "person"}, {"id", ann}}}},
+       "invalid args `tagId`"},
+  };
+  for (const auto& c : cases) {
+    Answer answer = run("main", c.command, c.args.dump());
+    if (c.refusal_starts.empty()) {
+      EXPECT_TRUE(answer.ok) << c.command << ": " << answer.text;
+    } else {
+      EXPECT_FALSE(answer.ok) << c.command;
+      EXPECT_TRUE(answer.text.starts_with(c.refusal_starts)) << answer.text;
+    }
+  }
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ std::expected<void, std::string> delete_source(std::int64_t source_id, AppState&
                                                AppHandle& app);
 std::expected<void, std::string> replace_source(std::int64_t source_id, std::int64_t with,
                                                 AppState& state, AppHandle& app);
-std::expected<std::int64_t, std::string> save_repository(
-    std::optional<std::int64_t> repository_id, const kvr_core::model::Repository& input,
-    AppState& state, AppHandle& app);
+std::expected<std::int64_t, std::string> save_repository(std::optional<std::int64_t> repository_id,
+                                                         const kvr_core::model::Repository& input,
+                                                         AppState& state, AppHandle& app);
 std::expected<void, std::string> delete_repository(std::int64_t repository_id, AppState& state,
                                                    AppHandle& app);
 std::expected<void, std::string> replace_repository(std::int64_t repository_id, std::int64_t with,
@@ -53,9 +53,8 @@ std::expected<void, std::string> delete_citation(std::int64_t citation_id, AppSt
 std::expected<void, std::string> link_citation(std::int64_t citation_id, const LinkTarget& target,
                                                std::int64_t certainty, AppState& state,
                                                AppHandle& app);
-std::expected<void, std::string> unlink_citation(std::int64_t citation_id,
-                                                 const LinkTarget& target, AppState& state,
-                                                 AppHandle& app);
+std::expected<void, std::string> unlink_citation(std::int64_t citation_id, const LinkTarget& target,
+                                                 AppState& state, AppHandle& app);
 
 // The citation lists: of one source, of one target (with that link's certainty), and of the
 // citations linked to nothing.
