@@ -79,14 +79,16 @@ void BM_ListMedia10kItems(benchmark::State& state) {
   Window window([](kvr_store::Store& store) {
     ok(store.db().execute_batch("BEGIN"));
     for (int i = 0; i < ITEMS; ++i)
-      ok(store.db().execute("INSERT INTO media_item(file_name, caption, guid) VALUES(?1,?2,?3)",
-                            {"media/" + name_of(i), "Caption " + std::to_string(i % 977),
-                             std::to_string(i)}));
+      ok(store.db().execute(
+          "INSERT INTO media_item(file_name, caption, guid) VALUES(?1,?2,?3)",
+          {"media/" + name_of(i), "Caption " + std::to_string(i % 977), std::to_string(i)}));
     ok(store.db().execute_batch("COMMIT"));
   });
   fs::create_directory(window.scratch.path() / "media");
-  for (int i = 0; i < ITEMS; i += 2) std::ofstream(window.scratch.path() / "media" / name_of(i)) << i;
-  for (auto _ : state) benchmark::DoNotOptimize(ok(kivora_app::workspaces::list_media(window.state)));
+  for (int i = 0; i < ITEMS; i += 2)
+    std::ofstream(window.scratch.path() / "media" / name_of(i)) << i;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ok(kivora_app::workspaces::list_media(window.state)));
 }
 BENCHMARK(BM_ListMedia10kItems)->Unit(benchmark::kMillisecond);
 
