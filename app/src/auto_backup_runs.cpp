@@ -83,18 +83,11 @@ struct Found {
 };
 
 std::expected<std::string, std::error_code> hash_file(int fd) {
-  kvr_core::Sha256 hash;
-  std::array<std::uint8_t, 1 << 16> buffer{};
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-    if (got == 0) break;
-    hash.update(std::span(buffer.data(), static_cast<std::size_t>(got)));
-  }
+  auto digest = kvr_core::sha256_fd(fd);
+  if (!digest) return digest;
   if (::lseek(fd, 0, SEEK_SET) != 0)
     return std::unexpected(std::error_code(errno, std::generic_category()));
-  return hash.finish_hex();
+  return digest;
 }
 
 // The file's outcome: a cached one for the same digest, else the full check.

@@ -123,9 +123,14 @@ std::string extension_of(const fs::path& path) {
 
 std::expected<void, MediaError> validate_media_source(const fs::path& path) {
   struct stat info{};
-  if (::stat(path.c_str(), &info) != 0)
+  // The system would read a name with a NUL as the name cut there, which is another file.
+  const bool has_nul = path.native().find('\0') != std::string::npos;
+  if (has_nul || ::stat(path.c_str(), &info) != 0) {
+    const std::error_code error =
+        has_nul ? std::make_error_code(std::errc::invalid_argument) : last_error();
     return std::unexpected(MediaError::rule(
-        fmt::format("cannot read {}: {}", path.string(), workspaces::io_error_text(last_error()))));
+        fmt::format("cannot read {}: {}", path.string(), workspaces::io_error_text(error))));
+  }
   if (S_ISDIR(info.st_mode)) return std::unexpected(MediaError::rule("media path is a directory"));
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (size > MEDIA_SIZE_LIMIT)

@@ -37,21 +37,21 @@ struct StoredItem {
 
 std::expected<std::vector<StoredItem>, std::string> stored_items(Store& store) {
   std::vector<StoredItem> items;
-  KVR_TRY(as_sql_text(store.db().query(
-      "SELECT id,file_name,guid FROM media_item ORDER BY id", {},
-      [&](const Row& row) -> Result<void> {
-        items.push_back({KVR_TRY(row.get_int64(0)), KVR_TRY(row.get_text(1)),
-                         KVR_TRY(row.get_optional_text(2)).value_or("")});
-        return {};
-      })));
+  KVR_TRY(as_sql_text(store.db().query("SELECT id,file_name,guid FROM media_item ORDER BY id", {},
+                                       [&](const Row& row) -> Result<void> {
+                                         items.push_back(
+                                             {KVR_TRY(row.get_int64(0)), KVR_TRY(row.get_text(1)),
+                                              KVR_TRY(row.get_optional_text(2)).value_or("")});
+                                         return {};
+                                       })));
   return items;
 }
 
 // The name after the last "/" or "\", so that names stored on either system match.
 std::string name_key(std::string_view file_name) {
   const std::size_t slash = file_name.find_last_of("/\\");
-  return kvr_core::unicode::to_lower(
-      slash == std::string_view::npos ? file_name : file_name.substr(slash + 1));
+  return kvr_core::unicode::to_lower(slash == std::string_view::npos ? file_name
+                                                                     : file_name.substr(slash + 1));
 }
 
 using FolderFiles = std::unordered_map<std::string, std::vector<fs::path>>;
@@ -164,9 +164,9 @@ std::expected<kvr_store::media::Repair, std::string> copy_for(
         "{} does not have the original contents of {}. Choose it explicitly to use it anyway.",
         *row.source_path, item->second.file_name));
   if (sharing.at(kvr_core::unicode::to_lower(*row.source_path)) > 1 && !verified && !row.chosen)
-    return std::unexpected(fmt::format(
-        "Several missing items would be relinked to {}. Choose the file for each one.",
-        *row.source_path));
+    return std::unexpected(
+        fmt::format("Several missing items would be relinked to {}. Choose the file for each one.",
+                    *row.source_path));
   return kvr_store::media::Repair{row.id, row.expected_path, copy->file_name, copy->sha256};
 }
 
@@ -203,8 +203,8 @@ std::expected<std::vector<RepairProposal>, std::string> media_repair_preview(
 std::expected<std::uint64_t, std::string> media_repair_batch(
     const std::vector<RepairProposal>& rows, AppState& state, AppHandle& app) {
   std::unordered_map<std::int64_t, StoredItem> items;
-  const auto folder = KVR_TRY(
-      with_tree(state, [&](Store& store) -> std::expected<fs::path, std::string> {
+  const auto folder =
+      KVR_TRY(with_tree(state, [&](Store& store) -> std::expected<fs::path, std::string> {
         for (auto& item : KVR_TRY(stored_items(store))) items.emplace(item.id, std::move(item));
         return tree_dir(state);
       }));

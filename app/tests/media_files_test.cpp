@@ -59,6 +59,9 @@ TEST(MediaFiles, ChecksGoMetadataFolderSizeThenType) {
       {d / "album.jpg", "media: media path is a directory"},
       {d / "gone.jpg", fmt::format("media: cannot read {}: No such file or directory (os error 2)",
                                    (d / "gone.jpg").string())},
+      {fs::path(std::string("Scan.JPG\0.exe", 13)),
+       fmt::format("media: cannot read {}: Invalid argument (os error 22)",
+                   std::string("Scan.JPG\0.exe", 13))},
   };
   for (const auto& c : cases) EXPECT_EQ(rule_message(c.path), c.message) << c.path;
 }

@@ -41,9 +41,9 @@ struct RepairTree : EditTree {
   }
   std::size_t copies() {
     const fs::path media = dir.path() / "media";
-    return fs::exists(media) ? static_cast<std::size_t>(
-                                   std::distance(fs::directory_iterator(media), {}))
-                             : 0;
+    return fs::exists(media)
+               ? static_cast<std::size_t>(std::distance(fs::directory_iterator(media), {}))
+               : 0;
   }
   std::string text(std::string_view sql) {
     std::string out;
@@ -90,9 +90,9 @@ TEST(MediaRepairPreview, MatchesByNameInAnyCaseAndChecksContents) {
     RepairStatus status;
     std::optional<fs::path> source;
   } wants[] = {
-      {windows, RepairStatus::Unverified, scan}, {pair, RepairStatus::Ambiguous, std::nullopt},
-      {a1, RepairStatus::Ambiguous, std::nullopt}, {a2, RepairStatus::Ambiguous, std::nullopt},
-      {h1, RepairStatus::Verified, shared},        {h2, RepairStatus::Verified, shared},
+      {windows, RepairStatus::Unverified, scan},     {pair, RepairStatus::Ambiguous, std::nullopt},
+      {a1, RepairStatus::Ambiguous, std::nullopt},   {a2, RepairStatus::Ambiguous, std::nullopt},
+      {h1, RepairStatus::Verified, shared},          {h2, RepairStatus::Verified, shared},
       {wrong, RepairStatus::Mismatch, std::nullopt}, {big, RepairStatus::Missing, std::nullopt},
       {tool, RepairStatus::Missing, std::nullopt},
   };
@@ -100,13 +100,13 @@ TEST(MediaRepairPreview, MatchesByNameInAnyCaseAndChecksContents) {
     const auto& p = proposals[i];
     EXPECT_EQ(p.id, wants[i].id);
     EXPECT_EQ(p.status, wants[i].status) << p.expected_path;
-    EXPECT_EQ(p.source_path, wants[i].source ? std::optional(wants[i].source->string())
-                                             : std::nullopt)
+    EXPECT_EQ(p.source_path,
+              wants[i].source ? std::optional(wants[i].source->string()) : std::nullopt)
         << p.expected_path;
     EXPECT_FALSE(p.chosen);
   }
-  EXPECT_EQ(proposals[1].candidates,
-            (std::vector<std::string>{(t.found / "Pair.png").string(), (t.found / "pair.png").string()}));
+  EXPECT_EQ(proposals[1].candidates, (std::vector<std::string>{(t.found / "Pair.png").string(),
+                                                               (t.found / "pair.png").string()}));
   EXPECT_NE(present, 0);
 }
 

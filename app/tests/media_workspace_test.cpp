@@ -137,10 +137,12 @@ TEST(MediaPreview, ByExtensionFirstUpToTheLimitWithDamagedEditsAsZeros) {
   const auto tiff = t.item("scan.tif");
   const auto limit = t.item("limit.png", std::nullopt, "not json");
   const auto over = t.item("over.png", std::nullopt);
-  fs::resize_file((std::ofstream(t.dir.path() / "limit.png") << "", t.dir.path() / "limit.png"),
-                  workspaces::PREVIEW_LIMIT);
-  fs::resize_file((std::ofstream(t.dir.path() / "over.png") << "", t.dir.path() / "over.png"),
-                  workspaces::PREVIEW_LIMIT + 1);
+  auto sized = [&](std::string_view name, std::uintmax_t size) {
+    std::ofstream(t.dir.path() / name).put('x');
+    fs::resize_file(t.dir.path() / name, size);
+  };
+  sized("limit.png", workspaces::PREVIEW_LIMIT);
+  sized("over.png", workspaces::PREVIEW_LIMIT + 1);
   for (auto id : {heic, tiff}) {
     EXPECT_EQ(workspaces::media_preview(id, t.state).error(),
               "Preview unavailable for this format");

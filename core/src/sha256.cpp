@@ -35,24 +35,28 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   return hash.finish_hex();
 }
 
-std::expected<std::string, std::error_code> sha256_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
+std::expected<std::string, std::error_code> sha256_fd(int fd) {
   Sha256 hash;
   std::vector<std::uint8_t> buffer(64 * 1024);
   for (;;) {
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      const std::error_code error(errno, std::system_category());
-      ::close(fd);
-      return std::unexpected(error);
+      return std::unexpected(std::error_code(errno, std::system_category()));
     }
-    if (got == 0) break;
+    if (got == 0) return hash.finish_hex();
     hash.update(std::span(buffer.data(), static_cast<std::size_t>(got)));
   }
+}
+
+std::expected<std::string, std::error_code> sha256_file(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos)
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
+  auto digest = sha256_fd(fd);
   ::close(fd);
-  return hash.finish_hex();
+  return digest;
 }
 
 }  // namespace kvr_core

@@ -21,7 +21,6 @@ namespace {
 constexpr std::uint32_t kZipLocalHeader = 0x04034B50;
 constexpr std::uint32_t kZipEmptyArchive = 0x06054B50;
 constexpr std::string_view kSqliteSignature{"SQLite format 3\0", 16};
-constexpr std::size_t kHashBlock = 64 * 1024;
 
 constexpr std::string_view kSqliteRefusal =
     "SQLite database, not a genealogy exchange file. Open Kivora .kvr documents with File "
@@ -164,17 +163,9 @@ Result<std::string> read_head(const std::filesystem::path& path, std::size_t lim
 }
 
 Result<std::string> file_sha256(const std::filesystem::path& path) {
-  auto file = detail::open_read_only(path);
-  if (!file) return std::unexpected(MigrateError::io(file.error()));
-  kvr_core::Sha256 hash;
-  std::string block(kHashBlock, '\0');
-  while (true) {
-    auto n = detail::read_up_to(*file, block.data(), block.size());
-    if (!n) return std::unexpected(MigrateError::io(n.error()));
-    hash.update(std::string_view(block).substr(0, *n));
-    if (*n < block.size()) break;
-  }
-  return hash.finish_hex();
+  auto digest = kvr_core::sha256_file(path);
+  if (!digest) return std::unexpected(MigrateError::io(digest.error()));
+  return std::move(*digest);
 }
 
 bool has_extension(const std::filesystem::path& path,

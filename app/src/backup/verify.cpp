@@ -8,6 +8,7 @@
 
 #include "files.hpp"
 #include "kivora_app/backup.hpp"
+#include "kvr_core/sha256.hpp"
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/uuid.hpp"
 
@@ -82,15 +83,9 @@ struct RestoreWork {
 };
 
 std::expected<std::string, std::string> hash_file(const fs::path& path) {
-  auto file = kvr_zip::File::open(path, O_RDONLY);
-  if (!file) return std::unexpected(io_text(file.error()));
-  HashingReader reader(file->fd());
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  for (;;) {
-    auto got = reader.read(buffer);
-    if (!got) return std::unexpected(io_text(got.error()));
-    if (*got == 0) return reader.finish_hex();
-  }
+  auto digest = kvr_core::sha256_file(path);
+  if (!digest) return std::unexpected(io_text(digest.error()));
+  return std::move(*digest);
 }
 
 std::expected<void, std::string> restore_media_entry(const ZipArchive& archive,

@@ -29,6 +29,9 @@ class Sha256 {
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 
 // The SHA-256 of a file's bytes, read in 64 KiB pieces; the failure of opening or reading it.
+// A path holding a NUL is refused as an invalid argument rather than read cut short.
 std::expected<std::string, std::error_code> sha256_file(const std::filesystem::path& path);
+// The same for an open descriptor, read from where it stands to its end.
+std::expected<std::string, std::error_code> sha256_fd(int fd);
 
 }  // namespace kvr_core
