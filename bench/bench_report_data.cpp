@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "big_tree.hpp"
 #include "kivora_app/reports.hpp"
 #include "kivora_app/workspaces.hpp"
 #include "kvr_core/date.hpp"
@@ -119,5 +120,61 @@ void BM_MediaPreview16MiB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(preview.bytes.size()));
 }
 BENCHMARK(BM_MediaPreview16MiB)->Unit(benchmark::kMillisecond);
+
+// A stored tree of 100,000 people in one pedigree (99,999 couples and child links), with
+// 10,000 sources cited by 100,000 facts, 5,000 media items linked to people and 50,000 notes.
+kvr_store::Store& stored_tree() {
+  static kvr_bench::Scratch scratch;
+  static kvr_store::Store store = [] {
+    kvr_store::Store made = kvr_bench::pedigree_tree(scratch.path() / "report.kvr", PEOPLE);
+    kvr_bench::ok(made.db().execute_batch(R"(
+      BEGIN;
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
+        INSERT INTO master_source(title, author, publisher_name, publish_date)
+        SELECT 'Parish register ' || i, 'Clerk ' || i, 'Diocese', '18' || (i % 100) FROM n;
+      INSERT INTO citation(master_source_id, page_number) SELECT id, 'p. ' || id FROM master_source;
+      INSERT INTO citation_link(citation_id, target_kind, target_id, certainty)
+        SELECT 1 + id % 10000, 'fact', id, id % 4 FROM fact;
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
+        INSERT INTO media_item(file_name, caption, guid) SELECT 'media/' || i || '.jpg',
+        'Photograph ' || i, 'g' || i FROM n;
+      INSERT INTO media_link(media_item_id, target_kind, target_id)
+        SELECT id, 'person', id * 20 FROM media_item;
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000)
+        INSERT INTO note(target_kind, target_id, text, format) SELECT 'person', i * 2,
+        'Emigrated to **Minnesota** in the spring of ' || (1850 + i % 50), 'markup' FROM n;
+      COMMIT;)"));
+    return made;
+  }();
+  return store;
+}
+
+void BM_ReportSnapshotStored100k(benchmark::State& state) {
+  kvr_store::Store& store = stored_tree();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out;
+    kvr_core::json::append_value(out, kvr_bench::ok(kivora_app::reports::snapshot(store)));
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["reply_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  state.counters["peak_MiB"] = peak_mib();
+}
+BENCHMARK(BM_ReportSnapshotStored100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReportSupplementEveryPart(benchmark::State& state) {
+  kvr_store::Store& store = stored_tree();
+  const std::vector<std::string> parts = {"sources", "media", "notes", "changes", "factTypes"};
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out;
+    kvr_core::json::append_value(out, kvr_bench::ok(kivora_app::reports::supplement(store, parts)));
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["reply_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ReportSupplementEveryPart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "kivora_app/source_workspace.hpp"
 #include "kivora_app/spelling_commands.hpp"
 #include "kivora_app/report_export.hpp"
+#include "kivora_app/reports.hpp"
 #include "kivora_app/task_commands.hpp"
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tool_commands.hpp"
@@ -136,7 +137,11 @@ constexpr auto TABLE = ordered(std::array{
     command<"update_note", &workspaces::update_note, Arg<"id", std::int64_t>,
             Arg<"text", std::string>, Opt<"private", bool>, Opt<"format", std::string>,
             Opt<"category", std::string>, State, App>(),
-    // Report and chart files.
+    // Report data and report and chart files.
+    command<"report_snapshot", &reports::report_snapshot, State>(),
+    command<"report_supplement", &reports::report_supplement,
+            Arg<"parts", std::vector<std::string>>, State>(),
+    command<"imported_publications", &reports::imported_publications, State>(),
     command<"export_path_exists", &reports::export_path_exists, Arg<"path", std::string>>(),
     command<"report_export_pdf", &reports::report_export_pdf, Arg<"path", std::string>,
             Arg<"bytes", std::vector<std::uint8_t>>, Opt<"overwrite", bool>>(),

@@ -40,13 +40,13 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() && std::ranges::equal(bytes.first(prefix.size()),
-                                                             bytes_of(prefix));
+  return bytes.size() >= prefix.size() &&
+         std::ranges::equal(bytes.first(prefix.size()), bytes_of(prefix));
 }
 
 bool ends_with(std::span<const std::uint8_t> bytes, std::string_view suffix) {
-  return bytes.size() >= suffix.size() && std::ranges::equal(bytes.last(suffix.size()),
-                                                             bytes_of(suffix));
+  return bytes.size() >= suffix.size() &&
+         std::ranges::equal(bytes.last(suffix.size()), bytes_of(suffix));
 }
 
 bool named(const std::string& path, std::string_view extension) {
@@ -109,9 +109,9 @@ Written reports::write_export_file(const fs::path& target, std::span<const std::
   const auto name = documents::final_name(target);
   if (!name) return refuse("Choose a file name");
   if (!overwrite && something_at(target)) return refuse(reports::CONFIRM_OVERWRITE);
-  const fs::path temp = safe_write::folder_of(target) /
-                        fmt::format(".{}.{}-{}.part", safe_write::path_text(*name), ::getpid(),
-                                    nanoseconds_now());
+  const fs::path temp =
+      safe_write::folder_of(target) /
+      fmt::format(".{}.{}-{}.part", safe_write::path_text(*name), ::getpid(), nanoseconds_now());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(failure_text(last_os_error()));
   auto written = safe_write::write_all(fd, bytes);

@@ -60,7 +60,8 @@ TEST_F(ReportExport, RefusalsComeInTheOrderOfEachFormatsChecks) {
     return [=](std::string path) { return report_export_pdf(path, bytes(content), false); };
   };
   const auto png = [](std::string content) -> Export {
-    return [=](std::string path) { return workspaces::chart_export_png(path, bytes(content), false); };
+    return
+        [=](std::string path) { return workspaces::chart_export_png(path, bytes(content), false); };
   };
   const auto svg = [](std::string content) -> Export {
     return [=](std::string path) { return workspaces::chart_export(path, content, false); };
@@ -197,8 +198,8 @@ TEST_F(ReportExport, AWriterKilledAtAnyStepLeavesTheOldOrTheWholeNewFile) {
   const Bytes fresh = pdf_of(300000);
   const std::string fresh_text(fresh.begin(), fresh.end());
   const std::pair<bool, Step> cases[] = {
-      {false, Step::BeforePublish}, {false, Step::Linked},  {false, Step::Published},
-      {true, Step::BeforePublish},  {true, Step::Renamed},  {true, Step::Published},
+      {false, Step::BeforePublish}, {false, Step::Linked}, {false, Step::Published},
+      {true, Step::BeforePublish},  {true, Step::Renamed}, {true, Step::Published},
   };
   for (const auto& [overwrite, step] : cases) {
     SCOPED_TRACE(::testing::Message() << overwrite << " " << static_cast<int>(step));
@@ -238,22 +239,31 @@ TEST_F(ReportExport, ThePageAsksThroughTheDispatcher) {
   } cases[] = {
       {"export_path_exists", R"({"path":")" + at("there.png") + R"("})", {true, "true"}},
       {"export_path_exists", R"({"path":")" + at("no/where.png") + R"("})", {true, "false"}},
-      {"export_path_exists", R"({"path":")" + at("tree.ged") + R"("})", {false, "Not an export file"}},
-      {"export_path_exists", R"({"path":")" + at("notes.txt") + R"("})", {false, "Not an export file"}},
-      {"report_export_pdf", R"({"path":")" + at("r.pdf") + R"(","bytes":[37,80,68,256]})",
-       {false, "invalid args `bytes` for command `report_export_pdf`: invalid value: integer "
-               "`256`, expected u8"}},
-      {"report_export_pdf", R"({"path":")" + at("r.pdf") + R"(","bytes":[]})",
+      {"export_path_exists",
+       R"({"path":")" + at("tree.ged") + R"("})",
+       {false, "Not an export file"}},
+      {"export_path_exists",
+       R"({"path":")" + at("notes.txt") + R"("})",
+       {false, "Not an export file"}},
+      {"report_export_pdf",
+       R"({"path":")" + at("r.pdf") + R"(","bytes":[37,80,68,256]})",
+       {false,
+        "invalid args `bytes` for command `report_export_pdf`: invalid value: integer "
+        "`256`, expected u8"}},
+      {"report_export_pdf",
+       R"({"path":")" + at("r.pdf") + R"(","bytes":[]})",
        {false, "The report is not a complete PDF"}},
       {"report_export_pdf",
        R"({"path":")" + at("r.pdf") + R"(","bytes":[37,80,68,70,45,10,37,37,69,79,70,10]})",
        {true, "null"}},
-      {"chart_export", R"({"path":")" + at("there.png") + R"(","svg":"<svg/>","overwrite":null})",
+      {"chart_export",
+       R"({"path":")" + at("there.png") + R"(","svg":"<svg/>","overwrite":null})",
        {false, "Use an .svg filename"}},
-      {"chart_export_png", R"({"path":")" + at("there.png") +
-                               R"(","bytes":[137,80,78,71,13,10,26,10]})",
+      {"chart_export_png",
+       R"({"path":")" + at("there.png") + R"(","bytes":[137,80,78,71,13,10,26,10]})",
        {false, std::string(CONFIRM_OVERWRITE)}},
-      {"report_export_csv", R"({"path":")" + at("t.csv") + R"(","csv":"a;b","overwrite":true})",
+      {"report_export_csv",
+       R"({"path":")" + at("t.csv") + R"(","csv":"a;b","overwrite":true})",
        {true, "null"}},
   };
   for (const auto& c : cases)

@@ -156,8 +156,12 @@ class Parser {
 
   Status parse_array(Value& out) {
     if (auto status = open_container()) return status;
-    std::vector<Value> items;
     skip_space();
+    if (last_wins_ && parse_packed_bytes(out)) {
+      --open_;
+      return std::nullopt;
+    }
+    std::vector<Value> items;
     if (!at_end() && peek() == ']') {
       ++i_;
     } else {
@@ -181,6 +185,43 @@ class Parser {
     --open_;
     out.data_ = std::move(items);
     return std::nullopt;
+  }
+
+  // After "[": the rest of an array whose elements are all plain integers 0..255, read into
+  // its bytes. Anything else puts the parser back where it was, for the general reading to
+  // take the array (and report its faults) from the start.
+  bool parse_packed_bytes(Value& out) {
+    const std::size_t start = i_;
+    const std::uint32_t line = line_;
+    const std::size_t line_start = line_start_;
+    std::vector<std::uint8_t> bytes;
+    while (!at_end() && is_digit(peek())) {
+      unsigned value = 0;
+      std::size_t digits = 0;
+      const bool zero = peek() == '0';
+      while (!at_end() && is_digit(peek()) && digits < 4) {
+        value = value * 10 + static_cast<unsigned>(peek() - '0');
+        ++digits;
+        ++i_;
+      }
+      const bool plain = !at_end() && peek() != '.' && peek() != 'e' && peek() != 'E';
+      if (!plain || value > 255 || (zero && digits > 1)) break;
+      bytes.push_back(static_cast<std::uint8_t>(value));
+      skip_space();
+      if (at_end()) break;
+      if (peek() == ']') {
+        ++i_;
+        out.data_ = PackedBytes{std::move(bytes), nullptr};
+        return true;
+      }
+      if (peek() != ',') break;
+      ++i_;
+      skip_space();
+    }
+    i_ = start;
+    line_ = line;
+    line_start_ = line_start;
+    return false;
   }
 
   // A repeated key either stays (for the record readers to refuse) or, when the last value
@@ -451,6 +492,21 @@ const Value* Value::find(std::string_view key) const {
   return nullptr;
 }
 
+const std::vector<Value>& Value::items() const {
+  const auto* packed = std::get_if<PackedBytes>(&data_);
+  if (packed == nullptr) return std::get<std::vector<Value>>(data_);
+  if (!packed->items) {
+    auto items = std::make_shared<std::vector<Value>>(packed->bytes.size());
+    for (std::size_t i = 0; i < items->size(); ++i) {
+      Value& item = (*items)[i];
+      item.data_ = static_cast<std::uint64_t>(packed->bytes[i]);
+      item.start_ = item.end_ = start_;
+    }
+    packed->items = std::move(items);
+  }
+  return *packed->items;
+}
+
 Position Value::error_position() const { return is_array() || is_object() ? start_ : end_; }
 
 namespace {
@@ -642,6 +698,11 @@ Result<std::uint64_t> read_usize(const Value& v) { return read_integer<std::uint
 Result<std::int32_t> read_i32(const Value& v) { return read_integer<std::int32_t>(v, "i32"); }
 Result<std::uint32_t> read_u32(const Value& v) { return read_integer<std::uint32_t>(v, "u32"); }
 Result<std::uint8_t> read_u8(const Value& v) { return read_integer<std::uint8_t>(v, "u8"); }
+
+Result<std::vector<std::uint8_t>> read_bytes(const Value& v) {
+  if (const auto* packed = v.packed_bytes()) return *packed;
+  return list_of(&read_u8)(v);
+}
 
 Result<double> read_f64(const Value& v) {
   switch (v.kind()) {

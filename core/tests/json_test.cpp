@@ -244,6 +244,39 @@ TEST(Json, ArgumentsKeepTheLastValueOfARepeatedKey) {
   EXPECT_FALSE(json::parse_arguments(R"({"a":1,})"));
 }
 
+TEST(Json, ArgumentsKeepByteArraysPackedWithoutChangingWhatReadersSee) {
+  auto args = json::parse_arguments(R"({"b":[0, 255 ,7,1],"ids":[3,4],"big":[1,256],"e":[]})");
+  ASSERT_TRUE(args);
+  const json::Value& b = *args->find("b");
+  ASSERT_NE(b.packed_bytes(), nullptr);
+  EXPECT_EQ(*b.packed_bytes(), (std::vector<std::uint8_t>{0, 255, 7, 1}));
+  EXPECT_TRUE(b.is_array());
+  EXPECT_EQ(b.describe(), "sequence");
+  EXPECT_EQ(json::read_bytes(b), (std::vector<std::uint8_t>{0, 255, 7, 1}));
+  EXPECT_EQ(json::list_of(&json::read_i64)(*args->find("ids")), (std::vector<std::int64_t>{3, 4}));
+  EXPECT_EQ(args->find("ids")->items()[1].kind(), json::Kind::Unsigned);
+  EXPECT_EQ(args->find("big")->packed_bytes(), nullptr);
+  EXPECT_EQ(json::read_bytes(*args->find("big")).error().text(),
+            "invalid value: integer `256`, expected u8");
+  EXPECT_EQ(json::read_bytes(*args->find("e")), std::vector<std::uint8_t>{});
+  EXPECT_EQ(json::parse("[1,2]")->packed_bytes(), nullptr) << "stored texts are never packed";
+
+  // Faults inside an array that starts like bytes are reported as anywhere else.
+  for (const char* text : {"[1,]", "[01]", "[1 2]", "[1,2", "[1,\n2,\n1x]"}) {
+    auto packed = json::parse_arguments(text);
+    ASSERT_FALSE(packed) << text;
+    EXPECT_EQ(packed.error(), json::parse(text).error()) << text;
+  }
+  for (const char* text : {"[1.5]", "[2e1]", "[1,\n-3]", "[1,2000]"}) {
+    auto general = json::parse_arguments(text);
+    ASSERT_TRUE(general) << text;
+    EXPECT_EQ(general->packed_bytes(), nullptr) << text;
+    EXPECT_EQ(general->items().back().start(), json::parse(text)->items().back().start()) << text;
+  }
+  EXPECT_EQ(json::read_bytes(*json::parse_arguments("[1,\n300]")).error().text(),
+            "invalid value: integer `300`, expected u8");
+}
+
 TEST(Json, DescribesValuesAsFailureTextsNameThem) {
   const Case cases[] = {
       {"true", "boolean `true`"},

@@ -4,12 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "kvr_core/json.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/records.hpp"
+#include "kvr_store/store.hpp"
+
+namespace kivora_app {
+struct AppState;
+}
 
 namespace kivora_app::reports {
 
@@ -122,6 +130,37 @@ struct ImportedPublication {
   std::vector<std::string> other_columns;
   bool operator==(const ImportedPublication&) const = default;
 };
+
+// --- Building them ---------------------------------------------------------------------------
+// Each reads the tree only. A failure of a statement of its own is SQLite's text, one of a
+// store operation the store's sentence; nothing partial is answered. In a privatized tree a
+// living person keeps one name ("Living" and the surname) everywhere, and neither they nor
+// their couples bring notes, citations or media links, as in a privatized GEDCOM export.
+
+// Every person's full record, every couple with its facts, every fact citation and every
+// preferred parent link; no reference number is assigned by reading them.
+std::expected<ReportSnapshot, std::string> snapshot(kvr_store::Store& store);
+// The lists named by `parts` ("sources", "media", "notes", "changes", "factTypes"; other names
+// are ignored, repeats count once).
+std::expected<ReportSupplement, std::string> supplement(kvr_store::Store& store,
+                                                        const std::vector<std::string>& parts);
+// The same on the calling window's tree.
+std::expected<ReportSnapshot, std::string> report_snapshot(AppState& state);
+std::expected<ReportSupplement, std::string> report_supplement(
+    const std::vector<std::string>& parts, AppState& state);
+
+// The publications kept from a Family Tree Maker tree ("ftm:raw:Publication:<n>" settings),
+// by their number <n>; rows that cannot be read are left out.
+std::expected<std::vector<ImportedPublication>, std::string> imported_publications(AppState& state);
+std::expected<std::vector<ImportedPublication>, std::string> imported_publications_of(
+    kvr_store::Store& store);
+std::optional<ImportedPublication> parse_publication(std::string_view name, std::string_view value);
+// The trimmed, non-blank text of the first member, in name order, whose name is `key` in any
+// ASCII case; nothing when that member is anything else.
+std::optional<std::string> field_ignore_case(const kvr_core::json::Value& object,
+                                             std::string_view key);
+
+// --- JSON forms ------------------------------------------------------------------------------
 
 void append_json(std::string& out, const ReportCouple& couple);
 void append_json(std::string& out, const ReportCitationRef& citation);

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -78,12 +79,23 @@ using Result = std::expected<T, Error>;
 enum class Kind : std::uint8_t { Null, Boolean, Unsigned, Negative, Float, String, Array, Object };
 
 struct Member;
+class Value;
+
+// An array of integers 0..255 as the arguments parser keeps it (a file image from a page can
+// be hundreds of millions of elements): the bytes, and element values made from them only when
+// a reader walks the array as values.
+struct PackedBytes {
+  std::vector<std::uint8_t> bytes;
+  mutable std::shared_ptr<const std::vector<Value>> items;  // filled on first use
+};
 
 class Value {
  public:
   Value() = default;  // null
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  Kind kind() const {
+    return data_.index() == PACKED ? Kind::Array : static_cast<Kind>(data_.index());
+  }
   bool is_null() const { return kind() == Kind::Null; }
   bool is_object() const { return kind() == Kind::Object; }
   bool is_array() const { return kind() == Kind::Array; }
@@ -94,7 +106,13 @@ class Value {
   std::int64_t negative_integer() const { return std::get<std::int64_t>(data_); }
   double floating() const { return std::get<double>(data_); }
   const std::string& string() const { return std::get<std::string>(data_); }
-  const std::vector<Value>& items() const { return std::get<std::vector<Value>>(data_); }
+  // Also for a packed array: its elements are then made once, at the array's position.
+  const std::vector<Value>& items() const;
+  // The bytes of an array the arguments parser packed, else null.
+  const std::vector<std::uint8_t>* packed_bytes() const {
+    const auto* packed = std::get_if<PackedBytes>(&data_);
+    return packed == nullptr ? nullptr : &packed->bytes;
+  }
   const std::vector<Member>& members() const { return std::get<std::vector<Member>>(data_); }
 
   // The first member with this exact key, or null when there is none (objects only).
@@ -114,7 +132,8 @@ class Value {
  private:
   friend class Parser;
   using Data = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string,
-                            std::vector<Value>, std::vector<Member>>;
+                            std::vector<Value>, std::vector<Member>, PackedBytes>;
+  static constexpr std::size_t PACKED = 8;
   Data data_;
   Position start_;
   Position end_;
@@ -136,6 +155,7 @@ inline constexpr std::size_t kMaxOpen = 127;
 Result<Value> parse(std::string_view text, std::size_t max_open = kMaxOpen);
 // Reads the arguments of a command call as a page's script hands them over: a key repeated
 // within one object counts once, with its last value, so the record readers never see it twice.
+// An array of integers 0..255 is kept packed (`PackedBytes`).
 // Stored texts are read with `parse`, where a repeated field is refused.
 Result<Value> parse_arguments(std::string_view text);
 
@@ -262,6 +282,12 @@ struct DefaultReader<std::uint32_t> {
 template <>
 struct DefaultReader<std::uint8_t> {
   Result<std::uint8_t> operator()(const Value& v) const { return read_u8(v); }
+};
+// A byte list: a packed array straight from its bytes, any other array element by element.
+Result<std::vector<std::uint8_t>> read_bytes(const Value& v);
+template <>
+struct DefaultReader<std::vector<std::uint8_t>> {
+  Result<std::vector<std::uint8_t>> operator()(const Value& v) const { return read_bytes(v); }
 };
 template <>
 struct DefaultReader<double> {
