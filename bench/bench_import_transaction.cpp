@@ -1,8 +1,8 @@
 // The import front door on the generated 100,000-person GEDCOM file (25 MB): importing it into
-// a new tree in one transaction, merging 10,000 more people into that tree as one undo entry
-// and undoing it, previewing the file, and migrating it into a new tree document. Each reports
-// the process's peak resident memory against the file (run one at a time with
-// --benchmark_filter for a clean peak).
+// a new tree in one transaction (and a 1,000,000-person file likewise), merging 10,000 more
+// people into that tree as one undo entry and undoing it, previewing the file, and migrating
+// it into a new tree document. Each reports the process's peak resident memory against the
+// file (run one at a time with --benchmark_filter for a clean peak).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -41,8 +41,8 @@ void report(benchmark::State& state, std::uintmax_t file_bytes, std::uintmax_t t
   state.counters["peak_per_file"] = peak / static_cast<double>(file_bytes);
 }
 
-void BM_ImportGedcom(benchmark::State& state) {
-  const fs::path& source = generated_path();
+// Each iteration imports `source` into a new tree of its own.
+void import_into_new_tree(benchmark::State& state, const fs::path& source) {
   std::uintmax_t tree_bytes = 0;
   for (auto _ : state) {
     kvr_bench::Scratch scratch;
@@ -57,7 +57,19 @@ void BM_ImportGedcom(benchmark::State& state) {
   }
   report(state, fs::file_size(source), tree_bytes);
 }
+
+void BM_ImportGedcom(benchmark::State& state) { import_into_new_tree(state, generated_path()); }
 BENCHMARK(BM_ImportGedcom)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same import of a generated file ten times larger (1,000,000 people, about 250 MB). The
+// file is generated and written before the timing; the peak includes that text, which is gone
+// again before the import begins.
+void BM_ImportGedcomMillion(benchmark::State& state) {
+  kvr_bench::Scratch scratch;
+  import_into_new_tree(state,
+                       write(scratch.path() / "million.ged", kvr_bench::generated_file(1'000'000)));
+}
+BENCHMARK(BM_ImportGedcomMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Each merge is undone again, so every iteration merges into the same tree; the undo is
 // timed on its own.

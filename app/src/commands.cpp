@@ -6,19 +6,32 @@
 
 #include "async_command.hpp"
 #include "kivora_app/backup.hpp"
+#include "kivora_app/citation_commands.hpp"
 #include "kivora_app/documents.hpp"
+#include "kivora_app/edit_tool_commands.hpp"
 #include "kivora_app/fact_commands.hpp"
 #include "kivora_app/family_commands.hpp"
 #include "kivora_app/file_dialogs.hpp"
 #include "kivora_app/gedcom_exchange_commands.hpp"
 #include "kivora_app/history_commands.hpp"
+#include "kivora_app/media_commands.hpp"
+#include "kivora_app/media_repair.hpp"
+#include "kivora_app/media_workspace.hpp"
 #include "kivora_app/menu.hpp"
 #include "kivora_app/migration_commands.hpp"
 #include "kivora_app/person_commands.hpp"
+#include "kivora_app/place_commands.hpp"
+#include "kivora_app/place_workspace.hpp"
 #include "kivora_app/preference_commands.hpp"
 #include "kivora_app/recent.hpp"
+#include "kivora_app/research_tag_commands.hpp"
+#include "kivora_app/source_commands.hpp"
+#include "kivora_app/source_workspace.hpp"
+#include "kivora_app/spelling_commands.hpp"
+#include "kivora_app/report_export.hpp"
 #include "kivora_app/task_commands.hpp"
 #include "kivora_app/telemetry.hpp"
+#include "kivora_app/tool_commands.hpp"
 #include "kivora_app/tools.hpp"
 #include "kivora_app/tree_life_cycle.hpp"
 #include "kivora_app/tree_windows.hpp"
@@ -123,6 +136,16 @@ constexpr auto TABLE = ordered(std::array{
     command<"update_note", &workspaces::update_note, Arg<"id", std::int64_t>,
             Arg<"text", std::string>, Opt<"private", bool>, Opt<"format", std::string>,
             Opt<"category", std::string>, State, App>(),
+    // Report and chart files.
+    command<"export_path_exists", &reports::export_path_exists, Arg<"path", std::string>>(),
+    command<"report_export_pdf", &reports::report_export_pdf, Arg<"path", std::string>,
+            Arg<"bytes", std::vector<std::uint8_t>>, Opt<"overwrite", bool>>(),
+    command<"report_export_csv", &reports::report_export_csv, Arg<"path", std::string>,
+            Arg<"csv", std::string>, Opt<"overwrite", bool>>(),
+    command<"chart_export", &workspaces::chart_export, Arg<"path", std::string>,
+            Arg<"svg", std::string>, Opt<"overwrite", bool>>(),
+    command<"chart_export_png", &workspaces::chart_export_png, Arg<"path", std::string>,
+            Arg<"bytes", std::vector<std::uint8_t>>, Opt<"overwrite", bool>>(),
     // People.
     command<"list_persons", &list_persons, Arg<"query", std::string>, Opt<"limit", std::int64_t>,
             Opt<"offset", std::int64_t>, Opt<"sort", std::string>,
@@ -195,6 +218,76 @@ constexpr auto TABLE = ordered(std::array{
             Arg<"childId", std::int64_t>, Arg<"relationshipId", std::int64_t>, State, App>(),
     command<"set_spouse_order", &set_spouse_order, Arg<"personId", std::int64_t>,
             Arg<"relationshipIds", std::vector<std::int64_t>>, State, App>(),
+    // Citations and their clipboard.
+    command<"citations_for", &citations_for, Arg<"target", kvr_core::model::LinkTarget>, State>(),
+    command<"create_citation", &create_citation, citation_input_arg, State, App>(),
+    command<"copy_citation_data", &copy_citation_data, Arg<"id", std::int64_t>, State>(),
+    command<"paste_citation", &paste_citation, Arg<"id", std::int64_t>,
+            Opt<"data", CitationClipboard>, Arg<"expectedTreeId", std::string>,
+            Opt<"target", kvr_core::model::LinkTarget>, Opt<"certainty", std::int64_t>, State,
+            App>(),
+    // Master sources and source templates.
+    command<"create_master_source", &create_master_source, master_source_input_arg, State, App>(),
+    command<"list_master_sources", &list_master_sources, State>(),
+    command<"source_bibliography", &source_bibliography, State>(),
+    command<"get_source_template", &get_source_template, Arg<"sourceId", std::int64_t>, State>(),
+    command<"set_source_template", &set_source_template, Arg<"sourceId", std::int64_t>,
+            Opt<"templateId", std::string>, State, App>(),
+    command<"list_source_templates", &list_source_templates, State>(),
+    command<"source_template_categories", &source_template_categories, State>(),
+    command<"create_custom_template", &create_custom_template,
+            Arg<"template", nlohmann::ordered_json>, State, App>(),
+    command<"delete_source_template", &delete_source_template, Arg<"templateId", std::string>,
+            State, App>(),
+    command<"save_templated_citation", &save_templated_citation,
+            Arg<"masterSourceId", std::int64_t>, Arg<"templateId", std::string>,
+            Arg<"fieldValues", ValueMap>, State, App>(),
+    command<"save_source_with_template", &save_source_with_template, Opt<"id", std::int64_t>,
+            master_source_input_arg, Opt<"templateId", std::string>, Arg<"fieldValues", ValueMap>,
+            State, App>(),
+    command<"save_source_template_values", &save_source_template_values,
+            Arg<"sourceId", std::int64_t>, Arg<"fieldValues", ValueMap>, State, App>(),
+    command<"format_citation", &format_citation, Arg<"templateId", std::string>,
+            Arg<"fieldValues", ValueMap>, State>(),
+    // The Sources workspace.
+    command<"save_source", &workspaces::save_source, Opt<"id", std::int64_t>,
+            master_source_input_arg, State, App>(),
+    command<"delete_source", &workspaces::delete_source, Arg<"id", std::int64_t>, State, App>(),
+    command<"replace_source", &workspaces::replace_source, Arg<"id", std::int64_t>,
+            Arg<"with", std::int64_t>, State, App>(),
+    command<"source_citations", &workspaces::source_citations, Arg<"sourceId", std::int64_t>,
+            State>(),
+    command<"list_repositories", &workspaces::list_repositories, State>(),
+    command<"save_repository", &workspaces::save_repository, Opt<"id", std::int64_t>,
+            Arg<"input", kvr_core::model::Repository>, State, App>(),
+    command<"delete_repository", &workspaces::delete_repository, Arg<"id", std::int64_t>, State,
+            App>(),
+    command<"replace_repository", &workspaces::replace_repository, Arg<"id", std::int64_t>,
+            Arg<"with", std::int64_t>, State, App>(),
+    command<"target_citations", &workspaces::target_citations,
+            Arg<"target", kvr_core::model::LinkTarget>, State>(),
+    command<"unlinked_citations", &workspaces::unlinked_citations, State>(),
+    command<"citation_usage", &workspaces::citation_usage, Arg<"id", std::int64_t>, State>(),
+    command<"save_citation", &workspaces::save_citation, Opt<"id", std::int64_t>,
+            citation_input_arg, Opt<"templateId", std::string>, Opt<"fieldValues", ValueMap>,
+            Opt<"extra", workspaces::CitationExtra>, State, App>(),
+    command<"save_citation_extra", &workspaces::save_citation_extra, Arg<"id", std::int64_t>,
+            Arg<"extra", workspaces::CitationExtra>, State, App>(),
+    command<"delete_citation", &workspaces::delete_citation, Arg<"id", std::int64_t>, State, App>(),
+    command<"link_citation", &workspaces::link_citation, Arg<"id", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, Arg<"certainty", std::int64_t>, State,
+            App>(),
+    command<"unlink_citation", &workspaces::unlink_citation, Arg<"id", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
+    // Research tags.
+    command<"list_tags", &list_tags, State>(),
+    command<"tags_for", &tags_for, Arg<"target", kvr_core::model::LinkTarget>, State>(),
+    command<"create_tag", &create_tag, Arg<"name", std::string>, Opt<"color", std::int64_t>, State,
+            App>(),
+    command<"link_tag", &link_tag, Arg<"tagId", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
+    command<"unlink_tag", &unlink_tag, Arg<"tagId", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
     // Research tasks and historical events.
     command<"list_tasks", &list_tasks, Opt<"target", kvr_core::model::LinkTarget>,
             Opt<"showCompleted", bool>, Opt<"filter", kvr_store::tasks::TaskFilter>, State>(),
@@ -236,6 +329,114 @@ constexpr auto TABLE = ordered(std::array{
     command<"fastfield_values", &fastfield_values, Arg<"field", std::string>,
             Arg<"prefix", std::string>, Opt<"tag", std::string>, Opt<"limit", std::int64_t>,
             State>(),
+    // Genealogy calculators.
+    command<"tools_soundex", &tools::tools_soundex, Arg<"name", std::string>, State>(),
+    command<"tools_relationship", &tools::tools_relationship, Arg<"first", std::int64_t>,
+            Arg<"second", std::int64_t>, State>(),
+    command<"tools_date_from_age", &tools::tools_date_from_age, Arg<"date", std::string>,
+            Arg<"years", std::uint32_t>, Opt<"months", std::uint32_t>, Opt<"days", std::uint32_t>,
+            Arg<"direction", kvr_core::date_calc::AgeDirection>, Opt<"monthFirst", bool>>(),
+    command<"tools_date_difference", &tools::tools_date_difference, Arg<"first", std::string>,
+            Arg<"second", std::string>, Opt<"monthFirst", bool>>(),
+    // Places, web links and what is attached to a record.
+    command<"list_places", &list_places, Opt<"limit", std::int64_t>, State>(),
+    command<"place_check", &place_check, Arg<"text", std::string>>(),
+    command<"create_place", &create_place, Arg<"name", std::string>, State, App>(),
+    command<"place_suggestions", &place_suggestions, Arg<"query", std::string>, State>(),
+    command<"list_web_links", &list_web_links, Arg<"target", kvr_core::model::LinkTarget>, State>(),
+    command<"save_web_link", &save_web_link, Opt<"id", std::int64_t>,
+            Opt<"target", kvr_core::model::LinkTarget>, Arg<"title", std::string>,
+            Arg<"url", std::string>, State, App>(),
+    command<"delete_web_link", &delete_web_link, Arg<"id", std::int64_t>, State, App>(),
+    command<"open_web_link", &open_web_link, Arg<"id", std::int64_t>, State, App>(),
+    command<"attachment_counts", &attachment_counts, Arg<"target", kvr_core::model::LinkTarget>,
+            State>(),
+    command<"resolve_targets", &resolve_targets,
+            Arg<"targets", std::vector<kvr_core::model::LinkTarget>>, State>(),
+    command<"media_remove_link", &media_remove_link, Arg<"mediaId", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
+    // The Media workspace.
+    command<"list_media", &workspaces::list_media, State>(),
+    command<"media_link", &workspaces::media_link, Arg<"id", std::int64_t>,
+            Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
+    command<"save_media", &workspaces::save_media, Arg<"id", std::int64_t>,
+            Opt<"caption", std::string>, Opt<"description", std::string>,
+            Opt<"dateText", std::string>, Arg<"private", bool>, State, App>(),
+    command<"media_repair", &workspaces::media_repair, Arg<"id", std::int64_t>,
+            Arg<"sourcePath", std::string>, State, App>(),
+    command<"media_preview", &workspaces::media_preview, Arg<"id", std::int64_t>, State>(),
+    command<"media_file", &place_media::media_file, Arg<"id", std::int64_t>, State>(),
+    command<"media_usage", &workspaces::media_usage, Arg<"id", std::int64_t>, State>(),
+    command<"media_presentations", &place_media::media_presentations, State>(),
+    command<"media_save_presentation", &place_media::media_save_presentation,
+            Arg<"input", kvr_store::media::Presentation>, State, App>(),
+    command<"media_repair_preview", &place_media::media_repair_preview, Arg<"folder", std::string>,
+            State>(),
+    command<"media_repair_batch", &place_media::media_repair_batch,
+            Arg<"rows", std::vector<place_media::RepairProposal>>, State, App>(),
+    // The Places workspace.
+    command<"save_place", &workspaces::save_place, Arg<"input", kvr_core::model::Place>, State,
+            App>(),
+    command<"delete_place", &place_media::delete_place, Arg<"id", std::int64_t>, State, App>(),
+    command<"merge_places", &workspaces::merge_places, Arg<"keep", std::int64_t>,
+            Arg<"duplicate", std::int64_t>, State, App>(),
+    command<"place_merges", &place_media::place_merges, State>(),
+    command<"unmerge_places", &place_media::unmerge_places, Arg<"seq", std::int64_t>, State, App>(),
+    command<"place_usage", &workspaces::place_usage, Arg<"id", std::int64_t>, State>(),
+    command<"place_usage_scope", &place_media::place_usage_scope,
+            Arg<"ids", std::vector<std::int64_t>>, State>(),
+    command<"place_authority", &place_media::place_authority, Arg<"id", std::int64_t>, State>(),
+    command<"place_resolution_preview", &place_media::place_resolution_preview, State>(),
+    command<"place_resolution_apply", &place_media::place_resolution_apply,
+            Arg<"rows", std::vector<kvr_store::places::Resolution>>, State, App>(),
+    command<"local_place_search", &place_media::local_place_search, Arg<"query", std::string>>(),
+    // Editing tools.
+    command<"color_marks", &edit_tools::color_marks, State>(),
+    command<"color_codes", &edit_tools::color_codes, State>(),
+    command<"set_color_code", &edit_tools::set_color_code, Arg<"personId", std::int64_t>,
+            Arg<"scheme", kvr_store::color_coding::Scheme>, Arg<"colors", std::vector<std::string>>,
+            Arg<"includeDescendants", bool>, State, App>(),
+    command<"clear_all_colors", &edit_tools::clear_all_colors, State, App>(),
+    command<"smart_filters", &edit_tools::smart_filters, State>(),
+    command<"set_smart_filters", &edit_tools::set_smart_filters,
+            Arg<"filters", std::vector<kvr_store::filters::SmartFilter>>, Arg<"label", std::string>,
+            State, App>(),
+    command<"smart_filter_colors", &edit_tools::smart_filter_colors, State>(),
+    command<"evaluate_person_filter", &edit_tools::evaluate_person_filter,
+            Arg<"conditions", std::vector<kvr_store::filters::FilterCondition>>, State>(),
+    command<"fact_type_usage", &edit_tools::fact_type_usage, State>(),
+    command<"save_fact_type", &edit_tools::save_fact_type, Opt<"tag", std::string>,
+            Arg<"input", kvr_store::tools::FactTypeInput>, State, App>(),
+    command<"delete_fact_type", &edit_tools::delete_fact_type, Arg<"tag", std::string>, State,
+            App>(),
+    command<"find_replace_preview", &edit_tools::find_replace_preview,
+            Arg<"request", kvr_store::tools::FindReplace>, State>(),
+    command<"find_replace_apply", &edit_tools::find_replace_apply,
+            Arg<"request", kvr_store::tools::FindReplace>,
+            Opt<"only", std::vector<kvr_store::tools::ReplaceKey>>, State, App>(),
+    command<"convert_names_preview", &edit_tools::convert_names_preview,
+            Arg<"case", kvr_store::tools::NameCase>, State>(),
+    command<"convert_names_apply", &edit_tools::convert_names_apply,
+            Arg<"case", kvr_store::tools::NameCase>, State, App>(),
+    command<"sort_children_preview", &edit_tools::sort_children_preview, State>(),
+    command<"sort_children_apply", &edit_tools::sort_children_apply, State, App>(),
+    command<"compact_file", &edit_tools::compact_file, State>(),
+    command<"reference_options", &reference_options, State>(),
+    command<"set_reference_options", &set_reference_options,
+            Arg<"options", kvr_store::references::ReferenceOptions>, State, App>(),
+    // Spell checking.
+    command<"spell_check_scan", &spelling::spell_check_scan,
+            Arg<"areas", std::vector<kvr_store::spelling::SpellArea>>, Opt<"language", std::string>,
+            State>(),
+    command<"spell_suggestions", &spelling::spell_suggestions, Arg<"text", std::string>,
+            Arg<"start", std::uint64_t>, Arg<"end", std::uint64_t>, Opt<"language", std::string>>(),
+    command<"spell_learn", &spelling::spell_learn, Arg<"word", std::string>,
+            Opt<"language", std::string>>(),
+    command<"spell_check_change", &spelling::spell_check_change,
+            Arg<"field", kvr_store::spelling::SpellField>, Arg<"id", std::int64_t>,
+            Arg<"start", std::uint64_t>, Arg<"end", std::uint64_t>, Arg<"word", std::string>,
+            Arg<"replacement", std::string>, State, App>(),
+    command<"spell_languages", &spelling::spell_languages>(),
     // Long-running commands, each on a worker of its own.
     async_command<"choose_path", &dialogs::choose_path, Label::Kept, Arg<"kind", std::string>,
                   Arg<"save", bool>, Opt<"defaultName", std::string>, App>(),

@@ -16,6 +16,7 @@
 
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/config.hpp"
+#include "kivora_app/media.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "percent.hpp"
@@ -76,7 +77,8 @@ FileFacts facts_of(const std::string& path) {
   return facts;
 }
 
-// The last component's name: nothing for a root, an empty path, or "..".
+}  // namespace
+
 std::optional<fs::path> final_name(const fs::path& path) {
   fs::path name = path.filename();
   fs::path rest = path;
@@ -88,12 +90,15 @@ std::optional<fs::path> final_name(const fs::path& path) {
   return name;
 }
 
+namespace {
+
 std::string stem_text(const fs::path& path) {
   auto name = final_name(path);
   return name ? text_of(name->stem()) : std::string();
 }
 
-// The extension as `is_kvr` reads it, lower-cased (ASCII); empty when there is none.
+}  // namespace
+
 std::string extension_of(const fs::path& path) {
   auto name = final_name(path);
   if (!name) return {};
@@ -107,6 +112,8 @@ std::string extension_of(const fs::path& path) {
   });
   return extension;
 }
+
+namespace {
 
 std::string trim_dots(std::string_view text) {
   while (!text.empty() && text.front() == '.') text.remove_prefix(1);
@@ -513,16 +520,7 @@ std::vector<BrowserEntry> browser_entries(const std::vector<recent::RecentTreeEn
 
 void missing_media_items(std::string_view folder, std::vector<MediaItem>& items) {
   std::erase_if(items, [&](const MediaItem& item) {
-    std::string joined;
-    if (item.file_name.starts_with('/')) {
-      joined = item.file_name;
-    } else {
-      joined = std::string(folder);
-      if (!joined.empty() && !joined.ends_with('/')) joined += '/';
-      if (item.file_name.empty() && joined.empty()) joined = "/";
-      joined += item.file_name;
-    }
-    return facts_of(joined).exists;
+    return media::presence(media::stored_path(folder, item.file_name)).exists;
   });
 }
 

@@ -1,130 +1,37 @@
 #include "kivora_app/smoke.hpp"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
+#include <expected>
+#include <span>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "kvr_core/json_writer.hpp"
+#include "kvr_core/try.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_migrate/gedcom/export_gedcom.hpp"
 #include "kvr_migrate/gedcom/import_transaction.hpp"
-#include "kvr_migrate/import_summary.hpp"
+#include "kvr_migrate/import_preview.hpp"
+#include "kvr_migrate/migration.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/uuid.hpp"
+#include "smoke_fixture.hpp"
+#include "smoke_support.hpp"
 
 namespace kivora_app::smoke {
 
-namespace {
-
-constexpr std::string_view USAGE_LINE =
-    "usage: kivora --smoke self-test | kivora --smoke first-person | kivora --smoke "
-    "gedcom-exchange | kivora --smoke <tree.db> <file.ged>";
-
-constexpr std::array<std::string_view, 3> MODES = {"self-test", "first-person", "gedcom-exchange"};
-
 namespace fs = std::filesystem;
 
-// A small synthetic family of four generations, byte for byte as the self-test imports it.
-constexpr std::string_view FIXTURE =
-    "0 HEAD\n"
-    "1 SOUR Varnolt-Fixtures\n"
-    "1 SUBM @S1@\n"
-    "1 GEDC\n"
-    "2 VERS 5.5.1\n"
-    "2 FORM LINEAGE-LINKED\n"
-    "1 CHAR UTF-8\n"
-    "0 @S1@ SUBM\n"
-    "1 NAME Varnolt synthetic test author\n"
-    "0 @I1@ INDI\n"
-    "1 NAME Mira /Vale/\n"
-    "1 NAME Míra /Brook/\n"
-    "1 SEX F\n"
-    "1 BIRT\n"
-    "2 DATE ABT 1870\n"
-    "2 PLAC Exampleville\n"
-    "1 DEAT\n"
-    "2 DATE BET 1930 AND 1932\n"
-    "1 NOTE Invented person, never a real family record.\n"
-    "2 CONT Second line with accents: café.\n"
-    "1 FAMS @F1@\n"
-    "0 @I2@ INDI\n"
-    "1 NAME Theo /Brook/\n"
-    "1 SEX M\n"
-    "1 BIRT\n"
-    "2 DATE 1868\n"
-    "1 DEAT\n"
-    "2 DATE 3 MAR 1936\n"
-    "1 FAMS @F1@\n"
-    "0 @I3@ INDI\n"
-    "1 NAME Rowan /Vale/\n"
-    "1 BIRT\n"
-    "2 DATE 1 JAN 1890\n"
-    "1 DEAT\n"
-    "2 DATE 1960\n"
-    "1 FAMC @F1@\n"
-    "1 FAMS @F2@\n"
-    "0 @I4@ INDI\n"
-    "1 NAME Alex /Stone/\n"
-    "1 BIRT\n"
-    "2 DATE 1892\n"
-    "1 DEAT\n"
-    "2 DATE ABT 1962\n"
-    "1 FAMS @F2@\n"
-    "0 @I5@ INDI\n"
-    "1 NAME Quinn /Vale/\n"
-    "1 BIRT\n"
-    "2 DATE BET 1910 AND 1912\n"
-    "1 DEAT\n"
-    "2 DATE 1980\n"
-    "1 FAMC @F2@\n"
-    "1 FAMS @F3@\n"
-    "0 @I6@ INDI\n"
-    "1 NAME Sage /Vale/\n"
-    "1 BIRT\n"
-    "2 DATE 1935\n"
-    "1 FAMC @F3@\n"
-    "0 @I7@ INDI\n"
-    "1 NAME Robin /Vale/\n"
-    "1 BIRT\n"
-    "2 DATE 1938\n"
-    "1 FAMC @F3@\n"
-    "0 @I8@ INDI\n"
-    "1 NAME Jules /Moss/\n"
-    "1 BIRT\n"
-    "2 DATE 1850\n"
-    "1 DEAT\n"
-    "2 DATE 1910\n"
-    "0 @I9@ INDI\n"
-    "1 NAME Eden /Moss/\n"
-    "1 BIRT\n"
-    "2 DATE 1852\n"
-    "1 DEAT\n"
-    "2 DATE 1914\n"
-    "0 @I10@ INDI\n"
-    "1 NAME Avery /Moss/\n"
-    "1 BIRT\n"
-    "2 DATE 1875\n"
-    "1 DEAT\n"
-    "2 DATE 1940\n"
-    "0 @F1@ FAM\n"
-    "1 HUSB @I2@\n"
-    "1 WIFE @I1@\n"
-    "1 CHIL @I3@\n"
-    "0 @F2@ FAM\n"
-    "1 HUSB @I3@\n"
-    "1 WIFE @I4@\n"
-    "1 CHIL @I5@\n"
-    "0 @F3@ FAM\n"
-    "1 HUSB @I5@\n"
-    "1 CHIL @I6@\n"
-    "1 CHIL @I7@\n"
-    "0 TRLR\n";
+// --- Shared by the modes -------------------------------------------------------------------
 
 int fail_with(std::string_view line, int code) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -136,53 +43,224 @@ void print_line(std::string_view line) {
   std::fflush(stdout);
 }
 
-// A fresh folder in the system's temporary folder, removed with everything in it when the value
-// dies; a failure to create or remove it shows up in the steps that use it, or not at all.
-class WorkFolder {
- public:
-  explicit WorkFolder(std::string_view prefix) {
-    const auto uuid = kvr_store::new_uuid_v4();
-    path_ = fs::temp_directory_path() /
-            (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + uuid.value_or(""));
-    std::error_code ignored;
-    fs::create_directories(path_, ignored);
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  const fs::path& path() const { return path_; }
+namespace {
 
- private:
-  fs::path path_;
+// TMPDIR as it stands, so that an unusable one fails the step that uses it with its own error.
+fs::path temp_folder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr && *tmpdir != '\0' ? fs::path(tmpdir) : fs::path("/tmp");
+}
+
+std::string system_error_text(int error) {
+  return std::error_code(error, std::system_category()).message();
+}
+
+}  // namespace
+
+WorkFolder::WorkFolder(std::string_view prefix) {
+  path_ = temp_folder() /
+          fmt::format("{}-{}-{}", prefix, ::getpid(), kvr_store::new_uuid_v4().value_or("no-uuid"));
+  std::error_code error;
+  fs::create_directories(path_, error);
+  if (error) creation_error_ = error.message();
+}
+
+WorkFolder::~WorkFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+namespace {
+
+// --- Mode selection ------------------------------------------------------------------------
+
+constexpr std::string_view USAGE_LINE =
+    "usage: kivora --smoke self-test | kivora --smoke first-person | kivora --smoke "
+    "gedcom-exchange | kivora --smoke <tree.db> <file.ged>";
+
+// The one failure text of a step, whichever library reported it, so that KVR_TRY passes any
+// of them on.
+struct StepFailure {
+  std::string text;
+  StepFailure(std::string failure) : text(std::move(failure)) {}
+  StepFailure(const kvr_store::StoreError& error) : text(error.message()) {}
+  StepFailure(const kvr_migrate::MigrateError& error) : text(error.message()) {}
 };
 
-// Imports the embedded fixture into a tree held in memory and reports the counts.
+template <typename T>
+using Step = std::expected<T, StepFailure>;
+
+// Writes the fixture into the folder; the failure is the system's error text.
+Step<fs::path> write_fixture(const fs::path& folder) {
+  const fs::path path = folder / "m1-family.ged";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  std::string_view rest = FIXTURE;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(fd, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = written < 0 ? errno : EIO;
+      ::close(fd);
+      return std::unexpected(system_error_text(error));
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::close(fd) != 0) return std::unexpected(system_error_text(errno));
+  return path;
+}
+
+std::optional<kvr_store::TreeStats> stats_or_none(kvr_store::Store& store) {
+  auto stats = store.stats();
+  return stats ? std::optional(*stats) : std::nullopt;
+}
+
+void append_export(std::string& out, const kvr_migrate::gedcom::ExportSummary& summary,
+                   bool with_path) {
+  kvr_core::json::ObjectWriter object(out);
+  object.field("individuals", summary.individuals).field("families", summary.families);
+  if (with_path) object.field("path", summary.path);
+}
+
+// --- "self-test" ---------------------------------------------------------------------------
+
+// Imports the fixture into a tree held in memory and reports the counts; checks none of them.
 int self_test() {
   const WorkFolder folder("kivora-smoke");
-  const fs::path fixture = folder.path() / "m1-family.ged";
-  {
-    std::ofstream out(fixture, std::ios::binary);
-    out.write(FIXTURE.data(), static_cast<std::streamsize>(FIXTURE.size()));
-    if (!out.flush()) {
-      return fail_with("smoke: cannot write fixture: " +
-                           std::error_code(errno, std::system_category()).message(),
-                       FAILED);
-    }
-  }
+  auto fixture = write_fixture(folder.path());
+  if (!fixture) return fail_with("smoke: cannot write fixture: " + fixture.error().text, FAILED);
   auto store = kvr_store::Store::open(":memory:");
   if (!store) return fail_with("smoke: open failed: " + store.error().message(), FAILED);
-  auto summary = kvr_migrate::gedcom::import_gedcom(*store, fixture);
+  auto summary = kvr_migrate::gedcom::import_gedcom(*store, *fixture);
   if (!summary) return fail_with("smoke: import failed: " + summary.error().message(), FAILED);
-  const auto stats = store->stats();
   std::string report;
   kvr_core::json::ObjectWriter(report)
       .field("import", *summary)
-      .field("stats", stats ? std::optional(*stats) : std::nullopt);
+      .field("stats", stats_or_none(*store));
   print_line(kvr_core::json::sorted_keys(report));
   return PASSED;
+}
+
+// --- "gedcom-exchange" ---------------------------------------------------------------------
+
+struct Exchange {
+  kvr_migrate::MigrationPreview preview;
+  kvr_migrate::MigrationImport migration;
+  kvr_store::TreeStats stats;
+  kvr_migrate::gedcom::ExportSummary exported;
+  kvr_migrate::MigrationPreview reimport;
+};
+
+// `["a", "b"]`, as the unreadable preview's warnings are shown.
+std::string listed(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    out += (i > 0 ? ", \"" : "\"") + texts[i] + '"';
+  }
+  return out + ']';
+}
+
+// Preview, migration into a new tree file, counts, re-export and the export's preview. The
+// tree is closed before its export is read back and never opened again.
+Step<Exchange> exchange(const fs::path& fixture, const fs::path& tree, const fs::path& exported) {
+  Exchange run;
+  run.preview = KVR_TRY(kvr_migrate::preview(fixture));
+  if (!run.preview.readable) {
+    return std::unexpected("preview not readable: " + listed(run.preview.warnings));
+  }
+  run.migration = KVR_TRY(kvr_migrate::migrate_to_new(fixture, tree, run.preview.sha256));
+  auto store = KVR_TRY(kvr_store::Store::open_kvr(tree));
+  run.stats = KVR_TRY(store.stats());
+  run.exported = KVR_TRY(kvr_migrate::gedcom::export_gedcom(store, exported.string(), false));
+  KVR_TRY(kvr_store::Store::close_kvr(std::move(store)));
+  run.reimport = KVR_TRY(kvr_migrate::preview(exported));
+  return run;
+}
+
+bool counts_match(const std::optional<kvr_migrate::ImportSummary>& counts,
+                  const kvr_store::TreeStats& stats) {
+  return counts && std::cmp_equal(counts->individuals, stats.persons) &&
+         std::cmp_equal(counts->families, stats.relationships);
+}
+
+bool verified(const Exchange& run) {
+  return run.stats.persons > 0 && counts_match(run.migration.import, run.stats) &&
+         run.reimport.readable && counts_match(run.reimport.records, run.stats);
+}
+
+std::string exchange_report(const Exchange& run) {
+  std::string report;
+  {
+    kvr_core::json::ObjectWriter object(report);
+    append_export(object.key("export"), run.exported, false);
+    object.field("import", run.migration.message)
+        .field("preview_records", run.preview.records)
+        .field("reimport_preview", run.reimport.records)
+        .field("stats", run.stats);
+  }
+  return kvr_core::json::sorted_keys(report);
+}
+
+// The fixture migrated into a new tree file and exported again; the counts of every stage must
+// agree. The report is printed whether or not they do.
+int gedcom_exchange() {
+  const WorkFolder folder("kivora-smoke-exchange");
+  if (!folder.creation_error().empty()) {
+    return fail_with("smoke: cannot create temp dir: " + folder.creation_error(), FAILED);
+  }
+  auto fixture = write_fixture(folder.path());
+  if (!fixture) return fail_with("smoke: cannot write fixture: " + fixture.error().text, FAILED);
+  auto run = exchange(*fixture, folder.path() / "imported.kvr", folder.path() / "exported.ged");
+  if (!run) return fail_with("smoke: GEDCOM exchange failed: " + run.error().text, FAILED);
+  print_line(exchange_report(*run));
+  if (!verified(*run)) return fail_with("smoke: GEDCOM exchange verification failed", FAILED);
+  return PASSED;
+}
+
+// --- Tree import mode ----------------------------------------------------------------------
+
+// Imports the GEDCOM file into the tree at `tree` (made when it does not exist) and exports the
+// tree as 5.5.1 and 7.0 beside it. Removes nothing: the tree and both exports stay.
+int tree_import(const std::string& tree, const std::string& gedcom) {
+  auto store = kvr_store::Store::create_kvr(tree, "Smoke Test Tree");
+  if (!store) {
+    auto opened = kvr_store::Store::open_kvr(tree);
+    if (!opened) {
+      return fail_with(fmt::format("smoke: open {} failed: {} / {}", tree, store.error().message(),
+                                   opened.error().message()),
+                       FAILED);
+    }
+    store = std::move(opened);
+  }
+  auto summary = kvr_migrate::gedcom::import_gedcom(*store, gedcom);
+  if (!summary) return fail_with("smoke: import failed: " + summary.error().message(), FAILED);
+  const kvr_migrate::gedcom::ExportOptions defaults;
+  auto gedcom551 =
+      kvr_migrate::gedcom::export_gedcom_with(*store, tree + ".export-5.5.1.ged", false, defaults);
+  auto gedcom7 =
+      kvr_migrate::gedcom::export_gedcom_with(*store, tree + ".export-7.ged", true, defaults);
+  for (const auto* exported : {&gedcom551, &gedcom7}) {
+    if (!*exported)
+      return fail_with("smoke: export failed: " + exported->error().message(), FAILED);
+  }
+  std::string report;
+  {
+    kvr_core::json::ObjectWriter object(report);
+    append_export(object.key("export_551"), *gedcom551, true);
+    append_export(object.key("export_70"), *gedcom7, true);
+    object.field("import", *summary).field("stats", stats_or_none(*store));
+  }
+  print_line(kvr_core::json::sorted_keys(report));
+  return PASSED;
+}
+
+// A path that is not UTF-8 would reach the store and the exporter as text with U+FFFD in it,
+// which names another file.
+std::optional<std::string> refused_path(std::span<const std::string> paths) {
+  for (const auto& path : paths) {
+    if (!kvr_core::unicode::is_valid_utf8(path)) return kvr_core::unicode::decode_lossy(path);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -190,22 +268,17 @@ int self_test() {
 int run(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return fail_with(USAGE_LINE, USAGE);
   const std::string& first = arguments.front();
-  bool named_mode = std::ranges::find(MODES, first) != MODES.end();
-  if (!named_mode && arguments.size() < 2) return fail_with("smoke: missing gedcom path", USAGE);
-  if (!named_mode) {
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (!kvr_core::unicode::is_valid_utf8(arguments[i])) {
-        return fail_with(
-            "smoke: a path is not valid UTF-8: " + kvr_core::unicode::decode_lossy(arguments[i]),
-            FAILED);
-      }
-    }
-  }
   if (first == "self-test") return self_test();
-  // The other modes come with their own checks; until then they report that they cannot run.
-  return fail_with("smoke: " + (named_mode ? first : std::string("tree import")) +
-                       " is not available in this build",
-                   FAILED);
+  if (first == "first-person") return first_person();
+  if (first == "gedcom-exchange") return gedcom_exchange();
+  if (arguments.size() < 2 || arguments[1].empty()) {
+    return fail_with("smoke: missing gedcom path", USAGE);
+  }
+  const std::span<const std::string> paths(arguments.data(), 2);
+  if (auto shown = refused_path(paths)) {
+    return fail_with("smoke: path is not valid UTF-8: " + *shown, USAGE);
+  }
+  return tree_import(paths[0], paths[1]);
 }
 
 }  // namespace kivora_app::smoke

@@ -1,22 +1,18 @@
 #include "kivora_app/spelling.hpp"
 
 #include "kvr_core/json_writer.hpp"
-#include "kvr_core/notes.hpp"
+#include "kvr_core/unicode.hpp"
 
 namespace kivora_app::spelling {
 
-namespace notes = kvr_core::notes;
-
-Misspelling misspelling_at(const kvr_store::spelling::SpellText& text, std::size_t byte_start,
-                           std::size_t byte_end) {
-  const auto start = notes::text_position(text.text, notes::PositionUnit::Bytes, byte_start);
-  const auto end = notes::text_position(text.text, notes::PositionUnit::Bytes, byte_end);
+Misspelling misspelling_at(const kvr_store::spelling::SpellText& text, std::u16string_view units,
+                           std::size_t start, std::size_t end) {
   Misspelling found;
   found.field = text.field;
   found.id = text.id;
-  found.start = start.utf16;
-  found.end = end.utf16;
-  found.word = text.text.substr(start.bytes, end.bytes - start.bytes);
+  found.start = start;
+  found.end = end;
+  found.word = kvr_core::unicode::from_utf16(units.substr(start, end - start));
   found.text = text.text;
   found.found_in = text.found_in;
   found.person_id = text.person_id;

@@ -27,7 +27,7 @@ void append_json(std::string& out, const SoundexMatches& matches) {
   kvr_core::json::ObjectWriter(out).field("code", matches.code).field("matches", matches.matches);
 }
 
-void append_json(std::string& out, const RelationshipRow& row) {
+void append_json(std::string& out, const RelationshipFinding& row) {
   kvr_core::json::ObjectWriter(out)
       .field("term", row.term)
       .field("kind", row.kind)

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "kivora_app/smoke.hpp"
-
 namespace {
 
 using kivora_app::smoke_arguments;
@@ -42,33 +40,6 @@ const ScanCase SCAN_CASES[] = {
 TEST(Entry, TheSelfTestGetsTheArgumentsAfterTheFirstSwitch) {
   for (const auto& c : SCAN_CASES) {
     EXPECT_EQ(scan(c.command_line), c.smoke) << testing::PrintToString(c.command_line);
-  }
-}
-
-struct SmokeCase {
-  Args arguments;
-  int code;
-  std::string stderr_text;
-};
-
-TEST(Smoke, UsageAndRefusedArguments) {
-  const SmokeCase cases[] = {
-      {{},
-       kivora_app::smoke::USAGE,
-       "usage: kivora --smoke self-test | kivora --smoke first-person | kivora --smoke "
-       "gedcom-exchange | kivora --smoke <tree.db> <file.ged>\n"},
-      {{"tree.kvr"}, kivora_app::smoke::USAGE, "smoke: missing gedcom path\n"},
-      {{"tr\xff"
-        "ee.kvr",
-        "in.ged"},
-       kivora_app::smoke::FAILED,
-       "smoke: a path is not valid UTF-8: tr\uFFFDee.kvr\n"},
-  };
-  for (const auto& c : cases) {
-    testing::internal::CaptureStderr();
-    int code = kivora_app::smoke::run(c.arguments);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_text);
-    EXPECT_EQ(code, c.code);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kvr_core/json.hpp"
+#include "kvr_core/unicode.hpp"
 #include "reply_json.hpp"
 
 namespace {
@@ -15,8 +16,8 @@ using kvr_store::spelling::SpellArea;
 using kvr_store::spelling::SpellField;
 using kvr_store::spelling::SpellText;
 
-// The checker's byte range becomes UTF-16 units: a character outside the Basic Multilingual
-// Plane takes two, an accented letter one.
+// The checker's range counts UTF-16 units: a character outside the Basic Multilingual Plane
+// takes two, an accented letter one; the word is read from those units.
 TEST(Misspelling, OffsetsCountUtf16Units) {
   struct Case {
     std::string text;
@@ -30,8 +31,8 @@ TEST(Misspelling, OffsetsCountUtf16Units) {
   };
   for (const auto& c : cases) {
     const SpellText text{SpellField::note, 7, c.text, "in a note of Ann Lee", 3};
-    const auto byte_start = c.text.find(c.word);
-    const Misspelling found = misspelling_at(text, byte_start, byte_start + c.word.size());
+    const auto units = kvr_core::unicode::to_utf16(c.text);
+    const Misspelling found = misspelling_at(text, units, c.start, c.start + 3);
     EXPECT_EQ(found.word, c.word) << c.text;
     EXPECT_EQ(found.start, c.start) << c.text;
     EXPECT_EQ(found.end, c.start + 3) << c.text;
@@ -39,7 +40,7 @@ TEST(Misspelling, OffsetsCountUtf16Units) {
   }
   const SpellText text{SpellField::citation_text, 2, "\xF0\x9F\x98\x80 teh", "in a citation",
                        std::nullopt};
-  EXPECT_EQ(reply_json(misspelling_at(text, 5, 8)),
+  EXPECT_EQ(reply_json(misspelling_at(text, kvr_core::unicode::to_utf16(text.text), 3, 6)),
             R"({"field":"citation_text","id":2,"start":3,"end":6,"word":"teh",)"
             "\"text\":\"\xF0\x9F\x98\x80 teh\",\"found_in\":\"in a citation\",\"person_id\":null}");
 }

@@ -50,8 +50,8 @@ TEST(DateCheck, JsonKeepsEveryKeyInOrder) {
 namespace {
 
 using kivora_app::commands::reply_json;
+using kivora_app::tools::RelationshipFinding;
 using kivora_app::tools::RelationshipReport;
-using kivora_app::tools::RelationshipRow;
 using kivora_app::tools::SoundexMatches;
 using kvr_core::model::PersonSummary;
 using kvr_core::model::Sex;
@@ -68,9 +68,9 @@ TEST(ToolReplies, SoundexAndRelationshipsWriteEveryKey) {
   EXPECT_EQ(reply_json(SoundexMatches{"L000", {ann}}),
             R"({"code":"L000","matches":[)" + ann_json + "]}");
 
-  const RelationshipRow sibling{"brother",    "blood", std::array<std::uint32_t, 2>{1, 1},
-                                std::nullopt, {ann},   {ann, bob}};
-  const RelationshipRow self{"same person", "self", std::nullopt, std::nullopt, {}, {ann}};
+  const RelationshipFinding sibling{"brother",    "blood", std::array<std::uint32_t, 2>{1, 1},
+                                    std::nullopt, {ann},   {ann, bob}};
+  const RelationshipFinding self{"same person", "self", std::nullopt, std::nullopt, {}, {ann}};
   EXPECT_EQ(reply_json(RelationshipReport{ann, bob, {sibling}}),
             R"({"first":)" + ann_json + R"(,"second":)" + bob_json +
                 R"(,"relationships":[{"term":"brother","kind":"blood","generations":[1,1],)"

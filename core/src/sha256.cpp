@@ -1,8 +1,12 @@
 #include "kvr_core/sha256.hpp"
 
+#include <fcntl.h>
 #include <sodium/utils.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <vector>
 
 namespace kvr_core {
 
@@ -28,6 +32,26 @@ std::string Sha256::finish_hex() {
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   Sha256 hash;
   hash.update(bytes);
+  return hash.finish_hex();
+}
+
+std::expected<std::string, std::error_code> sha256_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
+  Sha256 hash;
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const std::error_code error(errno, std::system_category());
+      ::close(fd);
+      return std::unexpected(error);
+    }
+    if (got == 0) break;
+    hash.update(std::span(buffer.data(), static_cast<std::size_t>(got)));
+  }
+  ::close(fd);
   return hash.finish_hex();
 }
 

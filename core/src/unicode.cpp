@@ -16,7 +16,25 @@ namespace {
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Converts UTF-8 to UTF-16 for ICU; ill-formed input is replaced the same way as decode_lossy.
+template <typename Convert>
+std::string map_case(std::string_view text, Convert convert) {
+  std::u16string src = to_utf16(text);
+  std::u16string dst(src.size() + 16, u'\0');
+  for (;;) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = convert(dst.data(), static_cast<int32_t>(dst.size()), src.data(),
+                        static_cast<int32_t>(src.size()), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+      dst.assign(static_cast<std::size_t>(n), u'\0');
+      continue;
+    }
+    if (U_FAILURE(err)) return std::string(text);
+    return from_utf16({dst.data(), static_cast<std::size_t>(n)});
+  }
+}
+
+}  // namespace
+
 std::u16string to_utf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
@@ -33,7 +51,9 @@ std::u16string to_utf16(std::string_view text) {
   return out;
 }
 
-std::string from_utf16(const char16_t* s, std::size_t n) {
+std::string from_utf16(std::u16string_view units) {
+  const char16_t* s = units.data();
+  const std::size_t n = units.size();
   std::string out;
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -48,25 +68,6 @@ std::string from_utf16(const char16_t* s, std::size_t n) {
   }
   return out;
 }
-
-template <typename Convert>
-std::string map_case(std::string_view text, Convert convert) {
-  std::u16string src = to_utf16(text);
-  std::u16string dst(src.size() + 16, u'\0');
-  for (;;) {
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t n = convert(dst.data(), static_cast<int32_t>(dst.size()), src.data(),
-                        static_cast<int32_t>(src.size()), &err);
-    if (err == U_BUFFER_OVERFLOW_ERROR) {
-      dst.assign(static_cast<std::size_t>(n), u'\0');
-      continue;
-    }
-    if (U_FAILURE(err)) return std::string(text);
-    return from_utf16(dst.data(), static_cast<std::size_t>(n));
-  }
-}
-
-}  // namespace
 
 char32_t next_char(std::string_view text, std::size_t& pos) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -273,7 +274,7 @@ void append_char_mapping(std::string& out, char32_t c, Convert convert) {
     append_utf8(out, c);
     return;
   }
-  out += from_utf16(reinterpret_cast<const char16_t*>(dst), static_cast<std::size_t>(m));
+  out += from_utf16({reinterpret_cast<const char16_t*>(dst), static_cast<std::size_t>(m)});
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ void write_records(Writer& w, const GedcomData& data) {
 
 TextSet::TextSet(std::size_t expected) {
   std::size_t slots = 16;
-  while (slots < 2 * expected) slots *= 2;
+  while (3 * slots < 4 * expected) slots *= 2;
   slots_.resize(slots);
 }
 
@@ -181,7 +181,9 @@ std::uint64_t TextSet::hash_of(std::string_view text) {
 }
 
 void TextSet::insert(std::string_view text) {
-  if (2 * (size_ + 1) > slots_.size()) grow();
+  // Filled to three quarters at most: the identifiers of a large tree fill tens of megabytes
+  // of slots, and linear probing stays short at that load.
+  if (4 * (size_ + 1) > 3 * slots_.size()) grow();
   const std::uint64_t hash = hash_of(text);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash >> 7 & mask;; i = (i + 1) & mask) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 
+#include "gedcom/export_steps.hpp"
 #include "import_fixture.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/writer.hpp"
@@ -14,6 +15,25 @@
 
 namespace kvr_migrate::gedcom {
 namespace {
+
+// The collection's groups are filled in any order and keep each group's own order.
+TEST(ExportGroupsTest, SealedGroupsKeepTheOrderOfAdding) {
+  Groups<int> groups;
+  for (const auto& [key, value] : {std::pair{9, 1}, {3, 2}, {9, 3}, {1, 4}, {3, 5}, {9, 6}}) {
+    groups.add(key, value);
+  }
+  groups.seal();
+  const auto values = [&](std::uint64_t key) {
+    const auto found = groups.of(key);
+    return std::vector<int>(found.begin(), found.end());
+  };
+  EXPECT_EQ(values(9), (std::vector<int>{1, 3, 6}));
+  EXPECT_EQ(values(3), (std::vector<int>{2, 5}));
+  EXPECT_EQ(values(1), (std::vector<int>{4}));
+  EXPECT_TRUE(values(2).empty());
+  EXPECT_TRUE(values(10).empty());
+  EXPECT_NE(key_of(LinkTargetKind::Person, 7), key_of(LinkTargetKind::Fact, 7));
+}
 
 using kvr_core::model::LinkTarget;
 using kvr_core::model::LinkTargetKind;
@@ -309,6 +329,9 @@ TEST_F(CollectTest, FactsWithTheirTypesNotesAndDates) {
   EXPECT_EQ(facts_.at(pointer('I', p)),
             (std::vector<IndexedFact>{
                 {"_GRAD", "about 1850 or so"}, {"_EYES", std::nullopt}, {"_NONE", std::nullopt}}));
+  // Without the living test nothing is indexed, and the records are the same.
+  EXPECT_EQ(collect({.index_facts = false}), data);
+  EXPECT_TRUE(facts_.empty());
 
   data = collect({.exclude_private = true});
   facts = indi(data, p).facts;

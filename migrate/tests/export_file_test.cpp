@@ -1,8 +1,10 @@
 #include "kvr_migrate/gedcom/export_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -84,6 +86,28 @@ TEST_F(ExportFileTest, AFolderWithoutRoomForFilesLeavesNothing) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message().rfind("cannot write in " + (dir_.path() / "no").string(), 0),
             0u);
+}
+
+// A file size limit makes the write fail part-way for any user, root included.
+TEST_F(ExportFileTest, AWriteFailingPartWayLeavesNothing) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 16384;
+  const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const fs::path out = dir_.path() / "out.ged";
+  const fs::path protect[] = {tree()};
+  auto failed = write_export_file(out, protect, std::string(100000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, signal_before);
+
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(
+      failed.error().message().starts_with("writing " + out.string() + " failed: File too large"))
+      << failed.error().message();
+  EXPECT_EQ(kvr_test::read_file(tree()), "tree bytes");
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"tree.kvr"}));
 }
 
 }  // namespace

@@ -38,17 +38,22 @@ std::string exported(kvr_store::Store& store, const fs::path& out, bool gedcom7)
   return summary ? kvr_test::read_file(out) : "";
 }
 
-// Pointers renamed by their first appearance; calendar escapes ("@#DJULIAN@") are no pointers.
+// Pointers renamed by their first appearance; calendar escapes ("@#DJULIAN@") and text that
+// merely starts with an at sign ("@@I1@") are no pointers.
 std::string renamed(const std::string& text) {
-  static const std::regex pointer("@[A-Za-z0-9_]+@");
+  static const std::regex pointer("@@[A-Za-z0-9_]+@|@[A-Za-z0-9_]+@");
   std::map<std::string, std::string> names;
   std::string out;
   auto last = text.cbegin();
   for (std::sregex_iterator it(text.begin(), text.end(), pointer), end; it != end; ++it) {
     out.append(last, (*it)[0].first);
+    last = (*it)[0].second;
+    if (it->str().starts_with("@@")) {
+      out += it->str();
+      continue;
+    }
     auto [name, added] = names.try_emplace(it->str(), "@P" + std::to_string(names.size()) + "@");
     out += name->second;
-    last = (*it)[0].second;
   }
   out.append(last, text.cend());
   return out;
@@ -69,17 +74,13 @@ std::string first_difference(const std::string& a, const std::string& b) {
 // Files whose second tree still differs from the first for reasons outside the export; each is
 // a fault to mend where it arises, and comes back into the test when it is.
 const std::map<std::string, std::string_view, std::less<>> kKnownDifferences = {
-    // Partners of unknown sex: the store orders a couple's partners by row id, so the second
-    // import swaps husband and wife.
-    {"voidptr.ged", "partner roles"},
-    // A source title's trailing blank is kept by the first import and trimmed by the second.
-    {"extensions.ged", "trailing blank"},
-    // People without a name sort elsewhere in the second tree, and LDS ordinances change order.
-    {"royal92.ged", "record order"},
-    {"TGC551.ged", "record and ordinance order"},
-    {"TGC551LF.ged", "record and ordinance order"},
-    {"TGC55C.ged", "record and ordinance order"},
-    {"TGC55CLF.ged", "record and ordinance order"},
+    // Dates read only in part ("11 NIVO 0006", a French month without its calendar escape)
+    // get a sort key in the first tree but go out as phrases ("(11 NIVO 0006)"), which sort
+    // as undated in the second, so a person's facts come back in another order.
+    {"TGC551.ged", "fact order"},
+    {"TGC551LF.ged", "fact order"},
+    {"TGC55C.ged", "fact order"},
+    {"TGC55CLF.ged", "fact order"},
 };
 
 TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {

@@ -83,9 +83,11 @@ TEST_F(ImportSourcesTest, TitlesNotesAndTemplateData) {
   ImportState& state = import_file(
       "0 @S1@ SOUR\n1 TITL\n2 CONT\n1 NOTE first\n1 NOTE  \n1 NOTE third\n"
       "1 _KVR_NATIVE_TEMPLATE raw data\n"
-      "0 @S2@ SOUR\n1 TITL T\n1 NOTE a\n1 _KVR_RECORD_NOTE own\n2 _KVR_PRIVATE Y\n");
+      "0 @S2@ SOUR\n1 TITL T\n1 NOTE a\n1 _KVR_RECORD_NOTE own\n2 _KVR_PRIVATE Y\n"
+      "0 SOUR\n");
   // A title of only continuation lines is no title.
   EXPECT_EQ(source_column("title", "S1", state), "Source S1");
+  EXPECT_EQ(text("SELECT title FROM master_source ORDER BY id DESC LIMIT 1"), "Source");
   EXPECT_EQ(source_column("template_data", "S1", state), "raw data");
   EXPECT_EQ(text("SELECT text FROM record_note WHERE target_kind='master_source' AND "
                  "target_id=?1",

@@ -113,8 +113,9 @@ TEST_F(WriteRecordsTest, PeopleWithNamesFactsAndNotes) {
       "1 DEAT\n2 DATE 1950\n1 EVEN\n2 TYPE Graduation\n1 EVEN\n1 NOTE @N1@\n1 NOTE @N9@\n"
       "0 @I8@ INDI\n1 NAME Ann /Lee/\n1 NOTE @N1@\n1 NOTE inline\n"
       "1 RESI\n2 NOTE first\n2 NOTE second\n2 NOTE third\n"
-      "0 @N1@ NOTE shared text\n");
-  EXPECT_EQ(summary.individuals, 2u);
+      "0 @N1@ NOTE shared text\n"
+      "0 @I9@ INDI\n1 NAME   //\n");
+  EXPECT_EQ(summary.individuals, 3u);
   EXPECT_EQ(summary.errors, (std::vector<std::string>{"dangling note reference @N9@"}));
   // The shared note once per reference, the inline one, and each of the fact's three.
   EXPECT_EQ(summary.notes, 6u);
@@ -122,9 +123,10 @@ TEST_F(WriteRecordsTest, PeopleWithNamesFactsAndNotes) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM note n JOIN fact f ON n.target_kind='fact' AND "
                   "n.target_id=f.id WHERE f.tag='RESI'"),
             3);
-  EXPECT_EQ(text("SELECT nickname || '|' || preferred || '|' || kind FROM person_name WHERE "
-                 "nickname IS NOT NULL"),
-            "II7|1|primary");
+  // A person with no NAME line, or only blank ones, is named after the record.
+  EXPECT_EQ(text("SELECT group_concat(nickname || '|' || preferred || '|' || kind, ',') FROM "
+                 "(SELECT * FROM person_name WHERE nickname IS NOT NULL ORDER BY id)"),
+            "II7|1|primary,II9|1|primary");
   EXPECT_EQ(text("SELECT group_concat(tag || ':' || preferred, ',') FROM (SELECT tag, preferred "
                  "FROM fact WHERE target_kind='person' ORDER BY id)"),
             "BIRT:1,BIRT:0,DEAT:1,GRAD:0,EVEN:0,RESI:0");
@@ -182,6 +184,16 @@ TEST_F(WriteRecordsTest, AFamilyWithoutBothPartnersMakesItsOwnCouple) {
   EXPECT_EQ(text("SELECT group_concat(order1, ',') FROM (SELECT order1 FROM relationship WHERE "
                  "person1_id IS NOT NULL ORDER BY id)"),
             "1,2");
+}
+
+TEST_F(WriteRecordsTest, PartnersOfUnknownSexKeepTheirRoles) {
+  // The wife's record comes first, so she has the lower row id.
+  import_text(
+      "0 @W@ INDI\n1 NAME Wyn /B/\n0 @H@ INDI\n1 NAME Hal /A/\n"
+      "0 @F1@ FAM\n1 HUSB @H@\n1 WIFE @W@\n0 @F2@ FAM\n1 WIFE @W@\n1 HUSB @H@\n");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM relationship"), 1);
+  EXPECT_EQ(count("SELECT person1_id FROM relationship"), person_id("Hal"));
+  EXPECT_EQ(count("SELECT person2_id FROM relationship"), person_id("Wyn"));
 }
 
 TEST_F(WriteRecordsTest, DuplicateChildLinksKeepTheFirst) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ namespace kvr_store {
 
 namespace {
 
+// The triggers that keep the person search index up to date row by row.
+constexpr std::array<std::string_view, 3> SEARCH_TRIGGERS = {"person_fts_ai", "person_fts_ad",
+                                                             "person_fts_au"};
+
 struct Deferred {
   std::string_view type;  // "index" or "trigger"
   std::string_view name;
@@ -25,9 +30,9 @@ struct Deferred {
 // person search index (through its triggers) and the indexes that serve only the tree's
 // lists, searches and duplicate checks. Every index the fill looks rows up by stays.
 constexpr std::array<Deferred, 8> DEFERRED = {{
-    {"trigger", "person_fts_ai"},
-    {"trigger", "person_fts_ad"},
-    {"trigger", "person_fts_au"},
+    {"trigger", SEARCH_TRIGGERS[0]},
+    {"trigger", SEARCH_TRIGGERS[1]},
+    {"trigger", SEARCH_TRIGGERS[2]},
     {"index", "ix_person_dup"},
     {"index", "ix_person_name_ci"},
     {"index", "ix_fact_tag"},
@@ -39,13 +44,20 @@ constexpr std::array<Deferred, 8> DEFERRED = {{
 constexpr int BULK_CACHE_KIB = 32 * 1024;
 constexpr int DEFAULT_CACHE_KIB = 2000;
 
-std::string deferred_names() {
-  std::string names = "[";
-  for (const Deferred& object : DEFERRED) {
-    if (names.size() > 1) names += ',';
-    kvr_core::json::append_string(names, object.name);
+// The names as one JSON list, for json_each.
+std::string json_names(std::span<const std::string_view> names) {
+  std::string list = "[";
+  for (std::string_view name : names) {
+    if (list.size() > 1) list += ',';
+    kvr_core::json::append_string(list, name);
   }
-  return names + "]";
+  return list + "]";
+}
+
+std::string deferred_names() {
+  std::vector<std::string_view> names;
+  for (const Deferred& object : DEFERRED) names.push_back(object.name);
+  return json_names(names);
 }
 
 }  // namespace
@@ -96,6 +108,37 @@ Result<void> finish_bulk_load(Store& store) {
   // The rows went to the file without a flush.
   auto file = KVR_TRY(store.database_file());
   if (file) KVR_TRY(flush_written_file(*file));
+  return {};
+}
+
+Result<DeferredSearchIndex> defer_search_index(Store& store) {
+  sqlite::Connection& db = store.db();
+  DeferredSearchIndex deferred;
+  if (db.is_autocommit()) return deferred;
+  KVR_TRY(
+      db.query("SELECT sql FROM main.sqlite_master WHERE type='trigger' AND name IN "
+               "(SELECT value FROM json_each(?1)) ORDER BY rowid",
+               {json_names(SEARCH_TRIGGERS)}, [&](const sqlite::Row& row) -> Result<void> {
+                 deferred.triggers.push_back(KVR_TRY(row.get_text(0)));
+                 return {};
+               }));
+  // All three or none: a partial set is a schema this does not know how to wait for.
+  if (deferred.triggers.size() != SEARCH_TRIGGERS.size()) return DeferredSearchIndex{};
+  KVR_READ(deferred.last_person, db.query_int64("SELECT COALESCE(MAX(id), 0) FROM person"));
+  for (std::string_view name : SEARCH_TRIGGERS) {
+    KVR_TRY(db.execute_batch(fmt::format("DROP TRIGGER main.{}", sql_identifier(name))));
+  }
+  return deferred;
+}
+
+Result<void> resume_search_index(Store& store, const DeferredSearchIndex& deferred) {
+  if (deferred.triggers.empty()) return {};
+  sqlite::Connection& db = store.db();
+  for (const std::string& definition : deferred.triggers) KVR_TRY(db.execute_batch(definition));
+  KVR_TRY(
+      db.execute("INSERT INTO person_fts(rowid, display_name, birth_display, death_display)\n"
+                 "SELECT id, display_name, birth_display, death_display FROM person WHERE id > ?1",
+                 {deferred.last_person}));
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "kvr_store/media.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "kvr_store/history.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/workflows.hpp"
+#include "targets.hpp"
 
 namespace kvr_store::media {
 
@@ -173,6 +176,12 @@ Result<std::int64_t> repair_batch(Store& store, std::span<const Repair> repairs)
   std::vector<std::int64_t> ids;
   for (const Repair& repair : repairs) ids.push_back(repair.media_item_id);
   return repair_batch_edit(store, json::dump(nlohmann::json(ids)), repairs);
+}
+
+Result<void> check_link_kind(kvr_core::model::LinkTargetKind kind) {
+  if (is_media_link_kind(kind)) return {};
+  return fail_message(fmt::format("Media cannot be attached to {} records",
+                                  kvr_core::model::link_target_kind_code(kind)));
 }
 
 bool is_media_type(const std::filesystem::path& path) {

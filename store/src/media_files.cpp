@@ -1,6 +1,7 @@
 // Registering a media file, with an optional first link to the record it belongs to.
 #include <fmt/format.h>
 
+#include "kvr_store/media.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/uuid.hpp"
 #include "savepoint.hpp"
@@ -12,9 +13,7 @@ Result<std::int64_t> Store::add_media_file(
     std::string_view file_name, const std::optional<kvr_core::model::LinkTarget>& target) {
   // INSERT OR IGNORE skips a link that fails the schema's kind check without a word, so such
   // a kind is refused here, before the item is written, rather than reported as linked.
-  if (target && !is_media_link_kind(target->kind))
-    return fail_message(fmt::format("Media cannot be attached to {} records",
-                                    kvr_core::model::link_target_kind_code(target->kind)));
+  if (target) KVR_TRY(media::check_link_kind(target->kind));
   auto guid = KVR_TRY(new_uuid_v4());
   // The item and its link are one unit: a failed link must not leave an unlinked item behind.
   auto id = in_savepoint(db_, "add_media_file", [&]() -> Result<std::int64_t> {

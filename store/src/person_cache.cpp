@@ -2,6 +2,7 @@
 // name, and the birth and death display, sort key and year from the preferred BIRT and DEAT
 // facts. The full-text index follows through the schema's triggers on person.
 #include <algorithm>
+#include <span>
 
 #include "kvr_core/phonetic.hpp"
 #include "kvr_core/unicode.hpp"
@@ -15,38 +16,10 @@ namespace {
 
 using kvr_core::model::PersonName;
 
-Result<std::optional<PersonName>> chosen_name(sqlite::Connection& db, std::int64_t person_id) {
-  return db.query_optional<PersonName>(
-      "SELECT COALESCE(n.prefix,''), COALESCE(n.given,''), COALESCE(n.surname,''),\n"
-      "COALESCE(n.suffix,''), COALESCE(n.nickname,'') FROM person_name n WHERE n.person_id = ?1\n"
-      "ORDER BY CASE WHEN n.preferred=1 THEN 0 ELSE 1 END,\n"
-      "CASE WHEN n.kind='primary' THEN 0 ELSE 1 END, n.id LIMIT 1",
-      {person_id}, [](const sqlite::Row& row) -> Result<PersonName> {
-        PersonName name;
-        KVR_READ(name.prefix, row.get_text(0));
-        KVR_READ(name.given, row.get_text(1));
-        KVR_READ(name.surname, row.get_text(2));
-        KVR_READ(name.suffix, row.get_text(3));
-        KVR_READ(name.nickname, row.get_text(4));
-        return name;
-      });
-}
-
 // The first character of the given name in lower case; full mapping, so it may grow.
 std::string given_initial(const PersonName& name) {
   const std::string given = name.given.value_or("");
   return kvr_core::unicode::to_lower(kvr_core::unicode::take_chars(given, 1));
-}
-
-Result<std::optional<std::string>> preferred_sort_key(sqlite::Connection& db,
-                                                      std::int64_t person_id,
-                                                      std::string_view tag) {
-  auto key = KVR_TRY(db.query_optional<std::optional<std::string>>(
-      "SELECT date_sort1 FROM fact\n"
-      "WHERE target_kind='person' AND target_id=?1 AND tag=?2 AND preferred=1\n"
-      "ORDER BY id LIMIT 1",
-      {person_id, tag}, [](const sqlite::Row& row) { return row.get_optional_text(0); }));
-  return key.value_or(std::nullopt);
 }
 
 // The year field follows the era character: a sign and seven digits, or eight digits.
@@ -73,22 +46,103 @@ struct CachedValues {
   std::optional<std::int64_t> death_year;
 };
 
-Result<CachedValues> cached_values(sqlite::Connection& db, std::int64_t person_id) {
-  auto name = KVR_TRY(chosen_name(db, person_id));
-  const PersonName chosen = name.value_or(PersonName{});
-  auto birth = KVR_TRY(preferred_sort_key(db, person_id, "BIRT"));
-  auto death = KVR_TRY(preferred_sort_key(db, person_id, "DEAT"));
+// What the cached columns of each person of `ids` (ascending, no repeats) are computed from:
+// the chosen name (preferred first, then primary, then the oldest) and the sort keys of the
+// oldest preferred BIRT and DEAT facts. Read for many people at once, since an import
+// refreshes every person it made.
+struct CacheSources {
+  std::optional<PersonName> name;
+  std::optional<std::string> birth_sort;
+  std::optional<std::string> death_sort;
+};
+
+Result<std::vector<CacheSources>> cache_sources(sqlite::Connection& db,
+                                                std::span<const std::int64_t> ids) {
+  std::vector<CacheSources> sources(ids.size());
+  const auto slot = [&](std::int64_t id) -> CacheSources& {
+    return sources[static_cast<std::size_t>(std::ranges::lower_bound(ids, id) - ids.begin())];
+  };
+  const std::string id_list = sqlite::json_list(ids);
+  KVR_TRY(db.query(
+      "SELECT person_id, prefix, given, surname, suffix, nickname FROM (\n"
+      "  SELECT n.person_id, COALESCE(n.prefix,'') AS prefix, COALESCE(n.given,'') AS given,\n"
+      "  COALESCE(n.surname,'') AS surname, COALESCE(n.suffix,'') AS suffix,\n"
+      "  COALESCE(n.nickname,'') AS nickname, ROW_NUMBER() OVER (PARTITION BY n.person_id\n"
+      "    ORDER BY CASE WHEN n.preferred=1 THEN 0 ELSE 1 END,\n"
+      "    CASE WHEN n.kind='primary' THEN 0 ELSE 1 END, n.id) AS choice\n"
+      "  FROM person_name n WHERE n.person_id IN (SELECT value FROM json_each(?1)))\n"
+      "WHERE choice=1",
+      {id_list}, [&](const sqlite::Row& row) -> Result<void> {
+        PersonName name;
+        const std::int64_t id = KVR_TRY(row.get_int64(0));
+        KVR_READ(name.prefix, row.get_text(1));
+        KVR_READ(name.given, row.get_text(2));
+        KVR_READ(name.surname, row.get_text(3));
+        KVR_READ(name.suffix, row.get_text(4));
+        KVR_READ(name.nickname, row.get_text(5));
+        slot(id).name = std::move(name);
+        return {};
+      }));
+  KVR_TRY(
+      db.query("SELECT target_id, tag, date_sort1 FROM (\n"
+               "  SELECT f.target_id, f.tag, f.date_sort1,\n"
+               "  ROW_NUMBER() OVER (PARTITION BY f.target_id, f.tag ORDER BY f.id) AS choice\n"
+               "  FROM fact f WHERE f.target_kind='person'\n"
+               "  AND f.target_id IN (SELECT value FROM json_each(?1))\n"
+               "  AND f.tag IN ('BIRT','DEAT') AND f.preferred=1)\n"
+               "WHERE choice=1",
+               {id_list}, [&](const sqlite::Row& row) -> Result<void> {
+                 const std::int64_t id = KVR_TRY(row.get_int64(0));
+                 const std::string tag = KVR_TRY(row.get_text(1));
+                 auto key = KVR_TRY(row.get_optional_text(2));
+                 CacheSources& source = slot(id);
+                 (tag == "BIRT" ? source.birth_sort : source.death_sort) = std::move(key);
+                 return {};
+               }));
+  return sources;
+}
+
+CachedValues cached_values(CacheSources sources) {
+  const PersonName chosen = sources.name.value_or(PersonName{});
   const auto year_of = [](const std::optional<std::string>& key) -> std::optional<std::int64_t> {
     return key ? sort_key_year(*key) : std::nullopt;
   };
   return CachedValues{.display_name = chosen.display(),
                       .soundex = kvr_core::phonetic::soundex(chosen.surname.value_or("")),
                       .given_initial = given_initial(chosen),
-                      .birth_sort = birth,
-                      .birth_year = year_of(birth),
-                      .death_sort = death,
-                      .death_year = year_of(death)};
+                      .birth_sort = sources.birth_sort,
+                      .birth_year = year_of(sources.birth_sort),
+                      .death_sort = sources.death_sort,
+                      .death_year = year_of(sources.death_sort)};
 }
+
+Result<CachedValues> cached_values(sqlite::Connection& db, std::int64_t person_id) {
+  auto sources = KVR_TRY(cache_sources(db, std::span<const std::int64_t>(&person_id, 1)));
+  return cached_values(std::move(sources.front()));
+}
+
+// One statement, because every write of the person row also rewrites its search-index entry.
+// The display texts are chosen inside it by the same rule as the keys, so text, key and year
+// always come from one fact.
+Result<void> write_cached_values(sqlite::Connection& db, std::int64_t person_id,
+                                 const CachedValues& values) {
+  KVR_TRY(
+      db.execute("UPDATE person SET display_name=?2, soundex=?3, given_initial=?4,\n"
+                 "birth_display=(SELECT date_text FROM fact\n"
+                 "  WHERE target_kind='person' AND target_id=?1 AND tag='BIRT' AND preferred=1\n"
+                 "  ORDER BY id LIMIT 1),\n"
+                 "birth_sort=?5, birth_year=?6,\n"
+                 "death_display=(SELECT date_text FROM fact\n"
+                 "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
+                 "  ORDER BY id LIMIT 1),\n"
+                 "death_sort=?7, death_year=?8, updated_at=datetime('now') WHERE id=?1",
+                 {person_id, values.display_name, values.soundex, values.given_initial,
+                  values.birth_sort, values.birth_year, values.death_sort, values.death_year}));
+  return {};
+}
+
+// How many people one read of the deferred refresh covers.
+constexpr std::size_t CACHE_BATCH = 1000;
 
 }  // namespace
 
@@ -108,7 +162,14 @@ Result<void> Store::flush_person_cache() {
   const auto repeats = std::ranges::unique(people);
   people.erase(repeats.begin(), repeats.end());
   return in_savepoint(db_, "person_cache", [&]() -> Result<void> {
-    for (std::int64_t person_id : people) KVR_TRY(write_person_cache(person_id));
+    for (std::size_t at = 0; at < people.size(); at += CACHE_BATCH) {
+      const auto batch = std::span<const std::int64_t>(people).subspan(
+          at, std::min(CACHE_BATCH, people.size() - at));
+      auto sources = KVR_TRY(cache_sources(db_, batch));
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        KVR_TRY(write_cached_values(db_, batch[i], cached_values(std::move(sources[i]))));
+      }
+    }
     return {};
   });
 }
@@ -118,23 +179,7 @@ Result<void> Store::write_person_cache(std::int64_t person_id) {
     stale_people_->push_back(person_id);
     return {};
   }
-  const auto values = KVR_TRY(cached_values(db_, person_id));
-  // One statement, because every write of the person row also rewrites its search-index
-  // entry. The display texts are chosen inside it by the same rule as the keys, so text, key
-  // and year always come from one fact.
-  KVR_TRY(
-      db_.execute("UPDATE person SET display_name=?2, soundex=?3, given_initial=?4,\n"
-                  "birth_display=(SELECT date_text FROM fact\n"
-                  "  WHERE target_kind='person' AND target_id=?1 AND tag='BIRT' AND preferred=1\n"
-                  "  ORDER BY id LIMIT 1),\n"
-                  "birth_sort=?5, birth_year=?6,\n"
-                  "death_display=(SELECT date_text FROM fact\n"
-                  "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
-                  "  ORDER BY id LIMIT 1),\n"
-                  "death_sort=?7, death_year=?8, updated_at=datetime('now') WHERE id=?1",
-                  {person_id, values.display_name, values.soundex, values.given_initial,
-                   values.birth_sort, values.birth_year, values.death_sort, values.death_year}));
-  return {};
+  return write_cached_values(db_, person_id, KVR_TRY(cached_values(db_, person_id)));
 }
 
 Result<bool> Store::person_cache_current(std::int64_t person_id) {

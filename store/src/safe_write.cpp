@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -165,6 +166,33 @@ Outcome<> check_destination(const std::filesystem::path& destination,
 Result<std::filesystem::path> temp_sibling(const std::filesystem::path& destination) {
   auto uuid = KVR_TRY(new_uuid_v4());
   return folder_of(destination) / fmt::format(".kivora-export-{}.partial", uuid);
+}
+
+namespace {
+
+class WriteZeroCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "write"; }
+  std::string message(int) const override { return "failed to write whole buffer"; }
+};
+
+}  // namespace
+
+std::error_code write_zero() {
+  static const WriteZeroCategory category;
+  return {1, category};
+}
+
+IoResult write_all(int fd, std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t LARGEST_WRITE = 2'147'483'647;
+  while (!bytes.empty()) {
+    const std::size_t piece = std::min(bytes.size(), LARGEST_WRITE);
+    const ssize_t put = retry([&] { return ::write(fd, bytes.data(), piece); });
+    if (put < 0) return std::unexpected(last_os_error());
+    if (put == 0) return std::unexpected(write_zero());
+    bytes = bytes.subspan(static_cast<std::size_t>(put));
+  }
+  return {};
 }
 
 IoResult rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {

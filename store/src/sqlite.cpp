@@ -103,16 +103,13 @@ Result<std::optional<std::string>> Row::get_optional_text(int index) const {
 // --- Statement ---------------------------------------------------------------------------
 
 Statement::Statement(Statement&& other) noexcept
-    : owner_(std::exchange(other.owner_, nullptr)),
-      stmt_(std::exchange(other.stmt_, nullptr)),
-      cache_key_(std::move(other.cache_key_)) {}
+    : stmt_(std::exchange(other.stmt_, nullptr)), cached_(std::exchange(other.cached_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     release();
-    owner_ = std::exchange(other.owner_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
-    cache_key_ = std::move(other.cache_key_);
+    cached_ = std::exchange(other.cached_, nullptr);
   }
   return *this;
 }
@@ -121,14 +118,14 @@ Statement::~Statement() { release(); }
 
 void Statement::release() {
   if (stmt_ == nullptr) return;
-  if (owner_ != nullptr && !cache_key_.empty()) {
+  if (cached_ != nullptr) {
     reset();
-    owner_->give_back(std::move(cache_key_), stmt_);
+    cached_->lent = false;
   } else {
     sqlite3_finalize(stmt_);
   }
   stmt_ = nullptr;
-  owner_ = nullptr;
+  cached_ = nullptr;
 }
 
 void Statement::reset() {
@@ -140,7 +137,13 @@ Result<void> Statement::bind(Params params) {
   return bind_all(std::span<const Param>(params.begin(), params.size()));
 }
 
-Result<void> Statement::bind_all(std::span<const Param> params) {
+Result<void> Statement::bind_all(std::span<const Param> params) { return bind_texts(params, true); }
+
+Result<void> Statement::bind_borrowed(Params params) {
+  return bind_texts(std::span<const Param>(params.begin(), params.size()), false);
+}
+
+Result<void> Statement::bind_texts(std::span<const Param> params, bool copy) {
   int index = 1;
   for (const Param& param : params) {
     const int code = std::visit(
@@ -155,8 +158,8 @@ Result<void> Statement::bind_all(std::span<const Param> params) {
           } else {
             // SQLite binds a null pointer as NULL, and an empty view may have one.
             const char* text = value.data() != nullptr ? value.data() : "";
-            return sqlite3_bind_text64(stmt_, index, text, value.size(), SQLITE_TRANSIENT,
-                                       SQLITE_UTF8);
+            return sqlite3_bind_text64(stmt_, index, text, value.size(),
+                                       copy ? SQLITE_TRANSIENT : SQLITE_STATIC, SQLITE_UTF8);
           }
         },
         param.value());
@@ -227,7 +230,8 @@ Connection::Connection(Connection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       cache_(std::move(other.cache_)),
       cache_index_(std::move(other.cache_index_)),
-      savepoints_(std::move(other.savepoints_)) {
+      savepoints_(std::move(other.savepoints_)),
+      savepoints_elided_(std::exchange(other.savepoints_elided_, false)) {
   other.cache_.clear();
   other.cache_index_.clear();
   other.savepoints_.clear();
@@ -240,6 +244,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     cache_ = std::move(other.cache_);
     cache_index_ = std::move(other.cache_index_);
     savepoints_ = std::move(other.savepoints_);
+    savepoints_elided_ = std::exchange(other.savepoints_elided_, false);
     other.cache_.clear();
     other.cache_index_.clear();
     other.savepoints_.clear();
@@ -250,7 +255,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 Connection::~Connection() { (void)close(); }
 
 void Connection::finalize_cache() {
-  for (auto& [key, stmt] : cache_) sqlite3_finalize(stmt);
+  for (CachedStatement& cached : cache_) sqlite3_finalize(cached.stmt);
   cache_index_.clear();
   cache_.clear();
   savepoints_.clear();
@@ -291,41 +296,38 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   if (code != SQLITE_OK) return std::unexpected(error_of(db_, code));
   if (stmt == nullptr)
     return std::unexpected(StoreError(SqliteError{SQLITE_MISUSE, "the SQL text is empty"}));
-  return Statement(nullptr, stmt, {});
+  return Statement(stmt, nullptr);
 }
 
 Result<Statement> Connection::prepare_cached(std::string_view sql) {
   if (auto found = cache_index_.find(sql); found != cache_index_.end()) {
     const CacheList::iterator entry = found->second;
-    cache_index_.erase(found);
-    Statement stmt(this, entry->second, std::move(entry->first));
-    cache_.erase(entry);
-    return stmt;
+    // A statement borrowed twice at once (a query nested in itself) gets a copy of its own.
+    if (entry->lent) return prepare(sql);
+    cache_.splice(cache_.begin(), cache_, entry);
+    entry->lent = true;
+    return Statement(entry->stmt, &*entry);
   }
   auto stmt = KVR_TRY(prepare(sql));
-  stmt.owner_ = this;
-  stmt.cache_key_ = std::string(sql);
-  return stmt;
-}
-
-void Connection::give_back(std::string key, sqlite3_stmt* stmt) {
-  // A statement borrowed twice at once (a query nested in itself) comes back twice; keep one.
-  if (cache_index_.contains(key)) {
-    sqlite3_finalize(stmt);
-    return;
+  cache_.push_front(CachedStatement{std::string(sql), std::exchange(stmt.stmt_, nullptr), true});
+  cache_index_.emplace(cache_.front().sql, cache_.begin());
+  // The oldest statements no one holds make room.
+  for (auto entry = std::prev(cache_.end());
+       cache_.size() > STATEMENT_CACHE_CAPACITY && entry != cache_.begin();) {
+    const auto older = std::prev(entry);
+    if (!entry->lent) {
+      cache_index_.erase(entry->sql);
+      sqlite3_finalize(entry->stmt);
+      cache_.erase(entry);
+    }
+    entry = older;
   }
-  cache_.emplace_front(std::move(key), stmt);
-  cache_index_.emplace(cache_.front().first, cache_.begin());
-  while (cache_.size() > STATEMENT_CACHE_CAPACITY) {
-    cache_index_.erase(cache_.back().first);
-    sqlite3_finalize(cache_.back().second);
-    cache_.pop_back();
-  }
+  return Statement(cache_.front().stmt, &cache_.front());
 }
 
 Result<std::int64_t> Connection::execute(std::string_view sql, Params params) {
   auto stmt = KVR_TRY(prepare_cached(sql));
-  KVR_TRY(stmt.bind(params));
+  KVR_TRY(stmt.bind_borrowed(params));
   KVR_TRY(stmt.run());
   return changes();
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "kvr_store/workflows.hpp"
+
 namespace kvr_store {
 
 using kvr_core::model::LinkTargetKind;
@@ -11,10 +13,14 @@ bool is_person_couple_or_fact(LinkTargetKind kind) {
          kind == LinkTargetKind::Fact;
 }
 
-Result<void> check_citation_kind(LinkTargetKind kind) {
+Result<void> workflows::check_link_kind(LinkTargetKind kind, std::string_view records) {
   if (is_person_couple_or_fact(kind)) return {};
-  return fail_message(fmt::format("Citations cannot be attached to {} records",
+  return fail_message(fmt::format("{} cannot be attached to {} records", records,
                                   kvr_core::model::link_target_kind_code(kind)));
+}
+
+Result<void> check_citation_kind(LinkTargetKind kind) {
+  return workflows::check_link_kind(kind, "Citations");
 }
 
 bool is_media_link_kind(LinkTargetKind kind) {

@@ -76,5 +76,30 @@ TEST(BulkLoadTest, RunsOnlyOutsideATransaction) {
   ok(store.db().execute("ROLLBACK"));
 }
 
+// People added while the search index waits are found once it resumes, those from before are
+// still found, and the index matches its rows; outside a transaction nothing waits.
+TEST(BulkLoadTest, TheSearchIndexTakesTheNewPeopleAtTheEnd) {
+  kvr_test::TempDir dir;
+  Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
+  auto& db = store.db();
+  const std::string before = schema(db);
+  const auto ada = ok(store.create_person(person("Ada")));
+  EXPECT_TRUE(ok(defer_search_index(store)).triggers.empty());
+
+  ok(db.execute("BEGIN IMMEDIATE"));
+  const DeferredSearchIndex deferred = ok(defer_search_index(store));
+  EXPECT_EQ(deferred.triggers.size(), 3u);
+  EXPECT_EQ(deferred.last_person, ada);
+  const auto grace = ok(store.create_person(person("Grace")));
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM person_fts WHERE person_fts MATCH 'Grace'"), 0);
+  ok(resume_search_index(store, deferred));
+  ok(db.execute("COMMIT"));
+
+  EXPECT_EQ(schema(db), before);
+  EXPECT_EQ(count(db, "SELECT rowid FROM person_fts WHERE person_fts MATCH 'Grace'"), grace);
+  EXPECT_EQ(count(db, "SELECT rowid FROM person_fts WHERE person_fts MATCH 'Ada'"), ada);
+  ok(db.execute("INSERT INTO person_fts(person_fts, rank) VALUES('integrity-check', 1)"));
+}
+
 }  // namespace
 }  // namespace kvr_store

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "kvr_store/savepoint.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store::sqlite {
@@ -118,6 +119,36 @@ TEST(SqliteErrors, EveryFailureCarriesItsText) {
        "database: path contains a NUL byte"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.name;
+}
+
+// Inside a transaction that is rolled back whole, a failed step keeps its partial write for
+// that rollback; outside one, WholeTransaction changes nothing and the step undoes itself.
+TEST(WholeTransaction, SavepointsOnlyWhereNothingElseRollsBack) {
+  const struct {
+    const char* name;
+    bool in_transaction;
+    std::int64_t rows_after_failure;
+  } cases[] = {{"in a transaction", true, 1}, {"autocommit", false, 0}};
+  for (const auto& c : cases) {
+    Connection db = ok(Connection::open_in_memory());
+    ok(db.execute_batch("CREATE TABLE t(x)"));
+    if (c.in_transaction) ok(db.execute("BEGIN"));
+    {
+      const WholeTransaction whole(db);
+      EXPECT_EQ(db.savepoints_elided(), c.in_transaction) << c.name;
+      auto failed = in_savepoint(db, "step", [&]() -> Result<void> {
+        KVR_TRY(db.execute("INSERT INTO t VALUES(1)"));
+        return fail_message("stop");
+      });
+      EXPECT_EQ(error_text(failed), "stop") << c.name;
+      EXPECT_EQ(ok(db.query_int64("SELECT COUNT(*) FROM t")), c.rows_after_failure) << c.name;
+    }
+    EXPECT_FALSE(db.savepoints_elided()) << c.name;
+    if (c.in_transaction) {
+      ok(db.execute("ROLLBACK"));
+      EXPECT_EQ(ok(db.query_int64("SELECT COUNT(*) FROM t")), 0) << c.name;
+    }
+  }
 }
 
 // A list of ids is one parameter that json_each reads back as the same ids.

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "kvr_store/error_diagnostic.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -220,6 +221,12 @@ TEST(StoreError, DisplayText) {
        "No such file or directory (os error 2)"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.shown);
+}
+
+TEST(StoreError, DiagnosticNamesTheVariant) {
+  EXPECT_EQ(diagnostic(SqliteError{19, "UNIQUE constraint failed: place.name"}),
+            "Sql(19, \"UNIQUE constraint failed: place.name\")");
+  EXPECT_EQ(diagnostic(StoreError::message_text("say \"no\"\n")), "Message(\"say \\\"no\\\"\\n\")");
 }
 
 TEST(StoreError, PrivatizedTriggerRefusalReachesTheUserAlone) {

@@ -59,6 +59,9 @@ class AppHandle {
   // None when the window is gone or its state cannot be read.
   virtual std::optional<bool> maximized(std::string_view) { return std::nullopt; }
   virtual std::optional<std::string> title(std::string_view) { return std::nullopt; }
+  // Hands a web address to the user's default browser without waiting for it; the failure is
+  // the system's text.
+  virtual std::expected<void, std::string> open_uri(const std::string& uri);
   // Runs `task` on a worker thread; nobody waits for it.
   virtual void start_task(std::function<void()> task) { task(); }
   // Runs `work` on the display's thread: at once when called there, else later; nobody waits.
@@ -92,6 +95,22 @@ class HeadlessApp final : public AppHandle {
     events_.push_back({std::string(event), std::string(payload)});
   }
 
+  // Records the address instead of starting a browser; refused with `open_failure` when set.
+  std::expected<void, std::string> open_uri(const std::string& uri) override {
+    std::lock_guard lock(mutex_);
+    if (open_failure_) return std::unexpected(*open_failure_);
+    opened_.push_back(uri);
+    return {};
+  }
+  void fail_open_uri(std::optional<std::string> failure) {
+    std::lock_guard lock(mutex_);
+    open_failure_ = std::move(failure);
+  }
+  std::vector<std::string> opened_uris() {
+    std::lock_guard lock(mutex_);
+    return opened_;
+  }
+
   // Only these labels are windows from now on (empty: every label).
   void set_windows(std::vector<std::string> labels) {
     std::lock_guard lock(mutex_);
@@ -117,6 +136,8 @@ class HeadlessApp final : public AppHandle {
   std::vector<std::string> known_;
   std::vector<std::pair<std::string, std::string>> titles_;
   std::vector<Event> events_;
+  std::vector<std::string> opened_;
+  std::optional<std::string> open_failure_;
 };
 
 }  // namespace kivora_app

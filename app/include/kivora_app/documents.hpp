@@ -110,6 +110,12 @@ std::string kvr_file_name(std::string_view path);
 DocumentPaths related_paths(const std::filesystem::path& tree);
 // The body of `document_paths`, for the calling window's tree.
 std::expected<DocumentPaths, std::string> document_paths(AppState& state);
+// The last component's name: nothing for a root, an empty path, or a path ending in "..".
+std::optional<std::filesystem::path> final_name(const std::filesystem::path& path);
+// The text after the last "." of that name (not a leading one), lower-cased (ASCII); empty when
+// there is none or it is not UTF-8.
+std::string extension_of(const std::filesystem::path& path);
+
 // Creates the folder that is to hold `path`: "Cannot create {}: {}".
 std::expected<void, std::string> prepare_parent(const std::filesystem::path& path);
 // The body of `reveal_path`: an existing absolute path shown in the file manager.

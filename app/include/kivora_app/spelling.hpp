@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kvr_store/spelling.hpp"
@@ -27,10 +28,10 @@ struct Misspelling {
   bool operator==(const Misspelling&) const = default;
 };
 
-// The finding of the checker's word at bytes [byte_start, byte_end) of the gathered text, its
-// offsets turned into UTF-16 code units.
-Misspelling misspelling_at(const kvr_store::spelling::SpellText& text, std::size_t byte_start,
-                           std::size_t byte_end);
+// The finding of the checker's word at [start, end) of `units`, the gathered text in UTF-16
+// code units; the word is read from those units, an unpaired surrogate as U+FFFD.
+Misspelling misspelling_at(const kvr_store::spelling::SpellText& text, std::u16string_view units,
+                           std::size_t start, std::size_t end);
 
 struct SpellLanguages {
   bool available = true;

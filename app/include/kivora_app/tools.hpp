@@ -33,28 +33,28 @@ struct SoundexMatches {
 };
 
 // One way the second person is related to the first, the calculator's ids made summaries.
-struct RelationshipRow {
+struct RelationshipFinding {
   std::string term;
   std::string kind;
   std::optional<std::array<std::uint32_t, 2>> generations;
   std::optional<std::string> nature;
   std::vector<kvr_core::model::PersonSummary> common_ancestors;
   std::vector<kvr_core::model::PersonSummary> path;
-  bool operator==(const RelationshipRow&) const = default;
+  bool operator==(const RelationshipFinding&) const = default;
 };
 
 // The reply of `tools_relationship`.
 struct RelationshipReport {
   kvr_core::model::PersonSummary first;
   kvr_core::model::PersonSummary second;
-  std::vector<RelationshipRow> relationships;  // empty when the two are not related
+  std::vector<RelationshipFinding> relationships;  // empty when the two are not related
   bool operator==(const RelationshipReport&) const = default;
 };
 
 void append_json(std::string& out, const DateCheck& check);
 void append_json(std::string& out, const SoundexMatches& matches);
 // `generations` as an array of its two counts, or null.
-void append_json(std::string& out, const RelationshipRow& row);
+void append_json(std::string& out, const RelationshipFinding& row);
 void append_json(std::string& out, const RelationshipReport& report);
 
 }  // namespace kivora_app::tools

@@ -75,6 +75,14 @@ struct UsageRow {
   bool operator==(const UsageRow&) const = default;
 };
 
+// The link tables a usage list reads: "citation_link" by citation, "media_link" by media item.
+enum class LinkTable { citation, media };
+
+// The records linked to citation or media item `id`, ordered by the person's display name
+// (rows without a person first), then by target id. A failure is SQLite's own text.
+std::expected<std::vector<UsageRow>, std::string> link_usage(kvr_store::Store& store,
+                                                             LinkTable table, std::int64_t id);
+
 // One row of the media list.
 struct MediaRow {
   std::int64_t id = 0;

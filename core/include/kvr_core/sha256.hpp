@@ -4,9 +4,12 @@
 #include <sodium/crypto_hash_sha256.h>
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kvr_core {
 
@@ -24,5 +27,8 @@ class Sha256 {
 
 // The SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
+
+// The SHA-256 of a file's bytes, read in 64 KiB pieces; the failure of opening or reading it.
+std::expected<std::string, std::error_code> sha256_file(const std::filesystem::path& path);
 
 }  // namespace kvr_core

@@ -19,6 +19,11 @@ char32_t next_char(std::string_view text, std::size_t& pos);
 // Appends the UTF-8 form of `c` (a scalar value) to `out`.
 void append_utf8(std::string& out, char32_t c);
 
+// The UTF-16 form, ill-formed UTF-8 replaced as by decode_lossy; and back, an unpaired
+// surrogate becoming U+FFFD.
+std::u16string to_utf16(std::string_view text);
+std::string from_utf16(std::u16string_view units);
+
 // Decodes bytes that may not be UTF-8, replacing each maximal ill-formed subpart by U+FFFD.
 std::string decode_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);

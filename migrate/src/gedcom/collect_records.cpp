@@ -1,5 +1,7 @@
 #include "kvr_migrate/gedcom/collect_records.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "gedcom/export_steps.hpp"
@@ -167,11 +169,9 @@ Result<void> families(ExportContext& context, const IdSet& hidden, GedcomData& d
   for (const auto& couple : tables.relationships) {
     if (exclude && couple.is_private) continue;
     std::vector<kvr_core::Text> children;
-    if (const auto found = tables.children.find(couple.id); found != tables.children.end()) {
-      for (const ChildLinkRow& link : found->second) {
-        if (exclude && link.is_private) continue;
-        if (!hidden.contains(link.child_id)) children.push_back(pointer('I', link.child_id));
-      }
+    for (const ChildLinkRow& link : tables.children.of(static_cast<std::uint64_t>(couple.id))) {
+      if (exclude && link.is_private) continue;
+      if (!hidden.contains(link.child_id)) children.push_back(pointer('I', link.child_id));
     }
     const auto first = counts(couple.person1_id);
     const auto second = counts(couple.person2_id);
@@ -217,13 +217,12 @@ Result<void> individuals(ExportContext& context, const IdSet& hidden, const IdSe
                          GedcomData& data, PersonFactIndex& index) {
   const ExportTables& tables = context.tables;
   const bool exclude = context.options.exclude_private;
-  const auto links_of = [](const auto& map, std::int64_t id) -> const std::vector<RelativeLink>& {
-    static const std::vector<RelativeLink> none;
-    const auto found = map.find(id);
-    return found == map.end() ? none : found->second;
+  const auto links_of = [](const Groups<RelativeLink>& links, std::int64_t id) {
+    return links.of(static_cast<std::uint64_t>(id));
   };
 
-  index.reserve(index.size() + tables.people.size());
+  const bool indexed = context.options.index_facts;
+  if (indexed) index.reserve(index.size() + tables.people.size());
   for (const auto& person : tables.people) {
     if (hidden.contains(person.id)) continue;
     kvr_gedcom::IndiRecord individual;
@@ -247,22 +246,20 @@ Result<void> individuals(ExportContext& context, const IdSet& hidden, const IdSe
       }
     }
 
-    std::vector<IndexedFact> indexed;
+    std::vector<IndexedFact> life_facts;
     for (const FactRow& fact : entries_of(tables.facts, LinkTargetKind::Person, person.id)) {
       if (exclude && fact.is_private) continue;
-      indexed.push_back({fact.tag, fact.date_text});
+      if (indexed) life_facts.push_back({fact.tag, fact.date_text});
       individual.facts.push_back(KVR_TRY(export_fact(context, fact, individual.xref)));
     }
-    index.insert_or_assign(individual.xref.str(), std::move(indexed));
+    if (indexed) index.insert_or_assign(individual.xref.str(), std::move(life_facts));
 
     const auto note_ids = add_notes(context, LinkTargetKind::Person, person.id, individual.notes,
                                     individual.notes_private);
     std::vector<std::int64_t> name_ids;
-    if (const auto names = tables.names.find(person.id); names != tables.names.end()) {
-      for (const auto& name : names->second) {
-        if (name.id) name_ids.push_back(*name.id);
-        individual.names.push_back(name);
-      }
+    for (const auto& name : tables.names.of(static_cast<std::uint64_t>(person.id))) {
+      if (name.id) name_ids.push_back(*name.id);
+      individual.names.push_back(name);
     }
     auto extras = KVR_TRY(export_extras(context, LinkTargetKind::Person, person.id));
     bind_nested_identities(extras, "NAME", name_ids, individual.xref, context.warnings);
@@ -276,10 +273,9 @@ Result<void> individuals(ExportContext& context, const IdSet& hidden, const IdSe
   return {};
 }
 
-}  // namespace
-
-Result<GedcomData> collect_records(kvr_store::Store& store, const CollectOptions& options,
-                                   KeptLineWarnings& warnings, PersonFactIndex& facts) {
+// The tables live only as long as this call.
+Result<GedcomData> collect_from_tables(kvr_store::Store& store, const CollectOptions& options,
+                                       KeptLineWarnings& warnings, PersonFactIndex& facts) {
   const ExportTables tables = KVR_TRY(load_export_tables(store));
   ExportContext context{store, tables, options, warnings, {}};
   GedcomData data;
@@ -299,6 +295,17 @@ Result<GedcomData> collect_records(kvr_store::Store& store, const CollectOptions
   IdSet collected;
   KVR_TRY(families(context, hidden, data, collected));
   KVR_TRY(individuals(context, hidden, collected, data, facts));
+  return data;
+}
+
+}  // namespace
+
+Result<GedcomData> collect_records(kvr_store::Store& store, const CollectOptions& options,
+                                   KeptLineWarnings& warnings, PersonFactIndex& facts) {
+  auto data = collect_from_tables(store, options, warnings, facts);
+  // The tables are gone, but the allocator keeps their many small blocks, which the text about
+  // to be written (one large block of its own) cannot use: hand the pages back.
+  ::malloc_trim(0);
   return data;
 }
 

@@ -78,10 +78,8 @@ Result<void> source_side(ExportContext& context, std::int64_t id, ExchangeExtras
 
 Result<ExchangeExtras> export_extras(ExportContext& context, LinkTargetKind kind, std::int64_t id) {
   const ExportTables& tables = context.tables;
-  const TargetKey key{kind, id};
-  const auto kept = tables.kept_extras.find(key);
-  ExchangeExtras extras =
-      kept == tables.kept_extras.end() ? ExchangeExtras{} : tables.kept_values[kept->second];
+  const ExchangeExtras* kept = kept_value(tables, kind, id);
+  ExchangeExtras extras = kept ? *kept : ExchangeExtras{};
 
   extras.web_links = entries_of(tables.web_links, kind, id);
   extras.record_note = std::nullopt;
@@ -92,7 +90,8 @@ Result<ExchangeExtras> export_extras(ExportContext& context, LinkTargetKind kind
     return extras;
   }
 
-  if (const auto note = tables.record_notes.find(key); note != tables.record_notes.end()) {
+  if (const auto note = tables.record_notes.find(TargetKey{kind, id});
+      note != tables.record_notes.end()) {
     extras.record_note = kvr_core::notes::note_plain_text(note->second.text, note->second.format);
     extras.note_private = note->second.is_private;
   }

@@ -26,10 +26,8 @@ Result<std::optional<kvr_gedcom::GMedia>> export_media(ExportContext& context,
   auto extras = KVR_TRY(export_extras(context, LinkTargetKind::MediaItem, media_id));
   // Items imported before descriptions had a privacy of their own carry the note's.
   bool description_private = false;
-  const auto kept = tables.kept_extras.find(TargetKey{LinkTargetKind::MediaItem, media_id});
-  if (kept != tables.kept_extras.end()) {
-    const auto& stored = tables.kept_values[kept->second];
-    description_private = stored.description_private.value_or(stored.note_private);
+  if (const auto* stored = kept_value(tables, LinkTargetKind::MediaItem, media_id)) {
+    description_private = stored->description_private.value_or(stored->note_private);
   }
   extras.description_private = description_private;
 

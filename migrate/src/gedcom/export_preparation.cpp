@@ -259,7 +259,8 @@ Result<GedcomData> prepare_export(kvr_store::Store& store, const ExportOptions& 
   const CollectOptions collect{.exclude_private = options.exclude_private,
                                .hide_private_media = living || options.privatize_living ||
                                                      options.exclude_private ||
-                                                     !options.scope.people.empty()};
+                                                     !options.scope.people.empty(),
+                               .index_facts = options.privatize_living};
   KeptLineWarnings kept;
   PersonFactIndex life_data;
   auto data = KVR_TRY(collect_records(store, collect, kept, life_data));

@@ -5,6 +5,7 @@
 // orders.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -45,6 +46,54 @@ struct TargetKeyHash {
 template <typename V>
 using TargetMap = std::unordered_map<TargetKey, V, TargetKeyHash>;
 using IdSet = std::unordered_set<std::int64_t>;
+
+// One number for a target, ordered by id, then kind.
+constexpr std::uint64_t key_of(LinkTargetKind kind, std::int64_t id) {
+  return static_cast<std::uint64_t>(id) * 8 + static_cast<std::uint64_t>(kind);
+}
+
+// Entries grouped under a key (a row id or a target's `key_of`), held in two flat lists rather
+// than a map of lists: a large tree has hundreds of thousands of small groups, and a map node
+// and a list of its own cost more than most entries. Filled with `add` in any order, then
+// sealed once; a group keeps the order its entries were added in.
+template <typename V>
+class Groups {
+ public:
+  void add(std::uint64_t key, V value) {
+    keys_.push_back(key);
+    values_.push_back(std::move(value));
+  }
+
+  void seal() {
+    keys_.shrink_to_fit();
+    values_.shrink_to_fit();
+    if (std::ranges::is_sorted(keys_)) return;
+    std::vector<std::uint32_t> order(keys_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(order, {}, [&](std::uint32_t i) { return keys_[i]; });
+    std::vector<std::uint64_t> keys;
+    std::vector<V> values;
+    keys.reserve(order.size());
+    values.reserve(order.size());
+    for (const std::uint32_t i : order) {
+      keys.push_back(keys_[i]);
+      values.push_back(std::move(values_[i]));
+    }
+    keys_ = std::move(keys);
+    values_ = std::move(values);
+  }
+
+  std::span<const V> of(std::uint64_t key) const {
+    const auto [first, last] = std::ranges::equal_range(keys_, key);
+    return {values_.data() + (first - keys_.begin()), static_cast<std::size_t>(last - first)};
+  }
+  std::span<const V> of(LinkTargetKind kind, std::int64_t id) const { return of(key_of(kind, id)); }
+  bool empty() const { return keys_.empty(); }
+
+ private:
+  std::vector<std::uint64_t> keys_;
+  std::vector<V> values_;
+};
 
 // A citation as linked to one target, with the link's certainty.
 struct LinkedCitation {
@@ -122,14 +171,14 @@ struct PersonRow {
 struct ExportTables {
   std::vector<PersonRow> people;  // in display-name order, without regard to case, then id
   std::unordered_map<std::int64_t, kvr_core::model::Sex> sexes;  // of every person
-  TargetMap<std::vector<FactRow>> facts;                // person and couple facts, store order
-  TargetMap<std::vector<kvr_core::model::Note>> notes;  // person, couple and fact notes, by id
-  std::unordered_map<std::int64_t, std::vector<kvr_core::model::PersonName>> names;
-  std::unordered_map<std::int64_t, std::vector<ChildLinkRow>> children;  // by couple
-  std::unordered_map<std::int64_t, std::vector<RelativeLink>> parents;   // by child
-  std::unordered_map<std::int64_t, std::vector<RelativeLink>> spouses;   // by person
-  std::vector<kvr_core::model::Relationship> relationships;              // by id
-  TargetMap<std::vector<LinkedCitation>> citations;                      // by citation id
+  Groups<FactRow> facts;  // person and couple facts by `key_of`, store order
+  TargetMap<std::vector<kvr_core::model::Note>> notes;       // person, couple and fact notes, by id
+  Groups<kvr_core::model::PersonName> names;                 // by person
+  Groups<ChildLinkRow> children;                             // by couple
+  Groups<RelativeLink> parents;                              // by child
+  Groups<RelativeLink> spouses;                              // by person
+  std::vector<kvr_core::model::Relationship> relationships;  // by id
+  TargetMap<std::vector<LinkedCitation>> citations;          // by citation id
   std::unordered_map<std::int64_t, CitationFields> citation_fields;
   std::unordered_map<std::int64_t, kvr_store::workflows::CitationExtra> citation_extras;
   TargetMap<std::vector<MediaLink>> media_links;  // portrait first, then link order, then id
@@ -139,7 +188,7 @@ struct ExportTables {
   TargetMap<kvr_store::workflows::RecordNote> record_notes;
   // Each distinct readable kept-extras text parsed once; records point at their value.
   std::vector<kvr_gedcom::ExchangeExtras> kept_values;
-  TargetMap<std::size_t> kept_extras;
+  Groups<std::uint32_t> kept_extras;  // by `key_of`: the index of the target's value
   CustomFactTypes custom_fact_types;
 };
 
@@ -212,6 +261,15 @@ const std::vector<V>& entries_of(const TargetMap<std::vector<V>>& map, LinkTarge
   const auto found = map.find(TargetKey{kind, id});
   return found == map.end() ? none : found->second;
 }
+
+template <typename V>
+std::span<const V> entries_of(const Groups<V>& groups, LinkTargetKind kind, std::int64_t id) {
+  return groups.of(kind, id);
+}
+
+// The kept extras of a target as the import stored them; none when it has none.
+const kvr_gedcom::ExchangeExtras* kept_value(const ExportTables& tables, LinkTargetKind kind,
+                                             std::int64_t id);
 
 // "I7", "F3", …: the letter of the record kind and the row id.
 std::string pointer(char letter, std::int64_t id);

@@ -53,14 +53,16 @@ Result<void> load_people(kvr_store::Store& store, ExportTables& tables) {
                            }));
   tables.sexes.reserve(tables.people.size());
   for (const auto& person : tables.people) tables.sexes.emplace(person.id, person.sex);
-  return store.db().query(
+  KVR_TRY(store.db().query(
       "SELECT kind, given, surname, prefix, suffix, nickname, preferred, id, person_id\n"
       "  FROM person_name ORDER BY person_id, CASE WHEN preferred=1 THEN 0 ELSE 1 END, id",
       {}, [&](const Row& row) -> Result<void> {
         auto name = KVR_TRY(kvr_store::person_name_from_row(row));
-        tables.names[KVR_TRY(row.get_int64(8))].push_back(std::move(name));
+        tables.names.add(static_cast<std::uint64_t>(KVR_TRY(row.get_int64(8))), std::move(name));
         return {};
-      });
+      }));
+  tables.names.seal();
+  return {};
 }
 
 Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
@@ -74,7 +76,7 @@ Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
   }));
   struct Read {
     TargetKey owner;
-    std::optional<std::string> sort;
+    kvr_core::OptionalText sort;  // most dates recur, so the pool shares them
     FactRow fact;
   };
   std::vector<Read> read;
@@ -95,7 +97,7 @@ Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
             fact.place = place->second;
           }
         }
-        KVR_READ(entry.sort, row.get_optional_text(8));
+        if (auto sort = KVR_TRY(row.get_optional_text(8))) entry.sort = pool.make(*sort);
         read.push_back(std::move(entry));
         return {};
       }));
@@ -105,10 +107,13 @@ Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
     if (a.owner.id != b.owner.id) return a.owner.id < b.owner.id;
     if (a.owner.kind != b.owner.kind) return a.owner.kind < b.owner.kind;
     if (a.sort.has_value() != b.sort.has_value()) return a.sort.has_value();
-    if (a.sort && *a.sort != *b.sort) return *a.sort < *b.sort;
+    if (a.sort && a.sort->view() != b.sort->view()) return a.sort->view() < b.sort->view();
     return a.fact.id < b.fact.id;
   });
-  for (Read& entry : read) tables.facts[entry.owner].push_back(std::move(entry.fact));
+  for (Read& entry : read) {
+    tables.facts.add(key_of(entry.owner.kind, entry.owner.id), std::move(entry.fact));
+  }
+  tables.facts.seal();
   return {};
 }
 
@@ -158,10 +163,10 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
   for (const ChildLinkRow& link : links) {
     const auto couple = couples.find(link.relationship_id);
     if (couple == couples.end()) continue;
-    auto& parents = tables.parents[link.child_id];
     const auto add = [&](const std::optional<std::int64_t>& partner, const std::string& nature) {
       if (partner && tables.sexes.contains(*partner)) {
-        parents.push_back({link.relationship_id, nature, link.is_private});
+        tables.parents.add(static_cast<std::uint64_t>(link.child_id),
+                           {link.relationship_id, nature, link.is_private});
       }
     };
     add(couple->second->person1_id, link.father_nature);
@@ -173,7 +178,11 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
     return std::tie(a.relationship_id, a.child_order, a.id) <
            std::tie(b.relationship_id, b.child_order, b.id);
   });
-  for (ChildLinkRow& link : links) tables.children[link.relationship_id].push_back(std::move(link));
+  tables.parents.seal();
+  for (ChildLinkRow& link : links) {
+    tables.children.add(static_cast<std::uint64_t>(link.relationship_id), std::move(link));
+  }
+  tables.children.seal();
 
   // A person's couples in the person's own spouse order, then by id; only those whose other
   // partner exists are the person's spouses.
@@ -197,8 +206,9 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
   }
   std::ranges::sort(ranked);
   for (const Ranked& entry : ranked) {
-    tables.spouses[entry.person].push_back({entry.relationship, {}, false});
+    tables.spouses.add(static_cast<std::uint64_t>(entry.person), {entry.relationship, {}, false});
   }
+  tables.spouses.seal();
   return {};
 }
 
@@ -319,7 +329,7 @@ Result<void> load_kept_extras(kvr_store::Store& store, ExportTables& tables) {
   std::string last_text;
   std::optional<std::size_t> last_value;
   constexpr std::string_view prefix = "gedcom-extra:";
-  return store.db().query(
+  KVR_TRY(store.db().query(
       "SELECT name, value FROM setting WHERE name>='gedcom-extra:' AND name<'gedcom-extra;'", {},
       [&](const Row& row) -> Result<void> {
         const auto name = KVR_TRY(row.get_text(0));
@@ -331,7 +341,7 @@ Result<void> load_kept_extras(kvr_store::Store& store, ExportTables& tables) {
         const auto id = id_after(rest, rest.substr(0, colon + 1));
         if (!kind || !id) return {};
         if (last_value && *text == last_text) {
-          tables.kept_extras.emplace(TargetKey{*kind, *id}, *last_value);
+          tables.kept_extras.add(key_of(*kind, *id), static_cast<std::uint32_t>(*last_value));
           return {};
         }
         auto [entry, fresh] = parsed.try_emplace(*text);
@@ -343,14 +353,25 @@ Result<void> load_kept_extras(kvr_store::Store& store, ExportTables& tables) {
         }
         last_text = *text;
         last_value = entry->second;
-        if (entry->second) tables.kept_extras.emplace(TargetKey{*kind, *id}, *entry->second);
+        if (entry->second) {
+          tables.kept_extras.add(key_of(*kind, *id), static_cast<std::uint32_t>(*entry->second));
+        }
         return {};
-      });
+      }));
+  tables.kept_extras.seal();
+  return {};
 }
 
 }  // namespace
 
 std::string pointer(char letter, std::int64_t id) { return letter + std::to_string(id); }
+
+const kvr_gedcom::ExchangeExtras* kept_value(const ExportTables& tables, LinkTargetKind kind,
+                                             std::int64_t id) {
+  // A target named twice ("person:7" and "person:07") keeps its first row.
+  const auto found = tables.kept_extras.of(kind, id);
+  return found.empty() ? nullptr : &tables.kept_values[found.front()];
+}
 
 Result<CustomFactTypes> custom_fact_types(kvr_store::Store& store) {
   CustomFactTypes types;

@@ -32,12 +32,16 @@ std::optional<std::int64_t> partner(ImportState& state, const FamRecord& family,
 
 // Only a couple of two known partners is shared; a family missing one makes its own couple,
 // so that it neither joins a partnerless couple of the tree nor pools its children with
-// another family of the same single parent.
+// another family of the same single parent. A new couple keeps the husband as its first
+// partner: for partners of unknown sex that order is all that tells HUSB from WIFE, and
+// putting the lower row id first would swap them whenever the wife's record came first.
 Result<std::int64_t> couple_of(kvr_store::Store& store, ImportState& state,
                                const FamRecord& family) {
   const auto husband = partner(state, family, family.husband);
   const auto wife = partner(state, family, family.wife);
-  if (husband && wife) return store.find_or_create_relationship(husband, wife);
+  if (husband && wife) {
+    if (const auto existing = KVR_TRY(store.find_couple(husband, wife))) return *existing;
+  }
   return store.create_relationship(husband, wife);
 }
 

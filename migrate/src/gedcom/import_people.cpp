@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "gedcom/record_writer.hpp"
 #include "kvr_migrate/gedcom/import_media.hpp"
 #include "kvr_migrate/gedcom/import_sources.hpp"
@@ -17,8 +19,12 @@ using kvr_gedcom::IndiRecord;
 using kvr_store::Result;
 
 // A person of no NAME line is still found by the record it came from: "I" + cross-reference.
+// So is one whose names are all blank ("NAME //"), since the store keeps no blank name: left
+// nameless, the person would come back from an exported file under the record's name.
 std::vector<PersonName> person_names(const IndiRecord& record) {
-  if (record.names.size() > 0) return {record.names.begin(), record.names.end()};
+  if (std::ranges::any_of(record.names,
+                          [](const PersonName& name) { return !name.display().empty(); }))
+    return {record.names.begin(), record.names.end()};
   PersonName name;
   name.preferred = true;
   name.nickname = "I" + record.xref.str();

@@ -81,7 +81,11 @@ Result<void> import_source(kvr_store::Store& store, ImportState& state,
                                                  record.xref, *record.repository));
     }
   }
-  input.title = non_blank(record.title).value_or(fmt::format("Source {}", record.xref));
+  // A record without a cross-reference gets no trailing blank, which a file written from the
+  // tree would lose on its next import.
+  input.title = non_blank(record.title)
+                    .value_or(record.xref.empty() ? std::string("Source")
+                                                  : fmt::format("Source {}", record.xref));
   input.author = to_optional(record.author);
   input.publisher_name = to_optional(record.publication);
   input.publisher_location = publisher_location(extras);

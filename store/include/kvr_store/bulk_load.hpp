@@ -9,11 +9,28 @@
 // (finish included). Both run outside a transaction; the rows go in inside the caller's own.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "kvr_store/store.hpp"
 
 namespace kvr_store {
 
 Result<void> begin_bulk_load(Store& store);
 Result<void> finish_bulk_load(Store& store);
+
+// For a long run of new people inside one transaction, as an import into an open tree is: the
+// person search index waits and is brought up to date by one statement at the end, since a
+// row-by-row update makes the index flush itself at every later statement of the transaction.
+// Between the two the run may only add people (no earlier person is removed or renamed, nor
+// are their dates changed); a rollback of the transaction puts the index back whole. Outside a
+// transaction, or while the index is already left out (a bulk load), nothing waits.
+struct DeferredSearchIndex {
+  std::vector<std::string> triggers;  // the definitions to put back, from the file's schema
+  std::int64_t last_person = 0;       // the last person the index already holds
+};
+Result<DeferredSearchIndex> defer_search_index(Store& store);
+Result<void> resume_search_index(Store& store, const DeferredSearchIndex& deferred);
 
 }  // namespace kvr_store

@@ -16,7 +16,7 @@ enum class Step {
   CopyVacuumed,   // save-as wrote the compacted copy under its temporary name
   MediaCopied,    // save-as copied the media files beside the destination
   CopyClosed,     // save-as closed the copy
-  BeforePublish,  // save-as flushed the copy and is about to publish it
+  BeforePublish,  // save-as or an export flushed its file and is about to publish it
   BackupBuilt,    // a backup archive passed its own check under its temporary name
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kvr_core/json.hpp"
+#include "kvr_core/model.hpp"
 #include "kvr_store/error.hpp"
 #include "kvr_store/sqlite.hpp"
 
@@ -57,6 +58,11 @@ struct Repair {
   std::string new_file_name;
   std::string new_guid;
 };
+
+// Media links may point at people, couples, facts, master sources and citations; any other
+// kind fails with "Media cannot be attached to <code> records". Checked before a write, since
+// INSERT OR IGNORE would skip such a link without a word.
+Result<void> check_link_kind(kvr_core::model::LinkTargetKind kind);
 
 // Stored JSON that cannot be read gives empty categories or the default edits.
 Presentation presentation_from_row(const sqlite::Row& row);

@@ -5,6 +5,7 @@
 // complete one.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -58,6 +59,12 @@ Outcome<> publish_file(const std::filesystem::path& temp, const std::filesystem:
 // The publication alone: hard link, else exclusive rename, else exclusive copy.
 Outcome<> publish_no_replace(const std::filesystem::path& temp,
                              const std::filesystem::path& destination);
+// Writes every byte, in writes of at most 2,147,483,647 bytes, repeating interrupted ones. A
+// write that takes nothing fails with `write_zero()`.
+IoResult write_all(int fd, std::span<const std::uint8_t> bytes);
+// "failed to write whole buffer".
+std::error_code write_zero();
+
 // An atomic rename that fails with EEXIST when anything is at `to`.
 IoResult rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 // Flushes a folder's entries; failures are ignored.

@@ -113,6 +113,13 @@ class Row {
 
 class Connection;
 
+// A statement of a connection's cache, by its SQL text; lent while a Statement holds it.
+struct CachedStatement {
+  std::string sql;
+  sqlite3_stmt* stmt = nullptr;
+  bool lent = false;
+};
+
 // An owned prepared statement. A statement borrowed from the cache goes back to it, reset and
 // with its bindings cleared, when this value dies.
 class Statement {
@@ -136,13 +143,15 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(Connection* owner, sqlite3_stmt* stmt, std::string cache_key)
-      : owner_(owner), stmt_(stmt), cache_key_(std::move(cache_key)) {}
+  Statement(sqlite3_stmt* stmt, CachedStatement* cached) : stmt_(stmt), cached_(cached) {}
   void release();
+  // Binds texts without copying them, for a statement stepped only while the values live and
+  // reset (its bindings cleared) before they go: the connection's own one-call helpers.
+  Result<void> bind_borrowed(Params params);
+  Result<void> bind_texts(std::span<const Param> params, bool copy);
 
-  Connection* owner_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
-  std::string cache_key_;  // empty for a statement outside the cache
+  CachedStatement* cached_ = nullptr;  // null for a statement outside the cache
 };
 
 // The name SQLite is given for a file, so that connections which allow URI names never read
@@ -181,6 +190,10 @@ class Connection {
   Result<void> savepoint(std::string_view name);
   Result<void> release(std::string_view name);
   Result<void> rollback_to(std::string_view name);
+  // Whether `in_savepoint` runs its bodies bare, because the transaction around them is rolled
+  // back whole on any failure (see WholeTransaction in savepoint.hpp).
+  bool savepoints_elided() const { return savepoints_elided_; }
+  void set_savepoints_elided(bool elided) { savepoints_elided_ = elided; }
 
   // Calls `on_row(const Row&) -> Result<void>` for every row, stopping at its first failure.
   template <typename F>
@@ -215,16 +228,18 @@ class Connection {
     Statement release;
     Statement rollback_to;
   };
-  void give_back(std::string key, sqlite3_stmt* stmt);
   void finalize_cache();
   Result<HeldSavepoint*> held_savepoint(std::string_view name);
 
   sqlite3* db_ = nullptr;
-  using CacheList = std::list<std::pair<std::string, sqlite3_stmt*>>;
-  CacheList cache_;  // most recently used first
+  // Most recently used first. A statement is lent in place, so borrowing and giving it back
+  // allocate nothing.
+  using CacheList = std::list<CachedStatement>;
+  CacheList cache_;
   // The entries of cache_ by their SQL text, which each key views.
   std::unordered_map<std::string_view, CacheList::iterator> cache_index_;
   std::vector<HeldSavepoint> savepoints_;
+  bool savepoints_elided_ = false;
 };
 
 inline constexpr std::string_view NO_ROWS = "Query returned no rows";
@@ -243,7 +258,8 @@ Result<void> Connection::query(std::string_view sql, Params params, F&& on_row) 
 template <typename T, typename F>
 Result<std::optional<T>> Connection::query_optional(std::string_view sql, Params params, F&& map) {
   auto stmt = KVR_TRY(prepare_cached(sql));
-  KVR_TRY(stmt.bind(params));
+  // Stepped once, before `map` runs.
+  KVR_TRY(stmt.bind_borrowed(params));
   auto more = KVR_TRY(stmt.step());
   if (!more) return std::optional<T>();
   auto value = KVR_TRY(map(stmt.row()));

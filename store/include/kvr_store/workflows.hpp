@@ -32,6 +32,11 @@ Result<bool> record_exists(sqlite::Connection& db, kvr_core::model::LinkTargetKi
 // Fails with MISSING_TARGET unless the record exists in the table that bears its kind's code.
 Result<void> validate_target(sqlite::Connection& db, const kvr_core::model::LinkTarget& target);
 
+// Fails with "<records> cannot be attached to <code> records" unless the kind is a person, a
+// couple or a fact: the only kinds that citation and tag links may point at. Checked before
+// writing, since INSERT OR IGNORE would skip a row of another kind without a word.
+Result<void> check_link_kind(kvr_core::model::LinkTargetKind kind, std::string_view records);
+
 // The table of a record kind that may carry record notes, for the code exactly as a command
 // gives it (master_source, citation, repository, media_item); any other text fails with
 // "Notes cannot be attached to <code> records".

@@ -41,12 +41,15 @@ struct CollectOptions {
   bool exclude_private = false;
   // Leaves out private media items and private media links wherever media are gathered.
   bool hide_private_media = false;
+  // Fills the person fact index, which only the living test reads.
+  bool index_facts = true;
 };
 
 // The whole tree as records. `warnings` gets the kept lines left out, `facts` one entry per
-// exported person; both keep what was added before a failure. Fails with the store's or the
-// SQLite layer's message, or with the JSON reader's message for an unreadable kept header or
-// kept records value; kept extras and kept media file details that cannot be read are ignored.
+// exported person when `index_facts`; both keep what was added before a failure. Fails with the
+// store's or the SQLite layer's message, or with the JSON reader's message for an unreadable kept
+// header or kept records value; kept extras and kept media file details that cannot be read are
+// ignored.
 kvr_store::Result<kvr_gedcom::GedcomData> collect_records(kvr_store::Store& store,
                                                           const CollectOptions& options,
                                                           KeptLineWarnings& warnings,

@@ -1,0 +1,52 @@
+// Media on the records of the calling window's tree: what a record has attached, adding a
+// file to a record (or as a person's portrait) as one undoable edit that reuses an item with
+// the same contents, and removing one link. The two long-running media commands run the
+// `*_in_tree` work on their worker threads.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kivora_app/app_state.hpp"
+#include "kivora_app/place_media_commands.hpp"
+#include "kvr_core/model.hpp"
+#include "kvr_store/history.hpp"
+#include "kvr_store/store.hpp"
+
+namespace kivora_app {
+class AppHandle;
+}
+
+namespace kivora_app::commands {
+
+// The items linked to the record, by id, with whether each file is there.
+std::expected<std::vector<MediaRecord>, std::string> media_for_in_tree(
+    AppState& state, std::string_view window, const kvr_core::model::LinkTarget& target);
+
+// Copies the file into the tree and links the item to the target, making it the person's only
+// portrait when `portrait_person` is given. An item with the same contents whose file is there
+// is reused and the new copy removed; when every such item has lost its file, the first is
+// pointed at the new copy in the same undo entry. Nothing stays behind on failure. The caller
+// calls `changed` after a success.
+std::expected<MediaRecord, std::string> media_add_in_tree(
+    AppState& state, std::string_view window,
+    const std::optional<kvr_core::model::LinkTarget>& target, const std::filesystem::path& source,
+    std::optional<std::int64_t> portrait_person, const std::optional<std::string>& caption);
+
+// The rows an add can change: the item's row and every link of the item or of the person's
+// media. A missing id matches nothing.
+kvr_store::Result<kvr_store::RowImages> media_snapshot(kvr_store::Store& store,
+                                                       std::optional<std::int64_t> item_id,
+                                                       std::optional<std::int64_t> person_id);
+
+// "Unlink media"; the item and its file stay. `changed` follows, also when nothing was linked.
+std::expected<void, std::string> media_remove_link(std::int64_t item_id,
+                                                   const kvr_core::model::LinkTarget& target,
+                                                   AppState& state, AppHandle& app);
+
+}  // namespace kivora_app::commands

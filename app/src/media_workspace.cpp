@@ -1,0 +1,236 @@
+#include "kivora_app/media_workspace.hpp"
+
+#include <array>
+#include <utility>
+
+#include "kivora_app/app_handle.hpp"
+#include "kivora_app/command_frame.hpp"
+#include "kivora_app/media.hpp"
+#include "kvr_core/date.hpp"
+#include "kvr_store/history.hpp"
+#include "kvr_store/workflows.hpp"
+
+namespace kivora_app::workspaces {
+
+namespace {
+
+namespace fs = std::filesystem;
+using commands::as_sql_text;
+using commands::as_text;
+using commands::edit_tree;
+using commands::tree_dir;
+using commands::with_tree;
+using kvr_core::model::LinkTarget;
+using kvr_store::Result;
+using kvr_store::Store;
+using kvr_store::sqlite::Connection;
+using kvr_store::sqlite::Row;
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> PREVIEW_TYPES = {{
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"png", "image/png"},
+    {"gif", "image/gif"},
+    {"bmp", "image/bmp"},
+    {"webp", "image/webp"},
+    {"pdf", "application/pdf"},
+    {"txt", "text/plain"},
+    {"md", "text/plain"},
+}};
+constexpr std::string_view NO_PREVIEW = "Preview unavailable for this format";
+constexpr std::string_view OVER_PREVIEW_LIMIT = "Preview limit is 16 MiB";
+constexpr std::string_view ITEM_GONE = "The media item no longer exists in this tree";
+
+std::unexpected<std::string> io_failure(const std::error_code& error) {
+  return std::unexpected(io_error_text(error));
+}
+
+std::expected<fs::path, std::string> item_path(Store& store, AppState& state,
+                                               std::int64_t item_id) {
+  const auto folder = KVR_TRY(tree_dir(state));
+  const auto file_name = KVR_TRY(as_sql_text(
+      store.db().query_text("SELECT file_name FROM media_item WHERE id=?1", {item_id})));
+  return media::stored_path(folder, file_name);
+}
+
+// The file's MIME type once its extension and size allow a preview.
+std::expected<std::string_view, std::string> previewable(const fs::path& path) {
+  const auto mime = preview_mime(path);
+  if (!mime) return std::unexpected(std::string(NO_PREVIEW));
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error) return io_failure(error);
+  if (size > PREVIEW_LIMIT) return std::unexpected(std::string(OVER_PREVIEW_LIMIT));
+  return *mime;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> preview_bytes(const fs::path& path) {
+  auto bytes = media::read_bytes(path);
+  if (!bytes) return io_failure(bytes.error());
+  return std::move(*bytes);
+}
+
+kvr_store::media::ImageEdits stored_edits(const std::optional<std::string>& text) {
+  if (!text) return {};
+  auto edits = kvr_core::json::read_text(*text, kvr_store::media::read_image_edits);
+  return edits ? *edits : kvr_store::media::ImageEdits{};
+}
+
+kvr_store::Scope item_scope(std::int64_t item_id) {
+  return [item_id](Connection& db) {
+    return kvr_store::workflows::snapshot(db, "media_item", "id=?1", {item_id});
+  };
+}
+
+}  // namespace
+
+std::optional<std::string_view> preview_mime(const fs::path& path) {
+  const std::string extension = media::extension_of(path);
+  for (const auto& [known, mime] : PREVIEW_TYPES)
+    if (known == extension) return mime;
+  return std::nullopt;
+}
+
+std::expected<std::vector<MediaRow>, std::string> list_media(AppState& state) {
+  return with_tree(state, [&](Store& store) -> std::expected<std::vector<MediaRow>, std::string> {
+    const auto folder = KVR_TRY(tree_dir(state));
+    std::vector<MediaRow> rows;
+    KVR_TRY(as_sql_text(store.db().query(
+        "SELECT m.id,m.file_name,m.caption,m.description,m.date_text,m.private,m.guid,(SELECT "
+        "COUNT(*) FROM media_link l WHERE l.media_item_id=m.id),m.edits_json FROM media_item m "
+        "ORDER BY m.caption,m.id",
+        {}, [&](const Row& row) -> Result<void> {
+          MediaRow media;
+          media.id = KVR_TRY(row.get_int64(0));
+          media.file_name = KVR_TRY(row.get_text(1));
+          media.caption = KVR_TRY(row.get_optional_text(2));
+          media.description = KVR_TRY(row.get_optional_text(3));
+          media.date_text = KVR_TRY(row.get_optional_text(4));
+          media.is_private = KVR_TRY(row.get_int64(5)) != 0;
+          media.guid = KVR_TRY(row.get_optional_text(6)).value_or("");
+          media.uses = KVR_TRY(row.get_int64(7));
+          media.edits = KVR_TRY(row.get_optional_text(8)).value_or("");
+          const auto found = media::presence(media::stored_path(folder, media.file_name));
+          media.exists = found.exists;
+          media.size = found.size;
+          rows.push_back(std::move(media));
+          return {};
+        })));
+    return rows;
+  });
+}
+
+std::expected<void, std::string> media_link(std::int64_t item_id, const LinkTarget& target,
+                                            AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
+    KVR_TRY(as_text(kvr_store::media::check_link_kind(target.kind)));
+    KVR_TRY(as_text(kvr_store::workflows::validate_target(store.db(), target)));
+    const std::string_view kind = kvr_core::model::link_target_kind_code(target.kind);
+    const kvr_store::Scope scope = [&](Connection& db) {
+      return kvr_store::workflows::snapshot(db, "media_link",
+                                            "media_item_id=?1 AND target_kind=?2 AND target_id=?3",
+                                            {item_id, kind, target.id});
+    };
+    return as_text(
+        kvr_store::workspace_edit(store, "Link media", scope, [&](Connection& db) -> Result<void> {
+          KVR_TRY(
+              db.execute("INSERT OR IGNORE INTO media_link(media_item_id,"
+                         "target_kind,target_id) VALUES(?1,?2,?3)",
+                         {item_id, kind, target.id}));
+          return {};
+        }));
+  });
+}
+
+std::expected<void, std::string> save_media(std::int64_t item_id,
+                                            const std::optional<std::string>& caption,
+                                            const std::optional<std::string>& description,
+                                            const std::optional<std::string>& date_text,
+                                            bool is_private, AppState& state, AppHandle& app) {
+  std::optional<std::string> date;
+  if (date_text) {
+    auto normalized = kvr_core::date::normalize_date_entry(*date_text);
+    if (!normalized) return std::unexpected(normalized.error().text);
+    date = std::move(*normalized);
+  }
+  return edit_tree(state, app, [&](Store& store) {
+    return as_text(kvr_store::workspace_edit(
+        store, "Edit media metadata", item_scope(item_id), [&](Connection& db) -> Result<void> {
+          KVR_TRY(db.execute(
+              "UPDATE media_item SET caption=?1,description=?2,date_text=?3,private=?4 WHERE id=?5",
+              {caption, description, date, is_private ? 1 : 0, item_id}));
+          return {};
+        }));
+  });
+}
+
+std::expected<void, std::string> media_repair(std::int64_t item_id, const std::string& source,
+                                              AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
+    const auto folder = KVR_TRY(tree_dir(state));
+    // An unknown item would take a copy that nothing points at and report success.
+    const bool exists =
+        KVR_TRY(as_sql_text(store.db().query_int64(
+            "SELECT EXISTS(SELECT 1 FROM media_item WHERE id=?1)", {item_id}))) != 0;
+    if (!exists) return std::unexpected(std::string(ITEM_GONE));
+    auto copy = media::import_media_file(source, folder);
+    if (!copy) return std::unexpected(copy.error().message());
+    auto repaired = as_text(kvr_store::workspace_edit(
+        store, "Repair media path", item_scope(item_id), [&](Connection& db) -> Result<void> {
+          KVR_TRY(db.execute("UPDATE media_item SET file_name=?1,guid=?2 WHERE id=?3",
+                             {copy->file_name, copy->sha256, item_id}));
+          return {};
+        }));
+    if (!repaired) media::discard_copy(folder, copy->file_name);
+    return repaired;
+  });
+}
+
+std::expected<MediaPreview, std::string> media_preview(std::int64_t item_id, AppState& state) {
+  return with_tree(state, [&](Store& store) -> std::expected<MediaPreview, std::string> {
+    const auto path = KVR_TRY(item_path(store, state, item_id));
+    MediaPreview preview;
+    preview.mime = std::string(KVR_TRY(previewable(path)));
+    preview.edits =
+        stored_edits(KVR_TRY(as_sql_text(store.db().query_row<std::optional<std::string>>(
+            "SELECT edits_json FROM media_item WHERE id=?1", {item_id},
+            [](const Row& row) { return row.get_optional_text(0); }))));
+    preview.bytes = KVR_TRY(preview_bytes(path));
+    return preview;
+  });
+}
+
+std::expected<std::vector<UsageRow>, std::string> media_usage(std::int64_t item_id,
+                                                              AppState& state) {
+  return with_tree(state,
+                   [&](Store& store) { return link_usage(store, LinkTable::media, item_id); });
+}
+
+}  // namespace kivora_app::workspaces
+
+namespace kivora_app::place_media {
+
+std::expected<std::vector<std::uint8_t>, std::string> media_file(std::int64_t item_id,
+                                                                 AppState& state) {
+  const auto path = KVR_TRY(commands::with_tree(state, [&](kvr_store::Store& store) {
+    return workspaces::item_path(store, state, item_id);
+  }));
+  KVR_TRY(workspaces::previewable(path));
+  return workspaces::preview_bytes(path);
+}
+
+std::expected<std::vector<kvr_store::media::Presentation>, std::string> media_presentations(
+    AppState& state) {
+  return commands::with_tree(state, [](kvr_store::Store& store) {
+    return commands::as_text(kvr_store::media::presentations(store));
+  });
+}
+
+std::expected<void, std::string> media_save_presentation(
+    const kvr_store::media::Presentation& presentation, AppState& state, AppHandle& app) {
+  return commands::edit_tree(state, app, [&](kvr_store::Store& store) {
+    return commands::as_text(kvr_store::media::save_presentation(store, presentation));
+  });
+}
+
+}  // namespace kivora_app::place_media

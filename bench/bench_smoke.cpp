@@ -1,0 +1,94 @@
+// The command-line self-test as a user runs it, minus the process start: a whole "self-test"
+// run, and tree import mode on the generated 100,000-person GEDCOM file (one import into a new
+// tree, two exports) beside the same three steps called directly, so that the mode's own cost
+// shows under the same machine load. Run those two one at a time (--benchmark_filter): in one
+// process the second comes out faster. The reports go to /dev/null.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "big_tree.hpp"
+#include "generated_gedcom.hpp"
+#include "kivora_app/smoke.hpp"
+#include "kvr_migrate/gedcom/export_gedcom.hpp"
+#include "kvr_migrate/gedcom/import_transaction.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Standard output sent to /dev/null while the value lives.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+void BM_SelfTest(benchmark::State& state) {
+  const QuietStdout quiet;
+  for (auto _ : state) {
+    if (kivora_app::smoke::run({"self-test"}) != kivora_app::smoke::PASSED) std::exit(1);
+  }
+}
+BENCHMARK(BM_SelfTest)->Unit(benchmark::kMillisecond);
+
+// The generated file on disk, written once.
+const fs::path& generated_path() {
+  static kvr_bench::Scratch scratch;
+  static const fs::path path = [] {
+    const fs::path file = scratch.path() / "generated.ged";
+    const std::string bytes = kvr_bench::generated_file();
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return file;
+  }();
+  return path;
+}
+
+// What the mode is measured against: the import and both exports, called directly.
+void BM_ImportAndTwoExports(benchmark::State& state) {
+  const fs::path& source = generated_path();
+  for (auto _ : state) {
+    kvr_bench::Scratch scratch;
+    const fs::path tree = scratch.path() / "tree.kvr";
+    auto store = kvr_bench::ok(kvr_store::Store::create_kvr(tree, "Bench"));
+    kvr_bench::ok(kvr_migrate::gedcom::import_gedcom(store, source));
+    for (const bool gedcom7 : {false, true}) {
+      const auto out = scratch.path() / (gedcom7 ? "out-7.ged" : "out-5.5.1.ged");
+      kvr_bench::ok(kvr_migrate::gedcom::export_gedcom(store, out.string(), gedcom7));
+    }
+  }
+}
+BENCHMARK(BM_ImportAndTwoExports)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TreeImportMode(benchmark::State& state) {
+  const fs::path& source = generated_path();
+  for (auto _ : state) {
+    kvr_bench::Scratch scratch;
+    const std::string tree = (scratch.path() / "tree.kvr").string();
+    const QuietStdout quiet;
+    if (kivora_app::smoke::run({tree, source.string()}) != kivora_app::smoke::PASSED) std::exit(1);
+  }
+}
+BENCHMARK(BM_TreeImportMode)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
