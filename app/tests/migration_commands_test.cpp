@@ -25,7 +25,9 @@ constexpr std::string_view SMALL =
 
 using MigrationCommands = LongCommands;
 
-std::string path_payload(const fs::path& path) { return "{" + text_arg("path", path.string()) + "}"; }
+std::string path_payload(const fs::path& path) {
+  return "{" + text_arg("path", path.string()) + "}";
+}
 
 // Rewrites the method of every entry, in its local header and in the central directory.
 void set_methods(const fs::path& path, std::uint16_t method) {
@@ -103,8 +105,8 @@ TEST_F(MigrationCommands, PreviewReportsFamilyTreeMakerFilesOnly) {
     EXPECT_EQ(preview["source_format"]["kind"], c.kind) << c.path;
     EXPECT_EQ(preview["readable"], c.readable) << c.path;
   }
-  EXPECT_TRUE(t.run("main", "migration_preview", path_payload(dir / "none.ged"))
-                  .text.starts_with("io: "));
+  EXPECT_TRUE(
+      t.run("main", "migration_preview", path_payload(dir / "none.ged")).text.starts_with("io: "));
   auto sent = events(2);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0], (Json{{"event", "ftm_file_rejected"}, {"properties", {{"kind", "tree"}}}}));
@@ -117,9 +119,8 @@ TEST_F(MigrationCommands, CreateMakesValidatesAndOpensANewTree) {
   const fs::path dest = t.dir.path() / "library" / "Lee" / "Lee.kvr";  // no folder yet
   auto create = [&](const fs::path& to, std::string_view sha) {
     return t.run("main", "migration_create",
-                 "{" + text_arg("path", source.string()) + "," +
-                     text_arg("destPath", to.string()) + "," + text_arg("expectedSha256", sha) +
-                     "}");
+                 "{" + text_arg("path", source.string()) + "," + text_arg("destPath", to.string()) +
+                     "," + text_arg("expectedSha256", sha) + "}");
   };
   t.app.clear();
   const Answer made = create(dest, preview["sha256"].get<std::string>());
@@ -133,13 +134,15 @@ TEST_F(MigrationCommands, CreateMakesValidatesAndOpensANewTree) {
   EXPECT_EQ(result["report"]["import"]["individuals"], 3);
   EXPECT_EQ(t.path_in("main"), dest.string());
   EXPECT_EQ(Json::parse(t.run("main", "recent_trees").text)[0]["path"], dest.string());
-  EXPECT_EQ(t.app.titles().back(), (std::pair<std::string, std::string>{"main", "Lee \u2014 Kivora"}));
+  EXPECT_EQ(t.app.titles().back(),
+            (std::pair<std::string, std::string>{"main", "Lee \u2014 Kivora"}));
 
   // Refusals leave the window on the new tree and the files as they were.
   const std::string tree_bytes = kvr_test::read_file(dest);
   EXPECT_EQ(create(dest, preview["sha256"].get<std::string>()),
-            (Answer{false, "unsupported format: Destination already exists. Choose a new .kvr "
-                           "path."}));
+            (Answer{false,
+                    "unsupported format: Destination already exists. Choose a new .kvr "
+                    "path."}));
   EXPECT_EQ(kvr_test::read_file(dest), tree_bytes);
   write_file(source, std::string(SMALL) + "\n");
   const fs::path other = t.dir.path() / "library" / "Other.kvr";

@@ -1,0 +1,98 @@
+// The long-running commands through the shell's handler, each answered from its worker:
+// `archive_info` of an archive of 10,000 entries, and the migration view's two steps on the
+// generated 100,000-person GEDCOM file, `migration_preview` then `migration_create`.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+
+#include <fstream>
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "big_tree.hpp"
+#include "generated_gedcom.hpp"
+#include "kivora_app/app_handle.hpp"
+#include "kivora_app/run.hpp"
+#include "kvr_zip/writer.hpp"
+
+namespace {
+
+using namespace kivora_app;
+namespace fs = std::filesystem;
+
+std::string path_arg(std::string_view key, const fs::path& path) {
+  std::string out = "\"";
+  out += key;
+  out += "\":";
+  kvr_core::json::append_string(out, path.string());
+  return out;
+}
+
+// One call from the window "main", waiting for its answer; a rejection stops the program.
+std::string call(AppState& state, AppHandle& app, std::string command, const std::string& payload) {
+  auto answer = std::make_shared<std::promise<Answer>>();
+  auto future = answer->get_future();
+  Invoke invoke;
+  invoke.command = std::move(command);
+  invoke.payload = *kvr_core::json::parse(payload);
+  invoke.label = "main";
+  invoke.app = &app;
+  invoke.responder = Responder([answer](Answer a) { answer->set_value(std::move(a)); });
+  run::deliver(&state, std::move(invoke));
+  Answer got = future.get();
+  if (!got.ok) {
+    fprintf(stderr, "%s\n", got.text.c_str());
+    std::abort();
+  }
+  return std::move(got.text);
+}
+
+void ArchiveInfo10k(benchmark::State& bench) {
+  kvr_bench::Scratch scratch;
+  const fs::path path = scratch.path() / "list.zip";
+  {
+    auto file = kvr_zip::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+    auto zip = kvr_zip::ZipWriter::create(std::move(*file));
+    const kvr_zip::Bytes content(100, 'x');
+    for (int i = 0; i < 10'000; ++i) {
+      kvr_zip::SpanReader source(content);
+      if (!zip->add_entry("media/file-" + std::to_string(i) + ".jpg", source, content.size())) {
+        std::abort();
+      }
+    }
+    auto done = std::move(*zip).finish();
+    if (!done || !done->flush()) std::abort();
+  }
+  AppState state;
+  HeadlessApp app(&state);
+  const std::string payload = "{" + path_arg("path", path) + "}";
+  for (auto _ : bench) benchmark::DoNotOptimize(call(state, app, "archive_info", payload));
+}
+BENCHMARK(ArchiveInfo10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MigrationPreviewThenCreate(benchmark::State& bench) {
+  kvr_bench::Scratch scratch;
+  const fs::path source = scratch.path() / "generated.ged";
+  {
+    const std::string text = kvr_bench::generated_file();
+    std::ofstream(source, std::ios::binary).write(text.data(), std::streamsize(text.size()));
+  }
+  AppState state;
+  HeadlessApp app(&state);
+  int n = 0;
+  for (auto _ : bench) {
+    const auto preview = nlohmann::json::parse(
+        call(state, app, "migration_preview", "{" + path_arg("path", source) + "}"));
+    const fs::path dest = scratch.path() / std::to_string(++n) / "Bench.kvr";
+    std::string sha;
+    kvr_core::json::append_string(sha, preview["sha256"].get<std::string>());
+    benchmark::DoNotOptimize(call(
+        state, app, "migration_create",
+        "{" + path_arg("path", source) + "," + path_arg("destPath", dest) +
+            ",\"expectedSha256\":" + sha + "}"));
+  }
+}
+BENCHMARK(MigrationPreviewThenCreate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
