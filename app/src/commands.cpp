@@ -4,15 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "async_command.hpp"
 #include "kivora_app/backup.hpp"
 #include "kivora_app/citation_commands.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/edit_tool_commands.hpp"
 #include "kivora_app/fact_commands.hpp"
 #include "kivora_app/family_commands.hpp"
+#include "kivora_app/file_dialogs.hpp"
+#include "kivora_app/gedcom_exchange_commands.hpp"
 #include "kivora_app/history_commands.hpp"
 #include "kivora_app/media_commands.hpp"
 #include "kivora_app/menu.hpp"
+#include "kivora_app/migration_commands.hpp"
 #include "kivora_app/person_commands.hpp"
 #include "kivora_app/place_commands.hpp"
 #include "kivora_app/place_workspace.hpp"
@@ -332,6 +336,28 @@ constexpr auto TABLE = ordered(std::array{
     command<"reference_options", &reference_options, State>(),
     command<"set_reference_options", &set_reference_options,
             Arg<"options", kvr_store::references::ReferenceOptions>, State, App>(),
+    // Long-running commands, each on a worker of its own.
+    async_command<"choose_path", &dialogs::choose_path, Label::Kept, Arg<"kind", std::string>,
+                  Arg<"save", bool>, Opt<"defaultName", std::string>, App>(),
+    async_command<"choose_folder", &dialogs::choose_folder, Label::Kept, App>(),
+    async_command<"choose_tree_path", &dialogs::choose_tree_path, Label::Kept, Arg<"save", bool>,
+                  Opt<"defaultName", std::string>, State, App>(),
+    async_command<"merge_gedcom", &merge_gedcom, Label::Set, Arg<"path", std::string>, State,
+                  App>(),
+    async_command<"import_gedcom", &import_gedcom, Label::Set, Arg<"path", std::string>, State,
+                  App>(),
+    async_command<"preview_export", &preview_export, Label::Set,
+                  Arg<"options", kvr_migrate::gedcom::ExportOptions>, State>(),
+    async_command<"export_gedcom", &export_gedcom, Label::Set, Arg<"path", std::string>,
+                  Arg<"version", std::string>, Arg<"options", kvr_migrate::gedcom::ExportOptions>,
+                  State, App>(),
+    async_command<"archive_info", &archive_info, Label::Kept, Arg<"path", std::string>>(),
+    async_command<"migration_preview", &migration_preview, Label::Kept, Arg<"path", std::string>,
+                  App>(),
+    async_command<"migration_create", &migration_create, Label::Set, Arg<"path", std::string>,
+                  Arg<"destPath", std::string>, Arg<"expectedSha256", std::string>, State, App>(),
+    async_command<"migration_execute", &migration_execute, Label::Set, Arg<"path", std::string>,
+                  State, App>(),
 });
 
 }  // namespace

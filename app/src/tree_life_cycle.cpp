@@ -58,19 +58,6 @@ void opened(AppState& state, AppHandle& app, const std::string& path, const std:
   windows::announce(app);
 }
 
-// Puts a store just opened or created into the calling window; on failure it is closed again.
-std::expected<TreeInfo, std::string> install(AppState& state, AppHandle& app, Store store,
-                                             const std::string& path) {
-  auto info = described(store, path);
-  if (!info) {
-    close_quietly(std::move(store));
-    return info;
-  }
-  KVR_TRY(replace_active(state, std::move(store), path));
-  opened(state, app, path, info->name);
-  return info;
-}
-
 std::uint64_t file_size(const fs::path& path) {
   std::error_code error;
   auto size = fs::file_size(path, error);
@@ -170,6 +157,18 @@ std::expected<void, std::string> close_active(AppState& state) {
   return {};
 }
 
+std::expected<TreeInfo, std::string> install_tree(AppState& state, AppHandle& app, Store store,
+                                                  const std::string& path) {
+  auto info = described(store, path);
+  if (!info) {
+    close_quietly(std::move(store));
+    return info;
+  }
+  KVR_TRY(replace_active(state, std::move(store), path));
+  opened(state, app, path, info->name);
+  return info;
+}
+
 std::expected<TreeInfo, std::string> open_tree(const std::string& path, AppState& state,
                                                AppHandle& app) {
   windows::Registry& registry = state.registry;
@@ -191,7 +190,7 @@ std::expected<TreeInfo, std::string> open_tree(const std::string& path, AppState
     return info;
   }
   auto store = KVR_TRY(as_text(Store::open_kvr(path)));
-  return install(state, app, std::move(store), path);
+  return install_tree(state, app, std::move(store), path);
 }
 
 std::expected<TreeInfo, std::string> new_tree(const std::string& path,
@@ -200,7 +199,7 @@ std::expected<TreeInfo, std::string> new_tree(const std::string& path,
   const std::string tree_name = name ? *name : default_tree_name(path);
   KVR_TRY(documents::prepare_parent(path));
   auto store = KVR_TRY(as_text(Store::create_kvr(path, tree_name)));
-  auto info = KVR_TRY(install(state, app, std::move(store), path));
+  auto info = KVR_TRY(install_tree(state, app, std::move(store), path));
   telemetry::track(app, "tree_created", "{}");
   return info;
 }

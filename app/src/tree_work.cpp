@@ -72,11 +72,13 @@ std::expected<kvr_migrate::ImportSummary, std::string> merge_gedcom_in_tree(
 std::expected<kvr_migrate::gedcom::ExportSummary, std::string> export_gedcom_in_tree(
     AppState& state, const std::string& path, bool gedcom7,
     const kvr_migrate::gedcom::ExportOptions& options) {
-  return with_tree(state, [&](kvr_store::Store& store)
-                              -> std::expected<kvr_migrate::gedcom::ExportSummary, std::string> {
-    KVR_TRY(documents::prepare_parent(path));
-    return as_text(kvr_migrate::gedcom::export_gedcom_with(store, path, gedcom7, options));
-  });
+  return with_tree(
+      state,
+      [&](kvr_store::Store& store)
+          -> std::expected<kvr_migrate::gedcom::ExportSummary, std::string> {
+        KVR_TRY(documents::prepare_parent(path));
+        return as_text(kvr_migrate::gedcom::export_gedcom_with(store, path, gedcom7, options));
+      });
 }
 
 std::expected<kvr_migrate::gedcom::ExportSummary, std::string> preview_export_in_tree(
@@ -88,27 +90,27 @@ std::expected<kvr_migrate::gedcom::ExportSummary, std::string> preview_export_in
 
 std::expected<kvr_migrate::MigrationImport, std::string> migration_execute_in_tree(
     AppState& state, const fs::path& path, const kvr_migrate::Progress* progress) {
-  return with_tree(state, [&](kvr_store::Store& store)
-                              -> std::expected<kvr_migrate::MigrationImport, std::string> {
-    auto imported = kvr_migrate::migrate(store, path, progress);
-    if (!imported) return std::unexpected(imported.error().message());
-    return std::move(*imported);
-  });
+  return with_tree(
+      state,
+      [&](kvr_store::Store& store) -> std::expected<kvr_migrate::MigrationImport, std::string> {
+        auto imported = kvr_migrate::migrate(store, path, progress);
+        if (!imported) return std::unexpected(imported.error().message());
+        return std::move(*imported);
+      });
 }
 
 std::expected<backup::Manifest, std::string> backup_create_in_tree(AppState& state,
                                                                    const fs::path& output,
                                                                    bool include_media) {
-  return with_tree(state,
-                   [&](kvr_store::Store& store) -> std::expected<backup::Manifest, std::string> {
-                     const fs::path tree_path = KVR_TRY(held_path(state));
-                     KVR_TRY(documents::prepare_parent(output));
-                     auto outcome =
-                         backup::create_backup_as(store, tree_path, output, include_media, false);
-                     auto_backup::record_manual_backup(
-                         state, kvr_core::unicode::decode_lossy(output.string()), outcome);
-                     return outcome;
-                   });
+  return with_tree(
+      state, [&](kvr_store::Store& store) -> std::expected<backup::Manifest, std::string> {
+        const fs::path tree_path = KVR_TRY(held_path(state));
+        KVR_TRY(documents::prepare_parent(output));
+        auto outcome = backup::create_backup_as(store, tree_path, output, include_media, false);
+        auto_backup::record_manual_backup(state, kvr_core::unicode::decode_lossy(output.string()),
+                                          outcome);
+        return outcome;
+      });
 }
 
 }  // namespace kivora_app::commands
@@ -141,12 +143,11 @@ auto with_tree_path(AppState& state, F&& body) {
 
 std::expected<std::optional<recent::BackupRecord>, std::string> auto_backup_tick_in_tree(
     AppState& state) {
-  return with_tree_path(
-      state,
-      [&](kvr_store::Store& store, const std::filesystem::path& tree_path)
-          -> std::expected<std::optional<recent::BackupRecord>, std::string> {
-        return auto_backup_if_due(state, store, tree_path, false, std::nullopt);
-      });
+  return with_tree_path(state,
+                        [&](kvr_store::Store& store, const std::filesystem::path& tree_path)
+                            -> std::expected<std::optional<recent::BackupRecord>, std::string> {
+                          return auto_backup_if_due(state, store, tree_path, false, std::nullopt);
+                        });
 }
 
 std::expected<recent::BackupRecord, std::string> auto_backup_now_in_tree(AppState& state) {
@@ -167,22 +168,21 @@ std::expected<recent::BackupRecord, std::string> auto_backup_now_in_tree(AppStat
 }
 
 std::expected<TreeBackupState, std::string> backup_status_in_tree(AppState& state) {
-  return with_tree_path(state,
-                        [&](kvr_store::Store& store, const std::filesystem::path& tree_path)
-                            -> std::expected<TreeBackupState, std::string> {
-                          TreeBackupState out;
-                          out.tree_path = kvr_core::unicode::decode_lossy(tree_path.string());
-                          {
-                            auto recent = state.recent.lock();
-                            if (recent.poisoned())
-                              return std::unexpected(std::string(windows::STATE_POISONED));
-                            out.prefs = AutoBackupPrefs::from_map(recent->user_preferences());
-                            out.status = recent->backup_status(out.tree_path);
-                            if (auto id = store.get_metadata("tree_id"))
-                              out.tree_id = id->value_or("unknown");
-                          }
-                          return out;
-                        });
+  return with_tree_path(
+      state,
+      [&](kvr_store::Store& store,
+          const std::filesystem::path& tree_path) -> std::expected<TreeBackupState, std::string> {
+        TreeBackupState out;
+        out.tree_path = kvr_core::unicode::decode_lossy(tree_path.string());
+        {
+          auto recent = state.recent.lock();
+          if (recent.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
+          out.prefs = AutoBackupPrefs::from_map(recent->user_preferences());
+          out.status = recent->backup_status(out.tree_path);
+          if (auto id = store.get_metadata("tree_id")) out.tree_id = id->value_or("unknown");
+        }
+        return out;
+      });
 }
 
 }  // namespace kivora_app::auto_backup

@@ -19,7 +19,6 @@ using commands::Label;
 using commands::Opt;
 using test_calls::call;
 
-
 std::string seen() { return windows::invoking_label().value_or("(none)"); }
 
 std::string read_all(const std::string& path, bool flag, std::optional<std::string> note,
@@ -67,7 +66,8 @@ TEST(AsyncFrame, ArgumentsAreReadInOrderAndTheFirstFailureRejects) {
        {false,
         "invalid args `path` for command `read_all`: command read_all missing required key path"}},
       {R"({"path":null,"flag":true})",
-       {false, "invalid args `path` for command `read_all`: invalid type: unit value, expected a string"}},
+       {false,
+        "invalid args `path` for command `read_all`: invalid type: unit value, expected a string"}},
       {R"({"path":"a.ged","flag":"true"})",
        {false,
         "invalid args `flag` for command `read_all`: invalid type: string \"true\", expected a "

@@ -8,6 +8,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ struct Request {
 class FakeHttpsServer {
  public:
   explicit FakeHttpsServer(bool stall = false) : stall_(stall) {
+    // An answer to a client that already hung up must not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
     const auto key = dir_.path() / "key.pem";
     cert_ = dir_.path() / "cert.pem";
     const std::string command =

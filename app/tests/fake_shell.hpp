@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kivora_app/app_handle.hpp"
+#include "kivora_app/file_dialogs.hpp"
 #include "kivora_app/menu.hpp"
 
 namespace kivora_app::test_shell {
@@ -111,6 +112,8 @@ class FakeShell final : public AppHandle {
     ++tasks;
     task();
   }
+  dialogs::FileDialogs* file_dialogs() override { return dialogs; }
+  dialogs::FileDialogs* dialogs = nullptr;  // none: no display
 
   std::vector<std::string> closed;  // close requests, in order
 

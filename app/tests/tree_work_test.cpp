@@ -28,9 +28,8 @@ fs::path gedcom_file(std::string_view relative) {
 struct TreeWork : ::testing::Test {
   TreeApp t;
   test_http::FakeHttpsServer server;
-  std::optional<telemetry::UsageReportGuard> usage =
-      telemetry::init_usage_reports("A-EU-0123456789", server.origin() + "/events",
-                                    server.settings());
+  std::optional<telemetry::UsageReportGuard> usage = telemetry::init_usage_reports(
+      "A-EU-0123456789", server.origin() + "/events", server.settings());
 
   void SetUp() override {
     *t.state.recent.lock() = recent::RecentStore::load(t.dir.path() / "appdata");
@@ -73,12 +72,11 @@ TEST_F(TreeWork, ImportAndMergeReportWhatTheyAddedOnlyWithConsent) {
   auto sent = events(1);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["event"], "gedcom_imported");
-  EXPECT_EQ(sent[0]["properties"],
-            (Json{{"how", "merge"},
-                  {"gedcom_version", telemetry::gedcom_version(sample)},
-                  {"people", after.persons - before.persons},
-                  {"citations", after.citations - before.citations},
-                  {"errors", merged->errors.size()}}));
+  EXPECT_EQ(sent[0]["properties"], (Json{{"how", "merge"},
+                                         {"gedcom_version", telemetry::gedcom_version(sample)},
+                                         {"people", after.persons - before.persons},
+                                         {"citations", after.citations - before.citations},
+                                         {"errors", merged->errors.size()}}));
 }
 
 TEST_F(TreeWork, UnreadableStatisticsChangeOnlyTheEventsNumbers) {
@@ -118,8 +116,8 @@ TEST_F(TreeWork, EveryImportFailureIsReportedNoTreeIncluded) {
 
 TEST_F(TreeWork, ExportWritesIntoANewFolderAndThePreviewWritesNothing) {
   windows::InvokingLabel calling("main");
-  ASSERT_TRUE(import_gedcom_in_tree(t.state, t.app, ImportKind::Import,
-                                    gedcom_file("misc/bronte.ged")));
+  ASSERT_TRUE(
+      import_gedcom_in_tree(t.state, t.app, ImportKind::Import, gedcom_file("misc/bronte.ged")));
   const fs::path out = t.dir.path() / "out" / "deep" / "bronte.ged";
   auto written = export_gedcom_in_tree(t.state, out.string(), true, {});
   ASSERT_TRUE(written) << written.error();
@@ -132,8 +130,8 @@ TEST_F(TreeWork, ExportWritesIntoANewFolderAndThePreviewWritesNothing) {
   EXPECT_EQ(preview->path, "");
 
   std::ofstream(t.dir.path() / "blocker") << "x";
-  auto blocked = export_gedcom_in_tree(t.state, (t.dir.path() / "blocker" / "a.ged").string(),
-                                       false, {});
+  auto blocked =
+      export_gedcom_in_tree(t.state, (t.dir.path() / "blocker" / "a.ged").string(), false, {});
   ASSERT_FALSE(blocked);
   EXPECT_TRUE(blocked.error().starts_with("Cannot create ")) << blocked.error();
 }

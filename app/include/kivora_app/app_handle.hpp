@@ -20,6 +20,9 @@
 namespace kivora_app {
 
 struct AppState;
+namespace dialogs {
+class FileDialogs;
+}
 
 // An open native window; `focused` is none when its focus cannot be read.
 struct OpenWindow {
@@ -63,6 +66,8 @@ class AppHandle {
   virtual void start_task(std::function<void()> task) { task(); }
   // Runs `work` on the display's thread: at once when called there, else later; nobody waits.
   virtual void on_display_thread(std::function<void()> work) { work(); }
+  // The native file and folder dialogs; null without a display.
+  virtual dialogs::FileDialogs* file_dialogs() { return nullptr; }
 };
 
 // A handle without windows. Every label counts as an existing window unless `known` says

@@ -52,6 +52,11 @@ void append_json(std::string& out, const TreeFileInfo& info);
 // on close and closed. On any failure the window keeps what it had and `store` is closed.
 std::expected<void, std::string> replace_active(AppState& state, kvr_store::Store store,
                                                 const std::string& path);
+// A store just opened or created, described and installed as the calling window's tree, then
+// recorded first among the recent trees, announced and counted as changed. On failure it is
+// closed again and the window keeps its tree; the file stays.
+std::expected<TreeInfo, std::string> install_tree(AppState& state, AppHandle& app,
+                                                  kvr_store::Store store, const std::string& path);
 // Releases the calling window's tree: a shared one is left to the other windows, an own one is
 // checkpointed, verified, backed up on close and closed. A failed check keeps it open.
 std::expected<void, std::string> close_active(AppState& state);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bridge_script.hpp"
+#include "file_dialogs.hpp"
 #include "kivora_app/app_handle.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/drag_drop.hpp"
@@ -99,6 +100,7 @@ class ShellHandle final : public AppHandle {
   std::optional<std::string> title(std::string_view label) override;
   void start_task(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
   void on_display_thread(std::function<void()> work) override { run_on_main(std::move(work)); }
+  dialogs::FileDialogs* file_dialogs() override { return &dialogs_; }
 
   // The labels of the windows on screen, kept by the main thread for callers that must not wait
   // for it.
@@ -120,6 +122,7 @@ class ShellHandle final : public AppHandle {
   Shell& shell_;
   std::mutex mutex_;
   std::set<std::string> labels_;
+  GtkFileDialogs dialogs_{[](Task task) { run_on_main(std::move(task)); }};
 };
 
 struct Shell {
