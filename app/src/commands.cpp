@@ -6,6 +6,7 @@
 
 #include "async_command.hpp"
 #include "kivora_app/backup.hpp"
+#include "kivora_app/backup_commands.hpp"
 #include "kivora_app/citation_commands.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/edit_tool_commands.hpp"
@@ -70,6 +71,14 @@ namespace {
 // One entry per command; the order here does not matter.
 constexpr auto TABLE = ordered(std::array{
     command<"backup_info", &backup::backup_info, Arg<"path", std::string>>(),
+    // Backups of the calling window's tree, each on a worker of its own.
+    async_command<"backup_create", &backup_create, Label::Set, Arg<"outPath", std::string>,
+                  Arg<"includeMedia", bool>, State, App>(),
+    async_command<"backup_restore", &backup_restore, Label::Set, Arg<"backupPath", std::string>,
+                  Arg<"destTreePath", std::string>, Arg<"includeMedia", bool>, State, App>(),
+    async_command<"auto_backup_now", &auto_backup_now, Label::Set, State>(),
+    async_command<"auto_backup_tick", &auto_backup_tick, Label::Set, State>(),
+    async_command<"backup_status", &backup_status, Label::Set, State>(),
     command<"date_check", &tools::date_check, Arg<"text", std::string>, Opt<"monthFirst", bool>,
             Opt<"doubleCutoff", std::int32_t>>(),
     command<"user_preferences", &recent::user_preferences, State>(),
