@@ -15,6 +15,7 @@
 #include "kivora_app/file_dialogs.hpp"
 #include "kivora_app/gedcom_exchange_commands.hpp"
 #include "kivora_app/history_commands.hpp"
+#include "kivora_app/media_async_commands.hpp"
 #include "kivora_app/media_commands.hpp"
 #include "kivora_app/menu.hpp"
 #include "kivora_app/migration_commands.hpp"
@@ -293,6 +294,11 @@ constexpr auto TABLE = ordered(std::array{
             State>(),
     command<"resolve_targets", &resolve_targets,
             Arg<"targets", std::vector<kvr_core::model::LinkTarget>>, State>(),
+    async_command<"media_for", &media_for, Label::Set, Arg<"target", kvr_core::model::LinkTarget>,
+                  Window, State>(),
+    async_command<"media_add", &media_add, Label::Set, Arg<"sourcePath", std::string>,
+                  Opt<"target", kvr_core::model::LinkTarget>, Opt<"caption", std::string>,
+                  Opt<"portrait", bool>, Window, State, App>(),
     command<"media_remove_link", &media_remove_link, Arg<"mediaId", std::int64_t>,
             Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
     // The Places workspace.
