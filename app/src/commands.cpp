@@ -29,6 +29,7 @@
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tool_commands.hpp"
 #include "kivora_app/tools.hpp"
+#include "kivora_app/tree_browser.hpp"
 #include "kivora_app/tree_life_cycle.hpp"
 #include "kivora_app/tree_windows.hpp"
 #include "kivora_app/updates.hpp"
@@ -97,6 +98,11 @@ constexpr auto TABLE = ordered(std::array{
     command<"tree_info", &tree_info, State>(),
     command<"startup_error", &startup_error, State>(),
     command<"tree_file_info", &tree_file_info, State>(),
+    async_command<"save_tree_as", &save_tree_as, Label::Set, Arg<"destPath", std::string>, State,
+                  App>(),
+    async_command<"open_window", &open_window, Label::Kept, Opt<"path", std::string>,
+                  Opt<"sameTree", bool>, Window, State, App>(),
+    async_command<"tree_browser", &tree_browser, Label::Set, State>(),
     command<"set_privatized", &set_privatized, Arg<"on", bool>, State, App>(),
     // Recent trees and launch preferences.
     command<"recent_trees", &recent_trees, State>(),
