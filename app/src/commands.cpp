@@ -6,6 +6,7 @@
 
 #include "async_command.hpp"
 #include "kivora_app/backup.hpp"
+#include "kivora_app/backup_commands.hpp"
 #include "kivora_app/citation_commands.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/edit_tool_commands.hpp"
@@ -14,6 +15,7 @@
 #include "kivora_app/file_dialogs.hpp"
 #include "kivora_app/gedcom_exchange_commands.hpp"
 #include "kivora_app/history_commands.hpp"
+#include "kivora_app/media_async_commands.hpp"
 #include "kivora_app/media_commands.hpp"
 #include "kivora_app/media_repair.hpp"
 #include "kivora_app/media_workspace.hpp"
@@ -34,6 +36,7 @@
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/tool_commands.hpp"
 #include "kivora_app/tools.hpp"
+#include "kivora_app/tree_browser.hpp"
 #include "kivora_app/tree_life_cycle.hpp"
 #include "kivora_app/tree_windows.hpp"
 #include "kivora_app/updates.hpp"
@@ -77,6 +80,14 @@ namespace {
 // One entry per command; the order here does not matter.
 constexpr auto TABLE = ordered(std::array{
     command<"backup_info", &backup::backup_info, Arg<"path", std::string>>(),
+    // Backups of the calling window's tree, each on a worker of its own.
+    async_command<"backup_create", &backup_create, Label::Set, Arg<"outPath", std::string>,
+                  Arg<"includeMedia", bool>, State, App>(),
+    async_command<"backup_restore", &backup_restore, Label::Set, Arg<"backupPath", std::string>,
+                  Arg<"destTreePath", std::string>, Arg<"includeMedia", bool>, State, App>(),
+    async_command<"auto_backup_now", &auto_backup_now, Label::Set, State>(),
+    async_command<"auto_backup_tick", &auto_backup_tick, Label::Set, State>(),
+    async_command<"backup_status", &backup_status, Label::Set, State>(),
     command<"date_check", &tools::date_check, Arg<"text", std::string>, Opt<"monthFirst", bool>,
             Opt<"doubleCutoff", std::int32_t>>(),
     command<"user_preferences", &recent::user_preferences, State>(),
@@ -94,6 +105,11 @@ constexpr auto TABLE = ordered(std::array{
     command<"tree_info", &tree_info, State>(),
     command<"startup_error", &startup_error, State>(),
     command<"tree_file_info", &tree_file_info, State>(),
+    async_command<"save_tree_as", &save_tree_as, Label::Set, Arg<"destPath", std::string>, State,
+                  App>(),
+    async_command<"open_window", &open_window, Label::Kept, Opt<"path", std::string>,
+                  Opt<"sameTree", bool>, Window, State, App>(),
+    async_command<"tree_browser", &tree_browser, Label::Set, State>(),
     command<"set_privatized", &set_privatized, Arg<"on", bool>, State, App>(),
     // Recent trees and launch preferences.
     command<"recent_trees", &recent_trees, State>(),
@@ -358,6 +374,11 @@ constexpr auto TABLE = ordered(std::array{
             State>(),
     command<"resolve_targets", &resolve_targets,
             Arg<"targets", std::vector<kvr_core::model::LinkTarget>>, State>(),
+    async_command<"media_for", &media_for, Label::Set, Arg<"target", kvr_core::model::LinkTarget>,
+                  Window, State>(),
+    async_command<"media_add", &media_add, Label::Set, Arg<"sourcePath", std::string>,
+                  Opt<"target", kvr_core::model::LinkTarget>, Opt<"caption", std::string>,
+                  Opt<"portrait", bool>, Window, State, App>(),
     command<"media_remove_link", &media_remove_link, Arg<"mediaId", std::int64_t>,
             Arg<"target", kvr_core::model::LinkTarget>, State, App>(),
     // The Media workspace.
