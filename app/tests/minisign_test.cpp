@@ -1,4 +1,4 @@
-#include "platform/minisign.hpp"
+#include "kivora_app/minisign.hpp"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace kivora_app::platform;
+using namespace kivora_app;
 
 std::string to_base64(std::string_view bytes) {
   std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');

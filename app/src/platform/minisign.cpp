@@ -1,4 +1,4 @@
-#include "platform/minisign.hpp"
+#include "kivora_app/minisign.hpp"
 
 #include <sodium.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace kivora_app::platform::minisign {
+namespace kivora_app::minisign {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::expected<void, std::string> verify(std::span<const unsigned char> data,
   return {};
 }
 
-}  // namespace kivora_app::platform::minisign
+}  // namespace kivora_app::minisign

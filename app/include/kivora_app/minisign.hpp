@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace kivora_app::platform::minisign {
+namespace kivora_app::minisign {
 
 inline constexpr std::string_view VERIFICATION_FAILED = "The signature verification failed";
 
@@ -17,4 +17,4 @@ inline constexpr std::string_view VERIFICATION_FAILED = "The signature verificat
 std::expected<void, std::string> verify(std::span<const unsigned char> data,
                                         std::string_view public_key, std::string_view signature);
 
-}  // namespace kivora_app::platform::minisign
+}  // namespace kivora_app::minisign
