@@ -100,6 +100,24 @@ Handle new_handle(const Settings& settings) {
   return handle;
 }
 
+namespace {
+
+// Sends the request set up on `h` with the given header lines and collects the answer.
+std::expected<Response, std::string> exchange(CURL* h, std::string_view url, HeaderList& lines,
+                                              const std::atomic<bool>* cancel) {
+  Response response;
+  std::string address(url);
+  curl_easy_setopt(h, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, lines.list);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  if (auto done = perform(h, cancel); !done) return std::unexpected(std::move(done.error()));
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  return response;
+}
+
+}  // namespace
+
 std::expected<Response, std::string> post_json(std::string_view url, std::string_view body,
                                                std::span<const std::string> headers,
                                                const Settings& settings,
@@ -111,17 +129,21 @@ std::expected<Response, std::string> post_json(std::string_view url, std::string
   bool ok = lines.add("Content-Type: application/json");
   for (const auto& header : headers) ok = ok && lines.add(header);
   if (!ok) return std::unexpected(std::string("out of memory"));
-  Response response;
-  std::string address(url);
-  curl_easy_setopt(h, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, lines.list);
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
-  if (auto done = perform(h, cancel); !done) return std::unexpected(std::move(done.error()));
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-  return response;
+  return exchange(h, url, lines, cancel);
+}
+
+std::expected<Response, std::string> get(std::string_view url, std::span<const std::string> headers,
+                                         const Settings& settings,
+                                         const std::atomic<bool>* cancel) {
+  Handle handle = new_handle(settings);
+  if (!handle) return std::unexpected(std::string("the TLS settings were refused"));
+  HeaderList lines;
+  bool ok = true;
+  for (const auto& header : headers) ok = ok && lines.add(header);
+  if (!ok) return std::unexpected(std::string("out of memory"));
+  return exchange(handle.get(), url, lines, cancel);
 }
 
 }  // namespace kivora_app::http

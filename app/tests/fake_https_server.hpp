@@ -1,6 +1,7 @@
 // A local HTTPS server for the tests of what the program sends: it listens on 127.0.0.1 with a
 // certificate made for the test, which the requests trust through `http::Settings::ca_file`,
 // and keeps every request it was sent. `stall` makes it take connections and never answer.
+// It answers 200 with no body, or what `reply` set for the request's path.
 #pragma once
 
 #include <arpa/inet.h>
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -72,6 +74,12 @@ class FakeHttpsServer {
   std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
   http::Settings settings() const { return {.ca_file = cert_.string()}; }
+
+  // What requests for `target` ("/path") are answered with from now on.
+  void reply(std::string target, int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    replies_[std::move(target)] = {status, std::move(body)};
+  }
 
   int connections() const { return connections_; }
   std::vector<Request> requests() {
@@ -132,19 +140,29 @@ class FakeHttpsServer {
             text.substr(first_space + 1, text.find(' ', first_space + 1) - first_space - 1);
         request.headers = text.substr(line_end + 2, header_end - line_end - 2);
         request.body = text.substr(header_end + 4, length);
+        Reply chosen;
         {
           std::lock_guard lock(mutex_);
+          if (auto found = replies_.find(request.target); found != replies_.end())
+            chosen = found->second;
           requests_.push_back(std::move(request));
         }
         arrived_.notify_all();
-        constexpr std::string_view reply =
-            "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        std::string reply = "HTTP/1.1 " + std::to_string(chosen.status) + " Answer\r\n";
+        if (chosen.status != 204)
+          reply += "Content-Length: " + std::to_string(chosen.body.size()) + "\r\n";
+        reply += "Connection: close\r\n\r\n" + chosen.body;
         SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
       }
       SSL_shutdown(ssl);
     }
     SSL_free(ssl);
   }
+
+  struct Reply {
+    int status = 200;
+    std::string body;
+  };
 
   kvr_test::TempDir dir_;
   std::filesystem::path cert_;
@@ -158,6 +176,7 @@ class FakeHttpsServer {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<Request> requests_;
+  std::map<std::string, Reply> replies_;
   std::thread thread_;
 };
 

@@ -46,4 +46,9 @@ std::expected<Response, std::string> post_json(std::string_view url, std::string
                                                const Settings& settings,
                                                const std::atomic<bool>* cancel = nullptr);
 
+// GETs `url` with the header lines given; otherwise as `post_json`.
+std::expected<Response, std::string> get(std::string_view url, std::span<const std::string> headers,
+                                         const Settings& settings,
+                                         const std::atomic<bool>* cancel = nullptr);
+
 }  // namespace kivora_app::http

@@ -1,0 +1,64 @@
+// The release feed: which release is the latest, and whether it is newer than the running
+// program. Each configured endpoint is asked in turn for a JSON release; the first that gives
+// one decides.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kivora_app/http.hpp"
+
+namespace kivora_app::updates {
+
+// A semantic version: numbers, then pre-release and build identifiers (without their "-"/"+").
+struct Version {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::vector<std::string> pre_release;
+  std::vector<std::string> build;
+  bool operator==(const Version&) const = default;
+};
+
+std::expected<Version, std::string> parse_version(std::string_view text);
+std::string to_string(const Version& version);
+// Semantic-version order; a pre-release comes before its release (1.0.0-beta.1 < 1.0.0).
+std::strong_ordering operator<=>(const Version& a, const Version& b);
+
+// A newer release, with the download of this platform.
+struct Update {
+  std::string version;
+  std::optional<std::string> notes;
+  std::string url;
+  std::string signature;  // Base64 of the minisign signature file
+  bool operator==(const Update&) const = default;
+};
+
+struct Updater {
+  std::vector<std::string> endpoints;
+  std::string public_key;  // Base64 of the minisign public key file
+  http::Settings http;
+};
+
+// Refuses an empty endpoint list and any endpoint that is not https.
+std::expected<Updater, std::string> make_updater(std::vector<std::string> endpoints,
+                                                 std::string public_key,
+                                                 http::Settings settings = {});
+
+// The keys of this build's download in a release's "platforms", most specific first.
+std::vector<std::string> platform_keys();
+
+// `address` with its placeholders filled in, plain or percent-encoded.
+std::string fill_placeholders(std::string_view address, std::string_view current_version);
+
+// Asks the endpoints in order; none when there is no newer release.
+std::expected<std::optional<Update>, std::string> check(const Updater& updater,
+                                                        const Version& current);
+
+}  // namespace kivora_app::updates
