@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_DATE_PREFERENCES, displayDate, lifeSpan, yearOf, type DatePreferences } from "./dateDisplay";
+import { DEFAULT_DATE_PREFERENCES, displayDate, inputMonthFirst, lifeSpan, yearOf, type DatePreferences } from "./dateDisplay";
 
 const style = (changes: Partial<DatePreferences>): DatePreferences => ({ ...DEFAULT_DATE_PREFERENCES, ...changes });
 
@@ -39,6 +39,17 @@ describe("displayDate", () => {
     ["INT 1850 (census)", {}, "INT 1850 (census)"],
   ])("%s with %j shows %s", (text, changes, shown) => {
     expect(displayDate(text, style(changes))).toBe(shown);
+  });
+});
+
+describe("the user's preferences", () => {
+  it("are read when no style is given", async () => {
+    const { setPreferences } = await import("./settingsStore");
+    await setPreferences({ "dates.monthStyle": "3", "dates.dayStyle": "5", "dates.separator": "-" });
+    expect(displayDate("5 MAR 2004")).toBe("5-3-2004");
+    await setPreferences({ "dates.inputOrder": "mdy" });
+    expect(displayDate("5 MAR 2004")).toBe("5-Mar-2004");
+    expect(inputMonthFirst()).toBe(true);
   });
 });
 

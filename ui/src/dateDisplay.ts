@@ -1,6 +1,7 @@
 // Stored GEDCOM dates as the user wants to read them. Every style shown here reads back as the
 // same date in the date entry field, which is why a numeric month appears only where it cannot
 // be misread.
+import { getPreference } from "./settingsStore";
 
 export interface DatePreferences {
   order: string;
@@ -32,8 +33,22 @@ export const DEFAULT_DATE_PREFERENCES: DatePreferences = {
   inputOrder: "dmy",
 };
 
+// The user's current choices; the Options dialog passes its unsaved ones instead.
 export function datePreferences(): DatePreferences {
-  return DEFAULT_DATE_PREFERENCES;
+  return {
+    order: getPreference("dates.displayOrder"),
+    day: getPreference("dates.dayStyle"),
+    month: getPreference("dates.monthStyle"),
+    separator: getPreference("dates.separator"),
+    ancient: getPreference("dates.ancient"),
+    about: getPreference("dates.labelAbout"),
+    before: getPreference("dates.labelBefore"),
+    after: getPreference("dates.labelAfter"),
+    between: getPreference("dates.labelBetween"),
+    estimated: getPreference("dates.labelEstimated"),
+    calculated: getPreference("dates.labelCalculated"),
+    inputOrder: getPreference("dates.inputOrder"),
+  };
 }
 
 // Whether a typed numeric date is read month first.
