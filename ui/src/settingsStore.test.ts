@@ -193,6 +193,32 @@ describe("loading", () => {
     expect(store.getPreference("backup.keep")).toBe(3);
   });
 
+  it("drops a tree load overtaken by a newer one or by closing the tree", async () => {
+    const [store, fake] = await load({}, true);
+    const first = store.loadTreePreferences();
+    const second = store.loadTreePreferences();
+    const reply = async (index: number, value: string) => {
+      await vi.waitFor(() => expect(fake!.calls.length).toBeGreaterThan(index));
+      fake!.calls[index].resolve(value);
+    };
+    // Each load asks for the cutoff first; the newer tree answers first.
+    await reply(1, "1600");
+    await reply(2, '"Norway"');
+    await second;
+    await reply(0, "1700");
+    await reply(3, '"Sweden"');
+    await first;
+    expect(store.getPreference("dates.doubleDateCutoff")).toBe(1600);
+    expect(store.getPreference("places.homeCountry")).toBe("Norway");
+
+    const late = store.loadTreePreferences();
+    store.clearTreePreferences();
+    await reply(4, "1500");
+    await reply(5, '"Iceland"');
+    await late;
+    expect(store.getPreference("dates.doubleDateCutoff")).toBe(1752);
+  });
+
   it("leaves out tree values that fail or are not JSON", async () => {
     const [store, fake] = await load({}, true);
     fake!.answer("ui_setting_get", (args) => {

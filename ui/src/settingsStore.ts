@@ -154,6 +154,9 @@ type Values = Record<string, unknown>;
 let userValues: Values = {};
 let treeValues: Values = {};
 let version = 0;
+// Raised by every load and clearing of the tree values, so that a slow load for a tree the
+// window has since left cannot install that tree's values.
+let treeGeneration = 0;
 const listeners = new Set<() => void>();
 
 export function getPreference<K extends PreferenceKey>(key: K): (typeof RULES)[K]["fallback"];
@@ -229,6 +232,7 @@ export async function loadUserPreferences(): Promise<void> {
 }
 
 export async function loadTreePreferences(): Promise<void> {
+  const generation = ++treeGeneration;
   const loaded: Values = {};
   for (const key of TREE_KEYS) {
     try {
@@ -238,11 +242,13 @@ export async function loadTreePreferences(): Promise<void> {
       // A setting that cannot be read follows the default.
     }
   }
+  if (generation !== treeGeneration) return;
   treeValues = loaded;
   notify();
 }
 
 export function clearTreePreferences(): void {
+  treeGeneration += 1;
   treeValues = {};
   notify();
 }
