@@ -87,10 +87,10 @@ void MigrationPreviewThenCreate(benchmark::State& bench) {
     const fs::path dest = scratch.path() / std::to_string(++n) / "Bench.kvr";
     std::string sha;
     kvr_core::json::append_string(sha, preview["sha256"].get<std::string>());
-    benchmark::DoNotOptimize(call(
-        state, app, "migration_create",
-        "{" + path_arg("path", source) + "," + path_arg("destPath", dest) +
-            ",\"expectedSha256\":" + sha + "}"));
+    benchmark::DoNotOptimize(call(state, app, "migration_create",
+                                  "{" + path_arg("path", source) + "," +
+                                      path_arg("destPath", dest) + ",\"expectedSha256\":" + sha +
+                                      "}"));
   }
 }
 BENCHMARK(MigrationPreviewThenCreate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -34,9 +34,10 @@ struct Window {
     const auto path = scratch.path() / "tools.kvr";
     auto store = kvr_bench::pedigree_tree(path, PEOPLE);
     ok(store.db().execute_batch("BEGIN"));
-    ok(store.db().execute("UPDATE person SET soundex='L000', display_name='Lee '||(id % 977) "
-                          "WHERE id % ?1 = 0",
-                          {PEOPLE / SHARING}));
+    ok(
+        store.db().execute("UPDATE person SET soundex='L000', display_name='Lee '||(id % 977) "
+                           "WHERE id % ?1 = 0",
+                           {PEOPLE / SHARING}));
     ok(store.db().execute(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?1) "
         "INSERT INTO note(target_kind, target_id, text) SELECT 'person', i, "
@@ -88,8 +89,8 @@ void BM_SpellCheckScan10000Notes(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    auto found = ok(kivora_app::spelling::spell_check_scan(
-        {kvr_store::spelling::SpellArea::notes}, "en_US", w.state));
+    auto found = ok(kivora_app::spelling::spell_check_scan({kvr_store::spelling::SpellArea::notes},
+                                                           "en_US", w.state));
     if (found.size() != 2 * NOTES) {
       std::fprintf(stderr, "benchmark: %zu findings\n", found.size());
       std::exit(1);

@@ -70,9 +70,9 @@ void BM_MediaAdd64MiB100kPeople(benchmark::State& state) {
     bytes.replace(0, 16, std::to_string(1000000000000000 + ++round));  // new contents each time
     std::ofstream(source, std::ios::binary | std::ios::trunc) << bytes;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ok(commands::media_add(source.string(), std::nullopt, std::nullopt,
-                                                    std::nullopt, "main", window.state,
-                                                    window.app)));
+    benchmark::DoNotOptimize(
+        ok(commands::media_add(source.string(), std::nullopt, std::nullopt, std::nullopt, "main",
+                               window.state, window.app)));
   }
 }
 BENCHMARK(BM_MediaAdd64MiB100kPeople)->Unit(benchmark::kMillisecond);

@@ -32,8 +32,8 @@ std::expected<backup::Manifest, std::string> backup_restore(const std::string& b
   auto manifest = KVR_TRY(backup::restore_backup(backup_path, dest_tree_path, include_media));
   auto store = kvr_store::Store::open_kvr(dest_tree_path);
   if (!store) {
-    return std::unexpected(
-        fmt::format("Backup restored; open failed: {}", store_error_text(std::move(store.error()))));
+    return std::unexpected(fmt::format("Backup restored; open failed: {}",
+                                       store_error_text(std::move(store.error()))));
   }
   KVR_TRY(install_tree(state, app, std::move(*store), dest_tree_path));
   return manifest;

@@ -48,11 +48,9 @@ std::optional<std::string> text_or_number(const json::Value& object, std::string
 }
 
 bool is_known_column(std::string_view name) {
-  return std::ranges::any_of(std::initializer_list<std::string_view>{"id", "xml", "name", "type",
-                                                                      "category"},
-                             [&](std::string_view known) {
-                               return unicode::equals_ignore_ascii_case(name, known);
-                             });
+  return std::ranges::any_of(
+      std::initializer_list<std::string_view>{"id", "xml", "name", "type", "category"},
+      [&](std::string_view known) { return unicode::equals_ignore_ascii_case(name, known); });
 }
 
 }  // namespace
@@ -93,14 +91,15 @@ std::optional<ImportedPublication> parse_publication(std::string_view name,
 std::expected<std::vector<ImportedPublication>, std::string> imported_publications_of(
     kvr_store::Store& store) {
   std::vector<ImportedPublication> out;
-  auto read = store.db().query(
-      "SELECT name, value FROM setting WHERE name LIKE 'ftm:raw:Publication:%'", {},
-      [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
-        const auto name = KVR_TRY(row.get_text(0));
-        const auto value = KVR_TRY(row.get_text(1));
-        if (auto publication = parse_publication(name, value)) out.push_back(std::move(*publication));
-        return {};
-      });
+  auto read =
+      store.db().query("SELECT name, value FROM setting WHERE name LIKE 'ftm:raw:Publication:%'",
+                       {}, [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
+                         const auto name = KVR_TRY(row.get_text(0));
+                         const auto value = KVR_TRY(row.get_text(1));
+                         if (auto publication = parse_publication(name, value))
+                           out.push_back(std::move(*publication));
+                         return {};
+                       });
   KVR_TRY(commands::as_sql_text(std::move(read)));
   std::ranges::stable_sort(out, {}, &ImportedPublication::ordinal);
   return out;
@@ -108,8 +107,8 @@ std::expected<std::vector<ImportedPublication>, std::string> imported_publicatio
 
 std::expected<std::vector<ImportedPublication>, std::string> imported_publications(
     AppState& state) {
-  return commands::with_tree(state,
-                             [](kvr_store::Store& store) { return imported_publications_of(store); });
+  return commands::with_tree(
+      state, [](kvr_store::Store& store) { return imported_publications_of(store); });
 }
 
 }  // namespace kivora_app::reports

@@ -20,8 +20,8 @@ namespace kivora_app::reports {
 namespace model = kvr_core::model;
 using commands::as_sql_text;
 using commands::as_text;
-using kvr_store::sqlite::Row;
 using kvr_store::Store;
+using kvr_store::sqlite::Row;
 using Living = std::unordered_set<std::int64_t>;
 
 namespace {
@@ -87,20 +87,20 @@ void privatize_people(std::vector<kvr_store::PersonDetail>& people, const Living
 Answer<std::vector<ReportCouple>> couples(Store& store,
                                           const std::map<std::int64_t, std::string>& numbers) {
   std::vector<ReportCouple> out;
-  KVR_TRY(each_row(
-      store,
-      "SELECT id, person1_id, person2_id, status, nature, private FROM relationship WHERE "
-      "rel_type='couple' ORDER BY id",
-      [&](const Row& row) -> kvr_store::Result<void> {
-        ReportCouple& couple = out.emplace_back();
-        KVR_READ(couple.id, row.get_int64(0));
-        KVR_READ(couple.person1_id, row.get_optional_int64(1));
-        KVR_READ(couple.person2_id, row.get_optional_int64(2));
-        KVR_READ(couple.status, row.get_text(3));
-        KVR_READ(couple.nature, row.get_text(4));
-        couple.is_private = KVR_TRY(row.get_int64(5)) != 0;
-        return {};
-      }));
+  KVR_TRY(
+      each_row(store,
+               "SELECT id, person1_id, person2_id, status, nature, private FROM relationship WHERE "
+               "rel_type='couple' ORDER BY id",
+               [&](const Row& row) -> kvr_store::Result<void> {
+                 ReportCouple& couple = out.emplace_back();
+                 KVR_READ(couple.id, row.get_int64(0));
+                 KVR_READ(couple.person1_id, row.get_optional_int64(1));
+                 KVR_READ(couple.person2_id, row.get_optional_int64(2));
+                 KVR_READ(couple.status, row.get_text(3));
+                 KVR_READ(couple.nature, row.get_text(4));
+                 couple.is_private = KVR_TRY(row.get_int64(5)) != 0;
+                 return {};
+               }));
   for (auto& couple : out) {
     KVR_READ(couple.facts,
              as_text(store.facts_for({model::LinkTargetKind::Relationship, couple.id})));
@@ -179,7 +179,8 @@ std::vector<ReportLink> take_links(LinkLists& lists, std::int64_t id) {
 kvr_store::Result<model::LinkTargetKind> target_kind(const Row& row, int index) {
   const auto code = KVR_TRY(row.get_text(index));
   const auto kind = model::link_target_kind_from_code(code);
-  if (!kind) return std::unexpected(kvr_store::StoreError::message_text("unknown link target " + code));
+  if (!kind)
+    return std::unexpected(kvr_store::StoreError::message_text("unknown link target " + code));
   return *kind;
 }
 
@@ -209,17 +210,17 @@ Answer<std::vector<ReportSource>> sources(Store& store, bool living) {
                      return {};
                    }));
   LinkLists links;
-  KVR_TRY(each_row(store, CITATION_LINKS.text(living),
-                   [&](const Row& row) -> kvr_store::Result<void> {
-                     const auto source_id = KVR_TRY(row.get_int64(0));
-                     ReportLink link;
-                     KVR_READ(link.kind, target_kind(row, 1));
-                     KVR_READ(link.id, row.get_int64(2));
-                     KVR_READ(link.page, row.get_optional_text(3));
-                     KVR_READ(link.citation_id, row.get_int64(4));
-                     links[source_id].push_back(std::move(link));
-                     return {};
-                   }));
+  KVR_TRY(
+      each_row(store, CITATION_LINKS.text(living), [&](const Row& row) -> kvr_store::Result<void> {
+        const auto source_id = KVR_TRY(row.get_int64(0));
+        ReportLink link;
+        KVR_READ(link.kind, target_kind(row, 1));
+        KVR_READ(link.id, row.get_int64(2));
+        KVR_READ(link.page, row.get_optional_text(3));
+        KVR_READ(link.citation_id, row.get_int64(4));
+        links[source_id].push_back(std::move(link));
+        return {};
+      }));
   const auto stored = KVR_TRY(as_text(store.list_master_sources()));
   std::vector<ReportSource> out;
   out.reserve(stored.size());
@@ -242,16 +243,15 @@ Answer<std::vector<ReportMedia>> media(Store& store, bool living) {
       "SELECT media_item_id, target_kind, target_id, private FROM media_link",
       "ORDER BY link_order, id");
   LinkLists links;
-  KVR_TRY(each_row(store, MEDIA_LINKS.text(living),
-                   [&](const Row& row) -> kvr_store::Result<void> {
-                     const auto item_id = KVR_TRY(row.get_int64(0));
-                     ReportLink link;
-                     KVR_READ(link.kind, target_kind(row, 1));
-                     KVR_READ(link.id, row.get_int64(2));
-                     link.is_private = KVR_TRY(row.get_int64(3)) != 0;
-                     links[item_id].push_back(std::move(link));
-                     return {};
-                   }));
+  KVR_TRY(each_row(store, MEDIA_LINKS.text(living), [&](const Row& row) -> kvr_store::Result<void> {
+    const auto item_id = KVR_TRY(row.get_int64(0));
+    ReportLink link;
+    KVR_READ(link.kind, target_kind(row, 1));
+    KVR_READ(link.id, row.get_int64(2));
+    link.is_private = KVR_TRY(row.get_int64(3)) != 0;
+    links[item_id].push_back(std::move(link));
+    return {};
+  }));
   std::vector<ReportMedia> out;
   KVR_TRY(each_row(
       store,
@@ -345,7 +345,9 @@ Answer<std::vector<ReportFactType>> fact_types(Store& store) {
 }  // namespace
 
 Answer<ReportSupplement> supplement(Store& store, const std::vector<std::string>& parts) {
-  const auto asked = [&](std::string_view part) { return std::ranges::find(parts, part) != parts.end(); };
+  const auto asked = [&](std::string_view part) {
+    return std::ranges::find(parts, part) != parts.end();
+  };
   ReportSupplement out;
   bool living = false;
   if (asked("sources") || asked("media") || asked("notes"))
@@ -357,8 +359,7 @@ Answer<ReportSupplement> supplement(Store& store, const std::vector<std::string>
     KVR_READ(out.record_notes, record_notes(store));
   }
   if (asked("changes"))
-    KVR_READ(out.changes,
-             as_text(store.change_log(std::numeric_limits<std::int64_t>::max(), 0)));
+    KVR_READ(out.changes, as_text(store.change_log(std::numeric_limits<std::int64_t>::max(), 0)));
   if (asked("factTypes")) KVR_READ(out.fact_types, fact_types(store));
   return out;
 }
@@ -367,8 +368,7 @@ Answer<ReportSnapshot> report_snapshot(AppState& state) {
   return commands::with_tree(state, [](Store& store) { return snapshot(store); });
 }
 
-Answer<ReportSupplement> report_supplement(const std::vector<std::string>& parts,
-                                           AppState& state) {
+Answer<ReportSupplement> report_supplement(const std::vector<std::string>& parts, AppState& state) {
   return commands::with_tree(state, [&](Store& store) { return supplement(store, parts); });
 }
 

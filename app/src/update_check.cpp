@@ -48,8 +48,7 @@ std::optional<std::vector<std::string>> identifiers(std::string_view text) {
     auto dot = text.find('.');
     auto part = text.substr(0, dot);
     bool valid = !part.empty() && std::ranges::all_of(part, [](char c) {
-      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-             c == '-';
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
     });
     if (!valid) return std::nullopt;
     parts.emplace_back(part);
@@ -221,14 +220,13 @@ std::strong_ordering operator<=>(const Version& a, const Version& b) {
 }
 
 std::expected<Updater, std::string> make_updater(std::vector<std::string> endpoints,
-                                                 std::string public_key,
-                                                 http::Settings settings) {
+                                                 std::string public_key, http::Settings settings) {
   if (endpoints.empty())
     return std::unexpected(std::string("Updater does not have any endpoints set."));
   for (const auto& endpoint : endpoints) {
     if (!endpoint.starts_with("https://"))
-      return std::unexpected(std::string(
-          "The configured updater endpoint must use a secure protocol like `https`."));
+      return std::unexpected(
+          std::string("The configured updater endpoint must use a secure protocol like `https`."));
   }
   return Updater{std::move(endpoints), std::move(public_key), std::move(settings)};
 }
@@ -259,8 +257,7 @@ std::expected<std::optional<Update>, std::string> check(const Updater& updater,
   const std::vector<std::string> headers = {"Accept: application/json", std::string(USER_AGENT)};
   std::optional<std::string> failure;
   for (const auto& endpoint : updater.endpoints) {
-    auto answer =
-        http::get(fill_placeholders(endpoint, to_string(current)), headers, updater.http);
+    auto answer = http::get(fill_placeholders(endpoint, to_string(current)), headers, updater.http);
     if (!answer) {
       failure = std::move(answer.error());
       continue;

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 using BackupCommands = LongCommands;
 
 std::string create_payload(const fs::path& out, bool media) {
-  return "{" + text_arg("outPath", out.string()) + ",\"includeMedia\":" + (media ? "true" : "false") +
-         "}";
+  return "{" + text_arg("outPath", out.string()) +
+         ",\"includeMedia\":" + (media ? "true" : "false") + "}";
 }
 std::string restore_payload(const fs::path& backup, const fs::path& dest) {
   return "{" + text_arg("backupPath", backup.string()) + "," +
@@ -30,8 +30,8 @@ TEST_F(BackupCommands, ARoundTripSwitchesOnlyTheCallingWindow) {
   const Answer made = t.run("main", "backup_create", create_payload(archive, true));
   ASSERT_TRUE(made.ok) << made.text;
   EXPECT_GT(Json::parse(made.text)["entries"].size(), 0u);
-  EXPECT_EQ(events(1).at(0), (Json{{"event", "backup_created"},
-                                   {"properties", {{"include_media", true}}}}));
+  EXPECT_EQ(events(1).at(0),
+            (Json{{"event", "backup_created"}, {"properties", {{"include_media", true}}}}));
   t.state.registry.share("main", "tree-3");
 
   const fs::path restored = t.dir.path() / "restored" / "Back.kvr";
@@ -62,7 +62,9 @@ TEST_F(BackupCommands, FailuresRecordOnlyWhatTheWriterTried) {
   EXPECT_FALSE(fs::exists(archive));
 
   // A parent folder that cannot be made: nothing is recorded.
-  { std::ofstream(t.dir.path() / "blocker") << "x"; }
+  {
+    std::ofstream(t.dir.path() / "blocker") << "x";
+  }
   const Answer blocked =
       t.run("main", "backup_create", create_payload(t.dir.path() / "blocker" / "b.kvrb", false));
   EXPECT_FALSE(blocked.ok);
@@ -71,7 +73,9 @@ TEST_F(BackupCommands, FailuresRecordOnlyWhatTheWriterTried) {
   EXPECT_TRUE(Json::parse(t.run("main", "backup_status").text)["last"].is_null());
 
   // An existing file: the writer's failure, recorded as a failed manual backup.
-  { std::ofstream(archive) << "taken"; }
+  {
+    std::ofstream(archive) << "taken";
+  }
   const Answer refused = t.run("main", "backup_create", create_payload(archive, false));
   ASSERT_FALSE(refused.ok);
   const Json last = Json::parse(t.run("main", "backup_status").text)["last"];
@@ -113,12 +117,14 @@ TEST_F(BackupCommands, StatusListsVerifiedAndUnverifiedBackupsOfThisTreeOnly) {
   ASSERT_TRUE(t.run("tree-3", "new_tree", t.path_arg("elsewhere/Tree.kvr")).ok);
   const Json foreign = Json::parse(t.run("tree-3", "auto_backup_now").text);
   ASSERT_EQ(foreign["ok"], true) << foreign;
-  fs::copy_file(foreign["path"].get<std::string>(), folder / "Tree_AutoBackup_20200101-000000.kvrb");
+  fs::copy_file(foreign["path"].get<std::string>(),
+                folder / "Tree_AutoBackup_20200101-000000.kvrb");
   // A copy of ours under a name not yet checked, while trial restores cannot run.
   const fs::path unchecked = folder / "Tree_AutoBackup_20190101-000000.kvrb";
   fs::copy_file(ours, unchecked);
   const char* tmpdir = std::getenv("TMPDIR");
-  const std::optional<std::string> saved = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
+  const std::optional<std::string> saved =
+      tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
   ::setenv("TMPDIR", (t.dir.path() / "missing").c_str(), 1);
   const Answer answer = t.run("main", "backup_status");
   saved ? ::setenv("TMPDIR", saved->c_str(), 1) : ::unsetenv("TMPDIR");

@@ -67,8 +67,8 @@ struct ReportTree : ::testing::Test {
     const fs::path file = t.dir.path() / "family.ged";
     std::ofstream(file) << FAMILY;
     windows::InvokingLabel calling("main");
-    auto imported = commands::import_gedcom_in_tree(t.state, t.app,
-                                                    telemetry::ImportKind::Import, file);
+    auto imported =
+        commands::import_gedcom_in_tree(t.state, t.app, telemetry::ImportKind::Import, file);
     ASSERT_TRUE(imported) << imported.error();
   }
   void sql(std::string_view text) {
@@ -246,9 +246,12 @@ TEST(KeptPublications, RowsAreReadByTheirNumberAndColumnsWithoutRegardToCase) {
     std::string value;
     bool kept;
   } rows[] = {
-      {"ftm:raw:Publication:", "{}", false},  {"ftm:raw:Publication:1a", "{}", false},
-      {"ftm:raw:Publication:+", "{}", false}, {"ftm:raw:Publication:-3", "{}", true},
-      {"ftm:raw:Publication:1", "[1]", false}, {"ftm:raw:Publication:1", "not json", false},
+      {"ftm:raw:Publication:", "{}", false},
+      {"ftm:raw:Publication:1a", "{}", false},
+      {"ftm:raw:Publication:+", "{}", false},
+      {"ftm:raw:Publication:-3", "{}", true},
+      {"ftm:raw:Publication:1", "[1]", false},
+      {"ftm:raw:Publication:1", "not json", false},
       {"ftm:raw:Publication:99999999999999999999", "{}", false},
   };
   for (const auto& row : rows)

@@ -128,9 +128,9 @@ using TreeBrowser = LongCommands;
 TEST_F(TreeBrowser, RecentTreesFirstThenTheLibraryEachOnce) {
   const fs::path library = t.dir.path() / "library";
   fs::create_directories(library / "sub");
-  ASSERT_TRUE(t.run("tree-5", "new_tree", "{" + text_arg("path", (library / "Family.kvr").string()) +
-                                              "}")
-                  .ok);
+  ASSERT_TRUE(
+      t.run("tree-5", "new_tree", "{" + text_arg("path", (library / "Family.kvr").string()) + "}")
+          .ok);
   ASSERT_TRUE(t.run("tree-6", "new_tree", t.path_arg("Gone.kvr")).ok);
   ASSERT_TRUE(t.run("tree-6", "close_tree").ok);
   fs::remove(t.path_of("Gone.kvr"));

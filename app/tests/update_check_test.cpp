@@ -16,9 +16,11 @@ updates::Version version(std::string_view text) {
 }
 
 TEST(UpdateCheck, VersionsFollowSemanticVersionOrder) {
-  const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                             "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0",
-                             "1.0.0+build.1", "1.0.1", "1.2.0", "1.10.0", "2.0.0"};
+  const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                             "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                             "1.0.0-rc.1",  "1.0.0",         "1.0.0+build.1",
+                             "1.0.1",       "1.2.0",         "1.10.0",
+                             "2.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     EXPECT_LT(version(ascending[i]), version(ascending[i + 1]))
         << ascending[i] << " < " << ascending[i + 1];
@@ -80,26 +82,34 @@ TEST(UpdateCheck, FeedAnswersDecideInEndpointOrder) {
   };
   const Case cases[] = {
       {"a newer release", {200, release("2.0.0", fallback)}, {404, ""}, newer},
-      {"the exact key first", {200, release("2.0.0", fallback + "," + exact)}, {404, ""},
+      {"the exact key first",
+       {200, release("2.0.0", fallback + "," + exact)},
+       {404, ""},
        Update{"2.0.0", "New", "https://d/exact", "c2ln"}},
       {"a download at the top level",
-       {200, R"({"version":"2.0.0","url":"https://d/top","signature":"c2ln"})"}, {404, ""},
+       {200, R"({"version":"2.0.0","url":"https://d/top","signature":"c2ln"})"},
+       {404, ""},
        Update{"2.0.0", std::nullopt, "https://d/top", "c2ln"}},
       {"204 is no update", {204, ""}, {200, release("2.0.0", fallback)}, std::nullopt},
       {"the same version", {200, release("1.0.0", fallback)}, {404, ""}, std::nullopt},
       {"a pre-release of it", {200, release("1.0.0-beta.1", fallback)}, {404, ""}, std::nullopt},
       {"a failing first endpoint", {500, "oops"}, {200, release("2.0.0", fallback)}, newer},
-      {"a bad body, then a 404", {200, "<html>"}, {404, ""},
+      {"a bad body, then a 404",
+       {200, "<html>"},
+       {404, ""},
        std::unexpected(std::string("the updater response is not a JSON object"))},
       {"no signature",
        {200, R"({"version":"2.0.0","platforms":{")" + keys[1] + R"(":{"url":"https://d"}}})"},
        {503, ""},
        std::unexpected(std::string("the `signature` field was not set on the updater response"))},
-      {"no url", {200, R"({"version":"2.0.0"})"}, {503, ""},
+      {"no url",
+       {200, R"({"version":"2.0.0"})"},
+       {503, ""},
        std::unexpected(std::string("the `url` field was not set on the updater response"))},
       {"only failing statuses", {404, ""}, {503, ""}, std::unexpected(no_release)},
       {"no entry for this platform",
-       {200, release("2.0.0", "\"windows-x86_64\":" + download("https://d/w"))}, {404, ""},
+       {200, release("2.0.0", "\"windows-x86_64\":" + download("https://d/w"))},
+       {404, ""},
        std::unexpected("None of the fallback platforms `" + keys[0] + ", " + keys[1] +
                        "` were found in the response `platforms` object")},
   };
