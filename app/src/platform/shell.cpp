@@ -893,6 +893,11 @@ int run_shell(const config::Context& context, AppState& state, const ShellOption
                          "");
     }
     for (GFile* file : files) g_object_unref(file);
+    // The hand-over is queued on the bus connection's own thread; this process may end before
+    // that thread has written it unless the connection is flushed first.
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(shell.app))) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
   } else {
     // The command line is the program's own: GApplication sees only the program's name, and the
     // first launch's trees reach the setup hook.
