@@ -137,6 +137,7 @@ constexpr auto TABLE = ordered(std::array{
             App>(),
     command<"update_prompt_needed", &updates::update_prompt_needed, State>(),
     command<"update_progress", &updates::update_progress>(),
+    async_command<"check_for_updates", &updates::check_for_updates, Label::Kept, App>(),
     command<"set_native_menu", &menu::set_native_menu, Arg<"menus", std::vector<menu::MenuModel>>,
             Window, App>(),
     command<"focus_window", &windows::focus_window, Arg<"label", std::string>, App>(),

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fake_https_server.hpp"
+#include "kvr_test/testdata.hpp"
 #include "kivora_app/archive_listing.hpp"
 #include "tree_commands.hpp"
 
