@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "command_call.hpp"
 #include "fake_https_server.hpp"
 #include "fake_shell.hpp"
 #include "kivora_app/update_check.hpp"
@@ -100,9 +101,9 @@ class UpdateFlow : public testing::Test {
     write_file(keys_->path() / "new", NEW_PROGRAM);
     write_file(keys_->path() / "other", "something else");
     const std::string script = "minisign -G -W -p " + at("k.pub") + " -s " + at("k.sec") +
-                               " && minisign -S -s " + at("k.sec") + " -m " + at("new") +
-                               " -x " + at("new.sig") + " && minisign -S -s " + at("k.sec") +
-                               " -m " + at("other") + " -x " + at("other.sig");
+                               " && minisign -S -s " + at("k.sec") + " -m " + at("new") + " -x " +
+                               at("new.sig") + " && minisign -S -s " + at("k.sec") + " -m " +
+                               at("other") + " -x " + at("other.sig");
     signed_ = std::system(("(" + script + ") </dev/null >/dev/null 2>&1").c_str()) == 0;
   }
   static void TearDownTestSuite() { delete keys_; }
@@ -140,8 +141,8 @@ class UpdateFlow : public testing::Test {
   void feed(const std::string& version, const std::string& url, const std::string& sig) {
     server_.reply("/latest.json", 200,
                   R"({"version":")" + version + R"(","notes":"Fixes","platforms":{")" +
-                      updates::platform_keys()[1] + R"(":{"url":")" + url +
-                      R"(","signature":")" + sig + R"("}}})");
+                      updates::platform_keys()[1] + R"(":{"url":")" + url + R"(","signature":")" +
+                      sig + R"("}}})");
   }
   std::vector<std::string> progress_events() {
     std::vector<std::string> payloads;
@@ -176,34 +177,51 @@ TEST_F(UpdateFlow, CheckOutcomesAreReportedOnlyWhenAsked) {
   };
   const std::string here = server_.origin() + "/latest.json";
   const Case cases[] = {
-      {"the same version", {here}, 200,
+      {"the same version",
+       {here},
+       200,
        R"({"version":"1.0.0","url":"https://d","signature":"s"})",
        FakeMessages::Shown{MessageKind::Info, latest, false}},
-      {"a pre-release of it", {here}, 200,
+      {"a pre-release of it",
+       {here},
+       200,
        R"({"version":"1.0.0-beta.1","url":"https://d","signature":"s"})",
        FakeMessages::Shown{MessageKind::Info, latest, false}},
       {"204", {here}, 204, "", FakeMessages::Shown{MessageKind::Info, latest, false}},
-      {"a failing endpoint", {here}, 500, "oops",
+      {"a failing endpoint",
+       {here},
+       500,
+       "oops",
        FakeMessages::Shown{MessageKind::Warning,
-                           cannot + "Could not fetch a valid release JSON from the remote",
+                           cannot + "Could not fetch a valid release JSON from the remote", false}},
+      {"a missing field",
+       {here},
+       200,
+       R"({"version":"2.0.0","platforms":)" + platforms + "}",
+       FakeMessages::Shown{MessageKind::Warning,
+                           cannot + "the `signature` field was not set on the updater response",
                            false}},
-      {"a missing field", {here}, 200, R"({"version":"2.0.0","platforms":)" + platforms + "}",
-       FakeMessages::Shown{
-           MessageKind::Warning,
-           cannot + "the `signature` field was not set on the updater response", false}},
-      {"no platform entry", {here}, 200, R"({"version":"2.0.0","platforms":{}})",
+      {"no platform entry",
+       {here},
+       200,
+       R"({"version":"2.0.0","platforms":{}})",
        FakeMessages::Shown{MessageKind::Warning,
                            cannot + "None of the fallback platforms `" +
-                               updates::platform_keys()[0] + ", " +
-                               updates::platform_keys()[1] +
+                               updates::platform_keys()[0] + ", " + updates::platform_keys()[1] +
                                "` were found in the response `platforms` object",
                            false}},
-      {"no https", {"http://127.0.0.1/latest.json"}, 200, "",
+      {"no https",
+       {"http://127.0.0.1/latest.json"},
+       200,
+       "",
        FakeMessages::Shown{
            MessageKind::Warning,
            cannot + "The configured updater endpoint must use a secure protocol like `https`.",
            false}},
-      {"no endpoint", {}, 200, "",
+      {"no endpoint",
+       {},
+       200,
+       "",
        FakeMessages::Shown{MessageKind::Warning,
                            cannot + "Updater does not have any endpoints set.", false}},
   };
@@ -236,7 +254,8 @@ TEST_F(UpdateFlow, TheOfferComesEvenToAStartUpCheckAndLaterEndsIt) {
 
 TEST_F(UpdateFlow, AnAcceptedUpdateIsInstalledWithProgressAndRestarts) {
   const std::string size = std::to_string(NEW_PROGRAM.size());
-  const std::string first = R"({"version":"2.0.0","phase":"downloading","received":0,"total":null})";
+  const std::string first =
+      R"({"version":"2.0.0","phase":"downloading","received":0,"total":null})";
   const std::string installing =
       R"({"version":"2.0.0","phase":"installing","received":0,"total":null})";
   struct Case {
@@ -363,6 +382,19 @@ TEST_F(UpdateFlow, ASecondRequestOnlyRevealsTheRunningCheck) {
   EXPECT_FALSE(shell_.windows["main"].focused);
 }
 
+TEST_F(UpdateFlow, TheCommandRepliesNullOnceTheCheckHasEnded) {
+  AppState state;
+  server_.reply("/latest.json", 204, "");
+  const Answer null{true, "null"};
+  EXPECT_EQ(test_calls::call(state, "check_for_updates", "{}", &shell_), null);
+  EXPECT_EQ(messages_.shown(),
+            (std::vector<FakeMessages::Shown>{
+                {MessageKind::Info, "Kivora 1.0.0 is the latest version.", false}}));
+  updates::CHECKING = true;
+  EXPECT_EQ(test_calls::call(state, "check_for_updates", "{}", &shell_), null);
+  EXPECT_EQ(messages_.shown().size(), 1u);
+}
+
 // The second half of a real update: a child process (this test program again) installs the
 // signed program over a scratch copy and starts it in its own place, with its own arguments.
 constexpr const char* CHILD = "KIVORA_UPDATE_TEST_CHILD";
@@ -377,22 +409,20 @@ TEST_F(UpdateFlow, TheInstalledProgramIsStartedInPlace) {
     configuration.public_key = std::getenv("KIVORA_UPDATE_TEST_KEY");
     configuration.http.ca_file = std::getenv("KIVORA_UPDATE_TEST_CA");
     configuration.current_version = "1.0.0";
-    configuration.installation = {program, {program.string(), (fs::path(child) / "ran").string()},
-                                  std::nullopt, {}};
+    configuration.installation = {
+        program, {program.string(), (fs::path(child) / "ran").string()}, std::nullopt, {}};
     updates::configure(std::move(configuration));
     updates::check(shell_, true);
     if (updates::restart_requested()) std::fprintf(stderr, "%s\n", updates::restart().c_str());
     std::_Exit(3);
   }
-  const std::string command = std::string(CHILD) + "='" + dir_.path().string() +
-                              "' KIVORA_UPDATE_TEST_FEED='" + server_.origin() +
-                              "/latest.json' KIVORA_UPDATE_TEST_KEY='" +
-                              to_base64(kvr_test::read_file(keys_->path() / "k.pub")) +
-                              "' KIVORA_UPDATE_TEST_CA='" +
-                              server_.settings().ca_file +
-                              "' '" + fs::read_symlink("/proc/self/exe").string() +
-                              "' --gtest_filter=UpdateFlow.TheInstalledProgramIsStartedInPlace"
-                              " >/dev/null 2>&1";
+  const std::string command =
+      std::string(CHILD) + "='" + dir_.path().string() + "' KIVORA_UPDATE_TEST_FEED='" +
+      server_.origin() + "/latest.json' KIVORA_UPDATE_TEST_KEY='" +
+      to_base64(kvr_test::read_file(keys_->path() / "k.pub")) + "' KIVORA_UPDATE_TEST_CA='" +
+      server_.settings().ca_file + "' '" + fs::read_symlink("/proc/self/exe").string() +
+      "' --gtest_filter=UpdateFlow.TheInstalledProgramIsStartedInPlace"
+      " >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(kvr_test::read_file(marker), "new\n");
   EXPECT_EQ(kvr_test::read_file(program_), NEW_PROGRAM);
