@@ -22,6 +22,8 @@ constexpr const char* GROUPS = "X25519:P-256:P-384";
 
 // How often a request in progress looks at its cancel flag.
 constexpr int CANCEL_POLL_MS = 20;
+// How many redirects a download follows.
+constexpr long MAX_REDIRECTS = 10;
 
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
@@ -208,6 +210,9 @@ std::expected<Head, std::string> get_chunks(
   curl_easy_setopt(h, CURLOPT_URL, address.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, lines.list);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 0L);
+  // Release files are often served from elsewhere than their address; https only, still.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_seconds);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, take_header);

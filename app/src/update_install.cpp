@@ -122,10 +122,9 @@ std::expected<void, std::string> install(std::string_view file, std::string_view
   }
   auto saved = save_in(*installation.downloads, file, version);
   if (!saved) {
-    return std::unexpected(install_failed("Kivora cannot replace " + program.string() +
-                                          ", and saving the update in " +
-                                          installation.downloads->string() +
-                                          " failed: " + saved.error()));
+    return std::unexpected(
+        install_failed("Kivora cannot replace " + program.string() + ", and saving the update in " +
+                       installation.downloads->string() + " failed: " + saved.error()));
   }
   return std::unexpected(install_failed(
       "Kivora cannot replace " + program.string() + ". The new version was saved as " +

@@ -78,7 +78,8 @@ class FakeHttpsServer {
   http::Settings settings() const { return {.ca_file = cert_.string()}; }
 
   // What requests for `target` ("/path") are answered with from now on. `length` replaces the
-  // body's own "Content-Length" header line ("" sends none: the body ends with the connection).
+  // body's own "Content-Length" header line with its own lines ("" sends none: the body then
+  // ends with the connection).
   void reply(std::string target, int status, std::string body,
              std::optional<std::string> length = std::nullopt) {
     std::lock_guard lock(mutex_);

@@ -8,10 +8,10 @@
 
 #include "command_call.hpp"
 #include "fake_https_server.hpp"
-#include "kvr_test/testdata.hpp"
 #include "fake_shell.hpp"
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/recent.hpp"
+#include "kvr_test/testdata.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "fake_https_server.hpp"
-#include "kvr_test/testdata.hpp"
 #include "kivora_app/archive_listing.hpp"
+#include "kvr_test/testdata.hpp"
 #include "tree_commands.hpp"
 
 namespace {

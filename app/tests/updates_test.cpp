@@ -258,22 +258,23 @@ TEST_F(UpdateFlow, AnAcceptedUpdateIsInstalledWithProgressAndRestarts) {
       R"({"version":"2.0.0","phase":"downloading","received":0,"total":null})";
   const std::string installing =
       R"({"version":"2.0.0","phase":"installing","received":0,"total":null})";
+  const std::string sized = R"({"version":"2.0.0","phase":"downloading","received":)" + size +
+                            R"(,"total":)" + size + "}";
   struct Case {
     const char* what;
+    std::string path;
     std::optional<std::string> length;
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {"with its size",
-       std::nullopt,
-       {first,
-        R"({"version":"2.0.0","phase":"downloading","received":)" + size + R"(,"total":)" + size +
-            "}",
-        installing}},
-      {"without a size", "", {first, installing}},
+      {"with its size", "/kivora-2.0.0", std::nullopt, {first, sized, installing}},
+      {"without a size", "/kivora-2.0.0", "", {first, installing}},
+      {"through a redirect", "/moved", std::nullopt, {first, sized, installing}},
   };
+  server_.reply("/moved", 302, "", "Location: " + server_.origin() + "/kivora-2.0.0");
   for (const auto& c : cases) {
     write_file(program_, "old");
+    feed("2.0.0", server_.origin() + c.path, signature("new.sig"));
     server_.reply("/kivora-2.0.0", 200, NEW_PROGRAM, c.length);
     shell_.events.clear();
     shell_.exits.clear();

@@ -20,9 +20,8 @@ class MessageDialogs {
   virtual void show(std::string_view title, std::string_view message, MessageKind kind) = 0;
   // True for the accept button, false for cancel or any other way of closing it; the failure
   // sentence when the dialog could not appear.
-  virtual std::expected<bool, std::string> confirm(std::string_view title,
-                                                   std::string_view message, MessageKind kind,
-                                                   std::string_view accept,
+  virtual std::expected<bool, std::string> confirm(std::string_view title, std::string_view message,
+                                                   MessageKind kind, std::string_view accept,
                                                    std::string_view cancel) = 0;
 };
 

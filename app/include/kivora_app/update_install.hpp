@@ -15,8 +15,8 @@
 namespace kivora_app::updates {
 
 struct Installation {
-  std::filesystem::path program;       // the running program's file, as it was at start
-  std::vector<std::string> arguments;  // its command line, its name first
+  std::filesystem::path program;                   // the running program's file, as it was at start
+  std::vector<std::string> arguments;              // its command line, its name first
   std::optional<std::filesystem::path> downloads;  // XDG Downloads, else home
   // Whether the user may write a path; empty: the system's answer. Tests replace it, as the
   // system answers yes to everything for root.

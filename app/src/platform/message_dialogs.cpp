@@ -41,17 +41,15 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
 }
 
 void open_dialog(std::unique_ptr<Request> request) {
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type_for(request->kind),
-                             request->buttons ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s",
-                             request->message.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type_for(request->kind),
+                                             request->buttons ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK,
+                                             "%s", request->message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), request->title.c_str());
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   if (request->buttons) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), request->buttons->second.c_str(),
                           GTK_RESPONSE_CANCEL);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), request->buttons->first.c_str(),
-                          GTK_RESPONSE_ACCEPT);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), request->buttons->first.c_str(), GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   }
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), request.release());
@@ -77,8 +75,8 @@ std::expected<bool, std::string> ask(const std::function<void(Task)>& post,
 
 void GtkMessageDialogs::show(std::string_view title, std::string_view message,
                              dialogs::MessageKind kind) {
-  (void)ask(post_, std::make_unique<Request>(Request{std::string(title), std::string(message),
-                                                     kind, std::nullopt, {}}));
+  (void)ask(post_, std::make_unique<Request>(
+                       Request{std::string(title), std::string(message), kind, std::nullopt, {}}));
 }
 
 std::expected<bool, std::string> GtkMessageDialogs::confirm(std::string_view title,
@@ -86,9 +84,12 @@ std::expected<bool, std::string> GtkMessageDialogs::confirm(std::string_view tit
                                                             dialogs::MessageKind kind,
                                                             std::string_view accept,
                                                             std::string_view cancel) {
-  return ask(post_, std::make_unique<Request>(Request{
-                        std::string(title), std::string(message), kind,
-                        std::pair{std::string(accept), std::string(cancel)}, {}}));
+  return ask(post_,
+             std::make_unique<Request>(Request{std::string(title),
+                                               std::string(message),
+                                               kind,
+                                               std::pair{std::string(accept), std::string(cancel)},
+                                               {}}));
 }
 
 }  // namespace kivora_app::platform
