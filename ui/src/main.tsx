@@ -5,6 +5,7 @@ import { applyStoredLook } from "./themes";
 import { installUiErrorReporter } from "./uiErrorReporter";
 import "./fonts.css";
 import "./themes.css";
+import "./controls.css";
 import "./styles.css";
 
 installUiErrorReporter();

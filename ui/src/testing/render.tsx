@@ -24,3 +24,41 @@ export async function renderHook<P, R>(hook: (props: P) => R, props: P): Promise
     unmount: () => act(async () => root.unmount()),
   };
 }
+
+export interface RenderedUi {
+  container: HTMLElement;
+  rerender: (ui: ReactNode) => Promise<void>;
+  unmount: () => Promise<void>;
+}
+
+// Renders a view into the document, so that focus and dialogs behave as in the window.
+export async function renderUi(ui: ReactNode): Promise<RenderedUi> {
+  const container = document.body.appendChild(document.createElement("div"));
+  const root: Root = createRoot(container);
+  await act(async () => root.render(ui));
+  return {
+    container,
+    rerender: (next) => act(async () => root.render(next)),
+    unmount: async () => {
+      await act(async () => root.unmount());
+      container.remove();
+    },
+  };
+}
+
+// Runs a user's action and lets React draw what follows from it.
+export async function user(step: () => void | Promise<void>): Promise<void> {
+  await act(async () => {
+    await step();
+  });
+}
+
+export function pressKey(target: Element, key: string): void {
+  target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+}
+
+export function byText<T extends Element = HTMLElement>(root: ParentNode, selector: string, text: string): T {
+  const found = [...root.querySelectorAll<T>(selector)].find((element) => element.textContent?.trim() === text);
+  if (!found) throw new Error(`No ${selector} reads “${text}”`);
+  return found;
+}
