@@ -96,7 +96,6 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
     WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",
     ...(bus ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : {}),
   };
-  const spawnedAt = Date.now();
   // The program's output, where WebKit writes the page's console under test; it is passed on.
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
   const consoleLines = [];
@@ -122,6 +121,8 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
     },
   });
   const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`));
+  // The driver starts the program as the session is made.
+  const launchedAt = Date.now();
   const driver = await WebDriver.createSession(executor, capabilities);
   await driver.wait(async () => (await driver.getCurrentUrl()).startsWith(APP_ORIGIN), 15000);
   let checkedLines = 0;
@@ -143,7 +144,7 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
     if (!givenHome) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     assertCleanConsole(consoleProblems());
   };
-  return { driver, stop, env, home, spawnedAt, consoleProblems };
+  return { driver, stop, env, home, launchedAt, consoleProblems };
 }
 
 function assertCleanConsole(problems) {
