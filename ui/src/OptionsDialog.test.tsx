@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, settle } from "./testing/fakeShell";
-import { byText, changeValue, pressKey, renderUi, user, type RenderedUi } from "./testing/render";
+import { byText, changeValue, pressKey, renderUi, user, cleanUpPage } from "./testing/render";
 
 const LAUNCH = {
   reopen_last_tree: true,
@@ -12,15 +12,7 @@ const LAUNCH = {
   updates_prompted: false,
 };
 
-let rendered: RenderedUi | undefined;
-
-afterEach(async () => {
-  await rendered?.unmount();
-  rendered = undefined;
-  localStorage.clear();
-  vi.unstubAllGlobals();
-  vi.resetModules();
-});
+afterEach(cleanUpPage);
 
 interface Setup {
   look?: string;
@@ -49,7 +41,7 @@ async function openOptions({ look = "modern", treeOpen = true, tree = {}, failin
   const { OptionsDialog } = await import("./OptionsDialog");
   const closed = vi.fn();
   const saved = vi.fn();
-  rendered = await renderUi(<OptionsDialog treeOpen={treeOpen} onClose={closed} onSaved={saved} />);
+  const rendered = await renderUi(<OptionsDialog treeOpen={treeOpen} onClose={closed} onSaved={saved} />);
   await user(settle);
   const root = rendered.container;
   const tab = (label: string) => user(() => byText(root, '[role="tab"] .options-tab-label', label).closest("button")!.click());

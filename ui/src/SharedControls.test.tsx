@@ -1,30 +1,22 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, settle } from "./testing/fakeShell";
-import { byText, pressKey, renderUi, user, type RenderedUi } from "./testing/render";
+import { byText, pressKey, renderUi, user, cleanUpPage } from "./testing/render";
 
 type Controls = typeof import("./SharedControls");
-
-let rendered: RenderedUi | undefined;
 
 async function controls(look = "modern"): Promise<Controls> {
   localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": look }));
   return import("./SharedControls");
 }
 
-afterEach(async () => {
-  await rendered?.unmount();
-  rendered = undefined;
-  localStorage.clear();
-  vi.unstubAllGlobals();
-  vi.resetModules();
-});
+afterEach(cleanUpPage);
 
 describe("Notice", () => {
   it("draws nothing without error or content, an alert with an error, a hint with content", async () => {
     const { Notice } = await controls("classic");
     const dismissed = vi.fn();
-    rendered = await renderUi(<Notice />);
+    const rendered = await renderUi(<Notice />);
     expect(rendered.container.innerHTML).toBe("");
     await rendered.rerender(<Notice error="The file is gone" onDismiss={dismissed} />);
     const button = rendered.container.querySelector<HTMLButtonElement>('[role="alert"] button')!;
@@ -43,7 +35,7 @@ describe("DialogFrame", () => {
     const opener = document.body.appendChild(document.createElement("button"));
     opener.focus();
     const closed = vi.fn();
-    rendered = await renderUi(
+    const rendered = await renderUi(
       <DialogFrame title="Options" onClose={closed} size="wide">
         <input />
       </DialogFrame>,
@@ -63,7 +55,6 @@ describe("DialogFrame", () => {
     expect(closed).toHaveBeenCalledTimes(2);
     rendered.container.querySelector("input")!.focus();
     await rendered.unmount();
-    rendered = undefined;
     expect(document.activeElement).toBe(opener);
     opener.remove();
   });
@@ -91,8 +82,8 @@ describe("ZoomControl", () => {
   ])("at %i: zoom out disabled %s, zoom in disabled %s, fit pressed %s", async (zoom, outOff, inOff, pressed) => {
     const { ZoomControl } = await controls();
     const onZoom = vi.fn();
-    rendered = await renderUi(<ZoomControl zoom={zoom} steps={steps} onZoom={onZoom} />);
-    const button = (label: string) => rendered!.container.querySelector<HTMLButtonElement>(`[aria-label="${label}"]`)!;
+    const rendered = await renderUi(<ZoomControl zoom={zoom} steps={steps} onZoom={onZoom} />);
+    const button = (label: string) => rendered.container.querySelector<HTMLButtonElement>(`[aria-label="${label}"]`)!;
     expect([button("Zoom out").disabled, button("Zoom in").disabled]).toEqual([outOff, inOff]);
     expect(byText(rendered.container, "button", "Fit width").getAttribute("aria-pressed")).toBe(pressed);
     expect([...rendered.container.querySelectorAll("option")].slice(0, 6).map((option) => option.textContent)).toEqual([
@@ -105,7 +96,7 @@ describe("PopupMenu", () => {
   async function menu() {
     const { PopupMenu } = await controls();
     const ran: string[] = [];
-    rendered = await renderUi(
+    const rendered = await renderUi(
       <PopupMenu
         content="View"
         ariaLabel="View options"
@@ -118,7 +109,7 @@ describe("PopupMenu", () => {
       />,
     );
     const button = rendered.container.querySelector<HTMLButtonElement>('[aria-label="View options"]')!;
-    const items = () => [...rendered!.container.querySelectorAll<HTMLButtonElement>('[role^="menuitem"]')];
+    const items = () => [...rendered.container.querySelectorAll<HTMLButtonElement>('[role^="menuitem"]')];
     return { button, items, ran };
   }
 
@@ -157,7 +148,7 @@ describe("PathField", () => {
     const fake = installFakeShell();
     const { PathField } = await controls();
     const onChange = vi.fn();
-    rendered = await renderUi(<PathField label="GEDCOM file" value="" onChange={onChange} kind="gedcom" />);
+    const rendered = await renderUi(<PathField label="GEDCOM file" value="" onChange={onChange} kind="gedcom" />);
     const browse = rendered.container.querySelector<HTMLButtonElement>('[aria-label="Browse for GEDCOM file"]')!;
     await user(() => browse.click());
     expect(fake.calls.map((call) => [call.command, call.args])).toEqual([["choose_path", { kind: "gedcom", save: false }]]);
@@ -205,7 +196,7 @@ describe("texts and requests", () => {
 
   it("EntryFeedback shows an error alone, else its hint, note and unrecognized place", async () => {
     const { EntryFeedback } = await controls();
-    rendered = await renderUi(<EntryFeedback state={{ error: "Not a date", hint: "4 Dec 1920" }} />);
+    const rendered = await renderUi(<EntryFeedback state={{ error: "Not a date", hint: "4 Dec 1920" }} />);
     expect(rendered.container.textContent).toBe("Not a date");
     await rendered.rerender(<EntryFeedback state={{ hint: "4 Dec 1920", note: "Read as day first", unrecognized: true }} />);
     expect([...rendered.container.children].map((line) => line.textContent)).toEqual([

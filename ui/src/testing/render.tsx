@@ -1,6 +1,7 @@
 // Renders a hook inside a real React root under happy-dom and keeps its latest value.
 import { act, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
+import { vi } from "vitest";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -31,19 +32,33 @@ export interface RenderedUi {
   unmount: () => Promise<void>;
 }
 
+const mounted = new Set<RenderedUi>();
+
 // Renders a view into the document, so that focus and dialogs behave as in the window.
 export async function renderUi(ui: ReactNode): Promise<RenderedUi> {
   const container = document.body.appendChild(document.createElement("div"));
   const root: Root = createRoot(container);
   await act(async () => root.render(ui));
-  return {
+  const rendered: RenderedUi = {
     container,
     rerender: (next) => act(async () => root.render(next)),
     unmount: async () => {
+      if (!mounted.delete(rendered)) return;
       await act(async () => root.unmount());
       container.remove();
     },
   };
+  mounted.add(rendered);
+  return rendered;
+}
+
+// After each test: the views it left unmounted, the page's storage emptied, the fake back end
+// gone and the modules loaded afresh, so that each test starts from a new page.
+export async function cleanUpPage(): Promise<void> {
+  for (const rendered of [...mounted]) await rendered.unmount();
+  localStorage.clear();
+  vi.unstubAllGlobals();
+  vi.resetModules();
 }
 
 // Runs a user's action and lets React draw what follows from it.
