@@ -15,7 +15,8 @@ import {
   type PreferenceKey,
   type PreferenceValue,
 } from "./settingsStore";
-import { classes, ClassicIcon, DialogFrame, Notice, sentenceCase, useModernLook, type ClassicIconName } from "./SharedControls";
+import type { ClassicIconName } from "./icons";
+import { classes, ClassicIcon, DialogFrame, Notice, sentenceCase, useModernLook } from "./SharedControls";
 import { THEME_LABELS } from "./themes";
 
 export interface LaunchPreferences {

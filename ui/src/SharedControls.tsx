@@ -3,7 +3,7 @@
 // look, read live so a change of look redraws them at once.
 import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { failureText, invoke } from "./bridge";
-import { ICON_PATHS, type IconName } from "./icons";
+import { CLASSIC_ICONS, CLASSIC_OUTLINE, ICON_PATHS, type ClassicDrawing, type ClassicIconName, type IconName } from "./icons";
 import { usePreference } from "./settingsStore";
 
 export function useModernLook(): boolean {
@@ -49,21 +49,18 @@ export function Silhouette({ sex, size = 40 }: { sex: string | null | undefined;
   );
 }
 
-// Coloured icons of the classic look, drawn at 22 × 22 on a 24 grid with a dark outline.
-const CLASSIC_OUTLINE = "#2b2f38";
-const CLASSIC_ICONS = {
-  general: { fill: "#8fa9d6", path: "M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6zM10 3h4l.6 2.6 2.3 1.3 2.5-.9 2 3.4-2 1.8v2.6l2 1.8-2 3.4-2.5-.9-2.3 1.3L14 21h-4l-.6-2.6-2.3-1.3-2.5.9-2-3.4 2-1.8v-2.6l-2-1.8 2-3.4 2.5.9 2.3-1.3z" },
-  dates: { fill: "#e7c46a", path: "M4 6h16v14H4zM4 10h16M8 3v5M16 3v5M8 14h3v3H8z" },
-  warnings: { fill: "#f0a64a", path: "M12 3l10 18H2zM12 10v5M12 18h.01" },
-} as const;
-
-export type ClassicIconName = keyof typeof CLASSIC_ICONS;
-
 export function ClassicIcon({ name }: { name: ClassicIconName }) {
-  const { fill, path } = CLASSIC_ICONS[name];
+  const drawing: ClassicDrawing = CLASSIC_ICONS[name];
   return (
     <svg className="classic-icon" viewBox="0 0 24 24" width="22" height="22" aria-hidden="true" focusable="false">
-      <path d={path} fill={fill} stroke={CLASSIC_OUTLINE} strokeWidth={1.2} strokeLinejoin="round" />
+      <path
+        d={drawing.path}
+        fill={drawing.fill ?? "none"}
+        stroke={CLASSIC_OUTLINE}
+        strokeWidth={drawing.fill ? 1.2 : 1.8}
+        strokeLinecap="round"
+        strokeLinejoin="round"
+      />
     </svg>
   );
 }

@@ -95,3 +95,34 @@ export const ICON_PATHS = {
 } as const satisfies Record<string, string>;
 
 export type IconName = keyof typeof ICON_PATHS;
+
+// The coloured set of the classic look's workspace strip, toolbars and Options tabs, drawn at
+// 22 × 22 on a 24 grid with a dark outline: filled drawings, or outlines (no fill) for actions.
+export const CLASSIC_OUTLINE = "#2b2f38";
+
+export interface ClassicDrawing {
+  path: string;
+  fill?: string;
+}
+
+export const CLASSIC_ICONS = {
+  plan: { fill: "#e9d48a", path: "M5 3h14v18H5zM8 8h8M8 12h8M8 16h5" },
+  people: { fill: "#8fb7e6", path: "M9 11a3.5 3.5 0 1 0 0-7 3.5 3.5 0 0 0 0 7zM2.5 20c0-4 3-6.5 6.5-6.5s6.5 2.5 6.5 6.5zM16 11a3 3 0 1 0 0-6M16.5 13.5c3 .5 5 2.7 5 6.5h-4" },
+  places: { fill: "#e58c7a", path: "M12 21s-6.5-6.2-6.5-11.3a6.5 6.5 0 0 1 13 0C18.5 14.8 12 21 12 21zM12 12a2.3 2.3 0 1 0 0-4.6 2.3 2.3 0 0 0 0 4.6z" },
+  media: { fill: "#9fce8c", path: "M3 5h18v14H3zM3 16l5-5 4 4 3-3 6 6M15.5 9.5a1.5 1.5 0 1 0 0-.1z" },
+  sources: { fill: "#d9b48c", path: "M6 3h9l4 4v14H6zM15 3v4h4M9 12h7M9 16h7" },
+  publish: { fill: "#c0a3de", path: "M6 3h12v18H6zM9 7h6M9 11h6M9 15h4" },
+  general: { fill: "#8fa9d6", path: "M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6zM10 3h4l.6 2.6 2.3 1.3 2.5-.9 2 3.4-2 1.8v2.6l2 1.8-2 3.4-2.5-.9-2.3 1.3L14 21h-4l-.6-2.6-2.3-1.3-2.5.9-2-3.4 2-1.8v-2.6l-2-1.8 2-3.4 2.5.9 2.3-1.3z" },
+  dates: { fill: "#e7c46a", path: "M4 6h16v14H4zM4 10h16M8 3v5M16 3v5M8 14h3v3H8z" },
+  warnings: { fill: "#f0a64a", path: "M12 3l10 18H2zM12 10v5M12 18h.01" },
+  add: { path: "M12 5v14M5 12h14" },
+  remove: { path: "M5 12h14" },
+  link: { path: "M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1" },
+  unlink: { path: "M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7M4 4l16 16" },
+  delete: { path: "M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13M10 11v6M14 11v6" },
+  copy: { path: "M9 9h11v11H9zM5 15H4V4h11v1" },
+  paste: { path: "M9 4h6v3H9zM7 5H5v16h14V5h-2" },
+  edit: { path: "M4 20h4L19 9l-4-4L4 16zM14 6l4 4" },
+} as const satisfies Record<string, ClassicDrawing>;
+
+export type ClassicIconName = keyof typeof CLASSIC_ICONS;
