@@ -746,6 +746,8 @@ Window& open_window(Shell& shell, std::string_view label, std::string_view title
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, shell.options.development);
+  // Under test, the page's console goes to standard output, where a warning fails the test.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, shell.options.automation);
   window->view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context, "user-content-manager", content,
       "settings", settings, "is-controlled-by-automation", shell.options.automation, nullptr));
