@@ -257,7 +257,8 @@ Result<ChangedRows> changed_rows(sqlite::Connection& db, const TableRowids& writ
       }
       added.push_back(row_image(stmt.get()));
     }
-    // What is left of the former rows is gone now.
+    // What is left of the former rows is gone now: every import table's key is unique, so a
+    // row no write reached cannot hold a written row's key.
     for (auto& [key_value, digest] : old_rows) changed_keys.push_back(key_value);
     if (!added.empty()) changed.after.emplace(table, std::move(added));
     if (changed_keys.empty()) continue;
