@@ -222,18 +222,18 @@ std::expected<std::int64_t, std::string> save_person(std::optional<std::int64_t>
 }
 
 std::expected<kvr_store::AncestorNode, std::string> ancestor_tree(
-    std::int64_t person_id, std::optional<unsigned> generations, AppState& state) {
-  const unsigned depth =
-      std::min(generations.value_or(DEFAULT_ANCESTOR_GENERATIONS), MAX_CHART_GENERATIONS);
+    std::int64_t person_id, std::optional<std::uint64_t> generations, AppState& state) {
+  const auto depth = static_cast<unsigned>(std::min<std::uint64_t>(
+      generations.value_or(DEFAULT_ANCESTOR_GENERATIONS), MAX_CHART_GENERATIONS));
   return with_tree(state, [&](Store& store) {
     return as_text(store.ancestor_node(person_id, depth, std::nullopt));
   });
 }
 
 std::expected<kvr_store::queries::DescendantNode, std::string> descendant_tree(
-    std::int64_t person_id, std::optional<unsigned> generations, AppState& state) {
-  const unsigned depth =
-      std::min(generations.value_or(DEFAULT_DESCENDANT_GENERATIONS), MAX_CHART_GENERATIONS);
+    std::int64_t person_id, std::optional<std::uint64_t> generations, AppState& state) {
+  const auto depth = static_cast<unsigned>(std::min<std::uint64_t>(
+      generations.value_or(DEFAULT_DESCENDANT_GENERATIONS), MAX_CHART_GENERATIONS));
   return with_tree(state, [&](Store& store) {
     // The line of descent so far, so that a cycle in the data ends the walk.
     std::vector<std::int64_t> path{person_id};

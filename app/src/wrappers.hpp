@@ -17,6 +17,7 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -103,6 +104,13 @@ struct Opt {
     if (!converted) return std::unexpected(std::move(converted.error()));
     return type(std::move(*converted));
   }
+};
+
+// A "count" argument: any unsigned 64-bit integer, refused with the type word "usize". The body
+// takes it as std::uint64_t.
+struct Count {
+  std::uint64_t value = 0;
+  constexpr operator std::uint64_t() const { return value; }
 };
 
 // The fact input of `add_fact`, `update_fact` and `save_death_fact`, under "input".
@@ -230,3 +238,12 @@ constexpr std::array<Command, N> ordered(std::array<Command, N> entries) {
 }
 
 }  // namespace kivora_app::commands
+
+template <>
+struct kvr_core::json::DefaultReader<kivora_app::commands::Count> {
+  Result<kivora_app::commands::Count> operator()(const Value& v) const {
+    auto n = read_usize(v);
+    if (!n) return std::unexpected(std::move(n.error()));
+    return kivora_app::commands::Count{*n};
+  }
+};

@@ -91,11 +91,11 @@ std::expected<std::int64_t, std::string> save_person(std::optional<std::int64_t>
                                                      AppState& state, AppHandle& app);
 // The ancestors to `generations` levels: 3 when not given, at most 8.
 std::expected<kvr_store::AncestorNode, std::string> ancestor_tree(
-    std::int64_t person_id, std::optional<unsigned> generations, AppState& state);
+    std::int64_t person_id, std::optional<std::uint64_t> generations, AppState& state);
 
 // The descendants to `generations` levels: 4 when not given, at most 8.
 std::expected<kvr_store::queries::DescendantNode, std::string> descendant_tree(
-    std::int64_t person_id, std::optional<unsigned> generations, AppState& state);
+    std::int64_t person_id, std::optional<std::uint64_t> generations, AppState& state);
 std::expected<kvr_store::queries::FamilyGroup, std::string> family_group(std::int64_t person_id,
                                                                          AppState& state);
 
