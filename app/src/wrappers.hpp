@@ -159,6 +159,16 @@ struct IsExpected : std::false_type {};
 template <typename T, typename E>
 struct IsExpected<std::expected<T, E>> : std::true_type {};
 
+// Sends a reply: binary data as it is, anything else as JSON.
+template <typename T>
+void resolve(Responder& responder, const T& reply) {
+  if constexpr (std::is_same_v<T, BinaryReply>) {
+    responder.resolve_binary(std::string(reply.bytes.begin(), reply.bytes.end()));
+  } else {
+    responder.resolve(reply_json(reply));
+  }
+}
+
 // Sends the body's result: a reply, or the failure text of an expected.
 template <typename R>
 void answer(Responder& responder, R&& result) {
@@ -168,10 +178,10 @@ void answer(Responder& responder, R&& result) {
     } else if constexpr (std::is_void_v<typename std::remove_cvref_t<R>::value_type>) {
       responder.resolve("null");
     } else {
-      responder.resolve(reply_json(*result));
+      resolve(responder, *result);
     }
   } else {
-    responder.resolve(reply_json(result));
+    resolve(responder, result);
   }
 }
 
