@@ -191,13 +191,6 @@ std::expected<std::vector<kvr_store::portraits::PersonPortrait>, std::string> pe
   });
 }
 
-std::expected<kvr_store::relationships::PersonTooltip, std::string> person_tooltip(
-    std::int64_t person_id, AppState& state) {
-  return with_tree(state, [&](Store& store) {
-    return as_text(kvr_store::relationships::person_tooltip(store, person_id));
-  });
-}
-
 std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
                                                      std::optional<std::int64_t> media_id,
                                                      AppState& state, AppHandle& app) {
@@ -249,3 +242,16 @@ std::expected<kvr_store::queries::FamilyGroup, std::string> family_group(std::in
 }
 
 }  // namespace kivora_app::commands
+
+namespace kivora_app::edit_tools {
+
+using namespace commands;
+
+std::expected<kvr_store::relationships::PersonTooltip, std::string> person_tooltip(
+    std::int64_t person_id, AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(kvr_store::relationships::person_tooltip(store, person_id));
+  });
+}
+
+}  // namespace kivora_app::edit_tools

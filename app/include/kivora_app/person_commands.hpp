@@ -114,8 +114,6 @@ std::expected<std::int64_t, std::string> attach_relative(
 std::expected<std::vector<kvr_store::portraits::PersonPortrait>, std::string> person_portraits(
     const std::vector<std::int64_t>& person_ids, std::optional<bool> include_private,
     AppState& state);
-std::expected<kvr_store::relationships::PersonTooltip, std::string> person_tooltip(
-    std::int64_t person_id, AppState& state);
 
 // A media item as the person's portrait; none removes the portrait.
 std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
@@ -123,3 +121,10 @@ std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
                                                      AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::commands
+
+namespace kivora_app::edit_tools {
+
+std::expected<kvr_store::relationships::PersonTooltip, std::string> person_tooltip(
+    std::int64_t person_id, AppState& state);
+
+}  // namespace kivora_app::edit_tools
