@@ -28,6 +28,7 @@ void append_json(std::string& out, const UpdateProgress& progress) {
 
 void startup_check(AppHandle& app) { check(app); }
 void menu_check(AppHandle& app) { check(app); }
+void check_for_updates(AppHandle& app) { check(app); }
 
 std::optional<UpdateProgress> update_progress() { return std::nullopt; }
 

@@ -29,6 +29,9 @@ void append_json(std::string& out, const UpdateProgress& progress);
 void startup_check(AppHandle& app);
 // The check the user started from the menu.
 void menu_check(AppHandle& app);
+// The body of `check_for_updates`, the page menu's check: answers null when the check has
+// ended, never a failure.
+void check_for_updates(AppHandle& app);
 // The last published progress; none before any update began.
 std::optional<UpdateProgress> update_progress();
 // True at most once per run, while automatic checks are off and the question was never answered.

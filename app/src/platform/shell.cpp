@@ -490,8 +490,15 @@ struct PendingReply {
   }
 };
 
-// The page's bridge reads {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+// The page's bridge reads {"ok":true,"value":…}, {"ok":false,"error":"…"}, or for binary data
+// {"ok":true,"bytes":"<base64>"}, which it hands on as an ArrayBuffer. WebKit's reply channel
+// carries strings, numbers and plain objects but no ArrayBuffer, so the bytes travel as text.
 std::string envelope(const Answer& answer) {
+  if (answer.binary) {
+    const auto encoded = owned(
+        g_base64_encode(reinterpret_cast<const guchar*>(answer.text.data()), answer.text.size()));
+    return std::string("{\"ok\":true,\"bytes\":\"") + encoded.get() + "\"}";
+  }
   if (answer.ok) return "{\"ok\":true,\"value\":" + answer.text + "}";
   std::string out = "{\"ok\":false,\"error\":";
   kvr_core::json::append_string(out, answer.text);
