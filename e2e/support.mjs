@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before } from "node:test";
+import { after, afterEach, before } from "node:test";
 import { Capabilities, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 
@@ -69,11 +69,16 @@ function startBus() {
   });
 }
 
-// Starts Xvfb, WebKitWebDriver and the program in a fresh home; `stop` ends them all. `args`
-// follow "--automation"; `unique` runs the program as the only instance on a bus of its own.
-export async function startApp({ args = [], unique = false } = {}) {
+// What the page wrote to its console that fails a test.
+const CONSOLE_PROBLEM = /^(?:\S+: )?CONSOLE (?:JS |NETWORK |CSS |SECURITY |MEDIA )?(?:ERROR|WARN(?:ING)?)\b/;
+
+// Starts Xvfb, WebKitWebDriver and the program; `stop` ends them all. `args` follow
+// "--automation"; `unique` runs the program as the only instance on a bus of its own. Without
+// `home` the program runs in a fresh one that `stop` removes; a given home is kept, so that a
+// second start finds what the first left there.
+export async function startApp({ args = [], unique = false, home: givenHome } = {}) {
   if (!binary) throw new Error("KIVORA_BINARY names no program");
-  const home = mkdtempSync(join(tmpdir(), "kivora-e2e-"));
+  const home = givenHome ?? mkdtempSync(join(tmpdir(), "kivora-e2e-"));
   const xvfb = await startXvfb();
   const bus = unique ? await startBus() : null;
   const port = await freePort();
@@ -91,7 +96,23 @@ export async function startApp({ args = [], unique = false } = {}) {
     WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",
     ...(bus ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : {}),
   };
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "inherit" });
+  // The program's output, where WebKit writes the page's console under test; it is passed on.
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const consoleLines = [];
+  const streams = [
+    [driverProcess.stdout, process.stdout],
+    [driverProcess.stderr, process.stderr],
+  ].map(([from, to]) => {
+    let pending = "";
+    from.on("data", (chunk) => {
+      to.write(chunk);
+      const lines = (pending + chunk).split("\n");
+      pending = lines.pop();
+      consoleLines.push(...lines);
+    });
+    // Into a pipe the web processes may write in blocks, so the last lines come as they end.
+    return new Promise((resolve) => from.once("close", () => resolve(consoleLines.push(pending))));
+  });
   await waitForPort(port, Date.now() + 15000);
   const capabilities = new Capabilities({
     "webkitgtk:browserOptions": {
@@ -100,19 +121,48 @@ export async function startApp({ args = [], unique = false } = {}) {
     },
   });
   const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`));
+  // The driver starts the program as the session is made.
+  const launchedAt = Date.now();
   const driver = await WebDriver.createSession(executor, capabilities);
   await driver.wait(async () => (await driver.getCurrentUrl()).startsWith(APP_ORIGIN), 15000);
+  let checkedLines = 0;
+  // The console's errors and warnings since the last look.
+  const consoleProblems = () => {
+    const fresh = consoleLines.slice(checkedLines).filter((line) => CONSOLE_PROBLEM.test(line));
+    checkedLines = consoleLines.length;
+    return fresh;
+  };
   const stop = async () => {
     await driver.quit().catch(() => {});
     const driverEnded = new Promise((resolve) => driverProcess.once("exit", resolve));
     driverProcess.kill();
     await driverEnded;
+    await Promise.race([Promise.all(streams), new Promise((resolve) => setTimeout(resolve, 1000))]);
     xvfb.process.kill();
     bus?.process.kill();
     // The program's web processes may still be writing their caches as they end.
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    if (!givenHome) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    assertCleanConsole(consoleProblems());
   };
-  return { driver, stop, env };
+  return { driver, stop, env, home, launchedAt, consoleProblems };
+}
+
+function assertCleanConsole(problems) {
+  if (problems.length > 0) throw new Error(`The page's console reported:\n${problems.join("\n")}`);
+}
+
+// What every test checks of the page it leaves: nothing it loaded came from outside the
+// program, and its console had no error or warning. WebKit keeps no resource timing for the
+// program's own scheme, so the elements name the rest.
+export async function checkPage(app) {
+  const resources = await app.driver.executeScript(`
+    const named = [...document.querySelectorAll("script[src], link[href], img[src], iframe[src]")]
+      .map((element) => element.src || element.href);
+    return [...performance.getEntriesByType("resource").map((entry) => entry.name), ...named];`);
+  const outside = resources.filter((name) => !name.startsWith(`${APP_ORIGIN}/`));
+  if (outside.length > 0) throw new Error(`The page loaded from outside the program: ${outside.join(", ")}`);
+  // What the console wrote so far; the rest is checked as the program ends.
+  assertCleanConsole(app.consoleProblems());
 }
 
 // Saves what the window shows under the build folder, for a person to look at.
@@ -138,6 +188,9 @@ export function useApp() {
   const app = {};
   before(async () => {
     Object.assign(app, await startApp());
+  });
+  afterEach(async () => {
+    if (app.driver) await checkPage(app);
   });
   after(async () => {
     await app.stop?.();

@@ -87,26 +87,8 @@ std::expected<void, std::string> set_preferred_fact(std::int64_t fact_id, AppSta
   });
 }
 
-std::expected<kvr_store::editing::DeathFactSaved, std::string> save_death_fact(
-    std::optional<std::int64_t> fact_id, kvr_store::FactInput input, std::optional<bool> keep_date,
-    AppState& state, AppHandle& app) {
-  return edit_tree(
-      state, app,
-      [&](Store& store) -> std::expected<kvr_store::editing::DeathFactSaved, std::string> {
-        KVR_TRY(prepare_edit(store, fact_id, input, keep_date));
-        return as_text(kvr_store::editing::save_death_fact(store, fact_id, input));
-      });
-}
-
 std::expected<std::vector<kvr_store::FactTypeEntry>, std::string> list_fact_types(AppState& state) {
   return with_tree(state, [](Store& store) { return as_text(store.list_fact_types()); });
-}
-
-std::expected<std::vector<kvr_core::model::Note>, std::string> fact_notes(std::int64_t fact_id,
-                                                                          AppState& state) {
-  return with_tree(state, [&](Store& store) {
-    return as_text(store.notes_for({kvr_core::model::LinkTargetKind::Fact, fact_id}));
-  });
 }
 
 std::expected<std::vector<kvr_core::model::Note>, std::string> notes_for(
@@ -151,6 +133,30 @@ std::expected<std::optional<std::int64_t>, std::string> set_record_note(
   });
 }
 
+}  // namespace kivora_app::commands
+
+namespace kivora_app::preference_commands {
+
+using namespace commands;
+
+std::expected<kvr_store::editing::DeathFactSaved, std::string> save_death_fact(
+    std::optional<std::int64_t> fact_id, kvr_store::FactInput input, std::optional<bool> keep_date,
+    AppState& state, AppHandle& app) {
+  return edit_tree(
+      state, app,
+      [&](Store& store) -> std::expected<kvr_store::editing::DeathFactSaved, std::string> {
+        KVR_TRY(prepare_edit(store, fact_id, input, keep_date));
+        return as_text(kvr_store::editing::save_death_fact(store, fact_id, input));
+      });
+}
+
+std::expected<std::vector<kvr_core::model::Note>, std::string> fact_notes(std::int64_t fact_id,
+                                                                          AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(store.notes_for({kvr_core::model::LinkTargetKind::Fact, fact_id}));
+  });
+}
+
 std::expected<std::vector<std::string>, std::string> fastfield_values(
     const std::string& field, const std::string& prefix, const std::optional<std::string>& tag,
     std::optional<std::int64_t> limit, AppState& state) {
@@ -171,7 +177,7 @@ std::expected<std::vector<kvr_store::preference_data::NameParts>, std::string> n
   });
 }
 
-}  // namespace kivora_app::commands
+}  // namespace kivora_app::preference_commands
 
 namespace kvr_store {
 

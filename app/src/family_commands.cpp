@@ -136,6 +136,12 @@ std::expected<void, std::string> mark_parent_nature_reviewed(std::int64_t child_
   });
 }
 
+}  // namespace kivora_app::commands
+
+namespace kivora_app::edit_tools {
+
+using namespace commands;
+
 std::expected<std::vector<relationships::SpouseOrderRow>, std::string> spouse_order(
     std::int64_t person_id, AppState& state) {
   return with_tree(
@@ -167,4 +173,4 @@ std::expected<std::int64_t, std::string> manage_relationships_apply(
   });
 }
 
-}  // namespace kivora_app::commands
+}  // namespace kivora_app::edit_tools

@@ -210,13 +210,12 @@ std::expected<std::vector<UsageRow>, std::string> media_usage(std::int64_t item_
 
 namespace kivora_app::place_media {
 
-std::expected<std::vector<std::uint8_t>, std::string> media_file(std::int64_t item_id,
-                                                                 AppState& state) {
+std::expected<BinaryReply, std::string> media_file(std::int64_t item_id, AppState& state) {
   const auto path = KVR_TRY(commands::with_tree(state, [&](kvr_store::Store& store) {
     return workspaces::item_path(store, state, item_id);
   }));
   KVR_TRY(workspaces::previewable(path));
-  return workspaces::preview_bytes(path);
+  return BinaryReply{KVR_TRY(workspaces::preview_bytes(path))};
 }
 
 std::expected<std::vector<kvr_store::media::Presentation>, std::string> media_presentations(

@@ -191,13 +191,6 @@ std::expected<std::vector<kvr_store::portraits::PersonPortrait>, std::string> pe
   });
 }
 
-std::expected<kvr_store::relationships::PersonTooltip, std::string> person_tooltip(
-    std::int64_t person_id, AppState& state) {
-  return with_tree(state, [&](Store& store) {
-    return as_text(kvr_store::relationships::person_tooltip(store, person_id));
-  });
-}
-
 std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
                                                      std::optional<std::int64_t> media_id,
                                                      AppState& state, AppHandle& app) {
@@ -222,18 +215,18 @@ std::expected<std::int64_t, std::string> save_person(std::optional<std::int64_t>
 }
 
 std::expected<kvr_store::AncestorNode, std::string> ancestor_tree(
-    std::int64_t person_id, std::optional<unsigned> generations, AppState& state) {
-  const unsigned depth =
-      std::min(generations.value_or(DEFAULT_ANCESTOR_GENERATIONS), MAX_CHART_GENERATIONS);
+    std::int64_t person_id, std::optional<std::uint64_t> generations, AppState& state) {
+  const auto depth = static_cast<unsigned>(std::min<std::uint64_t>(
+      generations.value_or(DEFAULT_ANCESTOR_GENERATIONS), MAX_CHART_GENERATIONS));
   return with_tree(state, [&](Store& store) {
     return as_text(store.ancestor_node(person_id, depth, std::nullopt));
   });
 }
 
 std::expected<kvr_store::queries::DescendantNode, std::string> descendant_tree(
-    std::int64_t person_id, std::optional<unsigned> generations, AppState& state) {
-  const unsigned depth =
-      std::min(generations.value_or(DEFAULT_DESCENDANT_GENERATIONS), MAX_CHART_GENERATIONS);
+    std::int64_t person_id, std::optional<std::uint64_t> generations, AppState& state) {
+  const auto depth = static_cast<unsigned>(std::min<std::uint64_t>(
+      generations.value_or(DEFAULT_DESCENDANT_GENERATIONS), MAX_CHART_GENERATIONS));
   return with_tree(state, [&](Store& store) {
     // The line of descent so far, so that a cycle in the data ends the walk.
     std::vector<std::int64_t> path{person_id};
@@ -249,3 +242,16 @@ std::expected<kvr_store::queries::FamilyGroup, std::string> family_group(std::in
 }
 
 }  // namespace kivora_app::commands
+
+namespace kivora_app::edit_tools {
+
+using namespace commands;
+
+std::expected<kvr_store::relationships::PersonTooltip, std::string> person_tooltip(
+    std::int64_t person_id, AppState& state) {
+  return with_tree(state, [&](Store& store) {
+    return as_text(kvr_store::relationships::person_tooltip(store, person_id));
+  });
+}
+
+}  // namespace kivora_app::edit_tools

@@ -32,8 +32,8 @@ bool named_already(const std::vector<PlaceSuggestion>& list, std::string_view na
 
 }  // namespace
 
-std::expected<std::vector<Place>, std::string> list_places(std::optional<std::int64_t> limit,
-                                                           AppState& state) {
+std::expected<std::vector<Place>, std::string> list_places(AppState& state,
+                                                           std::optional<std::int64_t> limit) {
   return with_tree(state, [&](Store& store) -> std::expected<std::vector<Place>, std::string> {
     std::vector<Place> places;
     KVR_TRY(as_sql_text(store.db().query(

@@ -17,6 +17,7 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -105,6 +106,13 @@ struct Opt {
   }
 };
 
+// A "count" argument: any unsigned 64-bit integer, refused with the type word "usize". The body
+// takes it as std::uint64_t.
+struct Count {
+  std::uint64_t value = 0;
+  constexpr operator std::uint64_t() const { return value; }
+};
+
 // The fact input of `add_fact`, `update_fact` and `save_death_fact`, under "input".
 using fact_input_arg = Arg<"input", kvr_store::FactInput>;
 // The citation input of `create_citation` and `save_citation`, under "input".
@@ -151,6 +159,16 @@ struct IsExpected : std::false_type {};
 template <typename T, typename E>
 struct IsExpected<std::expected<T, E>> : std::true_type {};
 
+// Sends a reply: binary data as it is, anything else as JSON.
+template <typename T>
+void resolve(Responder& responder, const T& reply) {
+  if constexpr (std::is_same_v<T, BinaryReply>) {
+    responder.resolve_binary(std::string(reply.bytes.begin(), reply.bytes.end()));
+  } else {
+    responder.resolve(reply_json(reply));
+  }
+}
+
 // Sends the body's result: a reply, or the failure text of an expected.
 template <typename R>
 void answer(Responder& responder, R&& result) {
@@ -160,10 +178,10 @@ void answer(Responder& responder, R&& result) {
     } else if constexpr (std::is_void_v<typename std::remove_cvref_t<R>::value_type>) {
       responder.resolve("null");
     } else {
-      responder.resolve(reply_json(*result));
+      resolve(responder, *result);
     }
   } else {
-    responder.resolve(reply_json(result));
+    resolve(responder, result);
   }
 }
 
@@ -230,3 +248,12 @@ constexpr std::array<Command, N> ordered(std::array<Command, N> entries) {
 }
 
 }  // namespace kivora_app::commands
+
+template <>
+struct kvr_core::json::DefaultReader<kivora_app::commands::Count> {
+  Result<kivora_app::commands::Count> operator()(const Value& v) const {
+    auto n = read_usize(v);
+    if (!n) return std::unexpected(std::move(n.error()));
+    return kivora_app::commands::Count{*n};
+  }
+};

@@ -17,7 +17,7 @@
 
 namespace kivora_app {
 inline void PrintTo(const Answer& answer, std::ostream* out) {
-  *out << (answer.ok ? "reply " : "rejection ") << answer.text;
+  *out << (answer.ok ? (answer.binary ? "binary reply " : "reply ") : "rejection ") << answer.text;
 }
 }  // namespace kivora_app
 

@@ -98,7 +98,8 @@ TEST(SaveDeathFact, EndsOngoingCouplesAndNormalisesANewDate) {
   t.app.clear();
   const auto depth = t.undoable();
   // No fact id: the keep-date switch does not apply.
-  const auto saved = save_death_fact(std::nullopt, death, true, t.state, t.app);
+  const auto saved =
+      preference_commands::save_death_fact(std::nullopt, death, true, t.state, t.app);
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->deceased_couples.size(), 1u);
   EXPECT_EQ(t.count("SELECT count(*) FROM fact WHERE tag='DEAT' AND date_text='5 May 1950'"), 1);
@@ -250,7 +251,7 @@ TEST(NameIndexParts, OnlyTheFirstFiveThousandIds) {
   auto parts_with_ann_at = [&](std::size_t at) {
     auto list = ids;
     list[at] = ann;
-    const auto parts = name_index_parts(list, t.state);
+    const auto parts = preference_commands::name_index_parts(list, t.state);
     EXPECT_TRUE(parts) << parts.error();
     return parts ? parts->size() : 0;
   };

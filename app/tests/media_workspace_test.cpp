@@ -157,7 +157,8 @@ TEST(MediaPreview, ByExtensionFirstUpToTheLimitWithDamagedEditsAsZeros) {
   EXPECT_EQ(workspaces::media_preview(99, t.state).error(), "Query returned no rows");
 
   const auto text = t.item("note.txt", "hi");
-  EXPECT_EQ(t.run("main", "media_file", fmt::format(R"({{"id":{}}})", text)).text, "[104,105]");
+  EXPECT_EQ(t.run("main", "media_file", fmt::format(R"({{"id":{}}})", text)),
+            (Answer{true, "hi", true}));
 }
 
 TEST(MediaUsage, ListsTheLinkedRecordsThroughTheDispatcher) {

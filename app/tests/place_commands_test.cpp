@@ -63,11 +63,11 @@ TEST(PlaceCommands, ListsByNameAndCreatingReusesAPlace) {
   EXPECT_EQ(t.run("main", "create_place", R"({"name":"Bergen, Norway"})").text, b.text);
   ASSERT_TRUE(t.run("main", "create_place", R"({"name":"Aalborg"})").ok);
   EXPECT_EQ(t.tree_changes(), 3u);  // reusing a place is still an edit
-  const auto places = list_places(std::nullopt, t.state);
+  const auto places = list_places(t.state, std::nullopt);
   ASSERT_TRUE(places);
   ASSERT_EQ(places->size(), 2u);
   EXPECT_EQ((*places)[0].name, "Aalborg");
-  EXPECT_EQ(list_places(1, t.state)->size(), 1u);
+  EXPECT_EQ(list_places(t.state, 1)->size(), 1u);
 }
 
 TEST(WebLinks, SavedListedOpenedAndRefused) {

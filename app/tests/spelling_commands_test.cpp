@@ -3,12 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "edit_fixture.hpp"
 #include "kvr_core/unicode.hpp"
 #include "reply_json.hpp"
 #include "spell_scan.hpp"
+#include "user_folders.hpp"
 
 namespace {
 
@@ -87,32 +86,15 @@ TEST(CheckTexts, FindingsInUtf16UnitsWithLoneSurrogatesReplaced) {
 // test's own.
 class RealSpelling : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    folders_ = new kvr_test::TempDir;
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      setenv(name, (folders_->path() / name).c_str(), 1);
-    }
-  }
-  static void TearDownTestSuite() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    delete folders_;
-  }
+  static void SetUpTestSuite() { folders_ = new test_calls::PrivateUserFolders; }
+  static void TearDownTestSuite() { delete folders_; }
   void SetUp() override {
     const auto languages = spelling::spell_languages().languages;
     if (std::ranges::find(languages, "en_US") == languages.end()) {
       GTEST_SKIP() << "no en_US dictionary installed";
     }
   }
-  static inline kvr_test::TempDir* folders_ = nullptr;
-  static inline std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  static inline test_calls::PrivateUserFolders* folders_ = nullptr;
 };
 
 std::vector<Misspelling> scan(test_calls::EditTree& t, std::string_view areas) {

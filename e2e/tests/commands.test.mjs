@@ -1,5 +1,9 @@
-// Calls that the back end refuses reach the page as the texts the user reads.
+// Calls from the page: what the back end refuses arrives as the text the user reads, and the
+// bytes of a file as binary data.
 import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { test } from "node:test";
 import { invokeFromPage, useApp } from "../support.mjs";
 
@@ -47,4 +51,30 @@ test("listening resolves to a function that ends the subscription", async () => 
       done(seen);
     });`);
   assert.deepEqual(seen, [1]);
+});
+
+test("the bytes of a media file reach the page as binary data", async () => {
+  const folder = mkdtempSync(join(tmpdir(), "kivora-media-"));
+  try {
+    const letter = join(folder, "letter.txt");
+    writeFileSync(letter, "Dear Ann");
+    const opened = await invokeFromPage(app.driver, "new_tree", { path: join(folder, "Lee.kvr") });
+    assert.equal(opened.rejected, undefined);
+    const added = await invokeFromPage(app.driver, "media_add", { sourcePath: letter });
+    assert.equal(added.rejected, undefined);
+    const received = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       window.__KIVORA__.invoke("media_file", { id: arguments[0] }).then(
+         (value) => done({ binary: value instanceof ArrayBuffer, bytes: Array.from(new Uint8Array(value)) }),
+         (error) => done({ rejected: error }));`,
+      added.value.id,
+    );
+    assert.deepEqual(received, { binary: true, bytes: [...Buffer.from("Dear Ann")] });
+    assert.deepEqual(await invokeFromPage(app.driver, "media_file", { id: 99 }), {
+      rejected: "Query returned no rows",
+    });
+  } finally {
+    await invokeFromPage(app.driver, "close_tree", {});
+    rmSync(folder, { recursive: true, force: true });
+  }
 });

@@ -2,7 +2,7 @@
 // both looks, and the computer's dark appearance followed by the "System" theme.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { APP_ORIGIN, invokeFromPage, screenshot, startApp, useApp } from "../support.mjs";
+import { checkPage, invokeFromPage, screenshot, startApp, useApp } from "../support.mjs";
 
 const app = useApp();
 
@@ -28,13 +28,7 @@ test("a new user gets the modern look, the page's own resources and the serif fa
       (faces) => done({ faces: faces.length, ready: document.fonts.check('600 16px "Kivora Serif"') }),
       (error) => done({ error: String(error) }));`);
   assert.deepEqual(serif, { faces: 1, ready: true });
-  // WebKit keeps no resource timing for the program's own scheme: the elements name the rest.
-  const resources = await driver.executeScript(`
-    const named = [...document.querySelectorAll("script[src], link[href], img[src], iframe[src]")]
-      .map((element) => element.src || element.href);
-    return [...performance.getEntriesByType("resource").map((entry) => entry.name), ...named];`);
-  assert.ok(resources.length > 0);
-  for (const name of resources) assert.ok(name.startsWith(`${APP_ORIGIN}/`), name);
+  await checkPage(app);
 });
 
 test("every theme in both looks", async () => {

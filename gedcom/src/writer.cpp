@@ -139,29 +139,92 @@ TextSet record_xrefs(const GedcomData& data) {
   return xrefs;
 }
 
-void write_records(Writer& w, const GedcomData& data) {
-  for (const RepoRecord& repository : data.repositories) {
-    writer_steps::write_repository(w, repository);
+// The size of the pieces handed to a sink.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+// Hands the text written so far to the sink once it fills a piece. False once the sink has
+// stopped taking it.
+bool hand_on_full(Writer& w) {
+  if (!w.sink || w.sink_stopped) return !w.sink_stopped;
+  if (w.out.size() < kPiece) return true;
+  w.sink_stopped = !w.sink->put(w.out);
+  w.out.clear();  // keeps its room for the next piece
+  return !w.sink_stopped;
+}
+
+// Each record of `records` in turn, the text handed on between them; false when the sink
+// stopped taking it.
+template <class Records, class WriteOne>
+bool write_each(Writer& w, const Records& records, WriteOne write_one) {
+  for (const auto& record : records) {
+    write_one(record);
+    if (!hand_on_full(w)) return false;
   }
-  for (const SourRecord& source : data.sources) writer_steps::write_source(w, source);
-  for (const SourceRef& citation : data.citations) {
-    write_line(w, 0, "_KVR_CITATION");
-    write_citation(w, 1, {citation});
+  return true;
+}
+
+bool write_records(Writer& w, const GedcomData& data) {
+  namespace steps = writer_steps;
+  std::size_t note = 0;
+  const bool all =
+      write_each(w, data.repositories, [&](const auto& r) { steps::write_repository(w, r); }) &&
+      write_each(w, data.sources, [&](const auto& s) { steps::write_source(w, s); }) &&
+      write_each(w, data.citations,
+                 [&](const SourceRef& citation) {
+                   write_line(w, 0, "_KVR_CITATION");
+                   write_citation(w, 1, {citation});
+                 }) &&
+      write_each(w, data.notes,
+                 [&](const auto& entry) {
+                   steps::write_note_record(w, entry.first, entry.second);
+                   if (note < data.note_lines.size()) {
+                     for (const Node& line : data.note_lines[note]) write_node(w, 1, line);
+                   }
+                   ++note;
+                 }) &&
+      write_each(w, data.media, [&](const auto& m) { steps::write_media_record(w, m); }) &&
+      write_each(w, data.individuals, [&](const auto& p) { steps::write_individual(w, p); }) &&
+      write_each(w, data.families, [&](const auto& f) { steps::write_family(w, f); }) &&
+      write_each(w, data.unknown_records, [&](const Node& record) {
+        if (record.tag != "SUBM") write_node(w, 0, record);
+      });
+  if (all) write_line(w, 0, "TRLR");
+  return all;
+}
+
+// The whole text into `w.out`, or into its sink as far as it takes it. The caller's data is
+// never changed: it is copied only when preparing the identifiers would change something,
+// which spares a large tree without media a copy of every record.
+bool write_into(Writer& w, const GedcomData& input, const WriteOptions& options) {
+  std::optional<GedcomData> prepared;
+  const bool in_place = options.gedcom7 && has_sources_in_place(input);
+  if (in_place || needs_preparation(input)) {
+    prepared = input;
+    collect_all_media(*prepared);
+    rename_kept_xrefs(*prepared);
+    if (in_place) make_source_records(*prepared);
   }
-  for (std::size_t i = 0; i < data.notes.size(); ++i) {
-    const auto& [xref, text] = data.notes[i];
-    writer_steps::write_note_record(w, xref, text);
-    if (i < data.note_lines.size()) {
-      for (const Node& line : data.note_lines[i]) write_node(w, 1, line);
-    }
+  const GedcomData& data = prepared ? *prepared : input;
+  const std::string submitter = submitter_xref(data);
+
+  // What the lines need to tell whether the final pass would change anything; most trees
+  // need none, and it costs as much as the writing.
+  TextSet records = record_xrefs(data);
+  records.insert(submitter);
+  if (options.gedcom7) records.insert("VOID");
+  TextSet note_texts(data.notes.size());
+  for (const auto& [xref, text] : data.notes) {
+    if (!xref.empty()) note_texts.insert(text);
   }
-  for (const GMedia& media : data.media) writer_steps::write_media_record(w, media);
-  for (const IndiRecord& person : data.individuals) writer_steps::write_individual(w, person);
-  for (const FamRecord& family : data.families) writer_steps::write_family(w, family);
-  for (const Node& record : data.unknown_records) {
-    if (record.tag != "SUBM") write_node(w, 0, record);
-  }
-  write_line(w, 0, "TRLR");
+  w.records = &records;
+  w.note_texts = &note_texts;
+  w.needs_final_pass = false;
+  write_header(w, data, options, submitter);
+  write_submitter(w, options, submitter);
+  const bool written = write_records(w, data);
+  w.records = nullptr;
+  w.note_texts = nullptr;
+  return written;
 }
 
 }  // namespace
@@ -219,38 +282,27 @@ void TextSet::grow() {
   }
 }
 
-// The caller's data is never changed: it is copied only when preparing the identifiers would
-// change something, which spares a large tree without media a copy of every record.
-std::string write(const GedcomData& input, const WriteOptions& options) {
-  std::optional<GedcomData> prepared;
-  const bool in_place = options.gedcom7 && has_sources_in_place(input);
-  if (in_place || needs_preparation(input)) {
-    prepared = input;
-    collect_all_media(*prepared);
-    rename_kept_xrefs(*prepared);
-    if (in_place) make_source_records(*prepared);
-  }
-  const GedcomData& data = prepared ? *prepared : input;
-  const std::string submitter = submitter_xref(data);
-
-  // What the lines need to tell whether the final pass would change anything; most trees
-  // need none, and it costs as much as the writing.
-  TextSet records = record_xrefs(data);
-  records.insert(submitter);
-  if (options.gedcom7) records.insert("VOID");
-  TextSet note_texts(data.notes.size());
-  for (const auto& [xref, text] : data.notes) {
-    if (!xref.empty()) note_texts.insert(text);
-  }
+std::string write(const GedcomData& data, const WriteOptions& options) {
   Writer w{.out = {}, .gedcom7 = options.gedcom7};
-  w.records = &records;
-  w.note_texts = &note_texts;
-  w.needs_final_pass = false;
-  write_header(w, data, options, submitter);
-  write_submitter(w, options, submitter);
-  write_records(w, data);
+  write_into(w, data, options);
   if (w.needs_final_pass) writer_steps::final_pass(w);
   return std::move(w.out);
+}
+
+// The final pass needs the whole text: the sink hands back what it took, and takes the text
+// again once the pass has made it anew.
+bool write_to(const GedcomData& data, const WriteOptions& options, TextSink& sink) {
+  Writer w{.out = {}, .gedcom7 = options.gedcom7};
+  w.sink = &sink;
+  if (!write_into(w, data, options)) return false;
+  if (w.needs_final_pass) {
+    auto before = sink.take_back();
+    if (!before) return false;
+    before->append(w.out);
+    w.out = std::move(*before);
+    writer_steps::final_pass(w);
+  }
+  return w.out.empty() || sink.put(w.out);
 }
 
 }  // namespace kvr_gedcom

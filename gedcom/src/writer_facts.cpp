@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "date_grammar.hpp"
@@ -34,11 +36,45 @@ std::optional<std::string> normalized_date(const kvr_core::date::DateReading& re
   return text;
 }
 
+// A single date read from part of its text ("Spring 1850", "11 NIVO 0006") as 5.5.1's
+// interpreted date, "INT 1850 (Spring 1850)": the tree sorts the fact by that date, and a mere
+// phrase would come back undated, out of its place among the person's facts. The words stay
+// whole in the phrase. A day without its month is left out, since 5.5.1 cannot say it. Nothing
+// when the text holds no such date or would not read back as this one.
+std::optional<std::string> interpreted_date(const kvr_core::date::DateReading& reading,
+                                            std::string_view text) {
+  namespace date = kvr_core::date;
+  const date::DatePart* point = std::visit(
+      [](const auto& kind) -> const date::DatePart* {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, date::Exact> || std::is_same_v<Kind, date::Before> ||
+                      std::is_same_v<Kind, date::After>) {
+          return &kind.point;
+        }
+        return nullptr;
+      },
+      reading.value.kind);
+  if (!point || !point->year || reading.value.modifier == date::DateModifier::Interpreted) {
+    return std::nullopt;
+  }
+  date::DateValue interpreted{date::DateModifier::Interpreted, date::Exact{*point},
+                              std::string(text)};
+  date::DatePart& said = std::get<date::Exact>(interpreted.kind).point;
+  if (!said.month) said.day.reset();
+  std::string written = interpreted.gedcom_text(date::GEDCOM_MONTHS);
+  if (!detail::is_gedcom551_date(written) || date::parse_date(written) != interpreted) {
+    return std::nullopt;
+  }
+  return written;
+}
+
 // The DATE line: the normalised form of a fully read date; else the text when it is a date of
-// the version's grammar; else the text as a phrase, in 5.5.1 "(text)", in 7.0 an empty DATE
-// whose PHRASE is the text (a phrase's own words, without 5.5.1's parentheses). A stored text that
-// begins with "@" but is no calendar escape
-// ("@#D…@") gets the doubled "@" of every text.
+// the version's grammar; else the text as a phrase, in 7.0 an empty DATE whose PHRASE is the
+// text (a phrase's own words; read back, they give the stored text again). In 5.5.1 a date read
+// from part of its text is written as an interpreted date or, when it cannot be one (a range, a
+// date interpreted already), as its text, so that it keeps its sort keys; only a text without
+// any date becomes the phrase "(text)". A stored text that begins with "@" but is no calendar
+// escape ("@#D…@") gets the doubled "@" of every text.
 DateLine date_line(std::string_view stored, bool gedcom7) {
   DateLine line;
   const std::string_view trimmed = kvr_core::unicode::trim(stored);
@@ -48,6 +84,10 @@ DateLine date_line(std::string_view stored, bool gedcom7) {
   } else if (trimmed.empty() ||
              (gedcom7 ? detail::is_gedcom7_date(trimmed) : detail::is_gedcom551_date(trimmed))) {
     line.value = std::string(gedcom7 ? trimmed : stored);
+  } else if (auto interpreted = gedcom7 ? std::nullopt : interpreted_date(reading, trimmed)) {
+    line.value = std::move(*interpreted);
+  } else if (const auto keys = reading.value.sort_keys(); !gedcom7 && (keys.first || keys.second)) {
+    line.value = std::string(trimmed);
   } else if (gedcom7) {
     const auto* phrase = std::get_if<kvr_core::date::Phrase>(&reading.value.kind);
     line.phrase = phrase && !phrase->text.empty() ? phrase->text : std::string(trimmed);

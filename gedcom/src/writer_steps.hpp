@@ -71,6 +71,9 @@ struct Writer {
   const TextSet* records = nullptr;
   const TextSet* note_texts = nullptr;
   bool needs_final_pass = true;
+  // When set, `out` holds only the text not yet handed to it.
+  TextSink* sink = nullptr;
+  bool sink_stopped = false;
 };
 
 // "<level> <tag> <value>" or, without a value or with an empty one, "<level> <tag>". `tag` may

@@ -301,9 +301,9 @@ TEST(Fidelity, DatePhrasesOf7) {
   EXPECT_EQ(facts[2].date, "FROM 1701 TO 1800");
   ASSERT_EQ(facts[2].extras->nested_unknown.size(), 1u);
   EXPECT_EQ(facts[2].extras->nested_unknown[0].children.at(0).value, "18th century");
-  // Written again, the phrase date is 5.5.1's phrase and the normalised date its form.
+  // Written again, the phrase date is 5.5.1's interpreted date and the normalised date its form.
   const std::string text = write(data, options(false));
-  EXPECT_NE(text.find("2 DATE (Spring 1850)\n"), std::string::npos);
+  EXPECT_NE(text.find("2 DATE INT 1850 (Spring 1850)\n"), std::string::npos);
   EXPECT_NE(text.find("2 DATE 12 MAR 1843\n"), std::string::npos);
   EXPECT_NE(text.find("2 DATE FROM 1701 TO 1800\n3 PHRASE 18th century\n"), std::string::npos);
 }

@@ -76,8 +76,10 @@ TEST(WriterFact, UserValuesAreEscapedAndContinued) {
 }
 
 // A date is normalised only when every word of its text went into it and the form reads
-// back as the same date; else it keeps a text of the version's date grammar, and writes any
-// other as a phrase: 5.5.1 in parentheses, 7.0 as an empty DATE with the text in its PHRASE.
+// back as the same date; else it keeps a text of the version's date grammar. In 5.5.1 a single
+// date read from part of its text becomes an interpreted date with the whole text as its
+// phrase, and any other text with a date stays as it is. The rest is written as a phrase: 5.5.1
+// in parentheses, 7.0 as an empty DATE with the text in its PHRASE.
 TEST(WriterFact, Dates) {
   struct Case {
     std::string stored, gedcom5;
@@ -98,13 +100,19 @@ TEST(WriterFact, Dates) {
            {"@#DHEBREW@ 2 TVT 5758", "@#DHEBREW@ 2 TVT 5758", date7("HEBREW 2 TVT 5758")},
            {"abt 44 B.C.", "ABT 44 B.C.", date7("ABT 44 BCE")},
            {"INT 1843 (census)", "INT 1843 (census)", phrase7("INT 1843 (census)")},
-           {"abt. 412 BC (or abt. 221 BC)", "(abt. 412 BC (or abt. 221 BC))",
+           {"abt. 412 BC (or abt. 221 BC)", "abt. 412 BC (or abt. 221 BC)",
             phrase7("abt. 412 BC (or abt. 221 BC)")},
-           {"1076 or 1088", "(1076 or 1088)", phrase7("1076 or 1088")},
-           {"7 Feb 1425-1426", "(7 Feb 1425-1426)", phrase7("7 Feb 1425-1426")},
-           {"Spring 1850", "(Spring 1850)", phrase7("Spring 1850")},
-           {"CLEARED 11/88", "(CLEARED 11/88)", phrase7("CLEARED 11/88")},
-           {"21 NOV 1952 IF", "(21 NOV 1952 IF)", phrase7("21 NOV 1952 IF")},
+           {"1076 or 1088", "INT 1088 (1076 or 1088)", phrase7("1076 or 1088")},
+           {"7 Feb 1425-1426", "INT 7 FEB 1426 (7 Feb 1425-1426)", phrase7("7 Feb 1425-1426")},
+           {"Spring 1850", "INT 1850 (Spring 1850)", phrase7("Spring 1850")},
+           {"CLEARED 11/88", "INT 0088 (CLEARED 11/88)", phrase7("CLEARED 11/88")},
+           {"21 NOV 1952 IF", "INT 21 NOV 1952 (21 NOV 1952 IF)", phrase7("21 NOV 1952 IF")},
+           {"11 NIVO 0006", "INT 0006 (11 NIVO 0006)", phrase7("11 NIVO 0006")},
+           {"bef. spring 1850", "INT 1850 (bef. spring 1850)", phrase7("bef. spring 1850")},
+           {"BET 1850 AND Spring 1860", "BET 1850 AND Spring 1860",
+            phrase7("BET 1850 AND Spring 1860")},
+           {"INT 2 TVT 5758 (Hebrew)", "INT 2 TVT 5758 (Hebrew)",
+            phrase7("INT 2 TVT 5758 (Hebrew)")},
            {"sometime in spring", "(sometime in spring)", phrase7("sometime in spring")},
            {"(in the spring)", "(in the spring)", phrase7("in the spring")},
            {"@odd@", "(@odd@)", phrase7("@@odd@")},

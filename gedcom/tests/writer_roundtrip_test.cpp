@@ -242,11 +242,18 @@ void normalize(GedcomData& data, bool gedcom7) {
                   [](const NestedUnknown& n) { return n.tag == "REPO" && n.occurrence > 0; });
   }
   // A date read from every word comes back in its normalised form; any other text as it was
-  // or, in 5.5.1, as the phrase "(text)".
+  // or, in 5.5.1, as the phrase "(text)" or the phrase of an interpreted date.
   auto dates = [](std::vector<GFact>& facts) {
     for (GFact& fact : facts) {
       if (!fact.date) continue;
       const auto reading = kvr_core::date::read_date(*fact.date);
+      const auto& phrase = reading.value.phrase;
+      if (reading.value.modifier == kvr_core::date::DateModifier::Interpreted && phrase &&
+          !kvr_core::date::read_date(*phrase).every_word &&
+          kvr_core::date::parse_date(*phrase).sort_keys().first) {
+        fact.date = *phrase;
+        continue;
+      }
       if (reading.every_word) {
         const std::string text = reading.value.gedcom_text(kvr_core::date::GEDCOM_MONTHS);
         if (kvr_core::date::parse_date(text).sort_keys() == reading.value.sort_keys()) {
@@ -503,7 +510,8 @@ std::vector<std::string> date_texts(const std::optional<std::filesystem::path>& 
 }
 
 // Written and read again, a date is its text, its normalised form or, in 5.5.1, its text as the
-// phrase "(text)"; but for that phrase it keeps its sort keys.
+// phrase "(text)" or as the phrase of an interpreted date; but for that phrase it keeps its sort
+// keys, an interpreted date (which cannot say a day without its month) at least its year.
 TEST(WriterRoundTrip, DatesReadBackAsTheSameDate) {
   namespace date = kvr_core::date;
   const auto texts = date_texts(kvr_test::testdata_dir());
@@ -524,10 +532,16 @@ TEST(WriterRoundTrip, DatesReadBackAsTheSameDate) {
       const std::optional<std::string> normalized =
           gedcom7 ? value.gedcom7_text() : value.gedcom_text(date::GEDCOM_MONTHS);
       const bool phrase = !gedcom7 && back == "(" + trimmed + ")";
-      EXPECT_TRUE(back == trimmed || back == normalized || phrase ||
-                  (gedcom7 && date::parse_date(back) == value))
+      const date::DateValue read_back = date::parse_date(back);
+      const bool interpreted = !gedcom7 && back.starts_with("INT ") && read_back.phrase == trimmed;
+      EXPECT_TRUE(back == trimmed || back == normalized || phrase || interpreted ||
+                  (gedcom7 && read_back == value))
           << text << (gedcom7 ? " in 7.0 came back as " : " in 5.5.1 came back as ") << back;
-      if (!phrase) {
+      if (interpreted) {
+        auto year = [](const date::SortKeys& keys) { return keys.first.value_or("").substr(0, 9); };
+        EXPECT_EQ(year(read_back.sort_keys()), year(value.sort_keys())) << text;
+        EXPECT_NE(year(value.sort_keys()), "") << text;
+      } else if (!phrase) {
         EXPECT_EQ(date::parse_date(back).sort_keys(), value.sort_keys()) << text;
       }
     }

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "writer_test_support.hpp"
@@ -138,6 +141,70 @@ TEST(Writer, RecordOrderAndKeptRecords) {
                           "0 _KVR_CITATION", "1 SOUR Family Bible", "0 @N1@ NOTE A note",
                           "0 @M1@ OBJE", "1 FILE a.png", "2 FORM png", "0 @I1@ INDI", "0 @F1@ FAM",
                           "0 @P1@ _PLAC Leeds", "1 MAP"));
+}
+
+// Takes the pieces of a streamed text, up to `limit` of them.
+class PieceSink final : public TextSink {
+ public:
+  explicit PieceSink(std::size_t limit = SIZE_MAX) : limit_(limit) {}
+  bool put(std::string_view piece) override {
+    if (pieces == limit_) return false;
+    ++pieces;
+    text += piece;
+    return true;
+  }
+  std::optional<std::string> take_back() override {
+    ++taken_back;
+    return std::exchange(text, {});
+  }
+  std::string text;
+  std::size_t pieces = 0;
+  std::size_t taken_back = 0;
+
+ private:
+  std::size_t limit_;
+};
+
+// Enough people for several pieces of the streamed text.
+GedcomData many_people() {
+  GedcomData data;
+  for (int i = 0; i < 30000; ++i) {
+    IndiRecord& person = data.individuals.emplace_back();
+    person.xref = "I" + std::to_string(i);
+    GFact& birth = person.facts.emplace_back();
+    birth.tag = "BIRT";
+    birth.date = "4 Dec " + std::to_string(1700 + i % 300);
+    birth.place = "Leeds, Yorkshire, England";
+  }
+  return data;
+}
+
+// The streamed text is the written text byte for byte, with or without the final pass (here
+// for an inline note that repeats a note record, which becomes a pointer to it).
+TEST(Writer, StreamedInPiecesAsWritten) {
+  const GedcomData plain = many_people();
+  GedcomData with_note = plain;
+  const GedcomData& needs_pass = with_note;
+  with_note.notes.emplace_back("N1", "Seen in the census");
+  with_note.individuals.back().notes.push_back("Seen in the census");
+  for (const GedcomData* data : {&plain, &needs_pass}) {
+    for (bool gedcom7 : {false, true}) {
+      const std::string whole = write(*data, options(gedcom7));
+      PieceSink sink;
+      ASSERT_TRUE(write_to(*data, options(gedcom7), sink));
+      EXPECT_GT(sink.pieces, 1u);
+      EXPECT_EQ(sink.taken_back, data == &needs_pass ? 1u : 0u);
+      EXPECT_TRUE(sink.text == whole) << "the streamed text differs";
+    }
+  }
+  EXPECT_NE(write(needs_pass, options(false)).find("1 NOTE @N1@"), std::string::npos);
+}
+
+TEST(Writer, StreamStopsWhenTheSinkDoes) {
+  PieceSink sink(1);
+  EXPECT_FALSE(write_to(many_people(), options(false), sink));
+  EXPECT_EQ(sink.pieces, 1u);
+  EXPECT_FALSE(sink.text.ends_with("0 TRLR\n"));
 }
 
 }  // namespace

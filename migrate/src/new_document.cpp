@@ -103,7 +103,7 @@ Result<MigrationImport> import_records(kvr_store::Store& store, const NewDocumen
   };
 }
 
-// Everything counted and checked before the copy is published.
+// Everything counted and checked before the copy is made.
 Result<void> check_document(kvr_store::Store& store, const ImportSummary& summary) {
   auto stats = store.stats();
   if (!stats) return std::unexpected(store_failure(stats.error()));
@@ -113,9 +113,8 @@ Result<void> check_document(kvr_store::Store& store, const ImportSummary& summar
     return std::unexpected(MigrateError::store("Imported database counts differ from the report"));
   }
   if (auto done = store.checkpoint(); !done) return std::unexpected(store_failure(done.error()));
-  if (auto done = store.verify_integrity(); !done) {
-    return std::unexpected(store_failure(done.error()));
-  }
+  // The document's integrity check is the one `save_as` runs before it copies anything: nothing
+  // is written in between, and a second reading of the whole file would find the same.
   auto violations = foreign_key_violations(store);
   if (!violations) return std::unexpected(store_failure(violations.error()));
   if (*violations != 0)

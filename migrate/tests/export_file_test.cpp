@@ -110,5 +110,27 @@ TEST_F(ExportFileTest, AWriteFailingPartWayLeavesNothing) {
   EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"tree.kvr"}));
 }
 
+// A text made while it is written: the writer's final pass takes back what it put and puts the
+// text anew; a writer that stops leaves nothing.
+TEST_F(ExportFileTest, TextWrittenPieceByPiece) {
+  const fs::path protect[] = {tree()};
+  const fs::path out = dir_.path() / "out.ged";
+  const std::string first(300000, 'a');
+  ASSERT_TRUE(write_export_file(out, protect, [&](kvr_gedcom::TextSink& sink) {
+    if (!sink.put(first) || !sink.put("b")) return false;
+    const auto back = sink.take_back();
+    return back == first + "b" && sink.put("0 HEAD\n") && sink.put("0 TRLR\n");
+  }));
+  EXPECT_EQ(kvr_test::read_file(out), "0 HEAD\n0 TRLR\n");
+
+  const fs::path stopped = dir_.path() / "stopped.ged";
+  auto failed = write_export_file(
+      stopped, protect, [](kvr_gedcom::TextSink& sink) { return sink.put("0 HEAD\n") && false; });
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().message().starts_with("writing " + stopped.string() + " failed: "))
+      << failed.error().message();
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"out.ged", "tree.kvr"}));
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom

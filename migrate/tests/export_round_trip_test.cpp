@@ -74,13 +74,14 @@ std::string first_difference(const std::string& a, const std::string& b) {
 // Files whose second tree still differs from the first for reasons outside the export; each is
 // a fault to mend where it arises, and comes back into the test when it is.
 const std::map<std::string, std::string_view, std::less<>> kKnownDifferences = {
-    // Dates read only in part ("11 NIVO 0006", a French month without its calendar escape)
-    // get a sort key in the first tree but go out as phrases ("(11 NIVO 0006)"), which sort
-    // as undated in the second, so a person's facts come back in another order.
-    {"TGC551.ged", "fact order"},
-    {"TGC551LF.ged", "fact order"},
-    {"TGC55C.ged", "fact order"},
-    {"TGC55CLF.ged", "fact order"},
+    // A record's media links carry no order of their own (every link_order is 0), so a
+    // person's media come out by media id; the second import creates the shared media in
+    // another order than the first, and "Standard GEDCOM Filelinks" lists two of them the
+    // other way round.
+    {"TGC551.ged", "media order"},
+    {"TGC551LF.ged", "media order"},
+    {"TGC55C.ged", "media order"},
+    {"TGC55CLF.ged", "media order"},
 };
 
 TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {

@@ -31,8 +31,10 @@ class ImportSnapshotsTest : public ::testing::Test {
     ASSERT_TRUE(opened) << opened.error().message();
     store_.emplace(std::move(*opened));
     ASSERT_TRUE(db().execute_batch(
-        "INSERT INTO setting(name, value) VALUES ('a', 'old'), ('same', 'x'), ('gone', 'bye');"
-        "INSERT INTO tag(id, name) VALUES (70, 'Kept'), (71, 'Dropped');"));
+        "INSERT INTO setting(name, value) VALUES ('a', 'old'), ('same', 'x'), ('gone', 'bye'),"
+        " ('again', 'y');"
+        "INSERT INTO tag(id, name) VALUES (70, 'Kept'), (71, 'Dropped');"
+        "INSERT INTO tag_link(id, tag_id, target_kind, target_id) VALUES (5, 71, 'person', 1);"));
   }
   kvr_store::sqlite::Connection& db() { return store_->db(); }
 
@@ -42,31 +44,69 @@ class ImportSnapshotsTest : public ::testing::Test {
 
 TEST_F(ImportSnapshotsTest, KeepsExactlyTheRowsThatDiffer) {
   ASSERT_TRUE(db().execute("BEGIN IMMEDIATE"));
-  auto before = snapshot_tables(db());
-  ASSERT_TRUE(before) << before.error().message();
-  EXPECT_EQ(before->size(), kImportTables.size());
-  EXPECT_TRUE(before->at("person").empty());
-  EXPECT_EQ(before->at("setting").count("\"a\""), 1u);
-  EXPECT_EQ(before->at("tag").count("70"), 1u);
+  TableRowids written;
+  {
+    const TouchedRows touched(db());
+    ASSERT_TRUE(db().execute_batch(
+        "UPDATE setting SET value = 'new' WHERE name = 'a';"
+        "UPDATE setting SET value = 'x' WHERE name = 'same';"  // written, but equal to before
+        "DELETE FROM setting WHERE name = 'again'; INSERT INTO setting VALUES ('again', 'y');"
+        "DELETE FROM setting WHERE name = 'gone';"
+        "DELETE FROM tag WHERE id = 71;"  // and its link, by the foreign key
+        "INSERT INTO tag(id, name) VALUES (72, 'Added');"
+        "INSERT INTO setting(name, value) VALUES ('blob', x'00ff');"
+        "CREATE TEMP TABLE elsewhere(id); INSERT INTO elsewhere VALUES (1);"));
+    written = touched.rows();
+  }
+  // Written once the watch has ended: on neither side.
+  ASSERT_TRUE(db().execute("INSERT INTO tag(id, name) VALUES (73, 'Later')"));
+  const auto at = [](std::string_view table) {
+    return std::ranges::find(kImportTables, table) - kImportTables.begin();
+  };
+  EXPECT_EQ(written[at("tag")], (std::vector<std::int64_t>{71, 72}));
+  EXPECT_TRUE(written[at("person")].empty());
 
-  ASSERT_TRUE(db().execute_batch(
-      "UPDATE setting SET value = 'new' WHERE name = 'a';"
-      "UPDATE setting SET value = 'x' WHERE name = 'same';"  // written, but equal to before
-      "DELETE FROM setting WHERE name = 'gone'; DELETE FROM tag WHERE id = 71;"
-      "INSERT INTO tag(id, name) VALUES (72, 'Added');"
-      "INSERT INTO setting(name, value) VALUES ('blob', x'00ff');"));
-  auto changed = changed_rows(db(), std::move(*before));
+  auto changed = changed_rows(db(), written);
   ASSERT_TRUE(changed) << changed.error().message();
   EXPECT_EQ(
       images_text(changed->before),
       "setting:[{\"name\":\"a\",\"value\":\"old\"},{\"name\":\"gone\",\"value\":\"bye\"}]\n"
-      "tag:[{\"color\":null,\"emphasize\":0,\"id\":71,\"is_system\":0,\"name\":\"Dropped\"}]\n");
+      "tag:[{\"color\":null,\"emphasize\":0,\"id\":71,\"is_system\":0,\"name\":\"Dropped\"}]\n"
+      "tag_link:[{\"id\":5,\"tag_id\":71,\"target_id\":1,\"target_kind\":\"person\"}]\n");
   EXPECT_EQ(
       images_text(changed->after),
       "setting:[{\"name\":\"a\",\"value\":\"new\"},"
       "{\"name\":\"blob\",\"value\":\"__blob_hex__00ff\"}]\n"
       "tag:[{\"color\":null,\"emphasize\":0,\"id\":72,\"is_system\":0,\"name\":\"Added\"}]\n");
   ASSERT_TRUE(db().execute("ROLLBACK"));
+}
+
+// A table that cannot be read fails the comparison instead of counting as empty, which would
+// make the undo entry delete rows that were there before.
+TEST_F(ImportSnapshotsTest, UnreadableTableFails) {
+  ASSERT_TRUE(db().execute("BEGIN IMMEDIATE"));
+  TableRowids written;
+  {
+    const TouchedRows touched(db());
+    ASSERT_TRUE(db().execute("INSERT INTO tag(id, name) VALUES (72, 'Added')"));
+    written = touched.rows();
+  }
+  ASSERT_TRUE(db().execute("CREATE TEMP VIEW tag AS SELECT abs(-9223372036854775808) AS id"));
+  auto changed = changed_rows(db(), written);
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error().message(), "database: integer overflow");
+  ASSERT_TRUE(db().execute("ROLLBACK"));
+}
+
+TEST_F(ImportSnapshotsTest, SnapshotHoldsTheWrittenRowsByKey) {
+  TableRowids rowids;
+  rowids[std::ranges::find(kImportTables, "tag") - kImportTables.begin()] = {70, 99};
+  auto snapshot = snapshot_tables(db(), rowids);
+  ASSERT_TRUE(snapshot) << snapshot.error().message();
+  EXPECT_EQ(snapshot->size(), kImportTables.size());
+  EXPECT_TRUE(snapshot->at("person").empty());
+  EXPECT_EQ(snapshot->at("tag").size(), 1u);
+  EXPECT_EQ(snapshot->at("tag").count("70"), 1u);
 }
 
 TEST(RowChanged, ComparesUnderTheSameKey) {

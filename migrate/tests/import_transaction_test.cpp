@@ -123,8 +123,6 @@ TEST_F(ImportTransactionTest, FailuresLeaveEverythingAsItWas) {
       // A history that cannot be read must not count as empty.
       {"history start", "CREATE TEMP VIEW op_history AS SELECT abs(-9223372036854775808) AS seq",
        "database: integer overflow"},
-      {"snapshot", "CREATE TEMP VIEW historical_event AS SELECT abs(-9223372036854775808) AS id",
-       "database: integer overflow"},
   };
   const std::string before = tables();
   for (const Case& c : cases) {
@@ -134,8 +132,7 @@ TEST_F(ImportTransactionTest, FailuresLeaveEverythingAsItWas) {
     EXPECT_EQ(summary.error().message(), c.message) << c.name;
     EXPECT_TRUE(store().db().is_autocommit()) << c.name;
     ASSERT_TRUE(store().db().execute_batch(
-        "DROP TRIGGER IF EXISTS temp.fail; DROP VIEW IF EXISTS temp.op_history;"
-        "DROP VIEW IF EXISTS temp.historical_event;"));
+        "DROP TRIGGER IF EXISTS temp.fail; DROP VIEW IF EXISTS temp.op_history;"));
     EXPECT_EQ(tables(), before) << c.name;
   }
 }

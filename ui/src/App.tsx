@@ -1,23 +1,16 @@
 import { useEffect, useState } from "react";
 import { checkDate, describeCheck } from "./dateCheck";
-import { currentWindowLabel, failureText, invoke, listenTreeChanged } from "./bridge";
+import { currentWindowLabel, failureText, invoke, listenMenuCommand, listenTreeChanged } from "./bridge";
+import { OptionsDialog } from "./OptionsDialog";
 import { clearTreePreferences, loadTreePreferences, loadUserPreferences } from "./settingsStore";
 import { useLookAttributes } from "./themes";
 
-// Until the application shell view takes over: the user's preferences once, and the tree's
-// whenever this window's tree changes.
-function usePreferenceLoading(): void {
+// Ends a subscription when the view goes, also one that is only made after that.
+function useSubscription(subscribe: () => Promise<() => void>): void {
   useEffect(() => {
     let cancelled = false;
     let unlisten: (() => void) | undefined;
-    const loadTree = () =>
-      invoke("tree_info").then(
-        (info) => (info ? loadTreePreferences() : clearTreePreferences()),
-        () => clearTreePreferences(),
-      );
-    loadUserPreferences().catch(() => {});
-    void loadTree();
-    listenTreeChanged(() => void loadTree()).then((end) => {
+    subscribe().then((end) => {
       if (cancelled) end();
       else unlisten = end;
     });
@@ -25,13 +18,40 @@ function usePreferenceLoading(): void {
       cancelled = true;
       unlisten?.();
     };
+    // The subscription is made once, when the view is first shown.
   }, []);
+}
+
+// Until the application shell view takes over: the user's preferences once, and the tree's
+// whenever this window's tree changes. Tells whether a tree is open.
+function usePreferenceLoading(): boolean {
+  const [treeOpen, setTreeOpen] = useState(false);
+  const loadTree = () =>
+    invoke("tree_info").then(
+      (info) => {
+        setTreeOpen(Boolean(info));
+        return info ? loadTreePreferences() : clearTreePreferences();
+      },
+      () => {
+        setTreeOpen(false);
+        clearTreePreferences();
+      },
+    );
+  useEffect(() => {
+    loadUserPreferences().catch(() => {});
+    loadTree().catch(() => {});
+  }, []);
+  useSubscription(() => listenTreeChanged(() => void loadTree().catch(() => {})));
+  return treeOpen;
 }
 
 // The first page: shows the back end answering a command, and lets the user check a date.
 export function App() {
   useLookAttributes();
-  usePreferenceLoading();
+  const treeOpen = usePreferenceLoading();
+  const [optionsOpen, setOptionsOpen] = useState(false);
+  const [status, setStatus] = useState("");
+  useSubscription(() => listenMenuCommand((id) => id === "options" && setOptionsOpen(true)));
   const [text, setText] = useState("4 Dec 2020");
   const [answer, setAnswer] = useState<string>("");
   const [failed, setFailed] = useState(false);
@@ -64,6 +84,12 @@ export function App() {
       <p id="date-answer" className={failed ? "answer failed" : "answer"} role="status">
         {answer}
       </p>
+      <p className="status" role="status" id="status-message">
+        {status}
+      </p>
+      {optionsOpen && (
+        <OptionsDialog treeOpen={treeOpen} onClose={() => setOptionsOpen(false)} onSaved={() => setStatus("Options saved")} />
+      )}
     </main>
   );
 }

@@ -1,7 +1,7 @@
 // Stored GEDCOM dates as the user wants to read them. Every style shown here reads back as the
 // same date in the date entry field, which is why a numeric month appears only where it cannot
 // be misread.
-import { getPreference } from "./settingsStore";
+import { getPreference, type PreferenceKey, type PreferenceValue } from "./settingsStore";
 
 export interface DatePreferences {
   order: string;
@@ -33,21 +33,24 @@ export const DEFAULT_DATE_PREFERENCES: DatePreferences = {
   inputOrder: "dmy",
 };
 
-// The user's current choices; the Options dialog passes its unsaved ones instead.
-export function datePreferences(): DatePreferences {
+type PreferenceReader = <K extends PreferenceKey>(key: K) => PreferenceValue;
+
+// The user's current choices; the Options dialog reads its unsaved ones instead.
+export function datePreferences(read: PreferenceReader = getPreference): DatePreferences {
+  const text = (key: PreferenceKey) => String(read(key));
   return {
-    order: getPreference("dates.displayOrder"),
-    day: getPreference("dates.dayStyle"),
-    month: getPreference("dates.monthStyle"),
-    separator: getPreference("dates.separator"),
-    ancient: getPreference("dates.ancient"),
-    about: getPreference("dates.labelAbout"),
-    before: getPreference("dates.labelBefore"),
-    after: getPreference("dates.labelAfter"),
-    between: getPreference("dates.labelBetween"),
-    estimated: getPreference("dates.labelEstimated"),
-    calculated: getPreference("dates.labelCalculated"),
-    inputOrder: getPreference("dates.inputOrder"),
+    order: text("dates.displayOrder"),
+    day: text("dates.dayStyle"),
+    month: text("dates.monthStyle"),
+    separator: text("dates.separator"),
+    ancient: text("dates.ancient"),
+    about: text("dates.labelAbout"),
+    before: text("dates.labelBefore"),
+    after: text("dates.labelAfter"),
+    between: text("dates.labelBetween"),
+    estimated: text("dates.labelEstimated"),
+    calculated: text("dates.labelCalculated"),
+    inputOrder: text("dates.inputOrder"),
   };
 }
 

@@ -99,6 +99,10 @@ export function preferenceChoices(key: string): readonly string[] {
   return rule(key)?.choices ?? [];
 }
 
+export function preferenceDefault(key: PreferenceKey): PreferenceValue {
+  return RULES[key].fallback;
+}
+
 export function preferenceRange(key: string): readonly [number, number] | undefined {
   return rule(key)?.range;
 }

@@ -49,16 +49,10 @@ std::expected<void, std::string> update_fact(std::int64_t fact_id, kvr_store::Fa
 std::expected<void, std::string> delete_fact(std::int64_t fact_id, AppState& state, AppHandle& app);
 std::expected<void, std::string> set_preferred_fact(std::int64_t fact_id, AppState& state,
                                                     AppHandle& app);
-// As update_fact, the keep-date path only for an existing fact; ongoing couples end by death.
-std::expected<kvr_store::editing::DeathFactSaved, std::string> save_death_fact(
-    std::optional<std::int64_t> fact_id, kvr_store::FactInput input, std::optional<bool> keep_date,
-    AppState& state, AppHandle& app);
 
 // In the store's order, by name without regard to case.
 std::expected<std::vector<kvr_store::FactTypeEntry>, std::string> list_fact_types(AppState& state);
 
-std::expected<std::vector<kvr_core::model::Note>, std::string> fact_notes(std::int64_t fact_id,
-                                                                          AppState& state);
 std::expected<std::vector<kvr_core::model::Note>, std::string> notes_for(
     const kvr_core::model::LinkTarget& target, AppState& state);
 // A note without a category has the empty one, without a privacy flag none, without a format
@@ -82,16 +76,25 @@ std::expected<std::optional<std::int64_t>, std::string> set_record_note(
     std::optional<bool> is_private, const std::optional<std::string>& format, AppState& state,
     AppHandle& app);
 
+}  // namespace kivora_app::commands
+
+namespace kivora_app::preference_commands {
+
+// As update_fact, the keep-date path only for an existing fact; ongoing couples end by death.
+std::expected<kvr_store::editing::DeathFactSaved, std::string> save_death_fact(
+    std::optional<std::int64_t> fact_id, kvr_store::FactInput input, std::optional<bool> keep_date,
+    AppState& state, AppHandle& app);
+std::expected<std::vector<kvr_core::model::Note>, std::string> fact_notes(std::int64_t fact_id,
+                                                                          AppState& state);
 // The most frequent values of an entry field: 12 when no limit is given, else kept to 1..50.
 std::expected<std::vector<std::string>, std::string> fastfield_values(
     const std::string& field, const std::string& prefix, const std::optional<std::string>& tag,
     std::optional<std::int64_t> limit, AppState& state);
-
 // The name parts of the first 5,000 listed people; the rest are ignored.
 std::expected<std::vector<kvr_store::preference_data::NameParts>, std::string> name_index_parts(
     const std::vector<std::int64_t>& person_ids, AppState& state);
 
-}  // namespace kivora_app::commands
+}  // namespace kivora_app::preference_commands
 
 namespace kvr_store {
 // A fact type as the pages read it: "tag", "name" and "class".

@@ -62,6 +62,11 @@ parent_nature_ambiguities(std::optional<std::int64_t> child_id, AppState& state)
 std::expected<void, std::string> mark_parent_nature_reviewed(std::int64_t child_id,
                                                              std::int64_t couple_id,
                                                              AppState& state, AppHandle& app);
+}  // namespace kivora_app::commands
+
+// The editing tools on a person's couples.
+namespace kivora_app::edit_tools {
+
 std::expected<std::vector<kvr_store::relationships::SpouseOrderRow>, std::string> spouse_order(
     std::int64_t person_id, AppState& state);
 // The number of couples renumbered; an order already stored changes nothing and sends nothing.
@@ -80,4 +85,4 @@ std::expected<std::int64_t, std::string> manage_relationships_apply(
     const std::optional<std::string>& rel_type, const std::optional<std::string>& status,
     AppState& state, AppHandle& app);
 
-}  // namespace kivora_app::commands
+}  // namespace kivora_app::edit_tools

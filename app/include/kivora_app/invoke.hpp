@@ -3,9 +3,11 @@
 // display; the shell fills in the responder.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kvr_core/json.hpp"
 
@@ -13,11 +15,18 @@ namespace kivora_app {
 
 class AppHandle;
 
-// What goes back to the page: a reply (JSON text) or a rejection (the failure text).
+// What goes back to the page: a reply (JSON text) or a rejection (the failure text). A binary
+// reply holds raw bytes in `text`, which the page receives as an ArrayBuffer.
 struct Answer {
   bool ok = false;
   std::string text;
+  bool binary = false;
   bool operator==(const Answer&) const = default;
+};
+
+// A command's result that goes to the page as binary data, not as JSON.
+struct BinaryReply {
+  std::vector<std::uint8_t> bytes;
 };
 
 // Sends one answer; later calls are ignored, so that a failure after the answer left cannot
@@ -33,6 +42,7 @@ class Responder {
   Responder& operator=(const Responder&) = delete;
 
   void resolve(std::string json) { send({true, std::move(json)}); }
+  void resolve_binary(std::string bytes) { send({true, std::move(bytes), true}); }
   void reject(std::string text) { send({false, std::move(text)}); }
   bool answered() const { return !send_; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kivora_app/app_state.hpp"
+#include "kivora_app/invoke.hpp"
 #include "kivora_app/workspaces.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/media.hpp"
@@ -49,9 +50,9 @@ std::optional<std::string_view> preview_mime(const std::filesystem::path& path);
 
 namespace kivora_app::place_media {
 
-// The bytes of the item's file for the page, read once the tree is released.
-std::expected<std::vector<std::uint8_t>, std::string> media_file(std::int64_t item_id,
-                                                                 AppState& state);
+// The bytes of the item's file for the page, read once the tree is released; the page receives
+// them as binary data.
+std::expected<BinaryReply, std::string> media_file(std::int64_t item_id, AppState& state);
 std::expected<std::vector<kvr_store::media::Presentation>, std::string> media_presentations(
     AppState& state);
 std::expected<void, std::string> media_save_presentation(

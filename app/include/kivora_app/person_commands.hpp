@@ -91,11 +91,11 @@ std::expected<std::int64_t, std::string> save_person(std::optional<std::int64_t>
                                                      AppState& state, AppHandle& app);
 // The ancestors to `generations` levels: 3 when not given, at most 8.
 std::expected<kvr_store::AncestorNode, std::string> ancestor_tree(
-    std::int64_t person_id, std::optional<unsigned> generations, AppState& state);
+    std::int64_t person_id, std::optional<std::uint64_t> generations, AppState& state);
 
 // The descendants to `generations` levels: 4 when not given, at most 8.
 std::expected<kvr_store::queries::DescendantNode, std::string> descendant_tree(
-    std::int64_t person_id, std::optional<unsigned> generations, AppState& state);
+    std::int64_t person_id, std::optional<std::uint64_t> generations, AppState& state);
 std::expected<kvr_store::queries::FamilyGroup, std::string> family_group(std::int64_t person_id,
                                                                          AppState& state);
 
@@ -114,8 +114,6 @@ std::expected<std::int64_t, std::string> attach_relative(
 std::expected<std::vector<kvr_store::portraits::PersonPortrait>, std::string> person_portraits(
     const std::vector<std::int64_t>& person_ids, std::optional<bool> include_private,
     AppState& state);
-std::expected<kvr_store::relationships::PersonTooltip, std::string> person_tooltip(
-    std::int64_t person_id, AppState& state);
 
 // A media item as the person's portrait; none removes the portrait.
 std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
@@ -123,3 +121,10 @@ std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
                                                      AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::commands
+
+namespace kivora_app::edit_tools {
+
+std::expected<kvr_store::relationships::PersonTooltip, std::string> person_tooltip(
+    std::int64_t person_id, AppState& state);
+
+}  // namespace kivora_app::edit_tools

@@ -24,9 +24,10 @@ namespace kivora_app::commands {
 
 inline constexpr std::int64_t PLACE_LIST_LIMIT = 500;
 
-// The places by name, at most `limit` (PLACE_LIST_LIMIT when none).
+// The places by name, at most `limit` (PLACE_LIST_LIMIT when none). The state comes first, as
+// the command takes it before it reads "limit".
 std::expected<std::vector<kvr_core::model::Place>, std::string> list_places(
-    std::optional<std::int64_t> limit, AppState& state);
+    AppState& state, std::optional<std::int64_t> limit);
 // Needs no tree: the parts joined by ", " with the country of the last part that names one,
 // or the message that refuses the text.
 PlaceCheck place_check(const std::string& text);

@@ -10,6 +10,15 @@
   const post = ipc.postMessage.bind(ipc);
   const parse = JSON.parse;
   const stringify = JSON.stringify;
+  const decode = atob;
+  const Bytes = Uint8Array;
+  // Binary data comes as base64 text and goes on as an ArrayBuffer.
+  const buffer = (text) => {
+    const raw = decode(text);
+    const bytes = new Bytes(raw.length);
+    for (let i = 0; i < raw.length; i += 1) bytes[i] = raw.charCodeAt(i);
+    return bytes.buffer;
+  };
   const listeners = new Map();
   const text = (error) => String(error && error.message !== undefined ? error.message : error);
 
@@ -23,7 +32,7 @@
     return post({ command: String(command), args: payload }).then(
       (reply) => {
         const answer = parse(reply);
-        if (answer.ok) return answer.value;
+        if (answer.ok) return answer.bytes === undefined ? answer.value : buffer(answer.bytes);
         throw answer.error;
       },
       (error) => {

@@ -495,8 +495,15 @@ struct PendingReply {
   }
 };
 
-// The page's bridge reads {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+// The page's bridge reads {"ok":true,"value":…}, {"ok":false,"error":"…"}, or for binary data
+// {"ok":true,"bytes":"<base64>"}, which it hands on as an ArrayBuffer. WebKit's reply channel
+// carries strings, numbers and plain objects but no ArrayBuffer, so the bytes travel as text.
 std::string envelope(const Answer& answer) {
+  if (answer.binary) {
+    const auto encoded = owned(
+        g_base64_encode(reinterpret_cast<const guchar*>(answer.text.data()), answer.text.size()));
+    return std::string("{\"ok\":true,\"bytes\":\"") + encoded.get() + "\"}";
+  }
   if (answer.ok) return "{\"ok\":true,\"value\":" + answer.text + "}";
   std::string out = "{\"ok\":false,\"error\":";
   kvr_core::json::append_string(out, answer.text);
@@ -751,6 +758,8 @@ Window& open_window(Shell& shell, std::string_view label, std::string_view title
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, shell.options.development);
+  // Under test, the page's console goes to standard output, where a warning fails the test.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, shell.options.automation);
   window->view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context, "user-content-manager", content,
       "settings", settings, "is-controlled-by-automation", shell.options.automation, nullptr));

@@ -167,6 +167,7 @@ Result<void> families(ExportContext& context, const IdSet& hidden, GedcomData& d
     return found.empty() ? Sex::Unknown : found.front();
   };
 
+  data.families.reserve(tables.relationships.size());
   for (const auto& couple : tables.relationships) {
     if (exclude && couple.is_private) continue;
     std::vector<kvr_core::Text> children;
@@ -224,6 +225,9 @@ Result<void> individuals(ExportContext& context, const IdSet& hidden, const IdSe
 
   const bool indexed = context.options.index_facts;
   if (indexed) index.reserve(index.size() + tables.people.size());
+  // Sized once: grown by doubling, the records of a large tree would stand twice in memory
+  // while they move, at the peak of the export.
+  data.individuals.reserve(tables.people.size());
   for (const auto& person : tables.people) {
     if (hidden.contains(person.id)) continue;
     kvr_gedcom::IndiRecord individual;
@@ -248,7 +252,9 @@ Result<void> individuals(ExportContext& context, const IdSet& hidden, const IdSe
     }
 
     std::vector<IndexedFact> life_facts;
-    for (const FactRow& fact : entries_of(tables.facts, LinkTargetKind::Person, person.id)) {
+    const auto facts = entries_of(tables.facts, LinkTargetKind::Person, person.id);
+    individual.facts.reserve(facts.size());
+    for (const FactRow& fact : facts) {
       if (exclude && fact.is_private) continue;
       if (indexed) life_facts.push_back({fact.tag, fact.date_text});
       individual.facts.push_back(KVR_TRY(export_fact(context, fact, individual.xref)));
@@ -277,7 +283,7 @@ Result<void> individuals(ExportContext& context, const IdSet& hidden, const IdSe
 // The tables live only as long as this call.
 Result<GedcomData> collect_from_tables(kvr_store::Store& store, const CollectOptions& options,
                                        KeptLineWarnings& warnings, PersonFactIndex& facts) {
-  const ExportTables tables = KVR_TRY(load_export_tables(store));
+  ExportTables tables = KVR_TRY(load_export_tables(store));
   ExportContext context{store, tables, options, warnings, {}};
   GedcomData data;
   KVR_TRY(unlinked_citations(context, data));
@@ -295,6 +301,9 @@ Result<GedcomData> collect_from_tables(kvr_store::Store& store, const CollectOpt
   // Couples first: a person's family links name only the families that are exported.
   IdSet collected;
   KVR_TRY(families(context, hidden, data, collected));
+  // The people come last and are the most records: the couples' own tables make room for them.
+  tables.children = {};
+  tables.relationships = {};
   KVR_TRY(individuals(context, hidden, collected, data, facts));
   return data;
 }

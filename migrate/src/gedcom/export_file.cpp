@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "kvr_store/store.hpp"
@@ -37,18 +39,77 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view text) {
   return {};
 }
 
+// Every byte from offset 0 on, interrupted and short reads going on.
+std::expected<std::string, std::error_code> read_all(int fd, std::size_t size) {
+  std::string text(size, '\0');
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t got = ::pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0)
+      return std::unexpected(got < 0 ? last_os_error() : std::make_error_code(std::errc::io_error));
+    done += static_cast<std::size_t>(got);
+  }
+  return text;
+}
+
+// Opened for reading too: the writer's final pass takes the text back.
 int create_new(const std::filesystem::path& path) {
   for (;;) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
+
+// The temporary file as the writer's sink; the first failure stops it and is kept.
+class FileSink final : public kvr_gedcom::TextSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+
+  bool put(std::string_view piece) override {
+    if (error_) return false;
+    if (auto written = write_all(fd_, piece); !written) {
+      error_ = written.error();
+      return false;
+    }
+    size_ += piece.size();
+    return true;
+  }
+
+  std::optional<std::string> take_back() override {
+    if (error_) return std::nullopt;
+    auto text = read_all(fd_, size_);
+    if (text && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0))
+      text = std::unexpected(last_os_error());
+    if (!text) {
+      error_ = text.error();
+      return std::nullopt;
+    }
+    size_ = 0;
+    return std::move(*text);
+  }
+
+  std::error_code error() const {
+    return error_.value_or(std::make_error_code(std::errc::io_error));
+  }
+
+ private:
+  int fd_;
+  std::size_t size_ = 0;
+  std::optional<std::error_code> error_;
+};
 
 }  // namespace
 
 safe_write::Outcome<> write_export_file(const std::filesystem::path& destination,
                                         std::span<const std::filesystem::path> protected_paths,
                                         std::string_view text) {
+  return write_export_file(destination, protected_paths,
+                           [text](kvr_gedcom::TextSink& sink) { return sink.put(text); });
+}
+
+safe_write::Outcome<> write_export_file(const std::filesystem::path& destination,
+                                        std::span<const std::filesystem::path> protected_paths,
+                                        const TextWriter& write) {
   KVR_TRY(safe_write::check_destination(destination, protected_paths));
   const std::string folder = safe_write::path_text(safe_write::folder_of(destination));
   auto temp = safe_write::temp_sibling(destination);
@@ -61,17 +122,29 @@ safe_write::Outcome<> write_export_file(const std::filesystem::path& destination
     return std::unexpected(
         SafeWriteError::io(fmt::format("cannot write in {}: {}", folder, os_text(error)), error));
   }
-  auto written = write_all(fd, text);
-  if (!written) ::close(fd);
-  // Closes the file either way.
-  if (written) written = kvr_store::Store::fsync_file(fd);
+  // The temporary file goes again whatever way the writing ends before it is published.
+  struct Unpublished {
+    const std::filesystem::path& path;
+    bool kept = false;
+    ~Unpublished() {
+      if (!kept) ::unlink(path.c_str());
+    }
+  } unpublished{*temp};
+  FileSink sink(fd);
+  std::expected<void, std::error_code> written;
+  if (!write(sink)) {
+    written = std::unexpected(sink.error());
+    ::close(fd);
+  } else {
+    written = kvr_store::Store::fsync_file(fd);  // closes the file either way
+  }
   if (!written) {
-    ::unlink(temp->c_str());
     return std::unexpected(
         SafeWriteError::io(fmt::format("writing {} failed: {}", safe_write::path_text(destination),
                                        os_text(written.error())),
                            written.error()));
   }
+  unpublished.kept = true;  // published or not, publish_file removes it
   return safe_write::publish_file(*temp, destination);
 }
 

@@ -94,8 +94,9 @@ Result<ExportSummary> export_gedcom_with(kvr_store::Store& store, std::string_vi
   KVR_TRY(rewrite_media_names(store, data, target));
   const kvr_gedcom::WriteOptions header{"Kivora", std::string(kvr_store::APP_VERSION),
                                         submitter(store), gedcom7};
-  const std::string text = kvr_gedcom::write(data, header);
-  if (auto written = write_export_file(target, sources, text); !written)
+  // Straight into the temporary file: the text of a large tree never stands whole in memory.
+  auto write = [&](kvr_gedcom::TextSink& sink) { return kvr_gedcom::write_to(data, header, sink); };
+  if (auto written = write_export_file(target, sources, write); !written)
     return std::unexpected(StoreError::from(written.error()));
   return summary_of(data, std::string(destination));
 }

@@ -5,6 +5,7 @@
 #include <sodium/randombytes.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -36,15 +37,22 @@ const unsigned char* digest_key() {
   return key.data();
 }
 
-// Every row of one table, read through the connection's own handle so that a row's values
-// are hashed where they lie. The table name comes from kImportTables alone.
-Result<TableScan> scan(sqlite::Connection& db, std::string_view table) {
-  const std::string sql = fmt::format("SELECT * FROM \"{}\"", table);
+// The rows of one table with the given rowids, read through the connection's own handle so
+// that a row's values are hashed where they lie. The table name comes from kImportTables alone.
+Result<TableScan> scan(sqlite::Connection& db, std::string_view table,
+                       const std::string& rowid_list) {
+  const std::string sql =
+      fmt::format("SELECT * FROM \"{}\" WHERE rowid IN (SELECT value FROM json_each(?1))", table);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
     return std::unexpected(db.last_error());
   }
-  return TableScan(raw);
+  TableScan stmt(raw);
+  if (sqlite3_bind_text(raw, 1, rowid_list.data(), static_cast<int>(rowid_list.size()),
+                        SQLITE_STATIC) != SQLITE_OK) {
+    return std::unexpected(db.last_error());
+  }
+  return stmt;
 }
 
 // Steps onto the next row; false at the end.
@@ -160,15 +168,52 @@ Result<sqlite::Connection> open_committed(sqlite::Connection& db) {
   return committed;
 }
 
+void on_write(void* watch, sqlite3*, int op, const char* database, const char* table,
+              sqlite3_int64 old_rowid, sqlite3_int64 new_rowid) {
+  if (std::strcmp(database, "main") != 0) return;
+  auto* rows = static_cast<TouchedRows*>(watch);
+  if (op != SQLITE_INSERT) rows->add(table, old_rowid);
+  if (op != SQLITE_DELETE && (op == SQLITE_INSERT || new_rowid != old_rowid)) {
+    rows->add(table, new_rowid);
+  }
+}
+
 }  // namespace
 
-Result<Snapshot> snapshot_tables(sqlite::Connection& db) {
+TouchedRows::TouchedRows(sqlite::Connection& db) : db_(db) {
+  sqlite3_preupdate_hook(db_.handle(), on_write, this);
+}
+
+TouchedRows::~TouchedRows() { sqlite3_preupdate_hook(db_.handle(), nullptr, nullptr); }
+
+void TouchedRows::add(const char* table, std::int64_t rowid) {
+  if (kImportTables[last_] != table) {
+    const auto found = std::ranges::find(kImportTables, std::string_view(table));
+    if (found == kImportTables.end()) return;
+    last_ = static_cast<std::size_t>(found - kImportTables.begin());
+  }
+  rows_[last_].push_back(rowid);
+}
+
+TableRowids TouchedRows::rows() const {
+  TableRowids sorted = rows_;
+  for (auto& rowids : sorted) {
+    std::ranges::sort(rowids);
+    rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+  }
+  return sorted;
+}
+
+Result<Snapshot> snapshot_tables(sqlite::Connection& db, const TableRowids& rowids) {
   Snapshot snapshot;
   std::string buffer;
-  for (std::string_view table : kImportTables) {
-    TableScan stmt = KVR_TRY(scan(db, table));
-    const int key = key_index(stmt.get(), table);
+  for (std::size_t t = 0; t < kImportTables.size(); ++t) {
+    const std::string_view table = kImportTables[t];
     TableImage& image = snapshot[std::string(table)];
+    if (rowids[t].empty()) continue;
+    const std::string list = sqlite::json_list(rowids[t]);
+    TableScan stmt = KVR_TRY(scan(db, table, list));
+    const int key = key_index(stmt.get(), table);
     while (KVR_TRY(next_row(db, stmt.get()))) {
       image.insert_or_assign(key_text(stmt.get(), key), digest_row(stmt.get(), buffer));
     }
@@ -181,14 +226,22 @@ bool row_changed(const TableImage& other, std::string_view key, const RowDigest&
   return found == other.end() || found->second != row;
 }
 
-Result<ChangedRows> changed_rows(sqlite::Connection& db, Snapshot before) {
+Result<ChangedRows> changed_rows(sqlite::Connection& db, const TableRowids& written) {
   ChangedRows changed;
+  if (std::ranges::all_of(written, [](const auto& rowids) { return rowids.empty(); })) {
+    return changed;
+  }
+  sqlite::Connection committed = KVR_TRY(open_committed(db));
+  Snapshot before = KVR_TRY(snapshot_tables(committed, written));
   // Key images of the former rows to read back, by table.
   RowImages former_keys;
   std::string buffer;
-  for (std::string_view table : kImportTables) {
+  for (std::size_t t = 0; t < kImportTables.size(); ++t) {
+    const std::string_view table = kImportTables[t];
+    if (written[t].empty()) continue;
     TableImage& old_rows = before[std::string(table)];
-    TableScan stmt = KVR_TRY(scan(db, table));
+    const std::string list = sqlite::json_list(written[t]);
+    TableScan stmt = KVR_TRY(scan(db, table, list));
     const int key = key_index(stmt.get(), table);
     std::vector<RowImage> added;
     std::vector<std::string> changed_keys;
@@ -204,7 +257,8 @@ Result<ChangedRows> changed_rows(sqlite::Connection& db, Snapshot before) {
       }
       added.push_back(row_image(stmt.get()));
     }
-    // What is left of the former rows is gone now.
+    // What is left of the former rows is gone now: every import table's key is unique, so a
+    // row no write reached cannot hold a written row's key.
     for (auto& [key_value, digest] : old_rows) changed_keys.push_back(key_value);
     if (!added.empty()) changed.after.emplace(table, std::move(added));
     if (changed_keys.empty()) continue;
@@ -217,7 +271,6 @@ Result<ChangedRows> changed_rows(sqlite::Connection& db, Snapshot before) {
     }
   }
   if (former_keys.empty()) return changed;
-  sqlite::Connection committed = KVR_TRY(open_committed(db));
   for (auto& [table, rows] : KVR_TRY(kvr_store::history::current_rows(committed, former_keys))) {
     if (!rows.empty()) changed.before.emplace(table, std::move(rows));
   }

@@ -60,13 +60,24 @@ Result<void> check_cross_references(const kvr_gedcom::GedcomData& data) {
 // Replaces the row history the writer's steps recorded by one entry holding the images of
 // every row the import added, changed or removed.
 Result<void> fold_history(kvr_store::Store& store, std::string_view label, std::int64_t seq,
-                          std::int64_t change_id, Snapshot before) {
+                          std::int64_t change_id, const TableRowids& written) {
   auto& db = store.db();
-  const ChangedRows changed = KVR_TRY(changed_rows(db, std::move(before)));
+  const ChangedRows changed = KVR_TRY(changed_rows(db, written));
   KVR_TRY(db.execute("DELETE FROM change_log WHERE entity = 'edit' AND id > ?1", {change_id}));
   KVR_TRY(db.execute("DELETE FROM op_history WHERE seq > ?1", {seq}));
   if (changed.before.empty() && changed.after.empty()) return {};
   return kvr_store::history::record(db, "import", label, {}, changed.before, changed.after);
+}
+
+// The writer's records, and for a labelled run the rows its writes reached.
+Result<ImportSummary> write_watched(kvr_store::Store& store, const kvr_gedcom::GedcomData& data,
+                                    const std::filesystem::path& base_folder, bool watch,
+                                    const Progress* progress, TableRowids& written) {
+  if (!watch) return write_records(store, data, base_folder, progress);
+  const TouchedRows touched(store.db());
+  ImportSummary summary = KVR_TRY(write_records(store, data, base_folder, progress));
+  written = touched.rows();
+  return summary;
 }
 
 Result<ImportSummary> import_in_transaction(kvr_store::Store& store,
@@ -77,16 +88,16 @@ Result<ImportSummary> import_in_transaction(kvr_store::Store& store,
   auto& db = store.db();
   std::int64_t seq = 0;
   std::int64_t change_id = 0;
-  Snapshot before;
   if (label) {
-    // A failed read must stop the merge: counted as 0 or as empty, the history clean-up and
-    // the undo entry would destroy the rows and the entries that were already there.
+    // A failed read must stop the merge: counted as 0, the history clean-up would destroy the
+    // entries that were already there.
     KVR_READ(seq, db.query_int64("SELECT COALESCE(MAX(seq), 0) FROM op_history"));
     KVR_READ(change_id, db.query_int64("SELECT COALESCE(MAX(id), 0) FROM change_log"));
-    KVR_READ(before, snapshot_tables(db));
   }
-  ImportSummary summary = KVR_TRY(write_records(store, data, base_folder, progress));
-  if (label) KVR_TRY(fold_history(store, *label, seq, change_id, std::move(before)));
+  TableRowids written;
+  ImportSummary summary =
+      KVR_TRY(write_watched(store, data, base_folder, label.has_value(), progress, written));
+  if (label) KVR_TRY(fold_history(store, *label, seq, change_id, written));
   summary.errors.insert(summary.errors.end(), data.warnings.begin(), data.warnings.end());
   KVR_TRY(db.execute("COMMIT"));
   return summary;

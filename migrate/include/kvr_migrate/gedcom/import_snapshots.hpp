@@ -1,7 +1,9 @@
 // Finding the rows an import added, changed or removed, so that the whole import becomes one
-// undo entry. A snapshot holds, for each of the tree's record tables, a 128-bit digest of every
-// row under its key; the rows themselves are only read again for the few keys that differ.
-// Meant for use inside the import's transaction.
+// undo entry. While the import writes, the connection reports the rowid of every row it
+// inserts, updates or deletes in the tree's record tables; only those rows are compared
+// afterwards, by a 128-bit digest of each under its key, with the same rows as the tree had
+// them before. A row no write reached is the same on both sides and is never read. Meant for
+// use inside the import's transaction.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "kvr_core/string_map.hpp"
 #include "kvr_store/history.hpp"
@@ -37,22 +40,49 @@ using RowDigest = std::array<std::uint8_t, 16>;
 using TableImage = kvr_core::StringMap<RowDigest>;
 using Snapshot = std::unordered_map<std::string, TableImage>;
 
-// Every row of every import table. A table that cannot be read fails the snapshot: an entry
-// taken from a partial snapshot would not undo the import.
-kvr_store::Result<Snapshot> snapshot_tables(kvr_store::sqlite::Connection& db);
+// Rowids by table, in the order of kImportTables.
+using TableRowids = std::array<std::vector<std::int64_t>, kImportTables.size()>;
+
+// The rowids written in each import table while a `TouchedRows` lives: every row inserted,
+// updated or deleted through the connection itself in its "main" database, by triggers and
+// foreign-key actions too. Only one may watch a connection at a time.
+class TouchedRows {
+ public:
+  explicit TouchedRows(kvr_store::sqlite::Connection& db);
+  ~TouchedRows();
+  TouchedRows(const TouchedRows&) = delete;
+  TouchedRows& operator=(const TouchedRows&) = delete;
+
+  // Each table's rowids, sorted, without repeats.
+  TableRowids rows() const;
+
+  // Called by the connection for each write.
+  void add(const char* table, std::int64_t rowid);
+
+ private:
+  kvr_store::sqlite::Connection& db_;
+  TableRowids rows_;
+  std::size_t last_ = 0;  // the table written last, looked at first
+};
+
+// The rows of `rowids` in every import table as `db` sees them. A table that cannot be read
+// fails the snapshot: an entry taken from a partial snapshot would not undo the import.
+kvr_store::Result<Snapshot> snapshot_tables(kvr_store::sqlite::Connection& db,
+                                            const TableRowids& rowids);
 
 // True when `other` holds no row under `key` or a different one.
 bool row_changed(const TableImage& other, std::string_view key, const RowDigest& row);
 
-// The images of the rows that differ from `before`, which was taken inside the same open
-// transaction before anything was written: the after side holds the rows now present whose key
-// is new or whose row changed, the before side the former rows of the keys that are gone or
-// changed. Those former rows are read through a second, read-only connection to the tree's
-// file, which still sees the tree as it was committed. Tables without a changed row are absent.
+// The images of the written rows that differ from the tree as last committed: the after side
+// holds the rows now present whose key is new or whose row changed, the before side the former
+// rows of the keys that are gone or changed. The former rows are read through a second,
+// read-only connection to the tree's file, which still sees the tree as it was committed
+// before the open transaction. Tables without a changed row are absent.
 struct ChangedRows {
   kvr_store::RowImages before;
   kvr_store::RowImages after;
 };
-kvr_store::Result<ChangedRows> changed_rows(kvr_store::sqlite::Connection& db, Snapshot before);
+kvr_store::Result<ChangedRows> changed_rows(kvr_store::sqlite::Connection& db,
+                                            const TableRowids& written);
 
 }  // namespace kvr_migrate::gedcom

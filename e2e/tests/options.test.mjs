@@ -1,0 +1,188 @@
+// A new user changes the options by keyboard alone: Ctrl+, opens them, Tab walks the dialog,
+// the choices take effect at once and are still there after a restart.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, afterEach, before, test } from "node:test";
+import { Key } from "selenium-webdriver";
+import { checkPage, invokeFromPage, screenshot, startApp } from "../support.mjs";
+
+const home = mkdtempSync(join(tmpdir(), "kivora-options-"));
+const tree = join(home, "Smith.kvr");
+let app;
+
+before(async () => {
+  const maker = await startApp({ home });
+  assert.ok((await invokeFromPage(maker.driver, "new_tree", { path: tree })).value);
+  await maker.stop();
+  app = await startApp({ home, args: [tree] });
+});
+
+afterEach(async () => {
+  if (app) await checkPage(app);
+});
+
+after(async () => {
+  await app?.stop();
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+});
+
+// GTK's accelerator owns Ctrl+, so it goes through the X server, as a keyboard would send it.
+function pressOnDisplay(keys) {
+  const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
+  const window = x(["search", "--name", "Kivora"]).stdout.trim().split("\n")[0];
+  assert.ok(window, "the window is on the display");
+  x(["windowfocus", "--sync", window]);
+  x(["key", "--clearmodifiers", keys]);
+}
+
+const dialogOpen = (driver) => driver.executeScript("return document.querySelector('dialog[open]') !== null");
+
+async function openOptions(driver) {
+  await driver.wait(async () => {
+    if (!(await dialogOpen(driver))) pressOnDisplay("ctrl+comma");
+    await driver.sleep(200);
+    return dialogOpen(driver);
+  }, 15000);
+}
+
+// The focused element as a reader would name it.
+const focused = (driver) =>
+  driver.executeScript(`
+    const element = document.activeElement;
+    const label =
+      element.getAttribute("aria-label") || element.closest("label")?.textContent.trim() || element.textContent.trim();
+    return { tag: element.tagName.toLowerCase(), role: element.getAttribute("role"), label, value: element.value ?? null };`);
+
+async function press(driver, ...keys) {
+  await driver.actions().sendKeys(...keys).perform();
+}
+
+// A key with a modifier held down.
+async function chord(driver, modifier, key) {
+  await driver.actions().keyDown(modifier).sendKeys(key).keyUp(modifier).perform();
+}
+
+// Tabs on until `wanted` has the focus; the names passed on the way.
+async function tabTo(driver, wanted, limit = 80) {
+  const passed = [];
+  for (let step = 0; step < limit; step += 1) {
+    const now = await focused(driver);
+    passed.push(now.label);
+    if (wanted(now)) return passed;
+    await press(driver, Key.TAB);
+  }
+  throw new Error(`Tab never reached it; passed ${passed.join(" | ")}`);
+}
+
+const rootAttributes = (driver) =>
+  driver.executeScript("return Object.fromEntries([...document.documentElement.attributes].map((a) => [a.name, a.value]))");
+
+test("Ctrl+, opens Options, and Tab runs from the close button through tabs and controls to Cancel and OK", async () => {
+  const { driver } = app;
+  await driver.wait(async () => (await driver.executeScript("return document.querySelector('h1') !== null")), 10000);
+  await openOptions(driver);
+  const first = await focused(driver);
+  assert.deepEqual([first.tag, first.label], ["button", "Close dialog"]);
+  const passed = await tabTo(driver, (now) => now.label === "OK");
+  // A modern tab reads as its label and its summary.
+  assert.deepEqual(passed.slice(1, 4), [
+    "GeneralInterface, files, backups, editing",
+    "Dates/Names/PlacesDate display and entry, names, places",
+    "WarningsAlerts, indicators and prompts",
+  ]);
+  assert.ok(passed.includes("Theme"), passed.join(" | "));
+  assert.deepEqual(passed.slice(-2), ["Cancel", "OK"]);
+});
+
+// Shift+Tab back until `wanted` has the focus.
+async function tabBackTo(driver, wanted, limit = 80) {
+  for (let step = 0; step < limit; step += 1) {
+    if (wanted(await focused(driver))) return;
+    await chord(driver, Key.SHIFT, Key.TAB);
+  }
+  throw new Error("Shift+Tab never reached it");
+}
+
+async function choose(driver, label, text, value) {
+  await tabTo(driver, (now) => now.label.startsWith(label));
+  await press(driver, text);
+  assert.equal((await focused(driver)).value, value, `${label} by typing ${text}`);
+}
+
+test("Sepia, Classic, March and 1582 chosen by keys re-theme the window at once", async () => {
+  const { driver } = app;
+  await tabBackTo(driver, (now) => now.label === "Close dialog");
+  await choose(driver, "Interface", "Classic", "classic");
+  await choose(driver, "Theme", "Sepia", "sepia");
+  await tabBackTo(driver, (now) => now.role === "tab" && now.label.startsWith("Dates"));
+  await press(driver, Key.ENTER);
+  await choose(driver, "Month:", "March", "March");
+  await tabTo(driver, (now) => now.label === "Double dates cutoff year");
+  await chord(driver, Key.CONTROL, "a");
+  await press(driver, "1582");
+  assert.equal((await focused(driver)).value, "1582");
+  await tabTo(driver, (now) => now.label === "OK");
+  await screenshot(driver, "options_keyboard_before_ok");
+  await press(driver, Key.ENTER);
+  await driver.wait(async () => !(await dialogOpen(driver)), 5000);
+  const attributes = await rootAttributes(driver);
+  const look = [attributes["data-theme"], attributes["data-theme-variant"], attributes["data-interface"]];
+  assert.deepEqual(look, ["light", "sepia", "classic"]);
+  const status = await driver.executeScript("return document.getElementById('status-message').textContent");
+  assert.equal(status, "Options saved");
+});
+
+function findFile(folder, name) {
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    if (entry.isFile() && entry.name === name) return path;
+    if (entry.isDirectory()) {
+      const found = findFile(path, name);
+      if (found) return found;
+    }
+  }
+  return null;
+}
+
+test("after a restart the window is sepia and classic, and the files hold the choices", async () => {
+  await app.stop();
+  const preferences = findFile(home, "user-preferences.json");
+  assert.ok(preferences, "user-preferences.json was written");
+  const stored = JSON.parse(readFileSync(preferences, "utf8"));
+  assert.equal(stored["general.theme"], "sepia");
+  assert.equal(stored["general.interface"], "classic");
+  assert.equal(stored["dates.monthStyle"], "March");
+  const cutoff = spawnSync("sqlite3", [tree, "SELECT value FROM setting WHERE name = 'ui:pref.dates.doubleDateCutoff'"], {
+    encoding: "utf8",
+  });
+  assert.equal(cutoff.stdout.trim(), "1582");
+  app = await startApp({ home, args: [tree] });
+  const { driver } = app;
+  // The local mirror gives the look before the back end answers; it must have survived too.
+  const mirror = await driver.executeScript("return JSON.parse(localStorage.getItem('kivora-preferences') ?? '{}')");
+  assert.deepEqual([mirror["general.theme"], mirror["general.interface"]], ["sepia", "classic"]);
+  const attributes = await rootAttributes(driver);
+  assert.deepEqual([attributes["data-theme-variant"], attributes["data-interface"]], ["sepia", "classic"]);
+  await screenshot(driver, "options_restarted");
+});
+
+const THEMES = ["system", "light", "dark", "sepia", "slate", "contrast", "contrast-dark"];
+
+test("Options in every theme and both looks", async () => {
+  const { driver } = app;
+  for (const look of ["classic", "modern"]) {
+    for (const theme of THEMES) {
+      const values = { "general.theme": theme, "general.interface": look };
+      assert.deepEqual(await invokeFromPage(driver, "set_user_preferences", { values }), { value: null });
+      await driver.navigate().refresh();
+      await driver.wait(async () => (await rootAttributes(driver))["data-interface"] === look, 10000);
+      await openOptions(driver);
+      await screenshot(driver, `options_${look}_${theme}`);
+      await press(driver, Key.ESCAPE);
+      await driver.wait(async () => !(await dialogOpen(driver)), 5000);
+    }
+  }
+});
