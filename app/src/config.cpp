@@ -4,6 +4,7 @@
 
 #include "kivora_app/build_settings.hpp"
 #include "kivora_app/permissions.hpp"
+#include "kivora_app/update_check.hpp"
 
 namespace kivora_app::config {
 
@@ -23,19 +24,11 @@ std::expected<std::uint64_t, std::string> whole_number(std::string_view text,
 }  // namespace
 
 std::expected<SemanticVersion, std::string> parse_version(std::string_view text) {
-  SemanticVersion version;
-  std::uint64_t* parts[] = {&version.major, &version.minor, &version.patch};
-  std::string_view rest = text;
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto dot = i < 2 ? rest.find('.') : rest.size();
-    if (dot == std::string_view::npos)
-      return std::unexpected("invalid version: " + std::string(text));
-    auto number = whole_number(rest.substr(0, dot), "version");
-    if (!number) return std::unexpected("invalid version: " + std::string(text));
-    *parts[i] = *number;
-    rest = rest.substr(std::min(dot + 1, rest.size()));
-  }
-  return version;
+  // The package version is a release: a pre-release or build part is refused.
+  auto parsed = updates::parse_version(text);
+  if (!parsed || !parsed->pre_release.empty() || !parsed->build.empty())
+    return std::unexpected("invalid version: " + std::string(text));
+  return SemanticVersion{parsed->major, parsed->minor, parsed->patch};
 }
 
 std::expected<Url, std::string> parse_url(std::string_view text) {

@@ -41,16 +41,16 @@ std::optional<fs::path> from_environment(const char* name) {
   return fs::path(value);
 }
 
-// XDG_DOCUMENTS_DIR from the user-dirs file: "$HOME/…" or an absolute path, in quotes.
-std::optional<fs::path> xdg_documents(const fs::path& home) {
+// A folder of the user-dirs file (`key` is "XDG_DOCUMENTS_DIR=\"" or the like): "$HOME/…" or an
+// absolute path, in quotes.
+std::optional<fs::path> xdg_user_folder(const fs::path& home, std::string_view key) {
   const fs::path config = from_environment("XDG_CONFIG_HOME").value_or(home / ".config");
   std::ifstream in(config / "user-dirs.dirs");
   std::string line;
-  constexpr std::string_view KEY = "XDG_DOCUMENTS_DIR=\"";
   while (std::getline(in, line)) {
     std::string_view rest(line);
-    if (!rest.starts_with(KEY) || !rest.ends_with('"')) continue;
-    rest = rest.substr(KEY.size(), rest.size() - KEY.size() - 1);
+    if (!rest.starts_with(key) || !rest.ends_with('"')) continue;
+    rest = rest.substr(key.size(), rest.size() - key.size() - 1);
     if (rest.starts_with("$HOME")) return home / fs::path(rest.substr(5)).relative_path();
     if (rest.starts_with('/')) return fs::path(rest);
   }
@@ -196,7 +196,13 @@ std::optional<fs::path> home_folder() { return from_environment("HOME"); }
 std::optional<fs::path> documents_folder() {
   auto home = home_folder();
   if (!home) return std::nullopt;
-  return xdg_documents(*home).value_or(*home / "Documents");
+  return xdg_user_folder(*home, "XDG_DOCUMENTS_DIR=\"").value_or(*home / "Documents");
+}
+
+std::optional<fs::path> downloads_folder() {
+  auto home = home_folder();
+  if (!home) return std::nullopt;
+  return xdg_user_folder(*home, "XDG_DOWNLOAD_DIR=\"").value_or(*home);
 }
 
 std::optional<fs::path> app_data_folder() {

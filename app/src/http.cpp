@@ -2,6 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "kvr_core/unicode.hpp"
+
 namespace kivora_app::http {
 
 namespace {
@@ -16,6 +22,8 @@ constexpr const char* GROUPS = "X25519:P-256:P-384";
 
 // How often a request in progress looks at its cancel flag.
 constexpr int CANCEL_POLL_MS = 20;
+// How many redirects a download follows.
+constexpr long MAX_REDIRECTS = 10;
 
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
@@ -144,6 +152,146 @@ std::expected<Response, std::string> get(std::string_view url, std::span<const s
   for (const auto& header : headers) ok = ok && lines.add(header);
   if (!ok) return std::unexpected(std::string("out of memory"));
   return exchange(handle.get(), url, lines, cancel);
+}
+
+namespace {
+
+struct Chunked {
+  const std::function<bool(const Head&, std::string_view)>* on_chunk;
+  CURL* handle;
+  Head head;
+  bool stopped = false;
+};
+
+// Keeps the Content-Length of the last answer; a redirect's answer comes first, so a status
+// line starts afresh.
+std::size_t take_header(char* data, std::size_t size, std::size_t count, void* target) {
+  auto& chunked = *static_cast<Chunked*>(target);
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) chunked.head.content_length.reset();
+  auto colon = line.find(':');
+  if (colon != line.npos &&
+      kvr_core::unicode::equals_ignore_ascii_case(line.substr(0, colon), "Content-Length")) {
+    auto value = line.substr(colon + 1);
+    const auto first = value.find_first_not_of(" \t");
+    const auto last = value.find_last_not_of(" \t\r\n");
+    chunked.head.content_length =
+        first == value.npos ? std::string() : std::string(value.substr(first, last - first + 1));
+  }
+  return size * count;
+}
+
+std::size_t take_chunk(char* data, std::size_t size, std::size_t count, void* target) {
+  auto& chunked = *static_cast<Chunked*>(target);
+  curl_easy_getinfo(chunked.handle, CURLINFO_RESPONSE_CODE, &chunked.head.status);
+  if (!(*chunked.on_chunk)(chunked.head, std::string_view(data, size * count))) {
+    chunked.stopped = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return size * count;
+}
+
+}  // namespace
+
+std::expected<Head, std::string> get_chunks(
+    std::string_view url, std::span<const std::string> headers, const Settings& settings,
+    const std::function<bool(const Head&, std::string_view)>& on_chunk,
+    const std::atomic<bool>* cancel) {
+  Handle handle = new_handle(settings);
+  if (!handle) return std::unexpected(std::string("the TLS settings were refused"));
+  CURL* h = handle.get();
+  HeaderList lines;
+  bool ok = true;
+  for (const auto& header : headers) ok = ok && lines.add(header);
+  if (!ok) return std::unexpected(std::string("out of memory"));
+  Chunked chunked{&on_chunk, h, {}};
+  const std::string address(url);
+  const long stall_seconds = std::max<long>(1, static_cast<long>(settings.timeout.count() / 1000));
+  curl_easy_setopt(h, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, lines.list);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 0L);
+  // Release files are often served from elsewhere than their address; https only, still.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, take_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &chunked);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, take_chunk);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &chunked);
+  auto done = perform(h, cancel);
+  if (!done && !chunked.stopped) return std::unexpected(std::move(done.error()));
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &chunked.head.status);
+  return chunked.head;
+}
+
+std::string_view reason_phrase(long status) {
+  static constexpr std::array<std::pair<long, std::string_view>, 62> PHRASES{{
+      {100, "Continue"},
+      {101, "Switching Protocols"},
+      {102, "Processing"},
+      {103, "Early Hints"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non Authoritative Information"},
+      {204, "No Content"},
+      {205, "Reset Content"},
+      {206, "Partial Content"},
+      {207, "Multi-Status"},
+      {208, "Already Reported"},
+      {226, "IM Used"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {305, "Use Proxy"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Payload Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {418, "I'm a teapot"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {425, "Too Early"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"},
+      {507, "Insufficient Storage"},
+      {508, "Loop Detected"},
+      {510, "Not Extended"},
+      {511, "Network Authentication Required"},
+  }};
+  auto found = std::ranges::find(PHRASES, status, &std::pair<long, std::string_view>::first);
+  return found == PHRASES.end() ? std::string_view{} : found->second;
 }
 
 }  // namespace kivora_app::http

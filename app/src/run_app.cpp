@@ -14,6 +14,7 @@
 #include "kivora_app/recent.hpp"
 #include "kivora_app/run.hpp"
 #include "kivora_app/telemetry.hpp"
+#include "kivora_app/updates.hpp"
 #include "platform/shell.hpp"
 
 namespace kivora_app::run {
@@ -93,7 +94,11 @@ int run(std::span<char* const> arguments) {
 #ifdef KIVORA_DEV_SERVER
   options.development = true;
 #endif
-  return platform::run_shell(*context, state, options);
+  updates::configure(updates::configuration_of(*context, arguments));
+  const int code = platform::run_shell(*context, state, options);
+  // An installed update ended the event loop; the exit handling has run.
+  if (updates::restart_requested()) return fatal(updates::restart());
+  return code;
 }
 
 }  // namespace kivora_app::run

@@ -15,6 +15,10 @@ constexpr std::string_view TARGET = "linux";
 constexpr std::string_view BUNDLE_TYPE = "bin";  // the download is the program file itself
 constexpr std::string_view USER_AGENT = "User-Agent: kivora-updater/1";
 constexpr std::string_view NO_RELEASE = "Could not fetch a valid release JSON from the remote";
+// The most memory set aside at once for a download on the word of its "Content-Length".
+constexpr std::uint64_t MAX_RESERVED = 512u << 20;
+constexpr std::string_view INSECURE_DOWNLOAD =
+    "The update download address must use a secure protocol like `https`.";
 
 constexpr std::string_view arch() {
 #if defined(__x86_64__)
@@ -272,6 +276,45 @@ std::expected<std::optional<Update>, std::string> check(const Updater& updater,
     return offer(std::move(*release), current);
   }
   return std::unexpected(failure.value_or(std::string(NO_RELEASE)));
+}
+
+std::optional<std::uint64_t> content_length(std::string_view value) {
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (!all_digits(value)) return std::nullopt;
+  std::uint64_t length = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+  if (error != std::errc{} || length == 0) return std::nullopt;
+  return length;
+}
+
+std::expected<std::string, std::string> download(const Updater& updater, const Update& update,
+                                                 const ChunkCallback& on_chunk,
+                                                 const std::function<void()>& on_end) {
+  // The signature would catch a changed file, but an eavesdropper would still learn what is
+  // installed, so the file comes over https like the feed.
+  if (!update.url.starts_with("https://")) return std::unexpected(std::string(INSECURE_DOWNLOAD));
+  const std::vector<std::string> headers = {"Accept: application/octet-stream",
+                                            std::string(USER_AGENT)};
+  std::string body;
+  auto head = http::get_chunks(
+      update.url, headers, updater.http, [&](const http::Head& answer, std::string_view chunk) {
+        if (answer.status < 200 || answer.status > 299) return false;
+        const auto total =
+            answer.content_length ? content_length(*answer.content_length) : std::nullopt;
+        if (body.empty() && total && *total <= MAX_RESERVED) body.reserve(*total);
+        body.append(chunk);
+        on_chunk(chunk.size(), total);
+        return true;
+      });
+  if (!head) return std::unexpected(std::move(head.error()));
+  if (head->status < 200 || head->status > 299) {
+    std::string status = std::to_string(head->status);
+    if (auto phrase = http::reason_phrase(head->status); !phrase.empty())
+      status += " " + std::string(phrase);
+    return std::unexpected("Download request failed with status: " + status);
+  }
+  on_end();
+  return body;
 }
 
 }  // namespace kivora_app::updates

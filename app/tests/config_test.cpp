@@ -26,7 +26,7 @@ TEST(Config, TheContextDescribesTheMainWindow) {
 
 TEST(Config, VersionsAndAddressesMustBeWellFormed) {
   EXPECT_EQ(parse_version("10.0.3"), (SemanticVersion{10, 0, 3}));
-  for (auto bad : {"", "1.2", "1.2.3.4", "1.02.3", "1.2.x", "1..3", "1.2.3-beta"}) {
+  for (auto bad : {"", "1.2", "1.2.3.4", "1.02.3", "1.2.x", "1..3", "1.2.3-beta", "1.2.3+b"}) {
     EXPECT_FALSE(parse_version(bad)) << bad;
   }
   EXPECT_EQ(parse_url("kivora://localhost/"), (Url{"kivora", "localhost", 0}));

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,12 +21,13 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "kivora_app/http.hpp"
-#include "kvr_test/testdata.hpp"
 
 namespace kivora_app::test_http {
 
@@ -75,10 +77,13 @@ class FakeHttpsServer {
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
   http::Settings settings() const { return {.ca_file = cert_.string()}; }
 
-  // What requests for `target` ("/path") are answered with from now on.
-  void reply(std::string target, int status, std::string body) {
+  // What requests for `target` ("/path") are answered with from now on. `length` replaces the
+  // body's own "Content-Length" header line with its own lines ("" sends none: the body then
+  // ends with the connection).
+  void reply(std::string target, int status, std::string body,
+             std::optional<std::string> length = std::nullopt) {
     std::lock_guard lock(mutex_);
-    replies_[std::move(target)] = {status, std::move(body)};
+    replies_[std::move(target)] = {status, std::move(body), std::move(length)};
   }
 
   int connections() const { return connections_; }
@@ -149,22 +154,49 @@ class FakeHttpsServer {
         }
         arrived_.notify_all();
         std::string reply = "HTTP/1.1 " + std::to_string(chosen.status) + " Answer\r\n";
-        if (chosen.status != 204)
+        if (chosen.length) {
+          if (!chosen.length->empty()) reply += *chosen.length + "\r\n";
+        } else if (chosen.status != 204) {
           reply += "Content-Length: " + std::to_string(chosen.body.size()) + "\r\n";
-        reply += "Connection: close\r\n\r\n" + chosen.body;
-        SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+        }
+        reply += "Connection: close\r\n\r\n";
+        write_all(ssl, reply);
+        write_all(ssl, chosen.body);
       }
       SSL_shutdown(ssl);
     }
     SSL_free(ssl);
   }
 
+  static void write_all(SSL* ssl, std::string_view data) {
+    while (!data.empty()) {
+      const int chunk = static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20));
+      const int sent = SSL_write(ssl, data.data(), chunk);
+      if (sent <= 0) return;
+      data.remove_prefix(static_cast<std::size_t>(sent));
+    }
+  }
+
   struct Reply {
     int status = 200;
     std::string body;
+    std::optional<std::string> length;
   };
 
-  kvr_test::TempDir dir_;
+  // The certificate's folder; the server is also used by benchmarks, which have no test library.
+  struct Folder {
+    Folder() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "kvr-https-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~Folder() {
+      std::error_code ignored;
+      if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path path_;
+  };
+  Folder dir_;
   std::filesystem::path cert_;
   bool stall_;
   bool ok_ = false;

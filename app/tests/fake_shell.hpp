@@ -110,10 +110,15 @@ class FakeShell final : public AppHandle {
   }
   void start_task(std::function<void()> task) override {
     ++tasks;
-    task();
+    if (run_tasks) task();
   }
+  bool run_tasks = true;  // false: tasks are only counted (one that waits a while, say)
   dialogs::FileDialogs* file_dialogs() override { return dialogs; }
   dialogs::FileDialogs* dialogs = nullptr;  // none: no display
+  dialogs::MessageDialogs* message_dialogs() override { return messages; }
+  dialogs::MessageDialogs* messages = nullptr;  // none: no display
+  void exit(int code) override { exits.push_back(code); }
+  std::vector<int> exits;  // the exit codes asked for, in order
 
   std::vector<std::string> closed;  // close requests, in order
 

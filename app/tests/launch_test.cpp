@@ -138,6 +138,7 @@ TEST(Setup, SetsTheConsentFlagsAndStartsTheUpdateCheck) {
   fs::create_directories(l.data());
   auto store = recent::RecentStore::load(l.data());
   ASSERT_TRUE(store.set_preferences({.check_for_updates = true, .send_crash_reports = true}));
+  l.shell.run_tasks = false;  // the check waits five seconds before it starts
   l.setup();
   EXPECT_EQ(l.shell.tasks, 1);
   EXPECT_FALSE(telemetry::usage_consent());

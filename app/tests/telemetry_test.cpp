@@ -11,6 +11,7 @@
 #include "fake_shell.hpp"
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/recent.hpp"
+#include "kvr_test/testdata.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "fake_https_server.hpp"
 #include "kivora_app/archive_listing.hpp"
+#include "kvr_test/testdata.hpp"
 #include "tree_commands.hpp"
 
 namespace {

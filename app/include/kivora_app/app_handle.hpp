@@ -22,7 +22,8 @@ namespace kivora_app {
 struct AppState;
 namespace dialogs {
 class FileDialogs;
-}
+class MessageDialogs;
+}  // namespace dialogs
 
 // An open native window; `focused` is none when its focus cannot be read.
 struct OpenWindow {
@@ -68,6 +69,10 @@ class AppHandle {
   virtual void on_display_thread(std::function<void()> work) { work(); }
   // The native file and folder dialogs; null without a display.
   virtual dialogs::FileDialogs* file_dialogs() { return nullptr; }
+  // Free-standing message dialogs; null without a display.
+  virtual dialogs::MessageDialogs* message_dialogs() { return nullptr; }
+  // Ends the event loop with `code` once the exit handling has run; nothing without a display.
+  virtual void exit(int) {}
 };
 
 // A handle without windows. Every label counts as an existing window unless `known` says

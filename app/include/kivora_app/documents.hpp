@@ -80,6 +80,8 @@ void append_json(std::string& out, const DocumentPaths& paths);
 std::optional<std::filesystem::path> home_folder();
 // The XDG documents folder, else home + "Documents".
 std::optional<std::filesystem::path> documents_folder();
+// The XDG downloads folder, else home.
+std::optional<std::filesystem::path> downloads_folder();
 // $XDG_DATA_HOME (else ~/.local/share) joined with the application identifier.
 std::optional<std::filesystem::path> app_data_folder();
 

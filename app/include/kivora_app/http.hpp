@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,5 +52,23 @@ std::expected<Response, std::string> post_json(std::string_view url, std::string
 std::expected<Response, std::string> get(std::string_view url, std::span<const std::string> headers,
                                          const Settings& settings,
                                          const std::atomic<bool>* cancel = nullptr);
+
+// What is known of an answer once its headers have arrived.
+struct Head {
+  long status = 0;
+  std::optional<std::string> content_length;  // the header's value, as sent
+};
+
+// GETs `url` and hands its body to `on_chunk` piece by piece as it arrives, with the head of the
+// answer; `on_chunk` answers false to stop the transfer there. A transfer that keeps going has
+// no overall time limit, only one on the time it may stall (`settings.timeout`).
+std::expected<Head, std::string> get_chunks(
+    std::string_view url, std::span<const std::string> headers, const Settings& settings,
+    const std::function<bool(const Head&, std::string_view)>& on_chunk,
+    const std::atomic<bool>* cancel = nullptr);
+
+// The reason phrase of an HTTP status ("Not Found" for 404); empty for a status it does not know.
+// HTTP/2 answers carry none, so the phrase comes from this table.
+std::string_view reason_phrase(long status);
 
 }  // namespace kivora_app::http

@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,5 +61,18 @@ std::string fill_placeholders(std::string_view address, std::string_view current
 // Asks the endpoints in order; none when there is no newer release.
 std::expected<std::optional<Update>, std::string> check(const Updater& updater,
                                                         const Version& current);
+
+// A "Content-Length" value: an optional "+" and decimal digits. None for anything else, for a
+// value past 64 bits and for 0, so that a download of unknown size is never shown as empty.
+std::optional<std::uint64_t> content_length(std::string_view value);
+
+// Told the length of each chunk as it arrives, and the download's size when the server gave it.
+using ChunkCallback = std::function<void(std::size_t, std::optional<std::uint64_t>)>;
+
+// Fetches the update's file into memory; `on_end` is called once the whole file has arrived. The
+// address must be https, like every address the program fetches.
+std::expected<std::string, std::string> download(const Updater& updater, const Update& update,
+                                                 const ChunkCallback& on_chunk,
+                                                 const std::function<void()>& on_end);
 
 }  // namespace kivora_app::updates

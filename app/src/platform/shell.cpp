@@ -27,6 +27,7 @@
 #include "kivora_app/task_queue.hpp"
 #include "kivora_app/tree_windows.hpp"
 #include "kvr_core/json.hpp"
+#include "message_dialogs.hpp"
 
 namespace kivora_app::platform {
 
@@ -101,6 +102,8 @@ class ShellHandle final : public AppHandle {
   void start_task(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
   void on_display_thread(std::function<void()> work) override { run_on_main(std::move(work)); }
   dialogs::FileDialogs* file_dialogs() override { return &dialogs_; }
+  dialogs::MessageDialogs* message_dialogs() override { return &messages_; }
+  void exit(int code) override;
 
   // The labels of the windows on screen, kept by the main thread for callers that must not wait
   // for it.
@@ -123,6 +126,7 @@ class ShellHandle final : public AppHandle {
   std::mutex mutex_;
   std::set<std::string> labels_;
   GtkFileDialogs dialogs_{[](Task task) { run_on_main(std::move(task)); }};
+  GtkMessageDialogs messages_{[](Task task) { run_on_main(std::move(task)); }};
 };
 
 struct Shell {
@@ -137,6 +141,7 @@ struct Shell {
   // Touched on the main thread only.
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
   bool started = false;
+  std::optional<int> exit_code;  // set when the application asked to end the event loop
   menu::MenuState menus;
   CommandThreads commands;
   ShellHandle handle;
@@ -790,6 +795,16 @@ Window& open_window(Shell& shell, std::string_view label, std::string_view title
   return made;
 }
 
+void ShellHandle::exit(int code) {
+  run_on_main([this, code] {
+    bool prevented = false;
+    run::on_run_event(*this, run::ExitRequested{code, [&prevented] { prevented = true; }});
+    if (prevented) return;
+    shell_.exit_code = code;
+    g_application_quit(G_APPLICATION(shell_.app));
+  });
+}
+
 std::expected<void, std::string> ShellHandle::create_window(std::string_view label,
                                                             std::string_view title) {
   return on_main_and_wait([&]() -> std::expected<void, std::string> {
@@ -913,6 +928,7 @@ int run_shell(const config::Context& context, AppState& state, const ShellOption
     char* name[] = {const_cast<char*>("kivora"), nullptr};
     code = g_application_run(G_APPLICATION(shell.app), 1, name);
     run::on_run_event(shell.handle, run::Exit{});
+    code = shell.exit_code.value_or(code);
   }
   shell.windows.clear();
   g_object_unref(shell.web_context);

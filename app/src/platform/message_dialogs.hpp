@@ -1,0 +1,25 @@
+// Message dialogs behind `dialogs::MessageDialogs`: a GtkMessageDialog with no parent window,
+// shown on the GTK main thread and answered to the waiting worker through a promise.
+#pragma once
+
+#include <functional>
+
+#include "kivora_app/message_dialogs.hpp"
+#include "kivora_app/task_queue.hpp"
+
+namespace kivora_app::platform {
+
+class GtkMessageDialogs final : public dialogs::MessageDialogs {
+ public:
+  // `post` runs a task on the GTK main thread.
+  explicit GtkMessageDialogs(std::function<void(Task)> post) : post_(std::move(post)) {}
+  void show(std::string_view title, std::string_view message, dialogs::MessageKind kind) override;
+  std::expected<bool, std::string> confirm(std::string_view title, std::string_view message,
+                                           dialogs::MessageKind kind, std::string_view accept,
+                                           std::string_view cancel) override;
+
+ private:
+  std::function<void(Task)> post_;
+};
+
+}  // namespace kivora_app::platform
