@@ -101,9 +101,13 @@ Answer<std::vector<ReportCouple>> couples(Store& store,
                  couple.is_private = KVR_TRY(row.get_int64(5)) != 0;
                  return {};
                }));
+  // Both lists are in id order: the facts come by owner as one run each.
+  auto facts = KVR_TRY(as_text(store.facts_of_kind(model::LinkTargetKind::Relationship)));
+  auto fact = facts.begin();
   for (auto& couple : out) {
-    KVR_READ(couple.facts,
-             as_text(store.facts_for({model::LinkTargetKind::Relationship, couple.id})));
+    while (fact != facts.end() && fact->owner.id < couple.id) ++fact;
+    for (; fact != facts.end() && fact->owner.id == couple.id; ++fact)
+      couple.facts.push_back(std::move(*fact));
     couple.auto_reference = found(numbers, couple.id);
   }
   return out;
@@ -112,23 +116,14 @@ Answer<std::vector<ReportCouple>> couples(Store& store,
 }  // namespace
 
 Answer<ReportSnapshot> snapshot(Store& store) {
-  std::vector<std::int64_t> ids;
-  KVR_TRY(each_row(store, "SELECT id FROM person ORDER BY id",
-                   [&](const Row& row) -> kvr_store::Result<void> {
-                     ids.push_back(KVR_TRY(row.get_int64(0)));
-                     return {};
-                   }));
   const auto person_numbers = KVR_TRY(
       as_text(kvr_store::references::auto_references(store, model::LinkTargetKind::Person)));
   const auto couple_numbers = KVR_TRY(
       as_text(kvr_store::references::auto_references(store, model::LinkTargetKind::Relationship)));
 
   ReportSnapshot out;
-  out.people.reserve(ids.size());
-  for (const std::int64_t id : ids) {
-    auto& person = out.people.emplace_back(KVR_TRY(as_text(store.load_person(id, true))));
-    person.auto_reference = found(person_numbers, id);
-  }
+  KVR_READ(out.people, as_text(store.load_all_people()));
+  for (auto& person : out.people) person.auto_reference = found(person_numbers, person.id);
   const Living living = KVR_TRY(as_text(store.privatized_living_ids()));
   if (!living.empty()) privatize_people(out.people, living);
   KVR_READ(out.couples, couples(store, couple_numbers));

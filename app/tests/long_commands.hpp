@@ -13,12 +13,6 @@
 
 namespace kivora_app::test_calls {
 
-inline std::filesystem::path gedcom_file(std::string_view relative) {
-  auto root = kvr_test::testdata_dir();
-  EXPECT_TRUE(root);
-  return *root / "gedcom" / relative;
-}
-
 inline std::string text_arg(std::string_view key, std::string_view value) {
   std::string out = "\"";
   out += key;

@@ -1,6 +1,10 @@
 // Facts of people and couples: inserting and rewriting them with their dates and places,
 // keeping one preferred fact per owner and tag, listing them with their attachment counts,
 // and the tree's fact types.
+#include <fmt/format.h>
+
+#include <unordered_map>
+
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
@@ -133,61 +137,92 @@ Result<void> Store::write_preferred_fact(std::int64_t fact_id) {
   return {};
 }
 
-Result<std::vector<Fact>> Store::facts_for(const LinkTarget& target) {
-  std::vector<Fact> facts;
-  KVR_TRY(db_.query(
-      "SELECT f.id, f.tag, f.date_text, f.place_id, f.description, f.status, f.preferred, "
-      "f.private,\n"
-      "  (SELECT COUNT(*) FROM citation_link c WHERE c.target_kind='fact' AND c.target_id=f.id) "
-      "citation_count,\n"
-      "  (SELECT COUNT(*) FROM note n WHERE n.target_kind='fact' AND n.target_id=f.id) "
-      "note_count,\n"
-      "  (SELECT COUNT(*) FROM media_link m WHERE m.target_kind='fact' AND m.target_id=f.id) "
-      "media_count,\n"
-      "  (SELECT COUNT(*) FROM web_link w WHERE w.target_kind='fact' AND w.target_id=f.id) "
-      "web_link_count,\n"
-      "  (SELECT COUNT(*) FROM task k WHERE k.target_kind='fact' AND k.target_id=f.id) "
-      "task_count,\n"
-      "  (SELECT t.name FROM fact_type t WHERE t.tag=f.tag) type_name\n"
-      "  FROM fact f WHERE f.target_kind=?1 AND f.target_id=?2\n"
-      "  ORDER BY f.date_sort1 IS NULL, f.date_sort1, f.id",
-      {kvr_core::model::link_target_kind_code(target.kind), target.id},
-      [&](const sqlite::Row& row) -> Result<void> {
-        using R = sqlite::Row;
-        Fact fact;
-        fact.owner = target;
-        std::int64_t preferred = 0;
-        std::int64_t is_private = 0;
-        KVR_READ(fact.place_id, read_named(row, "place_id", &R::get_optional_int64));
-        KVR_READ(fact.date_raw, read_named(row, "date_text", &R::get_optional_text));
-        KVR_READ(fact.tag, read_named(row, "tag", &R::get_text));
-        KVR_READ(fact.id, read_named(row, "id", &R::get_int64));
-        KVR_READ(fact.citation_count, read_named(row, "citation_count", &R::get_int64));
-        KVR_READ(fact.note_count, read_named(row, "note_count", &R::get_int64));
-        auto type_name = read_named(row, "type_name", &R::get_optional_text);
-        KVR_READ(fact.description, read_named(row, "description", &R::get_optional_text));
-        KVR_READ(fact.status, read_named(row, "status", &R::get_optional_text));
-        KVR_READ(preferred, read_named(row, "preferred", &R::get_int64));
-        KVR_READ(is_private, read_named(row, "private", &R::get_int64));
-        KVR_READ(fact.media_count, read_named(row, "media_count", &R::get_int64));
-        KVR_READ(fact.web_link_count, read_named(row, "web_link_count", &R::get_int64));
-        KVR_READ(fact.task_count, read_named(row, "task_count", &R::get_int64));
-        fact.preferred = preferred != 0;
-        fact.is_private = is_private != 0;
-        fact.name = type_name && *type_name ? **type_name
-                                            : kvr_core::fact_types::default_name_for_tag(fact.tag);
-        if (fact.date_raw) fact.date = kvr_core::date::parse_date(*fact.date_raw);
-        facts.push_back(std::move(fact));
-        return {};
-      }));
-  // Looked up after the list statement has finished, and a place that cannot be read is
-  // shown as no place rather than failing the list.
+namespace {
+
+// The fact list's columns, with the counts of what is attached to each fact; the owner and the
+// order follow.
+constexpr std::string_view FACT_LIST =
+    "SELECT f.id, f.target_kind, f.target_id, f.tag, f.date_text, f.place_id, f.description, "
+    "f.status, f.preferred, f.private,\n"
+    "  (SELECT COUNT(*) FROM citation_link c WHERE c.target_kind='fact' AND c.target_id=f.id) "
+    "citation_count,\n"
+    "  (SELECT COUNT(*) FROM note n WHERE n.target_kind='fact' AND n.target_id=f.id) "
+    "note_count,\n"
+    "  (SELECT COUNT(*) FROM media_link m WHERE m.target_kind='fact' AND m.target_id=f.id) "
+    "media_count,\n"
+    "  (SELECT COUNT(*) FROM web_link w WHERE w.target_kind='fact' AND w.target_id=f.id) "
+    "web_link_count,\n"
+    "  (SELECT COUNT(*) FROM task k WHERE k.target_kind='fact' AND k.target_id=f.id) "
+    "task_count,\n"
+    "  (SELECT t.name FROM fact_type t WHERE t.tag=f.tag) type_name\n"
+    "  FROM fact f ";
+
+Result<Fact> fact_from_row(const sqlite::Row& row) {
+  using R = sqlite::Row;
+  Fact fact;
+  const auto kind = kvr_core::model::link_target_kind_from_code(
+      KVR_TRY(read_named(row, "target_kind", &R::get_text)));
+  fact.owner.kind = kind.value_or(LinkTargetKind::Person);
+  KVR_READ(fact.owner.id, read_named(row, "target_id", &R::get_int64));
+  KVR_READ(fact.place_id, read_named(row, "place_id", &R::get_optional_int64));
+  KVR_READ(fact.date_raw, read_named(row, "date_text", &R::get_optional_text));
+  KVR_READ(fact.tag, read_named(row, "tag", &R::get_text));
+  KVR_READ(fact.id, read_named(row, "id", &R::get_int64));
+  KVR_READ(fact.citation_count, read_named(row, "citation_count", &R::get_int64));
+  KVR_READ(fact.note_count, read_named(row, "note_count", &R::get_int64));
+  auto type_name = read_named(row, "type_name", &R::get_optional_text);
+  KVR_READ(fact.description, read_named(row, "description", &R::get_optional_text));
+  KVR_READ(fact.status, read_named(row, "status", &R::get_optional_text));
+  fact.preferred = KVR_TRY(read_named(row, "preferred", &R::get_int64)) != 0;
+  fact.is_private = KVR_TRY(read_named(row, "private", &R::get_int64)) != 0;
+  KVR_READ(fact.media_count, read_named(row, "media_count", &R::get_int64));
+  KVR_READ(fact.web_link_count, read_named(row, "web_link_count", &R::get_int64));
+  KVR_READ(fact.task_count, read_named(row, "task_count", &R::get_int64));
+  fact.name =
+      type_name && *type_name ? **type_name : kvr_core::fact_types::default_name_for_tag(fact.tag);
+  if (fact.date_raw) fact.date = kvr_core::date::parse_date(*fact.date_raw);
+  return fact;
+}
+
+// Runs after the list statement has finished, each place looked up once; a place that cannot
+// be read is shown as no place rather than failing the list.
+void add_place_names(Store& store, std::vector<Fact>& facts) {
+  std::unordered_map<std::int64_t, std::optional<std::string>> names;
   for (Fact& fact : facts) {
     if (!fact.place_id) continue;
-    auto name = place_name(*fact.place_id);
-    if (name) fact.place = std::move(*name);
+    auto [it, added] = names.try_emplace(*fact.place_id);
+    if (added)
+      if (auto name = store.place_name(*fact.place_id)) it->second = std::move(*name);
+    if (it->second) fact.place = it->second;
   }
+}
+
+Result<std::vector<Fact>> read_facts(Store& store, std::string_view sql, sqlite::Params params) {
+  std::vector<Fact> facts;
+  KVR_TRY(store.db().query(sql, params, [&](const sqlite::Row& row) -> Result<void> {
+    facts.push_back(KVR_TRY(fact_from_row(row)));
+    return {};
+  }));
+  add_place_names(store, facts);
   return facts;
+}
+
+}  // namespace
+
+Result<std::vector<Fact>> Store::facts_for(const LinkTarget& target) {
+  static const std::string sql = fmt::format(
+      "{}WHERE f.target_kind=?1 AND f.target_id=?2\n  ORDER BY f.date_sort1 IS NULL, "
+      "f.date_sort1, f.id",
+      FACT_LIST);
+  return read_facts(*this, sql, {kvr_core::model::link_target_kind_code(target.kind), target.id});
+}
+
+Result<std::vector<Fact>> Store::facts_of_kind(LinkTargetKind kind) {
+  static const std::string sql = fmt::format(
+      "{}WHERE f.target_kind=?1\n  ORDER BY f.target_id, f.date_sort1 IS NULL, f.date_sort1, "
+      "f.id",
+      FACT_LIST);
+  return read_facts(*this, sql, {kvr_core::model::link_target_kind_code(kind)});
 }
 
 Result<std::vector<FactTypeEntry>> Store::list_fact_types() {
