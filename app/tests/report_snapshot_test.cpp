@@ -139,6 +139,8 @@ TEST_F(ReportTree, TheSnapshotHoldsEveryPersonCoupleAndFactCitation) {
 
 TEST_F(ReportTree, APrivatizedTreeShowsLivingPeopleByOneNameAndNothingOfTheirs) {
   add_media_and_record_notes();
+  sql("INSERT INTO change_log(entity, entity_id, action, detail) SELECT 'edit', person_id, "
+      "'edit', 'Edit person' FROM person_name WHERE given IN ('Anna', 'John') ORDER BY id");
   ASSERT_TRUE(t.run("main", "set_privatized", R"({"on":true})").ok);
   const Json snapshot = call("report_snapshot");
   const Json& anna = snapshot["people"][0];
@@ -169,6 +171,13 @@ TEST_F(ReportTree, APrivatizedTreeShowsLivingPeopleByOneNameAndNothingOfTheirs) 
   ASSERT_EQ(supplement["media"][0]["links"].size(), 1u);
   EXPECT_EQ(supplement["media"][0]["links"][0]["id"], id_of("John"));
   EXPECT_EQ(supplement["record_notes"].size(), 5u) << "record notes are nobody's";
+
+  // The change list names a living person as the snapshot does.
+  const Json changes = call("report_supplement", R"({"parts":["changes"]})")["changes"];
+  ASSERT_GE(changes.size(), 2u);
+  EXPECT_EQ(changes[0]["person_name"], "John Doe");
+  EXPECT_EQ(changes[1]["person_name"], "Living Berg");
+  EXPECT_EQ(changes[1]["person_id"], anna["id"]);
 }
 
 TEST_F(ReportTree, TheSupplementBuildsTheFivePartsAskedForExactly) {
