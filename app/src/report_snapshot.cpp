@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -101,9 +102,13 @@ Answer<std::vector<ReportCouple>> couples(Store& store,
                  couple.is_private = KVR_TRY(row.get_int64(5)) != 0;
                  return {};
                }));
+  // Both lists are in id order: the facts come by owner as one run each.
+  auto facts = KVR_TRY(as_text(store.facts_of_kind(model::LinkTargetKind::Relationship)));
+  auto fact = facts.begin();
   for (auto& couple : out) {
-    KVR_READ(couple.facts,
-             as_text(store.facts_for({model::LinkTargetKind::Relationship, couple.id})));
+    while (fact != facts.end() && fact->owner.id < couple.id) ++fact;
+    for (; fact != facts.end() && fact->owner.id == couple.id; ++fact)
+      couple.facts.push_back(std::move(*fact));
     couple.auto_reference = found(numbers, couple.id);
   }
   return out;
@@ -112,23 +117,14 @@ Answer<std::vector<ReportCouple>> couples(Store& store,
 }  // namespace
 
 Answer<ReportSnapshot> snapshot(Store& store) {
-  std::vector<std::int64_t> ids;
-  KVR_TRY(each_row(store, "SELECT id FROM person ORDER BY id",
-                   [&](const Row& row) -> kvr_store::Result<void> {
-                     ids.push_back(KVR_TRY(row.get_int64(0)));
-                     return {};
-                   }));
   const auto person_numbers = KVR_TRY(
       as_text(kvr_store::references::auto_references(store, model::LinkTargetKind::Person)));
   const auto couple_numbers = KVR_TRY(
       as_text(kvr_store::references::auto_references(store, model::LinkTargetKind::Relationship)));
 
   ReportSnapshot out;
-  out.people.reserve(ids.size());
-  for (const std::int64_t id : ids) {
-    auto& person = out.people.emplace_back(KVR_TRY(as_text(store.load_person(id, true))));
-    person.auto_reference = found(person_numbers, id);
-  }
+  KVR_READ(out.people, as_text(store.load_all_people()));
+  for (auto& person : out.people) person.auto_reference = found(person_numbers, person.id);
   const Living living = KVR_TRY(as_text(store.privatized_living_ids()));
   if (!living.empty()) privatize_people(out.people, living);
   KVR_READ(out.couples, couples(store, couple_numbers));
@@ -159,6 +155,10 @@ Answer<ReportSnapshot> snapshot(Store& store) {
 namespace {
 
 using LinkLists = std::unordered_map<std::int64_t, std::vector<ReportLink>>;
+
+// The parts that leave out or rename what belongs to living people of a privatized tree.
+constexpr std::array<std::string_view, 4> PRIVATIZED_PARTS = {"sources", "media", "notes",
+                                                              "changes"};
 
 // A query over links or notes, without those of living people in a privatized tree.
 struct Visible {
@@ -326,6 +326,23 @@ Answer<std::vector<ReportRecordNote>> record_notes(Store& store) {
   return out;
 }
 
+// The whole change list, newest first; a living person of a privatized tree is named as the
+// snapshot names them.
+Answer<std::vector<kvr_store::ChangeLogEntry>> changes(Store& store, const Living& living) {
+  auto out = KVR_TRY(as_text(store.change_log(std::numeric_limits<std::int64_t>::max(), 0)));
+  std::unordered_map<std::int64_t, std::string> shown;
+  for (auto& entry : out) {
+    if (!entry.person_id || !living.contains(*entry.person_id)) continue;
+    auto [name, added] = shown.try_emplace(*entry.person_id);
+    if (added)
+      name->second = kvr_store::privacy::living_name(
+                         KVR_TRY(as_text(store.load_person(*entry.person_id, false))).names)
+                         .display();
+    entry.person_name = name->second;
+  }
+  return out;
+}
+
 Answer<std::vector<ReportFactType>> fact_types(Store& store) {
   std::vector<ReportFactType> out;
   KVR_TRY(each_row(store,
@@ -349,17 +366,16 @@ Answer<ReportSupplement> supplement(Store& store, const std::vector<std::string>
     return std::ranges::find(parts, part) != parts.end();
   };
   ReportSupplement out;
-  bool living = false;
-  if (asked("sources") || asked("media") || asked("notes"))
-    living = !KVR_TRY(as_text(store.privatized_living_ids())).empty();
-  if (asked("sources")) KVR_READ(out.sources, sources(store, living));
-  if (asked("media")) KVR_READ(out.media, media(store, living));
+  Living living;
+  if (std::ranges::any_of(PRIVATIZED_PARTS, asked))
+    KVR_READ(living, as_text(store.privatized_living_ids()));
+  if (asked("sources")) KVR_READ(out.sources, sources(store, !living.empty()));
+  if (asked("media")) KVR_READ(out.media, media(store, !living.empty()));
   if (asked("notes")) {
-    KVR_READ(out.notes, notes(store, living));
+    KVR_READ(out.notes, notes(store, !living.empty()));
     KVR_READ(out.record_notes, record_notes(store));
   }
-  if (asked("changes"))
-    KVR_READ(out.changes, as_text(store.change_log(std::numeric_limits<std::int64_t>::max(), 0)));
+  if (asked("changes")) KVR_READ(out.changes, changes(store, living));
   if (asked("factTypes")) KVR_READ(out.fact_types, fact_types(store));
   return out;
 }

@@ -1,6 +1,5 @@
 // What the tests of the long-running commands share: a window "main" with a new tree, an
-// application data folder, real GEDCOM files, and a usage client that sends to a local server
-// with consent on.
+// application data folder, and a usage client that sends to a local server.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,12 +12,6 @@
 
 namespace kivora_app::test_calls {
 
-inline std::filesystem::path gedcom_file(std::string_view relative) {
-  auto root = kvr_test::testdata_dir();
-  EXPECT_TRUE(root);
-  return *root / "gedcom" / relative;
-}
-
 inline std::string text_arg(std::string_view key, std::string_view value) {
   std::string out = "\"";
   out += key;
@@ -27,7 +20,9 @@ inline std::string text_arg(std::string_view key, std::string_view value) {
   return out;
 }
 
-struct LongCommands : ::testing::Test {
+// A window "main" with a new tree, an application data folder, and a usage client that sends
+// to a local server; consent starts off.
+struct UsageTree : ::testing::Test {
   TreeApp t;
   test_http::FakeHttpsServer server;
   std::optional<telemetry::UsageReportGuard> usage = telemetry::init_usage_reports(
@@ -36,7 +31,6 @@ struct LongCommands : ::testing::Test {
   void SetUp() override {
     *t.state.recent.lock() = recent::RecentStore::load(t.dir.path() / "appdata");
     ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("Tree.kvr")).ok);
-    telemetry::set_consents(true, false);
   }
   void TearDown() override { telemetry::set_consents(false, false); }
 
@@ -54,6 +48,14 @@ struct LongCommands : ::testing::Test {
   bool no_events() {
     telemetry::flush();
     return server.connections() == 0;
+  }
+};
+
+// The same with consent on.
+struct LongCommands : UsageTree {
+  void SetUp() override {
+    UsageTree::SetUp();
+    telemetry::set_consents(true, false);
   }
 };
 

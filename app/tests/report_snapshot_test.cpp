@@ -12,6 +12,7 @@ namespace {
 
 using namespace kivora_app;
 using namespace kivora_app::reports;
+using kivora_app::test_calls::gedcom_file;
 using kivora_app::test_calls::TreeApp;
 using kvr_core::model::LinkTargetKind;
 using Json = nlohmann::ordered_json;
@@ -138,6 +139,8 @@ TEST_F(ReportTree, TheSnapshotHoldsEveryPersonCoupleAndFactCitation) {
 
 TEST_F(ReportTree, APrivatizedTreeShowsLivingPeopleByOneNameAndNothingOfTheirs) {
   add_media_and_record_notes();
+  sql("INSERT INTO change_log(entity, entity_id, action, detail) SELECT 'edit', person_id, "
+      "'edit', 'Edit person' FROM person_name WHERE given IN ('Anna', 'John') ORDER BY id");
   ASSERT_TRUE(t.run("main", "set_privatized", R"({"on":true})").ok);
   const Json snapshot = call("report_snapshot");
   const Json& anna = snapshot["people"][0];
@@ -168,6 +171,13 @@ TEST_F(ReportTree, APrivatizedTreeShowsLivingPeopleByOneNameAndNothingOfTheirs) 
   ASSERT_EQ(supplement["media"][0]["links"].size(), 1u);
   EXPECT_EQ(supplement["media"][0]["links"][0]["id"], id_of("John"));
   EXPECT_EQ(supplement["record_notes"].size(), 5u) << "record notes are nobody's";
+
+  // The change list names a living person as the snapshot does.
+  const Json changes = call("report_supplement", R"({"parts":["changes"]})")["changes"];
+  ASSERT_GE(changes.size(), 2u);
+  EXPECT_EQ(changes[0]["person_name"], "John Doe");
+  EXPECT_EQ(changes[1]["person_name"], "Living Berg");
+  EXPECT_EQ(changes[1]["person_id"], anna["id"]);
 }
 
 TEST_F(ReportTree, TheSupplementBuildsTheFivePartsAskedForExactly) {
@@ -222,6 +232,47 @@ TEST_F(ReportTree, TheSupplementBuildsTheFivePartsAskedForExactly) {
     EXPECT_NE(type["tag"], "SEX");
   }
   EXPECT_FALSE(all["factTypes"].empty());
+}
+
+// The snapshot reads its people table by table; each must be the record its own person view
+// reads, in a privatized tree too.
+TEST(ReportData, TheSnapshotReadsEveryPersonAsThePersonViewDoes) {
+  std::size_t living = 0;
+  for (const char* file : {"misc/royal92.ged", "torture55/TGC551.ged", "gedcom555/REMARR.GED"}) {
+    SCOPED_TRACE(file);
+    TreeApp t;
+    ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("Tree.kvr")).ok);
+    {
+      windows::InvokingLabel calling("main");
+      auto imported = commands::import_gedcom_in_tree(t.state, t.app, telemetry::ImportKind::Import,
+                                                      gedcom_file(file));
+      ASSERT_TRUE(imported) << imported.error();
+    }
+    for (const bool privatized : {false, true}) {
+      SCOPED_TRACE(privatized ? "privatized" : "all shown");
+      ASSERT_TRUE(
+          t.run("main", "set_privatized", privatized ? R"({"on":true})" : R"({"on":false})").ok);
+      t.with_store("main", [&](kvr_store::Store& store) {
+        const auto together = snapshot(store);
+        ASSERT_TRUE(together) << together.error();
+        std::vector<kvr_store::PersonDetail> alone;
+        ASSERT_TRUE(store.db().query(
+            "SELECT id FROM person ORDER BY id", {},
+            [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
+              alone.push_back(KVR_TRY(store.load_person(KVR_TRY(row.get_int64(0)), true)));
+              return {};
+            }));
+        auto people = store.load_all_people();
+        ASSERT_TRUE(people);
+        EXPECT_EQ(*people, alone);
+        for (const auto& couple : together->couples)
+          EXPECT_EQ(couple.facts, *store.facts_for({LinkTargetKind::Relationship, couple.id}));
+        EXPECT_FALSE(together->people.empty());
+        if (privatized) living += store.privatized_living_ids()->size();
+      });
+    }
+  }
+  EXPECT_GT(living, 0u) << "the privatized trees hide somebody";
 }
 
 TEST(ReportData, AnEmptyTreeAndNoTree) {

@@ -16,6 +16,13 @@
 
 namespace kivora_app::test_calls {
 
+// A file of the shared GEDCOM test data.
+inline std::filesystem::path gedcom_file(std::string_view relative) {
+  auto root = kvr_test::testdata_dir();
+  EXPECT_TRUE(root);
+  return *root / "gedcom" / relative;
+}
+
 struct TreeApp {
   kvr_test::TempDir dir;
   AppState state;

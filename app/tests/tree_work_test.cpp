@@ -4,47 +4,21 @@
 
 #include <fstream>
 
-#include "fake_https_server.hpp"
 #include "kivora_app/archive_listing.hpp"
+#include "long_commands.hpp"
 #include "kvr_test/testdata.hpp"
-#include "tree_commands.hpp"
 
 namespace {
 
 using namespace kivora_app;
 using namespace kivora_app::commands;
-using kivora_app::test_calls::TreeApp;
+using kivora_app::test_calls::gedcom_file;
 using telemetry::ImportKind;
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-fs::path gedcom_file(std::string_view relative) {
-  auto root = kvr_test::testdata_dir();
-  EXPECT_TRUE(root);
-  return *root / "gedcom" / relative;
-}
-
-// A window "main" with a new tree, an application data folder, and a usage client that sends
-// to a local server; consent starts off.
-struct TreeWork : ::testing::Test {
-  TreeApp t;
-  test_http::FakeHttpsServer server;
-  std::optional<telemetry::UsageReportGuard> usage = telemetry::init_usage_reports(
-      "A-EU-0123456789", server.origin() + "/events", server.settings());
-
-  void SetUp() override {
-    *t.state.recent.lock() = recent::RecentStore::load(t.dir.path() / "appdata");
-    ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("Tree.kvr")).ok);
-  }
-  void TearDown() override { telemetry::set_consents(false, false); }
-
-  // The usage events that reached the server, waiting for `count` of them.
-  std::vector<Json> events(std::size_t count) {
-    telemetry::flush();
-    std::vector<Json> out;
-    for (const auto& request : server.wait_for(count)) out.push_back(Json::parse(request.body));
-    return out;
-  }
+// Consent starts off.
+struct TreeWork : test_calls::UsageTree {
   kvr_store::TreeStats stats() {
     kvr_store::TreeStats out;
     t.with_store("main", [&](kvr_store::Store& store) { out = *store.stats(); });
@@ -59,8 +33,7 @@ TEST_F(TreeWork, ImportAndMergeReportWhatTheyAddedOnlyWithConsent) {
   ASSERT_TRUE(imported) << imported.error();
   EXPECT_GT(imported->individuals, 0u);
   EXPECT_EQ(stats().persons, static_cast<std::int64_t>(imported->individuals));
-  telemetry::flush();
-  EXPECT_EQ(server.connections(), 0) << "no consent, no event";
+  EXPECT_TRUE(no_events()) << "no consent, no event";
 
   telemetry::set_consents(true, false);
   const auto before = stats();

@@ -1,10 +1,15 @@
 // Facts of people and couples: inserting and rewriting them with their dates and places,
 // keeping one preferred fact per owner and tag, listing them with their attachment counts,
 // and the tree's fact types.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <array>
+#include <unordered_map>
+
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
-#include "row_reading.hpp"
 #include "savepoint.hpp"
 
 namespace kvr_store {
@@ -133,61 +138,105 @@ Result<void> Store::write_preferred_fact(std::int64_t fact_id) {
   return {};
 }
 
-Result<std::vector<Fact>> Store::facts_for(const LinkTarget& target) {
-  std::vector<Fact> facts;
-  KVR_TRY(db_.query(
-      "SELECT f.id, f.tag, f.date_text, f.place_id, f.description, f.status, f.preferred, "
-      "f.private,\n"
-      "  (SELECT COUNT(*) FROM citation_link c WHERE c.target_kind='fact' AND c.target_id=f.id) "
-      "citation_count,\n"
-      "  (SELECT COUNT(*) FROM note n WHERE n.target_kind='fact' AND n.target_id=f.id) "
-      "note_count,\n"
-      "  (SELECT COUNT(*) FROM media_link m WHERE m.target_kind='fact' AND m.target_id=f.id) "
-      "media_count,\n"
-      "  (SELECT COUNT(*) FROM web_link w WHERE w.target_kind='fact' AND w.target_id=f.id) "
-      "web_link_count,\n"
-      "  (SELECT COUNT(*) FROM task k WHERE k.target_kind='fact' AND k.target_id=f.id) "
-      "task_count,\n"
-      "  (SELECT t.name FROM fact_type t WHERE t.tag=f.tag) type_name\n"
-      "  FROM fact f WHERE f.target_kind=?1 AND f.target_id=?2\n"
-      "  ORDER BY f.date_sort1 IS NULL, f.date_sort1, f.id",
-      {kvr_core::model::link_target_kind_code(target.kind), target.id},
-      [&](const sqlite::Row& row) -> Result<void> {
-        using R = sqlite::Row;
-        Fact fact;
-        fact.owner = target;
-        std::int64_t preferred = 0;
-        std::int64_t is_private = 0;
-        KVR_READ(fact.place_id, read_named(row, "place_id", &R::get_optional_int64));
-        KVR_READ(fact.date_raw, read_named(row, "date_text", &R::get_optional_text));
-        KVR_READ(fact.tag, read_named(row, "tag", &R::get_text));
-        KVR_READ(fact.id, read_named(row, "id", &R::get_int64));
-        KVR_READ(fact.citation_count, read_named(row, "citation_count", &R::get_int64));
-        KVR_READ(fact.note_count, read_named(row, "note_count", &R::get_int64));
-        auto type_name = read_named(row, "type_name", &R::get_optional_text);
-        KVR_READ(fact.description, read_named(row, "description", &R::get_optional_text));
-        KVR_READ(fact.status, read_named(row, "status", &R::get_optional_text));
-        KVR_READ(preferred, read_named(row, "preferred", &R::get_int64));
-        KVR_READ(is_private, read_named(row, "private", &R::get_int64));
-        KVR_READ(fact.media_count, read_named(row, "media_count", &R::get_int64));
-        KVR_READ(fact.web_link_count, read_named(row, "web_link_count", &R::get_int64));
-        KVR_READ(fact.task_count, read_named(row, "task_count", &R::get_int64));
-        fact.preferred = preferred != 0;
-        fact.is_private = is_private != 0;
-        fact.name = type_name && *type_name ? **type_name
-                                            : kvr_core::fact_types::default_name_for_tag(fact.tag);
-        if (fact.date_raw) fact.date = kvr_core::date::parse_date(*fact.date_raw);
-        facts.push_back(std::move(fact));
-        return {};
-      }));
-  // Looked up after the list statement has finished, and a place that cannot be read is
-  // shown as no place rather than failing the list.
+namespace {
+
+// A fact's own columns and its type's name, read in this order; the counts of what is attached
+// to it follow, one for each table of ATTACHED.
+constexpr std::string_view FACT_COLUMNS =
+    "SELECT f.id, f.target_kind, f.target_id, f.tag, f.date_text, f.place_id, f.description, "
+    "f.status, f.preferred, f.private, (SELECT t.name FROM fact_type t WHERE t.tag=f.tag), ";
+constexpr std::array<std::string_view, 5> ATTACHED = {"citation_link", "note", "media_link",
+                                                      "web_link", "task"};
+
+// The list of a few owners' facts: each count a lookup of its own.
+std::string counted_one_by_one() {
+  std::vector<std::string> counts;
+  for (const auto table : ATTACHED)
+    counts.push_back(fmt::format(
+        "(SELECT COUNT(*) FROM {} a WHERE a.target_kind='fact' AND a.target_id=f.id)", table));
+  return fmt::format("{}{}\n  FROM fact f ", FACT_COLUMNS, fmt::join(counts, ", "));
+}
+
+// The list of all facts of a kind: each table counted in one pass, by fact.
+std::string counted_together() {
+  std::vector<std::string> counts;
+  std::vector<std::string> joins;
+  for (std::size_t i = 0; i < ATTACHED.size(); ++i) {
+    counts.push_back(fmt::format("coalesce(a{}.n, 0)", i));
+    joins.push_back(
+        fmt::format("LEFT JOIN (SELECT target_id, COUNT(*) n FROM {} WHERE target_kind='fact' "
+                    "GROUP BY target_id) a{} ON a{}.target_id = f.id",
+                    ATTACHED[i], i, i));
+  }
+  return fmt::format("{}{}\n  FROM fact f {}\n  ", FACT_COLUMNS, fmt::join(counts, ", "),
+                     fmt::join(joins, "\n  "));
+}
+
+Result<Fact> fact_from_row(const sqlite::Row& row) {
+  Fact fact;
+  KVR_READ(fact.id, row.get_int64(0));
+  fact.owner.kind = kvr_core::model::link_target_kind_from_code(KVR_TRY(row.get_text(1)))
+                        .value_or(LinkTargetKind::Person);
+  KVR_READ(fact.owner.id, row.get_int64(2));
+  KVR_READ(fact.tag, row.get_text(3));
+  KVR_READ(fact.date_raw, row.get_optional_text(4));
+  KVR_READ(fact.place_id, row.get_optional_int64(5));
+  KVR_READ(fact.description, row.get_optional_text(6));
+  KVR_READ(fact.status, row.get_optional_text(7));
+  fact.preferred = KVR_TRY(row.get_int64(8)) != 0;
+  fact.is_private = KVR_TRY(row.get_int64(9)) != 0;
+  // A type name that cannot be read falls back to the tag's own name.
+  const auto type_name = row.get_optional_text(10);
+  KVR_READ(fact.citation_count, row.get_int64(11));
+  KVR_READ(fact.note_count, row.get_int64(12));
+  KVR_READ(fact.media_count, row.get_int64(13));
+  KVR_READ(fact.web_link_count, row.get_int64(14));
+  KVR_READ(fact.task_count, row.get_int64(15));
+  fact.name = type_name && *type_name ? **type_name
+                                      : kvr_core::fact_types::default_name_for_tag(fact.tag);
+  if (fact.date_raw) fact.date = kvr_core::date::parse_date(*fact.date_raw);
+  return fact;
+}
+
+// Runs after the list statement has finished, each place looked up once; a place that cannot
+// be read is shown as no place rather than failing the list.
+void add_place_names(Store& store, std::vector<Fact>& facts) {
+  std::unordered_map<std::int64_t, std::optional<std::string>> names;
   for (Fact& fact : facts) {
     if (!fact.place_id) continue;
-    auto name = place_name(*fact.place_id);
-    if (name) fact.place = std::move(*name);
+    auto [it, added] = names.try_emplace(*fact.place_id);
+    if (added)
+      if (auto name = store.place_name(*fact.place_id)) it->second = std::move(*name);
+    if (it->second) fact.place = it->second;
   }
+}
+
+Result<std::vector<Fact>> read_facts(Store& store, std::string_view sql, sqlite::Params params) {
+  std::vector<Fact> facts;
+  KVR_TRY(store.db().query(sql, params, [&](const sqlite::Row& row) -> Result<void> {
+    facts.push_back(KVR_TRY(fact_from_row(row)));
+    return {};
+  }));
+  add_place_names(store, facts);
   return facts;
+}
+
+}  // namespace
+
+Result<std::vector<Fact>> Store::facts_for(const LinkTarget& target) {
+  static const std::string sql = fmt::format(
+      "{}WHERE f.target_kind=?1 AND f.target_id=?2\n  ORDER BY f.date_sort1 IS NULL, "
+      "f.date_sort1, f.id",
+      counted_one_by_one());
+  return read_facts(*this, sql, {kvr_core::model::link_target_kind_code(target.kind), target.id});
+}
+
+Result<std::vector<Fact>> Store::facts_of_kind(LinkTargetKind kind) {
+  static const std::string sql = fmt::format(
+      "{}WHERE f.target_kind=?1\n  ORDER BY f.target_id, f.date_sort1 IS NULL, f.date_sort1, "
+      "f.id",
+      counted_together());
+  return read_facts(*this, sql, {kvr_core::model::link_target_kind_code(kind)});
 }
 
 Result<std::vector<FactTypeEntry>> Store::list_fact_types() {

@@ -25,32 +25,45 @@ Result<std::int64_t> Store::add_note_formatted(const LinkTarget& target, std::st
   return db_.last_insert_rowid();
 }
 
-Result<std::vector<Note>> Store::notes_for(const LinkTarget& target) {
+namespace {
+
+Result<Note> note_from_row(const sqlite::Row& row) {
+  Note note;
+  KVR_READ(note.id, row.get_int64(0));
+  note.target.kind = kvr_core::model::link_target_kind_from_code(KVR_TRY(row.get_text(1)))
+                         .value_or(kvr_core::model::LinkTargetKind::Person);
+  KVR_READ(note.target.id, row.get_int64(2));
+  KVR_READ(note.category, row.get_text(3));
+  note.text = KVR_TRY(row.get_optional_text(4)).value_or("");
+  note.is_private = KVR_TRY(row.get_int64(5)) != 0;
+  KVR_READ(note.format, row.get_text(6));
+  return note;
+}
+
+Result<std::vector<Note>> read_notes(sqlite::Connection& db, std::string_view sql,
+                                     sqlite::Params params) {
   std::vector<Note> notes;
-  KVR_TRY(
-      db_.query("SELECT id, target_kind, target_id, category, text, private, format FROM note\n"
-                "  WHERE target_kind=?1 AND target_id=?2 ORDER BY id",
-                {kvr_core::model::link_target_kind_code(target.kind), target.id},
-                [&](const sqlite::Row& row) -> Result<void> {
-                  Note note;
-                  std::string kind;
-                  std::optional<std::string> text;
-                  std::int64_t is_private = 0;
-                  KVR_READ(note.id, row.get_int64(0));
-                  KVR_READ(kind, row.get_text(1));
-                  KVR_READ(note.target.id, row.get_int64(2));
-                  KVR_READ(note.category, row.get_text(3));
-                  KVR_READ(text, row.get_optional_text(4));
-                  KVR_READ(is_private, row.get_int64(5));
-                  KVR_READ(note.format, row.get_text(6));
-                  note.target.kind = kvr_core::model::link_target_kind_from_code(kind).value_or(
-                      kvr_core::model::LinkTargetKind::Person);
-                  note.text = text.value_or("");
-                  note.is_private = is_private != 0;
-                  notes.push_back(std::move(note));
-                  return {};
-                }));
+  KVR_TRY(db.query(sql, params, [&](const sqlite::Row& row) -> Result<void> {
+    notes.push_back(KVR_TRY(note_from_row(row)));
+    return {};
+  }));
   return notes;
+}
+
+}  // namespace
+
+Result<std::vector<Note>> Store::notes_for(const LinkTarget& target) {
+  return read_notes(db_,
+                    "SELECT id, target_kind, target_id, category, text, private, format FROM note\n"
+                    "  WHERE target_kind=?1 AND target_id=?2 ORDER BY id",
+                    {kvr_core::model::link_target_kind_code(target.kind), target.id});
+}
+
+Result<std::vector<Note>> Store::notes_of_kind(kvr_core::model::LinkTargetKind kind) {
+  return read_notes(db_,
+                    "SELECT id, target_kind, target_id, category, text, private, format FROM note\n"
+                    "  WHERE target_kind=?1 ORDER BY target_id, id",
+                    {kvr_core::model::link_target_kind_code(kind)});
 }
 
 }  // namespace kvr_store

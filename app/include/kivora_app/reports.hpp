@@ -134,8 +134,9 @@ struct ImportedPublication {
 // --- Building them ---------------------------------------------------------------------------
 // Each reads the tree only. A failure of a statement of its own is SQLite's text, one of a
 // store operation the store's sentence; nothing partial is answered. In a privatized tree a
-// living person keeps one name ("Living" and the surname) everywhere, and neither they nor
-// their couples bring notes, citations or media links, as in a privatized GEDCOM export.
+// living person keeps one name ("Living" and the surname) everywhere, the change list
+// included, and neither they nor their couples bring notes, citations or media links, as in a
+// privatized GEDCOM export.
 
 // Every person's full record, every couple with its facts, every fact citation and every
 // preferred parent link; no reference number is assigned by reading them.

@@ -233,6 +233,9 @@ class Store {
 
   // Fails with "person not found". Relatives whose row cannot be read are left out.
   Result<PersonDetail> load_person(std::int64_t person_id, bool include_siblings);
+  // Every person as load_person(id, true) reads it, by id, read table by table rather than
+  // person by person.
+  Result<std::vector<PersonDetail>> load_all_people();
   // load_person with the siblings and the automatic reference number.
   Result<PersonDetail> get_person(std::int64_t person_id);
   Result<AncestorNode> ancestor_node(std::int64_t person_id, unsigned generations,
@@ -251,6 +254,8 @@ class Store {
   Result<void> set_preferred_fact(std::int64_t fact_id);
   // Dated facts first by their sort key, then undated ones, ties by id.
   Result<std::vector<kvr_core::model::Fact>> facts_for(const kvr_core::model::LinkTarget& target);
+  // The facts of every owner of one kind, by owner id and then as facts_for orders them.
+  Result<std::vector<kvr_core::model::Fact>> facts_of_kind(kvr_core::model::LinkTargetKind kind);
   Result<std::vector<FactTypeEntry>> list_fact_types();
   // The place named exactly by the trimmed text, created when missing; none for blank text.
   Result<std::optional<std::int64_t>> find_or_create_place(std::string_view text);
@@ -263,6 +268,8 @@ class Store {
                                           std::string_view category, std::string_view text,
                                           bool is_private, std::string_view format);
   Result<std::vector<kvr_core::model::Note>> notes_for(const kvr_core::model::LinkTarget& target);
+  // The notes of every owner of one kind, by owner id and then by id.
+  Result<std::vector<kvr_core::model::Note>> notes_of_kind(kvr_core::model::LinkTargetKind kind);
 
   // --- Citations, master sources, repositories and media files -------------------------
 
