@@ -1,5 +1,6 @@
 // The keyboard shortcuts: one table of bindings that the page, the native menu's accelerators
 // and every label showing a key read, and how a key press is matched against it.
+import { useEffect, useRef } from "react";
 import { mainWorkspaces } from "./workspaces";
 
 export type Platform = "mac" | "other";
@@ -125,4 +126,31 @@ export function isTextField(target: EventTarget | null): boolean {
 
 export function pageDialogOpen(): boolean {
   return document.querySelector("dialog[open]") !== null;
+}
+
+// The window's key handling. With the native menu in place its accelerators deliver every key
+// the table knows, through "menu-command", so the page leaves them alone and nothing runs twice.
+export function handleShortcutKey(
+  event: KeyboardEvent,
+  run: (id: string) => void,
+  nativeMenu: boolean,
+  platform: Platform = currentPlatform,
+): void {
+  if (pageDialogOpen()) return;
+  if (nativeMenu && matchShortcut(event, platform)) return;
+  const id = shortcutCommand(event, isTextField(event.target), platform);
+  if (id === undefined) return;
+  event.preventDefault();
+  run(id);
+}
+
+export function useShortcutKeys(run: (id: string) => void, nativeMenu: boolean, platform: Platform = currentPlatform): void {
+  const latest = useRef({ run, nativeMenu, platform });
+  latest.current = { run, nativeMenu, platform };
+  useEffect(() => {
+    const listener = (event: KeyboardEvent) =>
+      handleShortcutKey(event, (id) => latest.current.run(id), latest.current.nativeMenu, latest.current.platform);
+    document.addEventListener("keydown", listener);
+    return () => document.removeEventListener("keydown", listener);
+  }, []);
 }
