@@ -35,7 +35,9 @@ export interface AppMenu {
 export interface TreeInfo {
   path: string;
   name: string;
-  tree_id?: string;
+  tree_id?: string | null;
+  stats?: Record<string, unknown>;
+  privatized?: boolean;
 }
 
 export interface RecentTree {
