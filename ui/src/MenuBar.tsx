@@ -2,6 +2,7 @@
 // it is handed on each render, so labels and enabled states always follow the window.
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import type { AppMenu, MenuEntry, MenuItem } from "./commandTable";
+import { PRODUCT_NAME } from "./SharedControls";
 
 const ITEM_SELECTOR = "[role^='menuitem']:not(:disabled)";
 
@@ -218,7 +219,7 @@ export function MenuBar({ menus, trailing }: { menus: readonly AppMenu[]; traili
           )}
         </div>
       ))}
-      <span className="menu-bar-trailing">{trailing ?? "Kivora · local tree"}</span>
+      <span className="menu-bar-trailing">{trailing ?? `${PRODUCT_NAME} · local tree`}</span>
     </div>
   );
 }

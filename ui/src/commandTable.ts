@@ -3,6 +3,7 @@
 // entry's own `run`, so a disabled command never runs. Both are rebuilt on every render.
 import { invoke } from "./bridge";
 import { setPreferences } from "./settingsStore";
+import { PRODUCT_NAME } from "./SharedControls";
 import { findShortcut, platformShortcutText, shortcutLabel, shortcutTable, type Platform } from "./shortcuts";
 import { THEMES } from "./themes";
 import { allWorkspaces, mainWorkspaces, type LibraryWorkspace } from "./workspaces";
@@ -105,8 +106,6 @@ export interface ShellActions {
   closedTree: () => void;
   refreshRecentTrees: () => void;
 }
-
-export const PRODUCT_NAME = "Kivora";
 
 export const ABOUT_TEXT =
   `${PRODUCT_NAME} is an independent genealogy application. Research into compatibility with Family Tree Maker ` +
