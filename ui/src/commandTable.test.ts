@@ -86,6 +86,30 @@ describe("the command table", () => {
     expect(actions.refreshTree).toHaveBeenCalledOnce();
   });
 
+  it.each([
+    ["privatize", {}, [["set_privatized", { on: true }]], true],
+    ["window-new", {}, [["open_window", { sameTree: true }]], false],
+    ["open-new-window", { choose_tree_path: "/b.kvr" }, [["choose_tree_path", { save: false }], ["open_window", { path: "/b.kvr" }]], false],
+    ["open-new-window", { choose_tree_path: null }, [["choose_tree_path", { save: false }]], false],
+    ["window-minimize", { minimize_window: "fail" }, [["minimize_window", {}]], false],
+  ] as const)("%s asks the back end %#", async (id, replies, expected, refreshes) => {
+    const fake = installFakeShell();
+    const sent: unknown[] = [];
+    for (const command of ["set_privatized", "open_window", "choose_tree_path", "minimize_window"])
+      fake.answer(command, (args) => {
+        sent.push([command, args]);
+        const reply = (replies as Record<string, unknown>)[command];
+        if (reply === "fail") throw "No window";
+        return reply ?? null;
+      });
+    const { buildCommandTable, runCommand } = await load();
+    const actions = shellActions();
+    runCommand(buildCommandTable(shellState(), actions), id);
+    await settle();
+    expect(sent).toEqual(expected);
+    expect(actions.refreshTree).toHaveBeenCalledTimes(refreshes ? 1 : 0);
+  });
+
   it("edits the shown spouse relationship only when it is the selected person's", async () => {
     const { currentRelationship } = await load();
     const shown = { id: 41, personIds: [7, 8] };
