@@ -1,26 +1,9 @@
 import { useEffect, useState } from "react";
 import { checkDate, describeCheck } from "./dateCheck";
-import { currentWindowLabel, failureText, invoke, listenMenuCommand, listenTreeChanged } from "./bridge";
+import { currentWindowLabel, failureText, invoke, listenMenuCommand, listenTreeChanged, useSubscription } from "./bridge";
 import { OptionsDialog } from "./OptionsDialog";
 import { clearTreePreferences, loadTreePreferences, loadUserPreferences } from "./settingsStore";
 import { useLookAttributes } from "./themes";
-
-// Ends a subscription when the view goes, also one that is only made after that.
-function useSubscription(subscribe: () => Promise<() => void>): void {
-  useEffect(() => {
-    let cancelled = false;
-    let unlisten: (() => void) | undefined;
-    subscribe().then((end) => {
-      if (cancelled) end();
-      else unlisten = end;
-    });
-    return () => {
-      cancelled = true;
-      unlisten?.();
-    };
-    // The subscription is made once, when the view is first shown.
-  }, []);
-}
 
 // Until the application shell view takes over: the user's preferences once, and the tree's
 // whenever this window's tree changes. Tells whether a tree is open.

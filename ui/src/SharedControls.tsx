@@ -541,7 +541,7 @@ export function ZoomControl({ zoom, steps, onZoom }: { zoom: number; steps: read
 
 // --- Texts and entry fields -----------------------------------------------------------------
 
-const PRODUCT = "Kivora";
+export const PRODUCT_NAME = "Kivora";
 
 // "Default Location for New Tree File:" becomes "Default location for new tree file:"; the
 // first word, the product name and words of more capitals (GEDCOM, AKA) keep theirs.
@@ -549,7 +549,7 @@ export function sentenceCase(text: string): string {
   return text
     .split(" ")
     .map((word, index) => {
-      if (index === 0 || !/^\p{Lu}\p{Ll}+\P{L}*$/u.test(word) || word.startsWith(PRODUCT)) return word;
+      if (index === 0 || !/^\p{Lu}\p{Ll}+\P{L}*$/u.test(word) || word.startsWith(PRODUCT_NAME)) return word;
       return word.toLowerCase();
     })
     .join(" ");

@@ -168,6 +168,23 @@ export function sourceBibliography<T = unknown>(): Promise<T> {
 
 // --- Hooks ----------------------------------------------------------------------------------
 
+// Ends a subscription when the view goes, also one that is only made after that.
+export function useSubscription(subscribe: () => Promise<() => void>): void {
+  useEffect(() => {
+    let cancelled = false;
+    let unlisten: (() => void) | undefined;
+    subscribe().then((end) => {
+      if (cancelled) end();
+      else unlisten = end;
+    });
+    return () => {
+      cancelled = true;
+      unlisten?.();
+    };
+    // The subscription is made once, when the view is first shown.
+  }, []);
+}
+
 export interface CommandQuery<T> {
   data: T | null;
   error: string | null;
