@@ -45,7 +45,7 @@ constexpr std::array<Deferred, 11> DEFERRED = {{
 }};
 
 // The page cache of the fill, in KiB; the connection's usual one is SQLite's default.
-constexpr int BULK_CACHE_KIB = 32 * 1024;
+constexpr int BULK_CACHE_KIB = 8 * 1024;
 constexpr int DEFAULT_CACHE_KIB = 2000;
 
 // The names as one JSON list, for json_each.
