@@ -109,16 +109,15 @@ TEST_F(NameRowsTest, NamesMapToTheRowsTheStoreKept) {
   }
   names[1].given = std::nullopt;  // no display text: the store keeps no row for it
   input.names = names;
-  auto person = store().create_person(input);
+  auto person = store().create_known_person(input, {});
   ok(person);
   const kvr_gedcom::SmallList<kvr_core::model::PersonName> read(names);
-  auto map = name_occurrences(store(), *person, read);
-  ok(map);
-  EXPECT_EQ(map->size(), 31u);
-  EXPECT_FALSE(map->contains(1));
-  EXPECT_FALSE(map->contains(32));  // the 33rd name is beyond what the store keeps
-  EXPECT_EQ(map->at(2), map->at(0) + 1);
-  EXPECT_EQ(text("SELECT given FROM person_name WHERE id=?1", {map->at(31)}), "N31");
+  const OccurrenceMap map = name_occurrences(person->names, read);
+  EXPECT_EQ(map.size(), 31u);
+  EXPECT_FALSE(map.contains(1));
+  EXPECT_FALSE(map.contains(32));  // the 33rd name is beyond what the store keeps
+  EXPECT_EQ(map.at(2), map.at(0) + 1);
+  EXPECT_EQ(text("SELECT given FROM person_name WHERE id=?1", {map.at(31)}), "N31");
 }
 
 }  // namespace

@@ -28,20 +28,24 @@ struct Deferred {
 
 // What the fill would otherwise keep up to date row by row although it never reads it: the
 // person search index (through its triggers) and the indexes that serve only the tree's
-// lists, searches and duplicate checks. Every index the fill looks rows up by stays.
-constexpr std::array<Deferred, 8> DEFERRED = {{
+// lists, searches and duplicate checks, and those of the facts and notes by their owner, which
+// a fill of new owners only adds to. Every index the fill looks rows up by stays.
+constexpr std::array<Deferred, 11> DEFERRED = {{
     {"trigger", SEARCH_TRIGGERS[0]},
     {"trigger", SEARCH_TRIGGERS[1]},
     {"trigger", SEARCH_TRIGGERS[2]},
     {"index", "ix_person_dup"},
     {"index", "ix_person_name_ci"},
     {"index", "ix_fact_tag"},
+    {"index", "ix_fact_target"},
+    {"index", "ix_fact_preferred"},
+    {"index", "ix_note_target"},
     {"index", "ix_change_log_entity"},
     {"index", "ix_change_log_ts"},
 }};
 
 // The page cache of the fill, in KiB; the connection's usual one is SQLite's default.
-constexpr int BULK_CACHE_KIB = 32 * 1024;
+constexpr int BULK_CACHE_KIB = 8 * 1024;
 constexpr int DEFAULT_CACHE_KIB = 2000;
 
 // The names as one JSON list, for json_each.

@@ -1,5 +1,6 @@
 // The change log: record rows written after a store operation's own writes, and the change
 // list of edit rows that the history journal's triggers add.
+#include "kvr_store/row_batch.hpp"
 #include "kvr_store/store.hpp"
 #include "row_reading.hpp"
 
@@ -8,8 +9,25 @@ namespace kvr_store {
 void Store::log_change(std::string_view entity, std::int64_t entity_id, std::string_view action,
                        std::string_view detail) {
   // A record row is bookkeeping: losing it must never undo or fail the change it describes.
+  if (change_rows_) {
+    (void)change_rows_->add(
+        db_, {std::string(entity), entity_id, std::string(action), std::string(detail)});
+    return;
+  }
   (void)db_.execute("INSERT INTO change_log(entity, entity_id, action, detail) VALUES(?1,?2,?3,?4)",
                     {entity, entity_id, action, detail});
+}
+
+void Store::defer_change_log() {
+  if (!change_rows_)
+    change_rows_.emplace(RowBatch("change_log(entity, entity_id, action, detail)", 4));
+}
+
+Result<void> Store::flush_change_log() {
+  if (!change_rows_) return {};
+  auto flushed = change_rows_->flush(db_);
+  change_rows_.reset();
+  return flushed;
 }
 
 Result<std::vector<ChangeLogEntry>> Store::change_log(std::int64_t limit, std::int64_t offset) {

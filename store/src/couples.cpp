@@ -23,9 +23,6 @@ constexpr std::string_view CHILD_LINK_NOT_FOUND = "child link not found";
 // Nested inside an edit frame this resolves to the innermost savepoint of the frame's name.
 constexpr std::string_view NESTED_SAVEPOINT = "genealogy_edit";
 
-constexpr std::string_view LOG_SQL =
-    "INSERT INTO change_log(entity, entity_id, action, detail) VALUES(?1,?2,?3,?4)";
-
 // Appends "<column> = ?<n>" with the value as parameter n.
 void push_assignment(std::vector<std::string>& assignments, std::vector<sqlite::Value>& params,
                      std::string_view column, sqlite::Value value) {
@@ -151,7 +148,7 @@ Result<std::int64_t> Store::create_relationship(std::optional<std::int64_t> pers
       "INSERT INTO relationship(person1_id, person2_id, order1, order2) VALUES(?1,?2,?3,?4)",
       {person1, person2, order1, order2}));
   const std::int64_t id = db_.last_insert_rowid();
-  (void)db_.execute(LOG_SQL, {"relationship", id, "create", ""});
+  log_change("relationship", id, "create", "");
   return id;
 }
 
@@ -167,7 +164,7 @@ Result<void> Store::add_child_to_relationship(std::int64_t relationship_id, std:
       "child_order, preferred) VALUES(?1,?2,?3,?3,?4,CASE WHEN NOT EXISTS(SELECT 1 FROM "
       "child_link c2 WHERE c2.child_id=?1 AND c2.preferred=1) THEN 1 ELSE 0 END)",
       {child_id, relationship_id, code, place}));
-  (void)db_.execute(LOG_SQL, {"child_link", child_id, "add", std::to_string(relationship_id)});
+  log_change("child_link", child_id, "add", std::to_string(relationship_id));
   return {};
 }
 
@@ -292,7 +289,7 @@ Result<std::int64_t> Store::link_spouse(std::int64_t person_id, std::optional<st
   KVR_TRY(check_couple_persons(person_id, spouse));
   auto id = KVR_TRY(find_or_create_relationship(person_id, spouse));
   if (!status.empty()) KVR_TRY(set_relationship_status(id, status));
-  (void)db_.execute(LOG_SQL, {"relationship", id, "spouse-link", status});
+  log_change("relationship", id, "spouse-link", status);
   return id;
 }
 

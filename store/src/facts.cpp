@@ -7,6 +7,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "fact_dates.hpp"
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
@@ -24,9 +25,7 @@ constexpr std::string_view FACT_NOT_FOUND = "fact not found";
 
 // The stored form of a fact's typed date and place.
 struct DateAndPlace {
-  std::optional<std::string> date_text;
-  std::optional<std::string> sort1;
-  std::optional<std::string> sort2;
+  FactDate date;
   std::optional<std::int64_t> place_id;
 };
 
@@ -39,12 +38,7 @@ std::optional<std::string> trimmed_text(const std::optional<std::string>& text) 
 
 Result<DateAndPlace> date_and_place(Store& store, const FactInput& input) {
   DateAndPlace out;
-  out.date_text = trimmed_text(input.date_text);
-  if (out.date_text) {
-    auto keys = kvr_core::date::parse_date(*out.date_text).sort_keys();
-    out.sort1 = std::move(keys.first);
-    out.sort2 = std::move(keys.second);
-  }
+  out.date = fact_date(input.date_text);
   if (auto place = trimmed_text(input.place)) {
     auto id = KVR_TRY(store.find_or_create_place(*place));
     out.place_id = id;
@@ -52,7 +46,30 @@ Result<DateAndPlace> date_and_place(Store& store, const FactInput& input) {
   return out;
 }
 
+Result<std::int64_t> insert_fact(sqlite::Connection& db, const FactInput& input,
+                                 const DateAndPlace& stored) {
+  KVR_TRY(db.execute(
+      "INSERT INTO fact(target_kind, target_id, tag, date_text, date_sort1, date_sort2,\n"
+      "  place_id, description, status, preferred, private)\n"
+      "  VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)",
+      {kvr_core::model::link_target_kind_code(input.owner.kind), input.owner.id, input.tag,
+       stored.date.text, stored.date.sort1, stored.date.sort2, stored.place_id, input.description,
+       input.status, input.preferred ? 1 : 0, input.is_private ? 1 : 0}));
+  return db.last_insert_rowid();
+}
+
 }  // namespace
+
+FactDate fact_date(const std::optional<std::string>& text) {
+  FactDate out;
+  out.text = trimmed_text(text);
+  if (out.text) {
+    auto keys = kvr_core::date::parse_date(*out.text).sort_keys();
+    out.sort1 = std::move(keys.first);
+    out.sort2 = std::move(keys.second);
+  }
+  return out;
+}
 
 Result<std::int64_t> Store::upsert_fact(const FactInput& input) {
   auto id = KVR_TRY(in_savepoint(db_, "upsert_fact", [&] { return write_fact(input); }));
@@ -61,15 +78,7 @@ Result<std::int64_t> Store::upsert_fact(const FactInput& input) {
 }
 
 Result<std::int64_t> Store::write_fact(const FactInput& input) {
-  auto stored = KVR_TRY(date_and_place(*this, input));
-  KVR_TRY(db_.execute(
-      "INSERT INTO fact(target_kind, target_id, tag, date_text, date_sort1, date_sort2,\n"
-      "  place_id, description, status, preferred, private)\n"
-      "  VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)",
-      {kvr_core::model::link_target_kind_code(input.owner.kind), input.owner.id, input.tag,
-       stored.date_text, stored.sort1, stored.sort2, stored.place_id, input.description,
-       input.status, input.preferred ? 1 : 0, input.is_private ? 1 : 0}));
-  const std::int64_t id = db_.last_insert_rowid();
+  const std::int64_t id = KVR_TRY(insert_fact(db_, input, KVR_TRY(date_and_place(*this, input))));
   // The new row is preferred already; only the others of its group give up the flag.
   if (input.preferred) {
     KVR_TRY(db_.execute(
@@ -78,6 +87,14 @@ Result<std::int64_t> Store::write_fact(const FactInput& input) {
         {kvr_core::model::link_target_kind_code(input.owner.kind), input.owner.id, input.tag, id}));
   }
   if (input.owner.kind == LinkTargetKind::Person) KVR_TRY(write_person_cache(input.owner.id));
+  return id;
+}
+
+Result<std::int64_t> Store::add_known_fact(const FactInput& input,
+                                           std::optional<std::int64_t> place_id) {
+  const std::int64_t id =
+      KVR_TRY(insert_fact(db_, input, DateAndPlace{fact_date(input.date_text), place_id}));
+  log_change("fact", id, "create", input.tag);
   return id;
 }
 
@@ -93,7 +110,7 @@ Result<void> Store::write_fact_row(std::int64_t fact_id, const FactInput& input)
       "UPDATE fact SET tag=?2, date_text=?3, date_sort1=?4, date_sort2=?5,\n"
       "  place_id=?6, description=?7, status=?8, private=?9, updated_at=datetime('now')\n"
       "  WHERE id=?1",
-      {fact_id, input.tag, stored.date_text, stored.sort1, stored.sort2, stored.place_id,
+      {fact_id, input.tag, stored.date.text, stored.date.sort1, stored.date.sort2, stored.place_id,
        input.description, input.status, input.is_private ? 1 : 0}));
   return {};
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "fact_dates.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/uuid.hpp"
+#include "person_cache.hpp"
 #include "row_reading.hpp"
 #include "savepoint.hpp"
 
@@ -47,16 +49,25 @@ std::string like_pattern(std::string_view search) {
   return "%" + std::string(kvr_core::unicode::trim(text)) + "%";
 }
 
-// The names as new rows of the person: at most the first MAX_NAMES, blank ones skipped; one is
-// made preferred when none is. `reusable` holds the person's former name ids that an entry may
-// keep.
-Result<void> insert_names(sqlite::Connection& db, std::int64_t person_id,
-                          const std::vector<PersonName>& names, std::set<std::int64_t>& reusable) {
-  bool any_preferred = false;
+// The names insert_names writes: at most the first MAX_NAMES, blank ones skipped.
+std::vector<const PersonName*> written_names(const std::vector<PersonName>& names) {
+  std::vector<const PersonName*> written;
   const std::size_t taken = std::min(names.size(), MAX_NAMES);
   for (std::size_t i = 0; i < taken; ++i) {
-    const PersonName& name = names[i];
-    if (name.display().empty()) continue;
+    if (!names[i].display().empty()) written.push_back(&names[i]);
+  }
+  return written;
+}
+
+// The names as new rows of the person: at most the first MAX_NAMES, blank ones skipped; one is
+// made preferred when none is. `reusable` holds the person's former name ids that an entry may
+// keep; `ids`, when given, receives the rows' ids.
+Result<void> insert_names(sqlite::Connection& db, std::int64_t person_id,
+                          const std::vector<PersonName>& names, std::set<std::int64_t>& reusable,
+                          std::vector<std::int64_t>* ids = nullptr) {
+  bool any_preferred = false;
+  for (const PersonName* written : written_names(names)) {
+    const PersonName& name = *written;
     // A stored id is kept only for the first entry that claims it and only when it was one of
     // this person's names, so that no entry can take over another person's row.
     std::optional<std::int64_t> row_id;
@@ -66,6 +77,7 @@ Result<void> insert_names(sqlite::Connection& db, std::int64_t person_id,
         "preferred)\nVALUES(?9,?1,?2,?3,?4,?5,?6,?7,?8)",
         {person_id, kvr_core::model::name_kind_code(name.kind), name.given, name.surname,
          name.prefix, name.suffix, name.nickname, name.preferred ? 1 : 0, row_id}));
+    if (ids) ids->push_back(db.last_insert_rowid());
     any_preferred = any_preferred || name.preferred;
   }
   if (!any_preferred)
@@ -74,6 +86,34 @@ Result<void> insert_names(sqlite::Connection& db, std::int64_t person_id,
                    "person_id=?1\nORDER BY CASE WHEN kind='primary' THEN 0 ELSE 1 END, id LIMIT 1)",
                    {person_id}));
   return {};
+}
+
+// The name the cached columns show once insert_names has written the names: the preferred one
+// (the first primary, else the first, when none is), preferring primary names, then the first;
+// its parts as the refresh reads them back, absent parts empty.
+std::optional<PersonName> chosen_name(const std::vector<PersonName>& names) {
+  const std::vector<const PersonName*> written = written_names(names);
+  if (written.empty()) return std::nullopt;
+  const bool any_preferred =
+      std::ranges::any_of(written, [](const PersonName* name) { return name->preferred; });
+  const auto is_primary = [](const PersonName* name) {
+    return name->kind == kvr_core::model::NameKind::Primary;
+  };
+  const auto primary = std::ranges::find_if(written, is_primary);
+  const PersonName* made_preferred = primary != written.end() ? *primary : written.front();
+  const PersonName* chosen = nullptr;
+  for (const PersonName* name : written) {
+    const bool preferred = any_preferred ? name->preferred : name == made_preferred;
+    if (!preferred) continue;
+    if (chosen == nullptr || (is_primary(name) && !is_primary(chosen))) chosen = name;
+  }
+  PersonName out;
+  out.prefix = chosen->prefix.value_or("");
+  out.given = chosen->given.value_or("");
+  out.surname = chosen->surname.value_or("");
+  out.suffix = chosen->suffix.value_or("");
+  out.nickname = chosen->nickname.value_or("");
+  return out;
 }
 
 }  // namespace
@@ -106,6 +146,28 @@ Result<std::int64_t> Store::create_person(const PersonInput& input) {
   });
   if (id) log_change("person", *id, "create", guid);
   return id;
+}
+
+Result<NewPerson> Store::create_known_person(const PersonInput& input, const KnownDates& dates) {
+  auto guid = KVR_TRY(new_uuid_v4());
+  const FactDate birth = fact_date(dates.birth);
+  const FactDate death = fact_date(dates.death);
+  const CachedValues cached = cached_values({chosen_name(input.names), birth.sort1, death.sort1});
+  auto made = in_savepoint(db_, "create_person", [&]() -> Result<NewPerson> {
+    KVR_TRY(db_.execute(
+        "INSERT INTO person(guid, sex, private, display_name, soundex, given_initial,\n"
+        "  birth_display, birth_sort, birth_year, death_display, death_sort, death_year)\n"
+        "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)",
+        {guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0, cached.display_name,
+         cached.soundex, cached.given_initial, birth.text, cached.birth_sort, cached.birth_year,
+         death.text, cached.death_sort, cached.death_year}));
+    NewPerson person{.id = db_.last_insert_rowid(), .names = {}};
+    std::set<std::int64_t> reusable;
+    KVR_TRY(insert_names(db_, person.id, input.names, reusable, &person.names));
+    return person;
+  });
+  if (made) log_change("person", made->id, "create", guid);
+  return made;
 }
 
 Result<void> Store::update_person(std::int64_t person_id, const PersonInput& input) {

@@ -1,6 +1,8 @@
 // The cached person columns: display name, soundex and given-name initial from the chosen
 // name, and the birth and death display, sort key and year from the preferred BIRT and DEAT
 // facts. The full-text index follows through the schema's triggers on person.
+#include "person_cache.hpp"
+
 #include <algorithm>
 #include <span>
 
@@ -34,28 +36,8 @@ std::optional<std::int64_t> sort_key_year(std::string_view key) {
   return field[0] == '-' ? -year : year;
 }
 
-// What the cached columns hold, but for the display texts of birth and death, which the
-// statements choose themselves.
-struct CachedValues {
-  std::string display_name;
-  std::string soundex;
-  std::string given_initial;
-  std::optional<std::string> birth_sort;
-  std::optional<std::int64_t> birth_year;
-  std::optional<std::string> death_sort;
-  std::optional<std::int64_t> death_year;
-};
-
-// What the cached columns of each person of `ids` (ascending, no repeats) are computed from:
-// the chosen name (preferred first, then primary, then the oldest) and the sort keys of the
-// oldest preferred BIRT and DEAT facts. Read for many people at once, since an import
-// refreshes every person it made.
-struct CacheSources {
-  std::optional<PersonName> name;
-  std::optional<std::string> birth_sort;
-  std::optional<std::string> death_sort;
-};
-
+// The sources of each person of `ids` (ascending, no repeats), read for many people at once,
+// since an import refreshes every person it made.
 Result<std::vector<CacheSources>> cache_sources(sqlite::Connection& db,
                                                 std::span<const std::int64_t> ids) {
   std::vector<CacheSources> sources(ids.size());
@@ -102,20 +84,6 @@ Result<std::vector<CacheSources>> cache_sources(sqlite::Connection& db,
   return sources;
 }
 
-CachedValues cached_values(CacheSources sources) {
-  const PersonName chosen = sources.name.value_or(PersonName{});
-  const auto year_of = [](const std::optional<std::string>& key) -> std::optional<std::int64_t> {
-    return key ? sort_key_year(*key) : std::nullopt;
-  };
-  return CachedValues{.display_name = chosen.display(),
-                      .soundex = kvr_core::phonetic::soundex(chosen.surname.value_or("")),
-                      .given_initial = given_initial(chosen),
-                      .birth_sort = sources.birth_sort,
-                      .birth_year = year_of(sources.birth_sort),
-                      .death_sort = sources.death_sort,
-                      .death_year = year_of(sources.death_sort)};
-}
-
 Result<CachedValues> cached_values(sqlite::Connection& db, std::int64_t person_id) {
   auto sources = KVR_TRY(cache_sources(db, std::span<const std::int64_t>(&person_id, 1)));
   return cached_values(std::move(sources.front()));
@@ -145,6 +113,20 @@ Result<void> write_cached_values(sqlite::Connection& db, std::int64_t person_id,
 constexpr std::size_t CACHE_BATCH = 1000;
 
 }  // namespace
+
+CachedValues cached_values(CacheSources sources) {
+  const PersonName chosen = sources.name.value_or(PersonName{});
+  const auto year_of = [](const std::optional<std::string>& key) -> std::optional<std::int64_t> {
+    return key ? sort_key_year(*key) : std::nullopt;
+  };
+  return CachedValues{.display_name = chosen.display(),
+                      .soundex = kvr_core::phonetic::soundex(chosen.surname.value_or("")),
+                      .given_initial = given_initial(chosen),
+                      .birth_sort = sources.birth_sort,
+                      .birth_year = year_of(sources.birth_sort),
+                      .death_sort = sources.death_sort,
+                      .death_year = year_of(sources.death_sort)};
+}
 
 Result<void> Store::refresh_person_cache(std::int64_t person_id) {
   return in_savepoint(db_, "person_cache", [&] { return write_person_cache(person_id); });

@@ -326,8 +326,12 @@ Result<Statement> Connection::prepare_cached(std::string_view sql) {
 }
 
 Result<std::int64_t> Connection::execute(std::string_view sql, Params params) {
+  return execute_all(sql, std::span<const Param>(params.begin(), params.size()));
+}
+
+Result<std::int64_t> Connection::execute_all(std::string_view sql, std::span<const Param> params) {
   auto stmt = KVR_TRY(prepare_cached(sql));
-  KVR_TRY(stmt.bind_borrowed(params));
+  KVR_TRY(stmt.bind_texts(params, false));
   KVR_TRY(stmt.run());
   return changes();
 }

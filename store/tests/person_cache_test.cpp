@@ -176,6 +176,44 @@ TEST_F(PersonCache, DeferredWritesEndAsTheImmediateOnes) {
   expect_consistent(id, "after the flush");
 }
 
+// A person written whole, the cached columns computed before the rows, ends as the refresh
+// leaves it: the name the store makes preferred, and the dates of the first BIRT and DEAT.
+TEST_F(PersonCache, KnownPersonEndsAsTheRefresh) {
+  PersonName preferred_alternate = name_of("Alt", "One", NameKind::Alternate);
+  preferred_alternate.preferred = true;
+  PersonName nick = name_of("", "");
+  nick.nickname = "Bud";
+  const struct {
+    std::vector<PersonName> names;
+    KnownDates dates;
+  } cases[] = {
+      {{name_of("Alt", "One", NameKind::Alternate), name_of("Prim", "Two")}, {" 12 Mar 1850 ", {}}},
+      {{name_of("Prim", "Two"), preferred_alternate}, {{}, "BEF 1 JAN 1920"}},
+      {{name_of("A", "B", NameKind::Alternate), name_of("C", "D", NameKind::Alternate)},
+       {"  ", "ABT 1700"}},
+      {{name_of(" ", std::nullopt), nick}, {"FROM 1700 TO 1710", {}}},
+      {{}, {"1900", "1950"}},
+  };
+  for (const auto& c : cases) {
+    const NewPerson made = ok(store.create_known_person({c.names, Sex::Unknown, false}, c.dates));
+    const kvr_core::model::LinkTarget owner = person_target(made.id);
+    for (const auto& [tag, date] : {std::pair{"BIRT", c.dates.birth}, {"DEAT", c.dates.death}}) {
+      if (!date) continue;
+      ok(store.add_known_fact(
+          {owner, tag, date, std::nullopt, std::nullopt, std::nullopt, true, false}, std::nullopt));
+      ok(store.add_known_fact(
+          {owner, tag, "1600", std::nullopt, std::nullopt, std::nullopt, false, false},
+          std::nullopt));
+    }
+    EXPECT_EQ(
+        made.names.size(),
+        static_cast<std::size_t>(count_of("SELECT COUNT(*) FROM person_name WHERE person_id = " +
+                                          std::to_string(made.id))));
+    expect_consistent(made.id, stored_cache(store, made.id).display_name);
+    EXPECT_TRUE(ok(store.person_cache_current(made.id)));
+  }
+}
+
 TEST_F(PersonCache, ChosenNameRules) {
   const auto id = add_person("x", "y");
   PersonName titled = name_of("Mary Ann", "");

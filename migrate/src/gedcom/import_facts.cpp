@@ -33,6 +33,21 @@ Result<OccurrenceMap> add_import_notes(kvr_store::Store& store, ImportState& sta
   return rows;
 }
 
+namespace {
+
+Result<std::optional<std::int64_t>> import_place(kvr_store::Store& store, ImportState& state,
+                                                 const kvr_core::OptionalText& place) {
+  if (!place) return std::nullopt;
+  if (auto known = state.places.find(place->view()); known != state.places.end()) {
+    return known->second;
+  }
+  const auto id = KVR_TRY(store.find_or_create_place(place->view()));
+  state.places.emplace(place->str(), id);
+  return id;
+}
+
+}  // namespace
+
 Result<void> import_fact(kvr_store::Store& store, ImportState& state, const kvr_gedcom::GFact& fact,
                          const LinkTarget& owner, std::string_view side, bool preferred) {
   kvr_store::FactInput input;
@@ -42,7 +57,10 @@ Result<void> import_fact(kvr_store::Store& store, ImportState& state, const kvr_
   input.place = fact.place.str();
   input.description = fact.value.str();
   input.preferred = preferred;
-  const LinkTarget target{LinkTargetKind::Fact, KVR_TRY(store.upsert_fact(input))};
+  // The owner is new or the fact is not preferred, and every person's cached columns were
+  // written with the person.
+  const auto place = KVR_TRY(import_place(store, state, fact.place));
+  const LinkTarget target{LinkTargetKind::Fact, KVR_TRY(store.add_known_fact(input, place))};
   KVR_TRY(import_media(store, state, *fact.media, target));
   // Every NOTE line of the fact is its own note row, with its own privacy.
   const auto notes = KVR_TRY(add_import_notes(store, state, target, *fact.notes,

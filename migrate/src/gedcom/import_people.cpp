@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "gedcom/record_writer.hpp"
 #include "kvr_migrate/gedcom/import_media.hpp"
@@ -29,6 +30,18 @@ std::vector<PersonName> person_names(const IndiRecord& record) {
   name.preferred = true;
   name.nickname = "I" + record.xref.str();
   return {std::move(name)};
+}
+
+// The dates the person's first BIRT and DEAT give, which the facts' writer makes preferred.
+kvr_store::KnownDates known_dates(const IndiRecord& record) {
+  kvr_store::KnownDates dates;
+  bool birth_seen = false;
+  bool death_seen = false;
+  for (const kvr_gedcom::GFact& fact : record.facts) {
+    if (fact.tag == "BIRT" && !std::exchange(birth_seen, true)) dates.birth = fact.date.str();
+    if (fact.tag == "DEAT" && !std::exchange(death_seen, true)) dates.death = fact.date.str();
+  }
+  return dates;
 }
 
 Result<void> import_facts(kvr_store::Store& store, ImportState& state, const IndiRecord& record,
@@ -72,14 +85,15 @@ Result<void> import_individual(kvr_store::Store& store, ImportState& state,
   kvr_store::PersonInput input;
   input.names = person_names(record);
   input.sex = record.sex;
-  const std::int64_t id = KVR_TRY(store.create_person(input));
+  const kvr_store::NewPerson made = KVR_TRY(store.create_known_person(input, known_dates(record)));
+  const std::int64_t id = made.id;
   const LinkTarget person{LinkTargetKind::Person, id};
   if (record.names.size() > kMaxNames) {
     state.summary.errors.push_back(
         fmt::format("individual @{}@ has {} names; only the first {} were imported", record.xref,
                     record.names.size(), kMaxNames));
   }
-  const OccurrenceMap names = KVR_TRY(name_occurrences(store, id, record.names));
+  const OccurrenceMap names = name_occurrences(made.names, record.names);
   // A record without a cross-reference has nothing pointing to it.
   if (!record.xref.empty()) {
     state.persons[record.xref.str()] = id;

@@ -45,15 +45,8 @@ void resolve_nested_unknown(std::vector<kvr_gedcom::NestedUnknown>& list, std::s
   });
 }
 
-kvr_store::Result<OccurrenceMap> name_occurrences(
-    kvr_store::Store& store, std::int64_t person_id,
-    const kvr_gedcom::SmallList<kvr_core::model::PersonName>& names) {
-  std::vector<std::int64_t> rows;
-  KVR_TRY(store.db().query("SELECT id FROM person_name WHERE person_id=?1 ORDER BY id", {person_id},
-                           [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
-                             rows.push_back(KVR_TRY(row.get_int64(0)));
-                             return {};
-                           }));
+OccurrenceMap name_occurrences(const std::vector<std::int64_t>& rows,
+                               const kvr_gedcom::SmallList<kvr_core::model::PersonName>& names) {
   OccurrenceMap out;
   std::size_t next = 0;
   for (std::size_t position = 0; position < names.size() && position < kMaxNames; ++position) {

@@ -129,7 +129,11 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
   };
   // Most rows are one statement, which needs no savepoint to be all or nothing.
   const bool one_statement = !keeps_record_note && extras.web_links.empty();
-  KVR_TRY(one_statement ? write() : kvr_store::in_savepoint(store.db(), "import_extras", write));
+  if (one_statement) {
+    KVR_TRY(state.kept_extras.add(store.db(), {name, std::move(text)}));
+  } else {
+    KVR_TRY(kvr_store::in_savepoint(store.db(), "import_extras", write));
+  }
   if (rewrite) state.extras_to_rewrite.push_back(name);
   return {};
 }
@@ -137,6 +141,7 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
 Result<void> append_extras(kvr_store::Store& store, ImportState& state, LinkTargetKind kind,
                            std::int64_t id, const ExchangeExtras& extras) {
   const std::string name = extras_setting_name(kind, id);
+  KVR_TRY(state.kept_extras.flush(store.db()));
   auto stored = KVR_TRY(store.get_setting(name));
   if (!stored) return import_extras(store, state, kind, id, extras);
   auto kept = ExchangeExtras::from_json(*stored);
@@ -169,6 +174,7 @@ Result<void> finish_kept_gedcom(kvr_store::Store& store, ImportState& state) {
   std::ranges::sort(state.extras_to_rewrite);
   const auto repeats = std::ranges::unique(state.extras_to_rewrite);
   state.extras_to_rewrite.erase(repeats.begin(), repeats.end());
+  KVR_TRY(state.kept_extras.flush(store.db()));
   return kvr_store::in_savepoint(store.db(), "finish_kept_gedcom", [&]() -> Result<void> {
     for (const std::string& name : state.extras_to_rewrite) {
       KVR_TRY(rewrite_extras_row(store, name, state.pointers));

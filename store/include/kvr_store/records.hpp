@@ -24,6 +24,18 @@ struct PersonInput {
   bool operator==(const PersonInput&) const = default;
 };
 
+// The date texts of a new person's first BIRT and DEAT, none for a fact without a date.
+struct KnownDates {
+  std::optional<std::string> birth;
+  std::optional<std::string> death;
+};
+
+// A person just made and the ids of their name rows.
+struct NewPerson {
+  std::int64_t id = 0;
+  std::vector<std::int64_t> names;
+};
+
 // A fact as the caller supplies it. Dates and places are typed text; blank counts as none.
 struct FactInput {
   kvr_core::model::LinkTarget owner;

@@ -180,6 +180,8 @@ class Connection {
   Result<void> execute_batch(std::string_view sql);
   // One statement through the cache, run to its end; the number of rows it changed.
   Result<std::int64_t> execute(std::string_view sql, Params params = {});
+  // The same for a list built at run time.
+  Result<std::int64_t> execute_all(std::string_view sql, std::span<const Param> params);
   Result<Statement> prepare_cached(std::string_view sql);
   Result<Statement> prepare(std::string_view sql);
 

@@ -18,6 +18,7 @@
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/error.hpp"
 #include "kvr_store/records.hpp"
+#include "kvr_store/row_batch.hpp"
 #include "kvr_store/sqlite.hpp"
 
 namespace kvr_store {
@@ -113,6 +114,11 @@ class Store {
 
   void log_change(std::string_view entity, std::int64_t entity_id, std::string_view action,
                   std::string_view detail);
+  // For a long run of writes in one transaction (an import writes a record row for nearly
+  // every row it makes): the record rows wait, in order, and go in many to a statement at
+  // flush_change_log, which ends the wait. Nothing may read the change log in between.
+  void defer_change_log();
+  Result<void> flush_change_log();
   Result<std::vector<ChangeLogEntry>> change_log(std::int64_t limit, std::int64_t offset);
 
   // --- People and names ----------------------------------------------------------------
@@ -121,6 +127,11 @@ class Store {
   // transaction.
 
   Result<std::int64_t> create_person(const PersonInput& input);
+  // create_person for a person whose facts are known before they are written (an import):
+  // the cached columns go in with the row, from the names and from the dates that the first
+  // preferred BIRT and DEAT will hold, so its facts follow through add_known_fact and no
+  // refresh is needed. The name rows' ids come back in the order of the names written.
+  Result<NewPerson> create_known_person(const PersonInput& input, const KnownDates& dates);
   // Fails with "person not found" and writes nothing when the id has no row.
   Result<void> update_person(std::int64_t person_id, const PersonInput& input);
   // At most the first 32 entries, blank ones skipped, stored ids kept where they belong to
@@ -245,6 +256,10 @@ class Store {
 
   // Inserts a fact (made preferred when the input asks) and refreshes a person owner.
   Result<std::int64_t> upsert_fact(const FactInput& input);
+  // upsert_fact without the refresh of the owner and the clearing of its other preferred
+  // facts, for a fact that is not preferred or is the first preferred of its tag of a person
+  // made by create_known_person; `place_id` is find_or_create_place of the input's place.
+  Result<std::int64_t> add_known_fact(const FactInput& input, std::optional<std::int64_t> place_id);
   // Rewrites everything but the owner and the preferred flag; follow with
   // refresh_after_fact_edit.
   Result<void> update_fact_row(std::int64_t fact_id, const FactInput& input);
@@ -335,6 +350,8 @@ class Store {
   sqlite::Connection db_;
   // People whose cached columns wait for flush_person_cache, while it is deferred.
   std::optional<std::vector<std::int64_t>> stale_people_;
+  // Record rows waiting for flush_change_log, while it is deferred.
+  std::optional<RowBatch> change_rows_;
 };
 
 // "father" for a male, "mother" for a female, else "parent".

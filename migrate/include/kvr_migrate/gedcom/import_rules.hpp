@@ -36,12 +36,11 @@ using OccurrenceMap = std::unordered_map<std::uint64_t, std::int64_t>;
 void resolve_nested_unknown(std::vector<kvr_gedcom::NestedUnknown>& list, std::string_view tag,
                             const OccurrenceMap& occurrences);
 
-// The name map of a person just written from `names`: the store keeps at most the first 32
-// names and skips those whose display text is empty, so the person's name rows (by id) go to
-// the remaining positions in order.
-kvr_store::Result<OccurrenceMap> name_occurrences(
-    kvr_store::Store& store, std::int64_t person_id,
-    const kvr_gedcom::SmallList<kvr_core::model::PersonName>& names);
+// The name map of a person just written from `names`, whose name rows are `rows` in order: the
+// store keeps at most the first 32 names and skips those whose display text is empty, so the
+// rows go to the remaining positions in order.
+OccurrenceMap name_occurrences(const std::vector<std::int64_t>& rows,
+                               const kvr_gedcom::SmallList<kvr_core::model::PersonName>& names);
 
 struct SpouseOrderLink {
   std::uint32_t order = 0;

@@ -1,0 +1,39 @@
+// Rows of one table written many at a time. A run of one-row INSERTs costs SQLite a statement
+// each; the rows wait here and go in as INSERTs of many rows, in the order they were added, so
+// that rows numbered by the table get the numbers a row-by-row run would give them. Nothing
+// reads the waiting rows: the caller flushes before a read that could see them.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "kvr_store/sqlite.hpp"
+
+namespace kvr_store {
+
+class RowBatch {
+ public:
+  // `into` names the table and its `columns` columns, as "change_log(entity, entity_id)";
+  // `tail` follows the values (an upsert clause), or is empty.
+  RowBatch(sqlite::Clause into, std::size_t columns, sqlite::Clause tail = "");
+
+  // One row of as many values as columns; the batch writes itself when it is full.
+  Result<void> add(sqlite::Connection& db, std::initializer_list<sqlite::Value> row);
+  Result<void> flush(sqlite::Connection& db);
+  // Forgets the waiting rows, as when the transaction they belong to is rolled back.
+  void clear() { cells_.clear(); }
+  bool empty() const { return cells_.empty(); }
+
+ private:
+  Result<void> insert(sqlite::Connection& db, const std::string& sql, std::size_t first,
+                      std::size_t rows);
+
+  std::size_t columns_;
+  std::string one_row_;   // the statement of one row
+  std::string full_run_;  // the statement of a full batch
+  std::vector<sqlite::Value> cells_;
+};
+
+}  // namespace kvr_store
