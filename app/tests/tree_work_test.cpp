@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "kivora_app/archive_listing.hpp"
-#include "long_commands.hpp"
 #include "kvr_test/testdata.hpp"
+#include "long_commands.hpp"
 
 namespace {
 

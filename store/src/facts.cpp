@@ -209,8 +209,8 @@ Result<Fact> fact_from_row(const sqlite::Row& row) {
   KVR_READ(fact.media_count, row.get_int64(13));
   KVR_READ(fact.web_link_count, row.get_int64(14));
   KVR_READ(fact.task_count, row.get_int64(15));
-  fact.name = type_name && *type_name ? **type_name
-                                      : kvr_core::fact_types::default_name_for_tag(fact.tag);
+  fact.name =
+      type_name && *type_name ? **type_name : kvr_core::fact_types::default_name_for_tag(fact.tag);
   if (fact.date_raw) fact.date = kvr_core::date::parse_date(*fact.date_raw);
   return fact;
 }
