@@ -165,6 +165,17 @@ export async function checkPage(app) {
   assertCleanConsole(app.consoleProblems());
 }
 
+// Polls `condition` every 200 ms until it gives a value; fails after 15 s naming `what`.
+export async function until(condition, what) {
+  const deadline = Date.now() + 15000;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
 // Saves what the window shows under the build folder, for a person to look at.
 export async function screenshot(driver, name) {
   mkdirSync(screenshots, { recursive: true });

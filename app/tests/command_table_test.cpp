@@ -698,7 +698,7 @@ struct ArgumentCase {
 };
 
 const ArgumentCase FIRST_ARGUMENT_ERRORS[] = {
-    // Part 11.101: Command wrappers and the tree, history and preference commands
+    // Command wrappers and the tree, history and preference commands
     {"change_log", R"({"limit":"x"})", "invalid type: string \"x\", expected i64"},
     {"backup_info", R"({"path":5})", "invalid type: integer `5`, expected a string"},
     {"ui_setting_set", R"({"name":5})", "invalid type: integer `5`, expected a string"},
@@ -709,7 +709,7 @@ const ArgumentCase FIRST_ARGUMENT_ERRORS[] = {
     {"set_privatized", R"({"on":"x"})", "invalid type: string \"x\", expected a boolean"},
     {"default_tree_path", R"({"name":5})", "invalid type: integer `5`, expected a string"},
     {"answer_usage_prompt", R"({"share":"x"})", "invalid type: string \"x\", expected a boolean"},
-    // Part 11.102: People and family commands
+    // People and family commands
     {"get_person", R"({"id":"x"})", "invalid type: string \"x\", expected i64"},
     {"list_persons", R"({"query":5})", "invalid type: integer `5`, expected a string"},
     {"existing_persons", R"({"ids":{}})", "invalid type: map, expected a sequence"},
@@ -745,7 +745,7 @@ const ArgumentCase FIRST_ARGUMENT_ERRORS[] = {
     {"family_group", R"({"personId":"x"})", "invalid type: string \"x\", expected i64"},
     {"ancestor_tree", R"({"personId":"x"})", "invalid type: string \"x\", expected i64"},
     {"descendant_tree", R"({"personId":"x"})", "invalid type: string \"x\", expected i64"},
-    // Part 11.103: Fact, note, tag and task commands
+    // Fact, note, tag and task commands
     {"add_fact", R"({"input":5})", "invalid type: integer `5`, expected struct FactInput"},
     {"update_fact", R"({"id":"x"})", "invalid type: string \"x\", expected i64"},
     {"save_death_fact", R"({"id":"x"})", "invalid type: string \"x\", expected i64"},
@@ -771,7 +771,7 @@ const ArgumentCase FIRST_ARGUMENT_ERRORS[] = {
     {"resolve_targets", R"({"targets":{}})", "invalid type: map, expected a sequence"},
     {"attachment_counts", R"({"target":5})",
      "invalid type: integer `5`, expected struct LinkTarget"},
-    // Part 11.104: Source, citation, repository and template commands
+    // Source, citation, repository and template commands
     {"create_master_source", R"({"input":5})",
      "invalid type: integer `5`, expected struct MasterSourceInput"},
     {"save_source", R"({"id":"x"})", "invalid type: string \"x\", expected i64"},
@@ -806,7 +806,7 @@ const ArgumentCase FIRST_ARGUMENT_ERRORS[] = {
     {"format_citation", R"({"templateId":5})", "invalid type: integer `5`, expected a string"},
     {"save_templated_citation", R"({"masterSourceId":"x"})",
      "invalid type: string \"x\", expected i64"},
-    // Part 11.105: Place and media commands
+    // Place and media commands
     {"list_places", R"({"limit":"x"})", "invalid type: string \"x\", expected i64"},
     {"create_place", R"({"name":5})", "invalid type: integer `5`, expected a string"},
     {"save_place", R"({"input":5})", "invalid type: integer `5`, expected struct Place"},
@@ -828,7 +828,7 @@ const ArgumentCase FIRST_ARGUMENT_ERRORS[] = {
     {"media_remove_link", R"({"mediaId":"x"})", "invalid type: string \"x\", expected i64"},
     {"media_repair", R"({"id":"x"})", "invalid type: string \"x\", expected i64"},
     {"media_repair_batch", R"({"rows":{}})", "invalid type: map, expected a sequence"},
-    // Part 11.106: Tool, report, edit-tool, spelling and type-ahead commands
+    // Tool, report, edit-tool, spelling and type-ahead commands
     {"tools_relationship", R"({"first":"x"})", "invalid type: string \"x\", expected i64"},
     {"tools_date_from_age", R"({"date":5})", "invalid type: integer `5`, expected a string"},
     {"tools_date_difference", R"({"first":5})", "invalid type: integer `5`, expected a string"},
@@ -855,7 +855,7 @@ const ArgumentCase FIRST_ARGUMENT_ERRORS[] = {
     {"spell_check_change", R"({"field":5})",
      "invalid type: integer `5`, expected variant identifier"},
     {"fastfield_values", R"({"field":5})", "invalid type: integer `5`, expected a string"},
-    // Part 11.107: Web link and historical event commands
+    // Web link and historical event commands
     {"list_web_links", R"({"target":5})", "invalid type: integer `5`, expected struct LinkTarget"},
     {"save_web_link", R"({"id":"x"})", "invalid type: string \"x\", expected i64"},
     {"delete_web_link", R"({"id":"x"})", "invalid type: string \"x\", expected i64"},
@@ -864,7 +864,7 @@ const ArgumentCase FIRST_ARGUMENT_ERRORS[] = {
      "invalid value: integer `2147483648`, expected i32"},
     {"save_historical_event", R"({"id":"x"})", "invalid type: string \"x\", expected i64"},
     {"delete_historical_event", R"({"id":"x"})", "invalid type: string \"x\", expected i64"},
-    // Part 11.204: Tree, search, relationship, spelling, media and filter command wrappers
+    // Tree, search, relationship, spelling, media and filter command wrappers
     {"open_tree", R"({"path":5})", "invalid type: integer `5`, expected a string"},
     {"new_tree", R"({"path":5})", "invalid type: integer `5`, expected a string"},
     {"search", R"({"query":5})", "invalid type: integer `5`, expected a string"},

@@ -4,19 +4,9 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { test } from "node:test";
-import { invokeFromPage, screenshot, useApp } from "../support.mjs";
+import { invokeFromPage, screenshot, until, useApp } from "../support.mjs";
 
 const app = useApp();
-
-async function until(condition, what) {
-  const deadline = Date.now() + 15000;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-}
 
 function dialogs() {
   const x = spawnSync("xdotool", ["search", "--name", "^Software Update$"], { env: app.env, encoding: "utf8" });

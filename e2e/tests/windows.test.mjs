@@ -6,22 +6,12 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { invokeFromPage, screenshot, startApp } from "../support.mjs";
+import { invokeFromPage, screenshot, startApp, until } from "../support.mjs";
 
 const trees = mkdtempSync(join(tmpdir(), "kivora-trees-"));
 const smith = join(trees, "Smith.kvr");
 const jones = join(trees, "Jones.kvr");
 let app;
-
-async function until(condition, what) {
-  const deadline = Date.now() + 15000;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-}
 
 before(async () => {
   // The trees are made by the program itself, then it ends.
