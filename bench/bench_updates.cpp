@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base64_text.hpp"
 #include "big_tree.hpp"
 #include "fake_https_server.hpp"
 #include "kivora_app/app_handle.hpp"
@@ -22,12 +23,7 @@ constexpr std::size_t DOWNLOAD_BYTES = 100u << 20;
 std::string base64_of_file(const std::filesystem::path& path) {
   std::ostringstream text;
   text << std::ifstream(path, std::ios::binary).rdbuf();
-  const std::string bytes = text.str();
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.pop_back();
-  return out;
+  return kivora_app::test_calls::to_base64(text.str());
 }
 
 // A 100 MB program file in `scratch`, signed by the minisign program; false without minisign.

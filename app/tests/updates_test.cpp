@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base64_text.hpp"
 #include "command_call.hpp"
 #include "fake_https_server.hpp"
 #include "fake_shell.hpp"
@@ -20,6 +21,7 @@ namespace {
 
 using namespace kivora_app;
 using dialogs::MessageKind;
+using test_calls::to_base64;
 namespace fs = std::filesystem;
 
 // Records every dialog; a question is answered with `accept`. `hold` keeps a dialog open until
@@ -75,14 +77,6 @@ class FakeMessages final : public dialogs::MessageDialogs {
   std::vector<Shown> shown_;
   bool open_ = false;
 };
-
-std::string to_base64(std::string_view bytes) {
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);
-  return text;
-}
 
 void write_file(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
