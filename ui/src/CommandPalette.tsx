@@ -1,6 +1,6 @@
 // The command palette: a modal list in which the user types to find a person, a place to go or
 // any menu command. It runs only what the command table and the menu model offer.
-import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { invoke } from "./bridge";
 import type { AppMenu, CommandTable } from "./commandTable";
 import { lifeSpan } from "./dateDisplay";
@@ -159,14 +159,20 @@ export function CommandPalette({
     list.current?.querySelector<HTMLElement>(`[data-index="${active}"]`)?.scrollIntoView?.({ block: "nearest" });
   }, [active, shown]);
 
-  // The action runs once the palette is gone, so a dialog it opens opens over the window.
-  const choose = (index: number) => {
-    const chosen = shown[index];
+  const latest = useRef({ shown, onClose });
+  latest.current = { shown, onClose };
+  // Stable, so that a keystroke redraws only the rows whose place or state changed. The action
+  // runs once the palette is gone, so a dialog it opens opens over the window.
+  const choose = useCallback((index: number) => {
+    const chosen = latest.current.shown[index];
     if (!chosen || chosen.disabled) return;
     if (dialog.current?.open) dialog.current.close();
-    onClose();
+    latest.current.onClose();
     setTimeout(chosen.run, 0);
-  };
+  }, [dialog]);
+  const point = useCallback((index: number) => {
+    if (!latest.current.shown[index]?.disabled) setActive(index);
+  }, []);
 
   const onKey = (event: KeyboardEvent) => {
     if (shown.length === 0) return;
@@ -220,8 +226,8 @@ export function CommandPalette({
             id={optionId(index)}
             heading={index === 0 || shown[index - 1].group !== row.group}
             selected={index === active}
-            onPoint={() => !row.disabled && setActive(index)}
-            onChoose={() => choose(index)}
+            onPoint={point}
+            onChoose={choose}
           />
         ))}
       </div>
@@ -229,7 +235,7 @@ export function CommandPalette({
   );
 }
 
-function PaletteRow({
+const PaletteRow = memo(function PaletteRow({
   row,
   index,
   id,
@@ -243,8 +249,8 @@ function PaletteRow({
   id: string;
   heading: boolean;
   selected: boolean;
-  onPoint: () => void;
-  onChoose: () => void;
+  onPoint: (index: number) => void;
+  onChoose: (index: number) => void;
 }) {
   const person = row.key.startsWith("person:");
   return (
@@ -261,8 +267,8 @@ function PaletteRow({
         aria-selected={selected}
         aria-disabled={row.disabled || undefined}
         className={classes("command-palette-row", selected && "active", row.disabled && "disabled", person && "person")}
-        onPointerMove={onPoint}
-        onClick={onChoose}
+        onPointerMove={() => onPoint(index)}
+        onClick={() => onChoose(index)}
       >
         <span className="command-palette-label">{row.label}</span>
         {row.disabled ? (
@@ -275,4 +281,4 @@ function PaletteRow({
       </div>
     </>
   );
-}
+});
