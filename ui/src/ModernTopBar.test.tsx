@@ -120,6 +120,20 @@ describe("the top bar", () => {
     expect(none.root.querySelector("ol")).toBeNull();
   });
 
+  it.each([
+    ["people", "person", "Mary Smith", ["Tree", "Mary Smith"]],
+    ["people", "person", null, []],
+    ["people", "tree", "Mary Smith", []],
+    ["research", "tree", null, ["Home", "Research tasks"]],
+    ["migration", "person", "Mary Smith", ["Home", "Import a tree"]],
+    ["sources", "person", "Mary Smith", []],
+  ])("gives the %s workspace in its %s view with %j the crumbs %j", async (workspace, subview, name, labels) => {
+    const { breadcrumbFor } = await import("./ModernTopBar");
+    const crumbs = breadcrumbFor(workspace, subview, name);
+    expect(crumbs.map((crumb) => crumb.label)).toEqual(labels);
+    expect(crumbs.slice(0, -1).every((crumb) => crumb.command !== undefined)).toBe(true);
+  });
+
   it("shows the applied theme's icon and runs a theme from its menu", async () => {
     const { named, root, run } = await drawBar({ appliedTheme: "dark", chosenTheme: "slate" });
     const button = named("Theme: Slate")!;

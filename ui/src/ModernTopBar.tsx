@@ -14,6 +14,17 @@ export interface Crumb {
   command?: string;
 }
 
+// The crumbs the shell hands the bar: the person on the People workspace's profile, the task
+// pages under Home, none elsewhere. `personName` is absent while no person is loaded.
+export function breadcrumbFor(workspace: string, peopleSubview: string, personName: string | null): Crumb[] {
+  if (workspace === "people" && peopleSubview === "person" && personName !== null) {
+    return [{ label: "Tree", command: "view-tree" }, { label: personName }];
+  }
+  if (workspace === "research") return [{ label: "Home", command: "view-plan" }, { label: "Research tasks" }];
+  if (workspace === "migration") return [{ label: "Home", command: "view-plan" }, { label: "Import a tree" }];
+  return [];
+}
+
 export interface Destination {
   id: string;
   label: string;
