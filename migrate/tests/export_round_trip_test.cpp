@@ -2,6 +2,7 @@
 // did, up to the names of pointers (new rows get new ids).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -71,18 +72,47 @@ std::string first_difference(const std::string& a, const std::string& b) {
   }
 }
 
-// Files whose second tree still differs from the first for reasons outside the export; each is
-// a fault to mend where it arises, and comes back into the test when it is.
-const std::map<std::string, std::string_view, std::less<>> kKnownDifferences = {
-    // A record's media links carry no order of their own (every link_order is 0), so a
-    // person's media come out by media id; the second import creates the shared media in
-    // another order than the first, and "Standard GEDCOM Filelinks" lists two of them the
-    // other way round.
-    {"TGC551.ged", "media order"},
-    {"TGC551LF.ged", "media order"},
-    {"TGC55C.ged", "media order"},
-    {"TGC55CLF.ged", "media order"},
-};
+// The file names of a record's media, in the order its OBJE lines name them.
+std::vector<std::string> media_files(const kvr_gedcom::GedcomData& data,
+                                     const std::vector<kvr_gedcom::GMedia>& references) {
+  std::vector<std::string> names;
+  for (const kvr_gedcom::GMedia& reference : references) {
+    const auto record = std::ranges::find(data.media, reference.xref, &kvr_gedcom::GMedia::xref);
+    const auto& files =
+        reference.files.empty() && record != data.media.end() ? record->files : reference.files;
+    for (const auto& file : files) names.push_back(fs::path(file.file.view()).filename().string());
+  }
+  return names;
+}
+
+TEST(ExportRoundTrip, ARecordsMediaKeepTheFilesOrder) {
+  // The records name the media in another order than the media records stand in, and than
+  // the order in which the import first meets them; the person names one item twice.
+  kvr_test::TempDir dir;
+  const fs::path file = dir.path() / "media.ged";
+  std::ofstream(file) << "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                         "0 @I1@ INDI\n1 OBJE @M3@\n1 OBJE @M1@\n1 OBJE @M3@\n1 OBJE @M2@\n"
+                         "0 @I2@ INDI\n1 OBJE @M2@\n1 OBJE @M1@\n1 OBJE @M3@\n"
+                         "0 @F1@ FAM\n1 HUSB @I1@\n1 OBJE @M2@\n1 OBJE @M3@\n"
+                         "0 @M1@ OBJE\n1 FILE one.jpg\n0 @M2@ OBJE\n1 FILE two.jpg\n"
+                         "0 @M3@ OBJE\n1 FILE three.jpg\n0 TRLR\n";
+  auto tree = imported(file, dir.path() / "tree.kvr");
+  ASSERT_TRUE(tree);
+  for (const bool gedcom7 : {false, true}) {
+    SCOPED_TRACE(gedcom7 ? "as 7.0" : "as 5.5.1");
+    const auto out = kvr_gedcom::read_gedcom(
+        exported(*tree, dir.path() / (gedcom7 ? "7.ged" : "5.ged"), gedcom7), false);
+    ASSERT_TRUE(out) << out.error().message();
+    ASSERT_EQ(out->individuals.size(), 2u);
+    ASSERT_EQ(out->families.size(), 1u);
+    EXPECT_EQ(media_files(*out, *out->individuals[0].media),
+              (std::vector<std::string>{"three.jpg", "one.jpg", "two.jpg"}));
+    EXPECT_EQ(media_files(*out, *out->individuals[1].media),
+              (std::vector<std::string>{"two.jpg", "one.jpg", "three.jpg"}));
+    EXPECT_EQ(media_files(*out, *out->families[0].media),
+              (std::vector<std::string>{"two.jpg", "three.jpg"}));
+  }
+}
 
 TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {
   KVR_REQUIRE_TESTDATA(testdata);
@@ -91,8 +121,7 @@ TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {
     const auto extension = entry.path().extension();
     // xref.ged holds records without a cross-reference, which the import refuses.
     const std::string name = entry.path().filename().string();
-    if ((extension == ".ged" || extension == ".GED") && name != "xref.ged" &&
-        !kKnownDifferences.contains(name))
+    if ((extension == ".ged" || extension == ".GED") && name != "xref.ged")
       files.push_back(entry.path());
   }
   std::ranges::sort(files);
