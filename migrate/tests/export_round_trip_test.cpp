@@ -114,6 +114,46 @@ TEST(ExportRoundTrip, ARecordsMediaKeepTheFilesOrder) {
   }
 }
 
+// The kept lines of the file's first person as "TAG value" (its record pointers as "TAG ->"
+// and the tag of the record they point to), with the pointed record's kept sub-lines.
+std::vector<std::string> kept_links(const kvr_gedcom::GedcomData& data) {
+  std::map<std::string, std::string> records;
+  for (const auto& person : data.individuals) records["@" + person.xref.str() + "@"] = "INDI";
+  for (const auto& record : data.unknown_records) records[record.xref.value_or("")] = record.tag;
+  std::vector<std::string> lines;
+  for (const kvr_gedcom::Node& line : data.individuals.at(0).extras->unknown) {
+    const auto record = records.find(line.value.value_or(""));
+    lines.push_back(line.tag + (record != records.end() ? " -> " + record->second
+                                                        : " " + line.value.value_or("")));
+    for (const auto& below : line.children) lines.push_back("  " + below.tag + " " + *below.value);
+  }
+  return lines;
+}
+
+TEST(ExportRoundTrip, LinesPointingToRecordsKeepTheirLinks) {
+  kvr_test::TempDir dir;
+  fs::path file = dir.path() / "links.ged";
+  std::ofstream(file) << "0 HEAD\n1 GEDC\n2 VERS 7.0\n"
+                         "0 @I1@ INDI\n1 _CREATOR @U1@\n1 ASSO @I2@\n2 ROLE GODP\n"
+                         "1 _EXT1 @R1@\n1 _CREATOR @GONE@\n1 _CREATOR her aunt\n"
+                         "0 @I2@ INDI\n0 @U1@ _USER\n1 NAME Aliased\n0 @R1@ _RECORD\n0 TRLR\n";
+  const std::vector<std::string> expected = {"_CREATOR -> _USER", "ASSO -> INDI", "  ROLE GODP",
+                                             "_EXT1 -> _RECORD"};
+  // Twice through, so that the links also outlive the pointers the first import made.
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    auto tree = imported(file, dir.path() / ("tree" + std::to_string(pass) + ".kvr"));
+    ASSERT_TRUE(tree);
+    file = dir.path() / ("out" + std::to_string(pass) + ".ged");
+    const auto out = kvr_gedcom::read_gedcom(exported(*tree, file, true), false);
+    ASSERT_TRUE(out) << out.error().message();
+    EXPECT_EQ(kept_links(*out), expected);
+    // The line with words stays a fact; the pointer to no record is gone.
+    ASSERT_EQ(out->individuals[0].facts.size(), 1u);
+    EXPECT_EQ(out->individuals[0].facts[0].value, "her aunt");
+  }
+}
+
 TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {
   KVR_REQUIRE_TESTDATA(testdata);
   std::vector<fs::path> files;
