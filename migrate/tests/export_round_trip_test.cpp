@@ -159,10 +159,7 @@ TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(testdata / "gedcom")) {
     const auto extension = entry.path().extension();
-    // xref.ged holds records without a cross-reference, which the import refuses.
-    const std::string name = entry.path().filename().string();
-    if ((extension == ".ged" || extension == ".GED") && name != "xref.ged")
-      files.push_back(entry.path());
+    if (extension == ".ged" || extension == ".GED") files.push_back(entry.path());
   }
   std::ranges::sort(files);
   ASSERT_FALSE(files.empty());
