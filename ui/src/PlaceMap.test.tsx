@@ -46,6 +46,13 @@ async function showMap(props: Partial<PlaceMapProps> = {}): Promise<RenderedUi &
   return { ...rendered, view };
 }
 
+// The test page's wheel events lack the pointer's modifiers and position; they are set here.
+function wheel(init: { deltaY: number; ctrlKey?: boolean; clientX?: number; clientY?: number }): WheelEvent {
+  const event = new WheelEvent("wheel", { deltaY: init.deltaY, bubbles: true, cancelable: true });
+  for (const key of ["ctrlKey", "clientX", "clientY"] as const) Object.defineProperty(event, key, { value: init[key] ?? (key === "ctrlKey" ? false : 0) });
+  return event;
+}
+
 function pins(view: HTMLElement): HTMLElement[] {
   return [...view.querySelectorAll<HTMLElement>(".place-pin")];
 }
@@ -182,9 +189,25 @@ describe("start", () => {
   it("keeps a wheel over the map from scrolling the page", async () => {
     const { view } = await showMap();
     for (const ctrlKey of [false, true]) {
-      const wheel = new WheelEvent("wheel", { deltaY: 120, ctrlKey, bubbles: true, cancelable: true });
-      await user(() => void view.dispatchEvent(wheel));
-      expect(wheel.defaultPrevented).toBe(true);
+      const event = wheel({ deltaY: 120, ctrlKey });
+      await user(() => void view.dispatchEvent(event));
+      expect(event.defaultPrevented).toBe(true);
     }
+  });
+
+  it("zooms around the pointer on a pinch, at most a level an event, and names what the zoom allows", async () => {
+    const near = [{ id: 9, name: "Centre", latitude: 50.5, longitude: 10.5 }];
+    const { view } = await showMap({ places: near, selectedId: 9 });
+    const towns = () => labels(view, "town").length;
+    expect(towns()).toBe(10); // zoom 8: ranks up to 9
+    const centre = { clientX: WIDTH / 2, clientY: HEIGHT / 2 };
+    // A large pinch counts as one level; two of them bring zoom 6, where towns up to rank 5 show.
+    await user(() => void view.dispatchEvent(wheel({ deltaY: 400, ctrlKey: true, ...centre })));
+    expect(towns()).toBe(8);
+    await user(() => void view.dispatchEvent(wheel({ deltaY: 50, ctrlKey: true, ...centre })));
+    expect(towns()).toBe(6);
+    // A plain wheel pans: far enough south, the towns leave the view.
+    await user(() => void view.dispatchEvent(wheel({ deltaY: 2000 })));
+    expect(towns()).toBe(0);
   });
 });

@@ -6,6 +6,7 @@ import "./placeMap.css";
 import { useEffect, useRef, useState } from "react";
 import type * as Leaflet from "leaflet";
 import { loadMapLibraries, type MapLibraries, type OfflineBaseMap } from "./offlineBaseMap";
+import { baseMapLayer } from "./baseMapLayer";
 import { labelsInView } from "./mapLabels";
 import { MAP_STYLES, updatePlaceOnlineServices, usePlaceOnlineServices, type MapStyle } from "./placeOnlineServices";
 import { TILE_SOURCES, tileHost, tileSourceInUse, type TileSource } from "./tileSource";
@@ -71,15 +72,7 @@ function drawBaseMap(L: typeof Leaflet, map: Leaflet.Map, baseMap: OfflineBaseMa
   const labels = map.createPane(LABEL_PANE);
   labels.style.zIndex = "450";
   labels.style.pointerEvents = "none";
-  const renderer = L.svg({ pane: BASE_PANE, padding: 0.5 });
-  const common = { renderer, pane: BASE_PANE, interactive: false };
-  // One path for each kind keeps the page light: the land, the lakes over it, the borders on top.
-  L.polygon(
-    baseMap.countries.flatMap((country) => country.polygons),
-    { ...common, className: "offline-land", weight: 0.8 },
-  ).addTo(map);
-  L.polygon(baseMap.lakes, { ...common, className: "offline-water", weight: 0.5 }).addTo(map);
-  L.polyline(baseMap.boundaries, { ...common, className: "offline-boundary", weight: 0.6, dashArray: "2 3" }).addTo(map);
+  baseMapLayer(L, baseMap, BASE_PANE).addTo(map);
   map.attributionControl.addAttribution("Offline base map: Natural Earth (public domain)");
 }
 
@@ -190,6 +183,8 @@ export function PlaceMap({ places, selectedId, onSelect, onLocate, placing = fal
           minZoom: 1,
           maxZoom: 18,
           zoomSnap: 0,
+          // The base map and the labels are redrawn for each zoom instead of scaled in between.
+          zoomAnimation: false,
           scrollWheelZoom: false,
           worldCopyJump: true,
         });
