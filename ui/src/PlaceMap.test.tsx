@@ -95,6 +95,29 @@ describe("pins", () => {
     expect(longitude).toBeLessThan(-178);
   });
 
+  it("reports a pin dragged across the date line with its longitude wrapped", async () => {
+    const onLocate = vi.fn();
+    const near = [{ id: 7, name: "Taveuni", latitude: -16.8, longitude: 179.9 }];
+    const { view } = await showMap({ places: near, selectedId: 7, onLocate });
+    const pin = view.querySelector<HTMLElement>(".place-pin-selected")!;
+    // A left-button mouse event as Leaflet reads one (the test page leaves out `which`).
+    const mouse = (type: string, x: number) => {
+      const event = new MouseEvent(type, { bubbles: true, button: 0, clientX: x, clientY: HEIGHT / 2 });
+      Object.defineProperty(event, "which", { value: 1 });
+      return event;
+    };
+    await user(() => {
+      pin.dispatchEvent(mouse("mousedown", WIDTH / 2));
+      pin.dispatchEvent(mouse("mousemove", WIDTH / 2 + 150));
+      pin.dispatchEvent(mouse("mousemove", WIDTH / 2 + 300));
+      pin.dispatchEvent(mouse("mouseup", WIDTH / 2 + 300));
+    });
+    expect(onLocate).toHaveBeenCalledTimes(1);
+    const [, longitude] = onLocate.mock.calls[0];
+    expect(longitude).toBeGreaterThan(-180);
+    expect(longitude).toBeLessThan(-178);
+  });
+
   it("shows the whole world at zoom 2 without places, and zooms to the selected place", async () => {
     const rendered = await showMap();
     // Zoom 2: the largest countries are named, no towns yet.
@@ -164,6 +187,19 @@ describe("online tiles", () => {
     );
     online.mockReturnValue(true);
     await user(() => void window.dispatchEvent(new Event("online")));
+    expect(container.querySelector(".place-map-tiles")).toBeNull();
+  });
+
+  it("says when tiles fail to load while online, until one loads", async () => {
+    localStorage.setItem("kivora-place-online-services", JSON.stringify({ onlineTiles: true, mapStyle: "satellite" }));
+    const { view, container } = await showMap();
+    const tiles = [...view.querySelectorAll<HTMLImageElement>(".leaflet-tile-pane img")];
+    expect(tiles[0].src).toMatch(/^https:\/\/tiles\.maps\.eox\.at\/.*\/2\/\d\/\d\.jpg$/);
+    await user(() => void tiles[0].dispatchEvent(new Event("error")));
+    expect(container.querySelector(".place-map-tiles")!.textContent).toBe(
+      "Some online satellite tiles could not load; the offline base map is shown instead. Check your connection, then retry. Retry satellite tiles",
+    );
+    await user(() => void tiles[1].dispatchEvent(new Event("load")));
     expect(container.querySelector(".place-map-tiles")).toBeNull();
   });
 });
