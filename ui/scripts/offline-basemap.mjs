@@ -171,7 +171,7 @@ function polygonArea(polygon) {
   return polygon.reduce((area, ring, index) => area + (index === 0 ? 1 : -1) * ringArea(ring), 0);
 }
 
-// A lower rank is labelled from a lower zoom on: the largest countries at zoom 1.
+// A lower rank is labelled from a lower zoom on: countries of rank 2 and 3 already at zoom 2.
 function countryRank(km2) {
   const limits = [2_000_000, 500_000, 100_000, 20_000, 2_000];
   const index = limits.findIndex((limit) => km2 >= limit);

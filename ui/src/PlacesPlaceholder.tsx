@@ -24,6 +24,9 @@ export interface PlacesWorkspaceProps {
   openPerson: (personId: number) => void;
 }
 
+// One empty list while loading, so the map does not take each render for new places.
+const NO_PLACES: PlaceRecord[] = [];
+
 function coordinates(place: PlaceRecord): string {
   return hasPin(place) ? `${place.latitude!.toFixed(5)}, ${place.longitude!.toFixed(5)}` : "No coordinates";
 }
@@ -32,7 +35,7 @@ export function PlacesPlaceholder({ initialPlaceId, revision }: PlacesWorkspaceP
   const { data, error } = useCommandQuery<PlaceRecord[]>("list_places", {}, revision);
   const [selectedId, setSelectedId] = useState<number | null>(initialPlaceId);
   const onSelect = useCallback((id: number) => setSelectedId(id), []);
-  const places = data ?? [];
+  const places = data ?? NO_PLACES;
   const selected = places.find((place) => place.id === selectedId) ?? null;
   const mapped = places.filter(hasPin).length;
 

@@ -32,11 +32,11 @@ describe("drawing the base map", () => {
     expect(path.endsWith("z")).toBe(true);
   });
 
-  it("cuts a line into the pieces that lie in the drawn area", () => {
+  it("cuts a line into the stretches that lie in the drawn area", () => {
     // In, out beyond the right edge, back in, and out again.
     const line = shape([100, 50, 400, 50, 100, 150, 150, 150, 150, 900]);
-    const pieces = linePath(L, [line], area).split("M").filter(Boolean);
-    expect(pieces).toEqual(["100 50L200 50", "200 117L100 150L150 150L150 200"]);
+    const stretches = linePath(L, [line], area).split("M").filter(Boolean);
+    expect(stretches).toEqual(["100 50L200 50", "200 117L100 150L150 150L150 200"]);
   });
 
   it("projects the base map as the map does at zoom 0", () => {

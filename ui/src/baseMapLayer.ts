@@ -128,7 +128,7 @@ export function areaPath(L: typeof Leaflet, shapes: readonly Shape[], at: Placem
   return text;
 }
 
-// Lines cut to the drawn area: each run of segments inside it becomes a piece of its own.
+// Lines cut to the drawn area: each stretch inside it becomes a line of its own.
 export function linePath(L: typeof Leaflet, shapes: readonly Shape[], at: Placement): string {
   const bounds = L.bounds([at.minX, at.minY], [at.maxX, at.maxY]);
   let text = "";
@@ -142,18 +142,18 @@ export function linePath(L: typeof Leaflet, shapes: readonly Shape[], at: Placem
       continue;
     }
     const points = pointsOf(L, flat);
-    let piece: number[] = [];
+    let run: number[] = [];
     for (let i = 0; i + 1 < points.length; i += 1) {
       const segment = L.LineUtil.clipSegment(points[i], points[i + 1], bounds, i > 0, true);
       if (!segment) continue;
       const [a, b] = segment as Leaflet.Point[];
-      if (piece.length === 0 || piece[piece.length - 2] !== a.x || piece[piece.length - 1] !== a.y) {
-        if (piece.length >= 4) text += path(piece, false);
-        piece = [a.x, a.y];
+      if (run.length === 0 || run[run.length - 2] !== a.x || run[run.length - 1] !== a.y) {
+        if (run.length >= 4) text += path(run, false);
+        run = [a.x, a.y];
       }
-      piece.push(b.x, b.y);
+      run.push(b.x, b.y);
     }
-    if (piece.length >= 4) text += path(piece, false);
+    if (run.length >= 4) text += path(run, false);
   }
   return text;
 }
