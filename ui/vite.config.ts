@@ -11,6 +11,7 @@ export default defineConfig({
     __KIVORA_SATELLITE_TILES__: JSON.stringify(process.env.KIVORA_SATELLITE_TILES ?? ""),
   },
   server: { port: 5173, strictPort: true },
-  build: { outDir: "dist", emptyOutDir: true },
+  // The offline base map is one module of its own, loaded with the first map; 700 KB is its budget.
+  build: { outDir: "dist", emptyOutDir: true, chunkSizeWarningLimit: 700 },
   test: { environment: "node", include: ["src/**/*.test.{ts,tsx}"] },
 });

@@ -190,7 +190,7 @@ export function PlaceMap({ places, selectedId, onSelect, onLocate, placing = fal
         });
         drawBaseMap(L, map, libraries.baseMap);
         const relabel = labelLayer(L, map, libraries.baseMap);
-        map.on("zoomend moveend", relabel);
+        map.on("moveend", relabel);
         relabel();
         map.on("click", (event: Leaflet.LeafletMouseEvent) => {
           const { placing: isPlacing, onLocate: locate } = latest.current;

@@ -203,12 +203,13 @@ export function baseMapLayer(L: typeof Leaflet, baseMap: OfflineBaseMap, pane: s
     onAdd(this: Leaflet.Layer, added: Leaflet.Map) {
       map = added;
       added.getPane(pane)!.appendChild(svg);
-      added.on("viewreset zoomend moveend resize", redraw);
+      // Every zoom, pan and change of size ends with it, once.
+      added.on("moveend", redraw);
       redraw();
       return this;
     },
     onRemove(this: Leaflet.Layer, removed: Leaflet.Map) {
-      removed.off("viewreset zoomend moveend resize", redraw);
+      removed.off("moveend", redraw);
       svg.remove();
       map = null;
       return this;
