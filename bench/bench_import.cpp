@@ -39,13 +39,16 @@ void import_into_new_tree(benchmark::State& state, const std::string& bytes) {
     kvr_bench::Scratch scratch;
     const auto path = scratch.path() / "tree.kvr";
     auto store = kvr_bench::ok(kvr_store::Store::create_kvr(path, "Bench"));
-    auto data = kvr_bench::ok(kvr_gedcom::read_gedcom(bytes, false));
     kvr_bench::ok(kvr_store::begin_bulk_load(store));
-    kvr_bench::ok(store.db().execute("BEGIN IMMEDIATE"));
-    auto summary = kvr_bench::ok(kvr_migrate::gedcom::write_records(store, data, scratch.path()));
-    kvr_bench::ok(store.db().execute("COMMIT"));
+    {
+      // The records are gone before the bulk load finishes, as in an import into a new tree.
+      auto data = kvr_bench::ok(kvr_gedcom::read_gedcom(bytes, false));
+      kvr_bench::ok(store.db().execute("BEGIN IMMEDIATE"));
+      auto summary = kvr_bench::ok(kvr_migrate::gedcom::write_records(store, data, scratch.path()));
+      kvr_bench::ok(store.db().execute("COMMIT"));
+      benchmark::DoNotOptimize(summary.individuals);
+    }
     kvr_bench::ok(kvr_store::finish_bulk_load(store));
-    benchmark::DoNotOptimize(summary.individuals);
     state.PauseTiming();
     kvr_bench::ok(kvr_store::Store::close_kvr(std::move(store)));
     tree_bytes = std::filesystem::file_size(path);

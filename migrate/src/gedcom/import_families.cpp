@@ -41,9 +41,10 @@ struct NewCouple {
   std::int64_t order1 = 0;
   std::int64_t order2 = 0;
   std::string_view status;  // one of family_status's texts
-  std::int64_t children = 0;
+  std::int32_t children = 0;
+  bool in_file = false;
   // The orders its row went into the file with, once it is there.
-  std::optional<std::pair<std::int64_t, std::int64_t>> written;
+  std::pair<std::int64_t, std::int64_t> written;
 };
 
 constexpr std::size_t NO_LINK = SIZE_MAX;
@@ -74,6 +75,14 @@ class FamilyRows {
   FamilyRows(std::int64_t first_couple, std::int64_t first_person, std::size_t people)
       : first_couple_(first_couple), first_person_(first_person), people_(people) {}
 
+  // Room for the families' couples and child links at most, made once.
+  void reserve(const std::vector<FamRecord>& families) {
+    std::size_t children = 0;
+    for (const FamRecord& family : families) children += family.children.size();
+    couples_.reserve(families.size());
+    links_.reserve(children);
+  }
+
   std::optional<std::int64_t> find(std::int64_t first, std::int64_t second) const {
     auto found = by_partners_.find(std::minmax(first, second));
     if (found == by_partners_.end()) return std::nullopt;
@@ -103,7 +112,7 @@ class FamilyRows {
   Result<void> set_status(kvr_store::Store& store, std::int64_t id, std::string_view status) {
     NewCouple& couple = at(id);
     couple.status = status;
-    if (couple.written) KVR_TRY(store.set_relationship_status(id, status));
+    if (couple.in_file) KVR_TRY(store.set_relationship_status(id, status));
     return {};
   }
 
@@ -168,7 +177,8 @@ class FamilyRows {
                                {first_couple_ + static_cast<std::int64_t>(unwritten_),
                                 optional_value(couple.person1), optional_value(couple.person2),
                                 std::string(couple.status), couple.order1, couple.order2}));
-      couple.written = std::pair{couple.order1, couple.order2};
+      couple.in_file = true;
+      couple.written = {couple.order1, couple.order2};
     }
     return couple_rows_.flush(store.db());
   }
@@ -406,6 +416,7 @@ Result<void> import_families(kvr_store::Store& store, ImportState& state,
   for (const kvr_gedcom::IndiRecord& record : state.data.individuals) {
     context.individuals.try_emplace(record.xref.str(), &record);
   }
+  context.rows.reserve(state.data.families);
   PhaseProgress phase(progress, "families", state.data.families.size());
   for (const FamRecord& family : state.data.families) {
     KVR_TRY(import_family(store, state, family, context));
