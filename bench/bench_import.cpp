@@ -1,6 +1,6 @@
-// Importing a GEDCOM file into a new tree: reading the bytes into records and writing every
-// record through the import's record writer inside one transaction, with the new file loaded in
-// bulk, as an import into a new tree does.
+// Importing a GEDCOM file into a new tree as a migration does: the new file loaded in bulk
+// around `import_gedcom`, which reads the file into records and writes every record through the
+// import's record writer inside one transaction.
 //
 // BM_ImportGenerated imports the generated 100,000-person file, BM_ImportRoyal92 the shared
 // royal92.ged (3,010 people; skipped without the shared test data). Each reports the tree's
@@ -10,67 +10,73 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 #include "big_tree.hpp"
 #include "generated_gedcom.hpp"
-#include "kvr_gedcom/reader.hpp"
-#include "kvr_migrate/gedcom/write_records.hpp"
+#include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "kvr_store/bulk_load.hpp"
 #include "peak_memory.hpp"
 
 namespace {
 
-std::optional<std::string> royal92() {
+namespace fs = std::filesystem;
+
+std::optional<fs::path> royal92() {
   const char* configured = std::getenv("KIVORA_TESTDATA");
-  const std::filesystem::path dir =
-      configured ? std::filesystem::path(configured)
-                 : std::filesystem::path(KVR_SOURCE_DIR).parent_path() / "shared" / "testdata";
-  std::ifstream in(dir / "gedcom" / "misc" / "royal92.ged", std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const fs::path dir = configured ? fs::path(configured)
+                                  : fs::path(KVR_SOURCE_DIR).parent_path() / "shared" / "testdata";
+  const fs::path path = dir / "gedcom" / "misc" / "royal92.ged";
+  if (!fs::exists(path)) return std::nullopt;
+  return path;
 }
 
-void import_into_new_tree(benchmark::State& state, const std::string& bytes) {
+// The generated file on disk, written once.
+const fs::path& generated_path() {
+  static kvr_bench::Scratch scratch;
+  static const fs::path path = [] {
+    const fs::path file = scratch.path() / "generated.ged";
+    const std::string bytes = kvr_bench::generated_file();
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return file;
+  }();
+  return path;
+}
+
+void import_into_new_tree(benchmark::State& state, const fs::path& source) {
   std::uintmax_t tree_bytes = 0;
   for (auto _ : state) {
     kvr_bench::Scratch scratch;
     const auto path = scratch.path() / "tree.kvr";
     auto store = kvr_bench::ok(kvr_store::Store::create_kvr(path, "Bench"));
-    auto data = kvr_bench::ok(kvr_gedcom::read_gedcom(bytes, false));
     kvr_bench::ok(kvr_store::begin_bulk_load(store));
-    kvr_bench::ok(store.db().execute("BEGIN IMMEDIATE"));
-    auto summary = kvr_bench::ok(kvr_migrate::gedcom::write_records(store, data, scratch.path()));
-    kvr_bench::ok(store.db().execute("COMMIT"));
+    auto summary = kvr_bench::ok(kvr_migrate::gedcom::import_gedcom(store, source));
     kvr_bench::ok(kvr_store::finish_bulk_load(store));
     benchmark::DoNotOptimize(summary.individuals);
     state.PauseTiming();
     kvr_bench::ok(kvr_store::Store::close_kvr(std::move(store)));
-    tree_bytes = std::filesystem::file_size(path);
+    tree_bytes = fs::file_size(path);
     state.ResumeTiming();
   }
   const double peak = kvr_bench::peak_resident_bytes();
-  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  const auto file_bytes = static_cast<double>(fs::file_size(source));
+  state.counters["file_MB"] = file_bytes / 1e6;
   state.counters["tree_MB"] = static_cast<double>(tree_bytes) / 1e6;
   state.counters["peak_MB"] = peak / 1e6;
-  state.counters["peak_per_file"] = peak / static_cast<double>(bytes.size());
+  state.counters["peak_per_file"] = peak / file_bytes;
 }
 
-void BM_ImportGenerated(benchmark::State& state) {
-  static const std::string bytes = kvr_bench::generated_file();
-  import_into_new_tree(state, bytes);
-}
+void BM_ImportGenerated(benchmark::State& state) { import_into_new_tree(state, generated_path()); }
 BENCHMARK(BM_ImportGenerated)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ImportRoyal92(benchmark::State& state) {
-  static const std::optional<std::string> bytes = royal92();
-  if (!bytes) {
+  static const std::optional<fs::path> path = royal92();
+  if (!path) {
     state.SkipWithError("shared test data not found (set KIVORA_TESTDATA)");
     return;
   }
-  import_into_new_tree(state, *bytes);
+  import_into_new_tree(state, *path);
 }
 BENCHMARK(BM_ImportRoyal92)->Unit(benchmark::kMillisecond);
 

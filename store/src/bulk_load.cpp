@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -47,6 +48,12 @@ constexpr std::array<Deferred, 11> DEFERRED = {{
 // The page cache of the fill, in KiB; the connection's usual one is SQLite's default.
 constexpr int BULK_CACHE_KIB = 8 * 1024;
 constexpr int DEFAULT_CACHE_KIB = 2000;
+// The widened cache of a long run in WAL mode: 32 bytes a record, enough for the pages of the
+// unique keys its rows go into at scattered places (a person's random guid), within these
+// bounds; the low one is SQLite's default.
+constexpr std::size_t WIDE_CACHE_RECORDS_A_KIB = 32;
+constexpr std::int64_t WIDE_CACHE_MIN_KIB = DEFAULT_CACHE_KIB;
+constexpr std::int64_t WIDE_CACHE_MAX_KIB = 512 * 1024;
 
 // The names as one JSON list, for json_each.
 std::string json_names(std::span<const std::string_view> names) {
@@ -58,9 +65,11 @@ std::string json_names(std::span<const std::string_view> names) {
   return list + "]";
 }
 
-std::string deferred_names() {
+std::string deferred_names(bool indexes_only = false) {
   std::vector<std::string_view> names;
-  for (const Deferred& object : DEFERRED) names.push_back(object.name);
+  for (const Deferred& object : DEFERRED) {
+    if (!indexes_only || object.type == "index") names.push_back(object.name);
+  }
   return json_names(names);
 }
 
@@ -144,6 +153,55 @@ Result<void> resume_search_index(Store& store, const DeferredSearchIndex& deferr
                  "SELECT id, display_name, birth_display, death_display FROM person WHERE id > ?1",
                  {deferred.last_person}));
   return {};
+}
+
+Result<DeferredIndexes> defer_indexes(Store& store, std::size_t people_added) {
+  sqlite::Connection& db = store.db();
+  DeferredIndexes deferred;
+  if (db.is_autocommit()) return deferred;
+  const std::int64_t people = KVR_TRY(db.query_int64("SELECT COUNT(*) FROM person"));
+  if (static_cast<std::uint64_t>(people) > people_added) return deferred;
+  std::vector<std::string> names;
+  KVR_TRY(
+      db.query("SELECT name, sql FROM main.sqlite_master WHERE type='index' AND name IN "
+               "(SELECT value FROM json_each(?1)) ORDER BY rowid",
+               {deferred_names(true)}, [&](const sqlite::Row& row) -> Result<void> {
+                 names.push_back(KVR_TRY(row.get_text(0)));
+                 deferred.definitions.push_back(KVR_TRY(row.get_text(1)));
+                 return {};
+               }));
+  for (const std::string& name : names) {
+    KVR_TRY(db.execute_batch(fmt::format("DROP INDEX main.{}", sql_identifier(name))));
+  }
+  return deferred;
+}
+
+Result<void> resume_indexes(Store& store, const DeferredIndexes& deferred) {
+  for (const std::string& definition : deferred.definitions) {
+    KVR_TRY(store.db().execute_batch(definition));
+  }
+  return {};
+}
+
+Result<WidenedPageCache> widen_page_cache(Store& store, std::size_t records) {
+  sqlite::Connection& db = store.db();
+  const std::string mode = KVR_TRY(db.query_text("PRAGMA journal_mode"));
+  if (mode != "wal") return WidenedPageCache{};
+  const std::int64_t previous = KVR_TRY(db.query_int64("PRAGMA cache_size"));
+  // A positive size counts pages, a negative one KiB.
+  const std::int64_t page_kib = KVR_TRY(db.query_int64("PRAGMA page_size")) / 1024;
+  const std::int64_t previous_kib = previous < 0 ? -previous : previous * page_kib;
+  const std::int64_t wanted_kib =
+      std::clamp(static_cast<std::int64_t>(records / WIDE_CACHE_RECORDS_A_KIB), WIDE_CACHE_MIN_KIB,
+                 WIDE_CACHE_MAX_KIB);
+  if (wanted_kib <= previous_kib) return WidenedPageCache{};
+  KVR_TRY(db.execute_batch(fmt::format("PRAGMA cache_size = -{}", wanted_kib)));
+  return WidenedPageCache{previous};
+}
+
+Result<void> restore_page_cache(Store& store, const WidenedPageCache& widened) {
+  if (!widened.previous) return {};
+  return store.db().execute_batch(fmt::format("PRAGMA cache_size = {}", *widened.previous));
 }
 
 }  // namespace kvr_store

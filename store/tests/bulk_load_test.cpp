@@ -101,5 +101,48 @@ TEST(BulkLoadTest, TheSearchIndexTakesTheNewPeopleAtTheEnd) {
   ok(db.execute("INSERT INTO person_fts(person_fts, rank) VALUES('integrity-check', 1)"));
 }
 
+// The indexes wait only for a run at least as large as the tree, inside a transaction; resumed
+// they are the file's own again, and a rollback puts them back as well.
+TEST(BulkLoadTest, IndexesWaitForARunAsLargeAsTheTree) {
+  kvr_test::TempDir dir;
+  Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
+  auto& db = store.db();
+  const std::string before = schema(db);
+  ok(store.create_person(person("Ada")));
+  ok(store.create_person(person("Bea")));
+  EXPECT_TRUE(ok(defer_indexes(store, 5)).definitions.empty());  // outside a transaction
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit);
+    ok(db.execute("BEGIN IMMEDIATE"));
+    EXPECT_TRUE(ok(defer_indexes(store, 1)).definitions.empty());  // fewer than the tree has
+    const DeferredIndexes deferred = ok(defer_indexes(store, 3));
+    EXPECT_EQ(deferred.definitions.size(), 8u);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='ix_person_name_ci'"), 0);
+    ok(store.create_person(person("Cy")));
+    if (commit) ok(resume_indexes(store, deferred));
+    ok(db.execute(commit ? "COMMIT" : "ROLLBACK"));
+    EXPECT_EQ(schema(db), before);
+    ok(store.verify_integrity());
+  }
+}
+
+// A tree in WAL mode gets a cache for the run and its own back after; a bulk load keeps its own.
+TEST(BulkLoadTest, APageCacheForALongRun) {
+  kvr_test::TempDir dir;
+  Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
+  auto& db = store.db();
+  const std::int64_t usual = ok(db.query_int64("PRAGMA cache_size"));
+  const WidenedPageCache widened = ok(widen_page_cache(store, 1'000'000));
+  EXPECT_EQ(ok(db.query_int64("PRAGMA cache_size")), -31'250);
+  ok(restore_page_cache(store, widened));
+  EXPECT_EQ(ok(db.query_int64("PRAGMA cache_size")), usual);
+
+  ok(begin_bulk_load(store));
+  const std::int64_t bulk = ok(db.query_int64("PRAGMA cache_size"));
+  EXPECT_FALSE(ok(widen_page_cache(store, 1'000'000)).previous);
+  EXPECT_EQ(ok(db.query_int64("PRAGMA cache_size")), bulk);
+  ok(finish_bulk_load(store));
+}
+
 }  // namespace
 }  // namespace kvr_store

@@ -12,6 +12,12 @@ namespace kvr_migrate::gedcom {
 
 namespace {
 
+// The records whose rows an import writes, most of them several each.
+std::size_t record_count(const kvr_gedcom::GedcomData& data) {
+  return data.individuals.size() + data.families.size() + data.sources.size() + data.notes.size() +
+         data.media.size();
+}
+
 // The steps in their order: later steps read the maps the earlier ones fill.
 kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
                                   const Progress* progress) {
@@ -28,11 +34,36 @@ kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
   KVR_TRY(std::move(individuals));
   KVR_TRY(std::move(flushed));
   KVR_TRY(import_families(store, state, progress));
-  KVR_TRY(import_spouse_orders(store, state));
   KVR_TRY(import_unlinked_media(store, state));
   KVR_TRY(relationships::check_ancestor_cycles(store, state.summary.errors, state.persons,
                                                state.families));
   return finish_kept_gedcom(store, state);
+}
+
+// The steps with what waits for their end: the search index, the indexes the steps never read
+// (in a new or small tree) and the change log's rows.
+kvr_store::Result<ImportSummary> write_deferred(kvr_store::Store& store,
+                                                const kvr_gedcom::GedcomData& data,
+                                                const std::filesystem::path& base_folder,
+                                                const Progress* progress) {
+  // The caller rolls the whole transaction back on a failure, so the store's steps need no
+  // savepoints of their own: two statements fewer for nearly every row.
+  const kvr_store::WholeTransaction whole(store.db());
+  // Every record becomes a new row, so the search index can take the new people at the end.
+  const kvr_store::DeferredSearchIndex search = KVR_TRY(kvr_store::defer_search_index(store));
+  const kvr_store::DeferredIndexes indexes =
+      KVR_TRY(kvr_store::defer_indexes(store, data.individuals.size()));
+  ImportState state = KVR_TRY(start_import(data, base_folder));
+  // Nothing reads the change log during the import; its rows go in many to a statement.
+  store.defer_change_log();
+  auto written = write_all(store, state, progress);
+  auto logged = store.flush_change_log();
+  KVR_TRY(std::move(written));
+  KVR_TRY(std::move(logged));
+  KVR_TRY(kvr_store::resume_indexes(store, indexes));
+  KVR_TRY(kvr_store::resume_search_index(store, search));
+  state.summary.couples = state.couples.size();
+  return std::move(state.summary);
 }
 
 }  // namespace
@@ -41,21 +72,12 @@ kvr_store::Result<ImportSummary> write_records(kvr_store::Store& store,
                                                const kvr_gedcom::GedcomData& data,
                                                const std::filesystem::path& base_folder,
                                                const Progress* progress) {
-  // The caller rolls the whole transaction back on a failure, so the store's steps need no
-  // savepoints of their own: two statements fewer for nearly every row.
-  const kvr_store::WholeTransaction whole(store.db());
-  // Every record becomes a new row, so the search index can take the new people at the end.
-  const kvr_store::DeferredSearchIndex search = KVR_TRY(kvr_store::defer_search_index(store));
-  ImportState state = KVR_TRY(start_import(data, base_folder));
-  // Nothing reads the change log during the import; its rows go in many to a statement.
-  store.defer_change_log();
-  auto written = write_all(store, state, progress);
-  auto logged = store.flush_change_log();
-  KVR_TRY(std::move(written));
-  KVR_TRY(std::move(logged));
-  KVR_TRY(kvr_store::resume_search_index(store, search));
-  state.summary.couples = state.couples.size();
-  return std::move(state.summary);
+  const kvr_store::WidenedPageCache cache =
+      KVR_TRY(kvr_store::widen_page_cache(store, record_count(data)));
+  auto written = write_deferred(store, data, base_folder, progress);
+  auto restored = kvr_store::restore_page_cache(store, cache);
+  KVR_TRY(std::move(restored));
+  return written;
 }
 
 }  // namespace kvr_migrate::gedcom

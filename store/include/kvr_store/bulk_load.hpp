@@ -9,7 +9,9 @@
 // (finish included). Both run outside a transaction; the rows go in inside the caller's own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,27 @@ struct DeferredSearchIndex {
 };
 Result<DeferredSearchIndex> defer_search_index(Store& store);
 Result<void> resume_search_index(Store& store, const DeferredSearchIndex& deferred);
+
+// For a run of new people inside one transaction that adds at least as many as the tree holds,
+// as an import into a new or small tree does: the indexes a bulk load builds after its rows
+// wait too (the run never reads them), and resume_indexes builds them once from the rows; a
+// rollback of the transaction puts them back whole. A run into a larger tree keeps them, as
+// does one in a bulk load, which left them out already.
+struct DeferredIndexes {
+  std::vector<std::string> definitions;  // from the file's schema
+};
+Result<DeferredIndexes> defer_indexes(Store& store, std::size_t people_added);
+Result<void> resume_indexes(Store& store, const DeferredIndexes& deferred);
+
+// For a long run of writes into a tree in WAL mode, inside one transaction: SQLite's small
+// default page cache spills the run's pages to the log, and every page it reads again is looked
+// up through the log's index, which grows with the transaction, so each row would cost more
+// than the one before. The cache is widened for `records` records (it only takes what is used)
+// and put back by restore_page_cache. Any other journal mode keeps its cache.
+struct WidenedPageCache {
+  std::optional<std::int64_t> previous;  // the cache_size to put back, when widened
+};
+Result<WidenedPageCache> widen_page_cache(Store& store, std::size_t records);
+Result<void> restore_page_cache(Store& store, const WidenedPageCache& widened);
 
 }  // namespace kvr_store
