@@ -227,15 +227,23 @@ TEST_F(WriteRecordsTest, DuplicateChildLinksKeepTheFirst) {
   EXPECT_NE(extras.find("two"), std::string::npos) << extras;
 }
 
+// The orders hold whether a couple's row waited for them or went in before (a family's note
+// needs its row), in a tree that already has couples.
 TEST_F(WriteRecordsTest, SpouseOrderFollowsTheFile) {
-  import_text(
-      "0 @H@ INDI\n1 NAME Hal /A/\n1 FAMS @F1@\n2 _KVR_SPOUSE_ORDER 5\n1 FAMS @F2@\n"
-      "2 _KVR_SPOUSE_ORDER 2\n"
-      "0 @W@ INDI\n1 NAME Wyn /B/\n0 @V@ INDI\n1 NAME Val /C/\n"
-      "0 @F1@ FAM\n1 HUSB @H@\n1 WIFE @W@\n0 @F2@ FAM\n1 HUSB @H@\n1 WIFE @V@\n");
-  EXPECT_EQ(text("SELECT group_concat(order1, ',') FROM (SELECT order1 FROM relationship ORDER "
-                 "BY id)"),
-            "2,1");
+  for (const char* first_note : {"", "1 NOTE early\n"}) {
+    SCOPED_TRACE(first_note);
+    const std::int64_t before = count("SELECT COALESCE(MAX(id), 0) FROM relationship");
+    import_text(
+        "0 @H@ INDI\n1 NAME Hal /A/\n1 FAMS @F1@\n2 _KVR_SPOUSE_ORDER 5\n1 FAMS @F2@\n"
+        "2 _KVR_SPOUSE_ORDER 2\n"
+        "0 @W@ INDI\n1 NAME Wyn /B/\n0 @V@ INDI\n1 NAME Val /C/\n"
+        "0 @F1@ FAM\n1 HUSB @H@\n1 WIFE @W@\n" +
+        std::string(first_note) + "0 @F2@ FAM\n1 HUSB @H@\n1 WIFE @V@\n");
+    EXPECT_EQ(text("SELECT group_concat(order1 || '/' || order2, ',') FROM (SELECT * FROM "
+                   "relationship WHERE id > ?1 ORDER BY id)",
+                   {before}),
+              "2/1,1/1");
+  }
 }
 
 TEST_F(WriteRecordsTest, CyclesOfTheFileAreReported) {

@@ -63,4 +63,13 @@ Result<void> RowBatch::insert(sqlite::Connection& db, const std::string& sql, st
   return {};
 }
 
+Result<std::int64_t> next_row_id(sqlite::Connection& db, sqlite::Clause table) {
+  // Past the highest id the table ever gave, as AUTOINCREMENT numbers.
+  return db.query_int64(
+      fmt::format("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name=?1), 0),\n"
+                  "  COALESCE((SELECT MAX(id) FROM {}), 0)) + 1",
+                  table.text()),
+      {table.text()});
+}
+
 }  // namespace kvr_store

@@ -73,5 +73,20 @@ TEST(RowBatchTest, DeferredChangeLogKeepsItsOrder) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM change_log WHERE id > " + std::to_string(before)), 4);
 }
 
+// The next id follows the highest the table ever gave, also once those rows are gone, and
+// explicit ids from it leave the table counting on as one-row inserts would.
+TEST(RowBatchTest, NextRowIdFollowsTheTablesCount) {
+  auto db = ok(sqlite::Connection::open_in_memory());
+  ok(db.execute("CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER)"));
+  EXPECT_EQ(ok(next_row_id(db, "t")), 1);
+  for (int i = 0; i < 3; ++i) ok(db.execute("INSERT INTO t(n) VALUES(0)"));
+  ok(db.execute("DELETE FROM t WHERE id > 1"));
+  const std::int64_t next = ok(next_row_id(db, "t"));
+  EXPECT_EQ(next, 4);
+  ok(db.execute("INSERT INTO t(id, n) VALUES(?1, 1)", {next}));
+  ok(db.execute("INSERT INTO t(n) VALUES(2)"));
+  EXPECT_EQ(count(db, "SELECT id FROM t WHERE n = 2"), 5);
+}
+
 }  // namespace
 }  // namespace kvr_store

@@ -1,7 +1,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <ranges>
 #include <unordered_set>
 
 #include "gedcom/record_writer.hpp"
@@ -10,6 +12,7 @@
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_migrate/relationships.hpp"
+#include "kvr_store/row_batch.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -19,6 +22,7 @@ using kvr_core::model::LinkTarget;
 using kvr_core::model::LinkTargetKind;
 using kvr_gedcom::FamRecord;
 using kvr_store::Result;
+using relationships::Natures;
 
 std::optional<std::int64_t> partner(ImportState& state, const FamRecord& family,
                                     const kvr_core::OptionalText& xref) {
@@ -30,19 +34,231 @@ std::optional<std::int64_t> partner(ImportState& state, const FamRecord& family,
   return std::nullopt;
 }
 
+// A couple this import made, as its row holds it or will hold it.
+struct NewCouple {
+  std::optional<std::int64_t> person1;
+  std::optional<std::int64_t> person2;
+  std::int64_t order1 = 0;
+  std::int64_t order2 = 0;
+  std::string_view status;  // one of family_status's texts
+  std::int64_t children = 0;
+  // The orders its row went into the file with, once it is there.
+  std::optional<std::pair<std::int64_t, std::int64_t>> written;
+};
+
+constexpr std::size_t NO_LINK = SIZE_MAX;
+
+struct NewChildLink {
+  std::int64_t child = 0;
+  std::int64_t relationship = 0;
+  std::string_view nature;  // one of nature_of's texts
+  std::int64_t order = 0;
+  std::size_t next_of_child = NO_LINK;  // the child's next link
+};
+
+// What the families' rows need to know of a person of this import.
+struct Partaker {
+  std::int64_t highest_order = 0;    // of the person's couples
+  std::size_t first_link = NO_LINK;  // as a child
+  std::size_t last_link = NO_LINK;
+};
+
+// The couples and child links of the families. Every partner and child is a person of this
+// import, so whatever the store's one-at-a-time operations would look up (the couple of two
+// partners, a partner's highest spouse order, a couple's last child, a child's preferred link,
+// an earlier link of the same child) is known here, and the rows go in many to a statement
+// once the spouse orders are final. A couple goes in early only when a step reads its row.
+class FamilyRows {
+ public:
+  // The people of this import are numbered from `first_person`, `people` of them.
+  FamilyRows(std::int64_t first_couple, std::int64_t first_person, std::size_t people)
+      : first_couple_(first_couple), first_person_(first_person), people_(people) {}
+
+  std::optional<std::int64_t> find(std::int64_t first, std::int64_t second) const {
+    auto found = by_partners_.find(std::minmax(first, second));
+    if (found == by_partners_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // As Store::create_relationship numbers it: both sides before the row.
+  std::int64_t create(kvr_store::Store& store, std::optional<std::int64_t> person1,
+                      std::optional<std::int64_t> person2) {
+    const std::int64_t id = first_couple_ + static_cast<std::int64_t>(couples_.size());
+    NewCouple couple;
+    couple.person1 = person1;
+    couple.person2 = person2;
+    if (person1) couple.order1 = person(*person1).highest_order + 1;
+    if (person2) couple.order2 = person(*person2).highest_order + 1;
+    if (person1) person(*person1).highest_order = couple.order1;
+    if (person2) {
+      std::int64_t& highest = person(*person2).highest_order;
+      highest = std::max(highest, couple.order2);  // a couple of one person with themself
+    }
+    if (person1 && person2) by_partners_.try_emplace(std::minmax(*person1, *person2), id);
+    couples_.push_back(couple);
+    store.log_change("relationship", id, "create", "");
+    return id;
+  }
+
+  Result<void> set_status(kvr_store::Store& store, std::int64_t id, std::string_view status) {
+    NewCouple& couple = at(id);
+    couple.status = status;
+    if (couple.written) KVR_TRY(store.set_relationship_status(id, status));
+    return {};
+  }
+
+  // The earlier link of the child to the couple, or none after linking it as
+  // Store::add_child_to_relationship would.
+  std::optional<Natures> attach_child(kvr_store::Store& store, std::int64_t relationship,
+                                      std::int64_t child, std::string_view nature) {
+    Partaker& linked = person(child);
+    for (std::size_t at = linked.first_link; at != NO_LINK; at = links_[at].next_of_child) {
+      if (links_[at].relationship == relationship) {
+        return Natures{std::string(links_[at].nature), std::string(links_[at].nature)};
+      }
+    }
+    const std::size_t index = links_.size();
+    links_.push_back({.child = child,
+                      .relationship = relationship,
+                      .nature = nature,
+                      .order = ++at(relationship).children,
+                      .next_of_child = NO_LINK});
+    if (linked.last_link == NO_LINK) {
+      linked.first_link = index;
+    } else {
+      links_[linked.last_link].next_of_child = index;
+    }
+    linked.last_link = index;
+    store.log_change("child_link", child, "add", std::to_string(relationship));
+    return std::nullopt;
+  }
+
+  // As Store::write_spouse_order leaves them: the ranked couples first, then the person's
+  // others in their order.
+  void order_spouses(std::int64_t person_id, const std::vector<std::int64_t>& ranked) {
+    if (spouses_.empty()) index_spouses();
+    std::vector<std::int64_t> order;
+    for (std::int64_t id : ranked)
+      if (std::ranges::find(order, id) == order.end()) order.push_back(id);
+    const auto offset = static_cast<std::size_t>(person_id - first_person_);
+    std::vector<std::int64_t> others(spouses_.begin() + spouse_starts_[offset],
+                                     spouses_.begin() + spouse_starts_[offset + 1]);
+    std::ranges::sort(others, {}, [&](std::int64_t id) {
+      const NewCouple& couple = at(id);
+      return std::pair{couple.person1 == person_id ? couple.order1 : couple.order2, id};
+    });
+    for (std::int64_t id : others)
+      if (std::ranges::find(order, id) == order.end()) order.push_back(id);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      NewCouple& couple = at(order[i]);
+      const auto number = static_cast<std::int64_t>(i + 1);
+      if (couple.person1 == person_id) {
+        couple.order1 = number;
+      } else if (couple.person2 == person_id) {
+        couple.order2 = number;
+      }
+    }
+  }
+
+  // The couples not yet in the file, with their orders as they stand.
+  Result<void> write_couples(kvr_store::Store& store) {
+    for (; unwritten_ < couples_.size(); ++unwritten_) {
+      NewCouple& couple = couples_[unwritten_];
+      KVR_TRY(couple_rows_.add(store.db(),
+                               {first_couple_ + static_cast<std::int64_t>(unwritten_),
+                                optional_value(couple.person1), optional_value(couple.person2),
+                                std::string(couple.status), couple.order1, couple.order2}));
+      couple.written = std::pair{couple.order1, couple.order2};
+    }
+    return couple_rows_.flush(store.db());
+  }
+
+  // Every row, the spouse orders final: the couples, the orders of those that went in early,
+  // then the child links, which need their couples.
+  Result<void> finish(kvr_store::Store& store) {
+    for (std::size_t i = 0; i < unwritten_; ++i) {
+      const NewCouple& couple = couples_[i];
+      if (couple.written == std::pair{couple.order1, couple.order2}) continue;
+      KVR_TRY(store.db().execute(
+          "UPDATE relationship SET order1=?2, order2=?3, updated_at=datetime('now') WHERE id=?1",
+          {first_couple_ + static_cast<std::int64_t>(i), couple.order1, couple.order2}));
+    }
+    KVR_TRY(write_couples(store));
+    kvr_store::RowBatch rows(
+        "child_link(child_id, relationship_id, father_nature, mother_nature, child_order, "
+        "preferred)",
+        6);
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+      const NewChildLink& link = links_[i];
+      // A child's first link is its preferred one.
+      const bool preferred = person(link.child).first_link == i;
+      KVR_TRY(rows.add(store.db(),
+                       {link.child, link.relationship, std::string(link.nature),
+                        std::string(link.nature), link.order, std::int64_t{preferred ? 1 : 0}}));
+    }
+    return rows.flush(store.db());
+  }
+
+ private:
+  static kvr_store::sqlite::Value optional_value(std::optional<std::int64_t> id) {
+    if (id) return *id;
+    return nullptr;
+  }
+
+  NewCouple& at(std::int64_t id) { return couples_[static_cast<std::size_t>(id - first_couple_)]; }
+  Partaker& person(std::int64_t id) {
+    return people_[static_cast<std::size_t>(id - first_person_)];
+  }
+
+  // Each person's couples in the order they were made, one list after another.
+  void index_spouses() {
+    spouse_starts_.assign(people_.size() + 1, 0);
+    auto each_side = [&](auto&& visit) {
+      for (std::size_t i = 0; i < couples_.size(); ++i) {
+        const NewCouple& couple = couples_[i];
+        const auto id = first_couple_ + static_cast<std::int64_t>(i);
+        if (couple.person1) visit(*couple.person1, id);
+        if (couple.person2 && couple.person2 != couple.person1) visit(*couple.person2, id);
+      }
+    };
+    each_side([&](std::int64_t partner, std::int64_t) {
+      ++spouse_starts_[static_cast<std::size_t>(partner - first_person_) + 1];
+    });
+    for (std::size_t i = 1; i < spouse_starts_.size(); ++i)
+      spouse_starts_[i] += spouse_starts_[i - 1];
+    spouses_.resize(spouse_starts_.back());
+    std::vector<std::size_t> filled(spouse_starts_.begin(), spouse_starts_.end() - 1);
+    each_side([&](std::int64_t partner, std::int64_t id) {
+      spouses_[filled[static_cast<std::size_t>(partner - first_person_)]++] = id;
+    });
+  }
+
+  std::int64_t first_couple_;
+  std::int64_t first_person_;
+  std::vector<NewCouple> couples_;  // by id, from first_couple_
+  std::size_t unwritten_ = 0;       // the couples before it are in the file
+  std::vector<Partaker> people_;    // by id, from first_person_
+  std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> by_partners_;
+  std::vector<NewChildLink> links_;
+  std::vector<std::size_t> spouse_starts_;
+  std::vector<std::int64_t> spouses_;
+  kvr_store::RowBatch couple_rows_{
+      "relationship(id, person1_id, person2_id, status, order1, order2)", 6};
+};
+
 // Only a couple of two known partners is shared; a family missing one makes its own couple,
 // so that it neither joins a partnerless couple of the tree nor pools its children with
 // another family of the same single parent. A new couple keeps the husband as its first
 // partner: for partners of unknown sex that order is all that tells HUSB from WIFE, and
 // putting the lower row id first would swap them whenever the wife's record came first.
-Result<std::int64_t> couple_of(kvr_store::Store& store, ImportState& state,
-                               const FamRecord& family) {
+std::int64_t couple_of(kvr_store::Store& store, ImportState& state, FamilyRows& rows,
+                       const FamRecord& family) {
   const auto husband = partner(state, family, family.husband);
   const auto wife = partner(state, family, family.wife);
   if (husband && wife) {
-    if (const auto existing = KVR_TRY(store.find_couple(husband, wife))) return *existing;
+    if (const auto existing = rows.find(*husband, *wife)) return *existing;
   }
-  return store.create_relationship(husband, wife);
+  return rows.create(store, husband, wife);
 }
 
 // The status the family's events give, strongest first; none leaves the couple's own.
@@ -66,11 +282,15 @@ std::string_view nature_of(const kvr_core::OptionalText& pedi) {
   return "birth";
 }
 
-// What the family step looks up across records: each cross-reference's first individual, and
-// the couples whose extras this import has written.
+// What the family step looks up across records: each cross-reference's first individual, the
+// couples whose extras this import has written, and the rows of the families.
 struct FamilyContext {
+  FamilyContext(std::int64_t first_couple, std::int64_t first_person, std::size_t people)
+      : rows(first_couple, first_person, people) {}
+
   kvr_core::StringMap<const kvr_gedcom::IndiRecord*> individuals;
-  std::unordered_set<std::int64_t> couples_written;
+  std::unordered_set<std::int64_t> extras_written;
+  FamilyRows rows;
 };
 
 // The PEDI of the child's FAMC line to the family, if the child has one with a PEDI.
@@ -87,7 +307,7 @@ kvr_core::OptionalText pedi_of(const FamilyContext& context, std::string_view ch
 Result<void> report_duplicate(kvr_store::Store& store, ImportState& state, const FamRecord& family,
                               std::string_view child_xref, std::int64_t relationship_id,
                               std::int64_t child_id, const kvr_core::OptionalText& pedi,
-                              std::string_view nature, const relationships::Natures& existing) {
+                              std::string_view nature, const Natures& existing) {
   const std::string detail = pedi ? fmt::format("PEDI {} (parent type {})", *pedi, nature)
                                   : fmt::format("default parent type {} (no PEDI)", nature);
   std::string outcome;
@@ -111,9 +331,8 @@ Result<void> report_duplicate(kvr_store::Store& store, ImportState& state, const
   return {};
 }
 
-Result<void> import_children(kvr_store::Store& store, ImportState& state,
-                             const FamilyContext& context, const FamRecord& family,
-                             std::int64_t relationship_id) {
+Result<void> import_children(kvr_store::Store& store, ImportState& state, FamilyContext& context,
+                             const FamRecord& family, std::int64_t relationship_id) {
   for (const kvr_core::Text& child_xref : family.children) {
     auto child = state.persons.find(child_xref.view());
     if (child == state.persons.end()) {
@@ -123,9 +342,10 @@ Result<void> import_children(kvr_store::Store& store, ImportState& state,
     }
     const auto pedi = pedi_of(context, child_xref.view(), family.xref.view());
     const std::string_view nature = nature_of(pedi);
-    const auto existing =
-        KVR_TRY(relationships::attach_child(store, relationship_id, child->second, nature));
+    const auto existing = context.rows.attach_child(store, relationship_id, child->second, nature);
     if (existing) {
+      // The message names the couple's partners from its row.
+      KVR_TRY(context.rows.write_couples(store));
       KVR_TRY(report_duplicate(store, state, family, child_xref.view(), relationship_id,
                                child->second, pedi, nature, *existing));
     }
@@ -135,7 +355,7 @@ Result<void> import_children(kvr_store::Store& store, ImportState& state,
 
 Result<void> import_family(kvr_store::Store& store, ImportState& state, const FamRecord& family,
                            FamilyContext& context) {
-  const std::int64_t id = KVR_TRY(couple_of(store, state, family));
+  const std::int64_t id = couple_of(store, state, context.rows, family);
   const LinkTarget couple{LinkTargetKind::Relationship, id};
   state.couples.insert(id);
   // A record without a cross-reference has nothing pointing to it.
@@ -146,18 +366,20 @@ Result<void> import_family(kvr_store::Store& store, ImportState& state, const Fa
   for (const kvr_gedcom::GFact& fact : family.facts) {
     KVR_TRY(import_fact(store, state, fact, couple, "relationship", false));
   }
-  if (auto status = family_status(family)) KVR_TRY(store.set_relationship_status(id, *status));
+  if (auto status = family_status(family)) KVR_TRY(context.rows.set_status(store, id, *status));
   KVR_TRY(import_children(store, state, context, family, id));
   for (const kvr_gedcom::SourceRef& citation : *family.citations) {
     KVR_TRY(import_citations(store, state, citation, couple));
   }
+  // Notes and media check and link their owner's row.
+  if (!family.media.empty() || !family.notes.empty()) KVR_TRY(context.rows.write_couples(store));
   KVR_TRY(import_media(store, state, *family.media, couple));
   const auto notes = KVR_TRY(add_import_notes(
       store, state, couple, *family.notes, *family.notes_private, family.extras->note_positions));
   kvr_gedcom::ExchangeExtras extras = *family.extras;
   resolve_nested_unknown(extras.nested_unknown, "NOTE", notes);
   // A second family of the same couple adds its kept lines to the first's.
-  if (context.couples_written.insert(id).second) {
+  if (context.extras_written.insert(id).second) {
     KVR_TRY(import_extras(store, state, LinkTargetKind::Relationship, id, extras));
   } else {
     KVR_TRY(append_extras(store, state, LinkTargetKind::Relationship, id, extras));
@@ -170,7 +392,16 @@ Result<void> import_family(kvr_store::Store& store, ImportState& state, const Fa
 
 Result<void> import_families(kvr_store::Store& store, ImportState& state,
                              const Progress* progress) {
-  FamilyContext context;
+  // The people of this import were numbered one after another.
+  std::int64_t first_person = 0;
+  std::size_t people = 0;
+  if (!state.persons.empty()) {
+    const auto [low, high] = std::ranges::minmax(state.persons | std::views::values);
+    first_person = low;
+    people = static_cast<std::size_t>(high - low + 1);
+  }
+  FamilyContext context(KVR_TRY(kvr_store::next_row_id(store.db(), "relationship")), first_person,
+                        people);
   context.individuals.reserve(state.data.individuals.size());
   for (const kvr_gedcom::IndiRecord& record : state.data.individuals) {
     context.individuals.try_emplace(record.xref.str(), &record);
@@ -180,17 +411,14 @@ Result<void> import_families(kvr_store::Store& store, ImportState& state,
     KVR_TRY(import_family(store, state, family, context));
     phase.step();
   }
-  return {};
-}
-
-Result<void> import_spouse_orders(kvr_store::Store& store, ImportState& state) {
+  // The spouse orders, then the rows with them.
   for (const kvr_gedcom::IndiRecord& record : state.data.individuals) {
     auto person = state.persons.find(record.xref.view());
     if (person == state.persons.end()) continue;
     const std::vector<std::int64_t> order = ranked_spouses(record, state.families);
-    if (!order.empty()) KVR_TRY(store.write_spouse_order(person->second, order));
+    if (!order.empty()) context.rows.order_spouses(person->second, order);
   }
-  return {};
+  return context.rows.finish(store);
 }
 
 }  // namespace kvr_migrate::gedcom

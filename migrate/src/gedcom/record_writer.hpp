@@ -36,8 +36,8 @@ kvr_store::Result<void> import_fact(kvr_store::Store& store, ImportState& state,
 
 kvr_store::Result<void> import_individuals(kvr_store::Store& store, ImportState& state,
                                            const Progress* progress);
+// The families with their child links, then every person's spouse order.
 kvr_store::Result<void> import_families(kvr_store::Store& store, ImportState& state,
                                         const Progress* progress);
-kvr_store::Result<void> import_spouse_orders(kvr_store::Store& store, ImportState& state);
 
 }  // namespace kvr_migrate::gedcom

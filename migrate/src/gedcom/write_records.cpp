@@ -28,7 +28,6 @@ kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
   KVR_TRY(std::move(individuals));
   KVR_TRY(std::move(flushed));
   KVR_TRY(import_families(store, state, progress));
-  KVR_TRY(import_spouse_orders(store, state));
   KVR_TRY(import_unlinked_media(store, state));
   KVR_TRY(relationships::check_ancestor_cycles(store, state.summary.errors, state.persons,
                                                state.families));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -35,5 +36,10 @@ class RowBatch {
   std::string full_run_;  // the statement of a full batch
   std::vector<sqlite::Value> cells_;
 };
+
+// The id SQLite would give the next row of `table` (an AUTOINCREMENT table with an `id`
+// column), for a writer that numbers the rows it holds back; rows given their ids in
+// increasing order from it end as rows inserted one by one would.
+Result<std::int64_t> next_row_id(sqlite::Connection& db, sqlite::Clause table);
 
 }  // namespace kvr_store
