@@ -16,6 +16,7 @@
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/uuid.hpp"
+#include "kvr_store/verified_open.hpp"
 #include "savepoint.hpp"
 
 namespace kvr_store {
@@ -109,14 +110,20 @@ Result<std::vector<MediaItem>> read_media_items(sqlite::Connection& db) {
   return items;
 }
 
-// The open tree's integrity and foreign-key check, on a read-only connection of its own when
-// the tree has a file, so that it reads the checkpointed file beside the VACUUM INTO that reads
-// it on the tree's connection; nothing writes to it while the caller holds the tree's lock.
+// A file's validation on a thread and read-only connections of its own, for a file that
+// nothing writes to meanwhile.
+std::future<Result<void>> validate_beside(fs::path file) {
+  return std::async(std::launch::async,
+                    [file = std::move(file)] { return Store::validate_kvr(file); });
+}
+
+// The open tree's integrity and foreign-key check, beside the VACUUM INTO that reads the same
+// checkpointed file on the tree's connection, when the tree has a file; nothing writes to it
+// while the caller holds the tree's lock.
 class SourceCheck {
  public:
   SourceCheck(Store& store, const std::optional<fs::path>& file) : store_(store) {
-    if (file)
-      running_ = std::async(std::launch::async, [&file] { return Store::validate_kvr(*file); });
+    if (file) running_ = validate_beside(*file);
   }
   // Waits for the check; a tree that fails it is never copied.
   Result<void> result() {
@@ -134,10 +141,14 @@ Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path&
                         const fs::path& temp, SourceCheck& source_check, std::optional<Store>& copy,
                         std::vector<fs::path>& created) {
   auto vacuumed = store.db().execute("VACUUM INTO ?1", {path_text(sqlite::plain_file_name(temp))});
+  // The copy is validated as open_kvr validates it, while the open tree's check may still run.
+  std::future<Result<void>> copy_checked;
+  if (vacuumed) copy_checked = validate_beside(temp);
   KVR_TRY(source_check.result());
   KVR_TRY(vacuumed);
   reach(Step::CopyVacuumed);
-  auto opened = KVR_TRY(Store::open_kvr(temp));
+  KVR_TRY(copy_checked.get());
+  auto opened = KVR_TRY(open_verified_kvr(temp));
   copy.emplace(std::move(opened));
   auto media = KVR_TRY(copy->make_media_portable(tree_path, destination));
   created = std::move(media);
