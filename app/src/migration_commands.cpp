@@ -8,6 +8,7 @@
 #include "kivora_app/tree_life_cycle.hpp"
 #include "kivora_app/tree_work.hpp"
 #include "kvr_core/json_writer.hpp"
+#include "kvr_store/verified_open.hpp"
 #include "kvr_zip/reader.hpp"
 
 namespace kivora_app::commands {
@@ -58,7 +59,9 @@ std::expected<workspaces::MigrationResult, std::string> migration_create(
     telemetry::gedcom_import_failed(app, telemetry::ImportKind::NewTree, path);
     return std::unexpected(report.error().message());
   }
-  auto store = KVR_TRY(as_text(kvr_store::Store::open_kvr(dest_path)));
+  // The migration verified the copy it published a moment ago; reading the whole file again
+  // would find the same.
+  auto store = KVR_TRY(as_text(kvr_store::open_verified_kvr(dest_path)));
   auto tree = KVR_TRY(install_tree(state, app, std::move(store), dest_path));
   telemetry::gedcom_imported(app, telemetry::ImportKind::NewTree, path, tree.stats.persons,
                              tree.stats.citations,

@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <variant>
+
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom_source.hpp"
+#include "source_import.hpp"
 
 namespace kvr_migrate {
 
@@ -25,6 +28,19 @@ void count_record(const Record& record, ImportSummary& counts) {
     counts.media += media_files(*fact.media);
     counts.notes += fact.notes->size();
   }
+}
+
+// The hash recognition took of the whole file, which every kind it returns carries.
+const std::string* recognised_sha256(const MigrationSource& source) {
+  return std::visit(
+      [](const auto& kind) -> const std::string* {
+        if constexpr (requires { kind.sha256; }) {
+          return &kind.sha256;
+        } else {
+          return nullptr;
+        }
+      },
+      source.value);
 }
 
 }  // namespace
@@ -54,13 +70,20 @@ void append_json(std::string& out, const MigrationPreview& preview) {
       .field("records", preview.records);
 }
 
-Result<MigrationPreview> preview(const std::filesystem::path& path) {
-  MigrationPreview described;
+namespace detail {
+
+Result<ReadPreview> read_preview(const std::filesystem::path& path) {
+  ReadPreview done;
+  MigrationPreview& described = done.preview;
   KVR_READ(described.source_format, detect_format(path));
   std::error_code error;
   described.file_size = std::filesystem::file_size(path, error);
   if (error) return std::unexpected(MigrateError::io(error));
-  KVR_READ(described.sha256, file_sha256(path));
+  if (const std::string* hashed = recognised_sha256(described.source_format)) {
+    described.sha256 = *hashed;
+  } else {
+    KVR_READ(described.sha256, file_sha256(path));
+  }
   described.source_path = kvr_core::unicode::decode_lossy(path.native());
 
   bool read = false;
@@ -91,16 +114,24 @@ Result<MigrationPreview> preview(const std::filesystem::path& path) {
   } else {
     described.warnings.emplace_back("Unrecognized file format.");
   }
-  if (!read) return described;
+  if (!read) return done;
 
   auto data = read_gedcom_source(path);
   if (!data) {
     described.warnings.push_back(data.error().message());
-    return described;
+    return done;
   }
   described.records = count_records(*data);
   described.readable = true;
-  return described;
+  done.data = std::move(*data);
+  return done;
+}
+
+}  // namespace detail
+
+Result<MigrationPreview> preview(const std::filesystem::path& path) {
+  detail::ReadPreview read = KVR_TRY(detail::read_preview(path));
+  return std::move(read.preview);
 }
 
 }  // namespace kvr_migrate

@@ -34,6 +34,17 @@ void append_json(std::string& out, const MigrationImport& result) {
 
 namespace detail {
 
+Result<void> import_file_records(kvr_store::Store& store, const std::filesystem::path& path,
+                                 const kvr_gedcom::GedcomData& data,
+                                 std::optional<std::string_view> label, const Progress* progress,
+                                 MigrationImport& result) {
+  auto summary = gedcom::run_import(store, data, gedcom::media_folder(path), label, progress);
+  if (!summary) return std::unexpected(MigrateError::unsupported_format(summary.error().message()));
+  result.message = summary_message(*summary);
+  result.import = std::move(*summary);
+  return {};
+}
+
 Result<MigrationImport> import_source(kvr_store::Store& store, const std::filesystem::path& path,
                                       std::optional<std::string_view> label,
                                       const Progress* progress) {
@@ -44,15 +55,10 @@ Result<MigrationImport> import_source(kvr_store::Store& store, const std::filesy
 
   const MigrationSource& source = result.source_format;
   if (source.get<GedcomFile>()) {
-    // The writer's failure is one finished text, reading failures included.
-    auto summary = [&]() -> kvr_store::Result<ImportSummary> {
-      const auto data = KVR_TRY(gedcom::read_gedcom_file(path));
-      return gedcom::run_import(store, data, gedcom::media_folder(path), label, progress);
-    }();
-    if (!summary)
-      return std::unexpected(MigrateError::unsupported_format(summary.error().message()));
-    result.message = summary_message(*summary);
-    result.import = std::move(*summary);
+    // Reading failures read like the writer's.
+    const auto data = gedcom::read_gedcom_file(path);
+    if (!data) return std::unexpected(MigrateError::unsupported_format(data.error().message()));
+    KVR_TRY(import_file_records(store, path, *data, label, progress, result));
   } else if (const auto* zip = source.get<ZipFile>()) {
     if (zip->has_gedcom) {
       const auto data = KVR_TRY(read_gedcom_source(path));

@@ -81,26 +81,37 @@ struct NewDocument {
   const fs::path& source;
   const fs::path& destination;
   const fs::path& folder;
-  const MigrationPreview& preview;
+  const detail::ReadPreview& described;
   std::string_view expected_sha256;
   const Progress* progress;
   bool published = false;
 };
 
+// The records the preview read are the ones imported: the file had the expected hash when it
+// was read, and a change since then fails the hash taken after the import.
 Result<MigrationImport> import_records(kvr_store::Store& store, const NewDocument& job) {
-  if (!job.preview.source_format.get<ZipFile>()) {
-    return detail::import_source(store, job.source, std::nullopt, job.progress);
-  }
-  const fs::path entry = KVR_TRY(extract_archive(job.source, job.folder / "archive"));
-  auto summary = gedcom::import_gedcom(store, entry, job.progress);
-  if (!summary) return std::unexpected(store_failure(summary.error()));
-  return MigrationImport{
-      .source_path = kvr_core::unicode::decode_lossy(job.source.native()),
-      .source_format = job.preview.source_format,
-      .source_sha256 = job.preview.sha256,
-      .import = std::move(*summary),
-      .message = "Imported GEDCOM from archive.",
+  const MigrationPreview& preview = job.described.preview;
+  const kvr_gedcom::GedcomData& data = *job.described.data;
+  MigrationImport result{
+      .source_path = preview.source_path,
+      .source_format = preview.source_format,
+      .source_sha256 = preview.sha256,
+      .import = std::nullopt,
+      .message = {},
   };
+  if (!preview.source_format.get<ZipFile>()) {
+    KVR_TRY(
+        detail::import_file_records(store, job.source, data, std::nullopt, job.progress, result));
+    return result;
+  }
+  // The entry is still extracted, for the media files beside it.
+  const fs::path entry = KVR_TRY(extract_archive(job.source, job.folder / "archive"));
+  auto summary =
+      gedcom::run_import(store, data, gedcom::media_folder(entry), std::nullopt, job.progress);
+  if (!summary) return std::unexpected(store_failure(summary.error()));
+  result.import = std::move(*summary);
+  result.message = "Imported GEDCOM from archive.";
+  return result;
 }
 
 // Everything counted and checked before the copy is made.
@@ -177,12 +188,12 @@ Result<MigrationImport> migrate_to_new(const fs::path& source, const fs::path& d
   if (!has_extension(destination, kKvrExtension)) {
     return std::unexpected(refusal("Destination must end in .kvr"));
   }
-  const MigrationPreview described = KVR_TRY(preview(source));
-  if (!described.readable) {
+  const detail::ReadPreview described = KVR_TRY(detail::read_preview(source));
+  if (!described.preview.readable) {
     return std::unexpected(
         refusal("No readable genealogy records. Export GEDCOM from Family Tree Maker first."));
   }
-  if (described.sha256 != expected_sha256) {
+  if (described.preview.sha256 != expected_sha256) {
     return std::unexpected(refusal("Source changed since preview. Preview it again."));
   }
   const fs::path folder = KVR_TRY(make_work_folder(destination));

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <future>
 
 #include "file_flush.hpp"
 #include "kvr_core/unicode.hpp"
@@ -15,6 +16,7 @@
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/uuid.hpp"
+#include "kvr_store/verified_open.hpp"
 #include "savepoint.hpp"
 
 namespace kvr_store {
@@ -108,13 +110,45 @@ Result<std::vector<MediaItem>> read_media_items(sqlite::Connection& db) {
   return items;
 }
 
+// A file's validation on a thread and read-only connections of its own, for a file that
+// nothing writes to meanwhile.
+std::future<Result<void>> validate_beside(fs::path file) {
+  return std::async(std::launch::async,
+                    [file = std::move(file)] { return Store::validate_kvr(file); });
+}
+
+// The open tree's integrity and foreign-key check, beside the VACUUM INTO that reads the same
+// checkpointed file on the tree's connection, when the tree has a file; nothing writes to it
+// while the caller holds the tree's lock.
+class SourceCheck {
+ public:
+  SourceCheck(Store& store, const std::optional<fs::path>& file) : store_(store) {
+    if (file) running_ = validate_beside(*file);
+  }
+  // Waits for the check; a tree that fails it is never copied.
+  Result<void> result() {
+    if (!running_.valid()) return store_.verify_integrity();
+    return running_.get();
+  }
+
+ private:
+  Store& store_;
+  std::future<Result<void>> running_;
+};
+
 // The part of the save that leaves files behind to remove when it fails.
 Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path& destination,
-                        const fs::path& temp, std::optional<Store>& copy,
+                        const fs::path& temp, SourceCheck& source_check, std::optional<Store>& copy,
                         std::vector<fs::path>& created) {
-  KVR_TRY(store.db().execute("VACUUM INTO ?1", {path_text(sqlite::plain_file_name(temp))}));
+  auto vacuumed = store.db().execute("VACUUM INTO ?1", {path_text(sqlite::plain_file_name(temp))});
+  // The copy is validated as open_kvr validates it, while the open tree's check may still run.
+  std::future<Result<void>> copy_checked;
+  if (vacuumed) copy_checked = validate_beside(temp);
+  KVR_TRY(source_check.result());
+  KVR_TRY(vacuumed);
   reach(Step::CopyVacuumed);
-  auto opened = KVR_TRY(Store::open_kvr(temp));
+  KVR_TRY(copy_checked.get());
+  auto opened = KVR_TRY(open_verified_kvr(temp));
   copy.emplace(std::move(opened));
   auto media = KVR_TRY(copy->make_media_portable(tree_path, destination));
   created = std::move(media);
@@ -145,16 +179,19 @@ Result<void> Store::save_as(const fs::path& tree_path, const fs::path& destinati
   if (auto checked = safe_write::check_destination(destination, sources); !checked)
     return std::unexpected(StoreError::from(checked.error()));
   KVR_TRY(checkpoint());
-  KVR_TRY(verify_integrity());
-  auto temp = KVR_TRY(safe_write::temp_sibling(destination));
-
+  SourceCheck source_check(*this, database);
+  auto temp = safe_write::temp_sibling(destination);
+  if (!temp) {
+    KVR_TRY(source_check.result());
+    return std::unexpected(std::move(temp.error()));
+  }
   std::optional<Store> copy;
   std::vector<fs::path> created;
-  auto written = write_copy(*this, tree_path, destination, temp, copy, created);
+  auto written = write_copy(*this, tree_path, destination, *temp, source_check, copy, created);
   if (written) return {};
   copy.reset();  // closes the copy's connection before its files go
   for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-    ::unlink((temp.string() + suffix).c_str());
+    ::unlink((temp->string() + suffix).c_str());
   remove_files(created);
   return written;
 }

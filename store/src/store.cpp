@@ -9,6 +9,7 @@
 
 #include "connection_mode.hpp"
 #include "kvr_store/relationships.hpp"
+#include "kvr_store/verified_open.hpp"
 
 namespace kvr_store {
 
@@ -51,6 +52,14 @@ Result<void> refuse_read_only(const std::filesystem::path& path) {
 // Removes what a failed creation left; unlink never takes a folder of the same name with it.
 void remove_document_files(const std::filesystem::path& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path.string() + suffix).c_str());
+}
+
+// Opens and records the open in the metadata.
+Result<Store> open_touched(const std::filesystem::path& path) {
+  auto store = Store::open(path);
+  if (!store) return store;
+  KVR_TRY(store->touch_modified());
+  return store;
 }
 
 }  // namespace
@@ -104,10 +113,12 @@ Result<Store> Store::create_kvr(const std::filesystem::path& path, std::string_v
 
 Result<Store> Store::open_kvr(const std::filesystem::path& path) {
   KVR_TRY(validate_kvr(path));
-  auto store = open(path);
-  if (!store) return store;
-  KVR_TRY(store->touch_modified());
-  return store;
+  return open_touched(path);
+}
+
+Result<Store> open_verified_kvr(const std::filesystem::path& path) {
+  KVR_TRY(check_kvr_kind(path));
+  return open_touched(path);
 }
 
 Result<void> Store::close_kvr(Store store) {
@@ -132,7 +143,14 @@ Result<std::int64_t> Store::read_schema_version(const std::filesystem::path& pat
 }
 
 Result<void> Store::validate_kvr(const std::filesystem::path& path) {
-  auto is_tree = KVR_TRY(is_kvr_file(path));
+  KVR_TRY(check_kvr_kind(path));
+  auto db = KVR_TRY(open_read_only(path));
+  Store reader(std::move(db));
+  return reader.verify_integrity();
+}
+
+Result<void> check_kvr_kind(const std::filesystem::path& path) {
+  auto is_tree = KVR_TRY(Store::is_kvr_file(path));
   if (!is_tree) {
     if (!open_read_only(path))
       return fail_message(
@@ -142,15 +160,13 @@ Result<void> Store::validate_kvr(const std::filesystem::path& path) {
         "or an unrelated SQLite file.",
         path.string()));
   }
-  auto version = KVR_TRY(read_schema_version(path));
+  auto version = KVR_TRY(Store::read_schema_version(path));
   if (version > SCHEMA_VERSION)
     return fail_message(fmt::format(
         "'{}' was created by a newer version of Kivora (schema version {} > {}). Please "
         "update Kivora.",
         path.string(), version, SCHEMA_VERSION));
-  auto db = KVR_TRY(open_read_only(path));
-  Store reader(std::move(db));
-  return reader.verify_integrity();
+  return {};
 }
 
 Result<void> Store::verify_integrity() {

@@ -174,6 +174,18 @@ TEST_F(SaveAs, AFailedSaveRemovesEverythingItWrote) {
   EXPECT_FALSE(leaves_partial_files(other.parent_path()));
 }
 
+// The check of the open tree runs while the copy is written, and its failure still wins: the
+// copy is thrown away.
+TEST_F(SaveAs, ATreeThatFailsItsCheckIsNotCopied) {
+  ok(db().execute_batch(
+      "PRAGMA foreign_keys = OFF; INSERT INTO person_name(person_id, given) VALUES(41, 'Orphan');"
+      "PRAGMA foreign_keys = ON;"));
+  EXPECT_EQ(error_text(store_->save_as(tree_, destination_)),
+            "SQLite foreign key check failed: 1 violations");
+  EXPECT_FALSE(fs::exists(destination_));
+  EXPECT_FALSE(leaves_partial_files(target_dir_));
+}
+
 // A save killed at any step leaves no destination or a complete tree that opens.
 TEST_F(SaveAs, ASaveKilledBetweenStepsLeavesNothingOrAWholeTree) {
   write_file(source_dir_ / "a.jpg", "a");

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "kvr_store/error_diagnostic.hpp"
+#include "kvr_store/verified_open.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -153,10 +154,13 @@ TEST(StoreLifecycle, RefusedFilesGetTheirMessageAndStayUnchanged) {
     const auto mtime = fs::last_write_time(path);
 
     const std::string message = error_text(Store::open_kvr(path));
-    if (c.prefix_only)
+    if (c.prefix_only) {
       EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
-    else
+    } else {
       EXPECT_EQ(message, with_path(c.message, path));
+      // Only the integrity pass is left out of opening a file already verified.
+      EXPECT_EQ(error_text(open_verified_kvr(path)), message);
+    }
     EXPECT_EQ(test::file_bytes(path), before);
     EXPECT_EQ(fs::last_write_time(path), mtime);
   }
