@@ -2,7 +2,7 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TreeInfo } from "./commandTable";
-import { parseLastView, personName, prunedTrail, recentPeopleWith, trailWith, type Trail } from "./navigation";
+import { parseLastView, prunedTrail, recentPeopleWith, trailWith, type Trail } from "./navigation";
 import { installFakeShell, settle, type FakeShell } from "./testing/fakeShell";
 import { cleanUpPage, renderHook } from "./testing/render";
 
@@ -37,8 +37,7 @@ describe("the trail", () => {
 });
 
 describe("names and the last view", () => {
-  it("names a person by the preferred name, and lists twelve recent people", () => {
-    expect(personName([{ given: "Ann", surname: "Lee" }, { given: "Annie", preferred: true }])).toBe("Annie");
+  it("lists twelve recent people, newest first", () => {
     let list = Array.from({ length: 13 }, (_, index) => index + 1).reduce(
       (recent, id) => recentPeopleWith(recent, { id, names: [{ given: `P${id}` }] }),
       [] as { id: number; name: string }[],

@@ -4,7 +4,8 @@
 // tree itself and restored when the tree opens again.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { backendAvailable, failureText, invoke } from "./bridge";
-import type { PersonName, ShownRelationship, TreeInfo } from "./commandTable";
+import type { ShownRelationship, TreeInfo } from "./commandTable";
+import { selectedPersonName, type LoadedPerson } from "./personDetail";
 import { getPreference } from "./settingsStore";
 import { sameTree } from "./shellTree";
 import { allWorkspaces, type LibraryWorkspace } from "./workspaces";
@@ -13,17 +14,8 @@ export const TRAIL_LIMIT = 100;
 export const RECENT_PEOPLE_LIMIT = 12;
 export const LAST_VIEW_DELAY_MS = 400;
 
-export interface PersonFact {
-  id?: number;
-  tag: string;
-  date_raw?: string | null;
-  date?: unknown;
-}
-
-export interface PersonDetail {
-  id: number;
-  names?: PersonName[];
-  facts?: PersonFact[];
+// The loaded person, with the couples the table's "edit-relationship" falls back on.
+export interface PersonDetail extends LoadedPerson {
   spouses?: { relationship_id: number }[];
 }
 
@@ -81,14 +73,8 @@ export function prunedTrail(trail: Trail, existing: ReadonlySet<number>): Trail 
   return { ids, position: ids.length === 0 ? -1 : Math.min(Math.max(position, 0), ids.length - 1) };
 }
 
-// The given names and surname of the preferred name, else of the first; "" without names.
-export function personName(names: readonly PersonName[] | undefined): string {
-  const name = names?.find((candidate) => candidate.preferred) ?? names?.[0];
-  return [name?.given, name?.surname].filter((part) => part).join(" ");
-}
-
 export function recentPeopleWith(list: readonly RecentPerson[], detail: PersonDetail): RecentPerson[] {
-  const entry = { id: detail.id, name: personName(detail.names) || "Unnamed person" };
+  const entry = { id: detail.id, name: selectedPersonName(detail) || "Unnamed person" };
   return [entry, ...list.filter((person) => person.id !== detail.id)].slice(0, RECENT_PEOPLE_LIMIT);
 }
 
