@@ -1,4 +1,4 @@
-// A new user starts the program: the window "main" shows the page and the back end's answer.
+// A new user starts the program: the window "main" shows the shell and the back end answers.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { By, until } from "selenium-webdriver";
@@ -6,14 +6,15 @@ import { APP_ORIGIN, invokeFromPage, screenshot, useApp } from "../support.mjs";
 
 const app = useApp();
 
-test("the page shows the answer of date_check", async () => {
+test("the page shows the shell without a tree, and the back end answers", async () => {
   const { driver } = app;
   assert.equal(await driver.getTitle(), "Kivora");
   assert.ok((await driver.getCurrentUrl()).startsWith(`${APP_ORIGIN}/`));
   const expected = await invokeFromPage(driver, "date_check", { text: "4 Dec 2020" });
   assert.equal(typeof expected.value.normalized, "string");
-  const answer = await driver.findElement(By.id("date-answer"));
-  await driver.wait(until.elementTextIs(answer, expected.value.normalized), 10000);
+  const status = await driver.wait(until.elementLocated(By.css(".status-bar [role=status]")), 10000);
+  await driver.wait(until.elementTextIs(status, "Ready"), 10000);
+  assert.match(await driver.findElement(By.css(".tree-selector")).getText(), /^No tree open/);
   const label = await driver.executeScript("return window.__KIVORA__.label");
   assert.equal(label, "main");
   await screenshot(driver, "first_page");

@@ -1,7 +1,7 @@
 // A window's picture of its tree: the open tree and its revisions, the history depth, the
 // selected person's detail, the recent trees and windows, and the automatic backup timer.
 // Replies come back in any order; a request counter keeps only the newest, for the same tree.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { backendAvailable, failureText, invoke, listenOpenError, listenTreeChanged, listenWindowsChanged, useSubscription } from "./bridge";
 import type { RecentTree, TreeInfo, WindowInfo } from "./commandTable";
 import type { PersonDetail } from "./navigation";
@@ -219,4 +219,26 @@ export function useShellTree(hooks: ShellTreeHooks) {
     dropPersonLoads,
     currentTree,
   };
+}
+
+export type ShellTree = ReturnType<typeof useShellTree>;
+
+// The newest tree revision as one value of the page, for views that are not handed it.
+let pageRevision = 0;
+const revisionListeners = new Set<() => void>();
+
+export function publishTreeRevision(revision: number): void {
+  if (revision === pageRevision) return;
+  pageRevision = revision;
+  revisionListeners.forEach((listener) => listener());
+}
+
+export function usePageRevision(): number {
+  return useSyncExternalStore(
+    (listener) => {
+      revisionListeners.add(listener);
+      return () => revisionListeners.delete(listener);
+    },
+    () => pageRevision,
+  );
 }
