@@ -1,8 +1,7 @@
 // A new user starts the program: the window "main" shows the shell and the back end answers.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { By, until } from "selenium-webdriver";
-import { APP_ORIGIN, invokeFromPage, screenshot, useApp } from "../support.mjs";
+import { APP_ORIGIN, invokeFromPage, screenshot, until, useApp } from "../support.mjs";
 
 const app = useApp();
 
@@ -12,9 +11,14 @@ test("the page shows the shell without a tree, and the back end answers", async 
   assert.ok((await driver.getCurrentUrl()).startsWith(`${APP_ORIGIN}/`));
   const expected = await invokeFromPage(driver, "date_check", { text: "4 Dec 2020" });
   assert.equal(typeof expected.value.normalized, "string");
-  const status = await driver.wait(until.elementLocated(By.css(".status-bar [role=status]")), 10000);
-  await driver.wait(until.elementTextIs(status, "Ready"), 10000);
-  assert.match(await driver.findElement(By.css(".tree-selector")).getText(), /^No tree open/);
+  const shown = () =>
+    driver.executeScript(`return [".status-bar [role=status]", ".tree-selector"].map((s) => document.querySelector(s)?.textContent)`);
+  const [status, selector] = await until(async () => {
+    const texts = await shown();
+    return texts[0] === "Ready" ? texts : null;
+  }, "the status bar to read Ready");
+  assert.equal(status, "Ready");
+  assert.match(selector, /^No tree open/);
   const label = await driver.executeScript("return window.__KIVORA__.label");
   assert.equal(label, "main");
   await screenshot(driver, "first_page");
