@@ -101,5 +101,7 @@ describe("the status bar", () => {
     expect([classicButton.textContent, classicButton.title]).toEqual(["Ada Byron 10 Dec 1815", "Return to the selected person"]);
     const unknown = await draw({ modern: false, person: { id: 8, names: [{ given: "Tom" }], facts: [] } });
     expect(unknown.container.querySelector(".context-person small")?.textContent).toBe("Birth unknown");
+    const unnamed = await draw({ person: { id: 9, names: [], facts: [] } });
+    expect(unnamed.container.querySelector(".context-person")?.textContent).toBe("Unnamed person");
   });
 });

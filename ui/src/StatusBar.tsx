@@ -79,7 +79,8 @@ function HistoryButtons({ modern, commands, onCommand, undoDepth, redoDepth, pla
 }
 
 function PersonButton({ person, modern, onOpenPerson }: { person: LoadedPerson; modern: boolean; onOpenPerson: (id: number) => void }) {
-  const name = selectedPersonName(person);
+  // A button without a word on it could not be found or read.
+  const name = selectedPersonName(person) || "Unnamed person";
   if (modern) {
     return (
       <button

@@ -1,7 +1,7 @@
 // A listbox of fixed-height rows that puts only the rows in view, and a few either side, in the
 // page, so a list of a hundred thousand people scrolls as lightly as one of ten. The caller
 // draws each row; the list keeps the keyboard cursor and reports the rows it shows.
-import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { classes } from "./SharedControls";
 import "./shell.css";
 
@@ -38,6 +38,34 @@ export function visibleRange(count: number, rowHeight: number, scrollTop: number
 function clampIndex(index: number, count: number): number {
   return Math.min(Math.max(index, 0), count - 1);
 }
+
+interface RowProps {
+  id: string;
+  index: number;
+  count: number;
+  rowHeight: number;
+  selected: boolean;
+  cursor: boolean;
+  renderRow: (index: number) => ReactNode;
+  onChoose: (index: number) => void;
+}
+
+const Row = memo(function Row({ id, index, count, rowHeight, selected, cursor, renderRow, onChoose }: RowProps) {
+  return (
+    <div
+      id={id}
+      role="option"
+      aria-selected={selected}
+      aria-posinset={index + 1}
+      aria-setsize={count}
+      className={classes("virtual-row", cursor && "cursor", selected && "selected")}
+      style={{ top: index * rowHeight, height: rowHeight }}
+      onClick={() => onChoose(index)}
+    >
+      {renderRow(index)}
+    </div>
+  );
+});
 
 export function VirtualList({
   count,
@@ -101,6 +129,14 @@ export function VirtualList({
     reveal(target);
   };
 
+  // Stable, so that scrolling redraws only the rows that come into view.
+  const latest = useRef(onActivate);
+  latest.current = onActivate;
+  const choose = useCallback((index: number) => {
+    setCursor(index);
+    latest.current(index);
+  }, []);
+
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (count === 0) return;
     const page = Math.max(1, Math.floor(height / rowHeight) - 1);
@@ -125,22 +161,17 @@ export function VirtualList({
   const rows: ReactNode[] = [];
   for (let index = range.first; index <= range.last; index += 1) {
     rows.push(
-      <div
+      <Row
         key={index}
         id={`${rowId}-${index}`}
-        role="option"
-        aria-selected={index === selectedIndex}
-        aria-posinset={index + 1}
-        aria-setsize={count}
-        className={classes("virtual-row", index === cursor && "cursor", index === selectedIndex && "selected")}
-        style={{ top: index * rowHeight, height: rowHeight }}
-        onClick={() => {
-          setCursor(index);
-          onActivate(index);
-        }}
-      >
-        {renderRow(index)}
-      </div>,
+        index={index}
+        count={count}
+        rowHeight={rowHeight}
+        selected={index === selectedIndex}
+        cursor={index === cursor}
+        renderRow={renderRow}
+        onChoose={choose}
+      />,
     );
   }
 
