@@ -107,6 +107,19 @@ describe("the application shell", () => {
     await user(() => home.resolve(PEOPLE[1]));
     expect(shownPerson(root)).toBe("Ann Smith");
   });
+
+  it("hosts a tool from the menu, and closes the tree's dialogs when another tree opens", async () => {
+    let tree: unknown = SMITH;
+    const { fake, root } = await start({ tree: SMITH });
+    fake.answer("tree_info", () => tree);
+    await command(fake, "compact-file");
+    expect(root.querySelector("dialog[open] h2")?.textContent).toBe("Compact File");
+    tree = { ...SMITH, path: "/trees/jones.kvr", tree_id: "j1" };
+    await user(() => fake.emit("tree-changed", {}));
+    await user(settle);
+    expect(root.querySelector("dialog[open]")).toBeNull();
+    expect(statusText(root)).toBe("Opened /trees/jones.kvr");
+  });
 });
 
 describe("the shell without a back end", () => {

@@ -26,6 +26,7 @@ import type { Navigation } from "./navigation";
 import { OptionsDialog } from "./OptionsDialog";
 import type { DialogState } from "./dialogState";
 import type { ShellTree } from "./shellTree";
+import { ToolDialogHost } from "./ToolDialogHost";
 
 export interface ShellDialogsProps {
   dialogs: DialogState;
@@ -103,6 +104,19 @@ export function ShellDialogs({ dialogs, setDialogs, shell, nav, run }: ShellDial
           }}
           onNewTree={change({ treeBrowser: false, treeFile: "new" })}
           onRecentTreesChanged={shell.refreshRecentTrees}
+        />
+      )}
+      {dialogs.tool && (
+        <ToolDialogHost
+          tool={dialogs.tool}
+          treeEpoch={generation}
+          revision={revision}
+          onClose={change({ tool: null })}
+          onDone={(message) => {
+            shell.setStatus(message);
+            refreshTree();
+          }}
+          onPerson={nav.openPerson}
         />
       )}
       {dialogs.calculator === "date" && <DateCalculatorDialog onClose={change({ calculator: null })} />}
