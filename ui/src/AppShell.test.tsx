@@ -21,16 +21,17 @@ interface Start {
   preferences?: Record<string, unknown>;
   holdPersons?: boolean;
   startupError?: string;
+  recent?: unknown[];
 }
 
-async function start({ tree = null, native = true, preferences = {}, holdPersons = false, startupError = "" }: Start = {}) {
+async function start({ tree = null, native = true, preferences = {}, holdPersons = false, startupError = "", recent = [] }: Start = {}) {
   localStorage.setItem("kivora-preferences", JSON.stringify(preferences));
   const fake = installFakeShell();
   const replies: Record<string, (args: Record<string, unknown>) => unknown> = {
     tree_info: () => tree,
     startup_error: () => startupError,
     history_depth: () => ({ undo: 0, redo: 0 }),
-    recent_trees: () => [],
+    recent_trees: () => recent,
     list_windows: () => [],
     user_preferences: () => ({}),
     ui_setting_get: () => null,
@@ -68,6 +69,31 @@ describe("the application shell", () => {
     await command(fake, "view-people");
     expect(root.querySelector(".content")?.getAttribute("aria-label")).toBe("people workspace");
     expect(root.querySelector(".empty-state strong")?.textContent).toBe("Open a family tree to begin");
+  });
+
+  it("lands a modern window without a tree on the recent trees, and opens one from there", async () => {
+    let tree: unknown = null;
+    const recent = [
+      { path: "/trees/gone.kvr", name: "Gone", exists: false },
+      { path: SMITH.path, name: "Smith", exists: true },
+    ];
+    const { fake, root } = await start({ recent });
+    fake.answer("tree_info", () => tree);
+    fake.answer("open_tree", () => {
+      tree = SMITH;
+      return SMITH;
+    });
+    await command(fake, "view-people");
+    const rows = [...root.querySelectorAll<HTMLButtonElement>(".modern-welcome .m-list-row")];
+    expect(rows.map((row) => [row.title, row.disabled])).toEqual([
+      ["/trees/gone.kvr", true],
+      [SMITH.path, false],
+    ]);
+    await user(() => rows[1].click());
+    await user(settle);
+    expect(statusText(root)).toBe(`Opened ${SMITH.path}`);
+    await command(fake, "view-sources");
+    expect(root.querySelector(".m-library-tabs [aria-current=page]")?.textContent).toContain("Sources");
   });
 
   it.each([

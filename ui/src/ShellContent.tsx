@@ -10,7 +10,9 @@ import {
   ResearchWorkspace,
   SourcesWorkspace,
 } from "./HostedPlaceholders";
-import type { Navigation, RecordLink } from "./navigation";
+import { LibraryTabs, libraryCounts } from "./LibraryTabs";
+import { isLibrary, type Navigation, type RecordLink } from "./navigation";
+import { NoTreeLanding } from "./NoTreeLanding";
 import { selectedPersonName } from "./personDetail";
 import { PeoplePlaceholder } from "./PeoplePlaceholder";
 import { EmptyState, Notice, Pane } from "./SharedControls";
@@ -55,6 +57,16 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
     );
   }
   if (workspace === "migration") return <MigrationWorkspace onOpened={refreshTree} />;
+  if (!tree && modern) {
+    return (
+      <NoTreeLanding
+        commands={table}
+        onCommand={run}
+        recentTrees={shell.recentTrees}
+        onOpenRecentTree={(path) => void shell.openRecentTree(path, runAction)}
+      />
+    );
+  }
   if (!tree) {
     return (
       <EmptyState
@@ -129,6 +141,9 @@ export function ShellContent(props: ShellContentProps) {
   const workspace = nav.workspace;
   return (
     <section className="content" aria-label={`${workspace} workspace`} data-workspace={modern ? workspace : undefined}>
+      {modern && shell.tree && isLibrary(workspace) && (
+        <LibraryTabs active={workspace} onCommand={run} counts={libraryCounts(shell.tree)} />
+      )}
       {modern && PAGE_HEADS[workspace] && (
         <header className="m-page-head m-flow-head">
           <h1 className="m-title">{PAGE_HEADS[workspace]}</h1>

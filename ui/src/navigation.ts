@@ -107,7 +107,7 @@ export async function readLastView(tree: TreeInfo): Promise<LastView | null> {
   }
 }
 
-const isLibrary = (id: string): id is LibraryWorkspace => id === "sources" || id === "places" || id === "media";
+export const isLibrary = (id: string): id is LibraryWorkspace => id === "sources" || id === "places" || id === "media";
 
 // What the window's tree offers the navigation.
 export interface NavigationDeps {
