@@ -74,8 +74,9 @@ function switchTimes(driver, rounds) {
        setTimeout(() => {
          const started = performance.now();
          tab(label).click();
+         const drawn = performance.now() - started;
          requestAnimationFrame(() => {
-           times.push(performance.now() - started);
+           times.push([performance.now() - started, drawn]);
            next();
          });
        }, 150);
@@ -154,7 +155,9 @@ try {
   try {
     const { driver } = app;
     await driver.manage().setTimeouts({ script: 10 * 60 * 1000 });
-    const times = await switchTimes(driver, 20);
+    const switches = await switchTimes(driver, 20);
+    const times = switches.map(([total]) => total);
+    const drawing = switches.map(([, drawn]) => drawn);
     await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((b) => b.textContent.includes("People")).click()`);
     await driver.wait(() => driver.executeScript("return document.querySelector('.virtual-list [role=option]') !== null"), 30000);
     const gaps = (await scrollGaps(driver, people, scrollStep)).slice(1);
@@ -163,7 +166,8 @@ try {
     console.log(`launch tree named and counted: ${ms.toFixed(0)} ms after launch (target < 1500 ms)`);
     console.log(
       `workspace switch, click to next frame: worst ${Math.max(...times).toFixed(1)} ms, median ` +
-        `${times.toSorted((a, b) => a - b)[10].toFixed(1)} ms over 20 (target < 100 ms): ${times.map((t) => t.toFixed(0)).join(" ")}`,
+        `${times.toSorted((a, b) => a - b)[10].toFixed(1)} ms over 20 (target < 100 ms): ${times.map((t) => t.toFixed(0)).join(" ")}; ` +
+        `of them the page's own work (the click's handling and React's drawing): worst ${Math.max(...drawing).toFixed(1)} ms`,
     );
     console.log(`People list end to end, ${scrollStep} px a frame: ${gapSummary(gaps)} (target ≤ 1 % over 20 ms, none over 50 ms)`);
     console.log(`a plain box scrolled the same way: ${gapSummary(plain)}; load ${load}`);
