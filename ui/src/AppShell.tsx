@@ -46,7 +46,7 @@ export function AppShell() {
     treeReplaced: (tree: TreeInfo | null) => {
       setDialogs(withoutTreeDialogs);
       navigation.current?.setShownRelationship(null);
-      if (tree && Number(tree.stats?.persons ?? 0) > 0) void navigation.current?.chooseFirstPerson(tree);
+      if (tree) void navigation.current?.chooseFirstPerson(tree);
     },
   });
   const nav = useNavigation({

@@ -214,6 +214,13 @@ describe("the view a tree opens on", () => {
     expect([hook.current().workspace, hook.current().selectedPersonId]).toEqual(["plan", 6]);
   });
 
+  it("keeps the workspace and selects nobody in a tree without people", async () => {
+    const { fake, hook, run } = await start({ "general.defaultWorkspace": "last" });
+    await run((nav) => nav.showWorkspace("sources"));
+    await act(async () => void hook.current().chooseFirstPerson({ ...SMITH, stats: { persons: 0 } }));
+    expect([hook.current().workspace, hook.current().selectedPersonId, fake.calls.length]).toEqual(["sources", null, 0]);
+  });
+
   it("takes the first listed person without a home person", async () => {
     const { fake, hook } = await start();
     await act(async () => void hook.current().chooseFirstPerson(SMITH));

@@ -310,9 +310,11 @@ export function useNavigation(deps: NavigationDeps) {
     [pruneTrail, resetNavigation, selectPerson],
   );
 
-  // Called when another tree holding people has opened: its workspace and first person.
+  // Called when another tree has opened: its workspace and first person. A tree without people
+  // keeps the workspace shown and selects nobody.
   const chooseFirstPerson = useCallback(
     async (tree: TreeInfo) => {
+      if (personCount(tree) < 1) return;
       const choice = String(getPreference("general.defaultWorkspace"));
       show(choice === "last" ? "people" : choice, true);
       provisional.current = preferencesArrived.current ? null : shown.current;
