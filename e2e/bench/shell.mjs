@@ -155,6 +155,8 @@ try {
   try {
     const { driver } = app;
     await driver.manage().setTimeouts({ script: 10 * 60 * 1000 });
+    // The launch's own work (the first page of people, the recent trees, the menus) done first.
+    await driver.sleep(2000);
     const switches = await switchTimes(driver, 20);
     const times = switches.map(([total]) => total);
     const drawing = switches.map(([, drawn]) => drawn);
