@@ -1,12 +1,12 @@
 // What every end-to-end test shares: the program under its own Xvfb, driven through
 // WebKitWebDriver with the official selenium-webdriver bindings.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before } from "node:test";
-import { Capabilities, WebDriver } from "selenium-webdriver";
+import { Capabilities, Key, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 
 const binary = process.env.KIVORA_BINARY;
@@ -207,4 +207,36 @@ export function useApp() {
     await app.stop?.();
   });
   return app;
+}
+
+// Keys that GTK's accelerators own go through the X server, as a keyboard would send them, to
+// the program's first window.
+export function pressOnDisplay(app, keys) {
+  const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
+  const window = x(["search", "--name", "Kivora"]).stdout.trim().split("\n")[0];
+  if (!window) throw new Error("the window is not on the display");
+  x(["windowfocus", "--sync", window]);
+  x(["key", "--clearmodifiers", keys]);
+}
+
+// The focused element as a reader would name it.
+export function focusedElement(driver) {
+  return driver.executeScript(`
+    const element = document.activeElement;
+    const label =
+      element.getAttribute("aria-label") || element.closest("label")?.textContent.trim() || element.textContent.trim();
+    return { tag: element.tagName.toLowerCase(), role: element.getAttribute("role"), label, value: element.value ?? null,
+             title: element.getAttribute("title") };`);
+}
+
+// Tabs on until `wanted` has the focus; the names passed on the way.
+export async function tabTo(driver, wanted, limit = 80) {
+  const passed = [];
+  for (let step = 0; step < limit; step += 1) {
+    const now = await focusedElement(driver);
+    passed.push(now.label);
+    if (wanted(now)) return passed;
+    await driver.actions().sendKeys(Key.TAB).perform();
+  }
+  throw new Error(`Tab never reached it; passed ${passed.join(" | ")}`);
 }

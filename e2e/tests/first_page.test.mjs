@@ -1,19 +1,24 @@
-// A new user starts the program: the window "main" shows the page and the back end's answer.
+// A new user starts the program: the window "main" shows the shell and the back end answers.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { By, until } from "selenium-webdriver";
-import { APP_ORIGIN, invokeFromPage, screenshot, useApp } from "../support.mjs";
+import { APP_ORIGIN, invokeFromPage, screenshot, until, useApp } from "../support.mjs";
 
 const app = useApp();
 
-test("the page shows the answer of date_check", async () => {
+test("the page shows the shell without a tree, and the back end answers", async () => {
   const { driver } = app;
   assert.equal(await driver.getTitle(), "Kivora");
   assert.ok((await driver.getCurrentUrl()).startsWith(`${APP_ORIGIN}/`));
   const expected = await invokeFromPage(driver, "date_check", { text: "4 Dec 2020" });
   assert.equal(typeof expected.value.normalized, "string");
-  const answer = await driver.findElement(By.id("date-answer"));
-  await driver.wait(until.elementTextIs(answer, expected.value.normalized), 10000);
+  const shown = () =>
+    driver.executeScript(`return [".status-bar [role=status]", ".tree-selector"].map((s) => document.querySelector(s)?.textContent)`);
+  const [status, selector] = await until(async () => {
+    const texts = await shown();
+    return texts[0] === "Ready" ? texts : null;
+  }, "the status bar to read Ready");
+  assert.equal(status, "Ready");
+  assert.match(selector, /^No tree open/);
   const label = await driver.executeScript("return window.__KIVORA__.label");
   assert.equal(label, "main");
   await screenshot(driver, "first_page");

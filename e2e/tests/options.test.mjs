@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { checkPage, invokeFromPage, screenshot, startApp } from "../support.mjs";
+import { checkPage, focusedElement, invokeFromPage, pressOnDisplay, screenshot, startApp, tabTo } from "../support.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "kivora-options-"));
 const tree = join(home, "Smith.kvr");
@@ -29,32 +29,15 @@ after(async () => {
   rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });
 
-// GTK's accelerator owns Ctrl+, so it goes through the X server, as a keyboard would send it.
-function pressOnDisplay(keys) {
-  const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
-  const window = x(["search", "--name", "Kivora"]).stdout.trim().split("\n")[0];
-  assert.ok(window, "the window is on the display");
-  x(["windowfocus", "--sync", window]);
-  x(["key", "--clearmodifiers", keys]);
-}
-
 const dialogOpen = (driver) => driver.executeScript("return document.querySelector('dialog[open]') !== null");
 
 async function openOptions(driver) {
   await driver.wait(async () => {
-    if (!(await dialogOpen(driver))) pressOnDisplay("ctrl+comma");
+    if (!(await dialogOpen(driver))) pressOnDisplay(app, "ctrl+comma");
     await driver.sleep(200);
     return dialogOpen(driver);
   }, 15000);
 }
-
-// The focused element as a reader would name it.
-const focused = (driver) =>
-  driver.executeScript(`
-    const element = document.activeElement;
-    const label =
-      element.getAttribute("aria-label") || element.closest("label")?.textContent.trim() || element.textContent.trim();
-    return { tag: element.tagName.toLowerCase(), role: element.getAttribute("role"), label, value: element.value ?? null };`);
 
 async function press(driver, ...keys) {
   await driver.actions().sendKeys(...keys).perform();
@@ -65,26 +48,14 @@ async function chord(driver, modifier, key) {
   await driver.actions().keyDown(modifier).sendKeys(key).keyUp(modifier).perform();
 }
 
-// Tabs on until `wanted` has the focus; the names passed on the way.
-async function tabTo(driver, wanted, limit = 80) {
-  const passed = [];
-  for (let step = 0; step < limit; step += 1) {
-    const now = await focused(driver);
-    passed.push(now.label);
-    if (wanted(now)) return passed;
-    await press(driver, Key.TAB);
-  }
-  throw new Error(`Tab never reached it; passed ${passed.join(" | ")}`);
-}
-
 const rootAttributes = (driver) =>
   driver.executeScript("return Object.fromEntries([...document.documentElement.attributes].map((a) => [a.name, a.value]))");
 
 test("Ctrl+, opens Options, and Tab runs from the close button through tabs and controls to Cancel and OK", async () => {
   const { driver } = app;
-  await driver.wait(async () => (await driver.executeScript("return document.querySelector('h1') !== null")), 10000);
+  await driver.wait(async () => (await driver.executeScript("return document.querySelector('.status-bar') !== null")), 10000);
   await openOptions(driver);
-  const first = await focused(driver);
+  const first = await focusedElement(driver);
   assert.deepEqual([first.tag, first.label], ["button", "Close dialog"]);
   const passed = await tabTo(driver, (now) => now.label === "OK");
   // A modern tab reads as its label and its summary.
@@ -100,7 +71,7 @@ test("Ctrl+, opens Options, and Tab runs from the close button through tabs and 
 // Shift+Tab back until `wanted` has the focus.
 async function tabBackTo(driver, wanted, limit = 80) {
   for (let step = 0; step < limit; step += 1) {
-    if (wanted(await focused(driver))) return;
+    if (wanted(await focusedElement(driver))) return;
     await chord(driver, Key.SHIFT, Key.TAB);
   }
   throw new Error("Shift+Tab never reached it");
@@ -109,7 +80,7 @@ async function tabBackTo(driver, wanted, limit = 80) {
 async function choose(driver, label, text, value) {
   await tabTo(driver, (now) => now.label.startsWith(label));
   await press(driver, text);
-  assert.equal((await focused(driver)).value, value, `${label} by typing ${text}`);
+  assert.equal((await focusedElement(driver)).value, value, `${label} by typing ${text}`);
 }
 
 test("Sepia, Classic, March and 1582 chosen by keys re-theme the window at once", async () => {
@@ -123,7 +94,7 @@ test("Sepia, Classic, March and 1582 chosen by keys re-theme the window at once"
   await tabTo(driver, (now) => now.label === "Double dates cutoff year");
   await chord(driver, Key.CONTROL, "a");
   await press(driver, "1582");
-  assert.equal((await focused(driver)).value, "1582");
+  assert.equal((await focusedElement(driver)).value, "1582");
   await tabTo(driver, (now) => now.label === "OK");
   await screenshot(driver, "options_keyboard_before_ok");
   await press(driver, Key.ENTER);
@@ -131,7 +102,7 @@ test("Sepia, Classic, March and 1582 chosen by keys re-theme the window at once"
   const attributes = await rootAttributes(driver);
   const look = [attributes["data-theme"], attributes["data-theme-variant"], attributes["data-interface"]];
   assert.deepEqual(look, ["light", "sepia", "classic"]);
-  const status = await driver.executeScript("return document.getElementById('status-message').textContent");
+  const status = await driver.executeScript("return document.querySelector('.status-bar [role=status]').textContent");
   assert.equal(status, "Options saved");
 });
 

@@ -1,5 +1,5 @@
 // Trees in windows: a tree named on the command line, a second launch handing over another, and
-// a page's menus as the window's menu bar.
+// the shell's menus as the window's menu bar.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -60,17 +60,15 @@ test("a second launch hands its tree to the running instance", async () => {
   );
 });
 
-test("a page's menus become its menu bar, and a click comes back as menu-command", async () => {
+test("the shell's menus become the window's menu bar, and a click comes back as menu-command", async () => {
   const { driver } = app;
   await driver.executeScript(
     `window.__menuCommands = [];
      window.__KIVORA__.listen("menu-command", (e) => window.__menuCommands.push(e.payload));`,
   );
-  const menus = [{ label: "Person", items: [{ kind: "item", id: "add-person", label: "Add Person" }] }];
-  assert.deepEqual(await invokeFromPage(driver, "set_native_menu", { menus }), { value: true });
 
-  // The bar of "main": Kivora, then Person. Both windows sit at the top left of the bare
-  // display, so "main" is raised over "tree-1" first.
+  // The bar of "main": Kivora, then the shell's File menu, whose first entry is New Tree….
+  // Both windows sit at the top left of the bare display, so "main" is raised over "tree-1".
   const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
   const window = x(["search", "--name", "^Smith \u2014 Kivora$"]).stdout.trim().split("\n")[0];
   assert.ok(window, "the main window is on the display");
@@ -88,5 +86,7 @@ test("a page's menus become its menu bar, and a click comes back as menu-command
     return got.length > 0;
   }, `the click (window ${window} at ${left},${top}: ${geometry.replace(/\n/g, " ")})`);
   const got = await driver.executeScript("return window.__menuCommands");
-  assert.deepEqual(got[0], { window: "main", id: "add-person" });
+  assert.deepEqual(got[0], { window: "main", id: "new" });
+  // The shell acted on it: the tree file dialog is open.
+  await until(async () => driver.executeScript("return document.querySelector('dialog[open]') !== null"), "the dialog");
 });

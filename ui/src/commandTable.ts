@@ -127,8 +127,13 @@ export const PRIVATIZED_TOOLS = [
 const HOSTED_TOOLS = ["find-replace", ...PRIVATIZED_TOOLS];
 
 export function runCommand(table: CommandTable, id: string): void {
+  if (commandEnabled(table, id)) table.get(id)!.run();
+}
+
+// What a button of the command shows: an unknown id counts as disabled.
+export function commandEnabled(table: CommandTable, id: string): boolean {
   const entry = table.get(id);
-  if (entry && !entry.disabled) entry.run();
+  return entry !== undefined && !entry.disabled;
 }
 
 // The spouse relationship the People workspace shows when it is the selected person's, else

@@ -42,7 +42,7 @@ describe("the page start", () => {
   it("sets the look before React draws, then draws, and reports uncaught errors", async () => {
     const { root, before, reported } = await start(null);
     expect(before).toEqual({ attributes: ["light", "sepia", "classic"], drawn: false });
-    expect(root.querySelector("h1")?.textContent).toBe("Kivora");
+    expect(root.querySelector(".status-bar [role=status]")?.textContent).toBe("Ready");
     window.dispatchEvent(new ErrorEvent("error", { error: new TypeError("x is undefined") }));
     await settle();
     expect(reported).toEqual([expect.objectContaining({ message: "TypeError: x is undefined" })]);
@@ -65,6 +65,6 @@ describe("the page start", () => {
     await user(() => byText<HTMLButtonElement>(root, "button", "OK").click());
     await user(settle);
     expect(root.querySelector("dialog")).toBeNull();
-    expect(root.querySelector("#status-message")!.textContent).toBe("Options saved");
+    expect(root.querySelector(".status-bar [role=status]")!.textContent).toBe("Options saved");
   });
 });

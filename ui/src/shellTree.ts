@@ -1,9 +1,10 @@
 // A window's picture of its tree: the open tree and its revisions, the history depth, the
 // selected person's detail, the recent trees and windows, and the automatic backup timer.
 // Replies come back in any order; a request counter keeps only the newest, for the same tree.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { backendAvailable, failureText, invoke, listenOpenError, listenTreeChanged, listenWindowsChanged, useSubscription } from "./bridge";
 import type { RecentTree, TreeInfo, WindowInfo } from "./commandTable";
+import type { PersonDetail } from "./navigation";
 import { clearTreePreferences, loadTreePreferences } from "./settingsStore";
 
 export interface HistoryDepth {
@@ -56,7 +57,7 @@ export function useShellTree(hooks: ShellTreeHooks) {
   const [revision, setRevision] = useState(0);
   const [generation, setGeneration] = useState(0);
   const [history, setHistory] = useState<HistoryDepth>({ undo: 0, redo: 0 });
-  const [personDetail, setPersonDetail] = useState<unknown>(null);
+  const [personDetail, setPersonDetail] = useState<PersonDetail | null>(null);
   const [status, setStatus] = useState(backendAvailable ? "" : "Ready");
   const [recentTrees, setRecentTrees] = useState<RecentTree[]>([]);
   const [windows, setWindows] = useState<WindowInfo[]>([]);
@@ -84,16 +85,24 @@ export function useShellTree(hooks: ShellTreeHooks) {
     setRevision((value) => value + 1);
   }, []);
 
-  const loadPerson = useCallback((id: number, forTree: TreeInfo) => {
+  // Only the newest load's reply counts, and a detail only for the tree it was asked of.
+  const loadPerson = useCallback((id: number, forTree: TreeInfo | null, failed: (failure: unknown) => void) => {
     const request = ++personRequest.current;
     invoke("get_person", { id }).then(
       (detail) => {
-        if (request === personRequest.current && sameTree(openTree.current, forTree)) setPersonDetail(detail);
+        if (request === personRequest.current && sameTree(openTree.current, forTree)) setPersonDetail(detail as PersonDetail);
       },
-      () => {
-        if (request === personRequest.current && sameTree(openTree.current, forTree)) latestHooks.current.resetNavigation();
+      (failure) => {
+        if (request === personRequest.current) failed(failure);
       },
     );
+  }, []);
+
+  const currentTree = useCallback(() => openTree.current, []);
+
+  const dropPersonLoads = useCallback(() => {
+    personRequest.current += 1;
+    setPersonDetail(null);
   }, []);
 
   const closedIfNewest = useCallback(
@@ -127,7 +136,9 @@ export function useShellTree(hooks: ShellTreeHooks) {
         setTree(info);
         setRevision((value) => value + 1);
         const person = latestHooks.current.selectedPersonId;
-        if (info && person !== null) loadPerson(person, info);
+        // The person is gone from this tree.
+        const gone = () => sameTree(openTree.current, info) && latestHooks.current.resetNavigation();
+        if (info && person !== null) loadPerson(person, info, gone);
       }
       if (info) loadHistory(info);
     }, closedIfNewest(request));
@@ -205,5 +216,29 @@ export function useShellTree(hooks: ShellTreeHooks) {
     refreshWindowList,
     openRecentTree,
     loadPerson,
+    dropPersonLoads,
+    currentTree,
   };
+}
+
+export type ShellTree = ReturnType<typeof useShellTree>;
+
+// The newest tree revision as one value of the page, for views that are not handed it.
+let pageRevision = 0;
+const revisionListeners = new Set<() => void>();
+
+export function publishTreeRevision(revision: number): void {
+  if (revision === pageRevision) return;
+  pageRevision = revision;
+  revisionListeners.forEach((listener) => listener());
+}
+
+export function usePageRevision(): number {
+  return useSyncExternalStore(
+    (listener) => {
+      revisionListeners.add(listener);
+      return () => revisionListeners.delete(listener);
+    },
+    () => pageRevision,
+  );
 }

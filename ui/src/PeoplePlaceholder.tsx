@@ -1,0 +1,127 @@
+// The People workspace until its own views come: every person of the tree in one long list,
+// loaded a page at a time as the rows come into view. Choosing a row selects the person.
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
+import { failureText, invoke } from "./bridge";
+import type { TreeInfo } from "./commandTable";
+import { lifeSpan } from "./dateDisplay";
+import { EmptyState, Notice, Pane } from "./SharedControls";
+import { VirtualList } from "./VirtualList";
+import "./shell.css";
+
+export const PEOPLE_PAGE_SIZE = 500;
+const ROW_HEIGHT = 28;
+// How close to the last loaded row the view may come before the next page is asked for.
+const LOAD_AHEAD = 100;
+
+export interface PersonSummary {
+  id: number;
+  display_name: string;
+  sex?: string;
+  birth?: string | null;
+  death?: string | null;
+}
+
+export interface PeoplePlaceholderProps {
+  tree: TreeInfo | null;
+  revision: number;
+  selectedPersonId: number | null;
+  onSelect: (id: number) => void;
+}
+
+interface Loaded {
+  people: PersonSummary[];
+  // False while the rows are those of an earlier revision, shown until the first page replaces them.
+  fresh: boolean;
+  complete: boolean;
+  error: string | null;
+}
+
+const EMPTY: Loaded = { people: [], fresh: true, complete: false, error: null };
+
+export function PeoplePlaceholder({ tree, revision, selectedPersonId, onSelect }: PeoplePlaceholderProps) {
+  const [loaded, setLoaded] = useState<Loaded>(EMPTY);
+  // Raised for each new tree or revision, so that a page asked for before it is dropped.
+  const epoch = useRef(0);
+  const pending = useRef(false);
+  const shown = useRef<Loaded>(EMPTY);
+  shown.current = loaded;
+  const treeKey = tree ? `${tree.path}\n${tree.tree_id ?? ""}` : "";
+
+  const loadNext = useCallback(() => {
+    const current = shown.current;
+    if (!treeKey || pending.current || current.complete || current.error) return;
+    pending.current = true;
+    const asked = epoch.current;
+    const offset = current.fresh ? current.people.length : 0;
+    invoke<PersonSummary[]>("list_persons", { query: "", limit: PEOPLE_PAGE_SIZE, offset }).then(
+      (page) => {
+        if (asked !== epoch.current) return;
+        pending.current = false;
+        const rows = page ?? [];
+        setLoaded((before) => ({
+          people: before.fresh ? [...before.people, ...rows] : rows,
+          fresh: true,
+          complete: rows.length < PEOPLE_PAGE_SIZE,
+          error: null,
+        }));
+      },
+      (failure) => {
+        if (asked !== epoch.current) return;
+        pending.current = false;
+        setLoaded((before) => ({ ...before, error: failureText(failure) }));
+      },
+    );
+  }, [treeKey]);
+
+  // Nothing of one tree is shown in the next; a new revision of the same tree keeps its rows
+  // in view until the first page of the reload replaces them. Layout effects, so that the
+  // reload has begun before the list reports its rows and asks for a page itself.
+  useLayoutEffect(() => {
+    epoch.current += 1;
+    pending.current = false;
+    shown.current = EMPTY;
+    setLoaded(EMPTY);
+  }, [treeKey]);
+
+  useLayoutEffect(() => {
+    epoch.current += 1;
+    pending.current = false;
+    shown.current = { ...shown.current, fresh: false, complete: false, error: null };
+    setLoaded(shown.current);
+    loadNext();
+  }, [treeKey, revision, loadNext]);
+
+  const onRange = useCallback(
+    (_first: number, last: number) => {
+      if (last >= shown.current.people.length - LOAD_AHEAD) loadNext();
+    },
+    [loadNext],
+  );
+
+  if (!tree) return null;
+  const { people, complete, error } = loaded;
+  const selectedIndex = selectedPersonId === null ? -1 : people.findIndex((person) => person.id === selectedPersonId);
+  return (
+    <Pane title="People" className="people-placeholder">
+      <Notice error={error} />
+      {complete && people.length === 0 ? (
+        <EmptyState title="No people in this tree yet" />
+      ) : (
+        <VirtualList
+          count={people.length}
+          rowHeight={ROW_HEIGHT}
+          ariaLabel="People"
+          selectedIndex={selectedIndex < 0 ? null : selectedIndex}
+          onActivate={(index) => onSelect(people[index].id)}
+          onRange={onRange}
+          renderRow={(index) => (
+            <>
+              <span className="people-row-name">{people[index].display_name}</span>
+              <span className="people-row-dates">{lifeSpan(people[index].birth ?? "", people[index].death ?? "")}</span>
+            </>
+          )}
+        />
+      )}
+    </Pane>
+  );
+}
