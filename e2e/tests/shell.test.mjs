@@ -133,12 +133,13 @@ test("choosing two people shows the second; Ctrl+Alt+Left goes back to the first
 
 test("a restart returns to the last view", async () => {
   const lastView = async () => (await invokeFromPage(app.driver, "ui_setting_get", { name: "view.last" })).value;
-  const written = await until(async () => {
-    const text = await lastView();
-    return text && JSON.parse(text).workspace === "people" ? JSON.parse(text) : null;
-  }, "the last view to be written");
   const people = await invokeFromPage(app.driver, "list_persons", { query: "Bob" });
-  assert.equal(written.personId, people.value[0].id);
+  // An earlier view (People with the first person) may be stored before the trail's last step is.
+  await until(async () => {
+    const text = await lastView();
+    const view = text ? JSON.parse(text) : null;
+    return view?.workspace === "people" && view.personId === people.value[0].id;
+  }, "the last view, People with Bob, to be written");
   await app.stop();
   app = await startApp({ home });
   const shown = await frameShows(app.driver, "the last view", (now) => now.person === "Bob Smith");
