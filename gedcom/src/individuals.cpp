@@ -38,6 +38,13 @@ constexpr auto kNotFacts = kvr_tags::join(
 
 bool is_not_a_fact(std::string_view tag) { return tag_in(kNotFacts, tag); }
 
+// A line that points to another record (an association, an extension such as "_CREATOR @U1@")
+// holds no fact's text: it is kept as it stands, so that an import renames its pointer with
+// the others and it is written back as a pointer. "@VOID@" points nowhere and stays a fact.
+bool points_to_record(LineRef line) {
+  return is_pointer(line.value()) && *line.value() != "@VOID@";
+}
+
 // A fact tag that no built-in fact type has, so the tree must learn it as a custom fact.
 bool is_custom_tag(std::string_view tag) {
   if (is_one_of(tag, {"SEX", "RFN", "NAME", "NOTE", "FAMC", "FAMS", "CHAN", "OBJE", "SOUR", "ASSO",
@@ -132,9 +139,10 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
       extras);
 
   // Facts are large; room for exactly as many as there will be.
-  person.facts.reserve(static_cast<std::size_t>(std::count_if(
-      record.children().begin(), record.children().end(),
-      [](LineRef line) { return is_identifier(line.tag()) || !is_not_a_fact(line.tag()); })));
+  person.facts.reserve(static_cast<std::size_t>(
+      std::count_if(record.children().begin(), record.children().end(), [](LineRef line) {
+        return !points_to_record(line) && (is_identifier(line.tag()) || !is_not_a_fact(line.tag()));
+      })));
   // Null until the first custom fact, when it becomes an array: most people have none.
   nlohmann::ordered_json custom;
   bool sex_seen = false;
@@ -173,9 +181,13 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
         extras.note_positions.push_back(note_position);
       }
       ++note_position;
+    } else if (is_not_a_fact(tag)) {
+      // Read by the extras, or by the media and citation rules below.
+    } else if (points_to_record(line)) {
+      extras.unknown.push_back(line.to_node());
     } else if (is_identifier(tag)) {
       fill_identifier(line, person.facts.emplace_back());
-    } else if (!is_not_a_fact(tag)) {
+    } else {
       fill_fact(line, person.facts.emplace_back());
       if (is_custom_tag(tag)) custom.push_back({std::string(tag), line.text_value().value_or("")});
     }

@@ -133,6 +133,20 @@ TEST(Individuals, FactsIdentifiersAndDroppedLines) {
   EXPECT_FALSE(person("1 BIRT").custom_facts);
 }
 
+TEST(Individuals, LinesPointingToRecordsAreKeptAsTheyStand) {
+  IndiRecord p = person(
+      "1 _CREATOR @U1@\n1 ASSO @I2@\n2 ROLE GODP\n1 _CREATOR her aunt\n1 ASSO @VOID@\n"
+      "2 PHRASE a neighbour\n1 _PARTY @@P1@\n");
+  EXPECT_EQ(p.extras->unknown,
+            (std::vector<Node>{line(1, "_CREATOR", "@U1@"),
+                               line(1, "ASSO", "@I2@", {line(2, "ROLE", "GODP")})}));
+  // Words, a pointer to nowhere and an escaped at sign are texts of facts.
+  std::vector<std::string> facts;
+  for (const GFact& fact : p.facts) facts.push_back(fact.tag.str() + " " + fact.value->str());
+  EXPECT_EQ(facts, (std::vector<std::string>{"_CREATOR her aunt", "ASSO @VOID@", "_PARTY @P1@"}));
+  EXPECT_EQ(p.custom_facts, R"([["_CREATOR","her aunt"],["_PARTY","@P1@"]])");
+}
+
 TEST(Individuals, RecordWithoutXrefAndReadingInvariants) {
   GedcomData data = read("0 INDI\n1 NOTE a\n1 NOTE @N1@\n0 @@I2@@ INDI\n");
   ASSERT_EQ(data.individuals.size(), 2u);

@@ -2,6 +2,7 @@
 // did, up to the names of pointers (new rows get new ids).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -71,29 +72,94 @@ std::string first_difference(const std::string& a, const std::string& b) {
   }
 }
 
-// Files whose second tree still differs from the first for reasons outside the export; each is
-// a fault to mend where it arises, and comes back into the test when it is.
-const std::map<std::string, std::string_view, std::less<>> kKnownDifferences = {
-    // A record's media links carry no order of their own (every link_order is 0), so a
-    // person's media come out by media id; the second import creates the shared media in
-    // another order than the first, and "Standard GEDCOM Filelinks" lists two of them the
-    // other way round.
-    {"TGC551.ged", "media order"},
-    {"TGC551LF.ged", "media order"},
-    {"TGC55C.ged", "media order"},
-    {"TGC55CLF.ged", "media order"},
-};
+// The file names of a record's media, in the order its OBJE lines name them.
+std::vector<std::string> media_files(const kvr_gedcom::GedcomData& data,
+                                     const std::vector<kvr_gedcom::GMedia>& references) {
+  std::vector<std::string> names;
+  for (const kvr_gedcom::GMedia& reference : references) {
+    const auto record = std::ranges::find(data.media, reference.xref, &kvr_gedcom::GMedia::xref);
+    const auto& files =
+        reference.files.empty() && record != data.media.end() ? record->files : reference.files;
+    for (const auto& file : files) names.push_back(fs::path(file.file.view()).filename().string());
+  }
+  return names;
+}
+
+TEST(ExportRoundTrip, ARecordsMediaKeepTheFilesOrder) {
+  // The records name the media in another order than the media records stand in, and than
+  // the order in which the import first meets them; the person names one item twice.
+  kvr_test::TempDir dir;
+  const fs::path file = dir.path() / "media.ged";
+  std::ofstream(file) << "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                         "0 @I1@ INDI\n1 OBJE @M3@\n1 OBJE @M1@\n1 OBJE @M3@\n1 OBJE @M2@\n"
+                         "0 @I2@ INDI\n1 OBJE @M2@\n1 OBJE @M1@\n1 OBJE @M3@\n"
+                         "0 @F1@ FAM\n1 HUSB @I1@\n1 OBJE @M2@\n1 OBJE @M3@\n"
+                         "0 @M1@ OBJE\n1 FILE one.jpg\n0 @M2@ OBJE\n1 FILE two.jpg\n"
+                         "0 @M3@ OBJE\n1 FILE three.jpg\n0 TRLR\n";
+  auto tree = imported(file, dir.path() / "tree.kvr");
+  ASSERT_TRUE(tree);
+  for (const bool gedcom7 : {false, true}) {
+    SCOPED_TRACE(gedcom7 ? "as 7.0" : "as 5.5.1");
+    const auto out = kvr_gedcom::read_gedcom(
+        exported(*tree, dir.path() / (gedcom7 ? "7.ged" : "5.ged"), gedcom7), false);
+    ASSERT_TRUE(out) << out.error().message();
+    ASSERT_EQ(out->individuals.size(), 2u);
+    ASSERT_EQ(out->families.size(), 1u);
+    EXPECT_EQ(media_files(*out, *out->individuals[0].media),
+              (std::vector<std::string>{"three.jpg", "one.jpg", "two.jpg"}));
+    EXPECT_EQ(media_files(*out, *out->individuals[1].media),
+              (std::vector<std::string>{"two.jpg", "one.jpg", "three.jpg"}));
+    EXPECT_EQ(media_files(*out, *out->families[0].media),
+              (std::vector<std::string>{"two.jpg", "three.jpg"}));
+  }
+}
+
+// The kept lines of the file's first person as "TAG value" (its record pointers as "TAG ->"
+// and the tag of the record they point to), with the pointed record's kept sub-lines.
+std::vector<std::string> kept_links(const kvr_gedcom::GedcomData& data) {
+  std::map<std::string, std::string> records;
+  for (const auto& person : data.individuals) records["@" + person.xref.str() + "@"] = "INDI";
+  for (const auto& record : data.unknown_records) records[record.xref.value_or("")] = record.tag;
+  std::vector<std::string> lines;
+  for (const kvr_gedcom::Node& line : data.individuals.at(0).extras->unknown) {
+    const auto record = records.find(line.value.value_or(""));
+    lines.push_back(line.tag + (record != records.end() ? " -> " + record->second
+                                                        : " " + line.value.value_or("")));
+    for (const auto& below : line.children) lines.push_back("  " + below.tag + " " + *below.value);
+  }
+  return lines;
+}
+
+TEST(ExportRoundTrip, LinesPointingToRecordsKeepTheirLinks) {
+  kvr_test::TempDir dir;
+  fs::path file = dir.path() / "links.ged";
+  std::ofstream(file) << "0 HEAD\n1 GEDC\n2 VERS 7.0\n"
+                         "0 @I1@ INDI\n1 _CREATOR @U1@\n1 ASSO @I2@\n2 ROLE GODP\n"
+                         "1 _EXT1 @R1@\n1 _CREATOR @GONE@\n1 _CREATOR her aunt\n"
+                         "0 @I2@ INDI\n0 @U1@ _USER\n1 NAME Aliased\n0 @R1@ _RECORD\n0 TRLR\n";
+  const std::vector<std::string> expected = {"_CREATOR -> _USER", "ASSO -> INDI", "  ROLE GODP",
+                                             "_EXT1 -> _RECORD"};
+  // Twice through, so that the links also outlive the pointers the first import made.
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    auto tree = imported(file, dir.path() / ("tree" + std::to_string(pass) + ".kvr"));
+    ASSERT_TRUE(tree);
+    file = dir.path() / ("out" + std::to_string(pass) + ".ged");
+    const auto out = kvr_gedcom::read_gedcom(exported(*tree, file, true), false);
+    ASSERT_TRUE(out) << out.error().message();
+    EXPECT_EQ(kept_links(*out), expected);
+    // The line with words stays a fact; the pointer to no record is gone.
+    ASSERT_EQ(out->individuals[0].facts.size(), 1u);
+    EXPECT_EQ(out->individuals[0].facts[0].value, "her aunt");
+  }
+}
 
 TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {
   KVR_REQUIRE_TESTDATA(testdata);
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(testdata / "gedcom")) {
     const auto extension = entry.path().extension();
-    // xref.ged holds records without a cross-reference, which the import refuses.
-    const std::string name = entry.path().filename().string();
-    if ((extension == ".ged" || extension == ".GED") && name != "xref.ged" &&
-        !kKnownDifferences.contains(name))
-      files.push_back(entry.path());
+    if (extension == ".ged" || extension == ".GED") files.push_back(entry.path());
   }
   std::ranges::sort(files);
   ASSERT_FALSE(files.empty());

@@ -36,6 +36,10 @@ TEST_F(ImportMediaTest, OneItemPerObjectFileAcrossOwners) {
   EXPECT_EQ(state.summary.media, 3u);
   EXPECT_EQ(count("SELECT count(*) FROM media_item"), 3);
   EXPECT_EQ(count("SELECT count(*) FROM media_link"), 4);  // two files, two owners each
+  // Each owner numbers its items from 0 in the file's order; the repeated call adds nothing.
+  EXPECT_EQ(text("SELECT group_concat(target_kind || ':' || link_order, ' ') FROM "
+                 "(SELECT * FROM media_link ORDER BY target_kind, link_order)"),
+            "person:0 person:1 relationship:0 relationship:1");
   const std::int64_t photo = state.media.at(media_key(kvr_core::Text("M1"), 0, "photo.jpg"));
   EXPECT_EQ(text("SELECT file_name || '|' || caption FROM media_item WHERE id=?1", {photo}),
             (dir_.path() / "photo.jpg").string() + "|Portrait");

@@ -1,7 +1,7 @@
 // The controls nearly every view is built of. They hold no data of their own; the calling
 // view gives each its content. Most of them draw differently in the modern and the classic
 // look, read live so a change of look redraws them at once.
-import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import { failureText, invoke } from "./bridge";
 import { CLASSIC_ICONS, CLASSIC_OUTLINE, ICON_PATHS, type ClassicDrawing, type ClassicIconName, type IconName } from "./icons";
 import { usePreference } from "./settingsStore";
@@ -162,8 +162,32 @@ export function OptionGroup({ legend, className, children }: { legend: string; c
 
 export type DialogSize = "narrow" | "wide";
 
-// A native modal dialog. Escape asks the owner through `onClose` instead of closing by itself,
-// so a dialog with unsaved work can decide; the focus goes back to where it was on unmount.
+// Shows a native dialog as modal while mounted. Escape asks the owner through `onClose` instead
+// of closing by itself, so a dialog with unsaved work can decide; on unmount the focus goes back
+// to where it was when the dialog was first drawn (taken then, before a field of it autofocuses).
+export function useModalDialog(onClose: () => void): RefObject<HTMLDialogElement | null> {
+  const dialog = useRef<HTMLDialogElement>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+
+  useEffect(() => {
+    const element = dialog.current;
+    if (element && !element.open) element.showModal?.();
+    const cancel = (event: Event) => {
+      event.preventDefault();
+      close.current();
+    };
+    element?.addEventListener("cancel", cancel);
+    return () => {
+      element?.removeEventListener("cancel", cancel);
+      if (element?.open) element.close();
+      opener?.focus();
+    };
+  }, [opener]);
+  return dialog;
+}
+
 export function DialogFrame({
   title,
   onClose,
@@ -178,26 +202,8 @@ export function DialogFrame({
   children?: ReactNode;
 }) {
   const modern = useModernLook();
-  const dialog = useRef<HTMLDialogElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
+  const dialog = useModalDialog(onClose);
   const titleId = useId();
-
-  useEffect(() => {
-    const element = dialog.current;
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    if (element && !element.open) element.showModal?.();
-    const cancel = (event: Event) => {
-      event.preventDefault();
-      close.current();
-    };
-    element?.addEventListener("cancel", cancel);
-    return () => {
-      element?.removeEventListener("cancel", cancel);
-      if (element?.open) element.close();
-      opener?.focus();
-    };
-  }, []);
 
   return (
     <dialog ref={dialog} className={classes("dialog-frame", size, className)} aria-labelledby={titleId}>

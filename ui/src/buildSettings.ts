@@ -12,3 +12,20 @@ export function feedHost(feed: string): string | null {
     return null;
   }
 }
+
+// The place map's online tile addresses, with {z}, {x} and {y}; a build may name its own.
+declare const __KIVORA_STREET_TILES__: string | undefined;
+declare const __KIVORA_SATELLITE_TILES__: string | undefined;
+
+function setting(value: string | undefined, fallback: string): string {
+  return typeof value === "string" && value.trim() !== "" ? value.trim() : fallback;
+}
+
+export const STREET_TILES = setting(
+  typeof __KIVORA_STREET_TILES__ === "string" ? __KIVORA_STREET_TILES__ : undefined,
+  "https://tile.openstreetmap.org/{z}/{x}/{y}.png",
+);
+export const SATELLITE_TILES = setting(
+  typeof __KIVORA_SATELLITE_TILES__ === "string" ? __KIVORA_SATELLITE_TILES__ : undefined,
+  "https://tiles.maps.eox.at/wmts/1.0.0/s2cloudless-2020_3857/default/g/{z}/{y}/{x}.jpg",
+);

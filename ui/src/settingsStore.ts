@@ -120,7 +120,7 @@ export function isValidPreference(key: string, value: unknown): boolean {
 
 // --- Local storage --------------------------------------------------------------------------
 
-function storage(): Storage | undefined {
+export function storage(): Storage | undefined {
   try {
     return globalThis.localStorage ?? undefined;
   } catch {

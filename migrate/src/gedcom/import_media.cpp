@@ -102,9 +102,13 @@ Result<void> import_media(kvr_store::Store& store, ImportState& state,
     for (std::size_t i = 0; i < object->files.size(); ++i) {
       const std::int64_t item = KVR_TRY(media_item(store, state, *object, i));
       if (!owner) continue;
+      // The owner's media keep the file's order: each new item comes after the owner's last
+      // one, so the order also holds across calls for one owner; a second reference to an
+      // item the owner already has is ignored and takes no place.
       KVR_TRY(store.db().execute(
-          "INSERT OR IGNORE INTO media_link(media_item_id,target_kind,target_id) "
-          "VALUES(?1,?2,?3)",
+          "INSERT OR IGNORE INTO media_link(media_item_id,target_kind,target_id,link_order) "
+          "VALUES(?1,?2,?3,(SELECT COALESCE(MAX(link_order)+1,0) FROM media_link "
+          "WHERE target_kind=?2 AND target_id=?3))",
           {item, kvr_core::model::link_target_kind_code(owner->kind), owner->id}));
     }
   }

@@ -24,8 +24,9 @@ std::string xref_debug_form(const kvr_core::OptionalText& xref);
 // the FILE line's place in the object and its text, joined by colons.
 std::string media_key(const kvr_core::OptionalText& xref, std::size_t index, std::string_view file);
 
-// The objects (or pointers to the file's OBJE records) that one owner refers to; an owner of
-// none leaves the items unlinked.
+// The objects (or pointers to the file's OBJE records) that one owner refers to, linked in the
+// order the owner names them (link order 0, 1, ... for each new item); an owner of none leaves
+// the items unlinked.
 kvr_store::Result<void> import_media(kvr_store::Store& store, ImportState& state,
                                      const std::vector<kvr_gedcom::GMedia>& references,
                                      const std::optional<kvr_core::model::LinkTarget>& owner);

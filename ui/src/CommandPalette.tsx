@@ -1,0 +1,284 @@
+// The command palette: a modal list in which the user types to find a person, a place to go or
+// any menu command. It runs only what the command table and the menu model offer.
+import { memo, useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { invoke } from "./bridge";
+import type { AppMenu, CommandTable } from "./commandTable";
+import { lifeSpan } from "./dateDisplay";
+import { classes, useModalDialog } from "./SharedControls";
+import "./CommandPalette.css";
+
+export interface PaletteEntry {
+  key: string;
+  group: string;
+  label: string;
+  hint?: string;
+  run: () => void;
+  disabled: boolean;
+  // The group and label, lower-cased once, that the query's words are looked for in.
+  haystack: string;
+}
+
+export const GO_TO: readonly (readonly [string, string])[] = [
+  ["view-plan", "Home"],
+  ["view-tree", "Tree"],
+  ["view-profile", "Person profile"],
+  ["view-sources", "Library › Sources"],
+  ["view-places", "Library › Places"],
+  ["view-media", "Library › Media"],
+  ["view-publish", "Publish"],
+  ["tasks", "Research tasks"],
+  ["migrate", "Import a tree"],
+];
+
+export const PEOPLE_DELAY_MS = 140;
+export const PEOPLE_LIMIT = 8;
+const PEOPLE_SHOWN = 6;
+
+function entry(key: string, group: string, label: string, rest: Pick<PaletteEntry, "hint" | "run" | "disabled">): PaletteEntry {
+  return { key, group, label, ...rest, haystack: `${group} ${label}`.toLowerCase() };
+}
+
+// The "Go to" rows, then every menu entry that is not a workspace view or the palette itself;
+// a submenu's entries are named after it ("Theme › Dark").
+export function paletteEntries(menus: readonly AppMenu[], commands: CommandTable, runCommand: (id: string) => void): PaletteEntry[] {
+  const entries: PaletteEntry[] = [];
+  for (const [id, label] of GO_TO) {
+    const command = commands.get(id);
+    if (!command) continue;
+    entries.push(entry(`go:${id}`, "Go to", label, { run: () => runCommand(id), disabled: Boolean(command.disabled) }));
+  }
+  for (const menu of menus) {
+    for (const item of menu.items) {
+      if (item === "separator") continue;
+      const taken = item.submenu
+        ? item.submenu.flatMap((child) => (child === "separator" ? [] : [{ ...child, label: `${item.label} › ${child.label}` }]))
+        : item.id.startsWith("view-") || item.id === "palette"
+          ? []
+          : [item];
+      for (const chosen of taken) {
+        entries.push(
+          entry(`${menu.label}:${chosen.id}`, menu.label, chosen.checked ? `${chosen.label} ✓` : chosen.label, {
+            hint: chosen.shortcut,
+            run: chosen.run,
+            disabled: chosen.disabled,
+          }),
+        );
+      }
+    }
+  }
+  return entries;
+}
+
+// Every word of the query must occur in the entry's group and label; the people come first.
+export function filterEntries(entries: readonly PaletteEntry[], query: string, people: readonly PaletteEntry[] = []): PaletteEntry[] {
+  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
+  const kept = words.length === 0 ? entries : entries.filter((candidate) => words.every((word) => candidate.haystack.includes(word)));
+  return [...people, ...kept];
+}
+
+export interface PersonSummary {
+  id: number;
+  display_name: string;
+  birth?: string | null;
+  death?: string | null;
+}
+
+export function personEntries(people: readonly PersonSummary[], openPerson: (id: number) => void): PaletteEntry[] {
+  return people.slice(0, PEOPLE_SHOWN).map((person) =>
+    entry(`person:${person.id}`, "People", person.display_name, {
+      hint: lifeSpan(person.birth ?? "", person.death ?? ""),
+      run: () => openPerson(person.id),
+      disabled: false,
+    }),
+  );
+}
+
+// The people matching the query, asked for a short while after the last key; an answer to an
+// older query is dropped and a failed search gives none.
+function usePeopleSearch(query: string, openPerson: ((id: number) => void) | undefined): PaletteEntry[] {
+  const [people, setPeople] = useState<PaletteEntry[]>([]);
+  const open = useRef(openPerson);
+  open.current = openPerson;
+  const searching = openPerson !== undefined;
+  useEffect(() => {
+    if (!searching || query.length < 2) {
+      setPeople((current) => (current.length === 0 ? current : []));
+      return;
+    }
+    let current = true;
+    const timer = setTimeout(() => {
+      invoke<{ people?: PersonSummary[] }>("search", { query, limit: PEOPLE_LIMIT }).then(
+        (reply) => current && setPeople(personEntries(reply?.people ?? [], (id) => open.current?.(id))),
+        () => current && setPeople([]),
+      );
+    }, PEOPLE_DELAY_MS);
+    return () => {
+      current = false;
+      clearTimeout(timer);
+    };
+  }, [query, searching]);
+  return people;
+}
+
+// The next enabled row from `from` in `step`'s direction, wrapping; `from` when there is none.
+export function nextEnabled(entries: readonly PaletteEntry[], from: number, step: 1 | -1): number {
+  for (let moved = 1; moved <= entries.length; moved += 1) {
+    const index = (((from + step * moved) % entries.length) + entries.length) % entries.length;
+    if (!entries[index].disabled) return index;
+  }
+  return from;
+}
+
+export function CommandPalette({
+  menus,
+  commands,
+  runCommand,
+  openPerson,
+  onClose,
+}: {
+  menus: readonly AppMenu[];
+  commands: CommandTable;
+  runCommand: (id: string) => void;
+  openPerson?: (id: number) => void;
+  onClose: () => void;
+}) {
+  const dialog = useModalDialog(onClose);
+  const list = useRef<HTMLDivElement>(null);
+  const listId = useId();
+  const [query, setQuery] = useState("");
+  const [active, setActive] = useState(0);
+
+  const entries = useMemo(() => paletteEntries(menus, commands, runCommand), [menus, commands, runCommand]);
+  const trimmed = query.trim();
+  const people = usePeopleSearch(trimmed, openPerson);
+  const shown = useMemo(() => filterEntries(entries, trimmed, people), [entries, trimmed, people]);
+
+  useEffect(() => setActive(0), [people]);
+
+  useEffect(() => {
+    list.current?.querySelector<HTMLElement>(`[data-index="${active}"]`)?.scrollIntoView?.({ block: "nearest" });
+  }, [active, shown]);
+
+  const latest = useRef({ shown, onClose });
+  latest.current = { shown, onClose };
+  // Stable, so that a keystroke redraws only the rows whose place or state changed. The action
+  // runs once the palette is gone, so a dialog it opens opens over the window.
+  const choose = useCallback((index: number) => {
+    const chosen = latest.current.shown[index];
+    if (!chosen || chosen.disabled) return;
+    if (dialog.current?.open) dialog.current.close();
+    latest.current.onClose();
+    setTimeout(chosen.run, 0);
+  }, [dialog]);
+  const point = useCallback((index: number) => {
+    if (!latest.current.shown[index]?.disabled) setActive(index);
+  }, []);
+
+  const onKey = (event: KeyboardEvent) => {
+    if (shown.length === 0) return;
+    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      setActive((current) => nextEnabled(shown, current, event.key === "ArrowDown" ? 1 : -1));
+    } else if (event.ctrlKey && (event.key === "Home" || event.key === "End")) {
+      event.preventDefault();
+      setActive(event.key === "Home" ? 0 : shown.length - 1);
+    } else if (event.key === "Enter") {
+      event.preventDefault();
+      choose(active);
+    }
+  };
+
+  const optionId = (index: number) => `${listId}-${index}`;
+
+  return (
+    <dialog
+      ref={dialog}
+      className="command-palette"
+      aria-label="Command palette"
+      onClick={(event) => event.target === dialog.current && onClose()}
+    >
+      <div className="command-palette-search">
+        <input
+          type="text"
+          role="combobox"
+          aria-controls={listId}
+          aria-expanded="true"
+          aria-autocomplete="list"
+          aria-activedescendant={shown.length > 0 ? optionId(active) : undefined}
+          autoFocus
+          placeholder="Find a person, a place to go, or a command"
+          value={query}
+          onChange={(event) => {
+            setQuery(event.target.value);
+            setActive(0);
+          }}
+          onKeyDown={onKey}
+        />
+        <kbd className="m-kbd">Esc</kbd>
+      </div>
+      <div ref={list} id={listId} role="listbox" aria-label="Commands" className="command-palette-list">
+        {shown.length === 0 && <p className="command-palette-empty">{`Nothing matches “${trimmed}”.`}</p>}
+        {shown.map((row, index) => (
+          <PaletteRow
+            key={row.key}
+            row={row}
+            index={index}
+            id={optionId(index)}
+            heading={index === 0 || shown[index - 1].group !== row.group}
+            selected={index === active}
+            onPoint={point}
+            onChoose={choose}
+          />
+        ))}
+      </div>
+    </dialog>
+  );
+}
+
+const PaletteRow = memo(function PaletteRow({
+  row,
+  index,
+  id,
+  heading,
+  selected,
+  onPoint,
+  onChoose,
+}: {
+  row: PaletteEntry;
+  index: number;
+  id: string;
+  heading: boolean;
+  selected: boolean;
+  onPoint: (index: number) => void;
+  onChoose: (index: number) => void;
+}) {
+  const person = row.key.startsWith("person:");
+  return (
+    <>
+      {heading && (
+        <div className="command-palette-group" role="presentation">
+          {row.group}
+        </div>
+      )}
+      <div
+        id={id}
+        role="option"
+        data-index={index}
+        aria-selected={selected}
+        aria-disabled={row.disabled || undefined}
+        className={classes("command-palette-row", selected && "active", row.disabled && "disabled", person && "person")}
+        onPointerMove={() => onPoint(index)}
+        onClick={() => onChoose(index)}
+      >
+        <span className="command-palette-label">{row.label}</span>
+        {row.disabled ? (
+          <span className="command-palette-unavailable">Unavailable</span>
+        ) : person ? (
+          row.hint && <span className="command-palette-span m-num">{row.hint}</span>
+        ) : (
+          row.hint && <kbd className="m-kbd">{row.hint}</kbd>
+        )}
+      </div>
+    </>
+  );
+});
