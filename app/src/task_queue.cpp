@@ -50,15 +50,17 @@ void CommandThreads::post(std::string_view label, Task task) {
 }
 
 void CommandThreads::forget(std::string_view label) {
-  std::unique_ptr<TaskQueue> queue;
-  {
-    std::lock_guard lock(mutex_);
-    auto found = queues_.find(label);
-    if (found == queues_.end()) return;
-    queue = std::move(found->second);
-    queues_.erase(found);
-  }
   // Joined outside the lock, so that other windows keep posting meanwhile.
+  (void)release(label);
+}
+
+std::unique_ptr<TaskQueue> CommandThreads::release(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  auto found = queues_.find(label);
+  if (found == queues_.end()) return nullptr;
+  std::unique_ptr<TaskQueue> queue = std::move(found->second);
+  queues_.erase(found);
+  return queue;
 }
 
 }  // namespace kivora_app

@@ -38,4 +38,20 @@ TEST(CommandThreads, ASlowWindowDoesNotHoldUpAnother) {
   threads.forget("main");
 }
 
+// The window's queue leaves the table at once; its posted tasks still run when it ends, and a
+// later post for the same label starts a new thread.
+TEST(CommandThreads, AReleasedQueueRunsWhatWasPostedWhenItEnds) {
+  CommandThreads threads;
+  std::atomic<int> ran = 0;
+  for (int i = 0; i < 10; ++i) threads.post("main", [&ran] { ++ran; });
+  auto queue = threads.release("main");
+  ASSERT_NE(queue, nullptr);
+  EXPECT_EQ(threads.release("main"), nullptr);
+  queue.reset();
+  EXPECT_EQ(ran, 10);
+  std::promise<void> again;
+  threads.post("main", [&again] { again.set_value(); });
+  EXPECT_EQ(again.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
 }  // namespace

@@ -47,6 +47,9 @@ class CommandThreads {
   void post(std::string_view label, Task task);
   // Ends the window's thread once its posted tasks have run.
   void forget(std::string_view label);
+  // Takes the window's queue out, for a caller that must keep serving other work while the
+  // queue's thread ends (its destruction joins it); none when the window has no thread.
+  [[nodiscard]] std::unique_ptr<TaskQueue> release(std::string_view label);
 
  private:
   std::mutex mutex_;

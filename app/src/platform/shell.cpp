@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -728,11 +729,27 @@ WebKitUserContentManager* content_for(Window& window) {
   return content;
 }
 
+// The window's command thread may be waiting for this thread itself (a command that asks the
+// display, such as the window list), so it is ended on a helper thread while this one keeps
+// serving the main context; joining it here would never return.
+void end_command_thread(Shell& shell, std::string_view label) {
+  std::unique_ptr<TaskQueue> queue = shell.commands.release(label);
+  if (!queue) return;
+  std::atomic<bool> ended = false;
+  std::thread ender([&queue, &ended] {
+    queue.reset();
+    ended = true;
+    g_main_context_wakeup(g_main_context_default());
+  });
+  while (!ended) g_main_context_iteration(g_main_context_default(), TRUE);
+  ender.join();
+}
+
 void on_destroyed(GtkWidget*, gpointer data) {
   auto& closed = *static_cast<Window*>(data);
   Shell& shell = *closed.shell;
   std::string label = closed.label;
-  shell.commands.forget(label);
+  end_command_thread(shell, label);
   shell.handle.closed(label);
   if (closed.accelerators != nullptr) g_object_unref(closed.accelerators);
   forget_drag(closed);
