@@ -4,21 +4,14 @@
 // first-run prompt counts as answered at once.
 import { useEffect, useRef } from "react";
 import type { TreeInfo } from "./commandTable";
+import type { RecentPerson, RecordLink, SelectedRecord } from "./navigation";
 import type { LoadedPerson } from "./personDetail";
 import { DialogFrame, Pane } from "./SharedControls";
 import "./shell.css";
 
 const NOT_YET = "This part of Kivora is not available in this version yet.";
 
-// What the views hand back and forth whose records are owned by their own views.
-export type RecordLink = unknown;
-export type SelectedRecord = unknown;
 export type ChartKind = string;
-
-export interface RecentPerson {
-  id: number;
-  name: string;
-}
 
 function PlaceholderPane({ title }: { title: string }) {
   return (
@@ -74,7 +67,7 @@ export interface SourcesWorkspaceProps {
   initialCitationId: number | null;
   revision: number;
   personDetail: LoadedPerson | null;
-  selectedRecord: SelectedRecord;
+  selectedRecord: SelectedRecord | null;
   onChanged: () => void;
   onPerson: (id: number) => void;
   onCommand: (id: string) => void;

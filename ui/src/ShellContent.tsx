@@ -11,7 +11,7 @@ import {
   SourcesWorkspace,
 } from "./HostedPlaceholders";
 import { LibraryTabs, libraryCounts } from "./LibraryTabs";
-import { isLibrary, type Navigation, type RecordLink } from "./navigation";
+import { isLibrary, type Navigation } from "./navigation";
 import { NoTreeLanding } from "./NoTreeLanding";
 import { selectedPersonName } from "./personDetail";
 import { PeoplePlaceholder } from "./PeoplePlaceholder";
@@ -50,7 +50,7 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
         selectedPersonName={personDetail ? selectedPersonName(personDetail) : null}
         recentPeople={nav.recentPeople}
         onPerson={nav.openPerson}
-        onRecordLink={(link) => nav.openRecordLink(link as RecordLink)}
+        onRecordLink={nav.openRecordLink}
         onOpened={refreshTree}
         onFileAction={run}
         onRecentTreesChanged={shell.refreshRecentTrees}
@@ -138,7 +138,7 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
           selectedPersonName={personDetail ? selectedPersonName(personDetail) : null}
           onChanged={refreshTree}
           onPerson={nav.openPerson}
-          onRecordLink={(link) => nav.openRecordLink(link as RecordLink)}
+          onRecordLink={nav.openRecordLink}
         />
       );
   }
