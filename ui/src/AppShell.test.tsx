@@ -122,6 +122,24 @@ describe("the application shell", () => {
     expect(shownPerson(root)).toBe("Ann Smith");
   });
 
+  it("tops a modern window with the bar: the person's crumb, and Ctrl+K opening the palette", async () => {
+    const { root } = await start({ tree: SMITH });
+    await user(settle);
+    const crumbs = () => [...root.querySelectorAll(".m-topbar-breadcrumb li")].map((crumb) => crumb.textContent);
+    expect(root.querySelector(".m-topbar-tree-name")?.textContent).toBe("Smith");
+    expect(crumbs()).toEqual([]);
+    await user(() => root.querySelector<HTMLButtonElement>(".modern-status-person")!.click());
+    expect(crumbs()).toEqual(["Tree", "Ann Smith"]);
+    await user(() => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "k", ctrlKey: true, bubbles: true })));
+    expect(document.querySelector("dialog[open]")?.getAttribute("aria-label")).toBe("Command palette");
+  });
+
+  it("draws no top bar in the classic look", async () => {
+    const { root } = await start({ tree: SMITH, preferences: { "general.interface": "classic" } });
+    expect(root.querySelector(".modern-topbar")).toBeNull();
+    expect(root.querySelector(".tree-selector")).not.toBeNull();
+  });
+
   it("drops a person's detail that arrives after a newer selection", async () => {
     const { fake, root } = await start({ tree: SMITH, holdPersons: true });
     const loads = () => fake.calls.filter((call) => call.command === "get_person");

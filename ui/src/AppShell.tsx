@@ -15,8 +15,10 @@ import {
   type TreeInfo,
 } from "./commandTable";
 import { MenuBar } from "./MenuBar";
+import { breadcrumbFor, ModernTopBar } from "./ModernTopBar";
 import { useMenuCommands, useNativeMenu } from "./nativeMenu";
 import { useNavigation, type Navigation } from "./navigation";
+import { selectedPersonName } from "./personDetail";
 import { loadUserPreferences, usePreference, usePreferencesVersion } from "./settingsStore";
 import { NO_DIALOGS, withDialog, withoutTreeDialogs, type DialogState } from "./dialogState";
 import { publishTreeRevision, useShellTree } from "./shellTree";
@@ -24,7 +26,7 @@ import { ShellContent } from "./ShellContent";
 import { ShellDialogs } from "./ShellDialogs";
 import { currentPlatform, useShortcutKeys } from "./shortcuts";
 import { StatusBar } from "./StatusBar";
-import { useLookAttributes } from "./themes";
+import { resolveTheme, useLookAttributes, useSystemDark } from "./themes";
 import { WorkspaceStrip } from "./WorkspaceStrip";
 
 export function AppShell() {
@@ -33,6 +35,7 @@ export function AppShell() {
   const [look] = usePreference("general.interface");
   const [density] = usePreference("general.interfaceDensity");
   const [theme] = usePreference("general.theme");
+  const systemDark = useSystemDark();
   const modern = look === "modern";
   const action = useCommandAction();
   const [dialogs, setDialogs] = useState<DialogState>(NO_DIALOGS);
@@ -119,10 +122,30 @@ export function AppShell() {
   useMenuCommands(menus);
   const run = (id: string) => runCommand(table, id);
   useShortcutKeys(run, native === true);
+  const menuBar = native !== true && <MenuBar menus={menus} />;
+  const setPaletteOpen = useCallback((open: boolean) => setDialogs((current) => ({ ...current, palette: open })), []);
 
   return (
     <div className="app-shell">
-      {native !== true && <MenuBar menus={menus} />}
+      {modern ? (
+        <ModernTopBar
+          workspace={nav.workspace}
+          breadcrumb={breadcrumbFor(nav.workspace, nav.peopleSubview, detail ? selectedPersonName(detail) : null)}
+          tree={shell.tree}
+          privatized={state.privatized}
+          appliedTheme={resolveTheme(theme, systemDark).base}
+          chosenTheme={theme}
+          commands={table}
+          runCommand={run}
+          menuBar={menuBar || null}
+          menus={menus}
+          paletteOpen={dialogs.palette}
+          setPaletteOpen={setPaletteOpen}
+          openPerson={shell.tree ? nav.openPerson : undefined}
+        />
+      ) : (
+        menuBar
+      )}
       <WorkspaceStrip tree={shell.tree} privatized={state.privatized} workspace={nav.workspace} onCommand={run} />
       <ShellContent
         modern={modern}

@@ -15,7 +15,8 @@ import { isLibrary, type Navigation } from "./navigation";
 import { NoTreeLanding } from "./NoTreeLanding";
 import { selectedPersonName } from "./personDetail";
 import { PeoplePlaceholder } from "./PeoplePlaceholder";
-import { EmptyState, Notice, Pane } from "./SharedControls";
+import { PlacesPlaceholder } from "./PlacesPlaceholder";
+import { EmptyState, Notice } from "./SharedControls";
 import type { ShellTree } from "./shellTree";
 
 export const NO_BACKEND_NOTICE = "Desktop backend unavailable. Open Kivora to work with local family trees.";
@@ -96,8 +97,15 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
         />
       );
     case "places":
-      // The Places workspace comes with the place views of its own; until then its title.
-      return <Pane key={`${generation}:${initial}`} title="Places" className="hosted-placeholder" />;
+      return (
+        <PlacesPlaceholder
+          key={`${generation}:${initial}`}
+          initialPlaceId={initial}
+          revision={revision}
+          onChanged={refreshTree}
+          openPerson={nav.openPerson}
+        />
+      );
     case "media":
       return (
         <MediaWorkspace

@@ -1,0 +1,191 @@
+// The command palette and the place map in the real program under Xvfb, on a tree of 100,000
+// people and 500 places with coordinates: a keystroke's filtered list to the next frame, the
+// people listed after the last key, the first map drawn after the Places tab is clicked, and a
+// pan and a zoom by the wheel to the next frame.
+// `node bench/topbar.mjs` with KIVORA_BINARY naming the program; KIVORA_BENCH_PEOPLE people
+// (default 100000). It is a script, not a test: no timing is asserted.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { loadavg, tmpdir } from "node:os";
+import { join } from "node:path";
+import { Key } from "selenium-webdriver";
+import { invokeFromPage, pressOnDisplay, startApp } from "../support.mjs";
+
+const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
+const places = 500;
+const rounds = 10;
+const home = mkdtempSync(join(tmpdir(), "kivora-bench-topbar-"));
+const tree = join(home, "Big.kvr");
+const gedcom = join(home, "big.ged");
+
+// Every person named and born in one of the places.
+function writeGedcom() {
+  const lines = ["0 HEAD", "1 GEDC", "2 VERS 5.5.1", "1 CHAR UTF-8"];
+  for (let id = 1; id <= people; id += 1) {
+    lines.push(`0 @I${id}@ INDI`, `1 NAME Person${id} /Surname${id % 997}/`, "1 BIRT", `2 DATE ${1700 + (id % 300)}`);
+    lines.push(`2 PLAC Town${id % places}`);
+  }
+  lines.push("0 TRLR", "");
+  writeFileSync(gedcom, lines.join("\n"));
+}
+
+// Each place at its own point of the globe, saved from the page in one go.
+function placeEveryPlace(driver) {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const { invoke } = window.__KIVORA__;
+    (async () => {
+      for (const [index, place] of (await invoke("list_places", {})).entries()) {
+        const input = { ...place, latitude: ((index * 7) % 120) - 60 + 0.5, longitude: ((index * 13) % 340) - 170 + 0.25 };
+        await invoke("save_place", { input });
+      }
+    })().then(() => done(null), (error) => done(String(error)));`);
+}
+
+async function makeTree() {
+  writeGedcom();
+  const maker = await startApp({ home });
+  try {
+    await maker.driver.manage().setTimeouts({ script: 30 * 60 * 1000 });
+    for (const [command, args] of [
+      ["new_tree", { path: tree }],
+      ["import_gedcom", { path: gedcom }],
+    ]) {
+      const reply = await invokeFromPage(maker.driver, command, args);
+      if (reply.rejected !== undefined) throw new Error(`${command}: ${reply.rejected}`);
+    }
+    const failure = await placeEveryPlace(maker.driver);
+    if (failure) throw new Error(`save_place: ${failure}`);
+  } finally {
+    await maker.stop();
+  }
+}
+
+// Notes the time of each input in the palette's search box, so a wait can count from the last,
+// and how long the page's own handling of it took (React draws the list within the event).
+const WATCH_INPUT = `
+  window.__lastInput = 0;
+  window.__handled = [];
+  document.addEventListener("input", () => { window.__lastInput = performance.now(); }, true);
+  window.addEventListener("input", () => window.__handled.push(performance.now() - window.__lastInput));`;
+
+async function openPalette(app) {
+  const { driver } = app;
+  for (let tries = 0; tries < 50; tries += 1) {
+    if (await driver.executeScript("return document.querySelector(\"dialog[open][aria-label='Command palette']\") !== null")) return;
+    pressOnDisplay(app, "ctrl+k");
+    await driver.sleep(100);
+  }
+  throw new Error("the palette did not open");
+}
+
+// Waits frame by frame for `ready` (a page expression) and gives the time since the last input.
+function sinceLastInput(driver, ready) {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const look = () => (${ready}) ? requestAnimationFrame(() => done(performance.now() - window.__lastInput)) : requestAnimationFrame(look);
+    look();`);
+}
+
+async function peopleTimes(app) {
+  const { driver } = app;
+  const times = [];
+  for (let round = 0; round < rounds; round += 1) {
+    await openPalette(app);
+    await driver.actions().sendKeys(`Surname${100 + round}`).perform();
+    times.push(await sinceLastInput(driver, "document.querySelector('.command-palette-row.person') !== null"));
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+  }
+  return times;
+}
+
+// One key more in the box, from its input event to the next frame with the list filtered.
+async function keystrokeTimes(app) {
+  const { driver } = app;
+  await openPalette(app);
+  const entries = await driver.executeScript("return document.querySelectorAll('.command-palette-row').length");
+  const times = [];
+  for (let round = 0; round < rounds; round += 1) {
+    await driver.actions().sendKeys(round % 2 === 0 ? "e" : Key.BACK_SPACE).perform();
+    times.push(await sinceLastInput(driver, "true"));
+  }
+  await driver.actions().sendKeys(Key.ESCAPE).perform();
+  const handled = await driver.executeScript("return window.__handled.slice(-arguments[0])", rounds);
+  return { entries, times, handled };
+}
+
+// Clicks the Places tab and waits for the land of the base map; gives the time and the pins.
+function firstMap(driver) {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const started = performance.now();
+    [...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes("Places")).click();
+    const look = () => document.querySelector(".offline-land")
+      ? requestAnimationFrame(() => done([performance.now() - started, document.querySelectorAll(".place-pin").length]))
+      : requestAnimationFrame(look);
+    look();`);
+}
+
+// A wheel turn over the map (with Ctrl, a zoom) to the first frame after the map's elements
+// have changed.
+function wheelTimes(driver, ctrlKey) {
+  return driver.executeAsyncScript(
+    `const [ctrlKey, rounds, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+     const view = document.querySelector("[aria-label='Map of tree places']");
+     const box = view.getBoundingClientRect();
+     const times = [];
+     const next = () => {
+       if (times.length === rounds) return done(times);
+       setTimeout(() => {
+         let started;
+         const moved = new MutationObserver(() => {
+           moved.disconnect();
+           requestAnimationFrame(() => { times.push(performance.now() - started); next(); });
+         });
+         moved.observe(view, { subtree: true, attributes: true, childList: true });
+         const deltaY = (times.length % 2 === 0 ? 1 : -1) * (ctrlKey ? 25 : 120);
+         started = performance.now();
+         view.dispatchEvent(new WheelEvent("wheel", { deltaY, deltaX: ctrlKey ? 0 : 40, ctrlKey, bubbles: true, cancelable: true,
+           clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 }));
+       }, 300);
+     };
+     next();`,
+    ctrlKey,
+    rounds,
+  );
+}
+
+const summary = (times) => {
+  const sorted = times.toSorted((a, b) => a - b);
+  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, worst ${sorted.at(-1).toFixed(1)} ms over ${times.length}`;
+};
+
+try {
+  await makeTree();
+  const app = await startApp({ home, args: [tree] });
+  try {
+    const { driver } = app;
+    await driver.manage().setTimeouts({ script: 5 * 60 * 1000 });
+    await driver.wait(() => driver.executeScript("return document.querySelector('.modern-status-stats') !== null"), 120000);
+    // The launch's own work (the first page of people, the recent trees, the menus) done first.
+    await driver.sleep(2000);
+    await driver.executeScript(WATCH_INPUT);
+    const keystrokes = await keystrokeTimes(app);
+    const found = await peopleTimes(app);
+    const [map, pins] = await firstMap(driver);
+    await driver.sleep(1000);
+    const pans = await wheelTimes(driver, false);
+    const zooms = await wheelTimes(driver, true);
+    console.log(
+      `palette keystroke, ${keystrokes.entries} entries: the list filtered and drawn in the page ${summary(keystrokes.handled)} ` +
+        `(target < 8 ms); to the next frame ${summary(keystrokes.times)}`,
+    );
+    console.log(`palette people after the last key, ${people} people: ${summary(found)} (target < 250 ms, 140 ms of it the wait)`);
+    console.log(`first map, click to the frame with the land drawn: ${map.toFixed(0)} ms with ${pins} pins (target < 500 ms)`);
+    console.log(`map pan by the wheel to the next frame: ${summary(pans)}; zoom by Ctrl+wheel: ${summary(zooms)} (target < 50 ms)`);
+    console.log(`load ${loadavg()[0].toFixed(1)}`);
+  } finally {
+    await app.stop();
+  }
+} finally {
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+}

@@ -1,0 +1,138 @@
+// The Places workspace's map on a machine with loopback only: the whole world without places,
+// a pin for each place with coordinates, and Satellite asking for online tiles instead of
+// requesting any. The file runs itself again in a network namespace of its own, which needs root.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, afterEach, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { checkPage, invokeFromPage, pressOnDisplay, screenshot, startApp, until } from "../support.mjs";
+
+const INSIDE = "KIVORA_LOOPBACK_ONLY";
+
+function loopbackProblem() {
+  if (process.getuid?.() !== 0) return "running the program with loopback only (unshare --net) needs root";
+  const probe = spawnSync("unshare", ["--net", "ip", "link", "set", "lo", "up"], { encoding: "utf8" });
+  if (probe.error || probe.status !== 0) return `unshare --net is not available here: ${probe.error?.message ?? probe.stderr.trim()}`;
+  return null;
+}
+
+function runWithLoopbackOnly() {
+  const problem = loopbackProblem();
+  if (problem) {
+    test("the place map with loopback only", { skip: problem }, () => {});
+    return;
+  }
+  const run = spawnSync(
+    "unshare",
+    ["--net", "sh", "-c", 'ip link set lo up && exec "$@"', "sh", process.execPath, fileURLToPath(import.meta.url)],
+    { stdio: "inherit", env: { ...process.env, [INSIDE]: "1" } },
+  );
+  process.exitCode = run.status ?? 1;
+}
+
+// What the map shows, as the page draws it.
+function mapState(driver) {
+  return driver.executeScript(`
+    const view = document.querySelector("[aria-label='Map of tree places']");
+    if (!view) return null;
+    return {
+      style: view.getAttribute("data-map-style"),
+      layer: view.getAttribute("data-tile-layer"),
+      online: view.getAttribute("data-online-tiles"),
+      land: view.querySelectorAll(".offline-land").length,
+      countries: view.querySelectorAll(".offline-label-country").length,
+      towns: view.querySelectorAll(".offline-label-town").length,
+      tiles: view.querySelectorAll(".leaflet-tile").length,
+      pins: [...view.querySelectorAll(".place-pin")].map((pin) => pin.getAttribute("title")).sort(),
+      satellite: document.querySelector(".place-map-satellite")?.textContent ?? null,
+      summary: document.querySelector(".places-placeholder .pane-tools")?.textContent ?? null,
+      empty: document.querySelector(".places-placeholder .empty-state strong")?.textContent ?? null,
+    };`);
+}
+
+async function mapShows(driver, what, check) {
+  let last;
+  try {
+    return await until(async () => {
+      last = await mapState(driver);
+      return last && check(last) ? last : null;
+    }, what);
+  } catch (failure) {
+    throw new Error(`${failure.message}; the map shows ${JSON.stringify(last)}`);
+  }
+}
+
+function placeMapTests() {
+  const home = mkdtempSync(join(tmpdir(), "kivora-placemap-"));
+  let app;
+  const call = async (command, args) => {
+    const reply = await invokeFromPage(app.driver, command, args);
+    assert.equal(reply.rejected, undefined, `${command}: ${reply.rejected}`);
+    return reply.value;
+  };
+
+  before(async () => {
+    const maker = await startApp({ home });
+    const made = await invokeFromPage(maker.driver, "new_tree", { path: join(home, "Places.kvr") });
+    assert.equal(made.rejected, undefined, made.rejected);
+    await maker.stop();
+    app = await startApp({ home });
+  });
+
+  afterEach(async () => {
+    if (app) await checkPage(app);
+  });
+
+  after(async () => {
+    await app?.stop();
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  });
+
+  test("a tree without places shows the whole world, its countries named and no town", async () => {
+    const { driver } = app;
+    await until(async () => {
+      if ((await driver.executeScript("return document.querySelector('.content')?.dataset.workspace")) === "places") return true;
+      pressOnDisplay(app, "ctrl+3");
+      return false;
+    }, "the Places workspace");
+    const shown = await mapShows(driver, "the world", (now) => now.land > 0 && now.countries > 0);
+    assert.deepEqual(
+      { style: shown.style, layer: shown.layer, online: shown.online, towns: shown.towns, tiles: shown.tiles, pins: shown.pins },
+      { style: "themed", layer: "none", online: "off", towns: 0, tiles: 0, pins: [] },
+    );
+    assert.equal(shown.empty, "No places yet");
+  });
+
+  test("each place with coordinates gets a pin, named by its title", async () => {
+    const { driver } = app;
+    for (const [name, latitude, longitude] of [
+      ["York", 53.96, -1.08],
+      ["Bath", 51.38, -2.36],
+      ["Atlantis", null, null],
+    ]) {
+      const id = await call("create_place", { name });
+      if (latitude === null) continue;
+      const record = (await call("list_places", {})).find((place) => place.id === id);
+      await call("save_place", { input: { ...record, latitude, longitude } });
+    }
+    const shown = await mapShows(driver, "the three places", (now) => now.summary === "3 places, 2 on the map" && now.pins.length === 2);
+    assert.deepEqual(shown.pins, ["Bath", "York"]);
+    await screenshot(driver, "placemap");
+  });
+
+  test("Satellite without online tiles shows the hint and the offline base map, requesting nothing", async () => {
+    const { driver } = app;
+    await driver.findElement({ xpath: "//fieldset[contains(@class, 'place-map-style')]//label[contains(., 'Satellite')]" }).click();
+    const shown = await mapShows(driver, "the Satellite hint", (now) => now.style === "satellite" && now.satellite !== null);
+    assert.match(shown.satellite, /so it needs online map tiles, which are off\. The offline base map is shown and nothing has been requested\./);
+    assert.deepEqual({ layer: shown.layer, tiles: shown.tiles }, { layer: "none", tiles: 0 });
+    assert.ok(shown.land > 0);
+    await screenshot(driver, "placemap_satellite");
+  });
+}
+
+if (process.env[INSIDE] === "1") placeMapTests();
+else runWithLoopbackOnly();
