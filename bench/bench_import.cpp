@@ -32,18 +32,6 @@ std::optional<fs::path> royal92() {
   return path;
 }
 
-// The generated file on disk, written once.
-const fs::path& generated_path() {
-  static kvr_bench::Scratch scratch;
-  static const fs::path path = [] {
-    const fs::path file = scratch.path() / "generated.ged";
-    const std::string bytes = kvr_bench::generated_file();
-    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    return file;
-  }();
-  return path;
-}
-
 void import_into_new_tree(benchmark::State& state, const fs::path& source) {
   std::uintmax_t tree_bytes = 0;
   for (auto _ : state) {
@@ -67,7 +55,9 @@ void import_into_new_tree(benchmark::State& state, const fs::path& source) {
   state.counters["peak_per_file"] = peak / file_bytes;
 }
 
-void BM_ImportGenerated(benchmark::State& state) { import_into_new_tree(state, generated_path()); }
+void BM_ImportGenerated(benchmark::State& state) {
+  import_into_new_tree(state, kvr_bench::generated_path());
+}
 BENCHMARK(BM_ImportGenerated)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ImportRoyal92(benchmark::State& state) {

@@ -21,18 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-  return path;
-}
-
-// The generated file on disk, written once.
-const fs::path& generated_path() {
-  static kvr_bench::Scratch scratch;
-  static const fs::path path = write(scratch.path() / "generated.ged", kvr_bench::generated_file());
-  return path;
-}
-
 void report(benchmark::State& state, std::uintmax_t file_bytes, std::uintmax_t tree_bytes) {
   const double peak = kvr_bench::peak_resident_bytes();
   state.counters["file_MB"] = static_cast<double>(file_bytes) / 1e6;
@@ -58,7 +46,9 @@ void import_into_new_tree(benchmark::State& state, const fs::path& source) {
   report(state, fs::file_size(source), tree_bytes);
 }
 
-void BM_ImportGedcom(benchmark::State& state) { import_into_new_tree(state, generated_path()); }
+void BM_ImportGedcom(benchmark::State& state) {
+  import_into_new_tree(state, kvr_bench::generated_path());
+}
 BENCHMARK(BM_ImportGedcom)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same import of a generated file ten times larger (1,000,000 people, about 250 MB). The
@@ -66,8 +56,8 @@ BENCHMARK(BM_ImportGedcom)->Iterations(1)->Unit(benchmark::kMillisecond);
 // again before the import begins.
 void BM_ImportGedcomMillion(benchmark::State& state) {
   kvr_bench::Scratch scratch;
-  import_into_new_tree(state,
-                       write(scratch.path() / "million.ged", kvr_bench::generated_file(1'000'000)));
+  import_into_new_tree(state, kvr_bench::write_file(scratch.path() / "million.ged",
+                                                    kvr_bench::generated_file(1'000'000)));
 }
 BENCHMARK(BM_ImportGedcomMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -77,9 +67,10 @@ void BM_MergeAndUndo(benchmark::State& state) {
   kvr_bench::Scratch scratch;
   const fs::path path = scratch.path() / "tree.kvr";
   auto store = kvr_bench::ok(kvr_store::Store::create_kvr(path, "Bench"));
-  kvr_bench::ok(kvr_migrate::gedcom::import_gedcom(store, generated_path()));
+  kvr_bench::ok(kvr_migrate::gedcom::import_gedcom(store, kvr_bench::generated_path()));
   kvr_bench::ok(store.checkpoint());
-  const fs::path merged = write(scratch.path() / "more.ged", kvr_bench::generated_file(10'000));
+  const fs::path merged =
+      kvr_bench::write_file(scratch.path() / "more.ged", kvr_bench::generated_file(10'000));
   double undo_seconds = 0;
   for (auto _ : state) {
     auto summary = kvr_bench::ok(kvr_migrate::gedcom::merge_gedcom(store, merged));
@@ -96,7 +87,7 @@ void BM_MergeAndUndo(benchmark::State& state) {
 BENCHMARK(BM_MergeAndUndo)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_Preview(benchmark::State& state) {
-  const fs::path& source = generated_path();
+  const fs::path& source = kvr_bench::generated_path();
   for (auto _ : state) {
     auto described = kvr_bench::ok(kvr_migrate::preview(source));
     benchmark::DoNotOptimize(described.records);
@@ -106,7 +97,7 @@ void BM_Preview(benchmark::State& state) {
 BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond);
 
 void BM_MigrateToNew(benchmark::State& state) {
-  const fs::path& source = generated_path();
+  const fs::path& source = kvr_bench::generated_path();
   const std::string sha = kvr_bench::ok(kvr_migrate::file_sha256(source));
   std::uintmax_t tree_bytes = 0;
   for (auto _ : state) {

@@ -73,11 +73,8 @@ BENCHMARK(ArchiveInfo10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void MigrationPreviewThenCreate(benchmark::State& bench) {
   kvr_bench::Scratch scratch;
-  const fs::path source = scratch.path() / "generated.ged";
-  {
-    const std::string text = kvr_bench::generated_file();
-    std::ofstream(source, std::ios::binary).write(text.data(), std::streamsize(text.size()));
-  }
+  const fs::path source =
+      kvr_bench::write_file(scratch.path() / "generated.ged", kvr_bench::generated_file());
   AppState state;
   HeadlessApp app(&state);
   int n = 0;

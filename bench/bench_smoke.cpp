@@ -52,21 +52,9 @@ void BM_SelfTest(benchmark::State& state) {
 }
 BENCHMARK(BM_SelfTest)->Unit(benchmark::kMillisecond);
 
-// The generated file on disk, written once.
-const fs::path& generated_path() {
-  static kvr_bench::Scratch scratch;
-  static const fs::path path = [] {
-    const fs::path file = scratch.path() / "generated.ged";
-    const std::string bytes = kvr_bench::generated_file();
-    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    return file;
-  }();
-  return path;
-}
-
 // What the mode is measured against: the import and both exports, called directly.
 void BM_ImportAndTwoExports(benchmark::State& state) {
-  const fs::path& source = generated_path();
+  const fs::path& source = kvr_bench::generated_path();
   for (auto _ : state) {
     kvr_bench::Scratch scratch;
     const fs::path tree = scratch.path() / "tree.kvr";
@@ -81,7 +69,7 @@ void BM_ImportAndTwoExports(benchmark::State& state) {
 BENCHMARK(BM_ImportAndTwoExports)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TreeImportMode(benchmark::State& state) {
-  const fs::path& source = generated_path();
+  const fs::path& source = kvr_bench::generated_path();
   for (auto _ : state) {
     kvr_bench::Scratch scratch;
     const std::string tree = (scratch.path() / "tree.kvr").string();

@@ -5,8 +5,12 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
+
+#include "big_tree.hpp"
 
 namespace kvr_bench {
 
@@ -59,6 +63,21 @@ inline std::string generated_file(int people = kPeople) {
   }
   out += "0 TRLR\n";
   return out;
+}
+
+// `bytes` written to the file `path`, which it gives back.
+inline std::filesystem::path write_file(const std::filesystem::path& path,
+                                        const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  return path;
+}
+
+// The generated file on disk, written once per process.
+inline const std::filesystem::path& generated_path() {
+  static Scratch scratch;
+  static const std::filesystem::path path =
+      write_file(scratch.path() / "generated.ged", generated_file());
+  return path;
 }
 
 }  // namespace kvr_bench

@@ -194,6 +194,61 @@ export function invokeFromPage(driver, command, args) {
   );
 }
 
+// Invokes a command from the page and gives its value; a rejection throws, naming the command.
+export async function invokeValue(driver, command, args) {
+  const reply = await invokeFromPage(driver, command, args);
+  if (reply.rejected !== undefined) throw new Error(`${command}: ${reply.rejected}`);
+  return reply.value;
+}
+
+// Runs `prepare(driver)` in a first run of the program on the folder `home`, then starts the
+// run the file's tests drive (`app.driver`; `app.restart()` starts it again) and waits for
+// `ready(app)`, checks the page after each test, and stops the program and removes `home` after
+// them all.
+export function useAppOn(home, prepare, { args = [], ready } = {}) {
+  const start = async () => {
+    Object.assign(app, await startApp({ home, args }));
+    await ready?.(app);
+  };
+  const app = {
+    async restart() {
+      await app.stop();
+      await start();
+    },
+  };
+  before(async () => {
+    const maker = await startApp({ home });
+    try {
+      await prepare(maker.driver);
+    } finally {
+      await maker.stop();
+    }
+    await start();
+  });
+  afterEach(async () => {
+    if (app.driver) await checkPage(app);
+  });
+  after(async () => {
+    await app.stop?.();
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  });
+  return app;
+}
+
+// Makes `tree` from the GEDCOM file `gedcom` in a run of the program of its own on `home`;
+// `more(driver)` may add to the tree before that run stops.
+export async function importedTree({ home, tree, gedcom, more }) {
+  const maker = await startApp({ home });
+  try {
+    await maker.driver.manage().setTimeouts({ script: 30 * 60 * 1000 });
+    await invokeValue(maker.driver, "new_tree", { path: tree });
+    await invokeValue(maker.driver, "import_gedcom", { path: gedcom });
+    await more?.(maker.driver);
+  } finally {
+    await maker.stop();
+  }
+}
+
 // Starts the program before the file's tests and stops it after them; `app.driver` drives it.
 export function useApp() {
   const app = {};

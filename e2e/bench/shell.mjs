@@ -7,7 +7,7 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { invokeFromPage, startApp } from "../support.mjs";
+import { importedTree, startApp } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 // Pixels a frame: ten rows, a brisk scroll of 600 rows a second.
@@ -30,19 +30,7 @@ function writeGedcom() {
 
 async function makeTree() {
   writeGedcom();
-  const maker = await startApp({ home });
-  try {
-    await maker.driver.manage().setTimeouts({ script: 30 * 60 * 1000 });
-    for (const [command, args] of [
-      ["new_tree", { path: tree }],
-      ["import_gedcom", { path: gedcom }],
-    ]) {
-      const reply = await invokeFromPage(maker.driver, command, args);
-      if (reply.rejected !== undefined) throw new Error(`${command}: ${reply.rejected}`);
-    }
-  } finally {
-    await maker.stop();
-  }
+  await importedTree({ home, tree, gedcom });
 }
 
 // Waits in the page, frame by frame, until the strip names the tree and the status bar counts it.

@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { invokeFromPage, pressOnDisplay, startApp } from "../support.mjs";
+import { importedTree, pressOnDisplay, startApp } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const places = 500;
@@ -43,21 +43,11 @@ function placeEveryPlace(driver) {
 
 async function makeTree() {
   writeGedcom();
-  const maker = await startApp({ home });
-  try {
-    await maker.driver.manage().setTimeouts({ script: 30 * 60 * 1000 });
-    for (const [command, args] of [
-      ["new_tree", { path: tree }],
-      ["import_gedcom", { path: gedcom }],
-    ]) {
-      const reply = await invokeFromPage(maker.driver, command, args);
-      if (reply.rejected !== undefined) throw new Error(`${command}: ${reply.rejected}`);
-    }
-    const failure = await placeEveryPlace(maker.driver);
+  const more = async (driver) => {
+    const failure = await placeEveryPlace(driver);
     if (failure) throw new Error(`save_place: ${failure}`);
-  } finally {
-    await maker.stop();
-  }
+  };
+  await importedTree({ home, tree, gedcom, more });
 }
 
 // Notes the time of each input in the palette's search box, so a wait can count from the last,

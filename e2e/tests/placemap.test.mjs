@@ -3,12 +3,12 @@
 // requesting any. The file runs itself again in a network namespace of its own, which needs root.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, afterEach, before, test } from "node:test";
+import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { checkPage, invokeFromPage, pressOnDisplay, screenshot, startApp, until } from "../support.mjs";
+import { invokeValue, pressOnDisplay, screenshot, until, useAppOn } from "../support.mjs";
 
 const INSIDE = "KIVORA_LOOPBACK_ONLY";
 
@@ -67,29 +67,8 @@ async function mapShows(driver, what, check) {
 
 function placeMapTests() {
   const home = mkdtempSync(join(tmpdir(), "kivora-placemap-"));
-  let app;
-  const call = async (command, args) => {
-    const reply = await invokeFromPage(app.driver, command, args);
-    assert.equal(reply.rejected, undefined, `${command}: ${reply.rejected}`);
-    return reply.value;
-  };
-
-  before(async () => {
-    const maker = await startApp({ home });
-    const made = await invokeFromPage(maker.driver, "new_tree", { path: join(home, "Places.kvr") });
-    assert.equal(made.rejected, undefined, made.rejected);
-    await maker.stop();
-    app = await startApp({ home });
-  });
-
-  afterEach(async () => {
-    if (app) await checkPage(app);
-  });
-
-  after(async () => {
-    await app?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-  });
+  const app = useAppOn(home, (driver) => invokeValue(driver, "new_tree", { path: join(home, "Places.kvr") }));
+  const call = (command, args) => invokeValue(app.driver, command, args);
 
   test("a tree without places shows the whole world, its countries named and no town", async () => {
     const { driver } = app;

@@ -5,40 +5,21 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, afterEach, before, test } from "node:test";
+import { test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { checkPage, invokeFromPage, pressOnDisplay, screenshot, startApp, tabTo, until } from "../support.mjs";
+import { invokeFromPage, invokeValue, pressOnDisplay, screenshot, tabTo, until, useAppOn } from "../support.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "kivora-shell-"));
 const smith = join(home, "Smith.kvr");
 const gone = join(home, "Gone.kvr");
-let app;
-
 // Smith holds three people; Gone is the newest recent tree, and its file is then deleted.
-before(async () => {
-  const maker = await startApp({ home });
-  const call = async (command, args) => {
-    const reply = await invokeFromPage(maker.driver, command, args);
-    assert.equal(reply.rejected, undefined, `${command}: ${reply.rejected}`);
-    return reply.value;
-  };
-  await call("new_tree", { path: smith });
-  for (const given of ["Ann", "Bob", "Cy"]) await call("create_person", { given, surname: "Smith", sex: "F" });
-  await call("close_tree", {});
-  await call("new_tree", { path: gone });
-  await call("close_tree", {});
-  await maker.stop();
+const app = useAppOn(home, async (driver) => {
+  await invokeValue(driver, "new_tree", { path: smith });
+  for (const given of ["Ann", "Bob", "Cy"]) await invokeValue(driver, "create_person", { given, surname: "Smith", sex: "F" });
+  await invokeValue(driver, "close_tree", {});
+  await invokeValue(driver, "new_tree", { path: gone });
+  await invokeValue(driver, "close_tree", {});
   rmSync(gone);
-  app = await startApp({ home });
-});
-
-afterEach(async () => {
-  if (app) await checkPage(app);
-});
-
-after(async () => {
-  await app?.stop();
-  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });
 
 // What the frame of the window shows.
@@ -140,8 +121,7 @@ test("a restart returns to the last view", async () => {
     const view = text ? JSON.parse(text) : null;
     return view?.workspace === "people" && view.personId === people.value[0].id;
   }, "the last view, People with Bob, to be written");
-  await app.stop();
-  app = await startApp({ home });
+  await app.restart();
   const shown = await frameShows(app.driver, "the last view", (now) => now.person === "Bob Smith");
   assert.equal(shown.workspace, "people workspace");
 });

@@ -1,46 +1,37 @@
 // The modern top bar by keyboard: the command palette choosing a theme and a person, and the
 // tree and theme menus.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, afterEach, before, test } from "node:test";
+import { test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { checkPage, focusedElement, invokeFromPage, pressOnDisplay, screenshot, startApp, tabTo, until } from "../support.mjs";
+import { focusedElement, invokeValue, pressOnDisplay, screenshot, tabTo, until, useAppOn } from "../support.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "kivora-topbar-"));
 const tree = join(home, "Okafor.kvr");
-let app;
+const treeShown = (app) =>
+  until(
+    () => app.driver.executeScript("return document.querySelector('.m-topbar-tree-name')?.textContent === 'Okafor'"),
+    "the tree in the top bar",
+  );
 
 // The tree is the newest recent one, so the program reopens it as it starts.
-before(async () => {
-  const maker = await startApp({ home });
-  const call = async (command, args) => {
-    const reply = await invokeFromPage(maker.driver, command, args);
-    assert.equal(reply.rejected, undefined, `${command}: ${reply.rejected}`);
-  };
-  await call("new_tree", { path: tree });
-  for (const [given, surname] of [
-    ["Ada", "Okafor"],
-    ["Bob", "Smith"],
-    ["Cy", "Smith"],
-  ]) {
-    await call("create_person", { given, surname, sex: "F" });
-  }
-  await call("close_tree", {});
-  await maker.stop();
-  app = await startApp({ home });
-  await until(() => app.driver.executeScript("return document.querySelector('.m-topbar-tree-name')?.textContent === 'Okafor'"), "the tree in the top bar");
-});
-
-afterEach(async () => {
-  if (app) await checkPage(app);
-});
-
-after(async () => {
-  await app?.stop();
-  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
+const app = useAppOn(
+  home,
+  async (driver) => {
+    await invokeValue(driver, "new_tree", { path: tree });
+    for (const [given, surname] of [
+      ["Ada", "Okafor"],
+      ["Bob", "Smith"],
+      ["Cy", "Smith"],
+    ]) {
+      await invokeValue(driver, "create_person", { given, surname, sex: "F" });
+    }
+    await invokeValue(driver, "close_tree", {});
+  },
+  { ready: treeShown },
+);
 
 const press = (driver, ...keys) => driver.actions().sendKeys(...keys).perform();
 

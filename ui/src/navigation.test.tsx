@@ -3,7 +3,7 @@ import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TreeInfo } from "./commandTable";
 import { parseLastView, prunedTrail, recentPeopleWith, trailWith, type Trail } from "./navigation";
-import { installFakeShell, settle, type FakeShell } from "./testing/fakeShell";
+import { installFakeShell, pending, reply, settle, type FakeShell } from "./testing/fakeShell";
 import { cleanUpPage, renderHook } from "./testing/render";
 
 afterEach(async () => {
@@ -59,23 +59,6 @@ describe("names and the last view", () => {
 });
 
 const SMITH: TreeInfo = { path: "/trees/smith.kvr", name: "Smith", tree_id: "a1", stats: { persons: 3 } };
-
-function pending(fake: FakeShell, command: string) {
-  const call = fake.calls.find((candidate) => candidate.command === command);
-  if (!call) throw new Error(`no pending ${command}; have ${fake.calls.map((c) => c.command).join(", ")}`);
-  fake.calls.splice(fake.calls.indexOf(call), 1);
-  return call;
-}
-
-async function reply(fake: FakeShell, command: string, value: unknown, failed = false) {
-  const call = pending(fake, command);
-  await act(async () => {
-    if (failed) call.reject(value as string);
-    else call.resolve(value);
-    await settle();
-  });
-  return call;
-}
 
 async function start(preferences: Record<string, unknown> = {}) {
   const fake = installFakeShell();

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell, settle, type FakeShell } from "./testing/fakeShell";
+import { installFakeShell, pending, reply, settle, type FakeShell } from "./testing/fakeShell";
 import { renderHook } from "./testing/render";
 
 afterEach(() => {
@@ -23,22 +23,6 @@ async function start(label = "main") {
   const hooks = { selectedPersonId: null as number | null, resetNavigation: vi.fn(), treeReplaced: vi.fn() };
   const hook = await renderHook(() => useShellTree(hooks), {});
   return { fake, hook, hooks };
-}
-
-function pending(fake: FakeShell, command: string) {
-  const call = fake.calls.find((candidate) => candidate.command === command);
-  if (!call) throw new Error(`no pending ${command}`);
-  fake.calls.splice(fake.calls.indexOf(call), 1);
-  return call;
-}
-
-async function reply(fake: FakeShell, command: string, value: unknown, failed = false) {
-  const call = pending(fake, command);
-  await act(async () => {
-    if (failed) call.reject(value as string);
-    else call.resolve(value);
-    await settle();
-  });
 }
 
 describe("the window's tree", () => {

@@ -1,4 +1,5 @@
 // A stand-in for the desktop shell's page bridge whose replies the test sends in any order.
+import { act } from "react";
 import { vi } from "vitest";
 
 export interface Call {
@@ -52,4 +53,23 @@ export function installFakeShell(label = "main"): FakeShell {
 // Lets pending promise callbacks run.
 export async function settle(): Promise<void> {
   for (let round = 0; round < 5; round += 1) await Promise.resolve();
+}
+
+// The oldest held call of `command`, taken from the list.
+export function pending(fake: FakeShell, command: string) {
+  const call = fake.calls.find((candidate) => candidate.command === command);
+  if (!call) throw new Error(`no pending ${command}; have ${fake.calls.map((c) => c.command).join(", ")}`);
+  fake.calls.splice(fake.calls.indexOf(call), 1);
+  return call;
+}
+
+// Settles the oldest held call of `command` with `value`, or rejects it with that text.
+export async function reply(fake: FakeShell, command: string, value: unknown, failed = false) {
+  const call = pending(fake, command);
+  await act(async () => {
+    if (failed) call.reject(value as string);
+    else call.resolve(value);
+    await settle();
+  });
+  return call;
 }
