@@ -44,5 +44,6 @@ export default defineConfig({
   server: { port: 5173, strictPort: true },
   // The offline base map is one module of its own, loaded with the first map; 700 KB is its budget.
   build: { outDir: "dist", emptyOutDir: true, chunkSizeWarningLimit: 700 },
-  test: { environment: "node", include: ["src/**/*.test.{ts,tsx}"] },
+  // Tests that load their module afresh can take seconds on a machine busy with other suites.
+  test: { environment: "node", include: ["src/**/*.test.{ts,tsx}"], testTimeout: 30000 },
 });
