@@ -46,7 +46,7 @@ constexpr std::array<Deferred, 11> DEFERRED = {{
 }};
 
 // The page cache of the fill, in KiB; the connection's usual one is SQLite's default.
-constexpr int BULK_CACHE_KIB = 8 * 1024;
+constexpr int BULK_CACHE_KIB = 4 * 1024;
 constexpr int DEFAULT_CACHE_KIB = 2000;
 // The widened cache of a long run in WAL mode: 32 bytes a record, enough for the pages of the
 // unique keys its rows go into at scattered places (a person's random guid), within these
