@@ -49,11 +49,6 @@ void CommandThreads::post(std::string_view label, Task task) {
   found->second->post(std::move(task));
 }
 
-void CommandThreads::forget(std::string_view label) {
-  // Joined outside the lock, so that other windows keep posting meanwhile.
-  (void)release(label);
-}
-
 std::unique_ptr<TaskQueue> CommandThreads::release(std::string_view label) {
   std::lock_guard lock(mutex_);
   auto found = queues_.find(label);

@@ -35,7 +35,7 @@ TEST(CommandThreads, ASlowWindowDoesNotHoldUpAnother) {
   threads.post("tree-1", [&other] { other.set_value(); });
   EXPECT_EQ(other.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   release.set_value();
-  threads.forget("main");
+  threads.release("main").reset();
 }
 
 // The window's queue leaves the table at once; its posted tasks still run when it ends, and a

@@ -45,8 +45,6 @@ class CommandThreads {
  public:
   // Runs `task` after every task posted before for the same window.
   void post(std::string_view label, Task task);
-  // Ends the window's thread once its posted tasks have run.
-  void forget(std::string_view label);
   // Takes the window's queue out, for a caller that must keep serving other work while the
   // queue's thread ends (its destruction joins it); none when the window has no thread.
   [[nodiscard]] std::unique_ptr<TaskQueue> release(std::string_view label);
