@@ -74,26 +74,36 @@ function switchTimes(driver, rounds) {
   );
 }
 
+// In the page: scrolls `box` by `step` a frame until `finished(gaps)`, then hands `done` the
+// gaps between the frames drawn meanwhile.
+const FRAME_GAPS = `
+  const frameGaps = (box, step, finished, done) => {
+    const gaps = [];
+    let last = performance.now();
+    const frame = () => {
+      const now = performance.now();
+      gaps.push(now - last);
+      last = now;
+      if (finished(gaps)) return done(gaps);
+      box.scrollTop += step;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  };`;
+
 // Scrolls the People list a stretch each frame until it stands at its last row, with every
 // person loaded, and gives the gaps between the frames drawn meanwhile.
 function scrollGaps(driver, total, scrollStep) {
   return driver.executeAsyncScript(
     `const [total, step, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+     ${FRAME_GAPS}
      const list = document.querySelector(".virtual-list");
-     const gaps = [];
-     let last = performance.now();
-     const frame = () => {
-       const now = performance.now();
-       gaps.push(now - last);
-       last = now;
+     const atEnd = () => {
        const rows = list.querySelector("[role=option]:last-child")?.getAttribute("aria-setsize");
-       const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 1;
-       if (Number(rows) >= total && atEnd) return done(gaps);
-       list.scrollTop += step;
-       requestAnimationFrame(frame);
+       return Number(rows) >= total && list.scrollTop + list.clientHeight >= list.scrollHeight - 1;
      };
      list.focus();
-     requestAnimationFrame(frame);`,
+     frameGaps(list, step, atEnd, done);`,
     total,
     scrollStep,
   );
@@ -104,25 +114,16 @@ function scrollGaps(driver, total, scrollStep) {
 function plainScrollGaps(driver, frames, scrollStep) {
   return driver.executeAsyncScript(
     `const [frames, step, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+     ${FRAME_GAPS}
      const box = document.createElement("div");
      box.style.cssText = "position:fixed;inset:0;overflow:auto;background:white;z-index:99";
      const inner = box.appendChild(document.createElement("div"));
      inner.style.cssText = "height:3000000px;background:repeating-linear-gradient(#fff 0 14px,#eee 14px 28px)";
      document.body.appendChild(box);
-     const gaps = [];
-     let last = performance.now();
-     const frame = () => {
-       const now = performance.now();
-       gaps.push(now - last);
-       last = now;
-       if (gaps.length > frames) {
-         box.remove();
-         return done(gaps.slice(1));
-       }
-       box.scrollTop += step;
-       requestAnimationFrame(frame);
-     };
-     requestAnimationFrame(frame);`,
+     frameGaps(box, step, (gaps) => gaps.length > frames, (gaps) => {
+       box.remove();
+       done(gaps.slice(1));
+     });`,
     frames,
     scrollStep,
   );
