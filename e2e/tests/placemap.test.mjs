@@ -77,7 +77,9 @@ function placeMapTests() {
       pressOnDisplay(app, "ctrl+3");
       return false;
     }, "the Places workspace");
-    const shown = await mapShows(driver, "the world", (now) => now.land > 0 && now.countries > 0);
+    // The base map can be drawn before the tree's places have been listed.
+    const listed = (now) => now.empty !== null || now.summary !== null;
+    const shown = await mapShows(driver, "the world", (now) => now.land > 0 && now.countries > 0 && listed(now));
     assert.deepEqual(
       { style: shown.style, layer: shown.layer, online: shown.online, towns: shown.towns, tiles: shown.tiles, pins: shown.pins },
       { style: "themed", layer: "none", online: "off", towns: 0, tiles: 0, pins: [] },
