@@ -4,11 +4,11 @@
 // pan and a zoom by the wheel to the next frame.
 // `node bench/topbar.mjs` with KIVORA_BINARY naming the program; KIVORA_BENCH_PEOPLE people
 // (default 100000). It is a script, not a test: no timing is asserted.
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { importedTree, pressOnDisplay, startApp } from "../support.mjs";
+import { importedTree, pressOnDisplay, startApp, writeGeneratedGedcom } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const places = 500;
@@ -19,13 +19,8 @@ const gedcom = join(home, "big.ged");
 
 // Every person named and born in one of the places.
 function writeGedcom() {
-  const lines = ["0 HEAD", "1 GEDC", "2 VERS 5.5.1", "1 CHAR UTF-8"];
-  for (let id = 1; id <= people; id += 1) {
-    lines.push(`0 @I${id}@ INDI`, `1 NAME Person${id} /Surname${id % 997}/`, "1 BIRT", `2 DATE ${1700 + (id % 300)}`);
-    lines.push(`2 PLAC Town${id % places}`);
-  }
-  lines.push("0 TRLR", "");
-  writeFileSync(gedcom, lines.join("\n"));
+  const birth = (id) => ["1 BIRT", `2 DATE ${1700 + (id % 300)}`, `2 PLAC Town${id % places}`];
+  writeGeneratedGedcom(gedcom, people, (id) => [`1 NAME Person${id} /Surname${id % 997}/`, ...birth(id)]);
 }
 
 // Each place at its own point of the globe, saved from the page in one go.

@@ -2,6 +2,7 @@
 // first people, composed in the page and shown in the PDF preview, with zoom and Print.
 import { useCallback, useEffect, useState } from "react";
 import { failureText } from "./bridge";
+import { formatCount } from "./counts";
 import type { ChartKind } from "./HostedPlaceholders";
 import { PdfPreview } from "./PdfPreview";
 import { makePdf } from "./pdfMaker";
@@ -80,7 +81,7 @@ export function PublishPlaceholder({ revision = 0 }: PublishWorkspaceProps) {
   return (
     <div className="publish-placeholder">
       <Pane title="Publish" tools={tools}>
-        <p className="hint no-print">{`Reports and books are still to come; meanwhile the first ${ROSTER_PEOPLE.toLocaleString()} people of the tree stand in.`}</p>
+        <p className="hint no-print">{`Reports and books are still to come; meanwhile the first ${formatCount(ROSTER_PEOPLE)} people of the tree stand in.`}</p>
         <Notice error={error} onDismiss={() => setError(null)} />
         {bytes ? (
           <PdfPreview bytes={bytes} zoom={zoom} printing={printing} onReady={setPages} onPrintReady={onPrintReady} onError={onError} />
