@@ -87,3 +87,10 @@ test("Print draws every page before the print dialog, then frees the far ones ag
   );
   assert.equal(button, false);
 });
+
+test("leaving the workspace closes the document, and coming back draws it again", async () => {
+  await showWorkspace(app, "people", "ctrl+2");
+  await until(async () => (await pages(app.driver)) === null, "the preview gone");
+  await showWorkspace(app, "publish", "ctrl+6");
+  await pagesShow("the first page drawn again", (now) => now.drawn.includes(1));
+});

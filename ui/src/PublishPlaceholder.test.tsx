@@ -14,6 +14,7 @@ vi.mock("./PdfPreview", () => ({
     seen.preview = props;
     return null;
   },
+  preparePdfPreview: () => {},
 }));
 vi.mock("./pdfMaker", () => ({
   makePdf: async (definition: object) => {

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useState } from "react";
 import { failureText } from "./bridge";
 import { formatCount } from "./counts";
 import type { ChartKind } from "./HostedPlaceholders";
-import { PdfPreview } from "./PdfPreview";
+import { PdfPreview, preparePdfPreview } from "./PdfPreview";
 import { makePdf } from "./pdfMaker";
 import { rosterDocument, rosterPeople, ROSTER_PEOPLE } from "./peopleRoster";
 import { FIT_WIDTH, Icon, Notice, Pane, ZoomControl } from "./SharedControls";
@@ -39,6 +39,7 @@ export function PublishPlaceholder({ revision = 0 }: PublishWorkspaceProps) {
 
   useEffect(() => {
     let current = true;
+    preparePdfPreview();
     composeRoster().then(
       (made) => {
         if (!current) return;
