@@ -201,6 +201,12 @@ export async function invokeValue(driver, command, args) {
   return reply.value;
 }
 
+// A benchmark's times in a line: their median and worst.
+export function timesSummary(times) {
+  const sorted = times.toSorted((a, b) => a - b);
+  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, worst ${sorted.at(-1).toFixed(1)} ms over ${times.length}`;
+}
+
 // Writes a GEDCOM file of `count` people, the lines of each given by `person(id)`, followed by
 // the `more` lines (families, say).
 export function writeGeneratedGedcom(path, count, person, more = []) {
