@@ -69,6 +69,20 @@ test("the 50-page preview keeps only the pages near the view drawn", async () =>
   assert.equal(end.caption, "50 pages");
 });
 
+// A missing file would be answered with the page itself, so each must not begin as HTML does.
+test("the page's assets hold pdf.js's character maps, standard fonts and image decoders", async () => {
+  const files = ["pdfjs/cmaps/Adobe-Japan1-UCS2.bcmap", "pdfjs/standard_fonts/FoxitSerif.pfb", "pdfjs/wasm/openjpeg.wasm"];
+  const served = await app.driver.executeAsyncScript(
+    `const [files, done] = [arguments[0], arguments[arguments.length - 1]];
+     Promise.all(files.map(async (file) => {
+       const bytes = new Uint8Array(await (await fetch(new URL(file, document.baseURI))).arrayBuffer());
+       return [file, bytes.length > 0 && bytes[0] !== 0x3c];
+     })).then(done, (error) => done(String(error)));`,
+    files,
+  );
+  assert.deepEqual(served, files.map((file) => [file, true]));
+});
+
 test("Print draws every page before the print dialog, then frees the far ones again", async () => {
   const { driver } = app;
   await scrollTo(driver, "top");
