@@ -201,6 +201,21 @@ export async function invokeValue(driver, command, args) {
   return reply.value;
 }
 
+// A benchmark's times in a line: their median and worst.
+export function timesSummary(times) {
+  const sorted = times.toSorted((a, b) => a - b);
+  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, worst ${sorted.at(-1).toFixed(1)} ms over ${times.length}`;
+}
+
+// Writes a GEDCOM file of `count` people, the lines of each given by `person(id)`, followed by
+// the `more` lines (families, say).
+export function writeGeneratedGedcom(path, count, person, more = []) {
+  const lines = ["0 HEAD", "1 GEDC", "2 VERS 5.5.1", "1 CHAR UTF-8"];
+  for (let id = 1; id <= count; id += 1) lines.push(`0 @I${id}@ INDI`, ...person(id));
+  lines.push(...more, "0 TRLR", "");
+  writeFileSync(path, lines.join("\n"));
+}
+
 // Runs `prepare(driver)` in a first run of the program on the folder `home`, then starts the
 // run the file's tests drive (`app.driver`; `app.restart()` starts it again) and waits for
 // `ready(app)`, checks the page after each test, and stops the program and removes `home` after
@@ -272,6 +287,15 @@ export function pressOnDisplay(app, keys) {
   if (!window) throw new Error("the window is not on the display");
   x(["windowfocus", "--sync", window]);
   x(["key", "--clearmodifiers", keys]);
+}
+
+// Presses `keys` (a workspace's shortcut) until the content area shows the workspace `id`.
+export function showWorkspace(app, id, keys) {
+  return until(async () => {
+    if ((await app.driver.executeScript("return document.querySelector('.content')?.dataset.workspace")) === id) return true;
+    pressOnDisplay(app, keys);
+    return false;
+  }, `the ${id} workspace`);
 }
 
 // The focused element as a reader would name it.

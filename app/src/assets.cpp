@@ -38,12 +38,15 @@ struct Extension {
   std::string_view type;
 };
 
-constexpr std::array<Extension, 5> EXTENSIONS = {{
+// WebAssembly compiles while it streams in only when served as such: pdf.js's image decoders
+// and colour profiles would otherwise load the slow way, with a warning in the console.
+constexpr std::array<Extension, 6> EXTENSIONS = {{
     {"html", "text/html"},
     {"js", "text/javascript"},
     {"mjs", "text/javascript"},
     {"css", "text/css"},
     {"svg", "image/svg+xml"},
+    {"wasm", "application/wasm"},
 }};
 
 std::string table_key(std::string_view candidate) {

@@ -79,6 +79,8 @@ TEST(Assets, TypesFollowSignaturesThenTheRequestedExtension) {
   EXPECT_EQ(content_type("/x.css", "\x89PNG\r\n\x1a\nrest"), "image/png");
   EXPECT_EQ(content_type("/x.json", "{}"), "text/html");
   EXPECT_EQ(content_type("/style.css", "body{}"), "text/css");
+  EXPECT_EQ(content_type("/pdfjs/wasm/openjpeg.wasm", std::string_view("\0asm\1\0\0\0", 8)),
+            "application/wasm");
 }
 
 TEST(Assets, EachAnswerIsDecompressedAnew) {

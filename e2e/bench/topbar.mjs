@@ -1,31 +1,29 @@
 // The command palette and the place map in the real program under Xvfb, on a tree of 100,000
-// people and 500 places with coordinates: a keystroke's filtered list to the next frame, the
+// people and 500 places with coordinates: a keystroke's filtered list to the next frame (with the
+// window's own entries, and padded to 500 as the program allows under WebDriver), the
 // people listed after the last key, the first map drawn after the Places tab is clicked, and a
 // pan and a zoom by the wheel to the next frame.
 // `node bench/topbar.mjs` with KIVORA_BINARY naming the program; KIVORA_BENCH_PEOPLE people
 // (default 100000). It is a script, not a test: no timing is asserted.
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { importedTree, pressOnDisplay, startApp } from "../support.mjs";
+import { importedTree, pressOnDisplay, startApp, timesSummary, writeGeneratedGedcom } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const places = 500;
 const rounds = 10;
+// The page global that pads the palette in a window driven by WebDriver.
+const TEST_PADDING_GLOBAL = "__KIVORA_PALETTE_ENTRIES__";
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-topbar-"));
 const tree = join(home, "Big.kvr");
 const gedcom = join(home, "big.ged");
 
 // Every person named and born in one of the places.
 function writeGedcom() {
-  const lines = ["0 HEAD", "1 GEDC", "2 VERS 5.5.1", "1 CHAR UTF-8"];
-  for (let id = 1; id <= people; id += 1) {
-    lines.push(`0 @I${id}@ INDI`, `1 NAME Person${id} /Surname${id % 997}/`, "1 BIRT", `2 DATE ${1700 + (id % 300)}`);
-    lines.push(`2 PLAC Town${id % places}`);
-  }
-  lines.push("0 TRLR", "");
-  writeFileSync(gedcom, lines.join("\n"));
+  const birth = (id) => ["1 BIRT", `2 DATE ${1700 + (id % 300)}`, `2 PLAC Town${id % places}`];
+  writeGeneratedGedcom(gedcom, people, (id) => [`1 NAME Person${id} /Surname${id % 997}/`, ...birth(id)]);
 }
 
 // Each place at its own point of the globe, saved from the page in one go.
@@ -88,9 +86,11 @@ async function peopleTimes(app) {
   return times;
 }
 
-// One key more in the box, from its input event to the next frame with the list filtered.
-async function keystrokeTimes(app) {
+// One key more in the box, from its input event to the next frame with the list filtered, with
+// the palette's entries padded to `padded` (none: the window's own).
+async function keystrokeTimes(app, padded) {
   const { driver } = app;
+  await driver.executeScript(`window.${TEST_PADDING_GLOBAL} = arguments[0];`, padded ?? null);
   await openPalette(app);
   const entries = await driver.executeScript("return document.querySelectorAll('.command-palette-row').length");
   const times = [];
@@ -99,6 +99,7 @@ async function keystrokeTimes(app) {
     times.push(await sinceLastInput(driver, "true"));
   }
   await driver.actions().sendKeys(Key.ESCAPE).perform();
+  await driver.executeScript(`delete window.${TEST_PADDING_GLOBAL};`);
   const handled = await driver.executeScript("return window.__handled.slice(-arguments[0])", rounds);
   return { entries, times, handled };
 }
@@ -144,11 +145,6 @@ function wheelTimes(driver, ctrlKey) {
   );
 }
 
-const summary = (times) => {
-  const sorted = times.toSorted((a, b) => a - b);
-  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, worst ${sorted.at(-1).toFixed(1)} ms over ${times.length}`;
-};
-
 try {
   await makeTree();
   const app = await startApp({ home, args: [tree] });
@@ -160,18 +156,23 @@ try {
     await driver.sleep(2000);
     await driver.executeScript(WATCH_INPUT);
     const keystrokes = await keystrokeTimes(app);
+    const padded = await keystrokeTimes(app, 500);
     const found = await peopleTimes(app);
     const [map, pins] = await firstMap(driver);
     await driver.sleep(1000);
     const pans = await wheelTimes(driver, false);
     const zooms = await wheelTimes(driver, true);
     console.log(
-      `palette keystroke, ${keystrokes.entries} entries: the list filtered and drawn in the page ${summary(keystrokes.handled)} ` +
-        `(target < 8 ms); to the next frame ${summary(keystrokes.times)}`,
+      `palette keystroke, ${keystrokes.entries} entries: the list filtered and drawn in the page ${timesSummary(keystrokes.handled)} ` +
+        `(target < 8 ms); to the next frame ${timesSummary(keystrokes.times)}`,
     );
-    console.log(`palette people after the last key, ${people} people: ${summary(found)} (target < 250 ms, 140 ms of it the wait)`);
+    console.log(
+      `palette keystroke, ${padded.entries} entries (padded): the list filtered and drawn in the page ${timesSummary(padded.handled)} ` +
+        `(target < 8 ms); to the next frame ${timesSummary(padded.times)}`,
+    );
+    console.log(`palette people after the last key, ${people} people: ${timesSummary(found)} (target < 250 ms, 140 ms of it the wait)`);
     console.log(`first map, click to the frame with the land drawn: ${map.toFixed(0)} ms with ${pins} pins (target < 500 ms)`);
-    console.log(`map pan by the wheel to the next frame: ${summary(pans)}; zoom by Ctrl+wheel: ${summary(zooms)} (target < 50 ms)`);
+    console.log(`map pan by the wheel to the next frame: ${timesSummary(pans)}; zoom by Ctrl+wheel: ${timesSummary(zooms)} (target < 50 ms)`);
     console.log(`load ${loadavg()[0].toFixed(1)}`);
   } finally {
     await app.stop();

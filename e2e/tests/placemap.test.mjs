@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { invokeValue, pressOnDisplay, screenshot, until, useAppOn } from "../support.mjs";
+import { invokeValue, screenshot, showWorkspace, until, useAppOn } from "../support.mjs";
 
 const INSIDE = "KIVORA_LOOPBACK_ONLY";
 
@@ -72,11 +72,7 @@ function placeMapTests() {
 
   test("a tree without places shows the whole world, its countries named and no town", async () => {
     const { driver } = app;
-    await until(async () => {
-      if ((await driver.executeScript("return document.querySelector('.content')?.dataset.workspace")) === "places") return true;
-      pressOnDisplay(app, "ctrl+3");
-      return false;
-    }, "the Places workspace");
+    await showWorkspace(app, "places", "ctrl+3");
     // The base map can be drawn before the tree's places have been listed.
     const listed = (now) => now.empty !== null || now.summary !== null;
     const shown = await mapShows(driver, "the world", (now) => now.land > 0 && now.countries > 0 && listed(now));

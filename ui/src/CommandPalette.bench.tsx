@@ -1,29 +1,22 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { bench, describe } from "vitest";
-import type { AppMenu, MenuEntry } from "./commandTable";
 import { installFakeShell } from "./testing/fakeShell";
 import { changeValue, renderUi } from "./testing/render";
 import { menuActions, shellActions, shellState } from "./testing/shellState";
 
 installFakeShell();
 const { buildCommandTable, buildMenuModel, runCommand } = await import("./commandTable");
-const { CommandPalette, filterEntries, paletteEntries } = await import("./CommandPalette");
+const { CommandPalette, filterEntries, padEntries, paletteEntries, TEST_PADDING_GLOBAL } = await import("./CommandPalette");
 
-// The window's own menus, padded with a menu of numbered entries to 500 palette rows.
+// The window's own menus, padded to 500 palette rows as under WebDriver.
+Object.defineProperty(navigator, "webdriver", { value: true, configurable: true });
+(globalThis as Record<string, unknown>)[TEST_PADDING_GLOBAL] = 500;
 const state = shellState();
 const commands = buildCommandTable(state, shellActions());
-const own = buildMenuModel(state, commands, menuActions(), "other");
+const menus = buildMenuModel(state, commands, menuActions(), "other");
 const run = (id: string) => runCommand(commands, id);
-const padding = 500 - paletteEntries(own, commands, run).length;
-const extra: MenuEntry[] = Array.from({ length: padding }, (_, index) => ({
-  id: `extra-${index}`,
-  label: `Extra command ${index}`,
-  disabled: index % 7 === 0,
-  run: () => {},
-}));
-const menus: AppMenu[] = [...own, { label: "Extras", items: extra }];
-const entries = paletteEntries(menus, commands, run);
+const entries = padEntries(paletteEntries(menus, commands, run), 500);
 
 const rendered = await renderUi(<CommandPalette menus={menus} commands={commands} runCommand={run} onClose={() => {}} />);
 const input = rendered.container.querySelector<HTMLInputElement>("input[role='combobox']")!;

@@ -84,6 +84,27 @@ describe("the palette's entries", () => {
   });
 });
 
+describe("the palette's padding for benchmarks", () => {
+  it.each([
+    ["a user's window", false, 500, false],
+    ["WebDriver without the switch", true, undefined, false],
+    ["WebDriver with a bad switch", true, "many", false],
+    ["WebDriver with the switch", true, 500, true],
+  ])("pads or not in %s", async (_, webdriver, total, padded) => {
+    vi.stubGlobal("navigator", { ...navigator, webdriver });
+    vi.stubGlobal("__KIVORA_PALETTE_ENTRIES__", total);
+    const view = await openPalette();
+    const own = view.palette.paletteEntries(view.menus, view.commands, view.run).length;
+    const rows = view.root.querySelectorAll("[role='option']");
+    expect(rows.length).toBe(padded ? 500 : own);
+    if (!padded) return;
+    expect([rows[own].textContent, rows[own + 1].textContent]).toEqual(["Extra command 0Unavailable", "Extra command 1"]);
+    await view.type("extra command 12");
+    const found = view.labels();
+    expect([found[0], found.every((label) => /^Extra command \d*12\d*$/.test(label!))]).toEqual(["Extra command 12", true]);
+  });
+});
+
 describe("the palette", () => {
   it("finds Theme › Dark by keys and runs it only after it has closed, giving the focus back", async () => {
     const view = await openPalette();

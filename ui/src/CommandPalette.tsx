@@ -69,6 +69,26 @@ export function paletteEntries(menus: readonly AppMenu[], commands: CommandTable
   return entries;
 }
 
+// An end-to-end benchmark measures the palette at its largest: in a window that WebDriver drives
+// (the program started with "--automation"), the page may set this global to the number of
+// entries wanted, and the palette pads its own with numbered commands that do nothing. A user's
+// window is never driven by WebDriver, so it never pads.
+export const TEST_PADDING_GLOBAL = "__KIVORA_PALETTE_ENTRIES__";
+
+export function testPaddingTotal(): number {
+  if (globalThis.navigator?.webdriver !== true) return 0;
+  const total = Number((globalThis as Record<string, unknown>)[TEST_PADDING_GLOBAL]);
+  return Number.isSafeInteger(total) && total > 0 ? total : 0;
+}
+
+// The entries and, up to `total`, numbered commands of the group "Extras", one in seven disabled.
+export function padEntries(entries: readonly PaletteEntry[], total: number): PaletteEntry[] {
+  const padding = Array.from({ length: Math.max(0, total - entries.length) }, (_, index) =>
+    entry(`Extras:extra-${index}`, "Extras", `Extra command ${index}`, { run: () => {}, disabled: index % 7 === 0 }),
+  );
+  return [...entries, ...padding];
+}
+
 // Every word of the query must occur in the entry's group and label; the people come first.
 export function filterEntries(entries: readonly PaletteEntry[], query: string, people: readonly PaletteEntry[] = []): PaletteEntry[] {
   const words = query.toLowerCase().split(/\s+/).filter(Boolean);
@@ -148,7 +168,7 @@ export function CommandPalette({
   const [query, setQuery] = useState("");
   const [active, setActive] = useState(0);
 
-  const entries = useMemo(() => paletteEntries(menus, commands, runCommand), [menus, commands, runCommand]);
+  const entries = useMemo(() => padEntries(paletteEntries(menus, commands, runCommand), testPaddingTotal()), [menus, commands, runCommand]);
   const trimmed = query.trim();
   const people = usePeopleSearch(trimmed, openPerson);
   const shown = useMemo(() => filterEntries(entries, trimmed, people), [entries, trimmed, people]);

@@ -15,7 +15,6 @@ describe("the hosted placeholders", () => {
     ["Migration", <hosted.MigrationWorkspace onOpened={none} />],
     ["Sources", <hosted.SourcesWorkspace initialSourceId={null} initialCitationId={null} revision={1} personDetail={null} selectedRecord={null} onChanged={none} onPerson={none} onCommand={none} />],
     ["Media", <hosted.MediaWorkspace initialMediaId={null} revision={1} personDetail={null} onChanged={none} onPerson={none} />],
-    ["Publish", <hosted.PublishWorkspace selectedPersonId={null} onSelect={none} onOpenInTree={none} />],
     ["Research Tasks", <hosted.ResearchWorkspace revision={1} selectedPersonId={null} selectedPersonName={null} onChanged={none} onPerson={none} onRecordLink={none} />],
   ])("shows the %s workspace as a titled pane", async (title, view) => {
     const { container } = await renderUi(view);

@@ -89,16 +89,6 @@ export function MediaWorkspace(_props: MediaWorkspaceProps) {
   return <PlaceholderPane title="Media" />;
 }
 
-export interface PublishWorkspaceProps {
-  selectedPersonId: number | null;
-  onSelect: (id: number) => void;
-  onOpenInTree: (kind: ChartKind) => void;
-}
-
-export function PublishWorkspace(_props: PublishWorkspaceProps) {
-  return <PlaceholderPane title="Publish" />;
-}
-
 export interface ResearchWorkspaceProps {
   revision: number;
   selectedPersonId: number | null;

@@ -24,14 +24,15 @@ const pdf = vi.hoisted(() => ({
 
 vi.mock("pdfjs-dist", () => ({
   GlobalWorkerOptions: {},
+  PDFWorker: class {},
   getDocument(params: { data: Uint8Array }) {
     // The real worker takes the buffer over, leaving the one handed in empty.
     structuredClone(params.data.buffer, { transfer: [params.data.buffer as ArrayBuffer] });
     const record = { data: params.data, params, destroyed: false };
     pdf.opened.push(record);
+    // As in pdf.js, the document itself has no destroy: its loading task destroys it.
     const document = {
       numPages: pdf.sizes.length,
-      destroy: async () => void (record.destroyed = true),
       getPage: async (number: number) => ({
         getViewport: ({ scale }: { scale: number }) => {
           const [width, height] = pdf.sizes[number - 1];
@@ -60,7 +61,7 @@ vi.mock("pdfjs-dist", () => ({
     };
     return {
       promise: pdf.openFailure ? Promise.reject(pdf.openFailure) : Promise.resolve(document),
-      destroy: async () => {},
+      destroy: async () => void (record.destroyed = true),
     };
   },
 }));
@@ -174,6 +175,9 @@ describe("opening a PDF", () => {
     await view.show([1]);
     await view.rerender({ bytes: new Uint8Array([1]) });
     expect([pdf.opened[0].destroyed, pdf.renders[0].cancelled, pdf.opened.length]).toEqual([true, true, 2]);
+    // Both documents are read by the one worker that every preview shares.
+    expect(pdf.opened[1].params.worker).toBeDefined();
+    expect(pdf.opened[1].params.worker).toBe(pdf.opened[0].params.worker);
     expect(view.onError).not.toHaveBeenCalled();
     await view.unmount();
     expect(pdf.opened[1].destroyed).toBe(true);

@@ -20,11 +20,16 @@ export interface PdfPage {
 export interface PdfDocument {
   numPages: number;
   getPage: (number: number) => Promise<PdfPage>;
+}
+
+// A document is destroyed through the task that opens it, before or after it has opened.
+interface PdfLoadingTask {
+  promise: Promise<PdfDocument>;
   destroy: () => Promise<void>;
 }
 
 interface PdfEngine {
-  open: (data: Uint8Array) => { promise: Promise<PdfDocument>; destroy: () => Promise<void> };
+  open: (data: Uint8Array) => PdfLoadingTask;
 }
 
 export const CSS_PER_POINT = 96 / 72;
@@ -49,16 +54,20 @@ function loadEngine(): Promise<PdfEngine> {
   engine ??= import("pdfjs-dist").then(
     (pdfjs) => {
       pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
+      // One worker for every document: starting a worker of its own would cost each opening
+      // more than its parsing.
+      const worker = new pdfjs.PDFWorker();
       return {
         open: (data) =>
           pdfjs.getDocument({
             data,
+            worker,
             cMapUrl: assetUrl("cmaps"),
             cMapPacked: true,
             standardFontDataUrl: assetUrl("standard_fonts"),
             iccUrl: assetUrl("iccs"),
             wasmUrl: assetUrl("wasm"),
-          }) as unknown as ReturnType<PdfEngine["open"]>,
+          }) as unknown as PdfLoadingTask,
       };
     },
     (failure: unknown) => {
@@ -67,6 +76,12 @@ function loadEngine(): Promise<PdfEngine> {
     },
   );
   return engine;
+}
+
+// Loads pdf.js and starts its worker ahead of a preview, while its caller is still making the
+// document; a failure here is left for the preview to meet and report.
+export function preparePdfPreview(): void {
+  loadEngine().catch(() => {});
 }
 
 // The scale at which the page fills the width of the area holding the preview, never above the
@@ -156,7 +171,6 @@ class Session {
   close(): void {
     this.alive = false;
     this.cancelRenders();
-    void this.document.destroy().catch(() => {});
   }
 }
 
@@ -190,7 +204,7 @@ export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onErr
   useEffect(() => {
     let current = true;
     let session: Session | null = null;
-    let loadingTask: { destroy: () => Promise<void> } | null = null;
+    let loadingTask: PdfLoadingTask | null = null;
     setOpened(null);
     (async () => {
       const pdf = await loadEngine();
@@ -198,11 +212,11 @@ export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onErr
       const task = pdf.open(bytes.slice());
       loadingTask = task;
       const document = await task.promise;
-      if (!current) return void document.destroy().catch(() => {});
+      if (!current) return;
       const first = await document.getPage(1);
       const natural = first.getViewport({ scale: CSS_PER_POINT });
       first.cleanup();
-      if (!current) return void document.destroy().catch(() => {});
+      if (!current) return;
       const count = document.numPages;
       session = new Session(document, canvases.current, () => callbacks.current.onReady?.(count));
       setOpened({ session, count, size: { width: natural.width, height: natural.height } });
@@ -211,8 +225,8 @@ export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onErr
     });
     return () => {
       current = false;
-      if (session) session.close();
-      else void loadingTask?.destroy().catch(() => {});
+      session?.close();
+      void loadingTask?.destroy().catch(() => {});
     };
   }, [bytes]);
 

@@ -6,7 +6,6 @@ import {
   MediaWorkspace,
   MigrationWorkspace,
   PlanWorkspace,
-  PublishWorkspace,
   ResearchWorkspace,
   SourcesWorkspace,
 } from "./HostedPlaceholders";
@@ -16,6 +15,7 @@ import { NoTreeLanding } from "./NoTreeLanding";
 import { selectedPersonName } from "./personDetail";
 import { PeoplePlaceholder } from "./PeoplePlaceholder";
 import { PlacesPlaceholder } from "./PlacesPlaceholder";
+import { PublishPlaceholder } from "./PublishPlaceholder";
 import { EmptyState, Notice } from "./SharedControls";
 import type { ShellTree } from "./shellTree";
 
@@ -119,8 +119,9 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
       );
     case "publish":
       return (
-        <PublishWorkspace
+        <PublishPlaceholder
           key={generation}
+          revision={revision}
           selectedPersonId={person}
           onSelect={nav.openPerson}
           onOpenInTree={() => {

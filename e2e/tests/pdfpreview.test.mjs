@@ -1,0 +1,110 @@
+// The Publish workspace's preview of its 50-page stand-in document: only the pages near the view
+// stay drawn as the user scrolls, and printing draws every page before the print dialog opens.
+import assert from "node:assert/strict";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { test } from "node:test";
+import { invokeValue, screenshot, showWorkspace, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
+
+const PEOPLE = 2000;
+const home = mkdtempSync(join(tmpdir(), "kivora-pdfpreview-"));
+const tree = join(home, "Roster.kvr");
+const gedcom = join(home, "roster.ged");
+
+// The tree is the newest recent one, so the program reopens it as it starts.
+const app = useAppOn(home, async (driver) => {
+  const lifeOf = (id) => ["1 BIRT", `2 DATE ${1700 + (id % 200)}`, "1 DEAT", `2 DATE ${1760 + (id % 200)}`];
+  writeGeneratedGedcom(gedcom, PEOPLE, (id) => [`1 NAME Person${id} /Surname${id % 97}/`, ...lifeOf(id)]);
+  await driver.manage().setTimeouts({ script: 5 * 60 * 1000 });
+  await invokeValue(driver, "new_tree", { path: tree });
+  await invokeValue(driver, "import_gedcom", { path: gedcom });
+  await invokeValue(driver, "close_tree", {});
+});
+
+// The preview's pages: how many, which are drawn, and whether each drawn one is within 800 px
+// of the scrolling area's visible part.
+function pages(driver) {
+  return driver.executeScript(`
+    const canvases = [...document.querySelectorAll(".publish-placeholder .report-page canvas")];
+    if (canvases.length === 0) return null;
+    const area = document.querySelector(".content").getBoundingClientRect();
+    const drawn = canvases.filter((canvas) => canvas.dataset.drawn);
+    const far = drawn.filter((canvas) => {
+      const box = canvas.parentElement.getBoundingClientRect();
+      return box.bottom < area.top - 800 || box.top > area.bottom + 800;
+    });
+    const released = canvases.filter((canvas) => !canvas.dataset.drawn && canvas.width === 0).length;
+    return { count: canvases.length, label: canvases[0].getAttribute("aria-label"), drawn: drawn.map((c) => Number(c.dataset.page)),
+             far: far.map((c) => Number(c.dataset.page)), released, caption: document.querySelector(".publish-placeholder-tools .muted")?.textContent };`);
+}
+
+async function pagesShow(what, check) {
+  let last;
+  try {
+    return await until(async () => {
+      last = await pages(app.driver);
+      return last && check(last) ? last : null;
+    }, what);
+  } catch (failure) {
+    throw new Error(`${failure.message}; the preview shows ${JSON.stringify(last)}`);
+  }
+}
+
+const scrollTo = (driver, where) =>
+  driver.executeScript(`const area = document.querySelector(".content"); area.scrollTop = ${where === "end" ? "area.scrollHeight" : "0"};`);
+
+test("the 50-page preview keeps only the pages near the view drawn", async () => {
+  const { driver } = app;
+  await showWorkspace(app, "publish", "ctrl+6");
+  const first = await pagesShow("the first page drawn", (now) => now.drawn.includes(1));
+  assert.deepEqual([first.count, first.label, first.far], [50, "Page 1 of 50", []]);
+  assert.ok(!first.drawn.includes(50), `the last page is drawn at the top: ${first.drawn}`);
+  await screenshot(driver, "pdfpreview");
+
+  await scrollTo(driver, "end");
+  const end = await pagesShow("the last page drawn and the first released", (now) => now.drawn.includes(50) && !now.drawn.includes(1));
+  assert.deepEqual(end.far, []);
+  assert.ok(end.drawn.length < 10 && end.released > 40, `too many pages kept: ${JSON.stringify(end)}`);
+  assert.equal(end.caption, "50 pages");
+});
+
+// A missing file would be answered with the page itself, so each must not begin as HTML does.
+test("the page's assets hold pdf.js's character maps, standard fonts and image decoders", async () => {
+  const files = ["pdfjs/cmaps/Adobe-Japan1-UCS2.bcmap", "pdfjs/standard_fonts/FoxitSerif.pfb", "pdfjs/wasm/openjpeg.wasm"];
+  const served = await app.driver.executeAsyncScript(
+    `const [files, done] = [arguments[0], arguments[arguments.length - 1]];
+     Promise.all(files.map(async (file) => {
+       const bytes = new Uint8Array(await (await fetch(new URL(file, document.baseURI))).arrayBuffer());
+       return [file, bytes.length > 0 && bytes[0] !== 0x3c];
+     })).then(done, (error) => done(String(error)));`,
+    files,
+  );
+  assert.deepEqual(served, files.map((file) => [file, true]));
+});
+
+test("Print draws every page before the print dialog, then frees the far ones again", async () => {
+  const { driver } = app;
+  await scrollTo(driver, "top");
+  await pagesShow("the first page drawn", (now) => now.drawn.includes(1) && !now.drawn.includes(50));
+  // The print dialog stands aside: the page notes how many pages were drawn when it was asked for.
+  await driver.executeScript(`
+    window.__printedPages = null;
+    window.print = () => { window.__printedPages = document.querySelectorAll(".report-page canvas[data-drawn]").length; };`);
+  await driver.executeScript(`
+    [...document.querySelectorAll(".publish-placeholder-tools button")].find((button) => button.textContent.trim() === "Print").click();`);
+  const printed = await until(() => driver.executeScript("return window.__printedPages"), "the print dialog");
+  assert.equal(printed, 50);
+  await pagesShow("the far pages released after printing", (now) => now.drawn.length < 10 && now.far.length === 0);
+  const button = await driver.executeScript(
+    `return [...document.querySelectorAll(".publish-placeholder-tools button")].find((b) => b.textContent.trim() === "Print")?.disabled;`,
+  );
+  assert.equal(button, false);
+});
+
+test("leaving the workspace closes the document, and coming back draws it again", async () => {
+  await showWorkspace(app, "people", "ctrl+2");
+  await until(async () => (await pages(app.driver)) === null, "the preview gone");
+  await showWorkspace(app, "publish", "ctrl+6");
+  await pagesShow("the first page drawn again", (now) => now.drawn.includes(1));
+});
