@@ -81,6 +81,13 @@ test("the page's assets hold pdf.js's character maps, standard fonts and image d
     files,
   );
   assert.deepEqual(served, files.map((file) => [file, true]));
+  // pdf.js compiles its decoders from a stream, which WebAssembly allows only with its own type.
+  const compiled = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     WebAssembly.compileStreaming(fetch(new URL("pdfjs/wasm/openjpeg.wasm", document.baseURI)))
+       .then(() => "compiled", (error) => String(error)).then(done);`,
+  );
+  assert.equal(compiled, "compiled");
 });
 
 test("Print draws every page before the print dialog, then frees the far ones again", async () => {

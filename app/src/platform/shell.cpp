@@ -468,6 +468,10 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   std::string type(response->content_type);
   WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_content_type(answer, type.c_str());
+  // Without the header a fetch sees no type, and WebAssembly refuses to compile a stream.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(answer, headers);
   webkit_uri_scheme_response_set_status(answer, 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
