@@ -50,6 +50,7 @@ struct Line {
 };
 
 class LineTree;
+class StructureCheck;
 
 // One line of a tree; cheap to copy, valid while the tree is unchanged.
 class LineRef {
@@ -168,12 +169,18 @@ class RecordScanner {
   // The line number of the first line of the record `next` gave last, from 1.
   std::uint64_t record_line() const { return record_line_; }
 
+  // Shows `check` the lines the scan meets: with `check_every_line`, every line; without,
+  // the level-0 lines, which it meets all the same.
+  void report_to(StructureCheck& check) { check_ = &check; }
+
  private:
   // The next GEDCOM line, with its tag renamed where needed; false at the end. Unless `whole`,
   // a line below level 0 gives no tag or value.
   bool read_line(Line& line, bool whole);
   // The next level-0 line, passing over all others unread.
   bool read_level_zero(Line& line);
+  // Shows `check_` a line met.
+  void report(const Line& line);
   // The earlier extension prefix of a tag as today's.
   void rename(Line& line);
   // A CONC line joins two pieces of one text in the middle, often at a blank: the blanks at
@@ -191,6 +198,7 @@ class RecordScanner {
   std::uint64_t record_line_ = 0;
   std::vector<std::uint64_t> open_levels_;
   std::unordered_set<std::string> renamed_tags_;
+  StructureCheck* check_ = nullptr;
 };
 
 // One line split into views; nothing when it is not a GEDCOM line.
