@@ -16,18 +16,20 @@ std::vector<std::string> Warnings::take() && {
 }
 
 void StructureCheck::record(const Line& line, std::uint64_t number) {
+  add_record();
   if (line.level != 0 || !line.xref) return;
   const std::string_view xref = *line.xref;
   if (xref.size() < 3 || !xref.ends_with('@')) {
     warnings_.add("line {}: the cross-reference {} is not closed by an at sign", number, xref);
   }
-  const std::size_t before = xrefs_.size();
-  if (xrefs_.insert(xref) < before) {
-    warnings_.add("line {}: the cross-reference {} is used by an earlier record too", number, xref);
-  }
+  xrefs_.prefetch(xref);
+  record_ = {xref, number};
 }
 
 void StructureCheck::line(const Line& line, std::string_view value, std::uint64_t number) {
+  // What an earlier line left comes first, as its warning does.
+  add_record();
+  check_pointer();
   while (!open_.empty() && open_.back() >= line.level) open_.pop_back();
   if (!open_.empty() && line.level > open_.back() + 1) {
     warnings_.add("line {}: a level-{} line stands below a level-{} line", number, line.level,
@@ -35,9 +37,28 @@ void StructureCheck::line(const Line& line, std::string_view value, std::uint64_
   }
   open_.push_back(line.level);
   if (line.level == 0 || value.empty() || line.tag == "CONT" || line.tag == "CONC") return;
-  if (is_pointer(value) && value != "@VOID@" && !xrefs_.contains(value)) {
-    warnings_.add("line {}: {} points to no record", number, value);
+  if (is_pointer(value) && value != "@VOID@") {
+    xrefs_.prefetch(value);
+    pointer_ = {value, number};
   }
+}
+
+void StructureCheck::add_record() {
+  if (record_.text.empty()) return;
+  const std::size_t before = xrefs_.size();
+  if (xrefs_.insert(record_.text) < before) {
+    warnings_.add("line {}: the cross-reference {} is used by an earlier record too", record_.line,
+                  record_.text);
+  }
+  record_ = {};
+}
+
+void StructureCheck::check_pointer() {
+  if (pointer_.text.empty()) return;
+  if (!xrefs_.contains(pointer_.text)) {
+    warnings_.add("line {}: {} points to no record", pointer_.line, pointer_.text);
+  }
+  pointer_ = {};
 }
 
 void StructureCheck::skipped(std::uint64_t number) {
@@ -45,6 +66,8 @@ void StructureCheck::skipped(std::uint64_t number) {
 }
 
 std::vector<std::string> StructureCheck::take() && {
+  add_record();
+  check_pointer();
   if (skipped_ == 1) {
     warnings_.add("line {}: a line that is no GEDCOM line was passed over", first_skipped_);
   } else if (skipped_ > 1) {
@@ -54,6 +77,9 @@ std::vector<std::string> StructureCheck::take() && {
   xrefs_ = TextSet();  // megabytes for a large file, not to be held beside the next steps
   return std::move(warnings_).take();
 }
+
+// How many people ahead the numbering fetches the slot of a cross-reference.
+constexpr std::size_t kAhead = 8;
 
 std::vector<std::string> ancestry_warnings(const GedcomData& data) {
   // Every cross-reference of a person or a partner is numbered, and the walk below runs over
@@ -67,7 +93,12 @@ std::vector<std::string> ancestry_warnings(const GedcomData& data) {
   };
   std::vector<std::uint32_t> people;
   people.reserve(data.individuals.size());
-  for (const IndiRecord& person : data.individuals) people.push_back(number_of(person.xref));
+  for (std::size_t i = 0; i < data.individuals.size(); ++i) {
+    if (i + kAhead < data.individuals.size()) {
+      numbers.prefetch(data.individuals[i + kAhead].xref.view());
+    }
+    people.push_back(number_of(data.individuals[i].xref));
+  }
 
   // Each person's parents, the partners of the families that have them as a child, in the
   // order of the families: counted, then laid out one person after the other.

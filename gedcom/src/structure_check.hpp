@@ -54,10 +54,20 @@ class StructureCheck {
   std::vector<std::string> take() &&;
 
  private:
+  // A record's cross-reference or a pointer, taken in only at the next line: its slot of the
+  // set is fetched meanwhile.
+  struct Deferred {
+    std::string_view text;  // empty without one
+    std::uint64_t line = 0;
+  };
+  void add_record();
+  void check_pointer();
+
   Warnings warnings_;
   TextSet xrefs_;
   std::vector<std::uint64_t> open_;  // the levels of the open lines, the record's first
   std::uint64_t skipped_ = 0, first_skipped_ = 0;
+  Deferred record_, pointer_;
 };
 
 std::vector<std::string> ancestry_warnings(const GedcomData& data);

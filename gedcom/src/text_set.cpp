@@ -46,6 +46,10 @@ bool TextSet::contains(std::string_view text) const {
   return slots_[slot_of(hash_of(text), text)].hash != 0;
 }
 
+void TextSet::prefetch(std::string_view text) const {
+  __builtin_prefetch(&slots_[hash_of(text) >> 7 & (slots_.size() - 1)]);
+}
+
 void TextSet::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.size() * 2, Slot{});

@@ -17,6 +17,9 @@ class TextSet {
   // The text's number, given now when it is new.
   std::uint32_t insert(std::string_view text);
   bool contains(std::string_view text) const;
+  // Starts fetching the memory a later `insert` or `contains` of `text` reads: in a large set
+  // each lookup waits for memory, and work done meanwhile hides the wait.
+  void prefetch(std::string_view text) const;
   std::size_t size() const { return size_; }
 
  private:
