@@ -104,7 +104,7 @@ Text LineRef::share(std::string_view text) const { return tree_->pool().make(tex
 
 bool LineRef::has_continuation() const {
   for (LineRef child : children()) {
-    if (child.tag() == "CONC" || child.tag() == "CONT") return true;
+    if (is_continuation(child.tag())) return true;
   }
   return false;
 }
@@ -216,8 +216,8 @@ void RecordScanner::keep_joint_blanks(LineTree& tree, std::size_t depth, std::si
   const std::string_view own = unicode::trim_end(line.untrimmed);
   line.value = own.empty() ? std::nullopt : std::optional(own);
   Line& before = tree.at(tree.size() - 1);
-  const bool is_piece = last_depth + 1 == depth ||
-                        (last_depth == depth && (before.tag == "CONC" || before.tag == "CONT"));
+  const bool is_piece =
+      last_depth + 1 == depth || (last_depth == depth && is_continuation(before.tag));
   if (!is_piece) return;
   // The piece keeps where its value starts (a CONC piece its leading blanks) and gets back
   // the end it was written with.

@@ -33,6 +33,14 @@ inline std::optional<std::string_view> view(const std::optional<std::string>& te
   return std::string_view(*text);
 }
 
+// Whether a line with `tag` continues the text of the line it stands below (CONC or CONT).
+// Asked of nearly every line: compared byte by byte, where a comparison of views would call
+// the library for every tag of four letters.
+inline bool is_continuation(std::string_view tag) {
+  return tag.size() == 4 && tag[0] == 'C' && tag[1] == 'O' && tag[2] == 'N' &&
+         (tag[3] == 'C' || tag[3] == 'T');
+}
+
 // A level never sits more than this many levels below its parent.
 inline constexpr std::uint64_t kMaxLevelJump = 65;
 
@@ -274,7 +282,7 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
           fmt::format("line {}: level-{} line too deep", cursor_.number(), level));
       return false;
     }
-    const bool piece = line.tag == "CONC" || line.tag == "CONT";
+    const bool piece = is_continuation(line.tag);
     if (piece && level == owner_level && owner_depth > 0) {
       // Some programs write continuation lines at the level of the line they continue; read
       // as siblings they would cut the text and make facts of its pieces.

@@ -36,7 +36,7 @@ void StructureCheck::line(const Line& line, std::string_view value, std::uint64_
                   open_.back());
   }
   open_.push_back(line.level);
-  if (line.level == 0 || value.empty() || line.tag == "CONT" || line.tag == "CONC") return;
+  if (line.level == 0 || value.empty() || is_continuation(line.tag)) return;
   if (is_pointer(value) && value != "@VOID@") {
     xrefs_.prefetch(value);
     pointer_ = {value, number};
