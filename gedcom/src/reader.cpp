@@ -459,8 +459,8 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
 }
 
 std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
-  if (decodes_unchanged(bytes)) {
-    return read_with_warnings(bytes, keep_whitespace, charset_warning(bytes));
+  if (auto text = unchanged_text(bytes)) {
+    return read_with_warnings(*text, keep_whitespace, charset_warning(bytes));
   }
   auto decoded = decode_text(bytes);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
