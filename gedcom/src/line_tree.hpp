@@ -177,8 +177,9 @@ class RecordScanner {
   // The line number of the first line of the record `next` gave last, from 1.
   std::uint64_t record_line() const { return record_line_; }
 
-  // Shows `check` the lines the scan meets: with `check_every_line`, every line; without,
-  // the level-0 lines, which it meets all the same.
+  // Shows `check` the lines the scan meets: with `check_every_line`, every line (each record
+  // is to be kept, so that every line is split whole); without, the level-0 lines, which it
+  // meets all the same.
   void report_to(StructureCheck& check) { check_ = &check; }
 
  private:
