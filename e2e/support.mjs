@@ -176,10 +176,27 @@ export async function until(condition, what) {
   }
 }
 
-// Saves what the window shows under the build folder, for a person to look at.
+// Saves what the window shows under the build folder, for a person to look at. Painting
+// without compositing (no GPU), WebKit takes the picture at the page's next paint, and a page
+// at rest never paints again: an unseen speck changed each frame keeps it painting meanwhile.
 export async function screenshot(driver, name) {
   mkdirSync(screenshots, { recursive: true });
-  writeFileSync(join(screenshots, `${name}.png`), await driver.takeScreenshot(), "base64");
+  await driver.executeScript(`
+    const speck = document.body.appendChild(document.createElement("div"));
+    speck.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;opacity:0.01";
+    let painting = true;
+    const next = () => {
+      if (!painting) return speck.remove();
+      speck.style.opacity = speck.style.opacity === "0.01" ? "0.02" : "0.01";
+      requestAnimationFrame(next);
+    };
+    requestAnimationFrame(next);
+    window.__kivoraStopSpeck = () => (painting = false);`);
+  try {
+    writeFileSync(join(screenshots, `${name}.png`), await driver.takeScreenshot(), "base64");
+  } finally {
+    await driver.executeScript("window.__kivoraStopSpeck?.(); delete window.__kivoraStopSpeck;");
+  }
 }
 
 // Invokes a command from the page; the reply, or { rejected: text } for a rejection.

@@ -109,8 +109,8 @@ function scrollGaps(driver, total, scrollStep) {
   );
 }
 
-// The same scroll of a plain box over the whole window, drawing nothing of the program's own:
-// what the display under test allows at all.
+// The same scroll of a striped box over the whole window, drawing nothing of the program's
+// own: how this display keeps up with a window-sized scroll, to set the list's figures against.
 function plainScrollGaps(driver, frames, scrollStep) {
   return driver.executeAsyncScript(
     `const [frames, step, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];

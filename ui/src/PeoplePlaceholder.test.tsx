@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { act } from "react";
+import { act, StrictMode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TreeInfo } from "./commandTable";
 import type { PeoplePlaceholderProps, PersonSummary } from "./PeoplePlaceholder";
@@ -34,7 +34,15 @@ async function reply(fake: FakeShell, value: unknown, failed = false) {
 async function start(overrides: Partial<PeoplePlaceholderProps> = {}) {
   const fake = installFakeShell();
   const { PeoplePlaceholder } = await import("./PeoplePlaceholder");
-  const props: PeoplePlaceholderProps = { tree: SMITH, revision: 1, selectedPersonId: null, onSelect: vi.fn(), ...overrides };
+  const props: PeoplePlaceholderProps = {
+    tree: SMITH,
+    revision: 1,
+    subview: "person",
+    takeChartKind: () => null,
+    selectedPersonId: null,
+    onSelect: vi.fn(),
+    ...overrides,
+  };
   const rendered = await renderUi(<PeoplePlaceholder {...props} />);
   const list = () => rendered.container.querySelector<HTMLElement>("[role='listbox']");
   const rows = () => [...rendered.container.querySelectorAll<HTMLElement>("[role='option']")];
@@ -103,5 +111,29 @@ describe("the People placeholder", () => {
     const empty = await start();
     await reply(empty.fake, []);
     expect(empty.container.querySelector(".empty-state")?.textContent).toBe("No people in this tree yet");
+  });
+
+  it("names on the tree subview the chart kind handed once, also in strict mode, and none on the person subview", async () => {
+    let pendingKind: string | null = "pedigree";
+    const takeChartKind = () => {
+      const kind = pendingKind;
+      pendingKind = null;
+      return kind;
+    };
+    const { container, props, rerender } = await start({ subview: "tree", takeChartKind });
+    const chart = () => container.querySelector(".people-tree-chart")?.textContent ?? null;
+    expect(chart()).toBe("Tree chart: pedigree");
+    await rerender({ subview: "person" });
+    expect(chart()).toBeNull();
+    await rerender({ subview: "tree" });
+    expect(chart()).toBe("Tree chart");
+    pendingKind = "family";
+    const { PeoplePlaceholder } = await import("./PeoplePlaceholder");
+    const strict = await renderUi(
+      <StrictMode>
+        <PeoplePlaceholder {...props} subview="tree" takeChartKind={takeChartKind} />
+      </StrictMode>,
+    );
+    expect(strict.container.querySelector(".people-tree-chart")?.textContent).toBe("Tree chart: family");
   });
 });

@@ -1,9 +1,12 @@
 // The People workspace until its own views come: every person of the tree in one long list,
-// loaded a page at a time as the rows come into view. Choosing a row selects the person.
+// loaded a page at a time as the rows come into view. Choosing a row selects the person. On
+// the tree subview a line stands for the tree chart and names the chart kind it was made with.
 import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import { failureText, invoke } from "./bridge";
 import type { TreeInfo } from "./commandTable";
 import { lifeSpan } from "./dateDisplay";
+import type { ChartKind } from "./HostedPlaceholders";
+import type { PeopleSubview } from "./navigation";
 import { EmptyState, Notice, Pane } from "./SharedControls";
 import { VirtualList } from "./VirtualList";
 import "./shell.css";
@@ -24,6 +27,9 @@ export interface PersonSummary {
 export interface PeoplePlaceholderProps {
   tree: TreeInfo | null;
   revision: number;
+  subview: PeopleSubview;
+  // The chart kind asked for elsewhere (Publish), handed out once.
+  takeChartKind: () => ChartKind | null;
   selectedPersonId: number | null;
   onSelect: (id: number) => void;
 }
@@ -38,7 +44,18 @@ interface Loaded {
 
 const EMPTY: Loaded = { people: [], fresh: true, complete: false, error: null };
 
-export function PeoplePlaceholder({ tree, revision, selectedPersonId, onSelect }: PeoplePlaceholderProps) {
+// Takes a pending chart kind as it is made; a second mount (strict mode's) finds none and
+// keeps the first.
+function TreeChartPlaceholder({ takeKind }: { takeKind: () => ChartKind | null }) {
+  const [kind, setKind] = useState<ChartKind | null>(null);
+  useLayoutEffect(() => {
+    const taken = takeKind();
+    if (taken !== null) setKind(taken);
+  }, [takeKind]);
+  return <p className="people-tree-chart">{kind ? `Tree chart: ${kind}` : "Tree chart"}</p>;
+}
+
+export function PeoplePlaceholder({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect }: PeoplePlaceholderProps) {
   const [loaded, setLoaded] = useState<Loaded>(EMPTY);
   // Raised for each new tree or revision, so that a page asked for before it is dropped.
   const epoch = useRef(0);
@@ -103,6 +120,7 @@ export function PeoplePlaceholder({ tree, revision, selectedPersonId, onSelect }
   const selectedIndex = selectedPersonId === null ? -1 : people.findIndex((person) => person.id === selectedPersonId);
   return (
     <Pane title="People" className="people-placeholder">
+      {subview === "tree" && <TreeChartPlaceholder takeKind={takeChartKind} />}
       <Notice error={error} />
       {complete && people.length === 0 ? (
         <EmptyState title="No people in this tree yet" />

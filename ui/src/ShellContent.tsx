@@ -80,7 +80,15 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
   switch (workspace) {
     case "people":
       return (
-        <PeoplePlaceholder key={generation} tree={tree} revision={revision} selectedPersonId={person} onSelect={(id) => nav.selectPerson(id)} />
+        <PeoplePlaceholder
+          key={generation}
+          tree={tree}
+          revision={revision}
+          subview={nav.peopleSubview}
+          takeChartKind={nav.takePendingChartKind}
+          selectedPersonId={person}
+          onSelect={(id) => nav.selectPerson(id)}
+        />
       );
     case "sources":
       return (
@@ -124,10 +132,7 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
           revision={revision}
           selectedPersonId={person}
           onSelect={nav.openPerson}
-          onOpenInTree={() => {
-            nav.setPeopleSubview("tree");
-            nav.showWorkspace("people");
-          }}
+          onOpenInTree={nav.openInTree}
         />
       );
     default:

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { Profiler } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanUpPage, pressKey, renderUi, user } from "./testing/render";
 import { VirtualList, visibleRange, type VirtualListProps } from "./VirtualList";
@@ -51,6 +52,27 @@ describe("the virtual list", () => {
     expect(rows().at(-1)).toBe("Row 50014");
     expect(list.querySelector("[role='option']")?.getAttribute("aria-posinset")).toBe("49996");
     expect(props.onRange).toHaveBeenLastCalledWith(49_995, 50_014);
+  });
+
+  it("draws nothing again for a scroll that keeps the same rows in view", async () => {
+    const drawn = vi.fn();
+    const rendered = await renderUi(
+      <Profiler id="list" onRender={drawn}>
+        <VirtualList count={1000} rowHeight={20} renderRow={(index) => `Row ${index}`} ariaLabel="People" selectedIndex={null} onActivate={vi.fn()} initialHeight={200} />
+      </Profiler>,
+    );
+    const list = rendered.container.querySelector<HTMLElement>("[role='listbox']")!;
+    const scrollTo = (top: number) =>
+      user(() => {
+        list.scrollTop = top;
+        list.dispatchEvent(new Event("scroll"));
+      });
+    await scrollTo(1005);
+    drawn.mockClear();
+    await scrollTo(1015);
+    expect(drawn).not.toHaveBeenCalled();
+    await scrollTo(1025);
+    expect(drawn).toHaveBeenCalled();
   });
 
   it("moves a cursor with the arrows, Home and End and chooses with Enter or a click", async () => {

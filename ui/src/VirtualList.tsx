@@ -1,7 +1,7 @@
 // A listbox of fixed-height rows that puts only the rows in view, and a few either side, in the
 // page, so a list of a hundred thousand people scrolls as lightly as one of ten. The caller
 // draws each row; the list keeps the keyboard cursor and reports the rows it shows.
-import { memo, useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
 import { classes } from "./SharedControls";
 import "./shell.css";
 
@@ -137,6 +137,17 @@ export function VirtualList({
     latest.current(index);
   }, []);
 
+  // A scroll that leaves the same rows meeting the view keeps the old position, whatever the
+  // count, so React draws nothing for it.
+  const rowsMet = (top: number) => {
+    const from = Math.max(0, top);
+    return `${Math.floor(from / rowHeight)}:${Math.ceil((from + height) / rowHeight)}`;
+  };
+  const onScroll = (event: UIEvent<HTMLDivElement>) => {
+    const top = event.currentTarget.scrollTop;
+    setScrollTop((before) => (rowsMet(before) === rowsMet(top) ? before : top));
+  };
+
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (count === 0) return;
     const page = Math.max(1, Math.floor(height / rowHeight) - 1);
@@ -183,7 +194,7 @@ export function VirtualList({
       tabIndex={0}
       aria-activedescendant={cursor !== null && cursor >= range.first && cursor <= range.last ? `${rowId}-${cursor}` : undefined}
       className={classes("virtual-list", className)}
-      onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+      onScroll={onScroll}
       onKeyDown={onKeyDown}
     >
       <div className="virtual-list-body" style={{ height: count * rowHeight }}>

@@ -124,6 +124,15 @@ describe("navigation in a window", () => {
     expect([hook.current().initialRecordId, hook.current().initialCitationId]).toEqual([null, null]);
   });
 
+  it("opens Publish's chart kind in the People tree once", async () => {
+    const { hook, run } = await start();
+    await run((nav) => nav.openPerson(3));
+    await run((nav) => nav.showWorkspace("publish"));
+    await run((nav) => nav.openInTree("pedigree"));
+    expect([hook.current().workspace, hook.current().peopleSubview]).toEqual(["people", "tree"]);
+    expect([hook.current().takePendingChartKind(), hook.current().takePendingChartKind()]).toEqual(["pedigree", null]);
+  });
+
   it("ignores openPerson while the window is between two trees", async () => {
     const { hook, run, setTree } = await start();
     setTree({ ...SMITH, tree_id: "other" });

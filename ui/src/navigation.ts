@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { backendAvailable, failureText, invoke } from "./bridge";
 import type { ShownRelationship, TreeInfo } from "./commandTable";
+import type { ChartKind } from "./HostedPlaceholders";
 import { selectedPersonName, type LoadedPerson } from "./personDetail";
 import { getPreference } from "./settingsStore";
 import { sameTree } from "./shellTree";
@@ -155,6 +156,8 @@ export function useNavigation(deps: NavigationDeps) {
   const preferencesArrived = useRef(false);
   const savingSubview = useRef(false);
   const lastDetailId = useRef<number | null>(null);
+  // The chart Publish asked for, until the next tree chart made takes it.
+  const pendingChartKind = useRef<ChartKind | null>(null);
 
   const setTrail = useCallback((next: Trail) => {
     trailRef.current = next;
@@ -209,6 +212,23 @@ export function useNavigation(deps: NavigationDeps) {
   const setPeopleSubview = useCallback((view: PeopleSubview) => {
     setSubviewState(view);
     if (savingSubview.current) void invoke("ui_setting_set", { name: "view.people_subview", value: view }).catch(() => {});
+  }, []);
+
+  // Publish's "open in tree": the chart shows the given kind once, in the People workspace.
+  const openInTree = useCallback(
+    (kind: ChartKind) => {
+      pendingChartKind.current = kind;
+      setPeopleSubview("tree");
+      showWorkspace("people");
+    },
+    [setPeopleSubview, showWorkspace],
+  );
+
+  // The kind a new tree chart starts with, or null for its own remembered one.
+  const takePendingChartKind = useCallback((): ChartKind | null => {
+    const kind = pendingChartKind.current;
+    pendingChartKind.current = null;
+    return kind;
   }, []);
 
   const openPerson = useCallback(
@@ -437,6 +457,8 @@ export function useNavigation(deps: NavigationDeps) {
     showWorkspace,
     selectPerson,
     openPerson,
+    openInTree,
+    takePendingChartKind,
     openEvidence,
     openRecordLink,
     openInLibrary,

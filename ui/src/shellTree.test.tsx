@@ -73,6 +73,27 @@ describe("the window's tree", () => {
     expect(hook.current().history).toEqual({ undo: 0, redo: 0 });
   });
 
+  it("empties the media caches for another tree or none, not for a refresh of the same", async () => {
+    const { fake, hook } = await start();
+    const { previewFileCache, thumbnailCache } = await import("./mediaCaches");
+    const fill = () => {
+      thumbnailCache.set("thumbnail", "blob:kivora://thumbnail");
+      previewFileCache.set(7, new Uint8Array([1]));
+    };
+    const sizes = () => [thumbnailCache.size, previewFileCache.size];
+    fill();
+    await reply(fake, "tree_info", SMITH);
+    expect(sizes()).toEqual([0, 0]);
+    fill();
+    await act(async () => hook.current().applyTreeInfo({ ...SMITH, name: "Smith family" }));
+    expect(sizes()).toEqual([1, 1]);
+    await act(async () => hook.current().applyTreeInfo({ ...SMITH, tree_id: "a2" }));
+    expect(sizes()).toEqual([0, 0]);
+    fill();
+    await act(async () => hook.current().applyTreeInfo(null));
+    expect(sizes()).toEqual([0, 0]);
+  });
+
   it("reloads the selected person, and resets the navigation when the person is gone", async () => {
     const { fake, hook, hooks } = await start();
     await reply(fake, "tree_info", SMITH);

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { backendAvailable, failureText, invoke, listenOpenError, listenTreeChanged, listenWindowsChanged, useSubscription } from "./bridge";
 import type { RecentTree, TreeInfo, WindowInfo } from "./commandTable";
+import { emptyMediaCaches } from "./mediaCaches";
 import type { PersonDetail } from "./navigation";
 import { clearTreePreferences, loadTreePreferences } from "./settingsStore";
 
@@ -71,6 +72,7 @@ export function useShellTree(hooks: ShellTreeHooks) {
   const applyTreeInfo = useCallback((info: TreeInfo | null) => {
     infoRequest.current += 1;
     if (!sameTree(openTree.current, info)) {
+      emptyMediaCaches();
       setStatus(info ? `Opened ${info.path}` : "Tree closed");
       latestHooks.current.resetNavigation();
       personRequest.current += 1;

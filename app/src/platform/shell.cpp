@@ -769,6 +769,18 @@ gboolean on_focus_changed(GtkWidget*, GdkEvent* event, gpointer data) {
   return FALSE;
 }
 
+// Without a GPU device WebKit composites its layers through Mesa's software GL, which
+// costs more per frame than painting the page straight into the window's buffer (a
+// scrolled list of people draws at half the frame rate). With a render node the GPU
+// does that work, and WebKit's own choice stands.
+bool gpu_present() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
 Window& open_window(Shell& shell, std::string_view label, std::string_view title) {
   const config::WindowDefinition& definition = shell.context.main_window;
   auto window = std::make_unique<Window>();
@@ -781,6 +793,10 @@ Window& open_window(Shell& shell, std::string_view label, std::string_view title
   webkit_settings_set_enable_developer_extras(settings, shell.options.development);
   // Under test, the page's console goes to standard output, where a warning fails the test.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, shell.options.automation);
+  if (!gpu_present()) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   window->view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context, "user-content-manager", content,
       "settings", settings, "is-controlled-by-automation", shell.options.automation, nullptr));
