@@ -92,7 +92,8 @@ async function keystrokeTimes(app, padded) {
   const { driver } = app;
   await driver.executeScript(`window.${TEST_PADDING_GLOBAL} = arguments[0];`, padded ?? null);
   await openPalette(app);
-  const entries = await driver.executeScript("return document.querySelectorAll('.command-palette-row').length");
+  // The list draws only the rows in view; each row knows how many there are.
+  const entries = await driver.executeScript("return Number(document.querySelector('.command-palette-row').getAttribute('aria-setsize'))");
   const times = [];
   for (let round = 0; round < rounds; round += 1) {
     await driver.actions().sendKeys(round % 2 === 0 ? "e" : Key.BACK_SPACE).perform();

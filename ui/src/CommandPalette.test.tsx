@@ -95,10 +95,13 @@ describe("the palette's padding for benchmarks", () => {
     vi.stubGlobal("__KIVORA_PALETTE_ENTRIES__", total);
     const view = await openPalette();
     const own = view.palette.paletteEntries(view.menus, view.commands, view.run).length;
-    const rows = view.root.querySelectorAll("[role='option']");
-    expect(rows.length).toBe(padded ? 500 : own);
+    const rows = () => [...view.root.querySelectorAll("[role='option']")];
+    expect(rows()[0].getAttribute("aria-setsize")).toBe(String(padded ? 500 : own));
     if (!padded) return;
-    expect([rows[own].textContent, rows[own + 1].textContent]).toEqual(["Extra command 0Unavailable", "Extra command 1"]);
+    await view.key("End", { ctrlKey: true });
+    expect(view.activeLabel()).toBe(`Extra command ${499 - own}`);
+    await view.type("extra command");
+    expect([rows()[0].textContent, rows()[1].textContent]).toEqual(["Extra command 0Unavailable", "Extra command 1"]);
     await view.type("extra command 12");
     const found = view.labels();
     expect([found[0], found.every((label) => /^Extra command \d*12\d*$/.test(label!))]).toEqual(["Extra command 12", true]);
@@ -106,6 +109,30 @@ describe("the palette's padding for benchmarks", () => {
 });
 
 describe("the palette", () => {
+  it("draws only the rows near the view, and always the active one", async () => {
+    vi.stubGlobal("navigator", { ...navigator, webdriver: true });
+    vi.stubGlobal("__KIVORA_PALETTE_ENTRIES__", 500);
+    const view = await openPalette();
+    const list = view.root.querySelector<HTMLElement>("[role='listbox']")!;
+    const drawn = () => [...list.querySelectorAll("[role='option']")].map((row) => Number(row.getAttribute("data-index")));
+    const described = () => document.getElementById(view.input.getAttribute("aria-activedescendant")!);
+    const scrollTo = (top: number) =>
+      user(() => {
+        list.scrollTop = top;
+        list.dispatchEvent(new Event("scroll"));
+      });
+    expect([drawn().length < 40, drawn()[0]]).toEqual([true, 0]);
+    await view.key("End", { ctrlKey: true });
+    expect([drawn().includes(499), drawn().includes(0), list.scrollTop > 15000]).toEqual([true, false, true]);
+    expect(described()?.getAttribute("aria-selected")).toBe("true");
+    await scrollTo(0);
+    expect([drawn().includes(0), drawn().includes(499)]).toEqual([true, true]);
+    await scrollTo(8000);
+    expect(drawn().some((index) => index > 200 && index < 300)).toBe(true);
+    await view.key("ArrowDown");
+    expect([view.activeLabel(), list.scrollTop, described()?.getAttribute("data-index")]).toEqual(["Home", 0, "0"]);
+  });
+
   it("finds Theme › Dark by keys and runs it only after it has closed, giving the focus back", async () => {
     const view = await openPalette();
     expect(document.activeElement).toBe(view.input);

@@ -1,9 +1,10 @@
 // The command palette: a modal list in which the user types to find a person, a place to go or
 // any menu command. It runs only what the command table and the menu model offer.
-import { memo, useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { invoke } from "./bridge";
 import type { AppMenu, CommandTable } from "./commandTable";
 import { lifeSpan } from "./dateDisplay";
+import { useElementHeight } from "./elementHeight";
 import { classes, useModalDialog } from "./SharedControls";
 import "./CommandPalette.css";
 
@@ -149,6 +150,78 @@ export function nextEnabled(entries: readonly PaletteEntry[], from: number, step
   return from;
 }
 
+// The list draws only the rows near its viewport, so a keystroke costs the same with five hundred
+// entries as with twenty. Every row and heading has a fixed height, so where each one sits follows
+// from the entries alone.
+const ROW_HEIGHT = 32;
+const GROUP_HEIGHT = 28;
+const LIST_PADDING = 4;
+// The list is never taller than this, and is drawn at this height until it has been measured.
+const LIST_MAX_HEIGHT = 500;
+const OVERSCAN = 6;
+
+interface PaletteLayout {
+  // Where each entry's block (its heading, when it starts a group, then its row) begins.
+  tops: number[];
+  headings: boolean[];
+  height: number;
+}
+
+function paletteLayout(entries: readonly PaletteEntry[]): PaletteLayout {
+  const tops: number[] = [];
+  const headings: boolean[] = [];
+  let top = LIST_PADDING;
+  entries.forEach((row, index) => {
+    const heading = index === 0 || entries[index - 1].group !== row.group;
+    tops.push(top);
+    headings.push(heading);
+    top += (heading ? GROUP_HEIGHT : 0) + ROW_HEIGHT;
+  });
+  return { tops, headings, height: top + LIST_PADDING };
+}
+
+function rowTop(layout: PaletteLayout, index: number): number {
+  return layout.tops[index] + (layout.headings[index] ? GROUP_HEIGHT : 0);
+}
+
+// The first entry whose block ends below `offset`.
+function firstBelow(layout: PaletteLayout, offset: number): number {
+  let low = 0;
+  let high = layout.tops.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (rowTop(layout, middle) + ROW_HEIGHT <= offset) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+// The entries that meet the viewport, widened by the overscan (none for an empty list).
+function paletteRange(layout: PaletteLayout, scrollTop: number, height: number): { first: number; last: number } {
+  const count = layout.tops.length;
+  if (count === 0) return { first: 0, last: -1 };
+  const top = Math.max(0, scrollTop);
+  const first = Math.min(firstBelow(layout, top), count - 1);
+  const last = Math.min(firstBelow(layout, top + height), count - 1);
+  return { first: Math.max(0, first - OVERSCAN), last: Math.min(count - 1, last + OVERSCAN) };
+}
+
+// The scroll offset that brings the row fully into view by the nearest edge; going up, its
+// heading comes along so that the group stays named.
+function revealed(layout: PaletteLayout, index: number, scrollTop: number, height: number): number {
+  const top = rowTop(layout, index);
+  if (top < scrollTop) return index === 0 ? 0 : layout.tops[index];
+  if (top + ROW_HEIGHT > scrollTop + height) return top + ROW_HEIGHT - height;
+  return scrollTop;
+}
+
+// The list's scroll offset, followed from its scroll events, and its height.
+function useViewport(list: RefObject<HTMLDivElement | null>) {
+  const [scrollTop, setScrollTop] = useState(0);
+  const height = useElementHeight(list, LIST_MAX_HEIGHT);
+  return { scrollTop, setScrollTop, height };
+}
+
 export function CommandPalette({
   menus,
   commands,
@@ -164,6 +237,7 @@ export function CommandPalette({
 }) {
   const dialog = useModalDialog(onClose);
   const list = useRef<HTMLDivElement>(null);
+  const viewport = useViewport(list);
   const listId = useId();
   const [query, setQuery] = useState("");
   const [active, setActive] = useState(0);
@@ -173,11 +247,24 @@ export function CommandPalette({
   const people = usePeopleSearch(trimmed, openPerson);
   const shown = useMemo(() => filterEntries(entries, trimmed, people), [entries, trimmed, people]);
 
+  const layout = useMemo(() => paletteLayout(shown), [shown]);
+
   useEffect(() => setActive(0), [people]);
 
-  useEffect(() => {
-    list.current?.querySelector<HTMLElement>(`[data-index="${active}"]`)?.scrollIntoView?.({ block: "nearest" });
-  }, [active, shown]);
+  // Before the frame is painted, so the active row is never drawn out of view. The offset is the
+  // one the scroll events gave, so a keystroke that leaves the view alone reads no layout.
+  // Scrolling by the user leaves the active row where it is.
+  const { scrollTop, setScrollTop, height } = viewport;
+  const scrolled = useRef(scrollTop);
+  scrolled.current = scrollTop;
+  useLayoutEffect(() => {
+    const element = list.current;
+    if (!element || active >= shown.length) return;
+    const next = revealed(layout, active, scrolled.current, height);
+    if (next === scrolled.current) return;
+    element.scrollTop = next;
+    setScrollTop(element.scrollTop);
+  }, [active, layout, height, shown.length, setScrollTop]);
 
   const latest = useRef({ shown, onClose });
   latest.current = { shown, onClose };
@@ -236,29 +323,53 @@ export function CommandPalette({
         />
         <kbd className="m-kbd">Esc</kbd>
       </div>
-      <div ref={list} id={listId} role="listbox" aria-label="Commands" className="command-palette-list">
-        {shown.length === 0 && <p className="command-palette-empty">{`Nothing matches “${trimmed}”.`}</p>}
-        {shown.map((row, index) => (
-          <PaletteRow
-            key={row.key}
-            row={row}
-            index={index}
-            id={optionId(index)}
-            heading={index === 0 || shown[index - 1].group !== row.group}
-            selected={index === active}
-            onPoint={point}
-            onChoose={choose}
-          />
-        ))}
+      <div
+        ref={list}
+        id={listId}
+        role="listbox"
+        aria-label="Commands"
+        className="command-palette-list"
+        onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+      >
+        {shown.length === 0 ? (
+          <p className="command-palette-empty">{`Nothing matches “${trimmed}”.`}</p>
+        ) : (
+          <div className="command-palette-body" style={{ height: layout.height }}>
+            {drawnIndices(paletteRange(layout, scrollTop, height), active, shown.length).map((index) => (
+              <PaletteRow
+                key={shown[index].key}
+                row={shown[index]}
+                index={index}
+                count={shown.length}
+                id={optionId(index)}
+                top={layout.tops[index]}
+                heading={layout.headings[index]}
+                selected={index === active}
+                onPoint={point}
+                onChoose={choose}
+              />
+            ))}
+          </div>
+        )}
       </div>
     </dialog>
   );
 }
 
+// The rows in range, and the active row wherever it is, so that the input's active descendant
+// always names a row in the page.
+function drawnIndices(range: { first: number; last: number }, active: number, count: number): number[] {
+  const indices = Array.from({ length: range.last - range.first + 1 }, (_, offset) => range.first + offset);
+  if (active < count && (active < range.first || active > range.last)) indices.push(active);
+  return indices;
+}
+
 const PaletteRow = memo(function PaletteRow({
   row,
   index,
+  count,
   id,
+  top,
   heading,
   selected,
   onPoint,
@@ -266,7 +377,9 @@ const PaletteRow = memo(function PaletteRow({
 }: {
   row: PaletteEntry;
   index: number;
+  count: number;
   id: string;
+  top: number;
   heading: boolean;
   selected: boolean;
   onPoint: (index: number) => void;
@@ -276,7 +389,7 @@ const PaletteRow = memo(function PaletteRow({
   return (
     <>
       {heading && (
-        <div className="command-palette-group" role="presentation">
+        <div className="command-palette-group" role="presentation" style={{ top, height: GROUP_HEIGHT }}>
           {row.group}
         </div>
       )}
@@ -284,9 +397,12 @@ const PaletteRow = memo(function PaletteRow({
         id={id}
         role="option"
         data-index={index}
+        aria-posinset={index + 1}
+        aria-setsize={count}
         aria-selected={selected}
         aria-disabled={row.disabled || undefined}
         className={classes("command-palette-row", selected && "active", row.disabled && "disabled", person && "person")}
+        style={{ top: heading ? top + GROUP_HEIGHT : top, height: ROW_HEIGHT }}
         onPointerMove={() => onPoint(index)}
         onClick={() => onChoose(index)}
       >
