@@ -1,8 +1,9 @@
 // A listbox of fixed-height rows that puts only the rows in view, and a few either side, in the
 // page, so a list of a hundred thousand people scrolls as lightly as one of ten. The caller
 // draws each row; the list keeps the keyboard cursor and reports the rows it shows.
-import { memo, useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
+import { memo, useCallback, useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
 import { classes } from "./SharedControls";
+import { useElementHeight } from "./elementHeight";
 import "./shell.css";
 
 export interface VirtualListProps {
@@ -81,25 +82,12 @@ export function VirtualList({
 }: VirtualListProps) {
   const viewport = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
-  const [height, setHeight] = useState(initialHeight);
+  const height = useElementHeight(viewport, initialHeight);
   const [cursor, setCursor] = useState<number | null>(selectedIndex);
   const rowId = useId();
   const range = visibleRange(count, rowHeight, scrollTop, height, overscan);
 
   useEffect(() => setCursor(selectedIndex), [selectedIndex]);
-
-  useLayoutEffect(() => {
-    const element = viewport.current;
-    if (!element) return;
-    const measure = () => {
-      if (element.clientHeight > 0) setHeight(element.clientHeight);
-    };
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
 
   const reported = useRef<string>("");
   useEffect(() => {
