@@ -64,12 +64,11 @@ Result<std::int64_t> hold_fact(sqlite::Connection& db, HeldTable& facts, const F
                                const DateAndPlace& stored) {
   const std::int64_t id = KVR_TRY(facts.next_id(db));
   KVR_TRY(facts.rows.add(
-      db,
-      {id, std::string(kvr_core::model::link_target_kind_code(input.owner.kind)), input.owner.id,
-       input.tag, optional_value(stored.date.text), optional_value(stored.date.sort1),
-       optional_value(stored.date.sort2), optional_value(stored.place_id),
-       optional_value(input.description), optional_value(input.status),
-       std::int64_t{input.preferred ? 1 : 0}, std::int64_t{input.is_private ? 1 : 0}}));
+      db, id, std::string(kvr_core::model::link_target_kind_code(input.owner.kind)), input.owner.id,
+      input.tag, optional_value(stored.date.text), optional_value(stored.date.sort1),
+      optional_value(stored.date.sort2), optional_value(stored.place_id),
+      optional_value(input.description), optional_value(input.status),
+      std::int64_t{input.preferred ? 1 : 0}, std::int64_t{input.is_private ? 1 : 0}));
   return id;
 }
 
@@ -107,7 +106,8 @@ Result<std::int64_t> Store::write_fact(const FactInput& input) {
 
 Result<std::int64_t> Store::add_known_fact(const FactInput& input,
                                            std::optional<std::int64_t> place_id) {
-  const DateAndPlace stored{fact_date(input.date_text), place_id};
+  const DateAndPlace stored{
+      held_rows_ ? held_rows_->date_of(input.date_text) : fact_date(input.date_text), place_id};
   const std::int64_t id = KVR_TRY(held_rows_ ? hold_fact(db_, held_rows_->facts, input, stored)
                                              : insert_fact(db_, input, stored));
   log_change("fact", id, "create", input.tag);

@@ -9,6 +9,13 @@ Result<std::int64_t> HeldTable::next_id(sqlite::Connection& db) {
   return (*next)++;
 }
 
+FactDate HeldRows::date_of(const std::optional<std::string>& text) const {
+  for (const auto& [known, date] : person_dates) {
+    if (known && known == text) return date;
+  }
+  return fact_date(text);
+}
+
 Result<void> HeldRows::person_added(sqlite::Connection& db) {
   // People and names wait together until a statement of people is full: then every waiting
   // name belongs to a person in the file, and the names' whole statements can follow.

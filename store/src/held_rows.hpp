@@ -3,10 +3,14 @@
 // many to a statement.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "fact_dates.hpp"
 #include "kvr_store/row_batch.hpp"
 
 namespace kvr_store {
@@ -24,10 +28,11 @@ struct HeldTable {
 };
 
 struct HeldRows {
-  HeldTable people{"person",
-                   "person(id, guid, sex, private, display_name, soundex, given_initial,\n"
-                   "  birth_display, birth_sort, birth_year, death_display, death_sort, death_year)",
-                   13};
+  HeldTable people{
+      "person",
+      "person(id, guid, sex, private, display_name, soundex, given_initial,\n"
+      "  birth_display, birth_sort, birth_year, death_display, death_sort, death_year)",
+      13};
   HeldTable names{
       "person_name",
       "person_name(id, person_id, kind, given, surname, prefix, suffix, nickname, preferred)", 9};
@@ -36,6 +41,11 @@ struct HeldRows {
                   "  place_id, description, status, preferred, private)",
                   12};
   HeldTable notes{"note", "note(id, target_kind, target_id, category, text, private, format)", 7};
+
+  // The date texts of the person just made with what they read as: its first BIRT and DEAT
+  // facts follow with the same texts, which are then read once.
+  std::array<std::pair<std::optional<std::string>, FactDate>, 2> person_dates;
+  FactDate date_of(const std::optional<std::string>& text) const;
 
   // After each person and its names: a name row may only go in after its person's.
   Result<void> person_added(sqlite::Connection& db);

@@ -31,9 +31,9 @@ Result<std::int64_t> Store::add_known_note(const LinkTarget& target, std::string
   if (!held_rows_) return add_note_formatted(target, "", text, is_private, "plain");
   HeldTable& notes = held_rows_->notes;
   const std::int64_t id = KVR_TRY(notes.next_id(db_));
-  KVR_TRY(notes.rows.add(db_, {id, std::string(kvr_core::model::link_target_kind_code(target.kind)),
-                               target.id, std::string(), std::string(text),
-                               std::int64_t{is_private ? 1 : 0}, std::string("plain")}));
+  KVR_TRY(notes.rows.add(db_, id, std::string(kvr_core::model::link_target_kind_code(target.kind)),
+                         target.id, std::string(), std::string(text),
+                         std::int64_t{is_private ? 1 : 0}, std::string("plain")));
   return id;
 }
 

@@ -134,19 +134,19 @@ Result<NewPerson> hold_person(sqlite::Connection& db, HeldRows& held, const Pers
                               const CachedValues& cached) {
   NewPerson person{.id = KVR_TRY(held.people.next_id(db)), .names = {}};
   held.people.rows.hold(
-      {person.id, std::string(guid), std::string(kvr_core::model::sex_code(input.sex)),
-       std::int64_t{input.is_private ? 1 : 0}, cached.display_name, cached.soundex,
-       cached.given_initial, optional_value(birth.text), optional_value(cached.birth_sort),
-       optional_value(cached.birth_year), optional_value(death.text),
-       optional_value(cached.death_sort), optional_value(cached.death_year)});
+      person.id, std::string(guid), std::string(kvr_core::model::sex_code(input.sex)),
+      std::int64_t{input.is_private ? 1 : 0}, cached.display_name, cached.soundex,
+      cached.given_initial, optional_value(birth.text), optional_value(cached.birth_sort),
+      optional_value(cached.birth_year), optional_value(death.text),
+      optional_value(cached.death_sort), optional_value(cached.death_year));
   const std::vector<bool> preferred = preferred_flags(written);
   for (std::size_t i = 0; i < written.size(); ++i) {
     const PersonName& name = *written[i];
     const std::int64_t id = KVR_TRY(held.names.next_id(db));
-    held.names.rows.hold({id, person.id, std::string(kvr_core::model::name_kind_code(name.kind)),
-                          optional_value(name.given), optional_value(name.surname),
-                          optional_value(name.prefix), optional_value(name.suffix),
-                          optional_value(name.nickname), std::int64_t{preferred[i] ? 1 : 0}});
+    held.names.rows.hold(id, person.id, std::string(kvr_core::model::name_kind_code(name.kind)),
+                         optional_value(name.given), optional_value(name.surname),
+                         optional_value(name.prefix), optional_value(name.suffix),
+                         optional_value(name.nickname), std::int64_t{preferred[i] ? 1 : 0});
     person.names.push_back(id);
   }
   KVR_TRY(held.person_added(db));
@@ -194,6 +194,7 @@ Result<NewPerson> Store::create_known_person(const PersonInput& input, const Kno
   if (held_rows_) {
     const NewPerson held =
         KVR_TRY(hold_person(db_, *held_rows_, input, written, guid, birth, death, cached));
+    held_rows_->person_dates = {{{dates.birth, birth}, {dates.death, death}}};
     log_change("person", held.id, "create", guid);
     return held;
   }

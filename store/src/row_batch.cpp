@@ -37,16 +37,6 @@ RowBatch::RowBatch(sqlite::Clause into, std::size_t columns, sqlite::Clause tail
   cells_.reserve(columns * BATCH_ROWS);
 }
 
-Result<void> RowBatch::add(sqlite::Connection& db, std::initializer_list<sqlite::Value> row) {
-  hold(row);
-  if (!full()) return {};
-  return flush(db);
-}
-
-void RowBatch::hold(std::initializer_list<sqlite::Value> row) {
-  cells_.insert(cells_.end(), row.begin(), row.end());
-}
-
 bool RowBatch::full() const { return cells_.size() >= columns_ * BATCH_ROWS; }
 
 Result<void> RowBatch::flush_full(sqlite::Connection& db) {

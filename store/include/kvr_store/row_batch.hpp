@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvr_store/sqlite.hpp"
@@ -21,11 +21,20 @@ class RowBatch {
   // `tail` follows the values (an upsert clause), or is empty.
   RowBatch(sqlite::Clause into, std::size_t columns, sqlite::Clause tail = "");
 
-  // One row of as many values as columns; the batch writes itself when it is full.
-  Result<void> add(sqlite::Connection& db, std::initializer_list<sqlite::Value> row);
+  // One row of as many values as columns, each moved in rather than copied (the rows of an
+  // import are many, some of their texts long); the batch writes itself when it is full.
+  template <typename... Cells>
+  Result<void> add(sqlite::Connection& db, Cells&&... row) {
+    hold(std::forward<Cells>(row)...);
+    if (!full()) return {};
+    return flush(db);
+  }
   // One row that waits however many wait, for rows that may go in only after the rows of
   // another batch (a foreign key): the caller writes them with flush_full or flush.
-  void hold(std::initializer_list<sqlite::Value> row);
+  template <typename... Cells>
+  void hold(Cells&&... row) {
+    (cells_.emplace_back(std::forward<Cells>(row)), ...);
+  }
   // Whether a whole statement's rows wait.
   bool full() const;
   // The waiting rows of whole statements; the rest go on waiting.
