@@ -10,8 +10,8 @@ void Store::log_change(std::string_view entity, std::int64_t entity_id, std::str
                        std::string_view detail) {
   // A record row is bookkeeping: losing it must never undo or fail the change it describes.
   if (change_rows_) {
-    (void)change_rows_->add(
-        db_, {std::string(entity), entity_id, std::string(action), std::string(detail)});
+    (void)change_rows_->add(db_, std::string(entity), entity_id, std::string(action),
+                            std::string(detail));
     return;
   }
   (void)db_.execute("INSERT INTO change_log(entity, entity_id, action, detail) VALUES(?1,?2,?3,?4)",

@@ -1,10 +1,10 @@
 #include "kvr_store/uuid.hpp"
 
-#include <fmt/format.h>
 #include <sys/random.h>
 
 #include <array>
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 namespace kvr_store {
@@ -22,10 +22,14 @@ Result<std::string> new_uuid_v4() {
   }
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  // An import makes one for every person, so the digits are written without a formatter.
+  constexpr std::string_view DIGITS = "0123456789abcdef";
   std::string text;
+  text.reserve(36);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += fmt::format("{:02x}", bytes[i]);
+    text += DIGITS[bytes[i] >> 4];
+    text += DIGITS[bytes[i] & 0x0F];
   }
   return text;
 }

@@ -19,8 +19,7 @@ TEST(RowBatchTest, RowsGoInInOrder) {
     ok(db.execute("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, s TEXT, r REAL)"));
     RowBatch batch("t(n, s, r)", 3);
     for (std::int64_t i = 0; i < rows; ++i) {
-      ok(batch.add(db,
-                   {i, i % 2 ? sqlite::Value(nullptr) : sqlite::Value(std::to_string(i)), 0.5}));
+      ok(batch.add(db, i, i % 2 ? sqlite::Value(nullptr) : sqlite::Value(std::to_string(i)), 0.5));
     }
     ok(batch.flush(db));
     EXPECT_TRUE(batch.empty());
@@ -31,12 +30,27 @@ TEST(RowBatchTest, RowsGoInInOrder) {
   }
 }
 
+// Held rows wait past a full statement; flush_full writes whole statements only, in order.
+TEST(RowBatchTest, HeldRowsGoInByWholeStatements) {
+  auto db = ok(sqlite::Connection::open_in_memory());
+  ok(db.execute("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER)"));
+  RowBatch batch("t(n)", 1);
+  for (std::int64_t i = 0; i < 64 * 2 + 5; ++i) batch.hold(i);
+  EXPECT_TRUE(batch.full());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 0);
+  ok(batch.flush_full(db));
+  EXPECT_FALSE(batch.full());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 128);
+  ok(batch.flush(db));
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t WHERE id = n + 1"), 64 * 2 + 5);
+}
+
 // An upsert clause sees the earlier rows of its own statement: the last value of a key wins.
 TEST(RowBatchTest, LaterRowsOfAKeyWin) {
   auto db = ok(sqlite::Connection::open_in_memory());
   ok(db.execute("CREATE TABLE kv(k TEXT PRIMARY KEY, v TEXT)"));
   RowBatch batch("kv(k, v)", 2, "ON CONFLICT(k) DO UPDATE SET v=excluded.v");
-  for (const char* value : {"a", "b", "c"}) ok(batch.add(db, {std::string("key"), value}));
+  for (const char* value : {"a", "b", "c"}) ok(batch.add(db, std::string("key"), value));
   ok(batch.flush(db));
   EXPECT_EQ(ok(db.query_text("SELECT v FROM kv WHERE k='key'")), "c");
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM kv"), 1);

@@ -173,10 +173,10 @@ class FamilyRows {
   Result<void> write_couples(kvr_store::Store& store) {
     for (; unwritten_ < couples_.size(); ++unwritten_) {
       NewCouple& couple = couples_[unwritten_];
-      KVR_TRY(couple_rows_.add(store.db(),
-                               {first_couple_ + static_cast<std::int64_t>(unwritten_),
-                                optional_value(couple.person1), optional_value(couple.person2),
-                                std::string(couple.status), couple.order1, couple.order2}));
+      KVR_TRY(couple_rows_.add(store.db(), first_couple_ + static_cast<std::int64_t>(unwritten_),
+                               kvr_store::optional_value(couple.person1),
+                               kvr_store::optional_value(couple.person2),
+                               std::string(couple.status), couple.order1, couple.order2));
       couple.in_file = true;
       couple.written = {couple.order1, couple.order2};
     }
@@ -202,19 +202,13 @@ class FamilyRows {
       const NewChildLink& link = links_[i];
       // A child's first link is its preferred one.
       const bool preferred = person(link.child).first_link == i;
-      KVR_TRY(rows.add(store.db(),
-                       {link.child, link.relationship, std::string(link.nature),
-                        std::string(link.nature), link.order, std::int64_t{preferred ? 1 : 0}}));
+      KVR_TRY(rows.add(store.db(), link.child, link.relationship, std::string(link.nature),
+                       std::string(link.nature), link.order, std::int64_t{preferred ? 1 : 0}));
     }
     return rows.flush(store.db());
   }
 
  private:
-  static kvr_store::sqlite::Value optional_value(std::optional<std::int64_t> id) {
-    if (id) return *id;
-    return nullptr;
-  }
-
   NewCouple& at(std::int64_t id) { return couples_[static_cast<std::size_t>(id - first_couple_)]; }
   Partaker& person(std::int64_t id) {
     return people_[static_cast<std::size_t>(id - first_person_)];

@@ -107,7 +107,7 @@ Result<ImportState> start_import(const kvr_gedcom::GedcomData& data,
 
 Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTargetKind kind,
                            std::int64_t id, const ExchangeExtras& extras) {
-  const std::string name = extras_setting_name(kind, id);
+  std::string name = extras_setting_name(kind, id);
   // A row the rewrite would leave as it is gets its final, sorted text at once.
   const bool rewrite = has_pointers(extras);
   std::string text;
@@ -129,13 +129,9 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
   };
   // Most rows are one statement, which needs no savepoint to be all or nothing.
   const bool one_statement = !keeps_record_note && extras.web_links.empty();
-  if (one_statement) {
-    KVR_TRY(state.kept_extras.add(store.db(), {name, std::move(text)}));
-  } else {
-    KVR_TRY(kvr_store::in_savepoint(store.db(), "import_extras", write));
-  }
   if (rewrite) state.extras_to_rewrite.push_back(name);
-  return {};
+  if (one_statement) return state.kept_extras.add(store.db(), std::move(name), std::move(text));
+  return kvr_store::in_savepoint(store.db(), "import_extras", write);
 }
 
 Result<void> append_extras(kvr_store::Store& store, ImportState& state, LinkTargetKind kind,

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvr_store/sqlite.hpp"
@@ -20,8 +21,24 @@ class RowBatch {
   // `tail` follows the values (an upsert clause), or is empty.
   RowBatch(sqlite::Clause into, std::size_t columns, sqlite::Clause tail = "");
 
-  // One row of as many values as columns; the batch writes itself when it is full.
-  Result<void> add(sqlite::Connection& db, std::initializer_list<sqlite::Value> row);
+  // One row of as many values as columns, each moved in rather than copied (the rows of an
+  // import are many, some of their texts long); the batch writes itself when it is full.
+  template <typename... Cells>
+  Result<void> add(sqlite::Connection& db, Cells&&... row) {
+    hold(std::forward<Cells>(row)...);
+    if (!full()) return {};
+    return flush(db);
+  }
+  // One row that waits however many wait, for rows that may go in only after the rows of
+  // another batch (a foreign key): the caller writes them with flush_full or flush.
+  template <typename... Cells>
+  void hold(Cells&&... row) {
+    (cells_.emplace_back(std::forward<Cells>(row)), ...);
+  }
+  // Whether a whole statement's rows wait.
+  bool full() const;
+  // The waiting rows of whole statements; the rest go on waiting.
+  Result<void> flush_full(sqlite::Connection& db);
   Result<void> flush(sqlite::Connection& db);
   // Forgets the waiting rows, as when the transaction they belong to is rolled back.
   void clear() { cells_.clear(); }
@@ -36,6 +53,11 @@ class RowBatch {
   std::string full_run_;  // the statement of a full batch
   std::vector<sqlite::Value> cells_;
 };
+
+// A cell of a batch: NULL for none.
+sqlite::Value optional_value(const std::optional<std::string>& value);
+sqlite::Value optional_value(const kvr_core::OptionalText& value);
+sqlite::Value optional_value(std::optional<std::int64_t> value);
 
 // The id SQLite would give the next row of `table` (an AUTOINCREMENT table with an `id`
 // column), for a writer that numbers the rows it holds back; rows given their ids in
