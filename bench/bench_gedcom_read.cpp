@@ -1,9 +1,10 @@
 // Reading a generated GEDCOM file of 100,000 people (about 25 MB) into records: decoding,
 // parsing into lines and mapping into records, as the import does.
 //
-// BM_GedcomRead gives the throughput. BM_GedcomReadPeakMemory reads the file once and reports
-// the process's peak resident memory; run it on its own (--benchmark_filter) so that nothing
-// else has raised the peak before it.
+// BM_GedcomRead gives the throughput, BM_GedcomReadMarked that of the same file with a
+// byte-order mark and an accent near its start. BM_GedcomReadPeakMemory reads the file once
+// and reports the process's peak resident memory; run it on its own (--benchmark_filter) so
+// that nothing else has raised the peak before it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,13 +22,23 @@ const std::string& file() {
   return bytes;
 }
 
+// The same file as many programs write it: with a byte-order mark, and a name with an accent
+// before most of its text.
+const std::string& marked_file() {
+  static const std::string bytes = [] {
+    std::string text = file();
+    text.insert(text.find('\n') + 1, "1 NOTE Zo\xC3\xAB\n");
+    return "\xEF\xBB\xBF" + text;
+  }();
+  return bytes;
+}
+
 // As the import reads: the bytes straight into records.
 kvr_gedcom::GedcomData read(std::string_view bytes) {
   return *kvr_gedcom::read_gedcom(bytes, false);
 }
 
-void BM_GedcomRead(benchmark::State& state) {
-  const std::string& bytes = file();
+void read_throughput(benchmark::State& state, const std::string& bytes) {
   for (auto _ : state) {
     auto data = read(bytes);
     benchmark::DoNotOptimize(data.individuals.data());
@@ -35,7 +46,12 @@ void BM_GedcomRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
+
+void BM_GedcomRead(benchmark::State& state) { read_throughput(state, file()); }
 BENCHMARK(BM_GedcomRead)->Unit(benchmark::kMillisecond);
+
+void BM_GedcomReadMarked(benchmark::State& state) { read_throughput(state, marked_file()); }
+BENCHMARK(BM_GedcomReadMarked)->Unit(benchmark::kMillisecond);
 
 void BM_GedcomReadPeakMemory(benchmark::State& state) {
   const std::string& bytes = file();

@@ -94,7 +94,8 @@ void BM_Preview(benchmark::State& state) {
   }
   report(state, fs::file_size(source), 0);
 }
-BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond);
+// The hash runs on a thread of its own beside the reading: the CPU time is the process's.
+BENCHMARK(BM_Preview)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_MigrateToNew(benchmark::State& state) {
   const fs::path& source = kvr_bench::generated_path();

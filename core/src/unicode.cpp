@@ -143,14 +143,15 @@ std::string decode_lossy(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  // Most text is nearly all ASCII: pass over it eight bytes at a time.
-  std::size_t start = 0;
-  for (; start + 8 <= bytes.size(); start += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + start, 8);
-    if (word & 0x8080808080808080u) break;
-  }
-  for (std::size_t pos = start; pos < bytes.size();) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    // Most text is nearly all ASCII, even beside its accented names: pass over it eight bytes
+    // at a time, and return to that after each other character.
+    for (std::uint64_t word = 0; pos + 8 <= bytes.size(); pos += 8) {
+      std::memcpy(&word, bytes.data() + pos, 8);
+      if (word & 0x8080808080808080u) break;
+    }
+    if (pos == bytes.size()) break;
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
       continue;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace u = kvr_core::unicode;
 
 TEST(Unicode, TrimsByWhiteSpaceProperty) {
@@ -88,8 +92,17 @@ TEST(Unicode, LossyDecodingReplacesMaximalSubparts) {
       {"\uFFFD", "\uFFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(u::decode_lossy(c.in), c.out) << c.in;
-  EXPECT_TRUE(u::is_valid_utf8("Łódź \uFFFD"));
-  EXPECT_FALSE(u::is_valid_utf8("\xC3"));
+  // Faults and valid characters before, among and after long ASCII stretches.
+  const std::string ascii(20, 'a');
+  const std::vector<std::pair<std::string, bool>> validity = {
+      {"Łódź \uFFFD", true},
+      {"\xC3", false},
+      {"é" + ascii + "ü" + ascii + "\U0001F600" + ascii, true},
+      {"é" + ascii + "\xC3" + ascii, false},
+      {ascii + "ß" + ascii + "\xFF", false},
+      {ascii + "\xED\xA0\x80" + ascii, false},
+  };
+  for (const auto& [text, valid] : validity) EXPECT_EQ(u::is_valid_utf8(text), valid) << text;
 }
 
 TEST(Unicode, NfcComposes) { EXPECT_EQ(u::nfc("e\u0301"), "\u00E9"); }

@@ -242,11 +242,16 @@ std::expected<std::string, GedcomError> decode(std::string_view bytes) {
 
 std::optional<std::string> charset_warning(std::string_view bytes) {
   const Choice choice = choose(bytes);
-  return choice.set == Set::Utf8 ? mismatch(choice, bytes) : std::nullopt;
+  const bool utf8 = choice.set == Set::Utf8 || choice.set == Set::Utf8Mark;
+  return utf8 ? mismatch(choice, bytes) : std::nullopt;
 }
 
-bool decodes_unchanged(std::string_view bytes) {
-  return choose(bytes).set == Set::Utf8 && unicode::is_valid_utf8(bytes);
+std::optional<std::string_view> unchanged_text(std::string_view bytes) {
+  const Set set = choose(bytes).set;
+  if (set != Set::Utf8 && set != Set::Utf8Mark) return std::nullopt;
+  const std::string_view text = set == Set::Utf8Mark ? bytes.substr(3) : bytes;
+  if (!unicode::is_valid_utf8(text)) return std::nullopt;
+  return text;
 }
 
 std::string ansel_to_unicode(std::string_view bytes) {

@@ -4,6 +4,7 @@
 
 #include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
+#include "structure_check.hpp"
 #include "text_join.hpp"
 
 namespace kvr_gedcom::detail {
@@ -103,7 +104,7 @@ Text LineRef::share(std::string_view text) const { return tree_->pool().make(tex
 
 bool LineRef::has_continuation() const {
   for (LineRef child : children()) {
-    if (child.tag() == "CONC" || child.tag() == "CONT") return true;
+    if (is_continuation(child.tag())) return true;
   }
   return false;
 }
@@ -189,6 +190,7 @@ bool RecordScanner::read_level_zero(Line& line) {
     if (!start.starts_with('0') && !start.starts_with('+')) continue;
     if (!split_line(text, keep_whitespace_, true, line) || line.level != 0) continue;
     rename(line);
+    if (check_) check_->record(line, cursor_.number());
     return true;
   }
   return false;
@@ -214,8 +216,8 @@ void RecordScanner::keep_joint_blanks(LineTree& tree, std::size_t depth, std::si
   const std::string_view own = unicode::trim_end(line.untrimmed);
   line.value = own.empty() ? std::nullopt : std::optional(own);
   Line& before = tree.at(tree.size() - 1);
-  const bool is_piece = last_depth + 1 == depth ||
-                        (last_depth == depth && (before.tag == "CONC" || before.tag == "CONT"));
+  const bool is_piece =
+      last_depth + 1 == depth || (last_depth == depth && is_continuation(before.tag));
   if (!is_piece) return;
   // The piece keeps where its value starts (a CONC piece its leading blanks) and gets back
   // the end it was written with.
@@ -230,11 +232,25 @@ void RecordScanner::keep_joint_blanks(LineTree& tree, std::size_t depth, std::si
 bool RecordScanner::read_line(Line& line, bool whole) {
   std::string_view text;
   while (cursor_.next(text)) {
-    if (!split_line(text, keep_whitespace_, whole, line)) continue;
+    if (!split_line(text, keep_whitespace_, whole, line)) {
+      if (check_ && check_every_line_) check_->skipped(cursor_.number());
+      continue;
+    }
     rename(line);
+    if (check_) report(line);
     return true;
   }
   return false;
+}
+
+void RecordScanner::report(const Line& line) {
+  if (!check_every_line_) {
+    check_->record(line, cursor_.number());
+  } else if (keep_whitespace_) {
+    check_->line(line, trim(line.untrimmed), cursor_.number());
+  } else {
+    check_->line(line, line.value.value_or(std::string_view()), cursor_.number());
+  }
 }
 
 }  // namespace kvr_gedcom::detail

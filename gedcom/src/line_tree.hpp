@@ -33,6 +33,14 @@ inline std::optional<std::string_view> view(const std::optional<std::string>& te
   return std::string_view(*text);
 }
 
+// Whether a line with `tag` continues the text of the line it stands below (CONC or CONT).
+// Asked of nearly every line: compared byte by byte, where a comparison of views would call
+// the library for every tag of four letters.
+inline bool is_continuation(std::string_view tag) {
+  return tag.size() == 4 && tag[0] == 'C' && tag[1] == 'O' && tag[2] == 'N' &&
+         (tag[3] == 'C' || tag[3] == 'T');
+}
+
 // A level never sits more than this many levels below its parent.
 inline constexpr std::uint64_t kMaxLevelJump = 65;
 
@@ -50,6 +58,7 @@ struct Line {
 };
 
 class LineTree;
+class StructureCheck;
 
 // One line of a tree; cheap to copy, valid while the tree is unchanged.
 class LineRef {
@@ -168,12 +177,18 @@ class RecordScanner {
   // The line number of the first line of the record `next` gave last, from 1.
   std::uint64_t record_line() const { return record_line_; }
 
+  // Shows `check` the lines the scan meets: with `check_every_line`, every line; without,
+  // the level-0 lines, which it meets all the same.
+  void report_to(StructureCheck& check) { check_ = &check; }
+
  private:
   // The next GEDCOM line, with its tag renamed where needed; false at the end. Unless `whole`,
   // a line below level 0 gives no tag or value.
   bool read_line(Line& line, bool whole);
   // The next level-0 line, passing over all others unread.
   bool read_level_zero(Line& line);
+  // Shows `check_` a line met.
+  void report(const Line& line);
   // The earlier extension prefix of a tag as today's.
   void rename(Line& line);
   // A CONC line joins two pieces of one text in the middle, often at a blank: the blanks at
@@ -191,6 +206,7 @@ class RecordScanner {
   std::uint64_t record_line_ = 0;
   std::vector<std::uint64_t> open_levels_;
   std::unordered_set<std::string> renamed_tags_;
+  StructureCheck* check_ = nullptr;
 };
 
 // One line split into views; nothing when it is not a GEDCOM line.
@@ -266,7 +282,7 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
           fmt::format("line {}: level-{} line too deep", cursor_.number(), level));
       return false;
     }
-    const bool piece = line.tag == "CONC" || line.tag == "CONT";
+    const bool piece = is_continuation(line.tag);
     if (piece && level == owner_level && owner_depth > 0) {
       // Some programs write continuation lines at the level of the line they continue; read
       // as siblings they would cut the text and make facts of its pieces.

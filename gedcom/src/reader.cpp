@@ -383,7 +383,12 @@ std::expected<GedcomData, GedcomError> to_domain(ParsedGedcom&& parsed) {
   return map_records(parsed.header, std::span<Node>(parsed.records));
 }
 
-std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace) {
+namespace {
+
+// With `check`, the scans show it the lines as they meet them, so that the warnings about the
+// lines cost no passes of their own.
+std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool keep_whitespace,
+                                                    detail::StructureCheck* check) {
   // A first pass, over little more than the level-0 lines, for what every record's mapping
   // needs: the header, the shared notes and the counts. Its faults are left to the second
   // pass, which checks every line and so meets the first fault of the file.
@@ -395,6 +400,7 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
     return tag == "NOTE" || tag == "SNOTE" || tag == "HEAD";
   };
   RecordScanner first(text, keep_whitespace, false);
+  if (check) first.report_to(*check);
   while (first.next(tree, wanted)) {
     LineRef record = tree.root();
     counts.count(record.tag());
@@ -407,6 +413,7 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
   NoteBudget budget(text.size());
   std::optional<GedcomError> over_budget;
   RecordScanner second(text, keep_whitespace);
+  if (check) second.report_to(*check);
   while (second.next(tree)) {
     if (tree.root().tag() == "HEAD" || over_budget) continue;
     if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
@@ -425,21 +432,20 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
   return data;
 }
 
-namespace {
-
 // The records of a decoded text with the warnings of its reading: the character set, the
 // structure of the lines, then the ancestry of the people.
 std::expected<GedcomData, GedcomError> read_with_warnings(std::string_view text,
                                                           bool keep_whitespace,
                                                           std::optional<std::string> charset) {
-  auto data = read_records(text, keep_whitespace);
+  detail::StructureCheck check;
+  auto data = read_checked(text, keep_whitespace, &check);
   if (!data) return data;
   std::vector<std::string> warnings;
   if (charset) warnings.push_back(std::move(*charset));
   auto append = [&](std::vector<std::string> more) {
     std::move(more.begin(), more.end(), std::back_inserter(warnings));
   };
-  append(detail::structure_warnings(text));
+  append(std::move(check).take());
   append(detail::ancestry_warnings(*data));
   append(std::move(data->warnings));
   data->warnings = std::move(warnings);
@@ -448,9 +454,13 @@ std::expected<GedcomData, GedcomError> read_with_warnings(std::string_view text,
 
 }  // namespace
 
+std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace) {
+  return read_checked(text, keep_whitespace, nullptr);
+}
+
 std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
-  if (decodes_unchanged(bytes)) {
-    return read_with_warnings(bytes, keep_whitespace, charset_warning(bytes));
+  if (auto text = unchanged_text(bytes)) {
+    return read_with_warnings(*text, keep_whitespace, charset_warning(bytes));
   }
   auto decoded = decode_text(bytes);
   if (!decoded) return std::unexpected(std::move(decoded.error()));

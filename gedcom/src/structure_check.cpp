@@ -3,149 +3,146 @@
 #include <fmt/format.h>
 
 #include <cstdint>
-#include <optional>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
-#include "kvr_core/string_map.hpp"
-#include "kvr_core/text.hpp"
 #include "line_tree.hpp"
-#include "lines.hpp"
 #include "writer_steps.hpp"
 
 namespace kvr_gedcom::detail {
 
-namespace {
-
-// A file with a fault on every line says the same thing many times; the first ones are enough.
-constexpr std::size_t kMostWarnings = 100;
-
-class Warnings {
- public:
-  explicit Warnings(std::vector<std::string>& out) : out_(out) {}
-  ~Warnings() {
-    if (dropped_ > 0) out_.push_back(fmt::format("{} more warnings like these.", dropped_));
-  }
-  Warnings(const Warnings&) = delete;
-  Warnings& operator=(const Warnings&) = delete;
-
-  template <typename... Args>
-  void add(fmt::format_string<Args...> format, Args&&... args) {
-    if (out_.size() >= kMostWarnings) {
-      ++dropped_;
-      return;
-    }
-    out_.push_back(fmt::format(format, std::forward<Args>(args)...));
-  }
-
- private:
-  std::vector<std::string>& out_;
-  std::size_t dropped_ = 0;
-};
-
-using XrefSet = std::unordered_set<std::string, kvr_core::StringHash, std::equal_to<>>;
-
-std::string_view without_mark(std::string_view text) {
-  return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+std::vector<std::string> Warnings::take() && {
+  if (dropped_ > 0) out_.push_back(fmt::format("{} more warnings like these.", dropped_));
+  return std::move(out_);
 }
 
-// The cross-references of the level-0 lines, with a warning for each one used twice or not
-// closed by an at sign.
-XrefSet record_xrefs(std::string_view text, Warnings& warnings) {
-  XrefSet xrefs;
-  LineCursor cursor(without_mark(text));
-  std::string_view raw;
-  Line line;
-  while (cursor.next(raw)) {
-    if (!split_line(raw, false, false, line) || line.level != 0 || !line.xref) continue;
-    const std::string_view xref = *line.xref;
-    if (xref.size() < 3 || !xref.ends_with('@')) {
-      warnings.add("line {}: the cross-reference {} is not closed by an at sign", cursor.number(),
-                   xref);
-    }
-    if (!xrefs.emplace(xref).second) {
-      warnings.add("line {}: the cross-reference {} is used by an earlier record too",
-                   cursor.number(), xref);
-    }
+void StructureCheck::record(const Line& line, std::uint64_t number) {
+  add_record();
+  if (line.level != 0 || !line.xref) return;
+  const std::string_view xref = *line.xref;
+  if (xref.size() < 3 || !xref.ends_with('@')) {
+    warnings_.add("line {}: the cross-reference {} is not closed by an at sign", number, xref);
   }
-  return xrefs;
+  xrefs_.prefetch(xref);
+  record_ = {xref, number};
 }
 
-}  // namespace
-
-std::vector<std::string> structure_warnings(std::string_view text) {
-  std::vector<std::string> out;
-  Warnings warnings(out);
-  const XrefSet xrefs = record_xrefs(text, warnings);
-  LineCursor cursor(without_mark(text));
-  std::string_view raw;
-  Line line;
-  std::vector<std::uint64_t> open;  // the levels of the open lines, the record's first
-  std::uint64_t skipped = 0, first_skipped = 0;
-  while (cursor.next(raw)) {
-    if (!split_line(raw, false, true, line)) {
-      if (skipped++ == 0) first_skipped = cursor.number();
-      continue;
-    }
-    while (!open.empty() && open.back() >= line.level) open.pop_back();
-    if (!open.empty() && line.level > open.back() + 1) {
-      warnings.add("line {}: a level-{} line stands below a level-{} line", cursor.number(),
-                   line.level, open.back());
-    }
-    open.push_back(line.level);
-    if (line.level == 0 || !line.value || line.tag == "CONT" || line.tag == "CONC") continue;
-    const std::string_view value = *line.value;
-    if (is_pointer(value) && value != "@VOID@" && !xrefs.contains(value)) {
-      warnings.add("line {}: {} points to no record", cursor.number(), value);
-    }
+void StructureCheck::line(const Line& line, std::string_view value, std::uint64_t number) {
+  // What an earlier line left comes first, as its warning does.
+  add_record();
+  check_pointer();
+  while (!open_.empty() && open_.back() >= line.level) open_.pop_back();
+  if (!open_.empty() && line.level > open_.back() + 1) {
+    warnings_.add("line {}: a level-{} line stands below a level-{} line", number, line.level,
+                  open_.back());
   }
-  if (skipped == 1) {
-    warnings.add("line {}: a line that is no GEDCOM line was passed over", first_skipped);
-  } else if (skipped > 1) {
-    warnings.add("line {}: {} lines that are no GEDCOM lines were passed over, the first here",
-                 first_skipped, skipped);
+  open_.push_back(line.level);
+  if (line.level == 0 || value.empty() || is_continuation(line.tag)) return;
+  if (is_pointer(value) && value != "@VOID@") {
+    xrefs_.prefetch(value);
+    pointer_ = {value, number};
   }
-  return out;
 }
+
+void StructureCheck::add_record() {
+  if (record_.text.empty()) return;
+  const std::size_t before = xrefs_.size();
+  if (xrefs_.insert(record_.text) < before) {
+    warnings_.add("line {}: the cross-reference {} is used by an earlier record too", record_.line,
+                  record_.text);
+  }
+  record_ = {};
+}
+
+void StructureCheck::check_pointer() {
+  if (pointer_.text.empty()) return;
+  if (!xrefs_.contains(pointer_.text)) {
+    warnings_.add("line {}: {} points to no record", pointer_.line, pointer_.text);
+  }
+  pointer_ = {};
+}
+
+void StructureCheck::skipped(std::uint64_t number) {
+  if (skipped_++ == 0) first_skipped_ = number;
+}
+
+std::vector<std::string> StructureCheck::take() && {
+  add_record();
+  check_pointer();
+  if (skipped_ == 1) {
+    warnings_.add("line {}: a line that is no GEDCOM line was passed over", first_skipped_);
+  } else if (skipped_ > 1) {
+    warnings_.add("line {}: {} lines that are no GEDCOM lines were passed over, the first here",
+                  first_skipped_, skipped_);
+  }
+  xrefs_ = TextSet();  // megabytes for a large file, not to be held beside the next steps
+  return std::move(warnings_).take();
+}
+
+// How many people ahead the numbering fetches the slot of a cross-reference.
+constexpr std::size_t kAhead = 8;
 
 std::vector<std::string> ancestry_warnings(const GedcomData& data) {
-  // Each person's parents: the partners of the families that have them as a child.
-  std::unordered_map<std::string_view, std::vector<std::string_view>> parents;
+  // Every cross-reference of a person or a partner is numbered, and the walk below runs over
+  // the numbers alone.
+  TextSet numbers(data.individuals.size() + data.families.size());
+  std::vector<std::string_view> xrefs;
+  auto number_of = [&](const Text& xref) {
+    const std::uint32_t number = numbers.insert(xref.view());
+    if (number == xrefs.size()) xrefs.push_back(xref.view());
+    return number;
+  };
+  std::vector<std::uint32_t> people;
+  people.reserve(data.individuals.size());
+  for (std::size_t i = 0; i < data.individuals.size(); ++i) {
+    if (i + kAhead < data.individuals.size()) {
+      numbers.prefetch(data.individuals[i + kAhead].xref.view());
+    }
+    people.push_back(number_of(data.individuals[i].xref));
+  }
+
+  // Each person's parents, the partners of the families that have them as a child, in the
+  // order of the families: counted, then laid out one person after the other.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> links;  // (child, parent)
   for (const FamRecord& family : data.families) {
     for (const Text& child : family.children) {
-      auto& list = parents[child.view()];
-      if (family.husband) list.push_back(family.husband->view());
-      if (family.wife) list.push_back(family.wife->view());
+      const std::uint32_t of = number_of(child);
+      if (family.husband) links.emplace_back(of, number_of(*family.husband));
+      if (family.wife) links.emplace_back(of, number_of(*family.wife));
     }
   }
-  std::vector<std::string> out;
-  Warnings warnings(out);
+  std::vector<std::uint32_t> first(xrefs.size() + 1);
+  for (const auto& link : links) ++first[link.first + 1];
+  for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<std::uint32_t> parents(links.size());
+  std::vector<std::uint32_t> filled(first.begin(), first.end() - 1);
+  for (const auto& [child, parent] : links) parents[filled[child]++] = parent;
+
+  Warnings warnings;
   // A walk up from each person in turn, every person finished once: 1 while being walked,
   // 2 when done.
-  std::unordered_map<std::string_view, int> state;
-  for (const IndiRecord& person : data.individuals) {
-    if (state[person.xref.view()] != 0) continue;
-    std::vector<std::pair<std::string_view, std::size_t>> path = {{person.xref.view(), 0}};
-    state[person.xref.view()] = 1;
+  std::vector<std::uint8_t> state(xrefs.size());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> path;  // (person, next parent)
+  for (const std::uint32_t person : people) {
+    if (state[person] != 0) continue;
+    path.assign(1, {person, first[person]});
+    state[person] = 1;
     while (!path.empty()) {
-      auto& [xref, next] = path.back();
-      const auto found = parents.find(xref);
-      if (found == parents.end() || next >= found->second.size()) {
-        state[xref] = 2;
+      auto& [at, next] = path.back();
+      if (next == first[at + 1]) {
+        state[at] = 2;
         path.pop_back();
         continue;
       }
-      const std::string_view parent = found->second[next++];
-      int& seen = state[parent];
-      if (seen == 1) {
-        warnings.add("@{}@ is among their own ancestors", parent);
-      } else if (seen == 0) {
-        seen = 1;
-        path.emplace_back(parent, 0);
+      const std::uint32_t parent = parents[next++];
+      if (state[parent] == 1) {
+        warnings.add("@{}@ is among their own ancestors", xrefs[parent]);
+      } else if (state[parent] == 0) {
+        state[parent] = 1;
+        path.emplace_back(parent, first[parent]);
       }
     }
   }
-  return out;
+  return std::move(warnings).take();
 }
 
 }  // namespace kvr_gedcom::detail

@@ -3,16 +3,73 @@
 // closed, pointers to no record, and people who are their own ancestors.
 #pragma once
 
+#include <fmt/format.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kvr_gedcom/records.hpp"
+#include "text_set.hpp"
 
 namespace kvr_gedcom::detail {
 
-// The warnings of a decoded text (numbered as its lines), then of the records read from it.
-std::vector<std::string> structure_warnings(std::string_view text);
+struct Line;
+
+// Warnings in the order found, the first hundred in full: a file with a fault on every line
+// says the same thing many times.
+class Warnings {
+ public:
+  template <typename... Args>
+  void add(fmt::format_string<Args...> format, Args&&... args) {
+    if (out_.size() >= kMost) {
+      ++dropped_;
+      return;
+    }
+    out_.push_back(fmt::format(format, std::forward<Args>(args)...));
+  }
+  // The warnings, with a last one that counts those left out.
+  std::vector<std::string> take() &&;
+
+ private:
+  static constexpr std::size_t kMost = 100;
+  std::vector<std::string> out_;
+  std::size_t dropped_ = 0;
+};
+
+// The warnings about a decoded text's lines (numbered as its lines are), gathered while a
+// reader meets them: first the level-0 line of every record, then every line in file order.
+// The views it is given must outlive it.
+class StructureCheck {
+ public:
+  // A level-0 line: the cross-reference of a record.
+  void record(const Line& line, std::uint64_t number);
+  // Any line, once every record has been seen; `value` is the line's value trimmed of white
+  // space, empty when it has none.
+  void line(const Line& line, std::string_view value, std::uint64_t number);
+  // A line that is no GEDCOM line.
+  void skipped(std::uint64_t number);
+  std::vector<std::string> take() &&;
+
+ private:
+  // A record's cross-reference or a pointer, taken in only at the next line: its slot of the
+  // set is fetched meanwhile.
+  struct Deferred {
+    std::string_view text;  // empty without one
+    std::uint64_t line = 0;
+  };
+  void add_record();
+  void check_pointer();
+
+  Warnings warnings_;
+  TextSet xrefs_;
+  std::vector<std::uint64_t> open_;  // the levels of the open lines, the record's first
+  std::uint64_t skipped_ = 0, first_skipped_ = 0;
+  Deferred record_, pointer_;
+};
+
 std::vector<std::string> ancestry_warnings(const GedcomData& data);
 
 }  // namespace kvr_gedcom::detail

@@ -229,59 +229,6 @@ bool write_into(Writer& w, const GedcomData& input, const WriteOptions& options)
 
 }  // namespace
 
-TextSet::TextSet(std::size_t expected) {
-  std::size_t slots = 16;
-  while (3 * slots < 4 * expected) slots *= 2;
-  slots_.resize(slots);
-}
-
-// FNV-1a, then a multiply that spreads its bits: identifiers differ in their last characters.
-std::uint64_t TextSet::hash_of(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  hash *= 0x9E3779B97F4A7C15ull;
-  return hash == 0 ? 1 : hash;
-}
-
-void TextSet::insert(std::string_view text) {
-  // Filled to three quarters at most: the identifiers of a large tree fill tens of megabytes
-  // of slots, and linear probing stays short at that load.
-  if (4 * (size_ + 1) > 3 * slots_.size()) grow();
-  const std::uint64_t hash = hash_of(text);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash >> 7 & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (slot.hash == 0) {
-      slot.hash = hash;
-      slot.data = text.data();
-      slot.size = static_cast<std::uint32_t>(text.size());
-      if (text.size() <= kInline) std::copy(text.begin(), text.end(), slot.bytes);
-      ++size_;
-      return;
-    }
-    if (slot.holds(hash, text)) return;
-  }
-}
-
-bool TextSet::contains(std::string_view text) const {
-  const std::uint64_t hash = hash_of(text);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash >> 7 & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.hash == 0) return false;
-    if (slot.holds(hash, text)) return true;
-  }
-}
-
-void TextSet::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.size() * 2, Slot{});
-  size_ = 0;
-  for (const Slot& slot : old) {
-    if (slot.hash != 0) insert(std::string_view(slot.data, slot.size));
-  }
-}
-
 std::string write(const GedcomData& data, const WriteOptions& options) {
   Writer w{.out = {}, .gedcom7 = options.gedcom7};
   write_into(w, data, options);

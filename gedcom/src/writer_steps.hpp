@@ -15,41 +15,11 @@
 #include "kvr_gedcom/parser.hpp"
 #include "kvr_gedcom/records.hpp"
 #include "kvr_gedcom/writer.hpp"
+#include "text_set.hpp"
 
 namespace kvr_gedcom {
 
 // --- Output lines ------------------------------------------------------------------------
-
-// A set of texts that a writer looks up for every pointer it writes: one flat table of
-// hashes and views, which a tree of a million records answers far faster than a set of nodes.
-// The texts must outlive it.
-class TextSet {
- public:
-  explicit TextSet(std::size_t expected = 0);
-  void insert(std::string_view text);
-  bool contains(std::string_view text) const;
-
- private:
-  // A text of up to kInline bytes (every usual identifier) is held in its slot, so that a
-  // lookup reads one place of memory.
-  static constexpr std::size_t kInline = 15;
-  struct Slot {
-    std::uint64_t hash = 0;  // 0 marks an empty slot; no text hashes to it
-    const char* data = nullptr;
-    std::uint32_t size = 0;
-    char bytes[kInline + 1] = {};
-
-    bool holds(std::uint64_t h, std::string_view text) const {
-      if (hash != h || size != text.size()) return false;
-      return std::string_view(size <= kInline ? bytes : data, size) == text;
-    }
-  };
-  static std::uint64_t hash_of(std::string_view text);
-  void grow();
-
-  std::vector<Slot> slots_;
-  std::size_t size_ = 0;
-};
 
 // The value of a DATE line and, in GEDCOM 7.0, the PHRASE below it of a date 7.0 cannot say.
 struct DateLine {

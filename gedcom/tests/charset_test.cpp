@@ -119,19 +119,22 @@ TEST(Decode, WarnsWhenTheSetUsedIsNotTheDeclaredOne) {
     auto decoded = decode_text(bytes);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->warning, warning);
-    if (decodes_unchanged(bytes)) {
+    if (unchanged_text(bytes)) {
       EXPECT_EQ(charset_warning(bytes), warning);
     }
   }
 }
 
-TEST(Charset, OnlyPlainUtf8DecodesUnchanged) {
+TEST(Charset, OnlyUtf8DecodesUnchanged) {
   const std::pair<std::string, bool> cases[] = {
       {"0 HEAD\n1 CHAR UTF-8\n1 NOTE caf\xC3\xA9\n", true},
       {"0 HEAD\n", true},
       {"", true},
       {"\xEF\xBB\xBF"
        "0 HEAD\n",
+       true},
+      {"\xEF\xBB\xBF"
+       "0 HEAD\n1 NOTE caf\xE9\n",
        false},
       {std::string("\xFF\xFE"
                    "0\0",
@@ -145,9 +148,10 @@ TEST(Charset, OnlyPlainUtf8DecodesUnchanged) {
       {std::string("0\0 \0H\0", 6), false},
   };
   for (const auto& [bytes, unchanged] : cases) {
-    EXPECT_EQ(decodes_unchanged(bytes), unchanged) << bytes;
-    if (unchanged) {
-      EXPECT_EQ(*decode(bytes), bytes);
+    const auto text = unchanged_text(bytes);
+    EXPECT_EQ(text.has_value(), unchanged) << bytes;
+    if (text) {
+      EXPECT_EQ(*decode(bytes), *text);
     }
   }
 }

@@ -1,5 +1,6 @@
 // Reading the GEDCOM files that other programs wrote. The expected counts were taken from the
 // files themselves (their level-0 lines), not from the reader.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -266,6 +267,41 @@ TEST(GedcomFiles, WarningsNameWhatWasPassedOver) {
                                 "line 7: @F9@ points to no record",
                                 "line 3: a line that is no GEDCOM line was passed over",
                                 "@I1@ is among their own ancestors"}));
+}
+
+// The lines are checked while they are read: pointers forward and into shared notes, blanks
+// around a pointer, lines of the shared notes read early, lines after the trailer, and the
+// cap on repeated warnings, alike with white space kept or trimmed.
+TEST(GedcomFiles, WarningsFollowTheLinesInEveryReading) {
+  std::string many = "0 @I1@ INDI\n";
+  for (int i = 0; i < 102; ++i) many += fmt::format("1 ALIA @X{}@\n", i);
+  struct Case {
+    std::string body;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"0 @I1@ INDI\n1 FAMC @F1@\n1 NOTE @N1@\n0 @F1@ FAM\n1 CHIL @I1@\n0 @N1@ NOTE x\n", {}},
+      {"0 @I1@ INDI\n1 FAMC  @F1@  \n1 FAMS @F2@ \n0 @F1@ FAM\n",
+       {"line 5: @F2@ points to no record"}},
+      {"0 @N1@ NOTE x\n1 SOUR @S9@\n3 PAGE 1\n0 @S1@ SOUR\n1 NOTE @N1@\n",
+       {"line 4: @S9@ points to no record", "line 5: a level-3 line stands below a level-1 line"}},
+      {"0 @I1@ INDI\r\nnot a line\r\n1 ALIA @I1@\r\n0 TRLR\r\nafter\r\n0 @I1@ INDI\r\n",
+       {"line 8: the cross-reference @I1@ is used by an earlier record too",
+        "line 4: 2 lines that are no GEDCOM lines were passed over, the first here"}},
+      {many, {}},
+  };
+  std::vector<std::string> capped;
+  for (int i = 0; i < 100; ++i)
+    capped.push_back(fmt::format("line {}: @X{}@ points to no record", i + 4, i));
+  capped.emplace_back("2 more warnings like these.");
+  for (bool keep_whitespace : {false, true}) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      auto data = read_gedcom("0 HEAD\n1 CHAR UTF-8\n" + cases[i].body, keep_whitespace);
+      ASSERT_TRUE(data) << i;
+      EXPECT_EQ(data->warnings, cases[i].body == many ? capped : cases[i].warnings)
+          << i << (keep_whitespace ? " keeping white space" : "");
+    }
+  }
 }
 
 }  // namespace

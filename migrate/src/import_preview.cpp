@@ -2,11 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <variant>
+#include <future>
+#include <optional>
+#include <system_error>
 
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom_source.hpp"
+#include "recognition_steps.hpp"
 #include "source_import.hpp"
 
 namespace kvr_migrate {
@@ -30,17 +33,36 @@ void count_record(const Record& record, ImportSummary& counts) {
   }
 }
 
-// The hash recognition took of the whole file, which every kind it returns carries.
-const std::string* recognised_sha256(const MigrationSource& source) {
-  return std::visit(
-      [](const auto& kind) -> const std::string* {
-        if constexpr (requires { kind.sha256; }) {
-          return &kind.sha256;
-        } else {
-          return nullptr;
-        }
-      },
-      source.value);
+// Whether the preview reads and counts the records of such a source.
+bool holds_records(const MigrationSource& source) {
+  const auto* zip = source.get<ZipFile>();
+  return source.get<GedcomFile>() || (zip && zip->has_gedcom);
+}
+
+// What the file is, with its size and hash, recognised as `detect_format` does, and its
+// records when it holds some: the hash reads the whole file on a thread of its own while the
+// records are read, and its failure comes first, as in `detect_format`.
+struct Recognised {
+  MigrationSource source;
+  std::uint64_t size = 0;
+  std::string sha256;
+  std::optional<Result<kvr_gedcom::GedcomData>> data;
+};
+
+Result<Recognised> recognise_and_read(const std::filesystem::path& path) {
+  const std::string head = KVR_TRY(read_head(path, kHeadBytes));
+  auto hashing = std::async(std::launch::async, [&path] { return file_sha256(path); });
+  Recognised done;
+  std::error_code size_error;
+  done.size = std::filesystem::file_size(path, size_error);
+  auto source = size_error ? Result<MigrationSource>(std::unexpected(MigrateError::io(size_error)))
+                           : detail::recognise(path, head, done.size);
+  if (source && holds_records(*source)) done.data = read_gedcom_source(path);
+  done.sha256 = KVR_TRY(hashing.get());
+  if (!source) return std::unexpected(std::move(source.error()));
+  done.source = std::move(*source);
+  detail::set_sha256(done.source, done.sha256);
+  return done;
 }
 
 }  // namespace
@@ -73,30 +95,22 @@ void append_json(std::string& out, const MigrationPreview& preview) {
 namespace detail {
 
 Result<ReadPreview> read_preview(const std::filesystem::path& path) {
+  Recognised recognised = KVR_TRY(recognise_and_read(path));
   ReadPreview done;
   MigrationPreview& described = done.preview;
-  KVR_READ(described.source_format, detect_format(path));
-  std::error_code error;
-  described.file_size = std::filesystem::file_size(path, error);
-  if (error) return std::unexpected(MigrateError::io(error));
-  if (const std::string* hashed = recognised_sha256(described.source_format)) {
-    described.sha256 = *hashed;
-  } else {
-    KVR_READ(described.sha256, file_sha256(path));
-  }
+  described.source_format = std::move(recognised.source);
+  described.file_size = recognised.size;
+  described.sha256 = std::move(recognised.sha256);
   described.source_path = kvr_core::unicode::decode_lossy(path.native());
 
-  bool read = false;
   const MigrationSource& source = described.source_format;
   if (source.get<GedcomFile>()) {
     described.recommendations.emplace_back(
         "Import into a new .kvr document, validate counts, then review duplicates.");
-    read = true;
   } else if (const auto* zip = source.get<ZipFile>()) {
     if (zip->has_gedcom) {
       described.recommendations.emplace_back(
           "This archive contains a GEDCOM file that can be imported.");
-      read = true;
     } else if (zip->has_ftm) {
       described.warnings.emplace_back(
           "This Family Tree Maker backup holds the tree in Family Tree Maker's own file format, "
@@ -114,9 +128,9 @@ Result<ReadPreview> read_preview(const std::filesystem::path& path) {
   } else {
     described.warnings.emplace_back("Unrecognized file format.");
   }
-  if (!read) return done;
+  if (!recognised.data) return done;
 
-  auto data = read_gedcom_source(path);
+  auto& data = *recognised.data;
   if (!data) {
     described.warnings.push_back(data.error().message());
     return done;

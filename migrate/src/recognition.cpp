@@ -11,6 +11,7 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/charset.hpp"
 #include "kvr_zip/reader.hpp"
+#include "recognition_steps.hpp"
 
 namespace kvr_migrate {
 
@@ -110,13 +111,13 @@ std::string gedcom_version(std::string_view text) {
   return "5.5";
 }
 
-Result<MigrationSource> archive_source(const std::filesystem::path& path, std::string sha256) {
+Result<MigrationSource> archive_source(const std::filesystem::path& path) {
   auto archive = kvr_zip::ZipArchive::open(path);
   if (!archive) {
     return std::unexpected(
         MigrateError::unsupported_format("invalid archive: " + archive.error().message()));
   }
-  ZipFile zip{.entry_count = archive->entries().size(), .sha256 = std::move(sha256)};
+  ZipFile zip{.entry_count = archive->entries().size(), .sha256 = {}};
   for (const auto& entry : archive->entries()) {
     zip.has_ftm = zip.has_ftm || has_extension(entry.name, kFtmExtensions);
     zip.has_gedcom = zip.has_gedcom || has_extension(entry.name, kGedcomExtensions);
@@ -186,32 +187,46 @@ bool has_extension(const std::filesystem::path& path,
   return false;
 }
 
-Result<MigrationSource> detect_format(const std::filesystem::path& path) {
-  const std::string head = KVR_TRY(read_head(path, kHeadBytes));
-  std::string sha256 = KVR_TRY(file_sha256(path));
-  std::error_code error;
-  const std::uint64_t size = std::filesystem::file_size(path, error);
-  if (error) return std::unexpected(MigrateError::io(error));
+namespace detail {
 
+Result<MigrationSource> recognise(const std::filesystem::path& path, std::string_view head,
+                                  std::uint64_t size) {
   if (head.size() >= 4) {
     const std::uint32_t signature = little_endian_u32(head);
-    if (signature == kZipLocalHeader || signature == kZipEmptyArchive) {
-      return archive_source(path, std::move(sha256));
-    }
+    if (signature == kZipLocalHeader || signature == kZipEmptyArchive) return archive_source(path);
   }
   const std::string text = decode_head(head);
   const std::string_view start = skip_leading_space(text);
   if (start.starts_with("0 HEAD")) {
-    return MigrationSource{GedcomFile{gedcom_version(text), std::move(sha256), size}};
+    return MigrationSource{GedcomFile{gedcom_version(text), {}, size}};
   }
-  if (has_extension(path, kFtmExtensions)) {
-    return MigrationSource{FtmTreeFile{std::move(sha256), size}};
-  }
-  if (std::string_view(head).starts_with(kSqliteSignature)) {
+  if (has_extension(path, kFtmExtensions)) return MigrationSource{FtmTreeFile{{}, size}};
+  if (head.starts_with(kSqliteSignature)) {
     return std::unexpected(MigrateError::unsupported_format(std::string(kSqliteRefusal)));
   }
   return std::unexpected(MigrateError::unsupported_format(
       "unrecognized file format (first bytes: " + first_bytes(head) + ")"));
+}
+
+void set_sha256(MigrationSource& source, const std::string& sha256) {
+  std::visit(
+      [&](auto& kind) {
+        if constexpr (requires { kind.sha256; }) kind.sha256 = sha256;
+      },
+      source.value);
+}
+
+}  // namespace detail
+
+Result<MigrationSource> detect_format(const std::filesystem::path& path) {
+  const std::string head = KVR_TRY(read_head(path, kHeadBytes));
+  const std::string sha256 = KVR_TRY(file_sha256(path));
+  std::error_code error;
+  const std::uint64_t size = std::filesystem::file_size(path, error);
+  if (error) return std::unexpected(MigrateError::io(error));
+  MigrationSource source = KVR_TRY(detail::recognise(path, head, size));
+  detail::set_sha256(source, sha256);
+  return source;
 }
 
 }  // namespace kvr_migrate

@@ -26,10 +26,10 @@ struct DecodedText {
 std::expected<DecodedText, GedcomError> decode_text(std::string_view bytes);
 std::expected<std::string, GedcomError> decode(std::string_view bytes);
 
-// Whether `decode` gives the bytes exactly as they are (UTF-8 without a byte-order mark), so
-// that they can be read where they lie; `charset_warning` is then the warning `decode_text`
-// would give.
-bool decodes_unchanged(std::string_view bytes);
+// The text `decode` gives, as a view of `bytes`, when that text is the bytes themselves but
+// for a byte-order mark (UTF-8, with or without one), so that it can be read where it lies;
+// `charset_warning` is then the warning `decode_text` would give.
+std::optional<std::string_view> unchanged_text(std::string_view bytes);
 std::optional<std::string> charset_warning(std::string_view bytes);
 
 // ANSEL (ANSI Z39.47) bytes as UTF-8 text in NFC; diacritics, which ANSEL writes before their

@@ -30,7 +30,7 @@ std::expected<GedcomData, GedcomError> to_domain(ParsedGedcom&& parsed);
 // `parse`, and its faults, without ever holding the lines of the whole file.
 std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace);
 // The bytes of a file into records: `decode`, then `read_records`; bytes that decode to
-// themselves are read where they lie, without a decoded copy of the file.
+// themselves (but for a byte-order mark) are read where they lie, without a decoded copy.
 std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace);
 
 // One fact or event line.

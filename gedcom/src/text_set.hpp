@@ -1,0 +1,50 @@
+// A set of texts looked up once for every pointer of a file: one flat table of hashes and
+// views, which a tree of a million records answers far faster than a set of nodes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kvr_gedcom {
+
+// Each text gets a number, 0, 1, 2 … in the order the texts were first inserted, so that a
+// caller can keep what belongs to a text in plain vectors. The texts must outlive the set.
+class TextSet {
+ public:
+  explicit TextSet(std::size_t expected = 0);
+  // The text's number, given now when it is new.
+  std::uint32_t insert(std::string_view text);
+  bool contains(std::string_view text) const;
+  // Starts fetching the memory a later `insert` or `contains` of `text` reads: in a large set
+  // each lookup waits for memory, and work done meanwhile hides the wait.
+  void prefetch(std::string_view text) const;
+  std::size_t size() const { return size_; }
+
+ private:
+  // A text of up to kInline bytes (every usual identifier) is held in its slot, so that a
+  // lookup reads one place of memory.
+  static constexpr std::size_t kInline = 15;
+  struct Slot {
+    std::uint64_t hash = 0;  // 0 marks an empty slot; no text hashes to it
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t number = 0;
+    char bytes[kInline + 1] = {};
+
+    bool holds(std::uint64_t h, std::string_view text) const {
+      if (hash != h || size != text.size()) return false;
+      return std::string_view(size <= kInline ? bytes : data, size) == text;
+    }
+  };
+  static std::uint64_t hash_of(std::string_view text);
+  // Where `text` is, or the empty slot where it would go.
+  std::size_t slot_of(std::uint64_t hash, std::string_view text) const;
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace kvr_gedcom
