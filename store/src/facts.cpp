@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "fact_dates.hpp"
+#include "held_rows.hpp"
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
@@ -58,6 +59,20 @@ Result<std::int64_t> insert_fact(sqlite::Connection& db, const FactInput& input,
   return db.last_insert_rowid();
 }
 
+// insert_fact's row, numbered in advance and written with others in one statement.
+Result<std::int64_t> hold_fact(sqlite::Connection& db, HeldTable& facts, const FactInput& input,
+                               const DateAndPlace& stored) {
+  const std::int64_t id = KVR_TRY(facts.next_id(db));
+  KVR_TRY(facts.rows.add(
+      db,
+      {id, std::string(kvr_core::model::link_target_kind_code(input.owner.kind)), input.owner.id,
+       input.tag, optional_value(stored.date.text), optional_value(stored.date.sort1),
+       optional_value(stored.date.sort2), optional_value(stored.place_id),
+       optional_value(input.description), optional_value(input.status),
+       std::int64_t{input.preferred ? 1 : 0}, std::int64_t{input.is_private ? 1 : 0}}));
+  return id;
+}
+
 }  // namespace
 
 FactDate fact_date(const std::optional<std::string>& text) {
@@ -92,8 +107,9 @@ Result<std::int64_t> Store::write_fact(const FactInput& input) {
 
 Result<std::int64_t> Store::add_known_fact(const FactInput& input,
                                            std::optional<std::int64_t> place_id) {
-  const std::int64_t id =
-      KVR_TRY(insert_fact(db_, input, DateAndPlace{fact_date(input.date_text), place_id}));
+  const DateAndPlace stored{fact_date(input.date_text), place_id};
+  const std::int64_t id = KVR_TRY(held_rows_ ? hold_fact(db_, held_rows_->facts, input, stored)
+                                             : insert_fact(db_, input, stored));
   log_change("fact", id, "create", input.tag);
   return id;
 }

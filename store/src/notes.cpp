@@ -1,6 +1,7 @@
 // Notes of people, couples and facts, in plain text or note markup.
 #include <fmt/format.h>
 
+#include "held_rows.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/workflows.hpp"
 #include "row_reading.hpp"
@@ -23,6 +24,17 @@ Result<std::int64_t> Store::add_note_formatted(const LinkTarget& target, std::st
                   {kvr_core::model::link_target_kind_code(target.kind), target.id, category, text,
                    is_private ? 1 : 0, format}));
   return db_.last_insert_rowid();
+}
+
+Result<std::int64_t> Store::add_known_note(const LinkTarget& target, std::string_view text,
+                                           bool is_private) {
+  if (!held_rows_) return add_note_formatted(target, "", text, is_private, "plain");
+  HeldTable& notes = held_rows_->notes;
+  const std::int64_t id = KVR_TRY(notes.next_id(db_));
+  KVR_TRY(notes.rows.add(db_, {id, std::string(kvr_core::model::link_target_kind_code(target.kind)),
+                               target.id, std::string(), std::string(text),
+                               std::int64_t{is_private ? 1 : 0}, std::string("plain")}));
+  return id;
 }
 
 namespace {

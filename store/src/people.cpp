@@ -4,6 +4,7 @@
 #include <set>
 
 #include "fact_dates.hpp"
+#include "held_rows.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/uuid.hpp"
@@ -88,23 +89,33 @@ Result<void> insert_names(sqlite::Connection& db, std::int64_t person_id,
   return {};
 }
 
-// The name the cached columns show once insert_names has written the names: the preferred one
-// (the first primary, else the first, when none is), preferring primary names, then the first;
-// its parts as the refresh reads them back, absent parts empty.
-std::optional<PersonName> chosen_name(const std::vector<PersonName>& names) {
-  const std::vector<const PersonName*> written = written_names(names);
+// Whether each written name ends preferred once insert_names has written a new person's names:
+// as given, or, when none is, the first primary one (else the first).
+std::vector<bool> preferred_flags(const std::vector<const PersonName*>& written) {
+  std::vector<bool> flags;
+  flags.reserve(written.size());
+  for (const PersonName* name : written) flags.push_back(name->preferred);
+  if (written.empty() || std::ranges::find(flags, true) != flags.end()) return flags;
+  const auto primary = std::ranges::find_if(written, [](const PersonName* name) {
+    return name->kind == kvr_core::model::NameKind::Primary;
+  });
+  flags[primary != written.end() ? static_cast<std::size_t>(primary - written.begin()) : 0] = true;
+  return flags;
+}
+
+// The name the cached columns show once insert_names has written the names: the preferred one,
+// preferring primary names, then the first; its parts as the refresh reads them back, absent
+// parts empty.
+std::optional<PersonName> chosen_name(const std::vector<const PersonName*>& written) {
   if (written.empty()) return std::nullopt;
-  const bool any_preferred =
-      std::ranges::any_of(written, [](const PersonName* name) { return name->preferred; });
+  const std::vector<bool> preferred = preferred_flags(written);
   const auto is_primary = [](const PersonName* name) {
     return name->kind == kvr_core::model::NameKind::Primary;
   };
-  const auto primary = std::ranges::find_if(written, is_primary);
-  const PersonName* made_preferred = primary != written.end() ? *primary : written.front();
   const PersonName* chosen = nullptr;
-  for (const PersonName* name : written) {
-    const bool preferred = any_preferred ? name->preferred : name == made_preferred;
-    if (!preferred) continue;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const PersonName* name = written[i];
+    if (!preferred[i]) continue;
     if (chosen == nullptr || (is_primary(name) && !is_primary(chosen))) chosen = name;
   }
   PersonName out;
@@ -114,6 +125,32 @@ std::optional<PersonName> chosen_name(const std::vector<PersonName>& names) {
   out.suffix = chosen->suffix.value_or("");
   out.nickname = chosen->nickname.value_or("");
   return out;
+}
+
+// A new person's row and name rows, numbered in advance and held back for a later statement.
+Result<NewPerson> hold_person(sqlite::Connection& db, HeldRows& held, const PersonInput& input,
+                              const std::vector<const PersonName*>& written, std::string_view guid,
+                              const FactDate& birth, const FactDate& death,
+                              const CachedValues& cached) {
+  NewPerson person{.id = KVR_TRY(held.people.next_id(db)), .names = {}};
+  held.people.rows.hold(
+      {person.id, std::string(guid), std::string(kvr_core::model::sex_code(input.sex)),
+       std::int64_t{input.is_private ? 1 : 0}, cached.display_name, cached.soundex,
+       cached.given_initial, optional_value(birth.text), optional_value(cached.birth_sort),
+       optional_value(cached.birth_year), optional_value(death.text),
+       optional_value(cached.death_sort), optional_value(cached.death_year)});
+  const std::vector<bool> preferred = preferred_flags(written);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const PersonName& name = *written[i];
+    const std::int64_t id = KVR_TRY(held.names.next_id(db));
+    held.names.rows.hold({id, person.id, std::string(kvr_core::model::name_kind_code(name.kind)),
+                          optional_value(name.given), optional_value(name.surname),
+                          optional_value(name.prefix), optional_value(name.suffix),
+                          optional_value(name.nickname), std::int64_t{preferred[i] ? 1 : 0}});
+    person.names.push_back(id);
+  }
+  KVR_TRY(held.person_added(db));
+  return person;
 }
 
 }  // namespace
@@ -152,7 +189,14 @@ Result<NewPerson> Store::create_known_person(const PersonInput& input, const Kno
   auto guid = KVR_TRY(new_uuid_v4());
   const FactDate birth = fact_date(dates.birth);
   const FactDate death = fact_date(dates.death);
-  const CachedValues cached = cached_values({chosen_name(input.names), birth.sort1, death.sort1});
+  const std::vector<const PersonName*> written = written_names(input.names);
+  const CachedValues cached = cached_values({chosen_name(written), birth.sort1, death.sort1});
+  if (held_rows_) {
+    const NewPerson held =
+        KVR_TRY(hold_person(db_, *held_rows_, input, written, guid, birth, death, cached));
+    log_change("person", held.id, "create", guid);
+    return held;
+  }
   auto made = in_savepoint(db_, "create_person", [&]() -> Result<NewPerson> {
     KVR_TRY(db_.execute(
         "INSERT INTO person(guid, sex, private, display_name, soundex, given_initial,\n"

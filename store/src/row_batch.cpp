@@ -38,18 +38,46 @@ RowBatch::RowBatch(sqlite::Clause into, std::size_t columns, sqlite::Clause tail
 }
 
 Result<void> RowBatch::add(sqlite::Connection& db, std::initializer_list<sqlite::Value> row) {
-  cells_.insert(cells_.end(), row.begin(), row.end());
-  if (cells_.size() < columns_ * BATCH_ROWS) return {};
+  hold(row);
+  if (!full()) return {};
   return flush(db);
 }
 
-Result<void> RowBatch::flush(sqlite::Connection& db) {
+void RowBatch::hold(std::initializer_list<sqlite::Value> row) {
+  cells_.insert(cells_.end(), row.begin(), row.end());
+}
+
+bool RowBatch::full() const { return cells_.size() >= columns_ * BATCH_ROWS; }
+
+Result<void> RowBatch::flush_full(sqlite::Connection& db) {
   const std::size_t rows = cells_.size() / columns_;
   std::size_t at = 0;
   for (; at + BATCH_ROWS <= rows; at += BATCH_ROWS) KVR_TRY(insert(db, full_run_, at, BATCH_ROWS));
-  for (; at < rows; ++at) KVR_TRY(insert(db, one_row_, at, 1));
+  cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(at * columns_));
+  return {};
+}
+
+Result<void> RowBatch::flush(sqlite::Connection& db) {
+  KVR_TRY(flush_full(db));
+  const std::size_t rows = cells_.size() / columns_;
+  for (std::size_t at = 0; at < rows; ++at) KVR_TRY(insert(db, one_row_, at, 1));
   cells_.clear();
   return {};
+}
+
+sqlite::Value optional_value(const std::optional<std::string>& value) {
+  if (value) return *value;
+  return nullptr;
+}
+
+sqlite::Value optional_value(const kvr_core::OptionalText& value) {
+  if (value) return value->str();
+  return nullptr;
+}
+
+sqlite::Value optional_value(std::optional<std::int64_t> value) {
+  if (value) return *value;
+  return nullptr;
 }
 
 Result<void> RowBatch::insert(sqlite::Connection& db, const std::string& sql, std::size_t first,

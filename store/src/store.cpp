@@ -9,6 +9,7 @@
 
 #include "connection_mode.hpp"
 #include "file_integrity.hpp"
+#include "held_rows.hpp"
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/verified_open.hpp"
 
@@ -76,6 +77,11 @@ std::string StoreError::message() const {
 }
 
 // --- Opening and closing -------------------------------------------------------------------
+
+Store::Store(sqlite::Connection db) : db_(std::move(db)) {}
+Store::Store(Store&&) noexcept = default;
+Store& Store::operator=(Store&&) noexcept = default;
+Store::~Store() = default;
 
 Result<Store> Store::open(const std::filesystem::path& path) {
   KVR_TRY(refuse_read_only(path));

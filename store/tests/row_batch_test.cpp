@@ -31,6 +31,21 @@ TEST(RowBatchTest, RowsGoInInOrder) {
   }
 }
 
+// Held rows wait past a full statement; flush_full writes whole statements only, in order.
+TEST(RowBatchTest, HeldRowsGoInByWholeStatements) {
+  auto db = ok(sqlite::Connection::open_in_memory());
+  ok(db.execute("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER)"));
+  RowBatch batch("t(n)", 1);
+  for (std::int64_t i = 0; i < 64 * 2 + 5; ++i) batch.hold({i});
+  EXPECT_TRUE(batch.full());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 0);
+  ok(batch.flush_full(db));
+  EXPECT_FALSE(batch.full());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 128);
+  ok(batch.flush(db));
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t WHERE id = n + 1"), 64 * 2 + 5);
+}
+
 // An upsert clause sees the earlier rows of its own statement: the last value of a key wins.
 TEST(RowBatchTest, LaterRowsOfAKeyWin) {
   auto db = ok(sqlite::Connection::open_in_memory());

@@ -14,7 +14,7 @@ using kvr_store::Result;
 Result<std::int64_t> add_import_note(kvr_store::Store& store, ImportState& state,
                                      const LinkTarget& target, std::string_view text,
                                      bool is_private) {
-  auto id = KVR_TRY(store.add_note_formatted(target, "", text, is_private, "plain"));
+  auto id = KVR_TRY(store.add_known_note(target, text, is_private));
   ++state.summary.notes;
   return id;
 }

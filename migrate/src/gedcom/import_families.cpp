@@ -173,10 +173,11 @@ class FamilyRows {
   Result<void> write_couples(kvr_store::Store& store) {
     for (; unwritten_ < couples_.size(); ++unwritten_) {
       NewCouple& couple = couples_[unwritten_];
-      KVR_TRY(couple_rows_.add(store.db(),
-                               {first_couple_ + static_cast<std::int64_t>(unwritten_),
-                                optional_value(couple.person1), optional_value(couple.person2),
-                                std::string(couple.status), couple.order1, couple.order2}));
+      KVR_TRY(couple_rows_.add(
+          store.db(),
+          {first_couple_ + static_cast<std::int64_t>(unwritten_),
+           kvr_store::optional_value(couple.person1), kvr_store::optional_value(couple.person2),
+           std::string(couple.status), couple.order1, couple.order2}));
       couple.in_file = true;
       couple.written = {couple.order1, couple.order2};
     }
@@ -210,11 +211,6 @@ class FamilyRows {
   }
 
  private:
-  static kvr_store::sqlite::Value optional_value(std::optional<std::int64_t> id) {
-    if (id) return *id;
-    return nullptr;
-  }
-
   NewCouple& at(std::int64_t id) { return couples_[static_cast<std::size_t>(id - first_couple_)]; }
   Partaker& person(std::int64_t id) {
     return people_[static_cast<std::size_t>(id - first_person_)];

@@ -27,13 +27,22 @@ kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
     KVR_TRY(import_citations(store, state, citation, std::nullopt));
   }
   // Every person's cached columns go in with the person; nothing else of the import should
-  // refresh them, and whatever does waits for the end of the people.
+  // refresh them, and whatever does waits for the end of the people. The people, names, facts
+  // and notes go in many to a statement; no step of theirs reads those tables.
   store.defer_person_cache();
+  store.defer_new_rows();
   auto individuals = import_individuals(store, state, progress);
+  auto held = store.flush_new_rows();
   auto flushed = store.flush_person_cache();
   KVR_TRY(std::move(individuals));
+  KVR_TRY(std::move(held));
   KVR_TRY(std::move(flushed));
-  KVR_TRY(import_families(store, state, progress));
+  // The families read people (a duplicate's message) but not the facts and notes they add.
+  store.defer_new_rows();
+  auto families = import_families(store, state, progress);
+  auto family_rows = store.flush_new_rows();
+  KVR_TRY(std::move(families));
+  KVR_TRY(std::move(family_rows));
   KVR_TRY(import_unlinked_media(store, state));
   KVR_TRY(relationships::check_ancestor_cycles(store, state.summary.errors, state.persons,
                                                state.families));

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ class RowBatch {
 
   // One row of as many values as columns; the batch writes itself when it is full.
   Result<void> add(sqlite::Connection& db, std::initializer_list<sqlite::Value> row);
+  // One row that waits however many wait, for rows that may go in only after the rows of
+  // another batch (a foreign key): the caller writes them with flush_full or flush.
+  void hold(std::initializer_list<sqlite::Value> row);
+  // Whether a whole statement's rows wait.
+  bool full() const;
+  // The waiting rows of whole statements; the rest go on waiting.
+  Result<void> flush_full(sqlite::Connection& db);
   Result<void> flush(sqlite::Connection& db);
   // Forgets the waiting rows, as when the transaction they belong to is rolled back.
   void clear() { cells_.clear(); }
@@ -36,6 +44,11 @@ class RowBatch {
   std::string full_run_;  // the statement of a full batch
   std::vector<sqlite::Value> cells_;
 };
+
+// A cell of a batch: NULL for none.
+sqlite::Value optional_value(const std::optional<std::string>& value);
+sqlite::Value optional_value(const kvr_core::OptionalText& value);
+sqlite::Value optional_value(std::optional<std::int64_t> value);
 
 // The id SQLite would give the next row of `table` (an AUTOINCREMENT table with an `id`
 // column), for a writer that numbers the rows it holds back; rows given their ids in

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,10 +49,13 @@ struct TreeStats {
 // Every count under its field's name, in declaration order.
 void append_json(std::string& out, const TreeStats& stats);
 
+struct HeldRows;
+
 class Store {
  public:
-  Store(Store&&) noexcept = default;
-  Store& operator=(Store&&) noexcept = default;
+  Store(Store&&) noexcept;
+  Store& operator=(Store&&) noexcept;
+  ~Store();
 
   // --- The document file ---------------------------------------------------------------
 
@@ -165,6 +169,13 @@ class Store {
   void defer_person_cache();
   // Ends the deferral, also when it fails.
   Result<void> flush_person_cache();
+  // For a long run of new records in one transaction (an import): the rows that
+  // create_known_person, add_known_fact and add_known_note write are numbered in advance and
+  // go in many to a statement, the last of them at flush_new_rows, which ends the wait (also
+  // when it fails). Until then nothing may read the person, person_name, fact and note tables,
+  // no other call may add rows to them, and a failure fails the whole transaction.
+  void defer_new_rows();
+  Result<void> flush_new_rows();
   // Whether the cached columns already hold what refresh_person_cache would write (false when
   // the person has no row). Writes nothing.
   Result<bool> person_cache_current(std::int64_t person_id);
@@ -292,6 +303,10 @@ class Store {
   Result<std::int64_t> add_note_formatted(const kvr_core::model::LinkTarget& target,
                                           std::string_view category, std::string_view text,
                                           bool is_private, std::string_view format);
+  // A plain note of a record this run has just made: while new rows are deferred it waits with
+  // them, without the check that its owner exists (whose row may wait too).
+  Result<std::int64_t> add_known_note(const kvr_core::model::LinkTarget& target,
+                                      std::string_view text, bool is_private);
   Result<std::vector<kvr_core::model::Note>> notes_for(const kvr_core::model::LinkTarget& target);
   // The notes of every owner of one kind, by owner id and then by id.
   Result<std::vector<kvr_core::model::Note>> notes_of_kind(kvr_core::model::LinkTargetKind kind);
@@ -348,7 +363,7 @@ class Store {
   sqlite::Connection& db() { return db_; }
 
  private:
-  explicit Store(sqlite::Connection db) : db_(std::move(db)) {}
+  explicit Store(sqlite::Connection db);
   // The steps of the operations of the same name, without their savepoint.
   Result<void> write_names(std::int64_t person_id,
                            const std::vector<kvr_core::model::PersonName>& names);
@@ -362,6 +377,8 @@ class Store {
   std::optional<std::vector<std::int64_t>> stale_people_;
   // Record rows waiting for flush_change_log, while it is deferred.
   std::optional<RowBatch> change_rows_;
+  // New rows waiting for flush_new_rows, while they are deferred.
+  std::unique_ptr<HeldRows> held_rows_;
 };
 
 // "father" for a male, "mother" for a female, else "parent".
