@@ -152,9 +152,8 @@ Result<MigrationImport> import_into_new_document(const NewDocument& job) {
   }
   // The working file is finished where it is and becomes the new tree: it is private to this
   // connection and has next to no free pages to compact, so a copy would only be written and
-  // read again.
-  // It is verified after its last write and closed before it appears at the destination, so
-  // nothing can fail after publication.
+  // read again. It is verified after its last write and closed before it appears at the
+  // destination, so nothing can fail after publication.
   if (auto saved = kvr_store::Store::publish_in_place(std::move(store), working, job.destination);
       !saved) {
     return std::unexpected(store_failure(saved.error()));
