@@ -84,7 +84,6 @@ struct NewDocument {
   const detail::ReadPreview& described;
   std::string_view expected_sha256;
   const Progress* progress;
-  bool published = false;
 };
 
 // The records the preview read are the ones imported: the file had the expected hash when it
@@ -123,9 +122,7 @@ Result<void> check_document(kvr_store::Store& store, const ImportSummary& summar
       static_cast<std::uint64_t>(stats->relationships) != summary.couples) {
     return std::unexpected(MigrateError::store("Imported database counts differ from the report"));
   }
-  if (auto done = store.checkpoint(); !done) return std::unexpected(store_failure(done.error()));
-  // The document's integrity check is the one `save_as` runs before it copies anything: nothing
-  // is written in between, and a second reading of the whole file would find the same.
+  // The document's integrity is checked when it is published, after its last write.
   auto violations = foreign_key_violations(store);
   if (!violations) return std::unexpected(store_failure(violations.error()));
   if (*violations != 0)
@@ -133,7 +130,7 @@ Result<void> check_document(kvr_store::Store& store, const ImportSummary& summar
   return {};
 }
 
-Result<MigrationImport> import_into_new_document(NewDocument& job) {
+Result<MigrationImport> import_into_new_document(const NewDocument& job) {
   const fs::path working = job.folder / "tree.kvr";
   auto created = kvr_store::Store::create_kvr(working, tree_name(job.destination));
   if (!created) return std::unexpected(store_failure(created.error()));
@@ -153,22 +150,15 @@ Result<MigrationImport> import_into_new_document(NewDocument& job) {
   if (KVR_TRY(file_sha256(job.source)) != job.expected_sha256) {
     return std::unexpected(refusal("Source changed during migration"));
   }
-  if (auto saved = store.save_as(working, job.destination); !saved) {
+  // The working file is finished where it is and becomes the new tree: it is private to this
+  // connection and has next to no free pages to compact, so a copy would only be written and
+  // read again. It is verified after its last write and closed before it appears at the
+  // destination, so nothing can fail after publication.
+  if (auto saved = kvr_store::Store::publish_in_place(std::move(store), working, job.destination);
+      !saved) {
     return std::unexpected(store_failure(saved.error()));
   }
-  job.published = true;
-  if (auto closed = kvr_store::Store::close_kvr(std::move(store)); !closed) {
-    return std::unexpected(store_failure(closed.error()));
-  }
   return result;
-}
-
-void remove_published(const fs::path& destination) {
-  std::error_code ignored;
-  fs::remove(destination, ignored);
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-    fs::remove(fs::path(destination.native() + suffix), ignored);
-  }
 }
 
 }  // namespace
@@ -197,10 +187,9 @@ Result<MigrationImport> migrate_to_new(const fs::path& source, const fs::path& d
     return std::unexpected(refusal("Source changed since preview. Preview it again."));
   }
   const fs::path folder = KVR_TRY(make_work_folder(destination));
-  NewDocument job{source, destination, folder, described, expected_sha256, progress};
+  const NewDocument job{source, destination, folder, described, expected_sha256, progress};
   auto result = import_into_new_document(job);
   fs::remove_all(folder, error);
-  if (!result && job.published) remove_published(destination);
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include "kvr_core/json_writer.hpp"
 #include "kvr_migrate/import_preview.hpp"
+#include "kvr_store/fault_injection.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_test/testdata.hpp"
 #include "source_files.hpp"
@@ -317,6 +318,30 @@ TEST_F(MigrationTest, SourceChangedDuringTheMigrationLeavesNothing) {
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().message(), "unsupported format: Source changed during migration");
   EXPECT_TRUE(out_folder().empty());
+}
+
+// The new tree is checked after its last write, and one that fails is never left as the
+// user's tree: no destination, no media beside it, no work folder.
+TEST_F(MigrationTest, ANewDocumentThatFailsItsCheckIsNotPublished) {
+  const fs::path source =
+      zip("export.zip", {{"tree.ged", std::string(kWithPhoto)}, {"media/p1.jpg", "jpg"}});
+  fs::create_directories(dir_.path() / "out");
+  kvr_store::fault_injection::set_hook([&](kvr_store::fault_injection::Step step) {
+    if (step != kvr_store::fault_injection::Step::DocumentFinished) return;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path() / "out")) {
+      if (entry.path().filename() != "tree.kvr") continue;
+      auto db = kvr_store::sqlite::Connection::open(entry.path(), SQLITE_OPEN_READWRITE);
+      ASSERT_TRUE(db && db->execute_batch("PRAGMA foreign_keys = OFF; INSERT INTO "
+                                          "person_name(person_id, given) VALUES(99, 'X')"));
+    }
+  });
+  auto made =
+      migrate_to_new(source, dir_.path() / "out" / "Family.kvr", file_sha256(source).value());
+  kvr_store::fault_injection::set_hook({});
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().message(), "store: SQLite foreign key check failed: 1 violations");
+  EXPECT_EQ(out_folder(), std::vector<std::string>{"media"});
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "out" / "media"));
 }
 
 // Real files whose new documents must validate: two family records of one couple, records

@@ -1,5 +1,6 @@
 // Saving the open tree under another name: a compacted, verified copy with portable media and
-// no undo history, published without ever replacing a file.
+// no undo history, published without ever replacing a file. A new document that nothing else
+// has opened is published the same way without the copy.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <future>
+#include <span>
 
 #include "file_flush.hpp"
 #include "kvr_core/unicode.hpp"
@@ -136,6 +138,38 @@ class SourceCheck {
   std::future<Result<void>> running_;
 };
 
+// What a tree published under a new name carries along and what it drops: its media files are
+// copied beside the destination (listed in `created`, which the caller removes on failure) and
+// its undo history is cleared.
+Result<void> make_publishable(Store& copy, const fs::path& tree_path, const fs::path& destination,
+                              std::vector<fs::path>& created) {
+  KVR_READ(created, copy.make_media_portable(tree_path, destination));
+  reach(Step::MediaCopied);
+  return copy.db().execute_batch("DELETE FROM op_history");
+}
+
+// The closed document file flushed and moved to the destination.
+Result<void> flush_and_publish(const fs::path& file, const fs::path& destination) {
+  KVR_TRY(flush_written_file(file));
+  reach(Step::BeforePublish);
+  if (auto published = safe_write::publish_file(file, destination); !published)
+    return std::unexpected(StoreError::from(published.error()));
+  return {};
+}
+
+// A new name the user chose, refused before anything is written: the sources themselves, an
+// existing file, or a name that is not text.
+Result<void> check_new_name(const fs::path& destination, std::span<const fs::path> sources) {
+  KVR_TRY(sqlite::check_no_nul(destination));
+  if (!kvr_core::unicode::is_valid_utf8(destination.string()))
+    return fail_message(
+        fmt::format("cannot create {}: the name is not valid UTF-8 text; choose a new path",
+                    path_text(destination)));
+  if (auto checked = safe_write::check_destination(destination, sources); !checked)
+    return std::unexpected(StoreError::from(checked.error()));
+  return {};
+}
+
 // The part of the save that leaves files behind to remove when it fails.
 Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path& destination,
                         const fs::path& temp, SourceCheck& source_check, std::optional<Store>& copy,
@@ -150,34 +184,21 @@ Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path&
   KVR_TRY(copy_checked.get());
   auto opened = KVR_TRY(open_verified_kvr(temp));
   copy.emplace(std::move(opened));
-  auto media = KVR_TRY(copy->make_media_portable(tree_path, destination));
-  created = std::move(media);
-  reach(Step::MediaCopied);
-  KVR_TRY(copy->db().execute_batch("DELETE FROM op_history"));
+  KVR_TRY(make_publishable(*copy, tree_path, destination, created));
   Store closing = std::move(*copy);
   copy.reset();
   KVR_TRY(Store::close_kvr(std::move(closing)));
   reach(Step::CopyClosed);
-  KVR_TRY(flush_written_file(temp));
-  reach(Step::BeforePublish);
-  if (auto published = safe_write::publish_file(temp, destination); !published)
-    return std::unexpected(StoreError::from(published.error()));
-  return {};
+  return flush_and_publish(temp, destination);
 }
 
 }  // namespace
 
 Result<void> Store::save_as(const fs::path& tree_path, const fs::path& destination) {
-  KVR_TRY(sqlite::check_no_nul(destination));
-  if (!kvr_core::unicode::is_valid_utf8(destination.string()))
-    return fail_message(
-        fmt::format("cannot create {}: the name is not valid UTF-8 text; choose a new path",
-                    path_text(destination)));
   auto database = KVR_TRY(database_file());
   std::vector<fs::path> sources = {tree_path};
   if (database) sources.push_back(*database);
-  if (auto checked = safe_write::check_destination(destination, sources); !checked)
-    return std::unexpected(StoreError::from(checked.error()));
+  KVR_TRY(check_new_name(destination, sources));
   KVR_TRY(checkpoint());
   SourceCheck source_check(*this, database);
   auto temp = safe_write::temp_sibling(destination);
@@ -194,6 +215,26 @@ Result<void> Store::save_as(const fs::path& tree_path, const fs::path& destinati
     ::unlink((temp->string() + suffix).c_str());
   remove_files(created);
   return written;
+}
+
+Result<void> Store::publish_in_place(Store document, const fs::path& path,
+                                     const fs::path& destination) {
+  const std::array<fs::path, 1> sources = {path};
+  KVR_TRY(check_new_name(destination, sources));
+  std::vector<fs::path> created;
+  auto published = [&]() -> Result<void> {
+    KVR_TRY(make_publishable(document, path, destination, created));
+    KVR_TRY(document.touch_modified());
+    KVR_TRY(document.checkpoint());
+    reach(Step::DocumentFinished);
+    // Nothing writes to the file from here on: the check reads the bytes that are published,
+    // and closing finds the log empty.
+    KVR_TRY(validate_kvr(path));
+    KVR_TRY(Store::close_kvr(std::move(document)));
+    return flush_and_publish(path, destination);
+  }();
+  if (!published) remove_files(created);
+  return published;
 }
 
 Result<std::vector<fs::path>> Store::make_media_portable(const fs::path& tree_path,

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "connection_mode.hpp"
+#include "file_integrity.hpp"
 #include "held_rows.hpp"
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/verified_open.hpp"
@@ -18,12 +19,7 @@ namespace {
 
 constexpr int READ_WRITE_FLAGS =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-constexpr int READ_ONLY_FLAGS = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int BUSY_TIMEOUT_MS = 10000;
-
-Result<sqlite::Connection> open_read_only(const std::filesystem::path& path) {
-  return sqlite::Connection::open(path, READ_ONLY_FLAGS);
-}
 
 std::string read_only_message(const std::filesystem::path& path) {
   return fmt::format(
@@ -150,9 +146,7 @@ Result<std::int64_t> Store::read_schema_version(const std::filesystem::path& pat
 
 Result<void> Store::validate_kvr(const std::filesystem::path& path) {
   KVR_TRY(check_kvr_kind(path));
-  auto db = KVR_TRY(open_read_only(path));
-  Store reader(std::move(db));
-  return reader.verify_integrity();
+  return verify_file_integrity(path);
 }
 
 Result<void> check_kvr_kind(const std::filesystem::path& path) {
@@ -175,14 +169,7 @@ Result<void> check_kvr_kind(const std::filesystem::path& path) {
   return {};
 }
 
-Result<void> Store::verify_integrity() {
-  auto first = KVR_TRY(db_.query_text("PRAGMA integrity_check"));
-  if (first != "ok") return fail_message("SQLite integrity check failed: " + first);
-  auto violations = KVR_TRY(db_.query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check"));
-  if (violations != 0)
-    return fail_message(fmt::format("SQLite foreign key check failed: {} violations", violations));
-  return {};
-}
+Result<void> Store::verify_integrity() { return verify_connection(db_); }
 
 Result<void> Store::checkpoint() {
   auto busy = KVR_TRY(db_.query_int64("PRAGMA wal_checkpoint(TRUNCATE)"));

@@ -224,5 +224,65 @@ TEST_F(SaveAs, ASaveKilledBetweenStepsLeavesNothingOrAWholeTree) {
   }
 }
 
+// A new document published where it was written: the same tree a copy would give, and no file
+// left at its old name.
+TEST_F(SaveAs, PublishesANewDocumentInPlace) {
+  write_file(source_dir_ / "a.jpg", "a");
+  add_media("a.jpg");
+  const std::string modified = *ok(store_->get_metadata("modified_at"));
+  Store document = std::move(*store_);
+  store_.reset();
+  ok(Store::publish_in_place(std::move(document), tree_, destination_));
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    EXPECT_FALSE(fs::exists(tree_.string() + suffix)) << suffix;
+    EXPECT_FALSE(fs::exists(destination_.string() + suffix) && *suffix) << suffix;
+  }
+  const std::string name = media_name("a.jpg");
+  EXPECT_EQ(test::file_bytes(target_dir_ / name), "a");
+  Store published = ok(Store::open_kvr(destination_));
+  EXPECT_EQ(count(published.db(), "SELECT COUNT(*) FROM person"), 2);
+  EXPECT_EQ(count(published.db(), "SELECT COUNT(*) FROM op_history"), 0);
+  EXPECT_GE(*ok(published.get_metadata("modified_at")), modified);
+}
+
+// Refused or failing, nothing appears at the destination and the media copied for it go.
+TEST_F(SaveAs, ADocumentThatFailsItsCheckIsNeverPublished) {
+  write_file(source_dir_ / "a.jpg", "a");
+  write_file(target_dir_ / "taken.kvr", "taken");
+  const struct {
+    const char* name;
+    fs::path destination;
+    std::string rows;
+    bool damage_after_last_write;
+    std::string message;  // the start of it
+  } cases[] = {
+      {"taken", target_dir_ / "taken.kvr", "", false,
+       "cannot create " + (target_dir_ / "taken.kvr").string() + ": a file with that name"},
+      {"foreign keys", destination_,
+       "PRAGMA foreign_keys = OFF; INSERT INTO person_name(person_id, given) VALUES(41, 'X');",
+       false, "SQLite foreign key check failed: 1 violations"},
+      {"damaged file", destination_, "", true, "database: database disk image is malformed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = source_dir_ / (std::string(c.name) + ".kvr");
+    Store document = ok(Store::create_kvr(path, "New"));
+    ok(document.db().execute("INSERT INTO media_item(file_name, guid) VALUES('a.jpg', 'a')"));
+    ok(document.db().execute_batch(c.rows));
+    fault_injection::set_hook([&](Step step) {
+      if (step != Step::DocumentFinished || !c.damage_after_last_write) return;
+      // Every page past the schema's first few zeroed.
+      const std::string bytes = test::file_bytes(path);
+      test::write_file(path, bytes.substr(0, 8 * 4096) + std::string(bytes.size() - 8 * 4096, 0));
+    });
+    const std::string message =
+        error_text(Store::publish_in_place(std::move(document), path, c.destination));
+    EXPECT_TRUE(message.starts_with(c.message)) << message;
+    EXPECT_FALSE(fs::exists(destination_));
+    EXPECT_FALSE(fs::exists(target_dir_ / "media") && !fs::is_empty(target_dir_ / "media"));
+  }
+  EXPECT_EQ(test::file_bytes(target_dir_ / "taken.kvr"), "taken");
+}
+
 }  // namespace
 }  // namespace kvr_store

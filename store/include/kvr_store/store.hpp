@@ -88,6 +88,16 @@ class Store {
   // tree's path as the caller knows it; relative media names are read against its folder.
   Result<void> save_as(const std::filesystem::path& tree_path,
                        const std::filesystem::path& destination);
+  // Publishes a new document that this connection made and filled on its own (it is private to
+  // it: nobody else opens `path`), finished where it was written rather than copied: media
+  // made portable and undo history cleared as save_as does, the modification stamped, the
+  // file verified whole once nothing writes to it any more, closed, flushed, and moved or
+  // linked to `destination`, which must not exist. The destination exists afterwards only when
+  // all of it succeeded; media files copied for it are removed on failure. `path` stays for
+  // the caller to remove when it fails. Cheapest when `path` is on the destination's file
+  // system.
+  static Result<void> publish_in_place(Store document, const std::filesystem::path& path,
+                                       const std::filesystem::path& destination);
   // On the copy: media files copied into "media" beside `destination` and renamed to them,
   // missing ones and names leading outside the tree's folder made absolute. Returns the files
   // it created, which the caller deletes when the save fails later.
