@@ -49,12 +49,23 @@ async function makeTree() {
 }
 
 // Notes the time of each input in the palette's search box, so a wait can count from the last,
-// and how long the page's own handling of it took (React draws the list within the event).
+// how long the page's own handling of it took (React draws the list within the event), and when
+// the frame showing it was painted: a message posted from that frame's animation callback is
+// delivered once the frame is done, with no WebDriver round trip in the figure.
 const WATCH_INPUT = `
   window.__lastInput = 0;
   window.__handled = [];
+  window.__painted = [];
   document.addEventListener("input", () => { window.__lastInput = performance.now(); }, true);
-  window.addEventListener("input", () => window.__handled.push(performance.now() - window.__lastInput));`;
+  window.addEventListener("input", () => {
+    const input = window.__lastInput;
+    window.__handled.push(performance.now() - input);
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => window.__painted.push(performance.now() - input);
+      channel.port2.postMessage(null);
+    });
+  });`;
 
 async function openPalette(app) {
   const { driver } = app;
@@ -101,8 +112,11 @@ async function keystrokeTimes(app, padded) {
   }
   await driver.actions().sendKeys(Key.ESCAPE).perform();
   await driver.executeScript(`delete window.${TEST_PADDING_GLOBAL};`);
-  const handled = await driver.executeScript("return window.__handled.slice(-arguments[0])", rounds);
-  return { entries, times, handled };
+  const [handled, painted] = await driver.executeScript(
+    "return [window.__handled.slice(-arguments[0]), window.__painted.slice(-arguments[0])]",
+    rounds,
+  );
+  return { entries, times, handled, painted };
 }
 
 // Clicks the Places tab and waits for the land of the base map; gives the time and the pins.
@@ -165,11 +179,11 @@ try {
     const zooms = await wheelTimes(driver, true);
     console.log(
       `palette keystroke, ${keystrokes.entries} entries: the list filtered and drawn in the page ${timesSummary(keystrokes.handled)} ` +
-        `(target < 8 ms); to the next frame ${timesSummary(keystrokes.times)}`,
+        `(target < 8 ms); painted after the input ${timesSummary(keystrokes.painted)}; the next frame seen through WebDriver ${timesSummary(keystrokes.times)}`,
     );
     console.log(
       `palette keystroke, ${padded.entries} entries (padded): the list filtered and drawn in the page ${timesSummary(padded.handled)} ` +
-        `(target < 8 ms); to the next frame ${timesSummary(padded.times)}`,
+        `(target < 8 ms); painted after the input ${timesSummary(padded.painted)}; the next frame seen through WebDriver ${timesSummary(padded.times)}`,
     );
     console.log(`palette people after the last key, ${people} people: ${timesSummary(found)} (target < 250 ms, 140 ms of it the wait)`);
     console.log(`first map, click to the frame with the land drawn: ${map.toFixed(0)} ms with ${pins} pins (target < 500 ms)`);
