@@ -218,6 +218,17 @@ export async function invokeValue(driver, command, args) {
   return reply.value;
 }
 
+// Starts the program on `tree` for a benchmark and waits until its tree is counted and the
+// launch's own work (the first page of people, the recent trees, the menus) is done.
+export async function startSettledOn({ home, tree, scriptTimeout }) {
+  const app = await startApp({ home, args: [tree] });
+  const { driver } = app;
+  await driver.manage().setTimeouts({ script: scriptTimeout });
+  await driver.wait(() => driver.executeScript("return document.querySelector('.modern-status-stats') !== null"), 120000);
+  await driver.sleep(2000);
+  return app;
+}
+
 // A benchmark's times in a line: their median and worst.
 export function timesSummary(times) {
   const sorted = times.toSorted((a, b) => a - b);

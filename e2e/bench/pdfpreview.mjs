@@ -8,7 +8,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { importedTree, startApp, timesSummary, writeGeneratedGedcom } from "../support.mjs";
+import { importedTree, startSettledOn, timesSummary, writeGeneratedGedcom } from "../support.mjs";
 
 const people = 2000;
 const rounds = 10;
@@ -49,12 +49,9 @@ function openWorkspace(driver, label) {
 
 try {
   await makeTree();
-  const app = await startApp({ home, args: [tree] });
+  const app = await startSettledOn({ home, tree, scriptTimeout: 2 * 60 * 1000 });
   try {
     const { driver } = app;
-    await driver.manage().setTimeouts({ script: 2 * 60 * 1000 });
-    await driver.wait(() => driver.executeScript("return document.querySelector('.modern-status-stats') !== null"), 120000);
-    await driver.sleep(2000);
     const openings = [];
     for (let round = 0; round < rounds; round += 1) {
       openings.push(await openWorkspace(driver, "Publish"));

@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { importedTree, pressOnDisplay, startApp, timesSummary, writeGeneratedGedcom } from "../support.mjs";
+import { importedTree, pressOnDisplay, startSettledOn, timesSummary, writeGeneratedGedcom } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const places = 500;
@@ -162,13 +162,9 @@ function wheelTimes(driver, ctrlKey) {
 
 try {
   await makeTree();
-  const app = await startApp({ home, args: [tree] });
+  const app = await startSettledOn({ home, tree, scriptTimeout: 5 * 60 * 1000 });
   try {
     const { driver } = app;
-    await driver.manage().setTimeouts({ script: 5 * 60 * 1000 });
-    await driver.wait(() => driver.executeScript("return document.querySelector('.modern-status-stats') !== null"), 120000);
-    // The launch's own work (the first page of people, the recent trees, the menus) done first.
-    await driver.sleep(2000);
     await driver.executeScript(WATCH_INPUT);
     const keystrokes = await keystrokeTimes(app);
     const padded = await keystrokeTimes(app, 500);
