@@ -1,6 +1,6 @@
 // The command palette: a modal list in which the user types to find a person, a place to go or
 // any menu command. It runs only what the command table and the menu model offer.
-import { memo, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type RefObject } from "react";
+import { memo, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { invoke } from "./bridge";
 import type { AppMenu, CommandTable } from "./commandTable";
 import { lifeSpan } from "./dateDisplay";
@@ -215,13 +215,6 @@ function revealed(layout: PaletteLayout, index: number, scrollTop: number, heigh
   return scrollTop;
 }
 
-// The list's scroll offset, followed from its scroll events, and its height.
-function useViewport(list: RefObject<HTMLDivElement | null>) {
-  const [scrollTop, setScrollTop] = useState(0);
-  const height = useElementHeight(list, LIST_MAX_HEIGHT);
-  return { scrollTop, setScrollTop, height };
-}
-
 export function CommandPalette({
   menus,
   commands,
@@ -237,7 +230,9 @@ export function CommandPalette({
 }) {
   const dialog = useModalDialog(onClose);
   const list = useRef<HTMLDivElement>(null);
-  const viewport = useViewport(list);
+  // The list's scroll offset, followed from its scroll events, and its height.
+  const [scrollTop, setScrollTop] = useState(0);
+  const height = useElementHeight(list, LIST_MAX_HEIGHT);
   const listId = useId();
   const [query, setQuery] = useState("");
   const [active, setActive] = useState(0);
@@ -254,7 +249,6 @@ export function CommandPalette({
   // Before the frame is painted, so the active row is never drawn out of view. The offset is the
   // one the scroll events gave, so a keystroke that leaves the view alone reads no layout.
   // Scrolling by the user leaves the active row where it is.
-  const { scrollTop, setScrollTop, height } = viewport;
   const scrolled = useRef(scrollTop);
   scrolled.current = scrollTop;
   useLayoutEffect(() => {
