@@ -61,7 +61,8 @@ Result<void> run_part(sqlite::Connection& db, const Part& part, Outcome& outcome
   return {};
 }
 
-// The structure part first, since it reads the whole file, then the tables in schema order.
+// The structure check and the foreign-key count first, since each reads the whole file, then
+// the tables in schema order.
 Result<std::vector<Part>> parts_of(sqlite::Connection& db) {
   std::vector<Part> parts = {{Part::Kind::Structure, {}}, {Part::Kind::ForeignKeys, {}}};
   KVR_TRY(db.query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid", {},
@@ -80,7 +81,8 @@ std::vector<Outcome> run_parts(const fs::path& path, const std::vector<Part>& pa
   auto work = [&] {
     auto db = open_read_only(path);
     for (std::size_t i = next++; i < parts.size(); i = next++) {
-      auto ran = db ? run_part(*db, parts[i], outcomes[i]) : Result<void>(std::unexpected(db.error()));
+      auto ran =
+          db ? run_part(*db, parts[i], outcomes[i]) : Result<void>(std::unexpected(db.error()));
       if (!ran) outcomes[i].error = std::move(ran.error());
     }
   };
@@ -126,8 +128,8 @@ Result<void> verify_connection(sqlite::Connection& db) {
 
 Result<void> verify_file_integrity(const fs::path& path) {
   auto db = KVR_TRY(open_read_only(path));
-  const std::int64_t bytes = KVR_TRY(db.query_int64("PRAGMA page_count")) *
-                             KVR_TRY(db.query_int64("PRAGMA page_size"));
+  const std::int64_t bytes =
+      KVR_TRY(db.query_int64("PRAGMA page_count")) * KVR_TRY(db.query_int64("PRAGMA page_size"));
   const std::size_t workers =
       std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAX_WORKERS);
   if (bytes < PARTED_FROM_BYTES || workers == 1) return verify_connection(db);

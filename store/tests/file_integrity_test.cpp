@@ -26,8 +26,9 @@ TEST(FileIntegrity, PartsFindWhatTheWholeCheckFinds) {
     std::string damage;
   } cases[] = {
       {"whole", ""},
-      {"index", "PRAGMA writable_schema = ON; "
-                "UPDATE sqlite_master SET sql = 'CREATE INDEX t_a ON t(b)' WHERE name = 't_a';"},
+      {"index",
+       "PRAGMA writable_schema = ON; "
+       "UPDATE sqlite_master SET sql = 'CREATE INDEX t_a ON t(b)' WHERE name = 't_a';"},
       {"orphan pages", "PRAGMA writable_schema = ON; DELETE FROM sqlite_master WHERE name = 'u';"},
       {"foreign keys", "INSERT INTO c VALUES (7), (8);"},
   };
