@@ -2,7 +2,7 @@
 // first people, composed in the page and shown in the PDF preview, with zoom and Print.
 import { useCallback, useEffect, useState } from "react";
 import { failureText } from "./bridge";
-import { formatCount } from "./counts";
+import { countPhrase, formatCount } from "./counts";
 import type { ChartKind } from "./HostedPlaceholders";
 import { PdfPreview, preparePdfPreview } from "./PdfPreview";
 import { makePdf } from "./pdfMaker";
@@ -71,7 +71,7 @@ export function PublishPlaceholder({ revision = 0 }: PublishWorkspaceProps) {
 
   const tools = (
     <div className="publish-placeholder-tools no-print">
-      {pages > 0 && <span className="muted">{pages === 1 ? "1 page" : `${pages} pages`}</span>}
+      {pages > 0 && <span className="muted">{countPhrase(pages, "page", "pages")}</span>}
       <ZoomControl zoom={zoom} steps={ZOOM_STEPS} onZoom={setZoom} />
       <button type="button" disabled={!bytes || printing} onClick={() => setPrinting(true)}>
         <Icon name="print" /> {printing ? "Preparing to print…" : "Print"}
