@@ -317,6 +317,15 @@ export function pressOnDisplay(app, keys) {
   x(["key", "--clearmodifiers", keys]);
 }
 
+// Waits until the top bar names the open tree `name`. A tree opens on its own workspace, so a
+// test that shows another one waits for the tree first.
+export function treeShown(app, name) {
+  return until(
+    () => app.driver.executeScript("return document.querySelector('.m-topbar-tree-name')?.textContent === arguments[0]", name),
+    `the tree ${name} in the top bar`,
+  );
+}
+
 // Presses `keys` (a workspace's shortcut) until the content area shows the workspace `id`.
 export function showWorkspace(app, id, keys) {
   return until(async () => {
