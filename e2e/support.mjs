@@ -14,6 +14,10 @@ const screenshots = process.env.KIVORA_SCREENSHOTS ?? join(tmpdir(), "kivora-e2e
 
 export const APP_ORIGIN = "kivora://localhost";
 
+// How long a test waits for the program to reach a state it checks. A wait ends as soon as its
+// condition holds, so this is set for a loaded machine, where every test runs at once.
+export const WAIT_MS = 30000;
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
@@ -113,7 +117,7 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
     // Into a pipe the web processes may write in blocks, so the last lines come as they end.
     return new Promise((resolve) => from.once("close", () => resolve(consoleLines.push(pending))));
   });
-  await waitForPort(port, Date.now() + 15000);
+  await waitForPort(port, Date.now() + WAIT_MS);
   const capabilities = new Capabilities({
     "webkitgtk:browserOptions": {
       binary,
@@ -124,7 +128,7 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
   // The driver starts the program as the session is made.
   const launchedAt = Date.now();
   const driver = await WebDriver.createSession(executor, capabilities);
-  await driver.wait(async () => (await driver.getCurrentUrl()).startsWith(APP_ORIGIN), 15000);
+  await driver.wait(async () => (await driver.getCurrentUrl()).startsWith(APP_ORIGIN), WAIT_MS);
   let checkedLines = 0;
   // The console's errors and warnings since the last look.
   const consoleProblems = () => {
@@ -165,9 +169,9 @@ export async function checkPage(app) {
   assertCleanConsole(app.consoleProblems());
 }
 
-// Polls `condition` every 200 ms until it gives a value; fails after 15 s naming `what`.
+// Polls `condition` every 200 ms until it gives a value; fails after `WAIT_MS` naming `what`.
 export async function until(condition, what) {
-  const deadline = Date.now() + 15000;
+  const deadline = Date.now() + WAIT_MS;
   for (;;) {
     const value = await condition();
     if (value) return value;
@@ -315,6 +319,15 @@ export function pressOnDisplay(app, keys) {
   if (!window) throw new Error("the window is not on the display");
   x(["windowfocus", "--sync", window]);
   x(["key", "--clearmodifiers", keys]);
+}
+
+// Waits until the top bar names the open tree `name`. A tree opens on its own workspace, so a
+// test that shows another one waits for the tree first.
+export function treeShown(app, name) {
+  return until(
+    () => app.driver.executeScript("return document.querySelector('.m-topbar-tree-name')?.textContent === arguments[0]", name),
+    `the tree ${name} in the top bar`,
+  );
 }
 
 // Presses `keys` (a workspace's shortcut) until the content area shows the workspace `id`.

@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { startApp } from "../support.mjs";
+import { startApp, WAIT_MS } from "../support.mjs";
 
 const files = mkdtempSync(join(tmpdir(), "kivora-drops-"));
 const ged = join(files, "Smith family.ged");
@@ -67,7 +67,7 @@ async function drag(points) {
 }
 
 async function drags() {
-  const deadline = Date.now() + 5000;
+  const deadline = Date.now() + WAIT_MS;
   let seen = [];
   for (;;) {
     seen = [...seen, ...(await app.driver.executeScript("return window.__drags.splice(0)"))];

@@ -2,7 +2,7 @@
 // both looks, and the computer's dark appearance followed by the "System" theme.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { checkPage, invokeFromPage, screenshot, startApp, useApp } from "../support.mjs";
+import { checkPage, invokeFromPage, screenshot, startApp, useApp, WAIT_MS } from "../support.mjs";
 
 const app = useApp();
 
@@ -15,7 +15,7 @@ async function waitForAttributes(driver, expected) {
   await driver.wait(async () => {
     const attributes = await rootAttributes(driver);
     return Object.entries(expected).every(([name, value]) => attributes[name] === (value ?? undefined));
-  }, 10000);
+  }, WAIT_MS);
 }
 
 test("a new user gets the modern look, the page's own resources and the serif face", async () => {

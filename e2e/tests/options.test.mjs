@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { checkPage, focusedElement, invokeFromPage, pressOnDisplay, screenshot, startApp, tabTo } from "../support.mjs";
+import { checkPage, focusedElement, invokeFromPage, pressOnDisplay, screenshot, startApp, tabTo, until, WAIT_MS } from "../support.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "kivora-options-"));
 const tree = join(home, "Smith.kvr");
@@ -36,7 +36,7 @@ async function openOptions(driver) {
     if (!(await dialogOpen(driver))) pressOnDisplay(app, "ctrl+comma");
     await driver.sleep(200);
     return dialogOpen(driver);
-  }, 15000);
+  }, WAIT_MS);
 }
 
 async function press(driver, ...keys) {
@@ -51,9 +51,23 @@ async function chord(driver, modifier, key) {
 const rootAttributes = (driver) =>
   driver.executeScript("return Object.fromEntries([...document.documentElement.attributes].map((a) => [a.name, a.value]))");
 
+// The look's attributes `names` once they read `expected`; on a timeout, what they read last.
+async function lookReads(driver, names, expected) {
+  let last;
+  try {
+    return await until(async () => {
+      const attributes = await rootAttributes(driver);
+      last = names.map((name) => attributes[name]);
+      return JSON.stringify(last) === JSON.stringify(expected) ? last : null;
+    }, `the look ${expected.join(", ")}`);
+  } catch (failure) {
+    throw new Error(`${failure.message}; it is ${JSON.stringify(last)}`);
+  }
+}
+
 test("Ctrl+, opens Options, and Tab runs from the close button through tabs and controls to Cancel and OK", async () => {
   const { driver } = app;
-  await driver.wait(async () => (await driver.executeScript("return document.querySelector('.status-bar') !== null")), 10000);
+  await driver.wait(async () => (await driver.executeScript("return document.querySelector('.status-bar') !== null")), WAIT_MS);
   await openOptions(driver);
   const first = await focusedElement(driver);
   assert.deepEqual([first.tag, first.label], ["button", "Close dialog"]);
@@ -98,10 +112,9 @@ test("Sepia, Classic, March and 1582 chosen by keys re-theme the window at once"
   await tabTo(driver, (now) => now.label === "OK");
   await screenshot(driver, "options_keyboard_before_ok");
   await press(driver, Key.ENTER);
-  await driver.wait(async () => !(await dialogOpen(driver)), 5000);
-  const attributes = await rootAttributes(driver);
-  const look = [attributes["data-theme"], attributes["data-theme-variant"], attributes["data-interface"]];
-  assert.deepEqual(look, ["light", "sepia", "classic"]);
+  await driver.wait(async () => !(await dialogOpen(driver)), WAIT_MS);
+  // The dialog closes as the choices are saved; the window takes them on as it draws again.
+  await lookReads(driver, ["data-theme", "data-theme-variant", "data-interface"], ["light", "sepia", "classic"]);
   const status = await driver.executeScript("return document.querySelector('.status-bar [role=status]').textContent");
   assert.equal(status, "Options saved");
 });
@@ -135,8 +148,7 @@ test("after a restart the window is sepia and classic, and the files hold the ch
   // The local mirror gives the look before the back end answers; it must have survived too.
   const mirror = await driver.executeScript("return JSON.parse(localStorage.getItem('kivora-preferences') ?? '{}')");
   assert.deepEqual([mirror["general.theme"], mirror["general.interface"]], ["sepia", "classic"]);
-  const attributes = await rootAttributes(driver);
-  assert.deepEqual([attributes["data-theme-variant"], attributes["data-interface"]], ["sepia", "classic"]);
+  await lookReads(driver, ["data-theme-variant", "data-interface"], ["sepia", "classic"]);
   await screenshot(driver, "options_restarted");
 });
 
@@ -149,11 +161,11 @@ test("Options in every theme and both looks", async () => {
       const values = { "general.theme": theme, "general.interface": look };
       assert.deepEqual(await invokeFromPage(driver, "set_user_preferences", { values }), { value: null });
       await driver.navigate().refresh();
-      await driver.wait(async () => (await rootAttributes(driver))["data-interface"] === look, 10000);
+      await driver.wait(async () => (await rootAttributes(driver))["data-interface"] === look, WAIT_MS);
       await openOptions(driver);
       await screenshot(driver, `options_${look}_${theme}`);
       await press(driver, Key.ESCAPE);
-      await driver.wait(async () => !(await dialogOpen(driver)), 5000);
+      await driver.wait(async () => !(await dialogOpen(driver)), WAIT_MS);
     }
   }
 });

@@ -5,22 +5,27 @@ import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { invokeValue, screenshot, showWorkspace, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
+import { invokeValue, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
 
 const PEOPLE = 2000;
 const home = mkdtempSync(join(tmpdir(), "kivora-pdfpreview-"));
 const tree = join(home, "Roster.kvr");
 const gedcom = join(home, "roster.ged");
 
-// The tree is the newest recent one, so the program reopens it as it starts.
-const app = useAppOn(home, async (driver) => {
-  const lifeOf = (id) => ["1 BIRT", `2 DATE ${1700 + (id % 200)}`, "1 DEAT", `2 DATE ${1760 + (id % 200)}`];
-  writeGeneratedGedcom(gedcom, PEOPLE, (id) => [`1 NAME Person${id} /Surname${id % 97}/`, ...lifeOf(id)]);
-  await driver.manage().setTimeouts({ script: 5 * 60 * 1000 });
-  await invokeValue(driver, "new_tree", { path: tree });
-  await invokeValue(driver, "import_gedcom", { path: gedcom });
-  await invokeValue(driver, "close_tree", {});
-});
+// The tree is the newest recent one, so the program reopens it as it starts, on the People
+// workspace: a Publish shown before that would be left again.
+const app = useAppOn(
+  home,
+  async (driver) => {
+    const lifeOf = (id) => ["1 BIRT", `2 DATE ${1700 + (id % 200)}`, "1 DEAT", `2 DATE ${1760 + (id % 200)}`];
+    writeGeneratedGedcom(gedcom, PEOPLE, (id) => [`1 NAME Person${id} /Surname${id % 97}/`, ...lifeOf(id)]);
+    await driver.manage().setTimeouts({ script: 5 * 60 * 1000 });
+    await invokeValue(driver, "new_tree", { path: tree });
+    await invokeValue(driver, "import_gedcom", { path: gedcom });
+    await invokeValue(driver, "close_tree", {});
+  },
+  { ready: (app) => treeShown(app, "Roster") },
+);
 
 // The preview's pages: how many, which are drawn, and whether each drawn one is within 800 px
 // of the scrolling area's visible part.
@@ -47,7 +52,10 @@ async function pagesShow(what, check) {
       return last && check(last) ? last : null;
     }, what);
   } catch (failure) {
-    throw new Error(`${failure.message}; the preview shows ${JSON.stringify(last)}`);
+    const notices = await app.driver.executeScript(
+      `return [...document.querySelectorAll(".publish-placeholder [role=alert], .publish-placeholder [role=status]")].map((e) => e.textContent);`,
+    );
+    throw new Error(`${failure.message}; the preview shows ${JSON.stringify(last)} and the notices ${JSON.stringify(notices)}`);
   }
 }
 

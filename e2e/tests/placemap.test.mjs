@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { invokeValue, screenshot, showWorkspace, until, useAppOn } from "../support.mjs";
+import { invokeValue, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
 
 const INSIDE = "KIVORA_LOOPBACK_ONLY";
 
@@ -48,7 +48,8 @@ function mapState(driver) {
       tiles: view.querySelectorAll(".leaflet-tile").length,
       pins: [...view.querySelectorAll(".place-pin")].map((pin) => pin.getAttribute("title")).sort(),
       satellite: document.querySelector(".place-map-satellite")?.textContent ?? null,
-      summary: document.querySelector(".places-placeholder .pane-tools")?.textContent ?? null,
+      // The pane's tools are there from the start; they hold the summary once the places are listed.
+      summary: document.querySelector(".places-placeholder .pane-tools")?.textContent || null,
       empty: document.querySelector(".places-placeholder .empty-state strong")?.textContent ?? null,
     };`);
 }
@@ -67,20 +68,22 @@ async function mapShows(driver, what, check) {
 
 function placeMapTests() {
   const home = mkdtempSync(join(tmpdir(), "kivora-placemap-"));
-  const app = useAppOn(home, (driver) => invokeValue(driver, "new_tree", { path: join(home, "Places.kvr") }));
+  // The tree stays open, so the program reopens it as it starts.
+  const app = useAppOn(home, (driver) => invokeValue(driver, "new_tree", { path: join(home, "Places.kvr") }), {
+    ready: (app) => treeShown(app, "Places"),
+  });
   const call = (command, args) => invokeValue(app.driver, command, args);
 
   test("a tree without places shows the whole world, its countries named and no town", async () => {
     const { driver } = app;
     await showWorkspace(app, "places", "ctrl+3");
     // The base map can be drawn before the tree's places have been listed.
-    const listed = (now) => now.empty !== null || now.summary !== null;
-    const shown = await mapShows(driver, "the world", (now) => now.land > 0 && now.countries > 0 && listed(now));
+    const shown = await mapShows(driver, "the world and the listed places", (now) => now.land > 0 && now.countries > 0 && now.summary !== null);
     assert.deepEqual(
       { style: shown.style, layer: shown.layer, online: shown.online, towns: shown.towns, tiles: shown.tiles, pins: shown.pins },
       { style: "themed", layer: "none", online: "off", towns: 0, tiles: 0, pins: [] },
     );
-    assert.equal(shown.empty, "No places yet");
+    assert.deepEqual([shown.summary, shown.empty], ["0 places, 0 on the map", "No places yet"]);
   });
 
   test("each place with coordinates gets a pin, named by its title", async () => {

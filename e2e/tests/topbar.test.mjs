@@ -6,15 +6,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { focusedElement, invokeValue, pressOnDisplay, screenshot, tabTo, until, useAppOn } from "../support.mjs";
+import { focusedElement, invokeValue, pressOnDisplay, screenshot, tabTo, treeShown, until, useAppOn } from "../support.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "kivora-topbar-"));
 const tree = join(home, "Okafor.kvr");
-const treeShown = (app) =>
-  until(
-    () => app.driver.executeScript("return document.querySelector('.m-topbar-tree-name')?.textContent === 'Okafor'"),
-    "the tree in the top bar",
-  );
 
 // The tree is the newest recent one, so the program reopens it as it starts.
 const app = useAppOn(
@@ -30,7 +25,7 @@ const app = useAppOn(
     }
     await invokeValue(driver, "close_tree", {});
   },
-  { ready: treeShown },
+  { ready: (app) => treeShown(app, "Okafor") },
 );
 
 const press = (driver, ...keys) => driver.actions().sendKeys(...keys).perform();

@@ -33,5 +33,6 @@ test("the check's dialog stands alone and the command waits for it", async () =>
   x("windowfocus", "--sync", dialog);
   x("key", "--window", dialog, "Return");
   await until(async () => (await reply()) === null, "the reply after the dialog");
-  assert.equal(dialogs().length, 0);
+  // The window leaves the display on its own time, not the reply's.
+  await until(() => dialogs().length === 0, "the dialog gone");
 });

@@ -83,18 +83,30 @@ describe("the Publish stand-in", () => {
     expect(seen.preview!.printing).toBe(false);
   });
 
+  // A failure stands in the document's place, never an endless "Preparing…", until Try again
+  // composes it anew and opens the new file.
   it.each([
     ["a failed list", true, "Could not list the people: The tree is closed"],
     ["a preview's own failure", false, "Could not open the PDF: Invalid PDF structure."],
-  ])("shows %s as its text", async (_, listFails, message) => {
+  ])("shows %s as its text, and Try again composes the document anew", async (_, listFails, message) => {
     const fake = installFakeShell();
+    let failing = listFails;
     fake.answer("list_persons", () => {
-      if (listFails) throw "The tree is closed";
+      if (failing) throw "The tree is closed";
       return people(1);
     });
     const view = await workspace(fake);
     if (!listFails) await view.tell(() => seen.preview!.onError!(message));
-    expect(view.root.querySelector("[role='alert']")?.textContent).toBe(message);
+    const alert = () => view.root.querySelector("[role='alert']");
+    expect(alert()?.querySelector("span")?.textContent).toBe(message);
     expect(view.root.querySelector("[role='status']")).toBeNull();
+    expect(byText<HTMLButtonElement>(view.root, "button", "Print").disabled).toBe(true);
+
+    failing = false;
+    const composed = seen.documents.length;
+    seen.preview = null;
+    await user(() => byText<HTMLButtonElement>(alert()!, "button", "Try again").click());
+    expect([alert(), seen.documents.length, [...seen.preview!.bytes]]).toEqual([null, composed + 1, [composed + 1]]);
+    expect(byText<HTMLButtonElement>(view.root, "button", "Print").disabled).toBe(false);
   });
 });

@@ -35,7 +35,11 @@ export function PublishPlaceholder({ revision = 0 }: PublishWorkspaceProps) {
   const [pages, setPages] = useState(0);
   const [zoom, setZoom] = useState(FIT_WIDTH);
   const [printing, setPrinting] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  // A failure of the document itself stands in its place until Try again composes it anew; a
+  // failed print leaves the document shown.
+  const [failure, setFailure] = useState<string | null>(null);
+  const [printError, setPrintError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
 
   useEffect(() => {
     let current = true;
@@ -43,37 +47,45 @@ export function PublishPlaceholder({ revision = 0 }: PublishWorkspaceProps) {
     composeRoster().then(
       (made) => {
         if (!current) return;
-        setError(null);
+        setFailure(null);
         setBytes(made);
       },
-      (failure: unknown) => current && setError(failureText(failure)),
+      (failed: unknown) => current && setFailure(failureText(failed)),
     );
     return () => {
       current = false;
     };
-  }, [revision]);
+  }, [revision, attempt]);
+
+  const tryAgain = () => {
+    setFailure(null);
+    setBytes(null);
+    setPages(0);
+    setAttempt((count) => count + 1);
+  };
 
   // The print dialog opens once every page is drawn; the preview then goes back to drawing only
   // the pages near the view.
   const onPrintReady = useCallback(() => {
     try {
       window.print();
-    } catch (failure) {
-      setError(`Could not print: ${failureText(failure)}`);
+    } catch (failed) {
+      setPrintError(`Could not print: ${failureText(failed)}`);
     } finally {
       setPrinting(false);
     }
   }, []);
   const onError = useCallback((message: string) => {
-    setError(message);
+    setFailure(message);
     setPrinting(false);
   }, []);
 
+  const shown = failure ? null : bytes;
   const tools = (
     <div className="publish-placeholder-tools no-print">
-      {pages > 0 && <span className="muted">{countPhrase(pages, "page", "pages")}</span>}
+      {shown && pages > 0 && <span className="muted">{countPhrase(pages, "page", "pages")}</span>}
       <ZoomControl zoom={zoom} steps={ZOOM_STEPS} onZoom={setZoom} />
-      <button type="button" disabled={!bytes || printing} onClick={() => setPrinting(true)}>
+      <button type="button" disabled={!shown || printing} onClick={() => setPrinting(true)}>
         <Icon name="print" /> {printing ? "Preparing to print…" : "Print"}
       </button>
     </div>
@@ -83,15 +95,20 @@ export function PublishPlaceholder({ revision = 0 }: PublishWorkspaceProps) {
     <div className="publish-placeholder">
       <Pane title="Publish" tools={tools}>
         <p className="hint no-print">{`Reports and books are still to come; meanwhile the first ${formatCount(ROSTER_PEOPLE)} people of the tree stand in.`}</p>
-        <Notice error={error} onDismiss={() => setError(null)} />
-        {bytes ? (
-          <PdfPreview bytes={bytes} zoom={zoom} printing={printing} onReady={setPages} onPrintReady={onPrintReady} onError={onError} />
+        <Notice error={printError} onDismiss={() => setPrintError(null)} />
+        {failure ? (
+          <div className="error" role="alert">
+            <span>{failure}</span>
+            <button type="button" onClick={tryAgain}>
+              Try again
+            </button>
+          </div>
+        ) : shown ? (
+          <PdfPreview bytes={shown} zoom={zoom} printing={printing} onReady={setPages} onPrintReady={onPrintReady} onError={onError} />
         ) : (
-          !error && (
-            <p className="hint" role="status">
-              Preparing the document…
-            </p>
-          )
+          <p className="hint" role="status">
+            Preparing the document…
+          </p>
         )}
       </Pane>
     </div>
