@@ -1,7 +1,7 @@
-// A thin owning layer over SQLite's C interface: one connection, its prepared statements
-// (the most recent 16 kept for reuse under their SQL text and reset after every use), typed
-// parameter binding and typed column reads. Every failure is a StoreError carrying SQLite's
-// own message.
+// A thin owning layer over SQLite's C interface: one connection, its prepared statements (the
+// most recent `STATEMENT_CACHE_CAPACITY` kept for reuse under their SQL text and reset after
+// every use), typed parameter binding and typed column reads. Every failure is a StoreError
+// carrying SQLite's own message.
 #pragma once
 
 #include <sqlite3.h>
