@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -85,6 +86,15 @@ Hashing hash_beside(const fs::path& source) {
   return std::async(std::launch::async, [&source] { return file_sha256(source); });
 }
 
+// The rows the import wrote go to the disk beside the bulk load's index builds, so that its
+// closing flush finds little left to write; a failure is that flush's to report.
+std::future<void> write_out_beside(const fs::path& file) {
+  return std::async(std::launch::async, [&file] {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) (void)kvr_store::Store::fsync_file(fd);
+  });
+}
+
 struct NewDocument {
   const fs::path& source;
   const fs::path& destination;
@@ -159,6 +169,7 @@ Result<MigrationImport> import_into_new_document(NewDocument& job) {
   // The hash after the import reads the file beside the bulk load's end and the checks, which
   // fail first.
   Hashing hash_after = hash_beside(job.source);
+  const std::future<void> written_out = write_out_beside(working);
   if (auto done = kvr_store::finish_bulk_load(store); !done) {
     return std::unexpected(store_failure(done.error()));
   }
