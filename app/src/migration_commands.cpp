@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "kivora_app/app_handle.hpp"
+#include "kivora_app/app_state.hpp"
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/telemetry.hpp"
@@ -38,7 +40,10 @@ std::expected<ArchiveInfo, std::string> archive_info(const std::string& path) {
 
 std::expected<kvr_migrate::MigrationPreview, std::string> migration_preview(const std::string& path,
                                                                             AppHandle& app) {
-  auto preview = kvr_migrate::preview(path);
+  // The records read are kept for the new tree the workspace makes from them next.
+  AppState* state = app.state();
+  auto preview =
+      state ? kvr_migrate::preview(path, state->kept_preview) : kvr_migrate::preview(path);
   if (!preview) return std::unexpected(preview.error().message());
   const auto& source = preview->source_format;
   if (source.get<kvr_migrate::FtmTreeFile>() != nullptr) {
@@ -54,7 +59,7 @@ std::expected<workspaces::MigrationResult, std::string> migration_create(
     const std::string& path, const std::string& dest_path, const std::string& expected_sha256,
     AppState& state, AppHandle& app) {
   KVR_TRY(documents::prepare_parent(dest_path));
-  auto report = kvr_migrate::migrate_to_new(path, dest_path, expected_sha256);
+  auto report = kvr_migrate::migrate_to_new(path, dest_path, expected_sha256, state.kept_preview);
   if (!report) {
     telemetry::gedcom_import_failed(app, telemetry::ImportKind::NewTree, path);
     return std::unexpected(report.error().message());

@@ -116,6 +116,7 @@ TEST_F(MigrationCommands, PreviewReportsFamilyTreeMakerFilesOnly) {
 TEST_F(MigrationCommands, CreateMakesValidatesAndOpensANewTree) {
   const fs::path source = write_file(t.dir.path() / "in" / "Lee.ged", SMALL);
   const Json preview = Json::parse(t.run("main", "migration_preview", path_payload(source)).text);
+  EXPECT_TRUE(t.state.kept_preview.holds());
   const fs::path dest = t.dir.path() / "library" / "Lee" / "Lee.kvr";  // no folder yet
   auto create = [&](const fs::path& to, std::string_view sha) {
     return t.run("main", "migration_create",
@@ -125,6 +126,7 @@ TEST_F(MigrationCommands, CreateMakesValidatesAndOpensANewTree) {
   t.app.clear();
   const Answer made = create(dest, preview["sha256"].get<std::string>());
   ASSERT_TRUE(made.ok) << made.text;
+  EXPECT_FALSE(t.state.kept_preview.holds()) << "the records go with the import";
   const Json result = Json::parse(made.text);
   EXPECT_EQ(result["validation"],
             "SQLite integrity, foreign keys, imported person/family counts, and unchanged source "

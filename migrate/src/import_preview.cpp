@@ -9,6 +9,7 @@
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom_source.hpp"
+#include "kvr_migrate/kept_preview.hpp"
 #include "recognition_steps.hpp"
 #include "source_import.hpp"
 
@@ -146,6 +147,16 @@ Result<ReadPreview> read_preview(const std::filesystem::path& path) {
 Result<MigrationPreview> preview(const std::filesystem::path& path) {
   detail::ReadPreview read = KVR_TRY(detail::read_preview(path));
   return std::move(read.preview);
+}
+
+Result<MigrationPreview> preview(const std::filesystem::path& path, KeptPreview& kept) {
+  // The records kept before are let go first: two files' records are never held at once.
+  kept.release();
+  const auto before = KeptPreview::stamp(path);
+  detail::ReadPreview read = KVR_TRY(detail::read_preview(path));
+  MigrationPreview described = read.preview;
+  if (before) kept.keep(path, *before, std::move(read));
+  return described;
 }
 
 }  // namespace kvr_migrate

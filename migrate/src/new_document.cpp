@@ -1,15 +1,18 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <string>
 #include <system_error>
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "kvr_migrate/import_preview.hpp"
+#include "kvr_migrate/kept_preview.hpp"
 #include "kvr_migrate/migration.hpp"
 #include "kvr_store/bulk_load.hpp"
 #include "kvr_zip/reader.hpp"
@@ -77,6 +80,21 @@ Result<fs::path> extract_archive(const fs::path& source, const fs::path& folder)
   return gedcom_path;
 }
 
+using Hashing = std::future<Result<std::string>>;
+
+Hashing hash_beside(const fs::path& source) {
+  return std::async(std::launch::async, [&source] { return file_sha256(source); });
+}
+
+// The rows the import wrote go to the disk beside the bulk load's index builds, so that its
+// closing flush finds little left to write; a failure is that flush's to report.
+std::future<void> write_out_beside(const fs::path& file) {
+  return std::async(std::launch::async, [&file] {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) (void)kvr_store::Store::fsync_file(fd);
+  });
+}
+
 struct NewDocument {
   const fs::path& source;
   const fs::path& destination;
@@ -84,6 +102,9 @@ struct NewDocument {
   const detail::ReadPreview& described;
   std::string_view expected_sha256;
   const Progress* progress;
+  // The file's hash now, taken beside the import when its records were read by an earlier
+  // preview; none when the migration's own preview read them.
+  Hashing hash_now;
 };
 
 // The records the preview read are the ones imported: the file had the expected hash when it
@@ -130,7 +151,7 @@ Result<void> check_document(kvr_store::Store& store, const ImportSummary& summar
   return {};
 }
 
-Result<MigrationImport> import_into_new_document(const NewDocument& job) {
+Result<MigrationImport> import_into_new_document(NewDocument& job) {
   const fs::path working = job.folder / "tree.kvr";
   auto created = kvr_store::Store::create_kvr(working, tree_name(job.destination));
   if (!created) return std::unexpected(store_failure(created.error()));
@@ -142,12 +163,19 @@ Result<MigrationImport> import_into_new_document(const NewDocument& job) {
     return std::unexpected(store_failure(bulk.error()));
   }
   MigrationImport result = KVR_TRY(import_records(store, job));
+  if (job.hash_now.valid() && KVR_TRY(job.hash_now.get()) != job.expected_sha256) {
+    return std::unexpected(refusal("Source changed since preview. Preview it again."));
+  }
+  // The hash after the import reads the file beside the bulk load's end and the checks, which
+  // fail first.
+  Hashing hash_after = hash_beside(job.source);
+  const std::future<void> written_out = write_out_beside(working);
   if (auto done = kvr_store::finish_bulk_load(store); !done) {
     return std::unexpected(store_failure(done.error()));
   }
   if (!result.import) return std::unexpected(refusal("No records imported"));
   KVR_TRY(check_document(store, *result.import));
-  if (KVR_TRY(file_sha256(job.source)) != job.expected_sha256) {
+  if (KVR_TRY(hash_after.get()) != job.expected_sha256) {
     return std::unexpected(refusal("Source changed during migration"));
   }
   // The working file is finished where it is and becomes the new tree: it is private to this
@@ -161,14 +189,7 @@ Result<MigrationImport> import_into_new_document(const NewDocument& job) {
   return result;
 }
 
-}  // namespace
-
-kvr_store::Result<std::int64_t> foreign_key_violations(kvr_store::Store& store) {
-  return store.db().query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
-}
-
-Result<MigrationImport> migrate_to_new(const fs::path& source, const fs::path& destination,
-                                       std::string_view expected_sha256, const Progress* progress) {
+Result<void> check_destination(const fs::path& destination) {
   std::error_code error;
   const fs::file_type found = fs::symlink_status(destination, error).type();
   if (found != fs::file_type::not_found) {
@@ -178,7 +199,12 @@ Result<MigrationImport> migrate_to_new(const fs::path& source, const fs::path& d
   if (!has_extension(destination, kKvrExtension)) {
     return std::unexpected(refusal("Destination must end in .kvr"));
   }
-  const detail::ReadPreview described = KVR_TRY(detail::read_preview(source));
+  return {};
+}
+
+Result<detail::ReadPreview> preview_again(const fs::path& source,
+                                          std::string_view expected_sha256) {
+  detail::ReadPreview described = KVR_TRY(detail::read_preview(source));
   if (!described.preview.readable) {
     return std::unexpected(
         refusal("No readable genealogy records. Export GEDCOM from Family Tree Maker first."));
@@ -186,11 +212,54 @@ Result<MigrationImport> migrate_to_new(const fs::path& source, const fs::path& d
   if (described.preview.sha256 != expected_sha256) {
     return std::unexpected(refusal("Source changed since preview. Preview it again."));
   }
+  return described;
+}
+
+// The records kept by the file's preview, when it showed the expected hash and the file is
+// still the one it read.
+std::optional<detail::ReadPreview> kept_records(KeptPreview* kept, const fs::path& source,
+                                                std::string_view expected_sha256) {
+  if (kept == nullptr) return std::nullopt;
+  auto read = kept->take(source);
+  if (read && read->preview.sha256 != expected_sha256) return std::nullopt;
+  return read;
+}
+
+Result<MigrationImport> make_new_document(const fs::path& source, const fs::path& destination,
+                                          std::string_view expected_sha256, KeptPreview* kept,
+                                          const Progress* progress) {
+  KVR_TRY(check_destination(destination));
+  std::optional<detail::ReadPreview> described = kept_records(kept, source, expected_sha256);
+  Hashing hash_now;
+  if (described) {
+    hash_now = hash_beside(source);
+  } else {
+    KVR_READ(described, preview_again(source, expected_sha256));
+  }
   const fs::path folder = KVR_TRY(make_work_folder(destination));
-  const NewDocument job{source, destination, folder, described, expected_sha256, progress};
+  NewDocument job{source,   destination,        folder, *described, expected_sha256,
+                  progress, std::move(hash_now)};
   auto result = import_into_new_document(job);
-  fs::remove_all(folder, error);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
   return result;
+}
+
+}  // namespace
+
+kvr_store::Result<std::int64_t> foreign_key_violations(kvr_store::Store& store) {
+  return store.db().query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
+}
+
+Result<MigrationImport> migrate_to_new(const fs::path& source, const fs::path& destination,
+                                       std::string_view expected_sha256, const Progress* progress) {
+  return make_new_document(source, destination, expected_sha256, nullptr, progress);
+}
+
+Result<MigrationImport> migrate_to_new(const fs::path& source, const fs::path& destination,
+                                       std::string_view expected_sha256, KeptPreview& kept,
+                                       const Progress* progress) {
+  return make_new_document(source, destination, expected_sha256, &kept, progress);
 }
 
 }  // namespace kvr_migrate

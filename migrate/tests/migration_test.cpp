@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "kvr_core/json_writer.hpp"
 #include "kvr_migrate/import_preview.hpp"
+#include "kvr_migrate/kept_preview.hpp"
 #include "kvr_store/fault_injection.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_test/testdata.hpp"
 #include "source_files.hpp"
+#include "source_import.hpp"
 
 namespace kvr_migrate {
 namespace {
@@ -357,6 +360,82 @@ TEST_F(MigrationTest, NewDocumentsFromSharedSamples) {
     auto made = migrate_to_new(source, destination, file_sha256(source).value());
     ASSERT_TRUE(made) << name << ": " << made.error().message();
     EXPECT_TRUE(kvr_store::Store::validate_kvr(destination)) << name;
+  }
+}
+
+// --- Records kept by the workspace's preview ------------------------------------------------
+
+TEST_F(MigrationTest, KeptRecordsMakeTheNewDocument) {
+  const fs::path source = file("small.ged", kSmall);
+  KeptPreview kept;
+  auto described = preview(source, kept);
+  ASSERT_TRUE(described) << described.error().message();
+  EXPECT_TRUE(kept.holds());
+  fs::create_directories(dir_.path() / "out" / "Taken.kvr");
+  // A refused destination leaves them for the next try.
+  auto refused = migrate_to_new(source, dir_.path() / "out" / "Taken.kvr", described->sha256, kept);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(kept.holds());
+
+  const fs::path destination = dir_.path() / "out" / "Lee.kvr";
+  auto made = migrate_to_new(source, destination, described->sha256, kept);
+  ASSERT_TRUE(made) << made.error().message();
+  EXPECT_FALSE(kept.holds());
+  EXPECT_EQ(made->message,
+            "GEDCOM import: 3 individuals, 1 families, 2 sources, 0 media, 1 notes, 0 errors");
+  EXPECT_EQ(made->source_sha256, described->sha256);
+  EXPECT_EQ(out_folder(), (std::vector<std::string>{"Lee.kvr", "Taken.kvr"}));
+  ASSERT_TRUE(kvr_store::Store::validate_kvr(destination));
+  auto opened = kvr_store::Store::open_kvr(destination);
+  ASSERT_TRUE(opened) << opened.error().message();
+  EXPECT_EQ(count(*opened, "SELECT COUNT(*) FROM person"), 3);
+}
+
+// Nothing is held for a file that gives no records, one too large to hold, or past the
+// keeping time; the migration then previews the file again and still succeeds.
+TEST_F(MigrationTest, RecordsThatAreNotKept) {
+  const fs::path source = file("small.ged", kSmall);
+  const std::string sha = file_sha256(source).value();
+  KeptPreview too_small(kSmall.size() - 1);
+  KeptPreview expired(KeptPreview::kMaxFileBytes, std::chrono::seconds(0));
+  KeptPreview unreadable;
+  ASSERT_TRUE(preview(file("jump.ged", "0 HEAD\n1 A\n67 B\n0 TRLR\n"), unreadable));
+  ASSERT_TRUE(preview(source, too_small));
+  ASSERT_TRUE(preview(source, expired));
+  EXPECT_FALSE(unreadable.holds());
+  EXPECT_FALSE(too_small.holds());
+  fs::create_directories(dir_.path() / "out");
+  auto made = migrate_to_new(source, dir_.path() / "out" / "Late.kvr", sha, expired);
+  ASSERT_TRUE(made) << made.error().message();
+  EXPECT_FALSE(expired.holds());
+
+  // The next preview lets go of the last one's records, even of a file that gives none.
+  KeptPreview replaced;
+  ASSERT_TRUE(preview(source, replaced));
+  ASSERT_TRUE(preview(file("jump.ged", "0 HEAD\n1 A\n67 B\n0 TRLR\n"), replaced));
+  EXPECT_FALSE(replaced.holds());
+  ASSERT_TRUE(preview(source, replaced));
+  EXPECT_FALSE(replaced.take(dir_.path() / "in" / "other.ged"));
+  EXPECT_FALSE(replaced.holds());
+}
+
+// Records kept for a file that has changed since are never imported, whether the change shows
+// in the file's size and times or only in its hash.
+TEST_F(MigrationTest, KeptRecordsOfAnEditedSource) {
+  fs::create_directories(dir_.path() / "out");
+  const std::string same_size = std::string(kSmall).replace(kSmall.find("Cork"), 4, "Kent");
+  for (const std::string& edited : {same_size, std::string(kSmall) + "\n"}) {
+    const fs::path source = file("small.ged", kSmall);
+    KeptPreview kept;
+    auto described = preview(source, kept);
+    ASSERT_TRUE(described && kept.holds());
+    write_file(source, edited);
+    auto made = migrate_to_new(source, dir_.path() / "out" / "Family.kvr", described->sha256, kept);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().message(),
+              "unsupported format: Source changed since preview. Preview it again.");
+    EXPECT_FALSE(kept.holds());
+    EXPECT_TRUE(out_folder().empty());
   }
 }
 

@@ -39,6 +39,10 @@ void append_json(std::string& out, const MigrationPreview& preview);
 // leave `readable` false with the reason among the warnings.
 Result<MigrationPreview> preview(const std::filesystem::path& path);
 
+class KeptPreview;
+// The same, keeping the records read in `kept` for a new tree made from the file next.
+Result<MigrationPreview> preview(const std::filesystem::path& path, KeptPreview& kept);
+
 // The counts of records read from a file, as an import would bring them in.
 ImportSummary count_records(const kvr_gedcom::GedcomData& data);
 

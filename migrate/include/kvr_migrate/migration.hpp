@@ -42,6 +42,14 @@ Result<MigrationImport> migrate_to_new(const std::filesystem::path& source,
                                        std::string_view expected_sha256,
                                        const Progress* progress = nullptr);
 
+class KeptPreview;
+// The same, importing the records that the file's preview kept when the file is still the
+// one it read and still has the expected hash; else the file is previewed again.
+Result<MigrationImport> migrate_to_new(const std::filesystem::path& source,
+                                       const std::filesystem::path& destination,
+                                       std::string_view expected_sha256, KeptPreview& kept,
+                                       const Progress* progress = nullptr);
+
 // Rows that break a foreign key.
 kvr_store::Result<std::int64_t> foreign_key_violations(kvr_store::Store& store);
 
