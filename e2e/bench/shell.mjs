@@ -2,9 +2,11 @@
 // start the launch tree is named and counted, how long a workspace switch takes from the click
 // to the next frame (worst of 20), and how smoothly the People list scrolls from end to end
 // (the gaps between frames, since WebKit has no Long Tasks API, and the frames painted with
-// rows missing), set against the same scroll of a page that only moves copies of the rows.
+// rows missing), set against the same scroll of a page that only moves copies of the rows, and
+// under the mouse wheel turned through the display (xdotool).
 // `node bench/shell.mjs` with KIVORA_BINARY naming the program; KIVORA_BENCH_PEOPLE people
 // (default 100000). It is a script, not a test: no timing is asserted.
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
@@ -92,7 +94,7 @@ const FRAME_GAPS = `
       last = now;
       if (blank()) blanks += 1;
       if (finished(gaps)) return done({ gaps, blanks });
-      setTimeout(() => (box.scrollTop += step), 0);
+      if (step !== 0) setTimeout(() => (box.scrollTop += step), 0);
       requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
@@ -157,6 +159,35 @@ function floorGaps(driver, frames, scrollStep) {
   );
 }
 
+// Turns the mouse wheel over the People list, a notch every 10 ms for `ms`, through the display
+// as a user's wheel arrives, and gives the gaps between the frames drawn meanwhile and how many
+// of them were painted with rows missing.
+async function wheelGaps(app, ms) {
+  const { driver, env } = app;
+  const x = (args) => spawnSync("xdotool", args, { env, encoding: "utf8" });
+  const shown = x(["search", "--name", "Kivora"]).stdout.trim().split("\n")[0];
+  const [left, top] = await driver.executeScript(`
+    const place = document.querySelector(".virtual-list").getBoundingClientRect();
+    return [place.left + place.width / 2, place.top + place.height / 2 + window.outerHeight - window.innerHeight];`);
+  x(["windowfocus", "--sync", shown]);
+  x(["mousemove", "--window", shown, String(Math.round(left)), String(Math.round(top))]);
+  const watched = driver.executeAsyncScript(
+    `const [ms, done] = [arguments[0], arguments[arguments.length - 1]];
+     ${FRAME_GAPS}
+     const list = document.querySelector(".virtual-list");
+     const end = performance.now() + ms;
+     frameGaps(list, 0, () => performance.now() > end, done, () => rowsLeaveBlank(list));`,
+    ms,
+  );
+  const wheel = spawn("xdotool", ["click", "--repeat", String(Math.ceil(ms / 10)), "--delay", "10", "5"], { env });
+  try {
+    const result = await watched;
+    return { gaps: result.gaps.slice(1), blanks: result.blanks };
+  } finally {
+    wheel.kill();
+  }
+}
+
 function gapSummary({ gaps, blanks }) {
   const over = (ms) => gaps.filter((gap) => gap > ms).length;
   const median = gaps.toSorted((a, b) => a - b)[Math.floor(gaps.length / 2)];
@@ -180,6 +211,8 @@ try {
     await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((b) => b.textContent.includes("People")).click()`);
     await driver.wait(() => driver.executeScript("return document.querySelector('.virtual-list [role=option]') !== null"), 30000);
     const loadBefore = loadavg()[0].toFixed(1);
+    const wheel = await wheelGaps(app, 8000);
+    await driver.executeScript(`document.querySelector(".virtual-list").scrollTop = 0`);
     const scrolled = await scrollGaps(driver, people, scrollStep);
     const list = { gaps: scrolled.gaps.slice(1), blanks: scrolled.blanks };
     const floor = await floorGaps(driver, list.gaps.length, scrollStep);
@@ -190,6 +223,7 @@ try {
         `${times.toSorted((a, b) => a - b)[10].toFixed(1)} ms over 20 (target < 100 ms): ${times.map((t) => t.toFixed(0)).join(" ")}; ` +
         `of them the page's own work (the click's handling and React's drawing): worst ${Math.max(...drawing).toFixed(1)} ms`,
     );
+    console.log(`People list under the wheel for 8 s: ${gapSummary(wheel)}`);
     console.log(`People list end to end, ${scrollStep} px a frame: ${gapSummary(list)} (target ≤ 1 % over 20 ms, none over 50 ms)`);
     console.log(`the floor, copies of its rows moved by script the same way: ${gapSummary(floor)}; load ${loadBefore} before, ${load} after`);
   } finally {
