@@ -1,9 +1,12 @@
 // The window on a tree of 100,000 people, in the real program under Xvfb: how soon after the
 // start the launch tree is named and counted, how long a workspace switch takes from the click
 // to the next frame (worst of 20), and how smoothly the People list scrolls from end to end
-// (the gaps between frames, since WebKit has no Long Tasks API).
+// (the gaps between frames, since WebKit has no Long Tasks API, and the frames painted with
+// rows missing), set against the same scroll of a page that only moves copies of the rows, and
+// under the mouse wheel turned through the display (xdotool).
 // `node bench/shell.mjs` with KIVORA_BINARY naming the program; KIVORA_BENCH_PEOPLE people
 // (default 100000). It is a script, not a test: no timing is asserted.
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
@@ -75,20 +78,34 @@ function switchTimes(driver, rounds) {
 }
 
 // In the page: scrolls `box` by `step` a frame until `finished(gaps)`, then hands `done` the
-// gaps between the frames drawn meanwhile.
+// gaps between the frames drawn meanwhile and how many of them were painted with part of the
+// view left blank (`blank()` looks just before each frame is painted). Each step is taken in a
+// task after the frame, as a wheel or a dragged scroll bar arrives between frames; a step taken
+// inside the frame's own animation callback comes after the page has handled its scroll events
+// for that frame, which no user's scrolling does.
 const FRAME_GAPS = `
-  const frameGaps = (box, step, finished, done) => {
+  const frameGaps = (box, step, finished, done, blank = () => false) => {
     const gaps = [];
+    let blanks = 0;
     let last = performance.now();
     const frame = () => {
       const now = performance.now();
       gaps.push(now - last);
       last = now;
-      if (finished(gaps)) return done(gaps);
-      box.scrollTop += step;
+      if (blank()) blanks += 1;
+      if (finished(gaps)) return done({ gaps, blanks });
+      if (step !== 0) setTimeout(() => (box.scrollTop += step), 0);
       requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
+  };
+  // Whether the rows drawn in the box leave part of its view uncovered.
+  const rowsLeaveBlank = (box) => {
+    const rows = box.querySelectorAll("[role=option]");
+    if (rows.length === 0) return true;
+    const top = rows[0].offsetTop;
+    const bottom = rows[rows.length - 1].offsetTop + rows[rows.length - 1].offsetHeight;
+    return top > box.scrollTop || bottom < Math.min(box.scrollTop + box.clientHeight, box.scrollHeight);
   };`;
 
 // Scrolls the People list a stretch each frame until it stands at its last row, with every
@@ -103,38 +120,80 @@ function scrollGaps(driver, total, scrollStep) {
        return Number(rows) >= total && list.scrollTop + list.clientHeight >= list.scrollHeight - 1;
      };
      list.focus();
-     frameGaps(list, step, atEnd, done);`,
+     frameGaps(list, step, atEnd, done, () => rowsLeaveBlank(list));`,
     total,
     scrollStep,
   );
 }
 
-// The same scroll of a striped box over the whole window, drawing nothing of the program's
-// own: how this display keeps up with a window-sized scroll, to set the list's figures against.
-function plainScrollGaps(driver, frames, scrollStep) {
+// The floor: the same scroll of the simplest page that paints what the list paints. The
+// program's page is hidden and a box of the list's size and place holds copies of the rows in
+// view, which a few lines of script move along as the box scrolls; no data, no React, no
+// collector's work beyond the display's own.
+function floorGaps(driver, frames, scrollStep) {
   return driver.executeAsyncScript(
     `const [frames, step, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
      ${FRAME_GAPS}
-     const box = document.createElement("div");
-     box.style.cssText = "position:fixed;inset:0;overflow:auto;background:white;z-index:99";
-     const inner = box.appendChild(document.createElement("div"));
-     inner.style.cssText = "height:3000000px;background:repeating-linear-gradient(#fff 0 14px,#eee 14px 28px)";
+     const list = document.querySelector(".virtual-list");
+     const page = document.getElementById("root");
+     const place = list.getBoundingClientRect();
+     const box = list.cloneNode(true);
+     box.style.cssText = \`position:fixed;left:\${place.left}px;top:\${place.top}px;width:\${place.width}px;height:\${place.height}px\`;
      document.body.appendChild(box);
-     frameGaps(box, step, (gaps) => gaps.length > frames, (gaps) => {
+     page.style.visibility = "hidden";
+     const rows = [...box.querySelectorAll("[role=option]")];
+     const height = rows[0].offsetHeight;
+     const follow = () => {
+       const first = Math.max(0, Math.floor(box.scrollTop / height) - 8);
+       rows.forEach((row, index) => (row.style.top = \`\${(first + index) * height}px\`));
+     };
+     follow();
+     box.addEventListener("scroll", follow);
+     frameGaps(box, step, (gaps) => gaps.length > frames, (result) => {
        box.remove();
-       done(gaps.slice(1));
-     });`,
+       page.style.visibility = "";
+       done({ gaps: result.gaps.slice(1), blanks: result.blanks });
+     }, () => rowsLeaveBlank(box));`,
     frames,
     scrollStep,
   );
 }
 
-function gapSummary(gaps) {
-  const over20 = gaps.filter((gap) => gap > 20).length;
+// Turns the mouse wheel over the People list, a notch every 10 ms for `ms`, through the display
+// as a user's wheel arrives, and gives the gaps between the frames drawn meanwhile and how many
+// of them were painted with rows missing.
+async function wheelGaps(app, ms) {
+  const { driver, env } = app;
+  const x = (args) => spawnSync("xdotool", args, { env, encoding: "utf8" });
+  const shown = x(["search", "--name", "Kivora"]).stdout.trim().split("\n")[0];
+  const [left, top] = await driver.executeScript(`
+    const place = document.querySelector(".virtual-list").getBoundingClientRect();
+    return [place.left + place.width / 2, place.top + place.height / 2 + window.outerHeight - window.innerHeight];`);
+  x(["windowfocus", "--sync", shown]);
+  x(["mousemove", "--window", shown, String(Math.round(left)), String(Math.round(top))]);
+  const watched = driver.executeAsyncScript(
+    `const [ms, done] = [arguments[0], arguments[arguments.length - 1]];
+     ${FRAME_GAPS}
+     const list = document.querySelector(".virtual-list");
+     const end = performance.now() + ms;
+     frameGaps(list, 0, () => performance.now() > end, done, () => rowsLeaveBlank(list));`,
+    ms,
+  );
+  const wheel = spawn("xdotool", ["click", "--repeat", String(Math.ceil(ms / 10)), "--delay", "10", "5"], { env });
+  try {
+    const result = await watched;
+    return { gaps: result.gaps.slice(1), blanks: result.blanks };
+  } finally {
+    wheel.kill();
+  }
+}
+
+function gapSummary({ gaps, blanks }) {
+  const over = (ms) => gaps.filter((gap) => gap > ms).length;
   const median = gaps.toSorted((a, b) => a - b)[Math.floor(gaps.length / 2)];
   return (
-    `${gaps.length} frames, median gap ${median.toFixed(0)} ms, ${over20} (${((100 * over20) / gaps.length).toFixed(1)} %) ` +
-    `over 20 ms, longest ${Math.max(...gaps).toFixed(0)} ms`
+    `${gaps.length} frames, median gap ${median.toFixed(0)} ms, ${over(20)} (${((100 * over(20)) / gaps.length).toFixed(1)} %) ` +
+    `over 20 ms, ${over(50)} over 50 ms, longest ${Math.max(...gaps).toFixed(0)} ms; ${blanks} painted with part of the view blank`
   );
 }
 
@@ -151,8 +210,12 @@ try {
     const drawing = switches.map(([, drawn]) => drawn);
     await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((b) => b.textContent.includes("People")).click()`);
     await driver.wait(() => driver.executeScript("return document.querySelector('.virtual-list [role=option]') !== null"), 30000);
-    const gaps = (await scrollGaps(driver, people, scrollStep)).slice(1);
-    const plain = await plainScrollGaps(driver, 300, scrollStep);
+    const loadBefore = loadavg()[0].toFixed(1);
+    const wheel = await wheelGaps(app, 8000);
+    await driver.executeScript(`document.querySelector(".virtual-list").scrollTop = 0`);
+    const scrolled = await scrollGaps(driver, people, scrollStep);
+    const list = { gaps: scrolled.gaps.slice(1), blanks: scrolled.blanks };
+    const floor = await floorGaps(driver, list.gaps.length, scrollStep);
     const load = loadavg()[0].toFixed(1);
     console.log(`launch tree named and counted: ${ms.toFixed(0)} ms after launch (target < 1500 ms)`);
     console.log(
@@ -160,8 +223,9 @@ try {
         `${times.toSorted((a, b) => a - b)[10].toFixed(1)} ms over 20 (target < 100 ms): ${times.map((t) => t.toFixed(0)).join(" ")}; ` +
         `of them the page's own work (the click's handling and React's drawing): worst ${Math.max(...drawing).toFixed(1)} ms`,
     );
-    console.log(`People list end to end, ${scrollStep} px a frame: ${gapSummary(gaps)} (target ≤ 1 % over 20 ms, none over 50 ms)`);
-    console.log(`a plain box scrolled the same way: ${gapSummary(plain)}; load ${load}`);
+    console.log(`People list under the wheel for 8 s: ${gapSummary(wheel)}`);
+    console.log(`People list end to end, ${scrollStep} px a frame: ${gapSummary(list)} (target ≤ 1 % over 20 ms, none over 50 ms)`);
+    console.log(`the floor, copies of its rows moved by script the same way: ${gapSummary(floor)}; load ${loadBefore} before, ${load} after`);
   } finally {
     await app.stop();
   }

@@ -60,7 +60,7 @@ async function scrollTo(list: HTMLElement, top: number) {
 
 describe("the People placeholder", () => {
   it("loads 500 people a page as the rows come into view, until a short page", async () => {
-    const { fake, list, rows } = await start();
+    const { fake, list, rows, props, rerender } = await start();
     expect(await reply(fake, people(1, 500))).toEqual({ query: "", limit: 500, offset: 0 });
     expect(rows()[0].textContent).toBe("Smith 11900 – 1970");
     expect(fake.calls).toHaveLength(0);
@@ -69,6 +69,11 @@ describe("the People placeholder", () => {
     await scrollTo(list()!, 510 * 28);
     expect(rows().at(-1)?.textContent).toBe("Smith 520");
     expect(fake.calls).toHaveLength(0);
+    // The people of a later page are chosen and marked by their own ids.
+    await user(() => rows().at(-2)!.click());
+    expect(props.onSelect).toHaveBeenCalledWith(519);
+    await rerender({ selectedPersonId: 503 });
+    expect(list()!.querySelector("[aria-selected='true']")?.getAttribute("aria-posinset")).toBe("503");
   });
 
   it("selects the person of the row chosen and marks the selected one", async () => {

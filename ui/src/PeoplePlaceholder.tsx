@@ -35,14 +35,30 @@ export interface PeoplePlaceholderProps {
 }
 
 interface Loaded {
-  people: PersonSummary[];
+  // The pages as they came, each of PEOPLE_PAGE_SIZE but the last: a new page joins the list
+  // without copying the people before it, which on a large tree allocated the whole list again
+  // for every page and kept the collector busy while the list scrolled.
+  pages: PersonSummary[][];
+  count: number;
   // False while the rows are those of an earlier revision, shown until the first page replaces them.
   fresh: boolean;
   complete: boolean;
   error: string | null;
 }
 
-const EMPTY: Loaded = { people: [], fresh: true, complete: false, error: null };
+const EMPTY: Loaded = { pages: [], count: 0, fresh: true, complete: false, error: null };
+
+function personAt(pages: PersonSummary[][], index: number): PersonSummary {
+  return pages[Math.floor(index / PEOPLE_PAGE_SIZE)][index % PEOPLE_PAGE_SIZE];
+}
+
+function indexOfPerson(pages: PersonSummary[][], id: number): number {
+  for (let page = 0; page < pages.length; page += 1) {
+    const at = pages[page].findIndex((person) => person.id === id);
+    if (at >= 0) return page * PEOPLE_PAGE_SIZE + at;
+  }
+  return -1;
+}
 
 // Takes a pending chart kind as it is made; a second mount (strict mode's) finds none and
 // keeps the first.
@@ -69,14 +85,15 @@ export function PeoplePlaceholder({ tree, revision, subview, takeChartKind, sele
     if (!treeKey || pending.current || current.complete || current.error) return;
     pending.current = true;
     const asked = epoch.current;
-    const offset = current.fresh ? current.people.length : 0;
+    const offset = current.fresh ? current.count : 0;
     invoke<PersonSummary[]>("list_persons", { query: "", limit: PEOPLE_PAGE_SIZE, offset }).then(
       (page) => {
         if (asked !== epoch.current) return;
         pending.current = false;
         const rows = page ?? [];
         setLoaded((before) => ({
-          people: before.fresh ? [...before.people, ...rows] : rows,
+          pages: before.fresh ? [...before.pages, rows] : [rows],
+          count: (before.fresh ? before.count : 0) + rows.length,
           fresh: true,
           complete: rows.length < PEOPLE_PAGE_SIZE,
           error: null,
@@ -110,34 +127,37 @@ export function PeoplePlaceholder({ tree, revision, subview, takeChartKind, sele
 
   const onRange = useCallback(
     (_first: number, last: number) => {
-      if (last >= shown.current.people.length - LOAD_AHEAD) loadNext();
+      if (last >= shown.current.count - LOAD_AHEAD) loadNext();
     },
     [loadNext],
   );
 
   if (!tree) return null;
-  const { people, complete, error } = loaded;
-  const selectedIndex = selectedPersonId === null ? -1 : people.findIndex((person) => person.id === selectedPersonId);
+  const { pages, count, complete, error } = loaded;
+  const selectedIndex = selectedPersonId === null ? -1 : indexOfPerson(pages, selectedPersonId);
   return (
     <Pane title="People" className="people-placeholder">
       {subview === "tree" && <TreeChartPlaceholder takeKind={takeChartKind} />}
       <Notice error={error} />
-      {complete && people.length === 0 ? (
+      {complete && count === 0 ? (
         <EmptyState title="No people in this tree yet" />
       ) : (
         <VirtualList
-          count={people.length}
+          count={count}
           rowHeight={ROW_HEIGHT}
           ariaLabel="People"
           selectedIndex={selectedIndex < 0 ? null : selectedIndex}
-          onActivate={(index) => onSelect(people[index].id)}
+          onActivate={(index) => onSelect(personAt(pages, index).id)}
           onRange={onRange}
-          renderRow={(index) => (
-            <>
-              <span className="people-row-name">{people[index].display_name}</span>
-              <span className="people-row-dates">{lifeSpan(people[index].birth ?? "", people[index].death ?? "")}</span>
-            </>
-          )}
+          renderRow={(index) => {
+            const person = personAt(pages, index);
+            return (
+              <>
+                <span className="people-row-name">{person.display_name}</span>
+                <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
+              </>
+            );
+          }}
         />
       )}
     </Pane>

@@ -54,6 +54,17 @@ describe("the virtual list", () => {
     expect(props.onRange).toHaveBeenLastCalledWith(49_995, 50_014);
   });
 
+  it("draws the rows of a scroll before the event returns, so the frame it paints shows them", async () => {
+    const { list, rows } = await draw();
+    let during: (string | null)[] = [];
+    await user(() => {
+      list.scrollTop = 1000 * 20;
+      list.dispatchEvent(new Event("scroll"));
+      during = rows();
+    });
+    expect(during[0]).toBe("Row 995");
+  });
+
   it("draws nothing again for a scroll that keeps the same rows in view", async () => {
     const drawn = vi.fn();
     const rendered = await renderUi(

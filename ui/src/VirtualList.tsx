@@ -2,6 +2,7 @@
 // page, so a list of a hundred thousand people scrolls as lightly as one of ten. The caller
 // draws each row; the list keeps the keyboard cursor and reports the rows it shows.
 import { memo, useCallback, useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
+import { flushSync } from "react-dom";
 import { classes } from "./SharedControls";
 import { useElementHeight } from "./elementHeight";
 import "./shell.css";
@@ -126,14 +127,16 @@ export function VirtualList({
   }, []);
 
   // A scroll that leaves the same rows meeting the view keeps the old position, whatever the
-  // count, so React draws nothing for it.
+  // count, so React draws nothing for it. Other scrolls draw their rows at once: the browser
+  // fires scroll events just before it paints, and rows drawn in a later task would leave the
+  // edge the list moves towards blank for a frame or two.
   const rowsMet = (top: number) => {
     const from = Math.max(0, top);
     return `${Math.floor(from / rowHeight)}:${Math.ceil((from + height) / rowHeight)}`;
   };
   const onScroll = (event: UIEvent<HTMLDivElement>) => {
     const top = event.currentTarget.scrollTop;
-    setScrollTop((before) => (rowsMet(before) === rowsMet(top) ? before : top));
+    flushSync(() => setScrollTop((before) => (rowsMet(before) === rowsMet(top) ? before : top)));
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
