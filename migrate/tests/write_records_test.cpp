@@ -341,5 +341,44 @@ TEST(BulkLoadTest, EverySharedFileLoadsAsRowByRow) {
   }
 }
 
+// Records handed over lose what the writer no longer reads once the people are written, and
+// the tree is the same as from records it only reads; every other kind of record stays whole.
+TEST(WriteRecordsRelease, HandedOverRecordsWriteTheSameTree) {
+  KVR_REQUIRE_TESTDATA(dir);
+  kvr_test::TempDir scratch;
+  int n = 0;
+  for (const auto& [path, data] : shared_files(dir)) {
+    SCOPED_TRACE(path.string());
+    kvr_gedcom::GedcomData handed = data;
+    auto import = [&](bool release) -> std::map<std::string, std::vector<std::string>> {
+      auto made = kvr_store::Store::create_kvr(scratch.path() / fmt::format("{}.kvr", n++), "T");
+      EXPECT_TRUE(made) << made.error().message();
+      if (!made) return {};
+      kvr_store::Store& store = *made;
+      EXPECT_TRUE(store.db().execute("BEGIN IMMEDIATE"));
+      auto written = release ? write_and_release_records(store, handed, path.parent_path())
+                             : write_records(store, data, path.parent_path());
+      EXPECT_TRUE(written) << written.error().message();
+      EXPECT_TRUE(store.db().execute("COMMIT"));
+      return tree_contents(store.db());
+    };
+    const auto read_only = import(false);
+    ASSERT_FALSE(read_only.empty());
+    EXPECT_EQ(read_only, import(true));
+    ASSERT_EQ(handed.individuals.size(), data.individuals.size());
+    for (std::size_t i = 0; i < data.individuals.size(); ++i) {
+      const kvr_gedcom::IndiRecord& kept = handed.individuals[i];
+      const kvr_gedcom::IndiRecord& whole = data.individuals[i];
+      EXPECT_EQ(kept.xref, whole.xref);
+      EXPECT_EQ(kept.famc, whole.famc);
+      EXPECT_EQ(kept.fams, whole.fams);
+      EXPECT_EQ(kept.spouse_order, whole.spouse_order);
+      EXPECT_TRUE(kept.names.empty() && kept.facts.empty() && kept.notes.empty());
+    }
+    handed.individuals = data.individuals;
+    EXPECT_EQ(handed, data);
+  }
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom
