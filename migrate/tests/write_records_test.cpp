@@ -341,8 +341,8 @@ TEST(BulkLoadTest, EverySharedFileLoadsAsRowByRow) {
   }
 }
 
-// Records handed over lose what the writer no longer reads once the people are written, and
-// the tree is the same as from records it only reads; every other kind of record stays whole.
+// Records handed over lose their people and families as the writer is done with them, and the
+// tree is the same as from records it only reads; every other kind of record stays whole.
 TEST(WriteRecordsRelease, HandedOverRecordsWriteTheSameTree) {
   KVR_REQUIRE_TESTDATA(dir);
   kvr_test::TempDir scratch;
@@ -365,17 +365,9 @@ TEST(WriteRecordsRelease, HandedOverRecordsWriteTheSameTree) {
     const auto read_only = import(false);
     ASSERT_FALSE(read_only.empty());
     EXPECT_EQ(read_only, import(true));
-    ASSERT_EQ(handed.individuals.size(), data.individuals.size());
-    for (std::size_t i = 0; i < data.individuals.size(); ++i) {
-      const kvr_gedcom::IndiRecord& kept = handed.individuals[i];
-      const kvr_gedcom::IndiRecord& whole = data.individuals[i];
-      EXPECT_EQ(kept.xref, whole.xref);
-      EXPECT_EQ(kept.famc, whole.famc);
-      EXPECT_EQ(kept.fams, whole.fams);
-      EXPECT_EQ(kept.spouse_order, whole.spouse_order);
-      EXPECT_TRUE(kept.names.empty() && kept.facts.empty() && kept.notes.empty());
-    }
+    EXPECT_TRUE(handed.individuals.empty() && handed.families.empty());
     handed.individuals = data.individuals;
+    handed.families = data.families;
     EXPECT_EQ(handed, data);
   }
 }

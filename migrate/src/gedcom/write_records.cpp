@@ -32,11 +32,11 @@ void keep_family_links(kvr_gedcom::IndiRecord& person) {
   person = std::move(links);
 }
 
-// The steps in their order: later steps read the maps the earlier ones fill. With `release`,
-// the individuals (the records' own list) keep only their family links once they are written.
+// The steps in their order: later steps read the maps the earlier ones fill. With `release`
+// (the records themselves), the individuals keep only their family links once they are
+// written, and both they and the families go once the families are written.
 kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
-                                  const Progress* progress,
-                                  std::vector<kvr_gedcom::IndiRecord>* release) {
+                                  const Progress* progress, kvr_gedcom::GedcomData* release) {
   KVR_TRY(import_repositories(store, state));
   KVR_TRY(import_sources(store, state));
   for (const kvr_gedcom::SourceRef& citation : state.data.citations) {
@@ -53,13 +53,18 @@ kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
   KVR_TRY(std::move(individuals));
   KVR_TRY(std::move(held));
   KVR_TRY(std::move(flushed));
-  if (release) std::ranges::for_each(*release, keep_family_links);
+  if (release) std::ranges::for_each(release->individuals, keep_family_links);
   // The families read people (a duplicate's message) but not the facts and notes they add.
   store.defer_new_rows();
   auto families = import_families(store, state, progress);
   auto family_rows = store.flush_new_rows();
   KVR_TRY(std::move(families));
   KVR_TRY(std::move(family_rows));
+  // The later steps work from the maps alone.
+  if (release) {
+    release->individuals = std::vector<kvr_gedcom::IndiRecord>();
+    release->families = std::vector<kvr_gedcom::FamRecord>();
+  }
   KVR_TRY(import_unlinked_media(store, state));
   KVR_TRY(relationships::check_ancestor_cycles(store, state.summary.errors, state.persons,
                                                state.families));
@@ -72,7 +77,7 @@ kvr_store::Result<ImportSummary> write_deferred(kvr_store::Store& store,
                                                 const kvr_gedcom::GedcomData& data,
                                                 const std::filesystem::path& base_folder,
                                                 const Progress* progress,
-                                                std::vector<kvr_gedcom::IndiRecord>* release) {
+                                                kvr_gedcom::GedcomData* release) {
   // The caller rolls the whole transaction back on a failure, so the store's steps need no
   // savepoints of their own: two statements fewer for nearly every row.
   const kvr_store::WholeTransaction whole(store.db());
@@ -93,12 +98,12 @@ kvr_store::Result<ImportSummary> write_deferred(kvr_store::Store& store,
   return std::move(state.summary);
 }
 
-// The records written, and with `release` the individuals released as they are no longer read.
+// The records written, and with `release` what of them is no longer read released.
 kvr_store::Result<ImportSummary> write_with_cache(kvr_store::Store& store,
                                                   const kvr_gedcom::GedcomData& data,
                                                   const std::filesystem::path& base_folder,
                                                   const Progress* progress,
-                                                  std::vector<kvr_gedcom::IndiRecord>* release) {
+                                                  kvr_gedcom::GedcomData* release) {
   const kvr_store::WidenedPageCache cache =
       KVR_TRY(kvr_store::widen_page_cache(store, record_count(data)));
   auto written = write_deferred(store, data, base_folder, progress, release);
@@ -120,7 +125,7 @@ kvr_store::Result<ImportSummary> write_and_release_records(kvr_store::Store& sto
                                                            kvr_gedcom::GedcomData& data,
                                                            const std::filesystem::path& base_folder,
                                                            const Progress* progress) {
-  return write_with_cache(store, data, base_folder, progress, &data.individuals);
+  return write_with_cache(store, data, base_folder, progress, &data);
 }
 
 }  // namespace kvr_migrate::gedcom
