@@ -272,6 +272,33 @@ TEST_F(WriteRecordsTest, ProgressIsThinnedAndEndsEachPhase) {
   EXPECT_EQ(done.back(), 250u);
 }
 
+// A statement that fails on the writer thread (a batch of facts, a new place, a citation's
+// link, a kept-extras row) fails the import with SQLite's text, and rolling back leaves nothing.
+TEST_F(WriteRecordsTest, AFailedWriteOnTheWriterThreadFailsTheImport) {
+  std::string body = "0 @S1@ SOUR\n1 TITL Register\n";
+  for (int i = 0; i < 200; ++i) {
+    body +=
+        fmt::format("0 @I{0}@ INDI\n1 NAME P{0} /Lee/\n1 BIRT\n2 PLAC Town {0}\n2 SOUR @S1@\n", i);
+  }
+  auto data = kvr_gedcom::read_records("0 HEAD\n" + body + "0 TRLR\n", false);
+  ASSERT_TRUE(data);
+  for (const char* table : {"fact", "place", "citation_link", "setting"}) {
+    SCOPED_TRACE(table);
+    ASSERT_TRUE(db().execute_batch(fmt::format(
+        "SAVEPOINT t; CREATE TEMP TRIGGER fail BEFORE INSERT ON main.{} WHEN "
+        "(SELECT COUNT(*) FROM main.person) > 100 BEGIN SELECT RAISE(ABORT, 'injected'); END",
+        table)));
+    auto summary = write_records(store(), *data, {});
+    ASSERT_FALSE(summary);
+    EXPECT_EQ(summary.error().message(), "database: injected");
+    ASSERT_TRUE(db().execute_batch("ROLLBACK TO t; RELEASE t; DROP TRIGGER IF EXISTS temp.fail"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM person"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM place"), 0);
+  }
+  ASSERT_TRUE(write_records(store(), *data, {}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM citation_link"), 200);
+}
+
 // Every shared file imports with one row per record, and the people's cached columns and the
 // search index end as the store's own calls would leave them.
 TEST_F(WriteRecordsTest, EverySharedFileImports) {

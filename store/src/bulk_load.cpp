@@ -45,8 +45,10 @@ constexpr std::array<Deferred, 11> DEFERRED = {{
     {"index", "ix_change_log_ts"},
 }};
 
-// The page cache of the fill, in KiB; the connection's usual one is SQLite's default.
-constexpr int BULK_CACHE_KIB = 4 * 1024;
+// The page cache of the fill, in KiB; the connection's usual one is SQLite's default. With
+// the rows written on the connection's writer thread, its pages and the rows' memory come
+// from two heaps: 3 MB keeps the fill's peak where 4 MB did on one thread, at no cost in time.
+constexpr int BULK_CACHE_KIB = 3 * 1024;
 constexpr int DEFAULT_CACHE_KIB = 2000;
 // The widened cache of a long run in WAL mode: 64 bytes a record, enough for the pages of the
 // unique keys its rows go into at scattered places (a person's random guid), within these

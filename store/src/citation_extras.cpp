@@ -64,8 +64,7 @@ Result<void> write_citation_extra(Store& store, std::int64_t citation_id,
   normal.reference_note = trimmed_or_none(extra.reference_note);
   const std::string name = citation_extra_name(citation_id);
   if (normal == CitationExtra{}) {
-    KVR_TRY(store.db().execute("DELETE FROM setting WHERE name=?1", {name}));
-    return {};
+    return store.db().execute_owned("DELETE FROM setting WHERE name=?1", {name});
   }
   return store.set_setting(name, citation_extra_json(normal));
 }

@@ -1,6 +1,6 @@
 // The rows of new people, names, facts and notes while Store::defer_new_rows holds them back:
 // each table's rows numbered in advance from the id the table would give next, and written
-// many to a statement.
+// many to a statement. New places and citations are numbered in advance too and go in at once.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "fact_dates.hpp"
+#include "kvr_core/string_map.hpp"
 #include "kvr_store/row_batch.hpp"
 
 namespace kvr_store {
@@ -41,6 +42,11 @@ struct HeldRows {
                   "  place_id, description, status, preferred, private)",
                   12};
   HeldTable notes{"note", "note(id, target_kind, target_id, category, text, private, format)", 7};
+  HeldTable places{"place", "place(id, name, display_name, hierarchy_json, country_code)", 5};
+  HeldTable citations{"citation",
+                      "citation(id, master_source_id, page_number, comment, include_comment)", 5};
+  // Every place of the tree by its name, the lowest id of a name, once read.
+  std::optional<kvr_core::StringMap<std::int64_t>> place_ids;
 
   // The date texts of the person just made with what they read as: its first BIRT and DEAT
   // facts follow with the same texts, which are then read once.

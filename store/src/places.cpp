@@ -2,6 +2,7 @@
 // their jurisdiction parts and country.
 #include <nlohmann/json.hpp>
 
+#include "held_rows.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
@@ -17,6 +18,48 @@ using kvr_core::model::Place;
 template <typename T>
 std::optional<T> readable(Result<std::optional<T>> value) {
   return value ? *value : std::nullopt;
+}
+
+// The columns of a new place made from its name.
+struct NewPlace {
+  std::optional<std::string> display_name;
+  std::string hierarchy;
+  std::optional<std::string> country_code;
+};
+
+NewPlace new_place(const std::string& name) {
+  auto parsed = Place::parse_parts(name);
+  const std::vector<std::string> parts =
+      parsed ? std::move(*parsed)
+             : std::vector<std::string>{kvr_core::unicode::collapse_white_space(name)};
+  return {parts.empty() ? std::optional<std::string>() : parts.front(),
+          place_rows::json_list(parts), country_code_of_parts(parts)};
+}
+
+// The place of a name while new rows are held: the tree's places are read once rather than
+// looked up a name at a time, and a new one, numbered in advance, is handed over at once,
+// ahead of any fact that names it.
+Result<std::int64_t> held_place(sqlite::Connection& db, HeldRows& held, const std::string& name) {
+  if (!held.place_ids) {
+    kvr_core::StringMap<std::int64_t> ids;
+    KVR_TRY(db.query("SELECT id, name FROM place ORDER BY id", {},
+                     [&](const sqlite::Row& row) -> Result<void> {
+                       // The lookup by name finds a name's first place.
+                       ids.emplace(KVR_TRY(row.get_text(1)), KVR_TRY(row.get_int64(0)));
+                       return {};
+                     }));
+    held.place_ids = std::move(ids);
+  }
+  if (const auto known = held.place_ids->find(name); known != held.place_ids->end()) {
+    return known->second;
+  }
+  const std::int64_t id = KVR_TRY(held.places.next_id(db));
+  NewPlace row = new_place(name);
+  held.places.rows.hold(id, name, optional_value(row.display_name), std::move(row.hierarchy),
+                        optional_value(row.country_code));
+  KVR_TRY(held.places.rows.flush(db));
+  held.place_ids->emplace(name, id);
+  return id;
 }
 
 }  // namespace
@@ -37,20 +80,16 @@ Place row_to_place(const sqlite::Row& row) {
 Result<std::optional<std::int64_t>> Store::find_or_create_place(std::string_view text) {
   const std::string name(kvr_core::unicode::trim(text));
   if (name.empty()) return std::optional<std::int64_t>();
+  if (held_rows_) return std::optional<std::int64_t>(KVR_TRY(held_place(db_, *held_rows_, name)));
   auto found = KVR_TRY(
       db_.query_optional<std::int64_t>("SELECT id FROM place WHERE name=?1", {name},
                                        [](const sqlite::Row& row) { return row.get_int64(0); }));
   if (found) return found;
 
-  auto parsed = Place::parse_parts(name);
-  const std::vector<std::string> parts =
-      parsed ? std::move(*parsed)
-             : std::vector<std::string>{kvr_core::unicode::collapse_white_space(name)};
-  const std::string hierarchy = place_rows::json_list(parts);
+  const NewPlace row = new_place(name);
   KVR_TRY(db_.execute(
       "INSERT INTO place(name, display_name, hierarchy_json, country_code) VALUES(?1,?2,?3,?4)",
-      {name, parts.empty() ? std::optional<std::string>() : parts.front(), hierarchy,
-       country_code_of_parts(parts)}));
+      {name, row.display_name, row.hierarchy, row.country_code}));
   return std::optional<std::int64_t>(db_.last_insert_rowid());
 }
 

@@ -21,38 +21,46 @@ std::string insert_sql(std::string_view into, std::size_t columns, std::string_v
   return sql;
 }
 
-sqlite::Param param_of(const sqlite::Value& value) {
-  if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
-  if (const auto* real = std::get_if<double>(&value)) return *real;
-  if (const auto* text = std::get_if<std::string>(&value)) return std::string_view(*text);
-  return nullptr;
-}
-
 }  // namespace
 
 RowBatch::RowBatch(sqlite::Clause into, std::size_t columns, sqlite::Clause tail)
     : columns_(columns),
-      one_row_(insert_sql(into.text(), columns, tail.text(), 1)),
-      full_run_(insert_sql(into.text(), columns, tail.text(), BATCH_ROWS)) {
+      one_row_(
+          std::make_shared<const std::string>(insert_sql(into.text(), columns, tail.text(), 1))),
+      full_run_(std::make_shared<const std::string>(
+          insert_sql(into.text(), columns, tail.text(), BATCH_ROWS))) {
   cells_.reserve(columns * BATCH_ROWS);
 }
 
 bool RowBatch::full() const { return cells_.size() >= columns_ * BATCH_ROWS; }
 
 Result<void> RowBatch::flush_full(sqlite::Connection& db) {
-  const std::size_t rows = cells_.size() / columns_;
+  const std::size_t run = columns_ * BATCH_ROWS;
+  // The usual case, one statement's rows, hands the cells over whole.
+  if (cells_.size() == run) {
+    std::vector<sqlite::Value> next;
+    next.reserve(run);
+    return db.execute_owned(full_run_, std::exchange(cells_, std::move(next)));
+  }
   std::size_t at = 0;
-  for (; at + BATCH_ROWS <= rows; at += BATCH_ROWS) KVR_TRY(insert(db, full_run_, at, BATCH_ROWS));
-  cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(at * columns_));
+  for (; at + run <= cells_.size(); at += run) KVR_TRY(db.execute_owned(full_run_, take(at, run)));
+  cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(at));
   return {};
 }
 
 Result<void> RowBatch::flush(sqlite::Connection& db) {
   KVR_TRY(flush_full(db));
-  const std::size_t rows = cells_.size() / columns_;
-  for (std::size_t at = 0; at < rows; ++at) KVR_TRY(insert(db, one_row_, at, 1));
+  for (std::size_t at = 0; at < cells_.size(); at += columns_) {
+    KVR_TRY(db.execute_owned(one_row_, take(at, columns_)));
+  }
   cells_.clear();
   return {};
+}
+
+std::vector<sqlite::Value> RowBatch::take(std::size_t first, std::size_t count) {
+  const auto begin = cells_.begin() + static_cast<std::ptrdiff_t>(first);
+  return {std::make_move_iterator(begin),
+          std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(count))};
 }
 
 sqlite::Value optional_value(const std::optional<std::string>& value) {
@@ -68,17 +76,6 @@ sqlite::Value optional_value(const kvr_core::OptionalText& value) {
 sqlite::Value optional_value(std::optional<std::int64_t> value) {
   if (value) return *value;
   return nullptr;
-}
-
-Result<void> RowBatch::insert(sqlite::Connection& db, const std::string& sql, std::size_t first,
-                              std::size_t rows) {
-  std::vector<sqlite::Param> params;
-  params.reserve(rows * columns_);
-  for (std::size_t i = first * columns_; i < (first + rows) * columns_; ++i) {
-    params.push_back(param_of(cells_[i]));
-  }
-  KVR_TRY(db.execute_all(sql, params));
-  return {};
 }
 
 Result<std::int64_t> next_row_id(sqlite::Connection& db, sqlite::Clause table) {

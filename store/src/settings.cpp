@@ -9,11 +9,11 @@ Result<std::optional<std::string>> Store::get_setting(std::string_view name) {
 }
 
 Result<void> Store::set_setting(std::string_view name, std::string_view value) {
-  KVR_TRY(
-      db_.execute("INSERT INTO setting(name, value) VALUES(?1,?2)\n"
-                  "ON CONFLICT(name) DO UPDATE SET value=?2",
-                  {name, value}));
-  return {};
+  // Nothing reads the row back at once: it may go in on the writer thread.
+  return db_.execute_owned(
+      "INSERT INTO setting(name, value) VALUES(?1,?2)\n"
+      "ON CONFLICT(name) DO UPDATE SET value=?2",
+      {std::string(name), std::string(value)});
 }
 
 }  // namespace kvr_store

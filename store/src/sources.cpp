@@ -2,6 +2,7 @@
 // first link, master sources and repositories.
 #include <algorithm>
 
+#include "held_rows.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
 #include "row_reading.hpp"
@@ -32,24 +33,44 @@ Result<std::vector<Citation>> Store::citations_for(const LinkTarget& target) {
   return citations;
 }
 
+namespace {
+
+// The citation's own row; its id.
+Result<std::int64_t> insert_citation(sqlite::Connection& db, HeldRows* held,
+                                     const CitationInput& input) {
+  const std::int64_t include_comment = input.include_comment.value_or(false) ? 1 : 0;
+  if (held != nullptr) {
+    // Numbered in advance, so that the import need not wait for the row to learn its id.
+    HeldTable& citations = held->citations;
+    const std::int64_t id = KVR_TRY(citations.next_id(db));
+    citations.rows.hold(id, input.master_source_id, optional_value(input.page_number),
+                        optional_value(input.comment), include_comment);
+    KVR_TRY(citations.rows.flush(db));
+    return id;
+  }
+  KVR_TRY(
+      db.execute("INSERT INTO citation(master_source_id, page_number, comment, include_comment)\n"
+                 "VALUES(?1,?2,?3,?4)",
+                 {input.master_source_id, input.page_number, input.comment, include_comment}));
+  return db.last_insert_rowid();
+}
+
+}  // namespace
+
 Result<std::int64_t> Store::create_citation(const CitationInput& input) {
   // Refused before anything is written, so a citation is never left without the link that
   // the caller asked for.
   if (input.target) KVR_TRY(check_citation_kind(input.target->kind));
   auto id = in_savepoint(db_, "create_citation", [&]() -> Result<std::int64_t> {
-    KVR_TRY(db_.execute(
-        "INSERT INTO citation(master_source_id, page_number, comment, include_comment)\n"
-        "VALUES(?1,?2,?3,?4)",
-        {input.master_source_id, input.page_number, input.comment,
-         input.include_comment.value_or(false) ? 1 : 0}));
-    const std::int64_t citation = db_.last_insert_rowid();
+    const std::int64_t citation = KVR_TRY(insert_citation(db_, held_rows_.get(), input));
     if (input.target) {
       const std::int64_t certainty = std::clamp<std::int64_t>(input.certainty.value_or(0), 0, 3);
-      KVR_TRY(db_.execute(
+      // Nothing reads the link back: it may go in on the writer thread.
+      KVR_TRY(db_.execute_owned(
           "INSERT OR IGNORE INTO citation_link(citation_id, target_kind, target_id, certainty)\n"
           "VALUES(?1,?2,?3,?4)",
-          {citation, kvr_core::model::link_target_kind_code(input.target->kind), input.target->id,
-           certainty}));
+          {citation, std::string(kvr_core::model::link_target_kind_code(input.target->kind)),
+           input.target->id, certainty}));
     }
     return citation;
   });

@@ -4,16 +4,18 @@
 
 #include <algorithm>
 
+#include "writer_thread.hpp"
+
 namespace kvr_store::sqlite {
-
-namespace {
-
-constexpr std::string_view CANNOT_OPEN = "unable to open database file";
 
 StoreError error_of(sqlite3* db, int code) {
   const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
   return StoreError(SqliteError{code, text != nullptr ? text : sqlite3_errstr(code)});
 }
+
+namespace {
+
+constexpr std::string_view CANNOT_OPEN = "unable to open database file";
 
 std::string_view storage_class_name(int type) {
   switch (type) {
@@ -34,28 +36,35 @@ std::string_view storage_class_name(int type) {
 
 // --- Row ---------------------------------------------------------------------------------
 
-int Row::column_count() const { return sqlite3_column_count(stmt_); }
+sqlite3_stmt* Row::statement() const {
+  if (writer_ != nullptr) writer_->wait();
+  return stmt_;
+}
+
+int Row::column_count() const { return sqlite3_column_count(statement()); }
 
 std::string Row::column_name(int index) const {
-  const char* name = sqlite3_column_name(stmt_, index);
+  const char* name = sqlite3_column_name(statement(), index);
   return name != nullptr ? name : "";
 }
 
-bool Row::is_null(int index) const { return sqlite3_column_type(stmt_, index) == SQLITE_NULL; }
+bool Row::is_null(int index) const {
+  return sqlite3_column_type(statement(), index) == SQLITE_NULL;
+}
 
 Value Row::value(int index) const {
-  switch (sqlite3_column_type(stmt_, index)) {
+  switch (sqlite3_column_type(statement(), index)) {
     case SQLITE_INTEGER:
-      return std::int64_t{sqlite3_column_int64(stmt_, index)};
+      return std::int64_t{sqlite3_column_int64(statement(), index)};
     case SQLITE_FLOAT:
-      return sqlite3_column_double(stmt_, index);
+      return sqlite3_column_double(statement(), index);
     case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-      return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement(), index));
+      return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement(), index)));
     }
     case SQLITE_BLOB: {
-      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index));
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement(), index));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement(), index));
       return Blob{std::vector<std::uint8_t>(data, data + size)};
     }
     default:
@@ -66,24 +75,24 @@ Value Row::value(int index) const {
 StoreError Row::type_error(int index, std::string_view wanted) const {
   return StoreError(SqliteError{
       0, fmt::format("column {} ({}) holds {} where {} was expected", index, column_name(index),
-                     storage_class_name(sqlite3_column_type(stmt_, index)), wanted)});
+                     storage_class_name(sqlite3_column_type(statement(), index)), wanted)});
 }
 
 Result<std::int64_t> Row::get_int64(int index) const {
-  if (sqlite3_column_type(stmt_, index) != SQLITE_INTEGER)
+  if (sqlite3_column_type(statement(), index) != SQLITE_INTEGER)
     return std::unexpected(type_error(index, "INTEGER"));
-  return sqlite3_column_int64(stmt_, index);
+  return sqlite3_column_int64(statement(), index);
 }
 
 Result<double> Row::get_double(int index) const {
-  const int type = sqlite3_column_type(stmt_, index);
+  const int type = sqlite3_column_type(statement(), index);
   if (type != SQLITE_FLOAT && type != SQLITE_INTEGER)
     return std::unexpected(type_error(index, "REAL"));
-  return sqlite3_column_double(stmt_, index);
+  return sqlite3_column_double(statement(), index);
 }
 
 Result<std::string> Row::get_text(int index) const {
-  if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT)
+  if (sqlite3_column_type(statement(), index) != SQLITE_TEXT)
     return std::unexpected(type_error(index, "TEXT"));
   return std::get<std::string>(value(index));
 }
@@ -103,13 +112,16 @@ Result<std::optional<std::string>> Row::get_optional_text(int index) const {
 // --- Statement ---------------------------------------------------------------------------
 
 Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), cached_(std::exchange(other.cached_, nullptr)) {}
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      cached_(std::exchange(other.cached_, nullptr)),
+      writer_(std::exchange(other.writer_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     release();
     stmt_ = std::exchange(other.stmt_, nullptr);
     cached_ = std::exchange(other.cached_, nullptr);
+    writer_ = std::exchange(other.writer_, nullptr);
   }
   return *this;
 }
@@ -118,6 +130,7 @@ Statement::~Statement() { release(); }
 
 void Statement::release() {
   if (stmt_ == nullptr) return;
+  if (writer_ != nullptr) writer_->wait();
   if (cached_ != nullptr) {
     reset();
     cached_->lent = false;
@@ -129,6 +142,7 @@ void Statement::release() {
 }
 
 void Statement::reset() {
+  if (writer_ != nullptr) writer_->wait();
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
@@ -144,6 +158,7 @@ Result<void> Statement::bind_borrowed(Params params) {
 }
 
 Result<void> Statement::bind_texts(std::span<const Param> params, bool copy) {
+  if (writer_ != nullptr) KVR_TRY(writer_->settle());
   int index = 1;
   for (const Param& param : params) {
     const int code = std::visit(
@@ -170,6 +185,7 @@ Result<void> Statement::bind_texts(std::span<const Param> params, bool copy) {
 }
 
 Result<bool> Statement::step() {
+  if (writer_ != nullptr) KVR_TRY(writer_->settle());
   const int code = sqlite3_step(stmt_);
   if (code == SQLITE_ROW) return true;
   if (code == SQLITE_DONE) return false;
@@ -226,12 +242,15 @@ Result<Connection> Connection::open_in_memory() {
   return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
 }
 
+Connection::Connection(sqlite3* db) : db_(db), writer_(std::make_unique<WriterThread>(db)) {}
+
 Connection::Connection(Connection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       cache_(std::move(other.cache_)),
       cache_index_(std::move(other.cache_index_)),
       savepoints_(std::move(other.savepoints_)),
-      savepoints_elided_(std::exchange(other.savepoints_elided_, false)) {
+      savepoints_elided_(std::exchange(other.savepoints_elided_, false)),
+      writer_(std::move(other.writer_)) {
   other.cache_.clear();
   other.cache_index_.clear();
   other.savepoints_.clear();
@@ -245,6 +264,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     cache_index_ = std::move(other.cache_index_);
     savepoints_ = std::move(other.savepoints_);
     savepoints_elided_ = std::exchange(other.savepoints_elided_, false);
+    writer_ = std::move(other.writer_);
     other.cache_.clear();
     other.cache_index_.clear();
     other.savepoints_.clear();
@@ -263,6 +283,7 @@ void Connection::finalize_cache() {
 
 Result<void> Connection::close() {
   if (db_ == nullptr) return {};
+  auto written = stop_writer();
   finalize_cache();
   const int code = sqlite3_close(db_);
   if (code != SQLITE_OK) {
@@ -274,12 +295,63 @@ Result<void> Connection::close() {
     return std::unexpected(std::move(error));
   }
   db_ = nullptr;
+  return written;
+}
+
+StoreError Connection::last_error() const {
+  wait();
+  return error_of(db_, sqlite3_errcode(db_));
+}
+
+void Connection::wait() const {
+  if (writer_) writer_->wait();
+}
+
+Result<void> Connection::settle() {
+  if (writer_) return writer_->settle();
   return {};
 }
 
-StoreError Connection::last_error() const { return error_of(db_, sqlite3_errcode(db_)); }
+void Connection::start_writer() {
+  if (writer_) writer_->start();
+}
+
+Result<void> Connection::stop_writer() {
+  if (writer_) return writer_->stop();
+  return {};
+}
+
+Result<void> Connection::execute_owned(std::shared_ptr<const std::string> sql,
+                                       std::vector<Value> values) {
+  const std::string_view text = *sql;
+  return execute_owned(std::move(sql), text, std::move(values));
+}
+
+Result<void> Connection::execute_owned(Clause sql, std::vector<Value> values) {
+  return execute_owned(nullptr, sql.text(), std::move(values));
+}
+
+Result<void> Connection::execute_owned(std::shared_ptr<const std::string> owner,
+                                       std::string_view sql, std::vector<Value> values) {
+  if (writer_ && writer_->running()) {
+    return writer_->hand(std::move(owner), sql, std::move(values));
+  }
+  std::vector<Param> params;
+  params.reserve(values.size());
+  for (const Value& value : values) params.push_back(as_param(value));
+  KVR_TRY(execute_all(sql, params));
+  return {};
+}
+
+Param as_param(const Value& value) {
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
+  if (const auto* real = std::get_if<double>(&value)) return *real;
+  if (const auto* text = std::get_if<std::string>(&value)) return std::string_view(*text);
+  return nullptr;
+}
 
 Result<void> Connection::execute_batch(std::string_view sql) {
+  KVR_TRY(settle());
   const std::string text(sql);
   char* message = nullptr;
   const int code = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
@@ -290,13 +362,14 @@ Result<void> Connection::execute_batch(std::string_view sql) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
+  KVR_TRY(settle());
   sqlite3_stmt* stmt = nullptr;
   const int code =
       sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (code != SQLITE_OK) return std::unexpected(error_of(db_, code));
   if (stmt == nullptr)
     return std::unexpected(StoreError(SqliteError{SQLITE_MISUSE, "the SQL text is empty"}));
-  return Statement(stmt, nullptr);
+  return Statement(stmt, nullptr, writer_.get());
 }
 
 Result<Statement> Connection::prepare_cached(std::string_view sql) {
@@ -306,7 +379,7 @@ Result<Statement> Connection::prepare_cached(std::string_view sql) {
     if (entry->lent) return prepare(sql);
     cache_.splice(cache_.begin(), cache_, entry);
     entry->lent = true;
-    return Statement(entry->stmt, &*entry);
+    return Statement(entry->stmt, &*entry, writer_.get());
   }
   auto stmt = KVR_TRY(prepare(sql));
   cache_.push_front(CachedStatement{std::string(sql), std::exchange(stmt.stmt_, nullptr), true});
@@ -322,7 +395,7 @@ Result<Statement> Connection::prepare_cached(std::string_view sql) {
     }
     entry = older;
   }
-  return Statement(cache_.front().stmt, &cache_.front());
+  return Statement(cache_.front().stmt, &cache_.front(), writer_.get());
 }
 
 Result<std::int64_t> Connection::execute(std::string_view sql, Params params) {
@@ -387,9 +460,25 @@ Result<std::string> Connection::query_text(std::string_view sql, Params params) 
   return query_row<std::string>(sql, params, [](const Row& row) { return row.get_text(0); });
 }
 
-std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
-std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
-bool Connection::is_autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
-bool Connection::is_read_only() const { return sqlite3_db_readonly(db_, "main") == 1; }
+std::int64_t Connection::changes() const {
+  wait();
+  return sqlite3_changes64(db_);
+}
+std::int64_t Connection::last_insert_rowid() const {
+  wait();
+  return sqlite3_last_insert_rowid(db_);
+}
+bool Connection::is_autocommit() const {
+  wait();
+  return sqlite3_get_autocommit(db_) != 0;
+}
+bool Connection::is_read_only() const {
+  wait();
+  return sqlite3_db_readonly(db_, "main") == 1;
+}
+sqlite3* Connection::handle() const {
+  wait();
+  return db_;
+}
 
 }  // namespace kvr_store::sqlite

@@ -1,5 +1,7 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -40,9 +42,11 @@ std::vector<std::vector<PersonName>> name_lists() {
   };
 }
 
-// People with names, facts and notes, written by the same calls in the same order.
-void write_people(Store& store) {
+// People with names, facts, places, notes and citations, written by the same calls in the same
+// order; "Old Town" and the source are in the tree before, and two texts name one place.
+void write_people(Store& store, std::int64_t source) {
   const auto lists = name_lists();
+  const std::vector<std::string> places = {"Paris, France", "Old Town", " Paris, France ", "Lyon"};
   for (int i = 0; i < 150; ++i) {
     PersonInput input;
     input.names = lists[static_cast<std::size_t>(i) % lists.size()];
@@ -56,13 +60,22 @@ void write_people(Store& store) {
     birth.date_text = "1 JAN 1900";
     birth.description = i % 3 ? std::optional<std::string>() : "at home";
     birth.preferred = true;
-    const std::int64_t fact = ok(store.add_known_fact(birth, std::nullopt));
+    const auto place = ok(store.find_or_create_place(places[static_cast<std::size_t>(i) % 4]));
+    const std::int64_t fact = ok(store.add_known_fact(birth, place));
     FactInput occupation;
     occupation.owner = person;
     occupation.tag = "OCCU";
     ok(store.add_known_fact(occupation, std::nullopt));
     if (i % 4 == 0) ok(store.add_known_note(person, "of the person", i % 8 == 0));
     ok(store.add_known_note({LinkTargetKind::Fact, fact}, "of the birth", false));
+    if (i % 5 == 0) {
+      CitationInput citation;
+      citation.master_source_id = source;
+      citation.page_number = "p. " + std::to_string(i);
+      citation.target = i % 10 ? person : LinkTarget{LinkTargetKind::Fact, fact};
+      citation.certainty = i % 4;
+      ok(store.create_citation(citation));
+    }
   }
 }
 
@@ -78,6 +91,12 @@ std::vector<std::string> contents(sqlite::Connection& db) {
            "  place_id, description, status, preferred, private FROM fact ORDER BY id",
            "SELECT 'note', id, target_kind, target_id, category, text, private, format\n"
            "  FROM note ORDER BY id",
+           "SELECT 'place', id, name, display_name, hierarchy_json, country_code FROM place\n"
+           "  ORDER BY id",
+           "SELECT 'citation', id, master_source_id, page_number, comment, include_comment\n"
+           "  FROM citation ORDER BY id",
+           "SELECT 'link', citation_id, target_kind, target_id, certainty FROM citation_link\n"
+           "  ORDER BY rowid",
            "SELECT 'log', id, entity, entity_id, action FROM change_log ORDER BY id",
            "SELECT 'seq', * FROM sqlite_sequence ORDER BY name",
        }) {
@@ -102,29 +121,42 @@ std::vector<std::string> contents(sqlite::Connection& db) {
   return rows;
 }
 
-// People, names, facts and notes held back and written many to a statement end as the same
-// calls leave them row by row, across several statements' worth and with earlier rows in the
-// tables; nothing of them is in the file before the flush but whole statements.
+// People, names, facts, places, notes and citations held back and written many to a statement
+// end as the same calls leave them row by row, across several statements' worth and with
+// earlier rows in the tables, also with the statements on the connection's writer thread;
+// nothing of the people is in the file before the flush but whole statements.
 TEST(HeldRowsTest, HeldRowsEndAsRowByRow) {
   kvr_test::TempDir dir;
   std::vector<std::vector<std::string>> trees;
-  for (const bool held : {false, true}) {
-    Store store = ok(Store::create_kvr(dir.path() / (held ? "held.kvr" : "rows.kvr"), "T"));
+  for (const int way : {0, 1, 2}) {
+    SCOPED_TRACE(way);
+    const bool held = way > 0;
+    Store store = ok(Store::create_kvr(dir.path() / fmt::format("{}.kvr", way), "T"));
     ok(store.db().execute("BEGIN IMMEDIATE"));
     PersonInput earlier;
     earlier.names = {name("Old")};
     ok(store.create_person(earlier));
+    ok(store.find_or_create_place("Old Town"));
+    MasterSourceInput source;
+    source.title = "Register";
+    const std::int64_t source_id = ok(store.create_master_source(source));
+    if (way == 2) store.db().start_writer();
     if (held) store.defer_new_rows();
-    write_people(store);
+    write_people(store, source_id);
     if (held) {
       EXPECT_EQ(test::count(store.db(), "SELECT COUNT(*) FROM person") % 64, 1);
       ok(store.flush_new_rows());
     }
+    ok(store.db().stop_writer());
     ok(store.db().execute("COMMIT"));
     trees.push_back(contents(store.db()));
   }
   EXPECT_EQ(trees[0], trees[1]);
+  EXPECT_EQ(trees[0], trees[2]);
   EXPECT_GT(trees[0].size(), 1000u);
+  EXPECT_EQ(std::ranges::count_if(trees[0],
+                                  [](const std::string& row) { return row.starts_with("place|"); }),
+            3);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kvr_migrate/gedcom/import_media.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_store/citation_extras.hpp"
+#include "kvr_store/row_batch.hpp"
 #include "kvr_store/savepoint.hpp"
 #include "kvr_store/source_templates.hpp"
 #include "kvr_store/uuid.hpp"
@@ -203,9 +204,10 @@ Result<void> import_citations(kvr_store::Store& store, ImportState& state,
     extra.include_web = extras.include_web;
     extra.reference_note = to_optional(extras.reference_note);
     KVR_TRY(kvr_store::workflows::write_citation_extra(store, id, extra));
-    KVR_TRY(store.db().execute(
+    KVR_TRY(store.db().execute_owned(
         "UPDATE citation SET footnote=?1,abbreviated=?2,template_values=?3 WHERE id=?4",
-        {extras.full_reference, extras.short_reference, template_values_json(extras), id}));
+        {kvr_store::optional_value(extras.full_reference),
+         kvr_store::optional_value(extras.short_reference), template_values_json(extras), id}));
     return import_media(store, state, citation.media, LinkTarget{LinkTargetKind::Citation, id});
   });
 }

@@ -116,22 +116,30 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
   const std::string_view code = kvr_core::model::link_target_kind_code(kind);
   const bool keeps_record_note = kind != LinkTargetKind::Fact && kind != LinkTargetKind::Person &&
                                  kind != LinkTargetKind::Relationship;
-  auto write = [&]() -> Result<void> {
-    KVR_TRY(store.set_setting(name, text));
+  // The row's links and record note.
+  auto write_rest = [&]() -> Result<void> {
     KVR_TRY(write_web_links(store, code, id, extras.web_links, false));
     if (!keeps_record_note) return {};
     if (extras.record_note)
       KVR_TRY(import_record_note(store, kind, id, extras.record_note->view()));
-    KVR_TRY(store.db().execute(
+    return store.db().execute_owned(
         "UPDATE record_note SET private=?1 WHERE target_kind=?2 AND target_id=?3",
-        {extras.note_private, code, id}));
-    return {};
+        {std::int64_t{extras.note_private ? 1 : 0}, std::string(code), id});
   };
-  // Most rows are one statement, which needs no savepoint to be all or nothing.
+  // Most rows are one statement, which needs no savepoint to be all or nothing; inside an
+  // import's whole transaction nothing rolls back to a savepoint, so every row may wait in the
+  // batch.
   const bool one_statement = !keeps_record_note && extras.web_links.empty();
   if (rewrite) state.extras_to_rewrite.push_back(name);
-  if (one_statement) return state.kept_extras.add(store.db(), std::move(name), std::move(text));
-  return kvr_store::in_savepoint(store.db(), "import_extras", write);
+  if (one_statement || store.db().savepoints_elided()) {
+    KVR_TRY(state.kept_extras.add(store.db(), std::move(name), std::move(text)));
+    if (one_statement) return {};
+    return write_rest();
+  }
+  return kvr_store::in_savepoint(store.db(), "import_extras", [&]() -> Result<void> {
+    KVR_TRY(store.set_setting(name, text));
+    return write_rest();
+  });
 }
 
 Result<void> append_extras(kvr_store::Store& store, ImportState& state, LinkTargetKind kind,
@@ -158,11 +166,10 @@ Result<void> append_extras(kvr_store::Store& store, ImportState& state, LinkTarg
 
 Result<void> import_record_note(kvr_store::Store& store, LinkTargetKind kind, std::int64_t id,
                                 std::string_view text) {
-  KVR_TRY(store.db().execute(
+  return store.db().execute_owned(
       "INSERT INTO record_note(target_kind, target_id, text) VALUES(?1,?2,?3)\n"
       "ON CONFLICT(target_kind, target_id) DO UPDATE SET text=excluded.text, format='plain'",
-      {kvr_core::model::link_target_kind_code(kind), id, text}));
-  return {};
+      {std::string(kvr_core::model::link_target_kind_code(kind)), id, std::string(text)});
 }
 
 Result<void> finish_kept_gedcom(kvr_store::Store& store, ImportState& state) {

@@ -88,10 +88,16 @@ kvr_store::Result<ImportSummary> write_deferred(kvr_store::Store& store,
   ImportState state = KVR_TRY(start_import(data, base_folder));
   // Nothing reads the change log during the import; its rows go in many to a statement.
   store.defer_change_log();
+  // Those statements and the writes nothing reads back run on a thread of their own while the
+  // next rows are built. Only inside the transaction: a failure the thread reports late then
+  // still rolls back everything.
+  if (!store.db().is_autocommit()) store.db().start_writer();
   auto written = write_all(store, state, progress, release);
   auto logged = store.flush_change_log();
+  auto ran = store.db().stop_writer();
   KVR_TRY(std::move(written));
   KVR_TRY(std::move(logged));
+  KVR_TRY(std::move(ran));
   KVR_TRY(kvr_store::resume_indexes(store, indexes));
   KVR_TRY(kvr_store::resume_search_index(store, search));
   state.summary.couples = state.couples.size();

@@ -1,11 +1,14 @@
 // Rows of one table written many at a time. A run of one-row INSERTs costs SQLite a statement
 // each; the rows wait here and go in as INSERTs of many rows, in the order they were added, so
 // that rows numbered by the table get the numbers a row-by-row run would give them. Nothing
-// reads the waiting rows: the caller flushes before a read that could see them.
+// reads the waiting rows: the caller flushes before a read that could see them. A statement
+// of them may run on the connection's writer thread, which every later use of the connection
+// waits for.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,12 +48,13 @@ class RowBatch {
   bool empty() const { return cells_.empty(); }
 
  private:
-  Result<void> insert(sqlite::Connection& db, const std::string& sql, std::size_t first,
-                      std::size_t rows);
+  // The cells of `count` from `first`, moved out.
+  std::vector<sqlite::Value> take(std::size_t first, std::size_t count);
 
   std::size_t columns_;
-  std::string one_row_;   // the statement of one row
-  std::string full_run_;  // the statement of a full batch
+  // Shared with the statements handed to the writer thread.
+  std::shared_ptr<const std::string> one_row_;   // the statement of one row
+  std::shared_ptr<const std::string> full_run_;  // the statement of a full batch
   std::vector<sqlite::Value> cells_;
 };
 

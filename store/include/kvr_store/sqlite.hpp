@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,11 +88,15 @@ struct Blob {
   bool operator==(const Blob&) const = default;
 };
 using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string, Blob>;
+// A value as a parameter that views its text; a blob binds as NULL.
+Param as_param(const Value& value);
+
+class WriterThread;
 
 // The current row of a statement that has just stepped onto a row.
 class Row {
  public:
-  explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  explicit Row(sqlite3_stmt* stmt, WriterThread* writer = nullptr) : stmt_(stmt), writer_(writer) {}
 
   int column_count() const;
   std::string column_name(int index) const;
@@ -108,7 +113,10 @@ class Row {
 
  private:
   StoreError type_error(int index, std::string_view wanted) const;
+  // Waits for the connection's writer thread, as every use of the connection does.
+  sqlite3_stmt* statement() const;
   sqlite3_stmt* stmt_;
+  WriterThread* writer_;
 };
 
 class Connection;
@@ -136,14 +144,16 @@ class Statement {
   Result<void> bind_all(std::span<const Param> params);
   // True when the statement stepped onto a row, false when it is done.
   Result<bool> step();
-  Row row() const { return Row(stmt_); }
+  Row row() const { return Row(stmt_, writer_); }
   // Runs the statement to its end.
   Result<void> run();
   void reset();
 
  private:
   friend class Connection;
-  Statement(sqlite3_stmt* stmt, CachedStatement* cached) : stmt_(stmt), cached_(cached) {}
+  friend class WriterThread;
+  Statement(sqlite3_stmt* stmt, CachedStatement* cached, WriterThread* writer)
+      : stmt_(stmt), cached_(cached), writer_(writer) {}
   void release();
   // Binds texts without copying them, for a statement stepped only while the values live and
   // reset (its bindings cleared) before they go: the connection's own one-call helpers.
@@ -152,6 +162,7 @@ class Statement {
 
   sqlite3_stmt* stmt_ = nullptr;
   CachedStatement* cached_ = nullptr;  // null for a statement outside the cache
+  WriterThread* writer_ = nullptr;     // the connection's, which every use waits for
 };
 
 // The name SQLite is given for a file, so that connections which allow URI names never read
@@ -214,15 +225,27 @@ class Connection {
   std::int64_t last_insert_rowid() const;
   bool is_autocommit() const;
   bool is_read_only() const;
-  sqlite3* handle() const { return db_; }
+  sqlite3* handle() const;
   std::size_t cached_statement_count() const { return cache_.size(); }
 
   // The error SQLite reports for the connection's last failed call.
   StoreError last_error() const;
 
+  // Between these two, the statements handed to `execute_owned` run on a thread of their own
+  // while the caller goes on; every other use of the connection first waits for them, so
+  // SQLite sees the same statements in the same order as without the thread. A failure of
+  // theirs comes back from the next call that can fail, and again from `stop_writer`.
+  void start_writer();
+  Result<void> stop_writer();
+  // One statement with the values of its parameters, which it owns until it has run: on the
+  // writer thread while it runs, at once otherwise. For a write whose outcome the caller
+  // does not read; its failure may come back from a later call.
+  Result<void> execute_owned(std::shared_ptr<const std::string> sql, std::vector<Value> values);
+  Result<void> execute_owned(Clause sql, std::vector<Value> values);
+
  private:
   friend class Statement;
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
   // The statements of one savepoint name.
   struct HeldSavepoint {
     std::string name;
@@ -231,6 +254,11 @@ class Connection {
     Statement rollback_to;
   };
   void finalize_cache();
+  // Waits for the writer thread, with its failure for a call that can fail.
+  void wait() const;
+  Result<void> settle();
+  Result<void> execute_owned(std::shared_ptr<const std::string> owner, std::string_view sql,
+                             std::vector<Value> values);
   Result<HeldSavepoint*> held_savepoint(std::string_view name);
 
   sqlite3* db_ = nullptr;
@@ -242,6 +270,8 @@ class Connection {
   std::unordered_map<std::string_view, CacheList::iterator> cache_index_;
   std::vector<HeldSavepoint> savepoints_;
   bool savepoints_elided_ = false;
+  // Made with the connection, so that its statements keep one address to wait for.
+  std::unique_ptr<WriterThread> writer_;
 };
 
 inline constexpr std::string_view NO_ROWS = "Query returned no rows";
