@@ -49,7 +49,8 @@ void import_into_new_tree(benchmark::State& state, const fs::path& source) {
 void BM_ImportGedcom(benchmark::State& state) {
   import_into_new_tree(state, kvr_bench::generated_path());
 }
-BENCHMARK(BM_ImportGedcom)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The batched rows run on the connection's writer thread: the CPU time is the process's.
+BENCHMARK(BM_ImportGedcom)->Iterations(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The same import of a generated file ten times larger (1,000,000 people, about 250 MB). The
 // file is generated and written before the timing; the peak includes that text, which is gone
@@ -59,7 +60,10 @@ void BM_ImportGedcomMillion(benchmark::State& state) {
   import_into_new_tree(state, kvr_bench::write_file(scratch.path() / "million.ged",
                                                     kvr_bench::generated_file(1'000'000)));
 }
-BENCHMARK(BM_ImportGedcomMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportGedcomMillion)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Each merge is undone again, so every iteration merges into the same tree; the undo is
 // timed on its own.

@@ -368,5 +368,36 @@ TEST(BulkLoadTest, EverySharedFileLoadsAsRowByRow) {
   }
 }
 
+// Records handed over lose their people and families as the writer is done with them, and the
+// tree is the same as from records it only reads; every other kind of record stays whole.
+TEST(WriteRecordsRelease, HandedOverRecordsWriteTheSameTree) {
+  KVR_REQUIRE_TESTDATA(dir);
+  kvr_test::TempDir scratch;
+  int n = 0;
+  for (const auto& [path, data] : shared_files(dir)) {
+    SCOPED_TRACE(path.string());
+    kvr_gedcom::GedcomData handed = data;
+    auto import = [&](bool release) -> std::map<std::string, std::vector<std::string>> {
+      auto made = kvr_store::Store::create_kvr(scratch.path() / fmt::format("{}.kvr", n++), "T");
+      EXPECT_TRUE(made) << made.error().message();
+      if (!made) return {};
+      kvr_store::Store& store = *made;
+      EXPECT_TRUE(store.db().execute("BEGIN IMMEDIATE"));
+      auto written = release ? write_and_release_records(store, handed, path.parent_path())
+                             : write_records(store, data, path.parent_path());
+      EXPECT_TRUE(written) << written.error().message();
+      EXPECT_TRUE(store.db().execute("COMMIT"));
+      return tree_contents(store.db());
+    };
+    const auto read_only = import(false);
+    ASSERT_FALSE(read_only.empty());
+    EXPECT_EQ(read_only, import(true));
+    EXPECT_TRUE(handed.individuals.empty() && handed.families.empty());
+    handed.individuals = data.individuals;
+    handed.families = data.families;
+    EXPECT_EQ(handed, data);
+  }
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom

@@ -50,10 +50,10 @@ constexpr std::array<Deferred, 11> DEFERRED = {{
 // from two heaps: 3 MB keeps the fill's peak where 4 MB did on one thread, at no cost in time.
 constexpr int BULK_CACHE_KIB = 3 * 1024;
 constexpr int DEFAULT_CACHE_KIB = 2000;
-// The widened cache of a long run in WAL mode: 32 bytes a record, enough for the pages of the
+// The widened cache of a long run in WAL mode: 64 bytes a record, enough for the pages of the
 // unique keys its rows go into at scattered places (a person's random guid), within these
 // bounds; the low one is SQLite's default.
-constexpr std::size_t WIDE_CACHE_RECORDS_A_KIB = 32;
+constexpr std::size_t WIDE_CACHE_RECORDS_A_KIB = 16;
 constexpr std::int64_t WIDE_CACHE_MIN_KIB = DEFAULT_CACHE_KIB;
 constexpr std::int64_t WIDE_CACHE_MAX_KIB = 512 * 1024;
 

@@ -133,7 +133,7 @@ TEST(BulkLoadTest, APageCacheForALongRun) {
   auto& db = store.db();
   const std::int64_t usual = ok(db.query_int64("PRAGMA cache_size"));
   const WidenedPageCache widened = ok(widen_page_cache(store, 1'000'000));
-  EXPECT_EQ(ok(db.query_int64("PRAGMA cache_size")), -31'250);
+  EXPECT_EQ(ok(db.query_int64("PRAGMA cache_size")), -62'500);
   ok(restore_page_cache(store, widened));
   EXPECT_EQ(ok(db.query_int64("PRAGMA cache_size")), usual);
 

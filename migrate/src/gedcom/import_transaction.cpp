@@ -69,19 +69,33 @@ Result<void> fold_history(kvr_store::Store& store, std::string_view label, std::
   return kvr_store::history::record(db, "import", label, {}, changed.before, changed.after);
 }
 
+// The records to write, and the same records when they are handed over for the writer to
+// release what it has written of them.
+struct Records {
+  const kvr_gedcom::GedcomData& data;
+  kvr_gedcom::GedcomData* handed_over = nullptr;
+};
+
+Result<ImportSummary> write(kvr_store::Store& store, const Records& records,
+                            const std::filesystem::path& base_folder, const Progress* progress) {
+  if (records.handed_over) {
+    return write_and_release_records(store, *records.handed_over, base_folder, progress);
+  }
+  return write_records(store, records.data, base_folder, progress);
+}
+
 // The writer's records, and for a labelled run the rows its writes reached.
-Result<ImportSummary> write_watched(kvr_store::Store& store, const kvr_gedcom::GedcomData& data,
+Result<ImportSummary> write_watched(kvr_store::Store& store, const Records& records,
                                     const std::filesystem::path& base_folder, bool watch,
                                     const Progress* progress, TableRowids& written) {
-  if (!watch) return write_records(store, data, base_folder, progress);
+  if (!watch) return write(store, records, base_folder, progress);
   const TouchedRows touched(store.db());
-  ImportSummary summary = KVR_TRY(write_records(store, data, base_folder, progress));
+  ImportSummary summary = KVR_TRY(write(store, records, base_folder, progress));
   written = touched.rows();
   return summary;
 }
 
-Result<ImportSummary> import_in_transaction(kvr_store::Store& store,
-                                            const kvr_gedcom::GedcomData& data,
+Result<ImportSummary> import_in_transaction(kvr_store::Store& store, const Records& records,
                                             const std::filesystem::path& base_folder,
                                             std::optional<std::string_view> label,
                                             const Progress* progress) {
@@ -96,10 +110,21 @@ Result<ImportSummary> import_in_transaction(kvr_store::Store& store,
   }
   TableRowids written;
   ImportSummary summary =
-      KVR_TRY(write_watched(store, data, base_folder, label.has_value(), progress, written));
+      KVR_TRY(write_watched(store, records, base_folder, label.has_value(), progress, written));
   if (label) KVR_TRY(fold_history(store, *label, seq, change_id, written));
-  summary.errors.insert(summary.errors.end(), data.warnings.begin(), data.warnings.end());
+  const std::vector<std::string>& warnings = records.data.warnings;
+  summary.errors.insert(summary.errors.end(), warnings.begin(), warnings.end());
   KVR_TRY(db.execute("COMMIT"));
+  return summary;
+}
+
+Result<ImportSummary> run_records(kvr_store::Store& store, const Records& records,
+                                  const std::filesystem::path& base_folder,
+                                  std::optional<std::string_view> label, const Progress* progress) {
+  KVR_TRY(check_cross_references(records.data));
+  KVR_TRY(store.db().execute("BEGIN IMMEDIATE"));
+  auto summary = import_in_transaction(store, records, base_folder, label, progress);
+  if (!summary) (void)store.db().execute("ROLLBACK");
   return summary;
 }
 
@@ -137,23 +162,26 @@ std::string file_label(const std::filesystem::path& path) {
 Result<ImportSummary> run_import(kvr_store::Store& store, const kvr_gedcom::GedcomData& data,
                                  const std::filesystem::path& base_folder,
                                  std::optional<std::string_view> label, const Progress* progress) {
-  KVR_TRY(check_cross_references(data));
-  KVR_TRY(store.db().execute("BEGIN IMMEDIATE"));
-  auto summary = import_in_transaction(store, data, base_folder, label, progress);
-  if (!summary) (void)store.db().execute("ROLLBACK");
-  return summary;
+  return run_records(store, Records{data}, base_folder, label, progress);
+}
+
+Result<ImportSummary> run_import(kvr_store::Store& store, kvr_gedcom::GedcomData&& data,
+                                 const std::filesystem::path& base_folder,
+                                 std::optional<std::string_view> label, const Progress* progress) {
+  return run_records(store, Records{data, &data}, base_folder, label, progress);
 }
 
 Result<ImportSummary> import_gedcom(kvr_store::Store& store, const std::filesystem::path& path,
                                     const Progress* progress) {
-  const kvr_gedcom::GedcomData data = KVR_TRY(read_gedcom_file(path));
-  return run_import(store, data, media_folder(path), std::nullopt, progress);
+  kvr_gedcom::GedcomData data = KVR_TRY(read_gedcom_file(path));
+  return run_import(store, std::move(data), media_folder(path), std::nullopt, progress);
 }
 
 Result<ImportSummary> merge_gedcom(kvr_store::Store& store, const std::filesystem::path& path,
                                    const Progress* progress) {
-  const kvr_gedcom::GedcomData data = KVR_TRY(read_gedcom_file(path));
-  return run_import(store, data, media_folder(path), "Merge " + file_label(path), progress);
+  kvr_gedcom::GedcomData data = KVR_TRY(read_gedcom_file(path));
+  return run_import(store, std::move(data), media_folder(path), "Merge " + file_label(path),
+                    progress);
 }
 
 }  // namespace kvr_migrate::gedcom

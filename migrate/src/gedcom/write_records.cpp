@@ -1,5 +1,8 @@
 #include "kvr_migrate/gedcom/write_records.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "gedcom/record_writer.hpp"
 #include "kvr_migrate/gedcom/import_media.hpp"
 #include "kvr_migrate/gedcom/import_sources.hpp"
@@ -18,9 +21,22 @@ std::size_t record_count(const kvr_gedcom::GedcomData& data) {
          data.media.size();
 }
 
-// The steps in their order: later steps read the maps the earlier ones fill.
+// What the later steps read of an individual once the people are written: its
+// cross-reference and its family links (the PEDI of each FAMC, the FAMS with their order).
+void keep_family_links(kvr_gedcom::IndiRecord& person) {
+  kvr_gedcom::IndiRecord links;
+  links.xref = std::move(person.xref);
+  links.famc = std::move(person.famc);
+  links.fams = std::move(person.fams);
+  links.spouse_order = std::move(person.spouse_order);
+  person = std::move(links);
+}
+
+// The steps in their order: later steps read the maps the earlier ones fill. With `release`
+// (the records themselves), the individuals keep only their family links once they are
+// written, and both they and the families go once the families are written.
 kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
-                                  const Progress* progress) {
+                                  const Progress* progress, kvr_gedcom::GedcomData* release) {
   KVR_TRY(import_repositories(store, state));
   KVR_TRY(import_sources(store, state));
   for (const kvr_gedcom::SourceRef& citation : state.data.citations) {
@@ -37,12 +53,18 @@ kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
   KVR_TRY(std::move(individuals));
   KVR_TRY(std::move(held));
   KVR_TRY(std::move(flushed));
+  if (release) std::ranges::for_each(release->individuals, keep_family_links);
   // The families read people (a duplicate's message) but not the facts and notes they add.
   store.defer_new_rows();
   auto families = import_families(store, state, progress);
   auto family_rows = store.flush_new_rows();
   KVR_TRY(std::move(families));
   KVR_TRY(std::move(family_rows));
+  // The later steps work from the maps alone.
+  if (release) {
+    release->individuals = std::vector<kvr_gedcom::IndiRecord>();
+    release->families = std::vector<kvr_gedcom::FamRecord>();
+  }
   KVR_TRY(import_unlinked_media(store, state));
   KVR_TRY(relationships::check_ancestor_cycles(store, state.summary.errors, state.persons,
                                                state.families));
@@ -54,7 +76,8 @@ kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
 kvr_store::Result<ImportSummary> write_deferred(kvr_store::Store& store,
                                                 const kvr_gedcom::GedcomData& data,
                                                 const std::filesystem::path& base_folder,
-                                                const Progress* progress) {
+                                                const Progress* progress,
+                                                kvr_gedcom::GedcomData* release) {
   // The caller rolls the whole transaction back on a failure, so the store's steps need no
   // savepoints of their own: two statements fewer for nearly every row.
   const kvr_store::WholeTransaction whole(store.db());
@@ -69,7 +92,7 @@ kvr_store::Result<ImportSummary> write_deferred(kvr_store::Store& store,
   // next rows are built. Only inside the transaction: a failure the thread reports late then
   // still rolls back everything.
   if (!store.db().is_autocommit()) store.db().start_writer();
-  auto written = write_all(store, state, progress);
+  auto written = write_all(store, state, progress, release);
   auto logged = store.flush_change_log();
   auto ran = store.db().stop_writer();
   KVR_TRY(std::move(written));
@@ -81,18 +104,34 @@ kvr_store::Result<ImportSummary> write_deferred(kvr_store::Store& store,
   return std::move(state.summary);
 }
 
+// The records written, and with `release` what of them is no longer read released.
+kvr_store::Result<ImportSummary> write_with_cache(kvr_store::Store& store,
+                                                  const kvr_gedcom::GedcomData& data,
+                                                  const std::filesystem::path& base_folder,
+                                                  const Progress* progress,
+                                                  kvr_gedcom::GedcomData* release) {
+  const kvr_store::WidenedPageCache cache =
+      KVR_TRY(kvr_store::widen_page_cache(store, record_count(data)));
+  auto written = write_deferred(store, data, base_folder, progress, release);
+  auto restored = kvr_store::restore_page_cache(store, cache);
+  KVR_TRY(std::move(restored));
+  return written;
+}
+
 }  // namespace
 
 kvr_store::Result<ImportSummary> write_records(kvr_store::Store& store,
                                                const kvr_gedcom::GedcomData& data,
                                                const std::filesystem::path& base_folder,
                                                const Progress* progress) {
-  const kvr_store::WidenedPageCache cache =
-      KVR_TRY(kvr_store::widen_page_cache(store, record_count(data)));
-  auto written = write_deferred(store, data, base_folder, progress);
-  auto restored = kvr_store::restore_page_cache(store, cache);
-  KVR_TRY(std::move(restored));
-  return written;
+  return write_with_cache(store, data, base_folder, progress, nullptr);
+}
+
+kvr_store::Result<ImportSummary> write_and_release_records(kvr_store::Store& store,
+                                                           kvr_gedcom::GedcomData& data,
+                                                           const std::filesystem::path& base_folder,
+                                                           const Progress* progress) {
+  return write_with_cache(store, data, base_folder, progress, &data);
 }
 
 }  // namespace kvr_migrate::gedcom

@@ -34,6 +34,13 @@ kvr_store::Result<ImportSummary> run_import(kvr_store::Store& store,
                                             const std::filesystem::path& base_folder,
                                             std::optional<std::string_view> label,
                                             const Progress* progress = nullptr);
+// The same for records handed over: the writer releases what it no longer reads of them as it
+// goes (see write_and_release_records), so that a large file's records are not all held to the
+// end of the transaction.
+kvr_store::Result<ImportSummary> run_import(kvr_store::Store& store, kvr_gedcom::GedcomData&& data,
+                                            const std::filesystem::path& base_folder,
+                                            std::optional<std::string_view> label,
+                                            const Progress* progress = nullptr);
 
 // The file imported without an undo entry of its own.
 kvr_store::Result<ImportSummary> import_gedcom(kvr_store::Store& store,
