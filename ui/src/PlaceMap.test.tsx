@@ -1,8 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act } from "react";
 import { fixtureAsset } from "./testing/mapFixture";
-import { byText, cleanUpPage, renderUi, user, type RenderedUi } from "./testing/render";
+import { byText, cleanUpPage, renderUi, until, user, type RenderedUi } from "./testing/render";
 import type { MapPlace, PlaceMapProps } from "./PlaceMap";
 
 vi.mock("../generated/offline-basemap.js", () => ({ default: fixtureAsset }));
@@ -30,19 +29,10 @@ const places: MapPlace[] = [
   { id: 5, name: "Suva", latitude: -18.1, longitude: 178.4 },
 ];
 
-async function waitFor<T>(find: () => T | null | undefined | false): Promise<T> {
-  for (let round = 0; round < 100; round += 1) {
-    const found = find();
-    if (found) return found;
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 5)));
-  }
-  throw new Error("the map did not get there");
-}
-
 async function showMap(props: Partial<PlaceMapProps> = {}): Promise<RenderedUi & { view: HTMLElement }> {
   const { PlaceMap } = await import("./PlaceMap");
   const rendered = await renderUi(<PlaceMap places={[]} selectedId={null} onSelect={() => {}} {...props} />);
-  const view = await waitFor(() => rendered.container.querySelector<HTMLElement>(".place-map-view.leaflet-container"));
+  const view = await until(() => rendered.container.querySelector<HTMLElement>(".place-map-view.leaflet-container"));
   return { ...rendered, view };
 }
 
@@ -213,12 +203,12 @@ describe("start", () => {
     });
     const { PlaceMap } = await import("./PlaceMap");
     const { container } = await renderUi(<PlaceMap places={[]} selectedId={null} onSelect={() => {}} />);
-    const notice = await waitFor(() => container.querySelector('[role="alert"]'));
+    const notice = await until(() => container.querySelector('[role="alert"]'));
     expect(notice.textContent).toContain("The map could not start. Retry to load it again.");
     fail = false;
     vi.resetModules();
     await user(() => byText(container, "button", "Retry map").click());
-    await waitFor(() => container.querySelector(".leaflet-container"));
+    await until(() => container.querySelector(".leaflet-container"));
     expect(container.querySelector('[role="alert"]')).toBeNull();
   });
 

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { act } from "react";
 import { fixtureAsset } from "./testing/mapFixture";
 import { installFakeShell } from "./testing/fakeShell";
-import { cleanUpPage, renderUi } from "./testing/render";
+import { cleanUpPage, renderUi, until } from "./testing/render";
 import type { PlaceRecord } from "./PlacesPlaceholder";
 
 vi.mock("../generated/offline-basemap.js", () => ({ default: fixtureAsset }));
@@ -19,15 +19,6 @@ afterEach(async () => {
 
 function place(id: number, name: string, latitude: number | null, longitude: number | null): PlaceRecord {
   return { id, name, display_name: null, latitude, longitude, hierarchy: [], country_code: null, alternate_names: [] };
-}
-
-async function until<T>(find: () => T | null | undefined): Promise<T> {
-  for (let round = 0; round < 100; round += 1) {
-    const found = find();
-    if (found) return found;
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 5)));
-  }
-  throw new Error("not shown");
 }
 
 it("maps the tree's places, a pin selecting its place, and reloads on a new revision", async () => {

@@ -61,6 +61,18 @@ export async function cleanUpPage(): Promise<void> {
   vi.resetModules();
 }
 
+// Lets React draw until `find` sees what it looks for. The deadline is wall time, not a count of
+// rounds, so a busy machine gets the same chance as an idle one.
+export async function until<T>(find: () => T | null | undefined | false, what = "not shown"): Promise<T> {
+  const deadline = Date.now() + 10_000;
+  for (;;) {
+    const found = find();
+    if (found) return found;
+    if (Date.now() > deadline) throw new Error(what);
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 5)));
+  }
+}
+
 // Runs a user's action and lets React draw what follows from it.
 export async function user(step: () => void | Promise<void>): Promise<void> {
   await act(async () => {
