@@ -20,7 +20,7 @@ void Store::log_change(std::string_view entity, std::int64_t entity_id, std::str
 
 void Store::defer_change_log() {
   if (!change_rows_)
-    change_rows_.emplace(RowBatch("change_log(entity, entity_id, action, detail)", 4));
+    change_rows_.emplace(RowBatch("change_log(entity, entity_id, action, detail, ts)", 4, "", 1));
 }
 
 Result<void> Store::flush_change_log() {

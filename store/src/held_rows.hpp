@@ -16,9 +16,11 @@
 
 namespace kvr_store {
 
+// Each table's last two columns are its rows' times of creation and change.
 struct HeldTable {
-  HeldTable(sqlite::Clause table_name, sqlite::Clause into, std::size_t columns)
-      : table(table_name), rows(into, columns) {}
+  HeldTable(sqlite::Clause table_name, sqlite::Clause into, std::size_t columns,
+            std::size_t stamps = 2)
+      : table(table_name), rows(into, columns, "", stamps) {}
 
   // The id of a new row: one past the last one given, the first read from the file.
   Result<std::int64_t> next_id(sqlite::Connection& db);
@@ -32,19 +34,29 @@ struct HeldRows {
   HeldTable people{
       "person",
       "person(id, guid, sex, private, display_name, soundex, given_initial,\n"
-      "  birth_display, birth_sort, birth_year, death_display, death_sort, death_year)",
+      "  birth_display, birth_sort, birth_year, death_display, death_sort, death_year,\n"
+      "  created_at, updated_at)",
       13};
   HeldTable names{
       "person_name",
-      "person_name(id, person_id, kind, given, surname, prefix, suffix, nickname, preferred)", 9};
+      "person_name(id, person_id, kind, given, surname, prefix, suffix, nickname, preferred)", 9,
+      0};
   HeldTable facts{"fact",
                   "fact(id, target_kind, target_id, tag, date_text, date_sort1, date_sort2,\n"
-                  "  place_id, description, status, preferred, private)",
+                  "  place_id, description, status, preferred, private, created_at, updated_at)",
                   12};
-  HeldTable notes{"note", "note(id, target_kind, target_id, category, text, private, format)", 7};
-  HeldTable places{"place", "place(id, name, display_name, hierarchy_json, country_code)", 5};
+  HeldTable notes{"note",
+                  "note(id, target_kind, target_id, category, text, private, format,\n"
+                  "  created_at, updated_at)",
+                  7};
+  HeldTable places{"place",
+                   "place(id, name, display_name, hierarchy_json, country_code, created_at,\n"
+                   "  updated_at)",
+                   5};
   HeldTable citations{"citation",
-                      "citation(id, master_source_id, page_number, comment, include_comment)", 5};
+                      "citation(id, master_source_id, page_number, comment, include_comment,\n"
+                      "  created_at, updated_at)",
+                      5};
   // Every place of the tree by its name, the lowest id of a name, once read.
   std::optional<kvr_core::StringMap<std::int64_t>> place_ids;
 

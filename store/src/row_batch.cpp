@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <ctime>
+
 namespace kvr_store {
 
 namespace {
@@ -10,26 +13,41 @@ namespace {
 // limit on parameters with a dozen columns.
 constexpr std::size_t BATCH_ROWS = 64;
 
-std::string insert_sql(std::string_view into, std::size_t columns, std::string_view tail,
-                       std::size_t rows) {
-  std::string row = "(";
-  for (std::size_t i = 0; i < columns; ++i) row += i == 0 ? "?" : ",?";
-  row += ')';
-  std::string sql = fmt::format("INSERT INTO {} VALUES", into);
-  for (std::size_t i = 0; i < rows; ++i) sql += (i == 0 ? "" : ",") + row;
+// The cells are numbered in order, the statement's time last, once for all its rows.
+std::string insert_sql(std::string_view into, std::size_t columns, std::size_t stamps,
+                       std::string_view tail, std::size_t rows) {
+  std::string sql = fmt::format("INSERT OR FAIL INTO {} VALUES", into);
+  std::size_t number = 0;
+  for (std::size_t row = 0; row < rows; ++row) {
+    sql += row == 0 ? "(" : ",(";
+    for (std::size_t i = 0; i < columns; ++i) sql += fmt::format("{}?{}", i == 0 ? "" : ",", ++number);
+    for (std::size_t i = 0; i < stamps; ++i) sql += fmt::format(",?{}", rows * columns + 1);
+    sql += ')';
+  }
   if (!tail.empty()) sql += fmt::format(" {}", tail);
   return sql;
 }
 
+// Now in UTC as datetime('now') gives it, "2026-12-20 08:45:00".
+std::string datetime_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (::gmtime_r(&now, &utc) == nullptr) return {};
+  std::array<char, 32> text{};
+  return {text.data(), std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M:%S", &utc)};
+}
+
 }  // namespace
 
-RowBatch::RowBatch(sqlite::Clause into, std::size_t columns, sqlite::Clause tail)
+RowBatch::RowBatch(sqlite::Clause into, std::size_t columns, sqlite::Clause tail,
+                   std::size_t stamps)
     : columns_(columns),
-      one_row_(
-          std::make_shared<const std::string>(insert_sql(into.text(), columns, tail.text(), 1))),
+      stamps_(stamps),
+      one_row_(std::make_shared<const std::string>(
+          insert_sql(into.text(), columns, stamps, tail.text(), 1))),
       full_run_(std::make_shared<const std::string>(
-          insert_sql(into.text(), columns, tail.text(), BATCH_ROWS))) {
-  cells_.reserve(columns * BATCH_ROWS);
+          insert_sql(into.text(), columns, stamps, tail.text(), BATCH_ROWS))) {
+  cells_.reserve(columns * BATCH_ROWS + 1);
 }
 
 bool RowBatch::full() const { return cells_.size() >= columns_ * BATCH_ROWS; }
@@ -39,11 +57,11 @@ Result<void> RowBatch::flush_full(sqlite::Connection& db) {
   // The usual case, one statement's rows, hands the cells over whole.
   if (cells_.size() == run) {
     std::vector<sqlite::Value> next;
-    next.reserve(run);
-    return db.execute_owned(full_run_, std::exchange(cells_, std::move(next)));
+    next.reserve(run + 1);
+    return write(db, full_run_, std::exchange(cells_, std::move(next)));
   }
   std::size_t at = 0;
-  for (; at + run <= cells_.size(); at += run) KVR_TRY(db.execute_owned(full_run_, take(at, run)));
+  for (; at + run <= cells_.size(); at += run) KVR_TRY(write(db, full_run_, take(at, run)));
   cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(at));
   return {};
 }
@@ -51,7 +69,7 @@ Result<void> RowBatch::flush_full(sqlite::Connection& db) {
 Result<void> RowBatch::flush(sqlite::Connection& db) {
   KVR_TRY(flush_full(db));
   for (std::size_t at = 0; at < cells_.size(); at += columns_) {
-    KVR_TRY(db.execute_owned(one_row_, take(at, columns_)));
+    KVR_TRY(write(db, one_row_, take(at, columns_)));
   }
   cells_.clear();
   return {};
@@ -59,8 +77,17 @@ Result<void> RowBatch::flush(sqlite::Connection& db) {
 
 std::vector<sqlite::Value> RowBatch::take(std::size_t first, std::size_t count) {
   const auto begin = cells_.begin() + static_cast<std::ptrdiff_t>(first);
-  return {std::make_move_iterator(begin),
-          std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(count))};
+  std::vector<sqlite::Value> cells;
+  cells.reserve(count + 1);
+  cells.insert(cells.end(), std::make_move_iterator(begin),
+               std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(count)));
+  return cells;
+}
+
+Result<void> RowBatch::write(sqlite::Connection& db, const std::shared_ptr<const std::string>& sql,
+                             std::vector<sqlite::Value> cells) const {
+  if (stamps_ > 0) cells.emplace_back(datetime_now());
+  return db.execute_owned(sql, std::move(cells));
 }
 
 sqlite::Value optional_value(const std::optional<std::string>& value) {

@@ -55,7 +55,8 @@ TEST(WriterThreadTest, EndsAsWithoutTheThread) {
 
 // A failed statement of the thread comes back, with SQLite's text, once from a later call
 // that can fail (which one depends on the thread's pace) and again from the stop; what was
-// handed over after it never runs, and a rollback then leaves nothing.
+// handed over after it never runs (the failed statement keeps its rows before the failing
+// one), and a rollback then leaves nothing.
 TEST(WriterThreadTest, AFailureComesBackAndStopsTheRest) {
   auto db = ok(Connection::open_in_memory());
   ok(db.execute("CREATE TABLE t(k INTEGER UNIQUE)"));
@@ -70,7 +71,7 @@ TEST(WriterThreadTest, AFailureComesBackAndStopsTheRest) {
   if (!counted) failures.push_back(error_text(counted));
   const std::string unique = "database: UNIQUE constraint failed: t.k";
   EXPECT_EQ(failures, std::vector<std::string>{unique});
-  EXPECT_EQ(ok(db.query_int64("SELECT COUNT(*) FROM t")), 64);
+  EXPECT_EQ(ok(db.query_int64("SELECT COUNT(*) FROM t")), 64 + 6);
   EXPECT_EQ(error_text(db.stop_writer()), unique);
   ok(db.execute_batch("ROLLBACK"));
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 0);

@@ -4,6 +4,11 @@
 // reads the waiting rows: the caller flushes before a read that could see them. A statement
 // of them may run on the connection's writer thread, which every later use of the connection
 // waits for.
+//
+// Each statement is INSERT OR FAIL: a failure keeps the statement's rows before the failing
+// one, and every writer of batches rolls back the transaction or savepoint around them on a
+// failure, or loses only bookkeeping rows. A statement of many rows that SQLite might have to
+// undo part-way would first copy every page it changes to a statement journal.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +25,12 @@ namespace kvr_store {
 
 class RowBatch {
  public:
-  // `into` names the table and its `columns` columns, as "change_log(entity, entity_id)";
-  // `tail` follows the values (an upsert clause), or is empty.
-  RowBatch(sqlite::Clause into, std::size_t columns, sqlite::Clause tail = "");
+  // `into` names the table and its `columns` columns, as "change_log(entity, entity_id)",
+  // then `stamps` more that take the time the statement is written, in the form of SQLite's
+  // datetime('now'): left to such a default, a statement of many rows again needs a statement
+  // journal. `tail` follows the values (an upsert clause), or is empty.
+  RowBatch(sqlite::Clause into, std::size_t columns, sqlite::Clause tail = "",
+           std::size_t stamps = 0);
 
   // One row of as many values as columns, each moved in rather than copied (the rows of an
   // import are many, some of their texts long); the batch writes itself when it is full.
@@ -50,8 +58,12 @@ class RowBatch {
  private:
   // The cells of `count` from `first`, moved out.
   std::vector<sqlite::Value> take(std::size_t first, std::size_t count);
+  // Runs `sql` on `cells`, the statement's time after them when the rows take one.
+  Result<void> write(sqlite::Connection& db, const std::shared_ptr<const std::string>& sql,
+                     std::vector<sqlite::Value> cells) const;
 
   std::size_t columns_;
+  std::size_t stamps_;
   // Shared with the statements handed to the writer thread.
   std::shared_ptr<const std::string> one_row_;   // the statement of one row
   std::shared_ptr<const std::string> full_run_;  // the statement of a full batch
