@@ -29,9 +29,11 @@ void report(benchmark::State& state, std::uintmax_t file_bytes, std::uintmax_t t
   state.counters["peak_per_file"] = peak / static_cast<double>(file_bytes);
 }
 
-// Each iteration imports `source` into a new tree of its own.
+// Each iteration imports `source` into a new tree of its own. The import's log is copied into
+// the file on a thread of its own; `close_s` is how long closing the tree then waits for it.
 void import_into_new_tree(benchmark::State& state, const fs::path& source) {
   std::uintmax_t tree_bytes = 0;
+  double close_seconds = 0;
   for (auto _ : state) {
     kvr_bench::Scratch scratch;
     const fs::path path = scratch.path() / "tree.kvr";
@@ -39,11 +41,15 @@ void import_into_new_tree(benchmark::State& state, const fs::path& source) {
     auto summary = kvr_bench::ok(kvr_migrate::gedcom::import_gedcom(store, source));
     benchmark::DoNotOptimize(summary.individuals);
     state.PauseTiming();
+    const auto closing = std::chrono::steady_clock::now();
     kvr_bench::ok(kvr_store::Store::close_kvr(std::move(store)));
+    close_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count();
     tree_bytes = fs::file_size(path);
     state.ResumeTiming();
   }
   report(state, fs::file_size(source), tree_bytes);
+  state.counters["close_s"] = close_seconds;
 }
 
 void BM_ImportGedcom(benchmark::State& state) {

@@ -22,6 +22,7 @@ Result<CompactResult> compact_file(Store& store) {
         integrity));
   CompactResult result;
   result.bytes_before = KVR_TRY(file_size(store));
+  store.wait_for_log_copy();
   KVR_TRY(db.execute_batch("VACUUM; PRAGMA wal_checkpoint(TRUNCATE);"));
   result.bytes_after = KVR_TRY(file_size(store));
   result.integrity = integrity;

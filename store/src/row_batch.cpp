@@ -20,7 +20,8 @@ std::string insert_sql(std::string_view into, std::size_t columns, std::size_t s
   std::size_t number = 0;
   for (std::size_t row = 0; row < rows; ++row) {
     sql += row == 0 ? "(" : ",(";
-    for (std::size_t i = 0; i < columns; ++i) sql += fmt::format("{}?{}", i == 0 ? "" : ",", ++number);
+    for (std::size_t i = 0; i < columns; ++i)
+      sql += fmt::format("{}?{}", i == 0 ? "" : ",", ++number);
     for (std::size_t i = 0; i < stamps; ++i) sql += fmt::format(",?{}", rows * columns + 1);
     sql += ')';
   }

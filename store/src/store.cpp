@@ -36,7 +36,7 @@ bool write_denied(const std::filesystem::path& path) {
 // permission for anyone) is refused before it can be touched, even where the process could
 // write to it regardless. The folder must take the write-ahead log beside the file.
 Result<void> refuse_read_only(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
   const bool marked = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   const std::filesystem::path folder =
@@ -171,11 +171,35 @@ Result<void> check_kvr_kind(const std::filesystem::path& path) {
 
 Result<void> Store::verify_integrity() { return verify_connection(db_); }
 
+void Store::wait_for_log_copy() {
+  if (log_copy_.joinable()) log_copy_.join();
+}
+
 Result<void> Store::checkpoint() {
+  wait_for_log_copy();
   auto busy = KVR_TRY(db_.query_int64("PRAGMA wal_checkpoint(TRUNCATE)"));
   if (busy != 0)
     return fail_message(
         "WAL checkpoint is blocked by another connection; close other readers and retry");
+  return {};
+}
+
+Result<void> Store::commit_large() {
+  // With the log written ahead, the commit itself would copy it all into the file.
+  const std::int64_t pages = KVR_TRY(db_.query_int64("PRAGMA wal_autocheckpoint"));
+  const bool wal = KVR_TRY(db_.query_text("PRAGMA journal_mode")) == "wal";
+  auto file = KVR_TRY(database_file());
+  if (wal && file) KVR_TRY(db_.execute_batch("PRAGMA wal_autocheckpoint = 0"));
+  auto committed = db_.execute("COMMIT");
+  (void)db_.execute_batch(fmt::format("PRAGMA wal_autocheckpoint = {}", pages));
+  KVR_TRY(committed);
+  if (!wal || !file) return {};
+  wait_for_log_copy();
+  log_copy_ = std::jthread([path = std::move(*file)] {
+    // A passive checkpoint waits for nobody; what it cannot copy now, a later one will.
+    auto db = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    if (db) (void)db->execute_batch("PRAGMA wal_checkpoint(PASSIVE)");
+  });
   return {};
 }
 

@@ -49,15 +49,18 @@ TEST(RowBatchTest, HeldRowsGoInByWholeStatements) {
 // whole statements and single rows alike.
 TEST(RowBatchTest, StampedColumnsTakeTheStatementsTime) {
   auto db = ok(sqlite::Connection::open_in_memory());
-  ok(db.execute("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER NOT NULL, made TEXT NOT NULL, "
-                "changed TEXT NOT NULL)"));
+  ok(
+      db.execute("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER NOT NULL, made TEXT NOT NULL, "
+                 "changed TEXT NOT NULL)"));
   const std::string before = ok(db.query_text("SELECT datetime('now')"));
   RowBatch batch("t(n, made, changed)", 1, "", 2);
   for (std::int64_t i = 0; i < 64 * 2 + 5; ++i) ok(batch.add(db, i));
   ok(batch.flush(db));
   const std::string after = ok(db.query_text("SELECT datetime('now')"));
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t WHERE made = changed AND made = datetime(made) AND "
-                      "made BETWEEN '" + before + "' AND '" + after + "'"),
+  EXPECT_EQ(count(db,
+                  "SELECT COUNT(*) FROM t WHERE made = changed AND made = datetime(made) AND "
+                  "made BETWEEN '" +
+                      before + "' AND '" + after + "'"),
             64 * 2 + 5);
 }
 

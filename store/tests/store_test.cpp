@@ -44,6 +44,36 @@ TEST(StoreLifecycle, CreateOpenCloseKeepsTheTree) {
   ok(store.checkpoint());
 }
 
+// A large commit leaves its log to a copy of its own: committed at once, every frame in the
+// file once the copy ends, the tree's own checkpoint threshold back, and the tree closes clean.
+TEST(StoreLifecycle, ALargeCommitCopiesItsLogOnItsOwn) {
+  kvr_test::TempDir dir;
+  const fs::path path = dir.path() / "family.kvr";
+  Store store = ok(Store::create_kvr(path, "Large"));
+  const std::int64_t threshold = count(store.db(), "PRAGMA wal_autocheckpoint");
+  ok(store.db().execute("BEGIN IMMEDIATE"));
+  ok(store.db().execute(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)\n"
+      "INSERT INTO setting(name, value) SELECT 'large:' || i, hex(zeroblob(2000)) FROM n"));
+  ok(store.commit_large());
+  EXPECT_TRUE(store.db().is_autocommit());
+  EXPECT_EQ(count(store.db(), "PRAGMA wal_autocheckpoint"), threshold);
+  store.wait_for_log_copy();
+  std::int64_t frames = 0;
+  std::int64_t copied = 0;
+  ok(store.db().query("PRAGMA wal_checkpoint(PASSIVE)", {},
+                      [&](const sqlite::Row& row) -> Result<void> {
+                        frames = KVR_TRY(row.get_int64(1));
+                        copied = KVR_TRY(row.get_int64(2));
+                        return {};
+                      }));
+  EXPECT_GT(frames, threshold);
+  EXPECT_EQ(copied, frames);
+  ok(Store::close_kvr(std::move(store)));
+  Store reopened = ok(Store::open_kvr(path));
+  EXPECT_EQ(count(reopened.db(), "SELECT COUNT(*) FROM setting WHERE name LIKE 'large:%'"), 3000);
+}
+
 // URI names are allowed on tree connections, but a user's relative path is always a plain
 // file: "file:…?mode=memory" must not turn into a tree that lives only in memory.
 TEST(StoreLifecycle, RelativePathsThatLookLikeUrisAreFiles) {

@@ -247,8 +247,8 @@ class FamilyRows {
   std::vector<std::size_t> spouse_starts_;
   std::vector<std::int64_t> spouses_;
   kvr_store::RowBatch couple_rows_{
-      "relationship(id, person1_id, person2_id, status, order1, order2, created_at, updated_at)",
-      6, "", 2};
+      "relationship(id, person1_id, person2_id, status, order1, order2, created_at, updated_at)", 6,
+      "", 2};
 };
 
 // Only a couple of two known partners is shared; a family missing one makes its own couple,

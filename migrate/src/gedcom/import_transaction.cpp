@@ -114,7 +114,7 @@ Result<ImportSummary> import_in_transaction(kvr_store::Store& store, const Recor
   if (label) KVR_TRY(fold_history(store, *label, seq, change_id, written));
   const std::vector<std::string>& warnings = records.data.warnings;
   summary.errors.insert(summary.errors.end(), warnings.begin(), warnings.end());
-  KVR_TRY(db.execute("COMMIT"));
+  KVR_TRY(store.commit_large());
   return summary;
 }
 

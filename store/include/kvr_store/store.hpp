@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -76,7 +77,16 @@ class Store {
   static Result<void> validate_kvr(const std::filesystem::path& path);
 
   Result<void> verify_integrity();
+  // Copies the whole log into the file and empties it, once a copy begun by commit_large has
+  // ended.
   Result<void> checkpoint();
+  // Commits the open transaction, which wrote much, and copies its log into the file on a
+  // thread of its own with a connection of its own, so that the caller need not wait for
+  // it: the commit's own checkpoint would take as long as the writes did. The transaction
+  // stays committed when the copy fails; the next checkpoint copies it.
+  Result<void> commit_large();
+  // Waits for that copy, before work that needs the log to itself.
+  void wait_for_log_copy();
   // The main database file, or none for an in-memory or temporary database.
   Result<std::optional<std::filesystem::path>> database_file();
   Result<void> stamp_document();
@@ -379,6 +389,8 @@ class Store {
   std::optional<RowBatch> change_rows_;
   // New rows waiting for flush_new_rows, while they are deferred.
   std::unique_ptr<HeldRows> held_rows_;
+  // The background copy of a large commit's log; destroyed, so joined, before the connection.
+  std::jthread log_copy_;
 };
 
 // "father" for a male, "mother" for a female, else "parent".
