@@ -36,7 +36,7 @@ bool write_denied(const std::filesystem::path& path) {
 // permission for anyone) is refused before it can be touched, even where the process could
 // write to it regardless. The folder must take the write-ahead log beside the file.
 Result<void> refuse_read_only(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return {};
   const bool marked = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   const std::filesystem::path folder =
