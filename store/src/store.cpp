@@ -195,11 +195,17 @@ Result<void> Store::commit_large() {
   KVR_TRY(committed);
   if (!wal || !file) return {};
   wait_for_log_copy();
-  log_copy_ = std::jthread([path = std::move(*file)] {
-    // A passive checkpoint waits for nobody; what it cannot copy now, a later one will.
-    auto db = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-    if (db) (void)db->execute_batch("PRAGMA wal_checkpoint(PASSIVE)");
-  });
+  try {
+    log_copy_ = std::jthread([path = std::move(*file)] {
+      // A passive checkpoint waits for nobody; what it cannot copy now, a later one will.
+      auto db = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+      if (db) (void)db->execute_batch("PRAGMA wal_checkpoint(PASSIVE)");
+    });
+  } catch (const std::system_error&) {
+    // Without a thread to be had the copy runs here, as the commit's own would have: the
+    // transaction is committed either way.
+    (void)db_.execute_batch("PRAGMA wal_checkpoint(PASSIVE)");
+  }
   return {};
 }
 

@@ -8,7 +8,8 @@
 // Each statement is INSERT OR FAIL: a failure keeps the statement's rows before the failing
 // one, and every writer of batches rolls back the transaction or savepoint around them on a
 // failure, or loses only bookkeeping rows. A statement of many rows that SQLite might have to
-// undo part-way would first copy every page it changes to a statement journal.
+// undo part-way first copies every page it changes to a statement journal; the immediate
+// foreign keys of a table still make its batches such statements.
 #pragma once
 
 #include <cstddef>
