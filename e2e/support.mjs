@@ -18,15 +18,26 @@ export const APP_ORIGIN = "kivora://localhost";
 // condition holds, so this is set for a loaded machine, where every test runs at once.
 export const WAIT_MS = 30000;
 
-function freePort() {
-  return new Promise((resolve, reject) => {
+// WebKitWebDriver gives each program it starts an inspector port that the system picks from
+// its ephemeral range; a driver port from that range could be taken by another test's program
+// before the driver listens on it. So the driver's port comes from below the range, starting
+// from a number of this process's own, which no other test running at once shares.
+const DRIVER_PORTS = { first: 20000, count: 12000 };
+
+function portIsFree(port) {
+  return new Promise((resolve) => {
     const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
+    server.once("error", () => resolve(false));
+    server.listen(port, "127.0.0.1", () => server.close(() => resolve(true)));
   });
+}
+
+async function freePort() {
+  for (let step = 0; step < DRIVER_PORTS.count; step += 1) {
+    const port = DRIVER_PORTS.first + ((process.pid + step) % DRIVER_PORTS.count);
+    if (await portIsFree(port)) return port;
+  }
+  throw new Error("no free port for WebKitWebDriver");
 }
 
 // Xvfb picks a free display itself and writes its number to the pipe on fd 3.
