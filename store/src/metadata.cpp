@@ -1,12 +1,10 @@
 // The document's metadata keys in `kvr_metadata`, the metadata clock, and the record counts.
-#include <array>
-#include <ctime>
-
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/uuid.hpp"
 #include "savepoint.hpp"
+#include "utc_clock.hpp"
 
 namespace kvr_store {
 
@@ -22,14 +20,7 @@ Result<void> put_metadata(sqlite::Connection& db, std::string_view key, std::str
 }
 
 // The same text from the C library, for a machine where even an in-memory database fails.
-std::string system_clock_timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  if (::gmtime_r(&now, &utc) == nullptr) return {};
-  std::array<char, 32> text{};
-  const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &utc);
-  return std::string(text.data(), length);
-}
+std::string system_clock_timestamp() { return utc_now_text("%Y-%m-%dT%H:%M:%S"); }
 
 }  // namespace
 

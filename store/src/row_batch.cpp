@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <array>
-#include <ctime>
+#include "utc_clock.hpp"
 
 namespace kvr_store {
 
@@ -27,15 +26,6 @@ std::string insert_sql(std::string_view into, std::size_t columns, std::size_t s
   }
   if (!tail.empty()) sql += fmt::format(" {}", tail);
   return sql;
-}
-
-// Now in UTC as datetime('now') gives it, "2026-12-20 08:45:00".
-std::string datetime_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  if (::gmtime_r(&now, &utc) == nullptr) return {};
-  std::array<char, 32> text{};
-  return {text.data(), std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M:%S", &utc)};
 }
 
 }  // namespace
@@ -87,7 +77,8 @@ std::vector<sqlite::Value> RowBatch::take(std::size_t first, std::size_t count) 
 
 Result<void> RowBatch::write(sqlite::Connection& db, const std::shared_ptr<const std::string>& sql,
                              std::vector<sqlite::Value> cells) const {
-  if (stamps_ > 0) cells.emplace_back(datetime_now());
+  // Now as datetime('now') gives it, "2026-12-20 08:45:00".
+  if (stamps_ > 0) cells.emplace_back(utc_now_text("%Y-%m-%d %H:%M:%S"));
   return db.execute_owned(sql, std::move(cells));
 }
 
