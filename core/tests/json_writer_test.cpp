@@ -52,7 +52,9 @@ TEST(JsonWriter, ObjectsKeepTheOrderGivenAndNest) {
   EXPECT_EQ(out, R"({"b":1,"a":null,"inner":{"list":[2,3]}})");
 
   std::string empty;
-  { ObjectWriter object(empty); }
+  {
+    ObjectWriter object(empty);
+  }
   EXPECT_EQ(empty, "{}");
 }
 

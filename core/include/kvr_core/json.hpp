@@ -226,10 +226,18 @@ Result<E> read_variant(const Value& v, const std::array<std::string_view, N>& na
   return static_cast<E>(index);
 }
 
-// A reader of E for `names`, which must outlive it (a namespace-scope constant).
+// The enumeration E by the names of its values, which must outlive it (a namespace-scope
+// constant): a reader, and, as a record's member, the writer of the value's name too.
 template <typename E, std::size_t N>
-constexpr auto variants(const std::array<std::string_view, N>& names) {
-  return [&names](const Value& v) { return read_variant<E>(v, names); };
+struct Variants {
+  const std::array<std::string_view, N>* names;
+
+  Result<E> operator()(const Value& v) const { return read_variant<E>(v, *names); }
+  std::string_view name(E value) const { return (*names)[static_cast<std::size_t>(value)]; }
+};
+template <typename E, std::size_t N>
+constexpr Variants<E, N> variants(const std::array<std::string_view, N>& names) {
+  return {&names};
 }
 
 namespace detail {
@@ -347,7 +355,7 @@ struct NoReader {};
 template <typename T, typename M, typename R, typename W = AsValue>
 struct Field {
   std::string_view key;
-  M T::*member;
+  M T::* member;
   R reader;
   Presence presence;
   W writer{};
@@ -386,20 +394,20 @@ struct Field {
 };
 
 template <typename T, typename M, typename R = DefaultReader<M>>
-constexpr Field<T, M, R> required(std::string_view key, M T::*member, R reader = {}) {
+constexpr Field<T, M, R> required(std::string_view key, M T::* member, R reader = {}) {
   return {key, member, std::move(reader), Presence::Required};
 }
 template <typename T, typename M, typename R = DefaultReader<M>>
-constexpr Field<T, M, R> optional(std::string_view key, M T::*member, R reader = {}) {
+constexpr Field<T, M, R> optional(std::string_view key, M T::* member, R reader = {}) {
   return {key, member, std::move(reader), Presence::Optional};
 }
 template <typename T, typename M, typename R = DefaultReader<M>>
-constexpr Field<T, M, R> defaulted(std::string_view key, M T::*member, R reader = {}) {
+constexpr Field<T, M, R> defaulted(std::string_view key, M T::* member, R reader = {}) {
   return {key, member, std::move(reader), Presence::Defaulted};
 }
 // A member of a record that is written and never read (a reply's).
 template <typename T, typename M>
-constexpr Field<T, M, NoReader> field(std::string_view key, M T::*member) {
+constexpr Field<T, M, NoReader> field(std::string_view key, M T::* member) {
   return {key, member, NoReader{}, Presence::Required};
 }
 
@@ -522,10 +530,10 @@ nlohmann::ordered_json to_ordered_json(const Value& v);
 
 // An optional member of a JSON form (std::optional or its like): its value, or null when absent.
 template <typename Optional>
-requires requires(const Optional& value) {
-  value.has_value();
-  *value;
-}
+  requires requires(const Optional& value) {
+    value.has_value();
+    *value;
+  }
 nlohmann::ordered_json or_null(const Optional& value) {
   return value.has_value() ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }

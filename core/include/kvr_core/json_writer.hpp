@@ -33,9 +33,7 @@
 namespace kvr_core::json {
 
 template <typename T>
-concept HasAppendJson = requires(std::string& out, const T& value) {
-  append_json(out, value);
-};
+concept HasAppendJson = requires(std::string& out, const T& value) { append_json(out, value); };
 
 // The containers, declared first so that each can hold any of the others.
 template <typename T>
@@ -52,7 +50,8 @@ inline void append_value(std::string& out, std::nullptr_t) { out += "null"; }
 void append_integer(std::string& out, std::int64_t value);
 void append_integer(std::string& out, std::uint64_t value);
 template <std::integral T>
-requires(!std::same_as<T, bool>) void append_value(std::string& out, T value) {
+  requires(!std::same_as<T, bool>)
+void append_value(std::string& out, T value) {
   if constexpr (std::is_signed_v<T>) {
     append_integer(out, static_cast<std::int64_t>(value));
   } else {
@@ -187,7 +186,20 @@ template <typename T, typename M, typename R, typename W>
 void Field<T, M, R, W>::write(ObjectWriter& object, const T& value) const {
   const M& member_value = value.*member;
   if (emit == Emit::WhenSet && !detail::is_set(member_value)) return;
-  writer(object.key(key), member_value);
+  std::string& out = object.key(key);
+  if constexpr (!std::is_same_v<W, AsValue>) {
+    writer(out, member_value);
+  } else if constexpr (requires { reader.name(member_value); }) {
+    append_string(out, reader.name(member_value));  // an enumeration read by its names
+  } else if constexpr (requires { reader.name(*member_value); }) {
+    if (member_value) {
+      append_string(out, reader.name(*member_value));
+    } else {
+      out += "null";
+    }
+  } else {
+    writer(out, member_value);
+  }
 }
 
 template <typename T, typename... F>
