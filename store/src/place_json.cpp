@@ -7,8 +7,18 @@ namespace kvr_store::places {
 
 namespace json = kvr_core::json;
 
-constexpr auto USAGE_ROW_FIELDS = json::record<UsageRow>(
+constexpr auto USAGE_ROW_FIELDS = json::record<kvr_store::UsageRow>(
     "struct UsageRow", json::field("kind", &UsageRow::kind), json::field("id", &UsageRow::id),
+    json::field("person_id", &UsageRow::person_id),
+    json::field("person_name", &UsageRow::person_name),
+    json::field("fact_name", &UsageRow::fact_name), json::field("certainty", &UsageRow::certainty),
+    json::field("fact_date", &UsageRow::fact_date),
+    json::field("fact_place", &UsageRow::fact_place),
+    json::field("person_sort_name", &UsageRow::person_sort_name));
+
+// The same row in the usage of several places.
+constexpr auto PLACE_USAGE_ROW_FIELDS = json::record<kvr_store::UsageRow>(
+    "struct PlaceUsageRow", json::field("kind", &UsageRow::kind), json::field("id", &UsageRow::id),
     json::field("person_id", &UsageRow::person_id),
     json::field("person_name", &UsageRow::person_name),
     json::field("fact_name", &UsageRow::fact_name), json::field("fact_date", &UsageRow::fact_date),
@@ -16,7 +26,7 @@ constexpr auto USAGE_ROW_FIELDS = json::record<UsageRow>(
     json::field("certainty", &UsageRow::certainty),
     json::field("person_sort_name", &UsageRow::person_sort_name));
 
-void append_json(std::string& out, const UsageRow& row) { USAGE_ROW_FIELDS.write(out, row); }
+void append_json(std::string& out, const UsageRow& row) { PLACE_USAGE_ROW_FIELDS.write(out, row); }
 
 constexpr auto CURRENT_GEOGRAPHY_FIELDS = json::record<CurrentGeography>(
     "struct CurrentGeography",
@@ -56,3 +66,11 @@ json::Result<Resolution> read_resolution(const json::Value& value) {
 }
 
 }  // namespace kvr_store::places
+
+namespace kvr_store {
+
+void append_json(std::string& out, const UsageRow& row) {
+  places::USAGE_ROW_FIELDS.write(out, row);
+}
+
+}  // namespace kvr_store
