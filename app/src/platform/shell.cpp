@@ -19,6 +19,8 @@
 #include "bridge_script.hpp"
 #include "file_dialogs.hpp"
 #include "kivora_app/app_handle.hpp"
+#include "kivora_app/assets.hpp"
+#include "kivora_app/content_policy.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/drag_drop.hpp"
 #include "kivora_app/launch.hpp"
@@ -137,6 +139,8 @@ struct Shell {
   const config::Context& context;
   AppState& state;
   ShellOptions options;
+  const std::string policy = content_policy::page_policy(assets::embedded_script_hashes(),
+                                                         content_policy::online_origins());
   GtkApplication* app = nullptr;
   WebKitWebContext* web_context = nullptr;
   // Touched on the main thread only.
@@ -471,6 +475,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   // Without the header a fetch sees no type, and WebAssembly refuses to compile a stream.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  // On every answer, so that a worker (pdf.js's) is held to the page's policy too.
+  soup_message_headers_replace(headers, "Content-Security-Policy", shell.policy.c_str());
   webkit_uri_scheme_response_set_http_headers(answer, headers);
   webkit_uri_scheme_response_set_status(answer, 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, answer);
