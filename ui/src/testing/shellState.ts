@@ -1,6 +1,6 @@
 // A window's shell state and actions for tests of the command table and the menus.
 import { vi } from "vitest";
-import type { MenuActions, ShellActions, ShellState } from "../commandTable";
+import type { MenuActions, ShellActions, ShellState } from "../shell/commands/commandTable";
 
 export function shellState(overrides: Partial<ShellState> = {}): ShellState {
   return {
