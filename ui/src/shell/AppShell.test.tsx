@@ -152,6 +152,28 @@ describe("the application shell", () => {
     expect(shownPerson(root)).toBe("Ann Smith");
   });
 
+  it("refreshes the tree once for an undo: by the change event the back end sends", async () => {
+    const { fake, root } = await start({ tree: SMITH });
+    let infos = 0;
+    fake.answer("tree_info", () => {
+      infos += 1;
+      return SMITH;
+    });
+    fake.answer("history_depth", () => ({ undo: 1, redo: 0 }));
+    await user(() => fake.emit("tree-changed", { windows: ["main"] }));
+    await user(settle);
+    infos = 0;
+    // As the back end does: the change is announced before the answer.
+    fake.answer("undo", () => {
+      fake.emit("tree-changed", { windows: ["main"] });
+      return "Fix name";
+    });
+    await command(fake, "undo");
+    await user(settle);
+    expect(statusText(root)).toBe("Undid: Fix name");
+    expect(infos).toBe(1);
+  });
+
   it("hosts a tool from the menu, and closes the tree's dialogs when another tree opens", async () => {
     let tree: unknown = SMITH;
     const { fake, root } = await start({ tree: SMITH });

@@ -3,7 +3,8 @@
 // the page from top to bottom: menu bar, workspace strip, content, status bar and dialogs.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { backendAvailable, invoke, useCommandAction } from "../backend/bridge";
-import { ABOUT_TEXT, buildCommandTable, buildMenuModel, runCommand, type DialogRequest, type MenuActions, type ShellActions, type ShellState } from "./commands/commandTable";
+import type { DialogRequest, ShellActions, ShellState } from "./commands/actions";
+import { ABOUT_TEXT, buildCommandTable, buildMenuModel, runCommand, type MenuActions } from "./commands/commandTable";
 import { MenuBar } from "./MenuBar";
 import { breadcrumbFor, ModernTopBar } from "./ModernTopBar";
 import { useMenuCommands, useNativeMenu } from "./commands/nativeMenu";
@@ -97,9 +98,7 @@ export function AppShell() {
     moveInTrail: nav.moveInTrail,
     runAction,
     setStatus: shell.setStatus,
-    refreshTree: shell.refreshTree,
     closedTree: () => shell.applyTreeInfo(null),
-    refreshRecentTrees: shell.refreshRecentTrees,
   };
   const menuActions: MenuActions = {
     openRecentTree: (path) => void shell.openRecentTree(path, runAction),

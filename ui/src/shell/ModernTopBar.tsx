@@ -5,7 +5,8 @@ import { useEffect, useRef, type ReactNode } from "react";
 import { CommandPalette } from "./commands/CommandPalette";
 import type { AppMenu, CommandTable } from "./commands/commandTable";
 import { classes, Icon, PopupMenu, type MenuEntry as PopupEntry } from "../controls/SharedControls";
-import { currentPlatform, pageDialogOpen, type Platform } from "./commands/shortcuts";
+import { actionRecord, type Platform } from "./commands/actions";
+import { commandKeyText, currentPlatform, findShortcut, keyLabel, keyMatches, pageDialogOpen } from "./commands/shortcuts";
 import { THEME_LABELS, THEMES, type ThemeBase } from "../prefs/themes";
 import "./ModernTopBar.css";
 
@@ -29,14 +30,15 @@ export interface Destination {
   id: string;
   label: string;
   command: string;
-  keyHint: string;
+  // The commands whose keys lead there, shown as the destination's key or range of keys.
+  keysOf: readonly string[];
 }
 
 export const DESTINATIONS: readonly Destination[] = [
-  { id: "home", label: "Home", command: "view-plan", keyHint: "1" },
-  { id: "tree", label: "Tree", command: "view-tree", keyHint: "2" },
-  { id: "library", label: "Library", command: "view-library", keyHint: "3–5" },
-  { id: "publish", label: "Publish", command: "view-publish", keyHint: "6" },
+  { id: "home", label: "Home", command: "view-plan", keysOf: ["view-plan"] },
+  { id: "tree", label: "Tree", command: "view-tree", keysOf: ["view-people"] },
+  { id: "library", label: "Library", command: "view-library", keysOf: ["view-places", "view-media", "view-sources"] },
+  { id: "publish", label: "Publish", command: "view-publish", keysOf: ["view-publish"] },
 ];
 
 const DESTINATION_OF_WORKSPACE: Readonly<Record<string, string>> = {
@@ -52,8 +54,11 @@ export function activeDestination(workspace: string): Destination | undefined {
   return DESTINATIONS.find((destination) => destination.id === DESTINATION_OF_WORKSPACE[workspace]);
 }
 
-export function modifierText(platform: Platform): string {
-  return platform === "mac" ? "⌘" : "Ctrl+";
+// "Ctrl+3–5": the first command's key, and the last one's key after a dash.
+export function destinationKeys(destination: Destination, platform: Platform): string {
+  const first = commandKeyText(destination.keysOf[0], platform) ?? "";
+  const last = findShortcut(destination.keysOf.at(-1)!, undefined, platform);
+  return destination.keysOf.length > 1 && last ? `${first}–${keyLabel(last.key, platform)}` : first;
 }
 
 export function commandDisabled(commands: CommandTable, id: string): boolean {
@@ -80,27 +85,12 @@ export interface ModernTopBarProps {
   platform?: Platform;
 }
 
-const TREE_MENU: readonly (readonly [string, string] | "separator")[] = [
-  ["tree-browser", "Tree Browser…"],
-  ["new", "New Tree…"],
-  ["open", "Open…"],
-  "separator",
-  ["backup", "Backup…"],
-  ["restore", "Restore Backup…"],
-  "separator",
-  ["close", "Close Tree"],
-];
+const TREE_MENU: readonly (string | "separator")[] = ["tree-browser", "new", "open", "separator", "backup", "restore", "separator", "close"];
 
-// Ctrl+K or ⌘K on any platform, without Alt or Shift and not repeated, unless a dialog of the
-// page is open.
+// The palette's key with Ctrl or ⌘ on any platform, without Alt or Shift and not repeated.
 export function isPaletteKey(event: KeyboardEvent): boolean {
-  return (
-    (event.ctrlKey || event.metaKey) &&
-    !event.altKey &&
-    !event.shiftKey &&
-    !event.repeat &&
-    (event.key.toLowerCase() === "k" || event.code === "KeyK")
-  );
+  const key = actionRecord("palette")?.keys?.[0]?.key;
+  return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && !event.repeat && key !== undefined && keyMatches(event, key);
 }
 
 function usePaletteKey(setPaletteOpen: (open: boolean) => void): void {
@@ -125,7 +115,7 @@ interface BarPart {
 function TreeMenu({ tree, privatized, commands, run }: BarPart & { tree: ModernTopBarProps["tree"]; privatized: boolean }) {
   const name = tree?.name ?? "No tree open";
   const entries: PopupEntry[] = TREE_MENU.map((row) =>
-    row === "separator" ? row : { label: row[1], action: () => run(row[0]), disabled: commandDisabled(commands, row[0]) },
+    row === "separator" ? row : { label: actionRecord(row)?.label ?? row, action: () => run(row), disabled: commandDisabled(commands, row) },
   );
   return (
     <PopupMenu
@@ -146,7 +136,7 @@ function TreeMenu({ tree, privatized, commands, run }: BarPart & { tree: ModernT
   );
 }
 
-function Destinations({ workspace, commands, run, modifier }: BarPart & { workspace: string; modifier: string }) {
+function Destinations({ workspace, commands, run, platform }: BarPart & { workspace: string; platform: Platform }) {
   const active = activeDestination(workspace);
   return (
     <>
@@ -159,7 +149,7 @@ function Destinations({ workspace, commands, run, modifier }: BarPart & { worksp
             aria-selected={destination === active}
             aria-current={destination === active ? "page" : undefined}
             className={classes("m-topbar-destination", destination === active && "active")}
-            title={`${destination.label} (${modifier}${destination.keyHint})`}
+            title={`${destination.label} (${destinationKeys(destination, platform)})`}
             disabled={commandDisabled(commands, destination.command)}
             onClick={() => run(destination.command)}
           >
@@ -208,17 +198,20 @@ function Breadcrumb({ crumbs, commands, run }: BarPart & { crumbs: readonly Crum
   );
 }
 
-function HistoryButton({ id, label, keys, commands, run }: BarPart & { id: "back" | "forward"; label: string; keys: string }) {
+// The arrows drawn as arrows on every platform: the title has little room.
+function HistoryButton({ id, commands, run, platform }: BarPart & { id: "back" | "forward"; platform: Platform }) {
+  const action = actionRecord(id);
+  const label = action?.label ?? id;
   return (
     <button
       type="button"
       className="m-icon-btn"
       aria-label={label}
-      title={`${label} (${keys})`}
+      title={`${label} (${commandKeyText(id, platform, { arrowGlyphs: true })})`}
       disabled={commandDisabled(commands, id)}
       onClick={() => run(id)}
     >
-      <Icon name={id} />
+      {action?.icon && <Icon name={action.icon} />}
     </button>
   );
 }
@@ -226,32 +219,31 @@ function HistoryButton({ id, label, keys, commands, run }: BarPart & { id: "back
 export function ModernTopBar(props: ModernTopBarProps) {
   const { commands, runCommand: run } = props;
   const platform = props.platform ?? currentPlatform;
-  const modifier = modifierText(platform);
-  const mac = platform === "mac";
+  const findKey = commandKeyText("find", platform);
   usePaletteKey(props.setPaletteOpen);
   const themeLabel = THEME_LABELS[props.chosenTheme] ?? THEME_LABELS.system;
 
   return (
     <header className="modern-topbar no-print">
       <TreeMenu tree={props.tree} privatized={props.privatized} commands={commands} run={run} />
-      <Destinations workspace={props.workspace} commands={commands} run={run} modifier={modifier} />
+      <Destinations workspace={props.workspace} commands={commands} run={run} platform={platform} />
       {props.breadcrumb.length > 0 && <Breadcrumb crumbs={props.breadcrumb} commands={commands} run={run} />}
       <div className="m-topbar-menus">{props.menuBar}</div>
       <div className="m-topbar-history" role="group" aria-label="History">
-        <HistoryButton id="back" label="Back" keys={mac ? "⌥⌘←" : "Ctrl+Alt+←"} commands={commands} run={run} />
-        <HistoryButton id="forward" label="Forward" keys={mac ? "⌥⌘→" : "Ctrl+Alt+→"} commands={commands} run={run} />
+        <HistoryButton id="back" commands={commands} run={run} platform={platform} />
+        <HistoryButton id="forward" commands={commands} run={run} platform={platform} />
       </div>
       <button
         type="button"
         className="m-topbar-find"
         aria-label="Find anyone"
-        title={`Find people, sources and places (${modifier}F) · Command palette (${modifier}K)`}
+        title={`Find people, sources and places (${findKey}) · Command palette (${commandKeyText("palette", platform)})`}
         disabled={commandDisabled(commands, "find")}
         onClick={() => run("find")}
       >
         <Icon name="search" />
         <span className="m-topbar-find-text">Find anyone…</span>
-        <kbd className="m-kbd">{`${modifier}F`}</kbd>
+        <kbd className="m-kbd">{findKey}</kbd>
       </button>
       <PopupMenu
         className="m-topbar-theme"

@@ -2,7 +2,7 @@
 // set, and what each is handed. Those that belong to a tree are keyed by its generation.
 import type { Dispatch, SetStateAction } from "react";
 import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, PrivacyStatementDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog, TreeBrowserDialog, TreeFileDialog, UpdateProgressPanel, UpdatePromptDialog, UsagePromptDialog, WorkflowDialog } from "./stubs";
-import { soundexSeed } from "./commands/commandTable";
+import { soundexSeed } from "./commands/actions";
 import type { Navigation } from "./navigation";
 import { OptionsDialog } from "../options/OptionsDialog";
 import type { DialogState } from "./dialogState";

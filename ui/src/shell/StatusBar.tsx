@@ -4,7 +4,9 @@ import { commandEnabled, type CommandTable } from "./commands/commandTable";
 import { countPhrase, formatCount, statCount } from "../format/counts";
 import { displayDate } from "../format/dateDisplay";
 import { birthText, selectedPersonName } from "../format/personNames";
-import { currentPlatform, platformShortcutText, type Platform } from "./commands/shortcuts";
+import { actionRecord } from "./commands/actions";
+import { commandKeyText, currentPlatform } from "./commands/shortcuts";
+import type { Platform } from "./commands/actions";
 import "./shell.css";
 import type { LoadedPerson, TreeInfo } from "../backend/records";
 
@@ -58,22 +60,23 @@ export function classicStats(tree: TreeInfo, locale?: string): string {
 
 function HistoryButtons({ modern, commands, onCommand, undoDepth, redoDepth, platform }: StatusBarProps & { platform: Platform }) {
   const buttons = [
-    { id: "undo", label: "Undo", mark: "↶", depth: undoDepth, keys: "Ctrl+Z" },
-    { id: "redo", label: "Redo", mark: "↷", depth: redoDepth, keys: "Ctrl+Shift+Z" },
+    { id: "undo", mark: "↶", depth: undoDepth },
+    { id: "redo", mark: "↷", depth: redoDepth },
   ];
   return buttons.map((button) => {
-    const named = `${button.label} (${button.depth})`;
+    const label = actionRecord(button.id)?.label ?? button.id;
+    const named = `${label} (${button.depth})`;
     return (
       <button
         key={button.id}
         type="button"
         className={modern ? "m-btn m-btn--ghost m-btn--sm modern-status-undo" : "small"}
         aria-label={modern ? named : undefined}
-        title={`${button.label} (${platformShortcutText(button.keys, platform)} outside text fields)`}
+        title={`${label} (${commandKeyText(button.id, platform)} outside text fields)`}
         disabled={!commandEnabled(commands, button.id)}
         onClick={() => onCommand(button.id)}
       >
-        {modern ? button.label : `${button.mark} ${named}`}
+        {modern ? label : `${button.mark} ${named}`}
       </button>
     );
   });

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { PRIVATIZED_TOOLS } from "./commands/commandTable";
+import { PRIVATIZED_TOOLS } from "./commands/actions";
 import type { ToolDialogProps } from "./stubs";
 import { cleanUpPage, renderUi, user } from "../testing/render";
 import { TOOL_DIALOGS, ToolDialogHost, type ToolDialogHostProps } from "./ToolDialogHost";

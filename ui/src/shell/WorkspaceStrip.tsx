@@ -2,7 +2,8 @@
 // for the workspaces that open from the menus. It only reports clicks as command ids.
 import type { ClassicIconName, IconName } from "../controls/icons";
 import { ClassicIcon, Icon, classes, useModernLook } from "../controls/SharedControls";
-import { currentPlatform, findShortcut, shortcutLabel, type Platform } from "./commands/shortcuts";
+import { currentPlatform, findShortcut, shortcutLabel } from "./commands/shortcuts";
+import type { Platform } from "./commands/actions";
 import { allWorkspaces, mainWorkspaces, type Workspace } from "./workspaces";
 import "./shell.css";
 import type { TreeInfo } from "../backend/records";

@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { AppMenu, MenuEntry, ShellState } from "./commandTable";
+import type { ShellState } from "./actions";
+import type { AppMenu, MenuEntry } from "./commandTable";
 import { installFakeShell, settle } from "../../testing/fakeShell";
 import { changeValue, cleanUpPage, renderUi, user } from "../../testing/render";
 import { menuActions, shellActions, shellState } from "../../testing/shellState";

@@ -49,7 +49,8 @@ describe("the command table", () => {
   });
 
   it("on a privatized tree keeps only what cannot change it", async () => {
-    const { buildCommandTable, buildMenuModel, PRIVATIZED_TOOLS } = await load();
+    const { buildCommandTable, buildMenuModel } = await load();
+    const { PRIVATIZED_TOOLS } = await import("./actions");
     const state = shellState({ privatized: true });
     const table = buildCommandTable(state, shellActions());
     const blocked = ["undo", "redo", "manage-sources", "manage-repositories", "manage-relationships", "edit-person"];
@@ -75,7 +76,7 @@ describe("the command table", () => {
     ["undo", "", "Nothing to undo"],
     ["redo", "Fix name", "Redid: Fix name"],
     ["redo", "", "Nothing to redo"],
-  ])("%s with the reply %j reports it and refreshes the tree", async (command, reply, status) => {
+  ])("%s with the reply %j reports it and leaves the refresh to the tree's change event", async (command, reply, status) => {
     const fake = installFakeShell();
     fake.answer(command, () => reply);
     const { buildCommandTable, runCommand } = await load();
@@ -83,16 +84,16 @@ describe("the command table", () => {
     runCommand(buildCommandTable(shellState(), actions), command);
     await settle();
     expect(actions.setStatus).toHaveBeenCalledWith(status);
-    expect(actions.refreshTree).toHaveBeenCalledOnce();
+    expect(fake.calls.map((call) => call.command)).not.toContain("tree_info");
   });
 
   it.each([
-    ["privatize", {}, [["set_privatized", { on: true }]], true],
-    ["window-new", {}, [["open_window", { sameTree: true }]], false],
-    ["open-new-window", { choose_tree_path: "/b.kvr" }, [["choose_tree_path", { save: false }], ["open_window", { path: "/b.kvr" }]], false],
-    ["open-new-window", { choose_tree_path: null }, [["choose_tree_path", { save: false }]], false],
-    ["window-minimize", { minimize_window: "fail" }, [["minimize_window", {}]], false],
-  ] as const)("%s asks the back end %#", async (id, replies, expected, refreshes) => {
+    ["privatize", {}, [["set_privatized", { on: true }]]],
+    ["window-new", {}, [["open_window", { sameTree: true }]]],
+    ["open-new-window", { choose_tree_path: "/b.kvr" }, [["choose_tree_path", { save: false }], ["open_window", { path: "/b.kvr" }]]],
+    ["open-new-window", { choose_tree_path: null }, [["choose_tree_path", { save: false }]]],
+    ["window-minimize", { minimize_window: "fail" }, [["minimize_window", {}]]],
+  ] as const)("%s asks the back end %#", async (id, replies, expected) => {
     const fake = installFakeShell();
     const sent: unknown[] = [];
     for (const command of ["set_privatized", "open_window", "choose_tree_path", "minimize_window"])
@@ -107,11 +108,10 @@ describe("the command table", () => {
     runCommand(buildCommandTable(shellState(), actions), id);
     await settle();
     expect(sent).toEqual(expected);
-    expect(actions.refreshTree).toHaveBeenCalledTimes(refreshes ? 1 : 0);
   });
 
   it("edits the shown spouse relationship only when it is the selected person's", async () => {
-    const { currentRelationship } = await load();
+    const { currentRelationship } = await import("./actions");
     const shown = { id: 41, personIds: [7, 8] };
     expect(currentRelationship(shellState({ shownRelationship: shown }))).toBe(41);
     expect(currentRelationship(shellState({ shownRelationship: { id: 41, personIds: [8, 9] } }))).toBe(30);

@@ -24,13 +24,15 @@ export function accelerator(binding: ShortcutBinding): string {
   return `${binding.alt ? "Alt+" : ""}CmdOrCtrl${binding.shift ? "+Shift" : ""}+${acceleratorKey(binding.key)}`;
 }
 
-// Notes and explicit shortcut texts stay in the page; accelerators come from the Mac bindings.
+// Notes and keys that the page's own listeners take stay in the page; accelerators come from
+// the Mac bindings.
 export function MenuCommandModel(menus: readonly AppMenu[], table: readonly ShortcutBinding[] = shortcutTable): NativeMenu[] {
   const convert = (entry: MenuItem): NativeItem => {
     if (entry === "separator") return { kind: "separator" };
     const base = { id: entry.id, label: entry.label, enabled: !entry.disabled };
     if (entry.submenu) return { kind: "submenu", ...base, items: entry.submenu.map(convert) };
-    const binding = findShortcut(entry.id, table, "mac");
+    const found = findShortcut(entry.id, table, "mac");
+    const binding = found?.ownListener ? undefined : found;
     return {
       kind: "item",
       ...base,

@@ -1,45 +1,17 @@
-// The keyboard shortcuts: one table of bindings that the page, the native menu's accelerators
-// and every label showing a key read, and how a key press is matched against it.
+// The keyboard shortcuts: the bindings of the command records as one table that the page, the
+// native menu's accelerators and every label showing a key read, and how a key press is matched
+// against it.
 import { useEffect, useRef } from "react";
-import { mainWorkspaces } from "../workspaces";
+import { ACTIONS, type KeyBinding, type Platform } from "./actions";
 
-export type Platform = "mac" | "other";
-
-export interface ShortcutBinding {
+export interface ShortcutBinding extends KeyBinding {
   id: string;
-  key: string;
-  shift?: boolean;
-  alt?: boolean;
-  // A focused text field keeps the key for itself (its own undo, caret movement).
-  fieldOwnsKey?: boolean;
-  // A second binding of a command, never shown as its label.
-  alias?: boolean;
-  platform?: Platform;
 }
 
-const FIXED_BINDINGS: readonly ShortcutBinding[] = [
-  { id: "new", key: "n" },
-  { id: "open", key: "o" },
-  { id: "save", key: "s" },
-  { id: "save-as", key: "s", shift: true },
-  { id: "undo", key: "z", fieldOwnsKey: true },
-  { id: "redo", key: "z", shift: true, fieldOwnsKey: true },
-  { id: "redo", key: "y", fieldOwnsKey: true, alias: true, platform: "other" },
-  { id: "find", key: "f" },
-  { id: "edit-person", key: "F3" },
-  { id: "edit-relationship", key: "F3", shift: true },
-  { id: "back", key: "ArrowLeft", alt: true, fieldOwnsKey: true },
-  { id: "forward", key: "ArrowRight", alt: true, fieldOwnsKey: true },
-  { id: "date-calculator", key: "d" },
-  { id: "options", key: "," },
-  { id: "window-close", key: "w" },
-  { id: "window-close-all", key: "w", alt: true },
-];
-
-export const shortcutTable: readonly ShortcutBinding[] = [
-  ...FIXED_BINDINGS,
-  ...mainWorkspaces.slice(0, 9).map((workspace, index) => ({ id: `view-${workspace.id}`, key: String(index + 1) })),
-];
+// Every command's bindings, in the order of the command records.
+export const shortcutTable: readonly ShortcutBinding[] = ACTIONS.flatMap((action) =>
+  (action.keys ?? []).map((binding) => ({ id: action.id, ...binding })),
+);
 
 export function platformOf(platformText: string): Platform {
   return /Mac|iPhone|iPad/.test(platformText) ? "mac" : "other";
@@ -73,6 +45,7 @@ export function matchShortcut(
     (binding) =>
       Boolean(binding.shift) === event.shiftKey &&
       Boolean(binding.alt) === event.altKey &&
+      !binding.ownListener &&
       (platform === "any" || binding.platform === undefined || binding.platform === platform) &&
       keyMatches(event, binding.key),
   );
@@ -100,23 +73,32 @@ export function findShortcut(
   );
 }
 
-function keyLabel(key: string, platform: Platform): string {
-  if (key === "ArrowLeft") return platform === "mac" ? "←" : "Left";
-  if (key === "ArrowRight") return platform === "mac" ? "→" : "Right";
+// Arrow glyphs: the arrows drawn on every platform, as the top bar's narrow hints show them.
+export interface KeyLabelStyle {
+  arrowGlyphs?: boolean;
+}
+
+export function keyLabel(key: string, platform: Platform, style: KeyLabelStyle = {}): string {
+  const glyphs = platform === "mac" || style.arrowGlyphs;
+  if (key === "ArrowLeft") return glyphs ? "←" : "Left";
+  if (key === "ArrowRight") return glyphs ? "→" : "Right";
   return key.length === 1 ? key.toUpperCase() : key;
 }
 
-export function shortcutLabel(binding: ShortcutBinding | undefined, platform: Platform = currentPlatform): string | undefined {
+export function shortcutLabel(
+  binding: ShortcutBinding | undefined,
+  platform: Platform = currentPlatform,
+  style: KeyLabelStyle = {},
+): string | undefined {
   if (!binding) return undefined;
-  const key = keyLabel(binding.key, platform);
+  const key = keyLabel(binding.key, platform, style);
   if (platform === "mac") return `${binding.alt ? "⌥" : ""}${binding.shift ? "⇧" : ""}⌘${key}`;
   return ["Ctrl", ...(binding.alt ? ["Alt"] : []), ...(binding.shift ? ["Shift"] : []), key].join("+");
 }
 
-// An explicit shortcut text written for Ctrl, as the platform shows it.
-export function platformShortcutText(text: string, platform: Platform = currentPlatform): string {
-  if (platform !== "mac") return text;
-  return text.replace("Ctrl+Alt+", "⌥⌘").replace("Ctrl+Shift+", "⇧⌘").replace("Ctrl+", "⌘");
+// The key a command's record shows, as the platform writes it, or undefined for none.
+export function commandKeyText(id: string, platform: Platform = currentPlatform, style: KeyLabelStyle = {}): string | undefined {
+  return shortcutLabel(findShortcut(id, shortcutTable, platform), platform, style);
 }
 
 export function isTextField(target: EventTarget | null): boolean {
