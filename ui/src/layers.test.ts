@@ -21,7 +21,7 @@ describe("the import rule", () => {
     ["a view importing another view", "places/Planted.tsx", 'import { PeopleWorkspace } from "../people/PeopleWorkspace";'],
     ["a view importing the shell's styles", "publish/Planted.tsx", 'import "../shell/shell.css";'],
     ["the back end importing a preference", "backend/Planted.ts", 'import { getPreference } from "../prefs/settingsStore";'],
-    ["a display helper importing a control", "format/Planted.ts", 'import { classes } from "../controls/SharedControls";'],
+    ["a display helper importing a control", "format/Planted.ts", 'import { classes } from "../controls/look";'],
     ["the page's code importing a test helper", "format/Planted.ts", 'import { installFakeShell } from "../testing/fakeShell";'],
   ])("refuses %s", async (_case, file, line) => {
     expect(await problems(file, `${line}\n`)).toEqual(["import/no-restricted-paths"]);
@@ -29,7 +29,7 @@ describe("the import rule", () => {
 
   it.each([
     ["the shell composing a view", "shell/Planted.tsx", 'import { PeopleWorkspace } from "../people/PeopleWorkspace";'],
-    ["a view using the layers below", "people/Planted.tsx", 'import { invoke } from "../backend/bridge";\nimport { Pane } from "../controls/SharedControls";'],
+    ["a view using the layers below", "people/Planted.tsx", 'import { invoke } from "../backend/bridge";\nimport { Pane } from "../controls/Pane";'],
     ["a test using its helpers", "format/Planted.test.ts", 'import { installFakeShell } from "../testing/fakeShell";'],
   ])("allows %s", async (_case, file, lines) => {
     expect(await problems(file, `${lines}\n`)).toEqual([]);

@@ -3,7 +3,7 @@
 // draws each row; the list keeps the keyboard cursor and reports the rows it shows.
 import { memo, useCallback, useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
 import { flushSync } from "react-dom";
-import { classes } from "./SharedControls";
+import { classes } from "./look";
 import { useElementHeight } from "./elementHeight";
 import "./VirtualList.css";
 

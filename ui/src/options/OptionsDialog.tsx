@@ -16,7 +16,11 @@ import {
   type PreferenceValue,
 } from "../prefs/settingsStore";
 import type { ClassicIconName } from "../controls/icons";
-import { classes, ClassicIcon, DialogFrame, Notice, sentenceCase, useModernLook } from "../controls/SharedControls";
+import { DialogFrame } from "../controls/DialogFrame";
+import { ClassicIcon } from "../controls/Icon";
+import { Notice } from "../controls/Notice";
+import { classes, useModernLook } from "../controls/look";
+import { sentenceCase } from "../format/text";
 import { THEME_LABELS } from "../prefs/themes";
 
 export interface LaunchPreferences {

@@ -5,7 +5,9 @@ import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
 import type { ChartKind, PersonSummary, TreeInfo } from "../backend/records";
 import { lifeSpan } from "../format/dateDisplay";
-import { EmptyState, Notice, Pane } from "../controls/SharedControls";
+import { EmptyState } from "../controls/EmptyState";
+import { Notice } from "../controls/Notice";
+import { Pane } from "../controls/Pane";
 import { VirtualList } from "../controls/VirtualList";
 import "./PeopleWorkspace.css";
 

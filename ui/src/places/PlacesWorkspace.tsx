@@ -3,7 +3,9 @@
 import { useCallback, useState } from "react";
 import { useCommandQuery } from "../backend/bridge";
 import { hasPin, PlaceMap } from "./PlaceMap";
-import { EmptyState, Notice, Pane } from "../controls/SharedControls";
+import { EmptyState } from "../controls/EmptyState";
+import { Notice } from "../controls/Notice";
+import { Pane } from "../controls/Pane";
 
 export interface PlaceRecord {
   id: number;

@@ -7,7 +7,10 @@ import type { ChartKind } from "../backend/records";
 import { PdfPreview, preparePdfPreview } from "./PdfPreview";
 import { makePdf } from "./pdfMaker";
 import { rosterDocument, rosterPeople, ROSTER_PEOPLE } from "./peopleRoster";
-import { FIT_WIDTH, Icon, Notice, Pane, ZoomControl } from "../controls/SharedControls";
+import { Icon } from "../controls/Icon";
+import { Notice } from "../controls/Notice";
+import { Pane } from "../controls/Pane";
+import { FIT_WIDTH, ZoomControl } from "../controls/ZoomControl";
 import "./PublishWorkspace.css";
 
 export const ZOOM_STEPS = [50, 75, 100, 125, 150] as const;

@@ -2,7 +2,7 @@
 // it is handed on each render, so labels and enabled states always follow the window.
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import type { AppMenu, MenuEntry, MenuItem } from "./commands/commandTable";
-import { PRODUCT_NAME } from "../controls/SharedControls";
+import { PRODUCT_NAME } from "../format/text";
 
 const ITEM_SELECTOR = "[role^='menuitem']:not(:disabled)";
 

@@ -4,7 +4,9 @@
 import { useEffect, useRef, type ReactNode } from "react";
 import { CommandPalette } from "./commands/CommandPalette";
 import type { AppMenu, CommandTable } from "./commands/commandTable";
-import { classes, Icon, PopupMenu, type MenuEntry as PopupEntry } from "../controls/SharedControls";
+import { Icon } from "../controls/Icon";
+import { PopupMenu, type MenuEntry as PopupEntry } from "../controls/PopupMenu";
+import { classes } from "../controls/look";
 import { actionRecord, type Platform } from "./commands/actions";
 import { commandKeyText, currentPlatform, findShortcut, keyLabel, keyMatches, pageDialogOpen } from "./commands/shortcuts";
 import { THEME_LABELS, THEMES, type ThemeBase } from "../prefs/themes";

@@ -10,7 +10,8 @@ import { selectedPersonName } from "../format/personNames";
 import { PeopleWorkspace } from "../people/PeopleWorkspace";
 import { PlacesWorkspace } from "../places/PlacesWorkspace";
 import { PublishWorkspace } from "../publish/PublishWorkspace";
-import { EmptyState, Notice } from "../controls/SharedControls";
+import { EmptyState } from "../controls/EmptyState";
+import { Notice } from "../controls/Notice";
 import type { ShellTree } from "./shellTree";
 
 export const NO_BACKEND_NOTICE = "Desktop backend unavailable. Open Kivora to work with local family trees.";

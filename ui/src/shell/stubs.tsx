@@ -4,7 +4,8 @@
 // first-run prompt counts as answered at once.
 import { useEffect, useRef } from "react";
 import type { RecentPerson, SelectedRecord } from "./navigation";
-import { DialogFrame, Pane } from "../controls/SharedControls";
+import { DialogFrame } from "../controls/DialogFrame";
+import { Pane } from "../controls/Pane";
 import "./shell.css";
 import type { LoadedPerson, RecordLink, TreeInfo } from "../backend/records";
 

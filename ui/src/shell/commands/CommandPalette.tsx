@@ -6,7 +6,8 @@ import type { PersonSummary } from "../../backend/records";
 import type { AppMenu, CommandTable } from "./commandTable";
 import { lifeSpan } from "../../format/dateDisplay";
 import { useElementHeight } from "../../controls/elementHeight";
-import { classes, useModalDialog } from "../../controls/SharedControls";
+import { useModalDialog } from "../../controls/DialogFrame";
+import { classes } from "../../controls/look";
 import "./CommandPalette.css";
 
 export interface PaletteEntry {

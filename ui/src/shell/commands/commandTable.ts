@@ -2,7 +2,7 @@
 // the seven menus built on it. Every surface (menus, native menu, shortcuts, top bar, palette,
 // view buttons) ends in `runCommand` or in an entry's own `run`, so a disabled command never runs.
 import { invoke } from "../../backend/bridge";
-import { PRODUCT_NAME } from "../../controls/SharedControls";
+import { PRODUCT_NAME } from "../../format/text";
 import { THEMES } from "../../prefs/themes";
 import { mainWorkspaces } from "../workspaces";
 import { ACTIONS, actionContext, actionRecord, type Platform, type ShellActions, type ShellState } from "./actions";

@@ -3,11 +3,19 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, settle } from "../testing/fakeShell";
 import { byText, pressKey, renderUi, user, cleanUpPage } from "../testing/render";
 
-type Controls = typeof import("./SharedControls");
-
-async function controls(look = "modern"): Promise<Controls> {
+// The controls under test, loaded once the look is stored.
+async function controls(look = "modern") {
   localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": look }));
-  return import("./SharedControls");
+  return {
+    ...(await import("./DialogFrame")),
+    ...(await import("./EntryFeedback")),
+    ...(await import("./Notice")),
+    ...(await import("./PathField")),
+    ...(await import("./PopupMenu")),
+    ...(await import("./RequestSequence")),
+    ...(await import("./ZoomControl")),
+    ...(await import("../format/text")),
+  };
 }
 
 afterEach(cleanUpPage);
