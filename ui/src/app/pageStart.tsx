@@ -3,9 +3,9 @@
 // root element so that the first paint has it, and then the React root.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App";
-import { applyStoredLook } from "../prefs/themes";
 import { installUiErrorReporter } from "../backend/uiErrorReporter";
+import { applyStoredLook } from "../prefs/themes";
+import { App } from "./App";
 
 export function startPage(rootElement: HTMLElement, documentRoot: HTMLElement = document.documentElement): void {
   installUiErrorReporter();

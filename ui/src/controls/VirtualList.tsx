@@ -3,8 +3,8 @@
 // draws each row; the list keeps the keyboard cursor and reports the rows it shows.
 import { memo, useCallback, useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
 import { flushSync } from "react-dom";
-import { classes } from "./look";
 import { useElementHeight } from "./elementHeight";
+import { classes } from "./look";
 import "./VirtualList.css";
 
 export interface VirtualListProps {

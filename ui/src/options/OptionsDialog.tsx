@@ -2,8 +2,14 @@
 // back end keeps. It edits a working copy taken when it opens and writes nothing until OK.
 import { createContext, useContext, useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { backendAvailable, failureText, invoke } from "../backend/bridge";
-import { feedHost, UPDATE_FEED } from "../prefs/buildSettings";
+import { DialogFrame } from "../controls/DialogFrame";
+import { ClassicIcon } from "../controls/Icon";
+import type { ClassicIconName } from "../controls/icons";
+import { classes, useModernLook } from "../controls/look";
+import { Notice } from "../controls/Notice";
 import { datePreferences, displayDate } from "../format/dateDisplay";
+import { sentenceCase } from "../format/text";
+import { feedHost, UPDATE_FEED } from "../prefs/buildSettings";
 import {
   allPreferences,
   PREFERENCE_KEYS,
@@ -15,12 +21,6 @@ import {
   type PreferenceKey,
   type PreferenceValue,
 } from "../prefs/settingsStore";
-import type { ClassicIconName } from "../controls/icons";
-import { DialogFrame } from "../controls/DialogFrame";
-import { ClassicIcon } from "../controls/Icon";
-import { Notice } from "../controls/Notice";
-import { classes, useModernLook } from "../controls/look";
-import { sentenceCase } from "../format/text";
 import { THEME_LABELS } from "../prefs/themes";
 
 export interface LaunchPreferences {

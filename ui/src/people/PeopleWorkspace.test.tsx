@@ -2,9 +2,9 @@
 import { act, StrictMode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { PersonSummary, TreeInfo } from "../backend/records";
-import type { PeopleWorkspaceProps } from "./PeopleWorkspace";
 import { installFakeShell, settle, type FakeShell } from "../testing/fakeShell";
 import { cleanUpPage, renderUi, user } from "../testing/render";
+import type { PeopleWorkspaceProps } from "./PeopleWorkspace";
 
 afterEach(cleanUpPage);
 

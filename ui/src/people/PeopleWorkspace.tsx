@@ -4,11 +4,11 @@
 import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
 import type { ChartKind, PersonSummary, TreeInfo } from "../backend/records";
-import { lifeSpan } from "../format/dateDisplay";
 import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { VirtualList } from "../controls/VirtualList";
+import { lifeSpan } from "../format/dateDisplay";
 import "./PeopleWorkspace.css";
 
 export const PEOPLE_PAGE_SIZE = 500;

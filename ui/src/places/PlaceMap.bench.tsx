@@ -6,9 +6,9 @@
 import { act } from "react";
 import { bench, describe } from "vitest";
 import asset from "../../generated/offline-basemap.js";
+import { renderUi } from "../testing/render";
 import { decodeBaseMap, loadMapLibraries } from "./offlineBaseMap";
 import { PlaceMap, type MapPlace } from "./PlaceMap";
-import { renderUi } from "../testing/render";
 
 for (const [name, size] of [["clientWidth", 1000], ["clientHeight", 500]] as const) {
   Object.defineProperty(HTMLElement.prototype, name, {

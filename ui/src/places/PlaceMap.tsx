@@ -5,9 +5,9 @@ import "leaflet/dist/leaflet.css";
 import "./placeMap.css";
 import { useEffect, useRef, useState } from "react";
 import type * as Leaflet from "leaflet";
-import { loadMapLibraries, type MapLibraries, type OfflineBaseMap } from "./offlineBaseMap";
 import { baseMapLayer } from "./baseMapLayer";
 import { labelsInView } from "./mapLabels";
+import { loadMapLibraries, type MapLibraries, type OfflineBaseMap } from "./offlineBaseMap";
 import { MAP_STYLES, updatePlaceOnlineServices, usePlaceOnlineServices, type MapStyle } from "./placeOnlineServices";
 import { TILE_SOURCES, tileHost, tileSourceInUse, type TileSource } from "./tileSource";
 

@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { act } from "react";
-import { fixtureAsset } from "../testing/mapFixture";
 import { installFakeShell } from "../testing/fakeShell";
+import { fixtureAsset } from "../testing/mapFixture";
 import { cleanUpPage, renderUi, until } from "../testing/render";
 import type { PlaceRecord } from "./PlacesWorkspace";
 

@@ -2,10 +2,10 @@
 // selecting its place.
 import { useCallback, useState } from "react";
 import { useCommandQuery } from "../backend/bridge";
-import { hasPin, PlaceMap } from "./PlaceMap";
 import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
+import { hasPin, PlaceMap } from "./PlaceMap";
 
 export interface PlaceRecord {
   id: number;

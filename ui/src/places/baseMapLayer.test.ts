@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import * as L from "leaflet";
+import { fixtureAsset } from "../testing/mapFixture";
 import { areaPath, linePath, projectBaseMap, type Placement } from "./baseMapLayer";
 import { decodeBaseMap } from "./offlineBaseMap";
-import { fixtureAsset } from "../testing/mapFixture";
 
 // Zoom-0 pixels as they are: a square of 10 × 10 pixels at (100, 100), say.
 function shape(points: number[]) {

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import fs from "node:fs";
 import { fileURLToPath } from "node:url";
-import { decodeBaseMap, decodeLine } from "./offlineBaseMap";
 import { fixtureAsset } from "../testing/mapFixture";
+import { decodeBaseMap, decodeLine } from "./offlineBaseMap";
 
 describe("decoding", () => {
   it.each([

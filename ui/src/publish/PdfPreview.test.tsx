@@ -2,9 +2,9 @@
 // pdf.js itself needs a newer Node than the tests run on, so a fake of its document interface
 // stands in: pages of given sizes whose drawing the test finishes when it likes.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { PdfPreviewProps } from "./PdfPreview";
 import { settle } from "../testing/fakeShell";
 import { cleanUpPage, renderUi, user } from "../testing/render";
+import type { PdfPreviewProps } from "./PdfPreview";
 
 interface Render {
   page: number;

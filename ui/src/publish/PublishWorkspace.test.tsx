@@ -3,9 +3,9 @@
 // document it was asked for, so the test sees what the workspace composed and when.
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { PdfPreviewProps } from "./PdfPreview";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, renderUi, user } from "../testing/render";
+import type { PdfPreviewProps } from "./PdfPreview";
 
 const seen = vi.hoisted(() => ({ preview: null as PdfPreviewProps | null, documents: [] as object[] }));
 

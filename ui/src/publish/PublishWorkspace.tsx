@@ -2,15 +2,15 @@
 // first people, composed in the page and shown in the PDF preview, with zoom and Print.
 import { useCallback, useEffect, useState } from "react";
 import { failureText } from "../backend/bridge";
-import { countPhrase, formatCount } from "../format/counts";
 import type { ChartKind } from "../backend/records";
-import { PdfPreview, preparePdfPreview } from "./PdfPreview";
-import { makePdf } from "./pdfMaker";
-import { rosterDocument, rosterPeople, ROSTER_PEOPLE } from "./peopleRoster";
 import { Icon } from "../controls/Icon";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { FIT_WIDTH, ZoomControl } from "../controls/ZoomControl";
+import { countPhrase, formatCount } from "../format/counts";
+import { makePdf } from "./pdfMaker";
+import { PdfPreview, preparePdfPreview } from "./PdfPreview";
+import { rosterDocument, rosterPeople, ROSTER_PEOPLE } from "./peopleRoster";
 import "./PublishWorkspace.css";
 
 export const ZOOM_STEPS = [50, 75, 100, 125, 150] as const;

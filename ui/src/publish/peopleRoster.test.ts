@@ -1,8 +1,8 @@
 // The stand-in document composed for real: pdfmake runs under Node, so the page count is that
 // of the PDF file itself.
 import { describe, expect, it } from "vitest";
-import { installFakeShell } from "../testing/fakeShell";
 import type { PersonSummary } from "../backend/records";
+import { installFakeShell } from "../testing/fakeShell";
 
 // Before the bridge is loaded, which looks for the back end once.
 const fake = installFakeShell();

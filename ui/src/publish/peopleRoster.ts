@@ -1,8 +1,8 @@
 // The stand-in document of the Publish workspace until its reports arrive: the tree's first
 // people with their life spans, a fixed number to a page.
 import { invoke } from "../backend/bridge";
-import { lifeSpan } from "../format/dateDisplay";
 import type { PersonSummary } from "../backend/records";
+import { lifeSpan } from "../format/dateDisplay";
 
 export const ROSTER_PEOPLE = 2000;
 export const ROSTER_ROWS_PER_PAGE = 40;

@@ -3,23 +3,23 @@
 // the page from top to bottom: menu bar, workspace strip, content, status bar and dialogs.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { backendAvailable, invoke, useCommandAction } from "../backend/bridge";
-import type { DialogRequest, ShellActions, ShellState } from "./commands/actions";
-import { ABOUT_TEXT, buildCommandTable, buildMenuModel, runCommand, type MenuActions } from "./commands/commandTable";
-import { MenuBar } from "./MenuBar";
-import { breadcrumbFor, ModernTopBar } from "./ModernTopBar";
-import { useMenuCommands, useNativeMenu } from "./commands/nativeMenu";
-import { useNavigation, type Navigation } from "./navigation";
+import type { TreeInfo } from "../backend/records";
 import { selectedPersonName } from "../format/personNames";
 import { loadUserPreferences, usePreference, usePreferencesVersion } from "../prefs/settingsStore";
+import { resolveTheme, useLookAttributes, useSystemDark } from "../prefs/themes";
+import type { DialogRequest, ShellActions, ShellState } from "./commands/actions";
+import { ABOUT_TEXT, buildCommandTable, buildMenuModel, runCommand, type MenuActions } from "./commands/commandTable";
+import { useMenuCommands, useNativeMenu } from "./commands/nativeMenu";
+import { currentPlatform, useShortcutKeys } from "./commands/shortcuts";
 import { NO_DIALOGS, withDialog, withoutTreeDialogs, type DialogState } from "./dialogState";
-import { publishTreeRevision, useShellTree } from "./shellTree";
+import { MenuBar } from "./MenuBar";
+import { breadcrumbFor, ModernTopBar } from "./ModernTopBar";
+import { useNavigation, type Navigation } from "./navigation";
 import { ShellContent } from "./ShellContent";
 import { ShellDialogs } from "./ShellDialogs";
-import { currentPlatform, useShortcutKeys } from "./commands/shortcuts";
+import { publishTreeRevision, useShellTree } from "./shellTree";
 import { StatusBar } from "./StatusBar";
-import { resolveTheme, useLookAttributes, useSystemDark } from "../prefs/themes";
 import { WorkspaceStrip } from "./WorkspaceStrip";
-import type { TreeInfo } from "../backend/records";
 
 export function AppShell() {
   usePreferencesVersion();

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { LibraryTabs, libraryCounts } from "./LibraryTabs";
 import { byText, cleanUpPage, renderUi, user } from "../testing/render";
+import { LibraryTabs, libraryCounts } from "./LibraryTabs";
 
 afterEach(cleanUpPage);
 

@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { byText, cleanUpPage, pressKey, renderUi, user } from "../testing/render";
 import type { AppMenu, MenuEntry } from "./commands/commandTable";
 import { MenuBar } from "./MenuBar";
-import { byText, cleanUpPage, pressKey, renderUi, user } from "../testing/render";
 
 afterEach(cleanUpPage);
 

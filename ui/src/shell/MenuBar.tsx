@@ -1,8 +1,8 @@
 // The menu bar the page draws itself where the platform has no native one. It draws the model
 // it is handed on each render, so labels and enabled states always follow the window.
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
-import type { AppMenu, MenuEntry, MenuItem } from "./commands/commandTable";
 import { PRODUCT_NAME } from "../format/text";
+import type { AppMenu, MenuEntry, MenuItem } from "./commands/commandTable";
 
 const ITEM_SELECTOR = "[role^='menuitem']:not(:disabled)";
 

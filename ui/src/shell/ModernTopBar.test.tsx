@@ -1,11 +1,11 @@
 // @vitest-environment happy-dom
 import { act, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ShellState } from "./commands/actions";
-import type { ModernTopBarProps } from "./ModernTopBar";
 import { installFakeShell } from "../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, pressKey, renderUi, user } from "../testing/render";
 import { menuActions, shellActions, shellState } from "../testing/shellState";
+import type { ShellState } from "./commands/actions";
+import type { ModernTopBarProps } from "./ModernTopBar";
 
 afterEach(async () => {
   vi.useRealTimers();

@@ -2,14 +2,14 @@
 // the in-page menus, back and forward, find and the theme menu. It holds no command logic of
 // its own; every button ends in the window's command table.
 import { useEffect, useRef, type ReactNode } from "react";
+import { Icon } from "../controls/Icon";
+import { classes } from "../controls/look";
+import { PopupMenu, type MenuEntry as PopupEntry } from "../controls/PopupMenu";
+import { THEME_LABELS, THEMES, type ThemeBase } from "../prefs/themes";
+import { actionRecord, type Platform } from "./commands/actions";
 import { CommandPalette } from "./commands/CommandPalette";
 import type { AppMenu, CommandTable } from "./commands/commandTable";
-import { Icon } from "../controls/Icon";
-import { PopupMenu, type MenuEntry as PopupEntry } from "../controls/PopupMenu";
-import { classes } from "../controls/look";
-import { actionRecord, type Platform } from "./commands/actions";
 import { commandKeyText, currentPlatform, findShortcut, keyLabel, keyMatches, pageDialogOpen } from "./commands/shortcuts";
-import { THEME_LABELS, THEMES, type ThemeBase } from "../prefs/themes";
 import "./ModernTopBar.css";
 
 export interface Crumb {

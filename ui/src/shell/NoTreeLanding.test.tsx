@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { RecentTree } from "../backend/records";
+import { byText, cleanUpPage, renderUi, user } from "../testing/render";
 import type { CommandTable } from "./commands/commandTable";
 import { NoTreeLanding } from "./NoTreeLanding";
-import { byText, cleanUpPage, renderUi, user } from "../testing/render";
-import type { RecentTree } from "../backend/records";
 
 afterEach(cleanUpPage);
 

@@ -1,7 +1,7 @@
 // What a window of the modern look shows while it has no tree: the ways to get one and the
 // trees opened before. It changes nothing itself; every button goes through the shell.
-import { commandEnabled, type CommandTable } from "./commands/commandTable";
 import { classes } from "../controls/look";
+import { commandEnabled, type CommandTable } from "./commands/commandTable";
 import "./shell.css";
 import type { RecentTree } from "../backend/records";
 

@@ -1,18 +1,18 @@
 // The content area of a window: the modern look's library tabs and page heads, the notices, and
 // the workspace body, chosen by the first row of the table below that applies. Views that belong
 // to one tree are keyed by its generation, so nothing of one tree survives into the next.
-import type { CommandTable } from "./commands/commandTable";
-import { MediaWorkspace, MigrationWorkspace, PlanWorkspace, ResearchWorkspace, SourcesWorkspace } from "./stubs";
-import { LibraryTabs, libraryCounts } from "./LibraryTabs";
-import { isLibrary, type Navigation } from "./navigation";
-import { NoTreeLanding } from "./NoTreeLanding";
+import { EmptyState } from "../controls/EmptyState";
+import { Notice } from "../controls/Notice";
 import { selectedPersonName } from "../format/personNames";
 import { PeopleWorkspace } from "../people/PeopleWorkspace";
 import { PlacesWorkspace } from "../places/PlacesWorkspace";
 import { PublishWorkspace } from "../publish/PublishWorkspace";
-import { EmptyState } from "../controls/EmptyState";
-import { Notice } from "../controls/Notice";
+import type { CommandTable } from "./commands/commandTable";
+import { LibraryTabs, libraryCounts } from "./LibraryTabs";
+import { isLibrary, type Navigation } from "./navigation";
+import { NoTreeLanding } from "./NoTreeLanding";
 import type { ShellTree } from "./shellTree";
+import { MediaWorkspace, MigrationWorkspace, PlanWorkspace, ResearchWorkspace, SourcesWorkspace } from "./stubs";
 
 export const NO_BACKEND_NOTICE = "Desktop backend unavailable. Open Kivora to work with local family trees.";
 

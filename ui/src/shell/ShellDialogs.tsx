@@ -1,12 +1,12 @@
 // The dialogs a window hosts over its page, each present while its part of the dialog state is
 // set, and what each is handed. Those that belong to a tree are keyed by its generation.
 import type { Dispatch, SetStateAction } from "react";
-import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, PrivacyStatementDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog, TreeBrowserDialog, TreeFileDialog, UpdateProgressPanel, UpdatePromptDialog, UsagePromptDialog, WorkflowDialog } from "./stubs";
-import { soundexSeed } from "./commands/actions";
-import type { Navigation } from "./navigation";
 import { OptionsDialog } from "../options/OptionsDialog";
+import { soundexSeed } from "./commands/actions";
 import type { DialogState } from "./dialogState";
+import type { Navigation } from "./navigation";
 import type { ShellTree } from "./shellTree";
+import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, PrivacyStatementDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog, TreeBrowserDialog, TreeFileDialog, UpdateProgressPanel, UpdatePromptDialog, UsagePromptDialog, WorkflowDialog } from "./stubs";
 import { ToolDialogHost } from "./ToolDialogHost";
 
 export interface ShellDialogsProps {

@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { LoadedPerson, TreeInfo } from "../backend/records";
+import { cleanUpPage, renderUi, user } from "../testing/render";
 import type { CommandTable } from "./commands/commandTable";
 import { StatusBar, type StatusBarProps } from "./StatusBar";
-import { cleanUpPage, renderUi, user } from "../testing/render";
-import type { LoadedPerson, TreeInfo } from "../backend/records";
 
 afterEach(cleanUpPage);
 

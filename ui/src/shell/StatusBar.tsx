@@ -1,12 +1,12 @@
 // The window's footer: what the shell is doing or last did, undo and redo, the open tree's
 // counts and the selected person. The classic look keeps its older, terser wording.
-import { commandEnabled, type CommandTable } from "./commands/commandTable";
 import { countPhrase, formatCount, statCount } from "../format/counts";
 import { displayDate } from "../format/dateDisplay";
 import { birthText, selectedPersonName } from "../format/personNames";
 import { actionRecord } from "./commands/actions";
-import { commandKeyText, currentPlatform } from "./commands/shortcuts";
 import type { Platform } from "./commands/actions";
+import { commandEnabled, type CommandTable } from "./commands/commandTable";
+import { commandKeyText, currentPlatform } from "./commands/shortcuts";
 import "./shell.css";
 import type { LoadedPerson, TreeInfo } from "../backend/records";
 

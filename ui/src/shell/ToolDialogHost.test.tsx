@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanUpPage, renderUi, user } from "../testing/render";
 import { PRIVATIZED_TOOLS } from "./commands/actions";
 import type { ToolDialogProps } from "./stubs";
-import { cleanUpPage, renderUi, user } from "../testing/render";
 import { TOOL_DIALOGS, ToolDialogHost, type ToolDialogHostProps } from "./ToolDialogHost";
 
 // A dialog with state of its own, to see when the host builds it afresh.

@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { TreeInfo } from "../backend/records";
 import { byText, cleanUpPage, renderUi, user } from "../testing/render";
 import { WorkspaceStrip } from "./WorkspaceStrip";
-import type { TreeInfo } from "../backend/records";
 
 afterEach(cleanUpPage);
 

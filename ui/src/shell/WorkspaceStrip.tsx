@@ -1,10 +1,10 @@
 // The strip under the window's top: the tree selector, one tab per main workspace, and a marker
 // for the workspaces that open from the menus. It only reports clicks as command ids.
-import type { ClassicIconName, IconName } from "../controls/icons";
 import { ClassicIcon, Icon } from "../controls/Icon";
+import type { ClassicIconName, IconName } from "../controls/icons";
 import { classes, useModernLook } from "../controls/look";
-import { currentPlatform, findShortcut, shortcutLabel } from "./commands/shortcuts";
 import type { Platform } from "./commands/actions";
+import { currentPlatform, findShortcut, shortcutLabel } from "./commands/shortcuts";
 import { allWorkspaces, mainWorkspaces, type Workspace } from "./workspaces";
 import "./shell.css";
 import type { TreeInfo } from "../backend/records";

@@ -1,10 +1,10 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { parseLastView, prunedTrail, recentPeopleWith, trailWith, type Trail } from "./navigation";
+import type { TreeInfo } from "../backend/records";
 import { installFakeShell, pending, reply, settle, type FakeShell } from "../testing/fakeShell";
 import { cleanUpPage, renderHook } from "../testing/render";
-import type { TreeInfo } from "../backend/records";
+import { parseLastView, prunedTrail, recentPeopleWith, trailWith, type Trail } from "./navigation";
 
 afterEach(async () => {
   vi.useRealTimers();

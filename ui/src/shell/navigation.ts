@@ -7,8 +7,8 @@ import { backendAvailable, failureText, invoke } from "../backend/bridge";
 import { sameTree, type ChartKind, type PersonDetail, type RecordLink, type TreeInfo } from "../backend/records";
 import { selectedPersonName } from "../format/personNames";
 import type { PeopleSubview } from "../people/PeopleWorkspace";
-import type { ShownRelationship } from "./commands/actions";
 import { getPreference } from "../prefs/settingsStore";
+import type { ShownRelationship } from "./commands/actions";
 import { allWorkspaces, type LibraryWorkspace } from "./workspaces";
 
 export const TRAIL_LIMIT = 100;

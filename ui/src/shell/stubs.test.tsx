@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import * as hosted from "./stubs";
 import { byText, cleanUpPage, renderUi, user } from "../testing/render";
+import * as hosted from "./stubs";
 
 afterEach(cleanUpPage);
 

@@ -3,9 +3,9 @@
 // name: a titled pane for a workspace, a dialog with its title and Close for a dialog. A
 // first-run prompt counts as answered at once.
 import { useEffect, useRef } from "react";
-import type { RecentPerson, SelectedRecord } from "./navigation";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Pane } from "../controls/Pane";
+import type { RecentPerson, SelectedRecord } from "./navigation";
 import "./shell.css";
 import type { LoadedPerson, RecordLink, TreeInfo } from "../backend/records";
 

@@ -1,11 +1,11 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ShellState } from "./actions";
-import type { AppMenu, MenuEntry } from "./commandTable";
 import { installFakeShell, settle } from "../../testing/fakeShell";
 import { changeValue, cleanUpPage, renderUi, user } from "../../testing/render";
 import { menuActions, shellActions, shellState } from "../../testing/shellState";
+import type { ShellState } from "./actions";
+import type { AppMenu, MenuEntry } from "./commandTable";
 
 afterEach(async () => {
   vi.useRealTimers();

@@ -3,11 +3,11 @@
 import { memo, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { invoke } from "../../backend/bridge";
 import type { PersonSummary } from "../../backend/records";
-import type { AppMenu, CommandTable } from "./commandTable";
-import { lifeSpan } from "../../format/dateDisplay";
-import { useElementHeight } from "../../controls/elementHeight";
 import { useModalDialog } from "../../controls/DialogFrame";
+import { useElementHeight } from "../../controls/elementHeight";
 import { classes } from "../../controls/look";
+import { lifeSpan } from "../../format/dateDisplay";
+import type { AppMenu, CommandTable } from "./commandTable";
 import "./CommandPalette.css";
 
 export interface PaletteEntry {

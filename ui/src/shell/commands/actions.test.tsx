@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { KeyBinding } from "./actions";
-import type { AppMenu, MenuEntry } from "./commandTable";
 import { cleanUpPage, renderUi } from "../../testing/render";
 import { menuActions, shellActions, shellState } from "../../testing/shellState";
+import type { KeyBinding } from "./actions";
+import type { AppMenu, MenuEntry } from "./commandTable";
 
 afterEach(async () => {
   await cleanUpPage();

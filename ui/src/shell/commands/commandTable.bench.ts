@@ -1,7 +1,7 @@
 import { bench } from "vitest";
+import { menuActions, shellActions, shellState } from "../../testing/shellState";
 import { buildCommandTable, buildMenuModel } from "./commandTable";
 import { MenuCommandModel } from "./nativeMenu";
-import { menuActions, shellActions, shellState } from "../../testing/shellState";
 
 const state = shellState({
   recentTrees: Array.from({ length: 10 }, (_, index) => ({ path: `/trees/${index}.kvr`, name: `Tree ${index}`, exists: index % 3 !== 0 })),

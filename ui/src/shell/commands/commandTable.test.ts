@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { AppMenu, MenuEntry, MenuItem } from "./commandTable";
 import { installFakeShell, settle } from "../../testing/fakeShell";
 import { menuActions, shellActions, shellState } from "../../testing/shellState";
+import type { AppMenu, MenuEntry, MenuItem } from "./commandTable";
 
 type Module = typeof import("./commandTable");
 

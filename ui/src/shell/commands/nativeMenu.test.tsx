@@ -1,10 +1,10 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { AppMenu } from "./commandTable";
 import { installFakeShell, settle, type FakeShell } from "../../testing/fakeShell";
 import { renderHook } from "../../testing/render";
 import { menuActions, shellActions, shellState } from "../../testing/shellState";
+import type { AppMenu } from "./commandTable";
 
 afterEach(() => {
   vi.useRealTimers();
