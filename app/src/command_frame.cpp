@@ -56,13 +56,8 @@ void changed(AppHandle& app) {
       for (const auto& label : *labels) (void)app.set_title(label, title);
     }
   }
-  std::string payload = "{\"windows\":";
-  if (labels) {
-    kvr_core::json::append_value(payload, *labels);
-  } else {
-    payload += "null";
-  }
-  payload += '}';
+  std::string payload;
+  kvr_core::json::ObjectWriter(payload).field("windows", labels);
   app.emit("tree-changed", payload);
 }
 

@@ -10,6 +10,7 @@
 #include "kivora_app/menu.hpp"
 #include "kivora_app/tree_windows.hpp"
 #include "kivora_app/updates.hpp"
+#include "kvr_core/json_writer.hpp"
 
 namespace kivora_app::menu {
 
@@ -357,8 +358,9 @@ void on_event(AppHandle& app, std::string_view id, std::optional<std::string_vie
     if (windows::build_window(app, label)) windows::announce(app);
     return;
   }
-  nlohmann::ordered_json payload{{"window", *target}, {"id", id}};
-  app.emit("menu-command", kvr_core::json::dump(payload));
+  std::string payload;
+  kvr_core::json::ObjectWriter(payload).field("window", *target).field("id", id);
+  app.emit("menu-command", payload);
 }
 
 }  // namespace kivora_app::menu

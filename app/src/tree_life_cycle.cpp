@@ -71,21 +71,23 @@ std::optional<std::string> metadata_or_none(Store& store, std::string_view key) 
 
 }  // namespace
 
-void append_json(std::string& out, const TreeInfo& info) {
-  kvr_core::json::ObjectWriter(out)
-      .field("path", info.path)
-      .field("stats", info.stats)
-      .field("name", info.name)
-      .field("tree_id", info.tree_id)
-      .field("privatized", info.privatized);
-}
+constexpr auto TREE_INFO_FIELDS = kvr_core::json::record<TreeInfo>(
+    "struct TreeInfo", kvr_core::json::field("path", &TreeInfo::path),
+    kvr_core::json::field("stats", &TreeInfo::stats),
+    kvr_core::json::field("name", &TreeInfo::name),
+    kvr_core::json::field("tree_id", &TreeInfo::tree_id),
+    kvr_core::json::field("privatized", &TreeInfo::privatized));
+
+void append_json(std::string& out, const TreeInfo& info) { TREE_INFO_FIELDS.write(out, info); }
+
+constexpr auto TREE_FILE_INFO_FIELDS = kvr_core::json::record<TreeFileInfo>(
+    "struct TreeFileInfo", kvr_core::json::field("path", &TreeFileInfo::path),
+    kvr_core::json::field("size", &TreeFileInfo::size),
+    kvr_core::json::field("created_at", &TreeFileInfo::created_at),
+    kvr_core::json::field("modified_at", &TreeFileInfo::modified_at));
 
 void append_json(std::string& out, const TreeFileInfo& info) {
-  kvr_core::json::ObjectWriter(out)
-      .field("path", info.path)
-      .field("size", info.size)
-      .field("created_at", info.created_at)
-      .field("modified_at", info.modified_at);
+  TREE_FILE_INFO_FIELDS.write(out, info);
 }
 
 std::string default_tree_name(const fs::path& path) {

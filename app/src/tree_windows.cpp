@@ -4,6 +4,7 @@
 
 #include "kivora_app/app_handle.hpp"
 #include "kivora_app/auto_backup.hpp"
+#include "kvr_core/json_writer.hpp"
 
 namespace kivora_app::windows {
 
@@ -28,14 +29,14 @@ bool is_open(AppHandle& app, std::string_view label) {
 
 }  // namespace
 
-void append_json(std::string& out, const WindowInfo& info) {
-  nlohmann::ordered_json j{{"label", info.label},
-                           {"title", info.title},
-                           {"path", kvr_core::json::or_null(info.path)},
-                           {"current", info.current},
-                           {"same_document", info.same_document}};
-  out += kvr_core::json::dump(j);
-}
+constexpr auto WINDOW_INFO_FIELDS = kvr_core::json::record<WindowInfo>(
+    "struct WindowInfo", kvr_core::json::field("label", &WindowInfo::label),
+    kvr_core::json::field("title", &WindowInfo::title),
+    kvr_core::json::field("path", &WindowInfo::path),
+    kvr_core::json::field("current", &WindowInfo::current),
+    kvr_core::json::field("same_document", &WindowInfo::same_document));
+
+void append_json(std::string& out, const WindowInfo& info) { WINDOW_INFO_FIELDS.write(out, info); }
 
 std::expected<void, std::string> build_window(AppHandle& app, std::string_view label) {
   AppState* state = app.state();

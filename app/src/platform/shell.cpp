@@ -31,7 +31,7 @@
 #include "kivora_app/run.hpp"
 #include "kivora_app/task_queue.hpp"
 #include "kivora_app/tree_windows.hpp"
-#include "kvr_core/json.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "message_dialogs.hpp"
 
 namespace kivora_app::platform {
@@ -514,15 +514,19 @@ struct PendingReply {
 // {"ok":true,"bytes":"<base64>"}, which it hands on as an ArrayBuffer. WebKit's reply channel
 // carries strings, numbers and plain objects but no ArrayBuffer, so the bytes travel as text.
 std::string envelope(const Answer& answer) {
-  if (answer.binary) {
-    const auto encoded = owned(
-        g_base64_encode(reinterpret_cast<const guchar*>(answer.text.data()), answer.text.size()));
-    return std::string("{\"ok\":true,\"bytes\":\"") + encoded.get() + "\"}";
+  std::string out;
+  {
+    kvr_core::json::ObjectWriter object(out);
+    if (answer.binary) {
+      const auto encoded = owned(
+          g_base64_encode(reinterpret_cast<const guchar*>(answer.text.data()), answer.text.size()));
+      object.field("ok", true).field("bytes", std::string_view(encoded.get()));
+    } else if (answer.ok) {
+      object.field("ok", true).key("value") += answer.text;  // already JSON
+    } else {
+      object.field("ok", false).field("error", answer.text);
+    }
   }
-  if (answer.ok) return "{\"ok\":true,\"value\":" + answer.text + "}";
-  std::string out = "{\"ok\":false,\"error\":";
-  kvr_core::json::append_string(out, answer.text);
-  out += '}';
   return out;
 }
 
