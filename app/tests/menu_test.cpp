@@ -90,7 +90,6 @@ TEST(MenuPlan, AcceleratorKeysAndValidity) {
                    "CmdOrCtrl+F0", "CmdOrCtrl+Home", "CmdOrCtrl+ S", ""}) {
     EXPECT_FALSE(valid_accelerator(bad)) << bad;
   }
-  EXPECT_EQ(text("Cut & Paste && more"), "Cut && Paste &&&& more");
 }
 
 TEST(MenuPlan, SeparatorsAreTidied) {
@@ -150,10 +149,29 @@ TEST(MenuPlan, ShortcutsGoToTheFirstClaimant) {
                       "  item lower s",
                       "  item upper S",
                       "  item open Open",
-                      "  menu about About && more"};
+                      "  menu about About & more"};
   ASSERT_GE(bar.size(), 13u);
   EXPECT_EQ(bar[4], "  item options Settings\u2026 [CmdOrCtrl+O] off");
   EXPECT_EQ(Lines(bar.begin() + 13, bar.end()), file);
+}
+
+// GTK marks no mnemonic in these labels, so any escaping would show: "Research Tasks && Tags…".
+TEST(MenuPlan, LabelsReachTheBarAsThePageWroteThem) {
+  const char* labels[] = {"Research Tasks & Tags…", "Smith && Jones", "&", "_",
+                          "my_tree__2", "_Open", "A & B_C"};
+  for (const char* label : labels) {
+    std::string quoted;
+    kvr_core::json::append_string(quoted, label);
+    auto bar = bar_of(R"([{"label":"Tools","items":[)"
+                      R"({"kind":"item","id":"plain","label":)" + quoted + "},"
+                      R"({"kind":"item","id":"check","label":)" + quoted + R"(,"checked":true},)"
+                      R"({"kind":"submenu","id":"sub","label":)" + quoted + R"(,"items":[]}]}])");
+    const Lines tools = {"menu menu:Tools Tools", "  item plain " + std::string(label),
+                         "  item check " + std::string(label) + " checked",
+                         "  menu sub " + std::string(label)};
+    ASSERT_GE(bar.size(), 13u);
+    EXPECT_EQ(Lines(bar.begin() + 13, bar.end()), tools) << label;
+  }
 }
 
 TEST(MenuPlan, EditWindowAndHelpMenusGetTheirStandardParts) {
