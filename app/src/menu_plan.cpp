@@ -74,8 +74,9 @@ std::string menu_id(std::string_view label) {
   return "menu:" + std::string(label);
 }
 
+// The window entries stay where the page put them: GTK keeps no list of windows of its own.
 bool left_to_application_menu(std::string_view id) {
-  return id == "about" || id == "check-updates" || id == "options" || id.starts_with("window:");
+  return id == "about" || id == "check-updates" || id == "options";
 }
 
 std::optional<PredefinedKind> window_item(std::string_view id) {

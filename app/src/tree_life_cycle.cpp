@@ -60,8 +60,7 @@ std::expected<TreeInfo, std::string> described(Store& store, const std::string& 
 // What opening or creating a tree ends with, once every lock is released.
 void opened(AppState& state, AppHandle& app, const std::string& path, const std::string& name) {
   add_recent_tree(state, path, name);
-  changed(app);
-  windows::announce(app);
+  changed(app, Announce::Always);
 }
 
 // A path that names no readable file, in the system's own words: SQLite would say "unable to
@@ -230,8 +229,7 @@ std::expected<TreeInfo, std::string> new_tree(const std::string& path,
 
 std::expected<void, std::string> close_tree(AppState& state, AppHandle& app) {
   KVR_TRY(close_active(state));
-  changed(app);
-  windows::announce(app);
+  changed(app, Announce::Always);
   return {};
 }
 

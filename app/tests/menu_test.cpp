@@ -149,6 +149,7 @@ TEST(MenuPlan, ShortcutsGoToTheFirstClaimant) {
                       "  item lower s",
                       "  item upper S",
                       "  item open Open",
+                      "  item window:2 tree-2",
                       "  menu about About & more"};
   ASSERT_GE(bar.size(), 13u);
   EXPECT_EQ(bar[4], "  item options Settings\u2026 [CmdOrCtrl+O] off");
@@ -207,6 +208,30 @@ TEST(MenuPlan, EditWindowAndHelpMenusGetTheirStandardParts) {
   const auto& edit = std::get<Planned::Submenu>(no_redo[1].entry);
   ASSERT_EQ(edit.entries.size(), 4u);
   EXPECT_EQ(edit.entries[0], (Planned{Planned::Predefined{PredefinedKind::Cut}}));
+}
+
+// GTK has no list of windows of its own: the page's entries are the Window menu's, and a choice
+// goes back to the page, which focuses that window.
+TEST(MenuPlan, TheWindowMenuListsThePagesWindows) {
+  AppState state;
+  FakeShell shell(&state);
+  shell.open("main", true);
+  ASSERT_TRUE(set_native_menu(menus_of(R"([{"label":"Window","items":[
+      {"kind":"item","id":"window-minimize","label":"Minimize"},
+      {"kind":"separator"},
+      {"kind":"item","id":"window:main","label":"Smith \u2014 Kivora","checked":true},
+      {"kind":"item","id":"window:tree-1","label":"Smith & Jones_2 \u2014 Kivora","checked":false}]}])"),
+                              "main", shell));
+  const Lines window = {"menu __window_menu__ Window", "  std 9", "  ---",
+                        "  item window:main Smith \u2014 Kivora checked",
+                        "  item window:tree-1 Smith & Jones_2 \u2014 Kivora unchecked"};
+  const Lines& bar = shell.bars["main"];
+  ASSERT_GE(bar.size(), 13u);
+  EXPECT_EQ(Lines(bar.begin() + 13, bar.end()), window);
+
+  on_event(shell, "window:tree-1", "main");
+  ASSERT_EQ(shell.events.size(), 1u);
+  EXPECT_EQ(shell.events[0].payload, R"({"window":"main","id":"window:tree-1"})");
 }
 
 TEST(MenuRefresh, BuildsOnlyWhenThePlanChanges) {
