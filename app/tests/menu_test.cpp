@@ -210,6 +210,26 @@ TEST(MenuPlan, EditWindowAndHelpMenusGetTheirStandardParts) {
   EXPECT_EQ(edit.entries[0], (Planned{Planned::Predefined{PredefinedKind::Cut}}));
 }
 
+// A text field undoes its own typing through the native Undo and Redo, whatever the tree's
+// history says; every other disabled item stays disabled.
+TEST(MenuPlan, UndoAndRedoStayEnabledForTextFields) {
+  auto bar = bar_of(R"([{"label":"Edit","items":[
+      {"kind":"item","id":"undo","label":"Undo","enabled":false,"accelerator":"CmdOrCtrl+Z"},
+      {"kind":"item","id":"redo","label":"Redo","enabled":false,"accelerator":"Shift+CmdOrCtrl+Z"},
+      {"kind":"item","id":"find","label":"Find…","enabled":false}]}])");
+  const Lines edit = {"menu menu:Edit Edit",
+                      "  item undo Undo [CmdOrCtrl+Z]",
+                      "  item redo Redo [Shift+CmdOrCtrl+Z]",
+                      "  ---",
+                      "  std 5",
+                      "  std 6",
+                      "  std 7",
+                      "  std 8",
+                      "  item find Find… off"};
+  ASSERT_GE(bar.size(), 13u);
+  EXPECT_EQ(Lines(bar.begin() + 13, bar.end()), edit);
+}
+
 // GTK has no list of windows of its own: the page's entries are the Window menu's, and a choice
 // goes back to the page, which focuses that window.
 TEST(MenuPlan, TheWindowMenuListsThePagesWindows) {
