@@ -10,11 +10,14 @@ namespace kivora_app::windows {
 
 namespace {
 
-std::string title_of(std::string_view label, const StoreAccessor& store) {
+// The window's title among all windows, once what its tree shows is known.
+std::string title_of(std::string_view label, AppState& state) {
   InvokingLabel invoking(label);
-  auto held = lock_document(store);
-  if (held.poisoned() || !held->has_value()) return title_for(nullptr);
-  return title_for(&**held);
+  {
+    auto held = lock_document(state.store);
+    if (!held.poisoned()) show_tree(state.path, held->has_value() ? &**held : nullptr);
+  }
+  return title_among(state.registry, label);
 }
 
 std::expected<void, std::string> ask(AppHandle& app, std::string_view label,
@@ -40,9 +43,10 @@ void append_json(std::string& out, const WindowInfo& info) { WINDOW_INFO_FIELDS.
 
 std::expected<void, std::string> build_window(AppHandle& app, std::string_view label) {
   AppState* state = app.state();
-  std::string title = state ? title_of(label, state->store) : title_for(nullptr);
+  std::string title = state ? title_of(label, *state) : title_for(nullptr);
   auto made = app.create_window(label, title);
   if (!made) return std::unexpected("Could not open a new window: " + made.error());
+  if (state) state->registry.note_title(label, title);
   return {};
 }
 
@@ -54,6 +58,8 @@ void window_closed(AppHandle& app, std::string_view label) {
       (void)commands::close_active(*state);
     }
     state->registry.detach(label);
+    // A window left with a tree of the name this one showed needs no file name any more.
+    (void)retitle(state->registry, app, {});
   }
   announce(app);
 }

@@ -284,6 +284,8 @@ struct Click {
   Shell* shell;
   std::string window;
   std::string id;
+  std::optional<bool> checked;  // a check item's state as the page gave it
+  bool restoring = false;
 };
 
 // Builds a window's bar; the bar replaces the old one only in `set_bar`.
@@ -322,7 +324,7 @@ class GtkFacility final : public menu::MenuFacility {
     if (checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), *checked);
     gtk_widget_set_sensitive(item, enabled);
     if (accelerator) add_accelerator(item, gtk_accelerator(*accelerator));
-    connect(item, std::string(id));
+    connect(item, std::string(id), checked);
     gtk_menu_shell_append(shells_.back(), item);
     return {};
   }
@@ -425,11 +427,19 @@ class GtkFacility final : public menu::MenuFacility {
     if (key == 0) return;
     gtk_widget_add_accelerator(item, "activate", accelerators_, key, modifiers, GTK_ACCEL_VISIBLE);
   }
-  void connect(GtkWidget* item, std::string id) {
-    auto* click = new Click{window_.shell, window_.label, std::move(id)};
+  // A click does not flip a check item: the page decides, and its new state comes back as a new
+  // bar. Setting the state back activates the item once more; that is no click.
+  void connect(GtkWidget* item, std::string id, std::optional<bool> checked) {
+    auto* click = new Click{window_.shell, window_.label, std::move(id), checked};
     g_signal_connect_data(
-        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-          const auto& c = *static_cast<Click*>(data);
+        item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer data) {
+          auto& c = *static_cast<Click*>(data);
+          if (c.restoring) return;
+          if (c.checked) {
+            c.restoring = true;
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(activated), *c.checked);
+            c.restoring = false;
+          }
           menu::on_event(c.shell->handle, c.id, c.window);
         }),
         click, [](gpointer data, GClosure*) { delete static_cast<Click*>(data); }, GConnectFlags{});
