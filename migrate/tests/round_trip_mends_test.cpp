@@ -1,0 +1,105 @@
+// Small files through a tree and back out as 5.5.1 and 7.0: what the file said comes back with
+// the same meaning, also where the tree holds it differently.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "round_trip.hpp"
+
+namespace kvr_migrate::gedcom {
+namespace {
+
+namespace fs = std::filesystem;
+using kvr_gedcom::GedcomData;
+
+struct Exported {
+  std::string text;
+  GedcomData data;
+};
+
+class RoundTrip : public ::testing::Test {
+ protected:
+  // `body` between a 5.5.1 header and the trailer, imported, then exported in both versions
+  // and read again; `as_7` (when set) is the header's version instead.
+  void through(const std::string& body, const char* version = "5.5.1") {
+    const fs::path file = dir_.path() / "in.ged";
+    std::ofstream(file, std::ios::binary) << "0 HEAD\n1 GEDC\n2 VERS " << version
+                                          << "\n1 CHAR UTF-8\n"
+                                          << body << "0 TRLR\n";
+    tree_ = imported(file, dir_.path() / "tree.kvr", &summary_);
+    ASSERT_TRUE(tree_);
+    for (const bool gedcom7 : {false, true}) {
+      Exported& out = gedcom7 ? as7_ : as5_;
+      out.text = exported(*tree_, dir_.path() / (gedcom7 ? "7.ged" : "5.ged"), gedcom7);
+      auto read = kvr_gedcom::read_gedcom(out.text, false);
+      ASSERT_TRUE(read) << read.error().message();
+      out.data = std::move(*read);
+    }
+  }
+
+  // Both exports, each with its name for the failure messages.
+  std::vector<std::pair<const char*, const Exported*>> both() const {
+    return {{"as 5.5.1", &as5_}, {"as 7.0", &as7_}};
+  }
+
+  kvr_test::TempDir dir_;
+  std::optional<kvr_store::Store> tree_;
+  ImportSummary summary_;
+  Exported as5_;
+  Exported as7_;
+};
+
+const kvr_gedcom::IndiRecord* person_named(const GedcomData& data, std::string_view given) {
+  const auto found = std::ranges::find_if(data.individuals, [&](const auto& person) {
+    return !person.names.empty() && person.names.front().given == given;
+  });
+  return found == data.individuals.end() ? nullptr : &*found;
+}
+
+bool has_fams(const kvr_gedcom::IndiRecord& person, const kvr_core::Text& family) {
+  return std::ranges::find(person.fams, family) != person.fams.end();
+}
+
+bool has_famc(const kvr_gedcom::IndiRecord& person, const kvr_core::Text& family) {
+  return std::ranges::find(person.famc, family, &kvr_gedcom::FamcLink::family) != person.famc.end();
+}
+
+TEST_F(RoundTrip, EveryFamilyLinkIsWrittenOnBothSides) {
+  // A single mother, a family of two, and a child whose family names no partner.
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 SEX F\n1 FAMS @F1@\n"
+      "0 @I2@ INDI\n1 NAME Carl /Berg/\n1 FAMC @F1@\n1 FAMS @F2@\n"
+      "0 @I3@ INDI\n1 NAME Dora /Lind/\n1 SEX F\n1 FAMS @F2@\n"
+      "0 @I4@ INDI\n1 NAME Emil /Lind/\n1 FAMC @F3@\n"
+      "0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I2@\n"
+      "0 @F2@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n"
+      "0 @F3@ FAM\n1 CHIL @I4@\n");
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(out->data.families.size(), 3u);
+    for (const kvr_gedcom::FamRecord& family : out->data.families) {
+      for (const auto& partner : {family.husband, family.wife}) {
+        if (!partner) continue;
+        const auto person = std::ranges::find(out->data.individuals, *partner,
+                                              &kvr_gedcom::IndiRecord::xref);
+        ASSERT_NE(person, out->data.individuals.end());
+        EXPECT_TRUE(has_fams(*person, family.xref)) << person->xref.str();
+      }
+      for (const auto& child : family.children) {
+        const auto person =
+            std::ranges::find(out->data.individuals, child, &kvr_gedcom::IndiRecord::xref);
+        ASSERT_NE(person, out->data.individuals.end());
+        EXPECT_TRUE(has_famc(*person, family.xref)) << person->xref.str();
+      }
+    }
+    const auto* anna = person_named(out->data, "Anna");
+    const auto* emil = person_named(out->data, "Emil");
+    ASSERT_TRUE(anna && emil);
+    EXPECT_EQ(anna->fams.size(), 1u);
+    EXPECT_EQ(emil->famc.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace kvr_migrate::gedcom
