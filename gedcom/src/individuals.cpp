@@ -157,7 +157,11 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
     } else if (tag == "NAME") {
       person.names.push_back(read_name(line, person.names.empty()));
     } else if (tag == "FAMC") {
-      person.famc.push_back({pointer_of(line), pedigree(line, famc_count++, extras)});
+      if (points_to_void(line)) {
+        ++famc_count;
+      } else {
+        person.famc.push_back({pointer_of(line), pedigree(line, famc_count++, extras)});
+      }
     } else if (tag == "FAMS") {
       person.fams.push_back(pointer_of(line));
       // Kept only once a line has an order, then with one entry for every FAMS line.

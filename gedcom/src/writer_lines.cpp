@@ -257,6 +257,9 @@ void write_node(Writer& w, std::uint64_t level, const Node& node) {
         text_line(w, level + 1, "CONT", piece);
       }
     });
+  } else if (w.gedcom7 && level > 0 && !node.value && (node.tag == "FAMC" || node.tag == "SOUR")) {
+    // A kept family or source link without a record: 7.0 says so with its pointer to nothing.
+    write_line(w, level, tag, "@VOID@");
   } else {
     write_line(w, level, tag, node.value);
   }

@@ -327,8 +327,18 @@ void link_shared_notes(Node& record, const SharedNoteLinks& notes, bool gedcom7)
   });
 }
 
+bool unpoint_void_link(Node& line, const std::unordered_set<std::string>& records) {
+  if (line.value != "@VOID@" || (line.tag != "FAMC" && line.tag != "SOUR") ||
+      records.contains("@VOID@")) {
+    return false;
+  }
+  line.value.reset();
+  return true;
+}
+
 // Continuation lines are text, whatever their value looks like.
 void drop_dangling_pointers(Node& record, const std::unordered_set<std::string>& records) {
+  for (Node& child : record.children) unpoint_void_link(child, records);
   std::erase_if(record.children, [&](const Node& child) {
     return child.value && is_pointer(*child.value) && child.tag != "CONC" && child.tag != "CONT" &&
            !records.contains(*child.value);

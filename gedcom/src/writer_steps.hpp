@@ -149,8 +149,13 @@ bool is_pointer(std::string_view value);
 using SharedNoteLinks = std::unordered_map<std::string, std::string>;
 // Turns inline notes below `record` that repeat a shared note into pointers to it.
 void link_shared_notes(Node& record, const SharedNoteLinks& notes, bool gedcom7);
+// A FAMC or SOUR line pointing to nothing ("@VOID@"): where that is no record of `records`
+// (before 7.0) the structure is written without its pointer, a FAMC with its PEDI, a SOUR
+// with its PAGE, and read back as the same kept line.
+bool unpoint_void_link(Node& line, const std::unordered_set<std::string>& records);
 // Removes the lines below `record` whose value points to no record of `records` (pointers with
-// "@"), with their sub-lines; CONT and CONC lines are text and always stay.
+// "@"), with their sub-lines, but for `unpoint_void_link`; CONT and CONC lines are text and
+// always stay.
 void drop_dangling_pointers(Node& record, const std::unordered_set<std::string>& records);
 
 }  // namespace kvr_gedcom

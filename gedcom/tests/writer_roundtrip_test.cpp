@@ -180,8 +180,9 @@ void canonical(std::vector<NestedUnknown>& entries, const std::unordered_set<std
 
 void normalize_kept(ExchangeExtras& extras, const std::unordered_set<std::string>& records,
                     bool join) {
-  auto dangling = [&](const Node& n) {
-    return n.value && is_pointer(*n.value) && !records.contains(*n.value);
+  auto dangling = [&](Node& n) {
+    return !unpoint_void_link(n, records) && n.value && is_pointer(*n.value) &&
+           !records.contains(*n.value);
   };
   std::erase_if(extras.unknown, dangling);
   for (Node& node : extras.unknown) {

@@ -101,5 +101,23 @@ TEST_F(RoundTrip, EveryFamilyLinkIsWrittenOnBothSides) {
   }
 }
 
+bool contains(const std::string& text, std::string_view lines) {
+  return text.find(lines) != std::string::npos;
+}
+
+TEST_F(RoundTrip, PointersToNothingAreKept) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 FAMC @VOID@\n2 PEDI ADOPTED\n"
+      "1 BIRT\n2 DATE 1900\n2 SOUR @VOID@\n3 PAGE p. 12\n",
+      "7.0");
+  for (const std::string& error : summary_.errors) EXPECT_EQ(error.find("VOID"), std::string::npos);
+  EXPECT_TRUE(contains(as7_.text, "1 FAMC @VOID@\n2 PEDI ADOPTED\n")) << as7_.text;
+  EXPECT_TRUE(contains(as7_.text, "2 SOUR @VOID@\n3 PAGE p. 12\n")) << as7_.text;
+  // 5.5.1 has no pointer to nothing: the structures stay without one.
+  EXPECT_TRUE(contains(as5_.text, "1 FAMC\n2 PEDI ADOPTED\n")) << as5_.text;
+  EXPECT_TRUE(contains(as5_.text, "2 SOUR\n3 PAGE p. 12\n")) << as5_.text;
+  EXPECT_FALSE(contains(as5_.text, "VOID")) << as5_.text;
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom

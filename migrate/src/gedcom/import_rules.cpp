@@ -96,7 +96,9 @@ void drop_dangling_pointer_nodes(nlohmann::json& array, const PointerMap& pointe
   auto& items = array.get_ref<nlohmann::json::array_t&>();
   std::erase_if(items, [&](const nlohmann::json& item) {
     const std::string* value = pointer_value(item);
-    return value != nullptr && is_pointer_text(*value) && !pointers.contains(*value);
+    // "@VOID@" points nowhere on purpose and stays.
+    return value != nullptr && is_pointer_text(*value) && *value != "@VOID@" &&
+           !pointers.contains(*value);
   });
 }
 
