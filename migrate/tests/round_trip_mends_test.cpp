@@ -119,5 +119,31 @@ TEST_F(RoundTrip, PointersToNothingAreKept) {
   EXPECT_FALSE(contains(as5_.text, "VOID")) << as5_.text;
 }
 
+TEST_F(RoundTrip, NameLinesComeBackAsTheFileHadThem) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /van Berg/\n2 GIVN Anna\n2 SPFX van\n2 SURN Berg\n"
+      "0 @I2@ INDI\n1 NAME Karl /Weber/\n2 NSFX [Mayor]\n"
+      "0 @I3@ INDI\n1 NAME Jean II /Roy/\n2 GIVN Jean, II\n"
+      "0 @I4@ INDI\n1 NAME Caroline Bouvier /Kennedy/\n2 GIVN Caroline, Bouvier\n"
+      "0 @I5@ INDI\n1 NAME Otto /Lang/\n2 SPFX von\n");
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    for (const char* line : {"1 NAME Anna /van Berg/\n", "1 NAME Karl /Weber/\n",
+                             "1 NAME Jean II /Roy/\n", "1 NAME Caroline Bouvier /Kennedy/\n",
+                             "1 NAME Otto /Lang/\n"}) {
+      EXPECT_TRUE(contains(out->text, line)) << line;
+    }
+    const auto* anna = person_named(out->data, "Anna");
+    const auto* caroline = person_named(out->data, "Caroline Bouvier");
+    ASSERT_TRUE(anna && caroline && person_named(out->data, "Jean II"));
+    EXPECT_EQ(anna->names.front().surname, "Berg");
+    EXPECT_EQ(anna->names.front().prefix, "van");
+  }
+  // A name changed in the tree is written from its pieces.
+  ASSERT_TRUE(tree_->db().execute("UPDATE person_name SET given='Anne' WHERE given='Anna'"));
+  const std::string text = exported(*tree_, dir_.path() / "edited.ged", false);
+  EXPECT_TRUE(contains(text, "1 NAME Anne /Berg/\n")) << text;
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom
