@@ -198,10 +198,10 @@ bool write_records(Writer& w, const GedcomData& data) {
 bool write_into(Writer& w, const GedcomData& input, const WriteOptions& options) {
   std::optional<GedcomData> prepared;
   const bool in_place = options.gedcom7 && has_sources_in_place(input);
-  if (in_place || needs_preparation(input)) {
+  if (in_place || needs_preparation(input, options.gedcom7)) {
     prepared = input;
     collect_all_media(*prepared);
-    rename_kept_xrefs(*prepared);
+    rename_kept_xrefs(*prepared, options.gedcom7);
     if (in_place) make_source_records(*prepared);
   }
   const GedcomData& data = prepared ? *prepared : input;

@@ -126,11 +126,15 @@ class MediaCollector {
 void collect_all_media(GedcomData& data);
 
 // Whether collecting media or renaming kept records would change anything.
-bool needs_preparation(const GedcomData& data);
+bool needs_preparation(const GedcomData& data, bool gedcom7 = false);
 
-// Gives kept unknown records whose identifier is taken a fresh "LX<n>" one and rewrites the
-// kept pointers to them.
-void rename_kept_xrefs(GedcomData& data);
+// Whether GEDCOM 7.0 allows the identifier (without at signs): capital letters, digits and
+// underscores only.
+bool is_gedcom7_xref(std::string_view xref);
+
+// Gives kept unknown records whose identifier is taken, or (for 7.0) not of 7.0's form, a
+// fresh "LX<n>" one and rewrites the kept pointers to them.
+void rename_kept_xrefs(GedcomData& data, bool gedcom7);
 
 // Whether a citation describes its source in place, which GEDCOM 7.0 cannot write.
 bool has_sources_in_place(const GedcomData& data);

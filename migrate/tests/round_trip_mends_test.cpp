@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 
 #include "round_trip.hpp"
 
@@ -143,6 +144,17 @@ TEST_F(RoundTrip, NameLinesComeBackAsTheFileHadThem) {
   ASSERT_TRUE(tree_->db().execute("UPDATE person_name SET given='Anne' WHERE given='Anna'"));
   const std::string text = exported(*tree_, dir_.path() / "edited.ged", false);
   EXPECT_TRUE(contains(text, "1 NAME Anne /Berg/\n")) << text;
+}
+
+TEST_F(RoundTrip, KeptRecordsGetPointersOfBothVersions) {
+  through("0 @I1@ INDI\n1 NAME Anna /Berg/\n1 _LINK @lx1@\n0 @lx1@ _PLACE\n1 NAME Berg\n");
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(out->data.unknown_records.size(), 1u);
+    const std::string xref = *out->data.unknown_records[0].xref;
+    EXPECT_TRUE(std::regex_match(xref, std::regex("@[A-Z0-9_]+@"))) << xref;
+    EXPECT_TRUE(contains(out->text, "1 _LINK " + xref + "\n")) << out->text;
+  }
 }
 
 }  // namespace

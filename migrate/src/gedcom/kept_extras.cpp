@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kvr_core/json.hpp"
+#include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/import_rules.hpp"
 #include "kvr_store/savepoint.hpp"
 #include "kvr_store/uuid.hpp"
@@ -96,7 +97,8 @@ Result<ImportState> start_import(const kvr_gedcom::GedcomData& data,
     if (!record.xref) continue;
     auto uuid = KVR_TRY(kvr_store::new_uuid_v4());
     std::erase(uuid, '-');
-    std::string fresh = "@LX" + uuid + "@";
+    // In capitals, which GEDCOM 7.0 asks of every identifier.
+    std::string fresh = "@LX" + kvr_core::unicode::ascii_upper(uuid) + "@";
     state.pointers[*record.xref] = fresh;
     record.xref = std::move(fresh);
   }
