@@ -157,5 +157,47 @@ TEST_F(RoundTrip, KeptRecordsGetPointersOfBothVersions) {
   }
 }
 
+// The lines of the record with `xref` (at signs and all) up to the next record.
+std::string record_text(const std::string& text, const std::string& xref) {
+  const std::size_t start = text.find("0 " + xref + " ");
+  if (start == std::string::npos) return "";
+  const std::size_t end = text.find("\n0 ", start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+}
+
+TEST_F(RoundTrip, NoteRecordsComeBackAsRecords) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 NOTE @N1@\n"
+      "0 @I2@ INDI\n1 NAME Carl /Berg/\n1 NOTE @N1@\n1 BIRT\n2 NOTE @N1@\n"
+      "0 @N1@ NOTE The Berg family came\n1 CONT from Bergen.\n1 SOUR @S1@\n2 PAGE 4\n"
+      "0 @N2@ NOTE Nobody points here.\n"
+      "0 @S1@ SOUR\n1 TITL Parish book\n");
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    const GedcomData& data = out->data;
+    ASSERT_EQ(data.notes.size(), 2u);
+    const auto shared = std::ranges::find(data.notes, "The Berg family came\nfrom Bergen.",
+                                          &std::pair<std::string, std::string>::second);
+    ASSERT_NE(shared, data.notes.end());
+    EXPECT_EQ(data.notes[1 - (shared - data.notes.begin())].second, "Nobody points here.");
+    // Its citation stays with it, pointing to the source as exported.
+    const std::string record = record_text(out->text, "@" + shared->first + "@");
+    ASSERT_EQ(data.sources.size(), 1u);
+    EXPECT_TRUE(contains(record, "1 SOUR @" + data.sources[0].xref.str() + "@\n2 PAGE 4\n"))
+        << record;
+    // Every user points to the one record.
+    const auto* anna = person_named(data, "Anna");
+    const auto* carl = person_named(data, "Carl");
+    ASSERT_TRUE(anna && carl);
+    for (const auto* person : {anna, carl}) {
+      EXPECT_EQ(person->note_refs, (std::vector<kvr_core::Text>{shared->first}));
+      EXPECT_TRUE(person->notes.empty());
+    }
+    ASSERT_EQ(carl->facts.size(), 1u);
+    EXPECT_TRUE(contains(out->text, std::string("2 ") + (out == &as7_ ? "SNOTE" : "NOTE") +
+                                        " @" + shared->first + "@\n"));
+  }
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom
