@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -279,6 +280,14 @@ void write_media_record(Writer& w, const GMedia& media) {
   if (media.extras->record_note) {
     write_text(w, 1, "_KVR_RECORD_NOTE", *media.extras->record_note);
     if (media.extras->note_private) write_private_mark(w, 2);
+  }
+  // The older layout's FORM beside the FILE lines is kept as read, but every FILE line has
+  // its FORM below it now: a second one beside them would contradict it.
+  const auto is_form = [](const Node& line) { return line.tag == "FORM"; };
+  if (!media.files.empty() && std::ranges::any_of(media.extras->unknown, is_form)) {
+    ExchangeExtras extras = media.extras;
+    std::erase_if(extras.unknown, is_form);
+    return write_extras(w, 1, extras, false, extras.identities);
   }
   write_extras(w, 1, media.extras, false, media.extras->identities);
 }

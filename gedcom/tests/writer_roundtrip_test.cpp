@@ -294,6 +294,10 @@ void normalize(GedcomData& data, bool gedcom7) {
       std::erase_if(media.extras->nested_unknown,
                     [](const NestedUnknown& n) { return n.tag == "NOTE"; });
     }
+    // The older layout's FORM beside the FILE lines gives way to each file's own.
+    if (!media.files.empty()) {
+      std::erase_if(media.extras->unknown, [](const Node& n) { return n.tag == "FORM"; });
+    }
   }
 
   for (std::size_t i = data.unknown_records.size(); i-- > 0;) {

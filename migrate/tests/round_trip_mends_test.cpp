@@ -21,8 +21,8 @@ struct Exported {
 
 class RoundTrip : public ::testing::Test {
  protected:
-  // `body` between a 5.5.1 header and the trailer, imported, then exported in both versions
-  // and read again; `as_7` (when set) is the header's version instead.
+  // `body` between a header of `version` and the trailer, imported, then exported in both
+  // versions and read again.
   void through(const std::string& body, const char* version = "5.5.1") {
     const fs::path file = dir_.path() / "in.ged";
     std::ofstream(file, std::ios::binary) << "0 HEAD\n1 GEDC\n2 VERS " << version
@@ -30,9 +30,11 @@ class RoundTrip : public ::testing::Test {
                                           << body << "0 TRLR\n";
     tree_ = imported(file, dir_.path() / "tree.kvr", &summary_);
     ASSERT_TRUE(tree_);
+    // Written away from the file read, so that paths relative to either show.
+    fs::create_directory(dir_.path() / "out");
     for (const bool gedcom7 : {false, true}) {
       Exported& out = gedcom7 ? as7_ : as5_;
-      out.text = exported(*tree_, dir_.path() / (gedcom7 ? "7.ged" : "5.ged"), gedcom7);
+      out.text = exported(*tree_, dir_.path() / "out" / (gedcom7 ? "7.ged" : "5.ged"), gedcom7);
       auto read = kvr_gedcom::read_gedcom(out.text, false);
       ASSERT_TRUE(read) << read.error().message();
       out.data = std::move(*read);
@@ -197,6 +199,32 @@ TEST_F(RoundTrip, NoteRecordsComeBackAsRecords) {
     EXPECT_TRUE(contains(out->text, std::string("2 ") + (out == &as7_ ? "SNOTE" : "NOTE") +
                                         " @" + shared->first + "@\n"));
   }
+}
+
+TEST_F(RoundTrip, MediaPathsAreWrittenAsTheFileHadThem) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 OBJE @M1@\n1 OBJE @M2@\n"
+      "0 @M1@ OBJE\n1 FILE C:\\Photos\\a.jpg\n2 FORM jpg\n"
+      "0 @M2@ OBJE\n1 FORM jpg\n1 FILE photos/b.jpg\n");
+  // The tree holds the file where the import found it.
+  auto resolved = tree_->db().query_text(
+      "SELECT file_name FROM media_item WHERE file_name LIKE '%b.jpg'", {});
+  ASSERT_TRUE(resolved) << resolved.error().message();
+  EXPECT_EQ(*resolved, (dir_.path() / "photos/b.jpg").string());
+  const std::string folder = dir_.path().string();
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(contains(out->text, folder)) << out->text;
+    EXPECT_FALSE(contains(out->text, "\n1 FORM")) << out->text;
+    EXPECT_TRUE(contains(out->text, "1 FILE photos/b.jpg\n2 FORM ")) << out->text;
+  }
+  EXPECT_TRUE(contains(as5_.text, "1 FILE C:\\Photos\\a.jpg\n2 FORM jpg\n")) << as5_.text;
+  EXPECT_TRUE(contains(as7_.text, "1 FILE C:\\Photos\\a.jpg\n2 FORM image/jpeg\n")) << as7_.text;
+  // A file the user moved in the tree is written where it is now.
+  ASSERT_TRUE(tree_->db().execute(
+      "UPDATE media_item SET file_name='/pictures/b.jpg' WHERE file_name LIKE '%b.jpg'"));
+  EXPECT_TRUE(
+      contains(exported(*tree_, dir_.path() / "moved.ged", false), "1 FILE /pictures/b.jpg\n"));
 }
 
 }  // namespace
