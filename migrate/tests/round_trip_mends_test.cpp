@@ -227,5 +227,28 @@ TEST_F(RoundTrip, MediaPathsAreWrittenAsTheFileHadThem) {
       contains(exported(*tree_, dir_.path() / "moved.ged", false), "1 FILE /pictures/b.jpg\n"));
 }
 
+TEST_F(RoundTrip, CertaintyZeroComesBack) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 SOUR @S1@\n2 PAGE 1\n2 QUAY 0\n"
+      "1 SOUR @S1@\n2 PAGE 2\n1 SOUR @S1@\n2 PAGE 3\n2 QUAY 2\n"
+      "0 @S1@ SOUR\n1 TITL Parish book\n");
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    const auto* anna = person_named(out->data, "Anna");
+    ASSERT_TRUE(anna);
+    std::vector<std::optional<std::uint32_t>> qualities;
+    for (const auto& citation : anna->citations) qualities.push_back(citation.quality);
+    EXPECT_EQ(qualities, (std::vector<std::optional<std::uint32_t>>{0u, std::nullopt, 2u}));
+    EXPECT_FALSE(contains(out->text, "QUAY 0\n2 QUAY") || contains(out->text, "_QUAY"));
+  }
+  // A certainty set in the tree replaces the kept one.
+  ASSERT_TRUE(tree_->db().execute(
+      "UPDATE citation_link SET certainty=3 WHERE citation_id="
+      "(SELECT id FROM citation WHERE page_number='1')"));
+  const std::string text = exported(*tree_, dir_.path() / "changed.ged", false);
+  EXPECT_TRUE(contains(text, "2 PAGE 1\n2 QUAY 3\n")) << text;
+  EXPECT_FALSE(contains(text, "QUAY 0")) << text;
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom

@@ -7,6 +7,7 @@
 #include "gedcom/export_steps.hpp"
 #include "kvr_core/notes.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_migrate/gedcom/import_rules.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -82,7 +83,9 @@ Result<kvr_gedcom::SourceRef> export_citation(ExportContext& context,
                                               const kvr_core::model::Citation& citation,
                                               std::optional<std::uint32_t> quality) {
   kvr_gedcom::SourceRef exported;
-  exported.extras = KVR_TRY(export_extras(context, LinkTargetKind::Citation, citation.id));
+  auto extras = KVR_TRY(export_extras(context, LinkTargetKind::Citation, citation.id));
+  if (take_zero_quality(extras) && !quality) quality = 0;
+  exported.extras = std::move(extras);
   exported.source = pointer('S', citation.master_source_id);
   exported.note = record_note_text(context, LinkTargetKind::Citation, citation.id);
   if (citation.comment && !kvr_core::unicode::is_blank(*citation.comment)) {

@@ -86,6 +86,18 @@ std::vector<std::int64_t> ranked_spouses(const kvr_gedcom::IndiRecord& individua
   return out;
 }
 
+kvr_gedcom::Node zero_quality_line() {
+  kvr_gedcom::Node line;
+  line.level = 1;
+  line.tag = "QUAY";
+  line.value = "0";
+  return line;
+}
+
+bool take_zero_quality(kvr_gedcom::ExchangeExtras& extras) {
+  return std::erase(extras.unknown, zero_quality_line()) > 0;
+}
+
 bool is_pointer_text(std::string_view text) {
   return !text.empty() && text.front() == '@' && text.back() == '@' &&
          (text.size() == 1 || !text.starts_with("@@"));
