@@ -250,5 +250,49 @@ TEST_F(RoundTrip, CertaintyZeroComesBack) {
   EXPECT_FALSE(contains(text, "QUAY 0")) << text;
 }
 
+TEST_F(RoundTrip, EventsWithATypeStayEvents) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 EVEN\n2 TYPE Arrival\n2 DATE 1901\n"
+      "1 EVEN\n2 TYPE Departure\n1 EVEN\n2 TYPE Graduation\n1 EVEN\n2 TYPE Sailing\n");
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    const auto* anna = person_named(out->data, "Anna");
+    ASSERT_TRUE(anna);
+    std::vector<std::string> facts;
+    for (const auto& fact : anna->facts) {
+      facts.push_back(fact.tag.str() + " " + (fact.fact_type ? fact.fact_type->str() : ""));
+    }
+    // Graduation has a tag of its own in GEDCOM; Arrival and Departure have none.
+    EXPECT_EQ(facts, (std::vector<std::string>{"EVEN Arrival", "EVEN Departure", "GRAD ",
+                                               "EVEN Sailing"}));
+  }
+}
+
+TEST_F(RoundTrip, CitationsOfOneSourceAndPageStayApart) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 BIRT\n2 SOUR @S1@\n3 PAGE 12\n3 DATA\n4 TEXT born\n"
+      "2 SOUR @S1@\n3 PAGE 12\n3 DATA\n4 TEXT baptised\n"
+      "1 SOUR @S1@\n2 PAGE 12\n2 DATA\n3 TEXT her name\n"
+      "1 SOUR @S1@\n2 PAGE 12\n2 DATA\n3 TEXT her age\n"
+      "0 @S1@ SOUR\n1 TITL Parish book\n");
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    const auto* anna = person_named(out->data, "Anna");
+    ASSERT_TRUE(anna);
+    ASSERT_EQ(anna->facts.size(), 1u);
+    std::vector<std::string> texts;
+    for (const auto& citation : anna->facts[0].citations) {
+      texts.push_back(citation.page.value_or("") + " " +
+                      citation.data_text.value_or(""));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"12 born", "12 baptised"}));
+    texts.clear();
+    for (const auto& citation : anna->citations) {
+      texts.push_back(citation.page.value_or("") + " " + citation.data_text.value_or(""));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"12 her name", "12 her age"}));
+  }
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom
