@@ -14,9 +14,10 @@ namespace {
 
 namespace unicode = kvr_core::unicode;
 
-// The extension tags every GEDCOM 7.0 file declares.
+// The extension tags every GEDCOM 7.0 file declares, with those that stand for the 5.5.1
+// identifiers 7.0 lacks.
 constexpr auto kExtensionTags =
-    kvr_tags::join(std::array<std::string_view, 1>{"_WWW"}, kvr_tags::ALL);
+    kvr_tags::join(std::array<std::string_view, 3>{"_WWW", "_RIN", "_AFN"}, kvr_tags::ALL);
 
 std::string source_identifier(std::string_view name) {
   std::string joined;

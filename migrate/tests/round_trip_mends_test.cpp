@@ -294,5 +294,28 @@ TEST_F(RoundTrip, CitationsOfOneSourceAndPageStayApart) {
   }
 }
 
+TEST_F(RoundTrip, SevenGetsItsOwnFormsOfOlderStructures) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 RIN 17\n1 AFN 9X1-2\n"
+      "1 BIRT\n2 DATE about the war\n0 @F1@ FAM\n1 WIFE @I1@\n1 RIN 4\n");
+  EXPECT_TRUE(contains(as5_.text, "1 RIN 17\n")) << as5_.text;
+  EXPECT_TRUE(contains(as5_.text, "1 AFN 9X1-2\n")) << as5_.text;
+  const std::string& seven = as7_.text;
+  for (const char* line : {"1 _RIN 17\n", "1 _AFN 9X1-2\n", "1 _RIN 4\n",
+                           "2 DATE\n3 PHRASE about the war\n",
+                           "2 TAG _RIN ", "2 TAG _AFN "}) {
+    EXPECT_TRUE(contains(seven, line)) << line << seven;
+  }
+  for (const char* line : {"1 RIN", "1 AFN"}) {
+    EXPECT_FALSE(contains(seven, line)) << line << seven;
+  }
+  // Read back, the identifiers are what they were.
+  const auto* anna = person_named(as7_.data, "Anna");
+  ASSERT_TRUE(anna);
+  std::vector<std::string> tags;
+  for (const auto& fact : anna->facts) tags.push_back(fact.tag.str());
+  EXPECT_EQ(tags, (std::vector<std::string>{"RIN", "AFN", "BIRT"}));
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom
