@@ -45,7 +45,8 @@ std::vector<std::string> faults_of(const std::string& text) {
   std::set<std::string> records, declared;
   for (const Line& line : lines) {
     if (line.level == 0 && !line.xref.empty()) records.insert(line.xref);
-    if (line.level == 2 && line.tag == "TAG") declared.insert(line.value.substr(0, line.value.find(' ')));
+    if (line.level == 2 && line.tag == "TAG")
+      declared.insert(line.value.substr(0, line.value.find(' ')));
   }
   std::vector<std::string> faults;
   const auto fault = [&](const Line& line, const std::string& what) {
@@ -70,8 +71,8 @@ std::vector<std::string> faults_of(const std::string& text) {
         fault(line, "pointer to no record " + line.value);
       }
     }
-    if (line.level > 0 && (line.tag == "RIN" || line.tag == "AFN" || line.tag == "CONC" ||
-                           line.tag == "CHAR")) {
+    if (line.level > 0 &&
+        (line.tag == "RIN" || line.tag == "AFN" || line.tag == "CONC" || line.tag == "CHAR")) {
       fault(line, "5.5.1 only: " + line.tag);
     }
     if (line.level == 1 && line.tag == "FAMC" && !pointer) fault(line, "FAMC without a pointer");
@@ -92,11 +93,10 @@ TEST(Gedcom7Rules, TheCheckFindsEachFault) {
       "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @lx1@ _X\n0 @I1@ INDI\n1 _LINK @lx1@\n1 FAMS @F9@\n"
       "1 RIN 4\n1 _AFN 5\n0 TRLR\n";
   EXPECT_EQ(faults_of(bad),
-            (std::vector<std::string>{"line 4: identifier not of 7.0's form @lx1@",
-                                      "line 6: pointer not of 7.0's form @lx1@",
-                                      "line 7: pointer to no record @F9@",
-                                      "line 8: 5.5.1 only: RIN",
-                                      "line 9: extension tag not in HEAD.SCHMA: _AFN"}));
+            (std::vector<std::string>{
+                "line 4: identifier not of 7.0's form @lx1@",
+                "line 6: pointer not of 7.0's form @lx1@", "line 7: pointer to no record @F9@",
+                "line 8: 5.5.1 only: RIN", "line 9: extension tag not in HEAD.SCHMA: _AFN"}));
 }
 
 TEST(Gedcom7Rules, SharedFilesExportAsSevenDoes) {

@@ -25,9 +25,9 @@ class RoundTrip : public ::testing::Test {
   // versions and read again.
   void through(const std::string& body, const char* version = "5.5.1") {
     const fs::path file = dir_.path() / "in.ged";
-    std::ofstream(file, std::ios::binary) << "0 HEAD\n1 GEDC\n2 VERS " << version
-                                          << "\n1 CHAR UTF-8\n"
-                                          << body << "0 TRLR\n";
+    std::ofstream(file, std::ios::binary)
+        << "0 HEAD\n1 GEDC\n2 VERS " << version << "\n1 CHAR UTF-8\n"
+        << body << "0 TRLR\n";
     tree_ = imported(file, dir_.path() / "tree.kvr", &summary_);
     ASSERT_TRUE(tree_);
     // Written away from the file read, so that paths relative to either show.
@@ -84,8 +84,8 @@ TEST_F(RoundTrip, EveryFamilyLinkIsWrittenOnBothSides) {
     for (const kvr_gedcom::FamRecord& family : out->data.families) {
       for (const auto& partner : {family.husband, family.wife}) {
         if (!partner) continue;
-        const auto person = std::ranges::find(out->data.individuals, *partner,
-                                              &kvr_gedcom::IndiRecord::xref);
+        const auto person =
+            std::ranges::find(out->data.individuals, *partner, &kvr_gedcom::IndiRecord::xref);
         ASSERT_NE(person, out->data.individuals.end());
         EXPECT_TRUE(has_fams(*person, family.xref)) << person->xref.str();
       }
@@ -131,9 +131,9 @@ TEST_F(RoundTrip, NameLinesComeBackAsTheFileHadThem) {
       "0 @I5@ INDI\n1 NAME Otto /Lang/\n2 SPFX von\n");
   for (const auto& [name, out] : both()) {
     SCOPED_TRACE(name);
-    for (const char* line : {"1 NAME Anna /van Berg/\n", "1 NAME Karl /Weber/\n",
-                             "1 NAME Jean II /Roy/\n", "1 NAME Caroline Bouvier /Kennedy/\n",
-                             "1 NAME Otto /Lang/\n"}) {
+    for (const char* line :
+         {"1 NAME Anna /van Berg/\n", "1 NAME Karl /Weber/\n", "1 NAME Jean II /Roy/\n",
+          "1 NAME Caroline Bouvier /Kennedy/\n", "1 NAME Otto /Lang/\n"}) {
       EXPECT_TRUE(contains(out->text, line)) << line;
     }
     const auto* anna = person_named(out->data, "Anna");
@@ -196,8 +196,8 @@ TEST_F(RoundTrip, NoteRecordsComeBackAsRecords) {
       EXPECT_TRUE(person->notes.empty());
     }
     ASSERT_EQ(carl->facts.size(), 1u);
-    EXPECT_TRUE(contains(out->text, std::string("2 ") + (out == &as7_ ? "SNOTE" : "NOTE") +
-                                        " @" + shared->first + "@\n"));
+    EXPECT_TRUE(contains(out->text, std::string("2 ") + (out == &as7_ ? "SNOTE" : "NOTE") + " @" +
+                                        shared->first + "@\n"));
   }
 }
 
@@ -207,8 +207,8 @@ TEST_F(RoundTrip, MediaPathsAreWrittenAsTheFileHadThem) {
       "0 @M1@ OBJE\n1 FILE C:\\Photos\\a.jpg\n2 FORM jpg\n"
       "0 @M2@ OBJE\n1 FORM jpg\n1 FILE photos/b.jpg\n");
   // The tree holds the file where the import found it.
-  auto resolved = tree_->db().query_text(
-      "SELECT file_name FROM media_item WHERE file_name LIKE '%b.jpg'", {});
+  auto resolved =
+      tree_->db().query_text("SELECT file_name FROM media_item WHERE file_name LIKE '%b.jpg'", {});
   ASSERT_TRUE(resolved) << resolved.error().message();
   EXPECT_EQ(*resolved, (dir_.path() / "photos/b.jpg").string());
   const std::string folder = dir_.path().string();
@@ -242,9 +242,9 @@ TEST_F(RoundTrip, CertaintyZeroComesBack) {
     EXPECT_FALSE(contains(out->text, "QUAY 0\n2 QUAY") || contains(out->text, "_QUAY"));
   }
   // A certainty set in the tree replaces the kept one.
-  ASSERT_TRUE(tree_->db().execute(
-      "UPDATE citation_link SET certainty=3 WHERE citation_id="
-      "(SELECT id FROM citation WHERE page_number='1')"));
+  ASSERT_TRUE(
+      tree_->db().execute("UPDATE citation_link SET certainty=3 WHERE citation_id="
+                          "(SELECT id FROM citation WHERE page_number='1')"));
   const std::string text = exported(*tree_, dir_.path() / "changed.ged", false);
   EXPECT_TRUE(contains(text, "2 PAGE 1\n2 QUAY 3\n")) << text;
   EXPECT_FALSE(contains(text, "QUAY 0")) << text;
@@ -282,8 +282,7 @@ TEST_F(RoundTrip, CitationsOfOneSourceAndPageStayApart) {
     ASSERT_EQ(anna->facts.size(), 1u);
     std::vector<std::string> texts;
     for (const auto& citation : anna->facts[0].citations) {
-      texts.push_back(citation.page.value_or("") + " " +
-                      citation.data_text.value_or(""));
+      texts.push_back(citation.page.value_or("") + " " + citation.data_text.value_or(""));
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"12 born", "12 baptised"}));
     texts.clear();
@@ -302,8 +301,7 @@ TEST_F(RoundTrip, SevenGetsItsOwnFormsOfOlderStructures) {
   EXPECT_TRUE(contains(as5_.text, "1 AFN 9X1-2\n")) << as5_.text;
   const std::string& seven = as7_.text;
   for (const char* line : {"1 _RIN 17\n", "1 _AFN 9X1-2\n", "1 _RIN 4\n",
-                           "2 DATE\n3 PHRASE about the war\n",
-                           "2 TAG _RIN ", "2 TAG _AFN "}) {
+                           "2 DATE\n3 PHRASE about the war\n", "2 TAG _RIN ", "2 TAG _AFN "}) {
     EXPECT_TRUE(contains(seven, line)) << line << seven;
   }
   for (const char* line : {"1 RIN", "1 AFN"}) {

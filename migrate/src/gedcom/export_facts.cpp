@@ -22,12 +22,12 @@ namespace {
 // a file says with EVEN or FACT and a TYPE.
 bool is_gedcom_fact_tag(std::string_view tag) {
   static constexpr std::array<std::string_view, 66> kTags = {
-      "ADOP", "BAPM", "BARM", "BASM", "BIRT", "BLES", "BURI", "CENS", "CHR",  "CHRA", "CONF",
-      "CREM", "DEAT", "EMIG", "FCOM", "GRAD", "IMMI", "NATU", "ORDN", "PROB", "RETI", "WILL",
-      "EVEN", "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI", "NMR",  "OCCU", "PROP", "RELI",
-      "RESI", "SSN",  "TITL", "FACT", "BAPL", "CONL", "ENDL", "INIL", "SLGC", "SLGS", "ANUL",
-      "DIV",  "DIVF", "ENGA", "MARB", "MARC", "MARL", "MARR", "MARS", "NO",   "AFN",  "RFN",
-      "RIN",  "REFN", "REFNU", "UID", "FSID", "EXID", "ADDR", "EMAIL", "PHON", "FAX", "WWW"};
+      "ADOP", "BAPM", "BARM",  "BASM", "BIRT", "BLES", "BURI", "CENS",  "CHR",  "CHRA", "CONF",
+      "CREM", "DEAT", "EMIG",  "FCOM", "GRAD", "IMMI", "NATU", "ORDN",  "PROB", "RETI", "WILL",
+      "EVEN", "CAST", "DSCR",  "EDUC", "IDNO", "NATI", "NCHI", "NMR",   "OCCU", "PROP", "RELI",
+      "RESI", "SSN",  "TITL",  "FACT", "BAPL", "CONL", "ENDL", "INIL",  "SLGC", "SLGS", "ANUL",
+      "DIV",  "DIVF", "ENGA",  "MARB", "MARC", "MARL", "MARR", "MARS",  "NO",   "AFN",  "RFN",
+      "RIN",  "REFN", "REFNU", "UID",  "FSID", "EXID", "ADDR", "EMAIL", "PHON", "FAX",  "WWW"};
   return std::ranges::find(kTags, tag) != kTags.end();
 }
 

@@ -68,14 +68,15 @@ std::optional<std::string> file_as_imported(kvr_store::Store& store,
                                             const kvr_gedcom::GMedia& media,
                                             std::string_view tree_path) {
   if (!media.xref || !media.xref->starts_with('M')) return std::nullopt;
-  const auto kept = store.get_setting(fmt::format("gedcom_media_file:{}", media.xref->view().substr(1)));
+  const auto kept =
+      store.get_setting(fmt::format("gedcom_media_file:{}", media.xref->view().substr(1)));
   if (!kept || !*kept) return std::nullopt;
   const auto file = kvr_gedcom::GMediaFile::from_json(**kept);
   if (!file || file->file.empty()) return std::nullopt;
   const std::string_view text = file->file.view();
-  const bool resolved = tree_path == text ||
-                        (tree_path.size() > text.size() && tree_path.ends_with(text) &&
-                         tree_path[tree_path.size() - text.size() - 1] == '/');
+  const bool resolved =
+      tree_path == text || (tree_path.size() > text.size() && tree_path.ends_with(text) &&
+                            tree_path[tree_path.size() - text.size() - 1] == '/');
   if (!resolved) return std::nullopt;
   return std::string(text);
 }
