@@ -48,11 +48,10 @@ TEST(Writer, EmptyDataAsGedcom7DeclaresEveryExtensionTag) {
   std::vector<std::string> expected = {"0 HEAD", "1 SOUR KIVORA", "2 NAME Kivora", "2 VERS 0.4.2",
                                        "1 GEDC", "2 VERS 7.0",    "1 SUBM @U1@",   "1 SCHMA"};
   for (std::string_view tag :
-       {"_AFN", "_KVR_CITATION", "_KVR_CITATION_GUIDANCE", "_KVR_CITATION_WWW", "_KVR_DESCRIPTION",
+       {"_KVR_CITATION", "_KVR_CITATION_GUIDANCE", "_KVR_CITATION_WWW", "_KVR_DESCRIPTION",
         "_KVR_FIELDS", "_KVR_FULL_REFERENCE", "_KVR_INCLUDE_TEXT", "_KVR_INCLUDE_WEB",
         "_KVR_NATIVE_TEMPLATE", "_KVR_PRIVATE", "_KVR_RECORD_NOTE", "_KVR_REFERENCE_NOTE",
-        "_KVR_SHORT_REFERENCE", "_KVR_SPOUSE_ORDER", "_KVR_TEMPLATE", "_KVR_TITLE", "_RIN",
-        "_WWW"}) {
+        "_KVR_SHORT_REFERENCE", "_KVR_SPOUSE_ORDER", "_KVR_TEMPLATE", "_KVR_TITLE", "_WWW"}) {
     expected.push_back(declaration(tag));
   }
   expected.insert(expected.end(), {"0 @U1@ SUBM", "1 NAME Kivora", "0 TRLR"});
@@ -106,10 +105,9 @@ TEST(Writer, KeptHeaderLinesAndDeclarations) {
   EXPECT_THAT(std::vector(lines.begin() + 6, lines.begin() + 10),
               ElementsAre("1 SUBM @U1@", "1 _ROOTS x", "2 _SUB y", "1 SCHMA"));
   const auto schema = schema_lines(seven);
-  ASSERT_EQ(schema.size(), 21u);
+  ASSERT_EQ(schema.size(), 19u);
   EXPECT_EQ(schema[1], "2 TAG _ABC https://a.org");
-  EXPECT_EQ(schema[2], declaration("_AFN"));
-  EXPECT_EQ(schema[3], declaration("_KVR_CITATION"));
+  EXPECT_EQ(schema[2], declaration("_KVR_CITATION"));
   EXPECT_THAT(schema, testing::Contains("2 TAG _KVR_TITLE https://example.org/title"));
   EXPECT_THAT(schema, testing::Not(testing::Contains(declaration("_KVR_TITLE"))));
   EXPECT_EQ(seven.find("_OSMR_"), std::string::npos);
