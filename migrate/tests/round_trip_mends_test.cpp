@@ -315,5 +315,15 @@ TEST_F(RoundTrip, SevenGetsItsOwnFormsOfOlderStructures) {
   EXPECT_EQ(tags, (std::vector<std::string>{"RIN", "AFN", "BIRT"}));
 }
 
+TEST_F(RoundTrip, NoNulByteReachesAnExport) {
+  through(std::string("0 @I1@ INDI\n1 NAME An\0na /Berg/\n1 NOTE a\0b\n", 43));
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(out->text.find('\0'), std::string::npos);
+    ASSERT_TRUE(person_named(out->data, "Anna"));
+    EXPECT_EQ(person_named(out->data, "Anna")->notes, (std::vector<kvr_core::Text>{"ab"}));
+  }
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom

@@ -32,6 +32,14 @@ std::expected<std::string, GedcomError> decode(std::string_view bytes);
 std::optional<std::string_view> unchanged_text(std::string_view bytes);
 std::optional<std::string> charset_warning(std::string_view bytes);
 
+// When the file is read as UTF-8 (its header says so, or says nothing else) and bytes of it
+// are none (Latin-1 letters, say), each of which became U+FFFD: the sentence saying how many
+// and the line of the first, for the import to report once.
+std::optional<std::string> replaced_bytes_warning(std::string_view bytes);
+// Takes every NUL out of the decoded text, which no GEDCOM line may hold and no written file
+// should get; the sentence saying how many and the line of the first, when there was one.
+std::optional<std::string> drop_nul_bytes(std::string& text);
+
 // ANSEL (ANSI Z39.47) bytes as UTF-8 text in NFC; diacritics, which ANSEL writes before their
 // letter, follow it; unassigned bytes become U+FFFD.
 std::string ansel_to_unicode(std::string_view bytes);
