@@ -460,16 +460,14 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
 }
 
 std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
-  const auto text = unchanged_text(bytes);
-  if (text && text->find('\0') == std::string_view::npos) {
+  if (auto text = unchanged_text(bytes)) {
     return read_with_warnings(*text, keep_whitespace, {charset_warning(bytes)});
   }
   auto decoded = decode_text(bytes);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  auto nul = drop_nul_bytes(decoded->text);
   return read_with_warnings(decoded->text, keep_whitespace,
                             {std::move(decoded->warning), replaced_bytes_warning(bytes),
-                             std::move(nul)});
+                             std::move(decoded->nul_warning)});
 }
 
 }  // namespace kvr_gedcom
