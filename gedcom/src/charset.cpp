@@ -199,6 +199,25 @@ std::string decode_code_page(std::string_view bytes, const char* converter_name)
 
 }  // namespace
 
+namespace {
+
+std::size_t line_at(std::string_view text, std::size_t offset) {
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+}
+
+// Takes every NUL out of the decoded text; the sentence saying how many and the line of the
+// first, when there was one.
+std::optional<std::string> drop_nul_bytes(std::string& text) {
+  const std::size_t first = text.find('\0');
+  if (first == std::string::npos) return std::nullopt;
+  const std::size_t line = line_at(text, first);
+  const std::size_t count = static_cast<std::size_t>(std::erase(text, '\0'));
+  return fmt::format("line {}: {} NUL byte{} left out of the file's text", line, count,
+                     count == 1 ? "" : "s");
+}
+
+}  // namespace
+
 std::expected<DecodedText, GedcomError> decode_text(std::string_view bytes) {
   const Choice choice = choose(bytes);
   DecodedText decoded;
@@ -215,6 +234,7 @@ std::expected<DecodedText, GedcomError> decode_text(std::string_view bytes) {
       const std::string_view head =
           std::string_view(decoded.text).substr(0, std::min(decoded.text.size(), kHeaderScan));
       decoded.warning = mismatch({choice.set, charset_name(head)}, decoded.text);
+      decoded.nul_warning = drop_nul_bytes(decoded.text);
       return decoded;
     }
     case Set::Ansel:
@@ -231,6 +251,7 @@ std::expected<DecodedText, GedcomError> decode_text(std::string_view bytes) {
       break;
   }
   decoded.warning = mismatch(choice, bytes);
+  decoded.nul_warning = drop_nul_bytes(decoded.text);
   return decoded;
 }
 
@@ -246,11 +267,36 @@ std::optional<std::string> charset_warning(std::string_view bytes) {
   return utf8 ? mismatch(choice, bytes) : std::nullopt;
 }
 
+
+std::optional<std::string> replaced_bytes_warning(std::string_view bytes) {
+  const Set set = choose(bytes).set;
+  if (set != Set::Utf8 && set != Set::Utf8Mark) return std::nullopt;
+  const std::string_view text = set == Set::Utf8Mark ? bytes.substr(3) : bytes;
+  if (unicode::is_valid_utf8(text)) return std::nullopt;
+  std::size_t replaced = 0;
+  std::optional<std::size_t> first;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    if (unicode::next_char(text, pos) != unicode::kReplacement ||
+        text.substr(start, pos - start) == "\xEF\xBF\xBD") {
+      continue;
+    }
+    replaced += pos - start;
+    if (!first) first = start;
+  }
+  return fmt::format(
+      "line {}: {} byte{} of the file {} not UTF-8, which the file is read as; each "
+      "unreadable character was replaced by U+FFFD",
+      line_at(text, *first), replaced, replaced == 1 ? "" : "s", replaced == 1 ? "is" : "are");
+}
+
 std::optional<std::string_view> unchanged_text(std::string_view bytes) {
   const Set set = choose(bytes).set;
   if (set != Set::Utf8 && set != Set::Utf8Mark) return std::nullopt;
   const std::string_view text = set == Set::Utf8Mark ? bytes.substr(3) : bytes;
-  if (!unicode::is_valid_utf8(text)) return std::nullopt;
+  if (!unicode::is_valid_utf8(text) || text.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   return text;
 }
 

@@ -95,7 +95,10 @@ std::vector<NestedUnknown> nested_unknown_if(LineRef node, KnownTag known) {
     return seen[child.tag()];
   };
   for (LineRef child : node.children()) {
-    if (!child.has_children() || !known(child.tag()) || !examined_below(node, child)) continue;
+    if (!child.has_children() || !known(child.tag()) || !examined_below(node, child) ||
+        points_to_void(child)) {
+      continue;
+    }
     const auto own_known = own_known_tags(child.tag());
     NestedUnknown entry;
     for (LineRef line : child.children()) {
@@ -134,7 +137,7 @@ void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras) {
         first[found - kExtensionTags.begin()] = child;
       }
     }
-    if (!known(tag) && !contains(kNeverUnknown, tag)) {
+    if ((!known(tag) || points_to_void(child)) && !contains(kNeverUnknown, tag)) {
       extras.unknown.push_back(child.to_node());
     }
   }

@@ -10,6 +10,7 @@
 #include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_tags.hpp"
+#include "name_line.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
 
@@ -55,6 +56,14 @@ bool is_custom_tag(std::string_view tag) {
          !is_builtin_tag(tag);
 }
 
+// A piece line of a name; GEDCOM lists several given names or surnames with commas. A comma
+// that the NAME line has in the same place (`said`) belongs to the name.
+OptionalText piece(LineRef name, std::string_view tag, std::string_view said = {}) {
+  OptionalText text = first_text(name, tag);
+  if (!text || text->view().find(',') == std::string_view::npos || *text == said) return text;
+  return Text(piece_words(*text));
+}
+
 OptionalText part_or(OptionalText line, LineRef name, std::string_view part) {
   if (line) return line;
   if (part.empty()) return std::nullopt;
@@ -63,16 +72,8 @@ OptionalText part_or(OptionalText line, LineRef name, std::string_view part) {
 
 PersonName read_name(LineRef line, bool first) {
   std::string joined;
-  const std::string_view text = unicode::trim(line.text_view(joined));
-  std::string_view given = text, surname, suffix;
-  std::size_t open = text.find('/');
-  std::size_t close = open == std::string_view::npos ? open : text.find('/', open + 1);
-  if (close != std::string_view::npos) {
-    given = unicode::trim(text.substr(0, open));
-    surname = text.substr(open + 1, close - open - 1);
-    suffix = unicode::trim(text.substr(close + 1));
-  }
-  OptionalText given_line = first_text(line, "GIVN");
+  auto [given, surname, suffix] = split_name_line(line.text_view(joined));
+  OptionalText given_line = piece(line, "GIVN", given);
   // A name written surname first ("/Chen/ Mei" with GIVN Mei): what follows the surname is the
   // given name, not a suffix.
   if (given.empty() && !suffix.empty() && given_line && *given_line == suffix) {
@@ -83,11 +84,27 @@ PersonName read_name(LineRef line, bool first) {
   name.kind = first ? NameKind::Primary : NameKind::Alternate;
   name.preferred = first;
   name.given = part_or(std::move(given_line), line, given);
-  name.surname = part_or(first_text(line, "SURN"), line, surname);
-  name.suffix = part_or(first_text(line, "NSFX"), line, suffix);
-  name.prefix = first_text(line, "SPFX");
-  name.nickname = first_text(line, "NICK");
+  name.surname = part_or(piece(line, "SURN", surname), line, surname);
+  name.suffix = part_or(piece(line, "NSFX", suffix), line, suffix);
+  name.prefix = piece(line, "SPFX");
+  name.nickname = piece(line, "NICK");
   return name;
+}
+
+// A NAME line that the name's pieces would write otherwise ("Anna /van Berg/" with SURN Berg
+// and SPFX van) is kept as it stands, so that it is written back so while the name is not
+// changed. A line that its own piece lines contradict is written anew from them.
+void keep_name_line(LineRef line, std::size_t occurrence, const PersonName& name,
+                    ExchangeExtras& extras) {
+  const auto value = line.value();
+  if (!value || *value == name.gedcom_form() || !name_line_fits(*value, name)) return;
+  for (const NestedUnknown& entry : extras.nested_unknown) {
+    if (entry.tag == "NAME" && entry.occurrence == occurrence) return;
+  }
+  NestedUnknown& entry = extras.nested_unknown.emplace_back();
+  entry.tag = "NAME";
+  entry.occurrence = occurrence;
+  entry.value = std::string(*value);
 }
 
 std::optional<std::uint32_t> read_spouse_order(LineRef fams) {
@@ -156,8 +173,13 @@ void fill_individual(LineRef record, const SharedNoteMap& shared_notes, IndiReco
       sex_seen = true;
     } else if (tag == "NAME") {
       person.names.push_back(read_name(line, person.names.empty()));
+      keep_name_line(line, person.names.size() - 1, person.names.back(), extras);
     } else if (tag == "FAMC") {
-      person.famc.push_back({pointer_of(line), pedigree(line, famc_count++, extras)});
+      if (points_to_void(line)) {
+        ++famc_count;
+      } else {
+        person.famc.push_back({pointer_of(line), pedigree(line, famc_count++, extras)});
+      }
     } else if (tag == "FAMS") {
       person.fams.push_back(pointer_of(line));
       // Kept only once a line has an order, then with one entry for every FAMS line.

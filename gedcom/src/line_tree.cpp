@@ -197,6 +197,11 @@ bool RecordScanner::read_level_zero(Line& line) {
 }
 
 void RecordScanner::rename(Line& line) {
+  // The identifiers that a 7.0 file of this program writes as extension tags.
+  if (line.level > 0 && (line.tag == "_RIN" || line.tag == "_AFN")) {
+    line.tag.remove_prefix(1);
+    return;
+  }
   if (line.tag.size() > kLegacyPrefix.size() && line.tag.starts_with(kLegacyPrefix)) {
     std::string renamed(kPrefix);
     renamed += line.tag.substr(kLegacyPrefix.size());

@@ -56,6 +56,14 @@ inline bool is_pointer(const std::optional<std::string_view>& value) {
   return value && kvr_gedcom::is_pointer(*value);
 }
 
+// A FAMC or SOUR line with GEDCOM 7.0's pointer to nothing, or with lines below it but no
+// value as 5.5.1 writes that: no record is behind it, so it is kept as it stands for the next
+// export instead of being read as a family or citation.
+inline bool points_to_void(LineRef line) {
+  return (line.tag() == "FAMC" || line.tag() == "SOUR") &&
+         (line.value() ? *line.value() == "@VOID@" : line.has_children());
+}
+
 // Whether the node's first "_KVR_PRIVATE" line says "Y".
 inline bool marked_private(LineRef node) {
   auto mark = first_child(node, "_KVR_PRIVATE");

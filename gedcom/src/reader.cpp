@@ -434,14 +434,15 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
 
 // The records of a decoded text with the warnings of its reading: the character set, the
 // structure of the lines, then the ancestry of the people.
-std::expected<GedcomData, GedcomError> read_with_warnings(std::string_view text,
-                                                          bool keep_whitespace,
-                                                          std::optional<std::string> charset) {
+std::expected<GedcomData, GedcomError> read_with_warnings(
+    std::string_view text, bool keep_whitespace, std::vector<std::optional<std::string>> first) {
   detail::StructureCheck check;
   auto data = read_checked(text, keep_whitespace, &check);
   if (!data) return data;
   std::vector<std::string> warnings;
-  if (charset) warnings.push_back(std::move(*charset));
+  for (auto& warning : first) {
+    if (warning) warnings.push_back(std::move(*warning));
+  }
   auto append = [&](std::vector<std::string> more) {
     std::move(more.begin(), more.end(), std::back_inserter(warnings));
   };
@@ -460,11 +461,13 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
 
 std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
   if (auto text = unchanged_text(bytes)) {
-    return read_with_warnings(*text, keep_whitespace, charset_warning(bytes));
+    return read_with_warnings(*text, keep_whitespace, {charset_warning(bytes)});
   }
   auto decoded = decode_text(bytes);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  return read_with_warnings(decoded->text, keep_whitespace, std::move(decoded->warning));
+  return read_with_warnings(decoded->text, keep_whitespace,
+                            {std::move(decoded->warning), replaced_bytes_warning(bytes),
+                             std::move(decoded->nul_warning)});
 }
 
 }  // namespace kvr_gedcom

@@ -139,7 +139,9 @@ void fill_citation(LineRef line, SourceRef& citation) {
 std::vector<SourceRef> citations_of(LineRef node) {
   std::vector<SourceRef> citations;
   for (LineRef child : node.children()) {
-    if (child.tag() == "SOUR") fill_citation(child, citations.emplace_back());
+    if (child.tag() == "SOUR" && !detail::points_to_void(child)) {
+      fill_citation(child, citations.emplace_back());
+    }
   }
   return citations;
 }

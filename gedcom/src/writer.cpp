@@ -18,6 +18,38 @@ namespace unicode = kvr_core::unicode;
 constexpr auto kExtensionTags =
     kvr_tags::join(std::array<std::string_view, 1>{"_WWW"}, kvr_tags::ALL);
 
+// The 5.5.1 identifiers that 7.0 lacks, which it writes as extension tags (see version_tag).
+constexpr std::array<std::string_view, 2> kIdentifierTags = {"RIN", "AFN"};
+
+bool is_identifier_tag(std::string_view tag) {
+  return std::ranges::find(kIdentifierTags, tag) != kIdentifierTags.end();
+}
+
+bool has_identifier_line(const std::vector<Node>& lines) {
+  return std::ranges::any_of(lines, [](const Node& line) { return is_identifier_tag(line.tag); });
+}
+
+// Whether the records hold a RIN or AFN: as a fact of a person or family, or as a kept line
+// of another record.
+bool writes_identifier_tags(const GedcomData& data) {
+  const auto in_facts = [](const std::vector<GFact>& facts) {
+    return std::ranges::any_of(facts, [](const GFact& fact) { return is_identifier_tag(fact.tag); });
+  };
+  return std::ranges::any_of(data.individuals,
+                             [&](const IndiRecord& r) { return in_facts(r.facts); }) ||
+         std::ranges::any_of(data.families,
+                             [&](const FamRecord& r) { return in_facts(r.facts); }) ||
+         std::ranges::any_of(
+             data.sources, [](const SourRecord& r) { return has_identifier_line(r.extras->unknown); }) ||
+         std::ranges::any_of(data.repositories,
+                             [](const RepoRecord& r) { return has_identifier_line(r.extras->unknown); }) ||
+         std::ranges::any_of(data.media,
+                             [](const GMedia& m) { return has_identifier_line(m.extras->unknown); }) ||
+         std::ranges::any_of(data.note_lines, has_identifier_line) ||
+         std::ranges::any_of(data.unknown_records,
+                             [](const Node& r) { return has_identifier_line(r.children); });
+}
+
 std::string source_identifier(std::string_view name) {
   std::string joined;
   for (std::string_view word : unicode::split_white_space(name)) {
@@ -28,7 +60,8 @@ std::string source_identifier(std::string_view name) {
   return joined.empty() ? std::string("KIVORA") : unicode::to_upper(joined);
 }
 
-void write_schema(Writer& w, const std::vector<Node>& header_extensions) {
+void write_schema(Writer& w, const GedcomData& data) {
+  const std::vector<Node>& header_extensions = data.header_extensions;
   std::map<std::string, std::string> declarations;
   for (const Node& extension : header_extensions) {
     if (extension.tag != "SCHMA") continue;
@@ -41,13 +74,17 @@ void write_schema(Writer& w, const std::vector<Node>& header_extensions) {
       declarations.emplace(std::string(words.front()), *line.value);
     }
   }
-  for (std::string_view tag : kExtensionTags) {
+  const auto declare = [&](std::string_view tag) {
     std::string value(tag);
     value += ' ';
     value += kExtensionDocs;
     value += '#';
     value += tag;
     declarations.emplace(std::string(tag), std::move(value));
+  };
+  for (std::string_view tag : kExtensionTags) declare(tag);
+  if (writes_identifier_tags(data)) {
+    for (std::string_view tag : kIdentifierTags) declare("_" + std::string(tag));
   }
   write_line(w, 1, "SCHMA");
   for (const auto& [tag, value] : declarations) write_line(w, 2, "TAG", value);
@@ -76,7 +113,7 @@ void write_header(Writer& w, const GedcomData& data, const WriteOptions& options
     if (extension.tag.starts_with('_') || first_form) write_node(w, 1, extension);
     place_form = place_form || first_form;
   }
-  if (w.gedcom7) write_schema(w, data.header_extensions);
+  if (w.gedcom7) write_schema(w, data);
 }
 
 // The address lines, each trimmed, empty ones left out.
@@ -198,10 +235,10 @@ bool write_records(Writer& w, const GedcomData& data) {
 bool write_into(Writer& w, const GedcomData& input, const WriteOptions& options) {
   std::optional<GedcomData> prepared;
   const bool in_place = options.gedcom7 && has_sources_in_place(input);
-  if (in_place || needs_preparation(input)) {
+  if (in_place || needs_preparation(input, options.gedcom7)) {
     prepared = input;
     collect_all_media(*prepared);
-    rename_kept_xrefs(*prepared);
+    rename_kept_xrefs(*prepared, options.gedcom7);
     if (in_place) make_source_records(*prepared);
   }
   const GedcomData& data = prepared ? *prepared : input;

@@ -48,11 +48,21 @@ void append_level(std::string& out, std::uint64_t level) {
   while (n > 0) out += digits[--n];
 }
 
+// GEDCOM 7.0 has no RIN and no AFN: they go out as the extension tags the header declares,
+// which the reader takes back as them.
+std::string_view version_tag(const Writer& w, std::uint64_t level, std::string_view tag) {
+  if (!w.gedcom7 || level == 0 || tag.size() != 3) return tag;
+  if (tag == "RIN") return "_RIN";
+  if (tag == "AFN") return "_AFN";
+  return tag;
+}
+
 // One line of a text value. A line that starts the text or one of its lines gets a doubled
 // leading "@", so that it never reads as a pointer; a "CONC" piece continues a line in the
 // middle and is text as it stands.
 void text_line(Writer& w, std::uint64_t level, std::string_view tag, std::string_view value,
                bool escape = true) {
+  tag = version_tag(w, level, tag);
   // A carriage return before a line feed stays with its piece; the final pass drops it.
   if (value.ends_with('\r') || level > kMaxLevel) w.needs_final_pass = true;
   append_level(w.out, level);
@@ -154,6 +164,7 @@ void write_pieces(Writer& w, std::uint64_t level, std::string_view tag, std::str
 void write_line(Writer& w, std::uint64_t level, std::string_view tag,
                 std::optional<std::string_view> value) {
   if (level > kMaxLevel) w.needs_final_pass = true;
+  tag = version_tag(w, level, tag);
   if (value && w.records && is_pointer(*value) && tag != "CONT" && tag != "CONC" &&
       !w.records->contains(value->substr(1, value->size() - 2))) {
     w.needs_final_pass = true;
@@ -257,6 +268,9 @@ void write_node(Writer& w, std::uint64_t level, const Node& node) {
         text_line(w, level + 1, "CONT", piece);
       }
     });
+  } else if (w.gedcom7 && level > 0 && !node.value && (node.tag == "FAMC" || node.tag == "SOUR")) {
+    // A kept family or source link without a record: 7.0 says so with its pointer to nothing.
+    write_line(w, level, tag, "@VOID@");
   } else {
     write_line(w, level, tag, node.value);
   }

@@ -192,7 +192,13 @@ void collect_all_media(GedcomData& data) {
   });
 }
 
-bool needs_preparation(const GedcomData& data) {
+bool is_gedcom7_xref(std::string_view xref) {
+  return !xref.empty() && std::ranges::all_of(xref, [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+bool needs_preparation(const GedcomData& data, bool gedcom7) {
   bool media = false;
   visit_media_lists(data, [&](const std::vector<GMedia>& list, const std::vector<Text>& files) {
     media = media || (list.empty() && !files.empty()) ||
@@ -201,12 +207,14 @@ bool needs_preparation(const GedcomData& data) {
   if (media || data.unknown_records.empty()) return media;
   std::unordered_set<std::string> taken = own_xrefs(data);
   for (const Node& record : data.unknown_records) {
-    if (record.xref && !taken.emplace(strip_at_signs(*record.xref)).second) return true;
+    if (!record.xref) continue;
+    const std::string_view xref = strip_at_signs(*record.xref);
+    if (!taken.emplace(xref).second || (gedcom7 && !is_gedcom7_xref(xref))) return true;
   }
   return false;
 }
 
-void rename_kept_xrefs(GedcomData& data) {
+void rename_kept_xrefs(GedcomData& data, bool gedcom7) {
   std::unordered_set<std::string> own = own_xrefs(data);
   std::unordered_set<std::string> kept;
   for (const Node& record : data.unknown_records) {
@@ -216,7 +224,7 @@ void rename_kept_xrefs(GedcomData& data) {
   for (Node& record : data.unknown_records) {
     if (!record.xref) continue;
     const std::string x(strip_at_signs(*record.xref));
-    if (!own.contains(x)) {
+    if (!own.contains(x) && (!gedcom7 || is_gedcom7_xref(x))) {
       own.insert(x);
       continue;
     }
@@ -327,8 +335,18 @@ void link_shared_notes(Node& record, const SharedNoteLinks& notes, bool gedcom7)
   });
 }
 
+bool unpoint_void_link(Node& line, const std::unordered_set<std::string>& records) {
+  if (line.value != "@VOID@" || (line.tag != "FAMC" && line.tag != "SOUR") ||
+      records.contains("@VOID@")) {
+    return false;
+  }
+  line.value.reset();
+  return true;
+}
+
 // Continuation lines are text, whatever their value looks like.
 void drop_dangling_pointers(Node& record, const std::unordered_set<std::string>& records) {
+  for (Node& child : record.children) unpoint_void_link(child, records);
   std::erase_if(record.children, [&](const Node& child) {
     return child.value && is_pointer(*child.value) && child.tag != "CONC" && child.tag != "CONT" &&
            !records.contains(*child.value);

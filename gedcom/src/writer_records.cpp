@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "kvr_core/unicode.hpp"
+#include "name_line.hpp"
 #include "writer_steps.hpp"
 
 namespace kvr_gedcom {
@@ -53,9 +55,31 @@ std::string_view sex_letter(Sex sex, bool gedcom7) {
   return {};
 }
 
-void write_names(Writer& w, std::span<const kvr_core::model::PersonName> names) {
-  for (const auto& name : names) {
-    write_value(w, 1, "NAME", name.gedcom_form());
+// The NAME line as the file had it, kept at the name's place among the names (by its row once
+// the names have rows), while it still says what the pieces say.
+std::optional<std::string_view> kept_name_line(const kvr_core::model::PersonName& name,
+                                               std::size_t position,
+                                               const std::vector<NestedUnknown>& kept,
+                                               const Identities& identities) {
+  const auto ids = identities.find("NAME");
+  for (const NestedUnknown& entry : kept) {
+    if (entry.tag != "NAME" || !entry.value) continue;
+    const bool here = ids == identities.end() ? entry.occurrence == position
+                                              : entry.identity && name.id == entry.identity;
+    if (here) {
+      if (detail::name_line_fits(*entry.value, name)) return *entry.value;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+void write_names(Writer& w, std::span<const kvr_core::model::PersonName> names,
+                 const std::vector<NestedUnknown>& kept, const Identities& identities) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto& name = names[i];
+    const auto line = kept_name_line(name, i, kept, identities);
+    write_value(w, 1, "NAME", line ? std::string(*line) : name.gedcom_form());
     writer_steps::write_optional_value(w, 2, "GIVN", name.given);
     writer_steps::write_optional_value(w, 2, "SURN", name.surname);
     writer_steps::write_optional_value(w, 2, "NSFX", name.suffix);
@@ -160,7 +184,8 @@ void write_notes(Writer& w, std::uint64_t level, const std::vector<Text>& notes,
 
 void write_individual(Writer& w, const IndiRecord& person) {
   write_record_line(w, person.xref, "INDI");
-  write_names(w, person.names);
+  const Identities identities = person_identities(person);
+  write_names(w, person.names, person.extras->nested_unknown, identities);
   if (const std::string_view sex = sex_letter(person.sex, w.gedcom7); !sex.empty()) {
     write_line(w, 1, "SEX", sex);
   }
@@ -182,7 +207,7 @@ void write_individual(Writer& w, const IndiRecord& person) {
     write_pointer(w, 1, "FAMC", link.family);
     if (link.pedi) write_pedigree(w, *link.pedi);
   }
-  write_extras(w, 1, person.extras, false, person_identities(person));
+  write_extras(w, 1, person.extras, false, identities);
 }
 
 void write_family(Writer& w, const FamRecord& family) {
@@ -255,6 +280,14 @@ void write_media_record(Writer& w, const GMedia& media) {
   if (media.extras->record_note) {
     write_text(w, 1, "_KVR_RECORD_NOTE", *media.extras->record_note);
     if (media.extras->note_private) write_private_mark(w, 2);
+  }
+  // The older layout's FORM beside the FILE lines is kept as read, but every FILE line has
+  // its FORM below it now: a second one beside them would contradict it.
+  const auto is_form = [](const Node& line) { return line.tag == "FORM"; };
+  if (!media.files.empty() && std::ranges::any_of(media.extras->unknown, is_form)) {
+    ExchangeExtras extras = media.extras;
+    std::erase_if(extras.unknown, is_form);
+    return write_extras(w, 1, extras, false, extras.identities);
   }
   write_extras(w, 1, media.extras, false, media.extras->identities);
 }

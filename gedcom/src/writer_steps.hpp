@@ -126,11 +126,15 @@ class MediaCollector {
 void collect_all_media(GedcomData& data);
 
 // Whether collecting media or renaming kept records would change anything.
-bool needs_preparation(const GedcomData& data);
+bool needs_preparation(const GedcomData& data, bool gedcom7 = false);
 
-// Gives kept unknown records whose identifier is taken a fresh "LX<n>" one and rewrites the
-// kept pointers to them.
-void rename_kept_xrefs(GedcomData& data);
+// Whether GEDCOM 7.0 allows the identifier (without at signs): capital letters, digits and
+// underscores only.
+bool is_gedcom7_xref(std::string_view xref);
+
+// Gives kept unknown records whose identifier is taken, or (for 7.0) not of 7.0's form, a
+// fresh "LX<n>" one and rewrites the kept pointers to them.
+void rename_kept_xrefs(GedcomData& data, bool gedcom7);
 
 // Whether a citation describes its source in place, which GEDCOM 7.0 cannot write.
 bool has_sources_in_place(const GedcomData& data);
@@ -149,8 +153,13 @@ bool is_pointer(std::string_view value);
 using SharedNoteLinks = std::unordered_map<std::string, std::string>;
 // Turns inline notes below `record` that repeat a shared note into pointers to it.
 void link_shared_notes(Node& record, const SharedNoteLinks& notes, bool gedcom7);
+// A FAMC or SOUR line pointing to nothing ("@VOID@"): where that is no record of `records`
+// (before 7.0) the structure is written without its pointer, a FAMC with its PEDI, a SOUR
+// with its PAGE, and read back as the same kept line.
+bool unpoint_void_link(Node& line, const std::unordered_set<std::string>& records);
 // Removes the lines below `record` whose value points to no record of `records` (pointers with
-// "@"), with their sub-lines; CONT and CONC lines are text and always stay.
+// "@"), with their sub-lines, but for `unpoint_void_link`; CONT and CONC lines are text and
+// always stay.
 void drop_dangling_pointers(Node& record, const std::unordered_set<std::string>& records);
 
 }  // namespace kvr_gedcom

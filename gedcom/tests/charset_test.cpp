@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "kvr_gedcom/reader.hpp"
 
 namespace kvr_gedcom {
 namespace {
@@ -121,6 +125,41 @@ TEST(Decode, WarnsWhenTheSetUsedIsNotTheDeclaredOne) {
     EXPECT_EQ(decoded->warning, warning);
     if (unchanged_text(bytes)) {
       EXPECT_EQ(charset_warning(bytes), warning);
+    }
+  }
+}
+
+// A file said to be UTF-8 that holds Latin-1 letters, or NUL bytes: read all the same, with one
+// warning each naming the first line and the count, and no NUL left in any text.
+TEST(Decode, BytesThatAreNoTextAreReportedOnce) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> warnings;
+    std::string name;
+  } cases[] = {
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ren\xE9 M\xFCller\n0 TRLR\n",
+       {"line 4: 2 bytes of the file are not UTF-8, which the file is read as; each unreadable "
+        "character was replaced by U+FFFD"},
+       "Ren\uFFFD M\uFFFDller"},
+      {"0 HEAD\n0 @I1@ INDI\n1 NAME A\0nna\0\n0 @I2@ INDI\n1 NAME \0Bo\n0 TRLR\n"s,
+       {"line 3: 3 NUL bytes left out of the file's text"},
+       "Anna"},
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ren\xC3\xA9 \xEF\xBF\xBD\n0 TRLR\n", {},
+       "Ren\xC3\xA9 \xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    auto data = read_gedcom(c.bytes, false);
+    ASSERT_TRUE(data) << data.error().message();
+    EXPECT_EQ(data->warnings, c.warnings);
+    ASSERT_FALSE(data->individuals.empty());
+    ASSERT_FALSE(data->individuals[0].names.empty());
+    EXPECT_EQ(data->individuals[0].names[0].given, c.name);
+    for (const auto& person : data->individuals) {
+      for (const auto& name : person.names) {
+        EXPECT_EQ(name.given.value_or("").find('\0'), std::string_view::npos);
+      }
     }
   }
 }

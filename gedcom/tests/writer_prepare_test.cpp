@@ -131,6 +131,21 @@ TEST(WriterIdentifiers, KeptRecordsThatCollideAreRenamed) {
   EXPECT_EQ(submitter_xref(data), "U2");
 }
 
+// Trees of earlier imports keep records as "@LX" and lower-case hexadecimal digits, which 7.0
+// does not allow; 5.5.1 takes them as they are.
+TEST(WriterIdentifiers, KeptRecordsGetSevenFormIdentifiersIn7) {
+  GedcomData data;
+  data.individuals = {person("I1")};
+  data.individuals[0].extras->unknown = {line("_PLACE", "@LX3fa9@")};
+  Node kept = line("_PLACE", "Berg");
+  kept.xref = "@LX3fa9@";
+  data.unknown_records = {kept};
+  EXPECT_THAT(record_lines(data, false), Contains("0 @LX3fa9@ _PLACE Berg"));
+  const auto lines = record_lines(data, true);
+  EXPECT_THAT(lines, Contains("0 @LX1@ _PLACE Berg"));
+  EXPECT_THAT(lines, Contains("1 _PLACE @LX1@"));
+}
+
 TEST(WriterFinalPass, InlineNotesPointToAnEqualNoteRecord) {
   GedcomData data;
   data.notes = {{"N1", "Same\ntext"}, {"N2", "Same\ntext"}};

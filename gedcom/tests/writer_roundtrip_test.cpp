@@ -180,8 +180,9 @@ void canonical(std::vector<NestedUnknown>& entries, const std::unordered_set<std
 
 void normalize_kept(ExchangeExtras& extras, const std::unordered_set<std::string>& records,
                     bool join) {
-  auto dangling = [&](const Node& n) {
-    return n.value && is_pointer(*n.value) && !records.contains(*n.value);
+  auto dangling = [&](Node& n) {
+    return !unpoint_void_link(n, records) && n.value && is_pointer(*n.value) &&
+           !records.contains(*n.value);
   };
   std::erase_if(extras.unknown, dangling);
   for (Node& node : extras.unknown) {
@@ -292,6 +293,10 @@ void normalize(GedcomData& data, bool gedcom7) {
     if (media.description) {
       std::erase_if(media.extras->nested_unknown,
                     [](const NestedUnknown& n) { return n.tag == "NOTE"; });
+    }
+    // The older layout's FORM beside the FILE lines gives way to each file's own.
+    if (!media.files.empty()) {
+      std::erase_if(media.extras->unknown, [](const Node& n) { return n.tag == "FORM"; });
     }
   }
 

@@ -196,13 +196,14 @@ TEST_F(CollectTest, PeopleFamiliesAndTheirLinks) {
   EXPECT_EQ(std::vector(c.spouse_order.begin(), c.spouse_order.end()),
             (std::vector<std::optional<std::uint32_t>>{1, 2}));
   EXPECT_TRUE(indi(data, ann).spouse_order.empty());
-  // The only partner of a couple has no spouse entry for it; a couple without partners gives
-  // its children no parent link.
-  EXPECT_TRUE(indi(data, ann2).fams.empty());
+  // The only partner of a couple links to it as its spouse, and a couple without partners is
+  // still its children's family: every link of a family is written on both sides.
+  EXPECT_EQ(texts(indi(data, ann2).fams), (std::vector{pointer('F', alone)}));
   ASSERT_EQ(indi(data, ann2).famc.size(), 1u);
   EXPECT_EQ(indi(data, ann2).famc[0].family, pointer('F', first));
   EXPECT_EQ(indi(data, ann2).famc[0].pedi, "adopted");
-  EXPECT_TRUE(indi(data, bea).famc.empty());
+  ASSERT_EQ(indi(data, bea).famc.size(), 1u);
+  EXPECT_EQ(indi(data, bea).famc[0].family, pointer('F', orphans));
 }
 
 TEST_F(CollectTest, HusbandAndWifeFollowTheirSex) {

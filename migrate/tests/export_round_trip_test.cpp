@@ -8,36 +8,12 @@
 #include <regex>
 #include <sstream>
 
-#include "kvr_gedcom/reader.hpp"
-#include "kvr_migrate/gedcom/export_gedcom.hpp"
-#include "kvr_migrate/gedcom/write_records.hpp"
-#include "kvr_test/testdata.hpp"
+#include "round_trip.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A new tree holding the file, imported as an import does it.
-std::optional<kvr_store::Store> imported(const fs::path& file, const fs::path& tree) {
-  auto data = kvr_gedcom::read_gedcom(kvr_test::read_file(file), false);
-  EXPECT_TRUE(data) << file << ": " << data.error().message();
-  auto store = kvr_store::Store::create_kvr(tree, "Round trip");
-  EXPECT_TRUE(store) << store.error().message();
-  if (!data || !store) return std::nullopt;
-  EXPECT_TRUE(store->db().execute("BEGIN IMMEDIATE"));
-  auto written = write_records(*store, *data, file.parent_path());
-  EXPECT_TRUE(written) << file << ": " << written.error().message();
-  EXPECT_TRUE(store->db().execute(written ? "COMMIT" : "ROLLBACK"));
-  if (!written) return std::nullopt;
-  return std::move(*store);
-}
-
-std::string exported(kvr_store::Store& store, const fs::path& out, bool gedcom7) {
-  auto summary = export_gedcom(store, out.string(), gedcom7);
-  EXPECT_TRUE(summary) << summary.error().message();
-  return summary ? kvr_test::read_file(out) : "";
-}
 
 // Pointers renamed by their first appearance; calendar escapes ("@#DJULIAN@") and text that
 // merely starts with an at sign ("@@I1@") are no pointers.

@@ -55,7 +55,7 @@ std::string cell_text(const kvr_store::sqlite::Value& value) {
 // (UUIDs and the new cross-references of kept records) and clock times.
 std::map<std::string, std::vector<std::string>> tree_contents(kvr_store::sqlite::Connection& db) {
   static const std::regex random(
-      "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|LX[0-9a-f]{32}|"
+      "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|LX[0-9A-F]{32}|"
       "[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?Z?");
   std::map<std::string, std::vector<std::string>> contents;
   auto rows = [&](const std::string& name, const std::string& sql) {

@@ -19,18 +19,27 @@ struct DecodedText {
   // When the file is read in another set than its header declares, the sentence that says so
   // (naming both), for the import to report.
   std::optional<std::string> warning;
+  // When the text held NUL bytes, which it no longer holds (no GEDCOM line may have one, and
+  // no written file should get one), the sentence saying how many and the line of the first.
+  std::optional<std::string> nul_warning;
 };
 
-// The whole file as UTF-8 text, without its byte-order mark; fails only with
+// The whole file as UTF-8 text, without its byte-order mark and its NUL bytes; fails only with
 // GedcomError::Charset "invalid UTF-16LE" or "invalid UTF-16BE".
 std::expected<DecodedText, GedcomError> decode_text(std::string_view bytes);
 std::expected<std::string, GedcomError> decode(std::string_view bytes);
 
 // The text `decode` gives, as a view of `bytes`, when that text is the bytes themselves but
-// for a byte-order mark (UTF-8, with or without one), so that it can be read where it lies;
+// for a byte-order mark (UTF-8, with or without one, and no NUL), so that it can be read where it lies;
 // `charset_warning` is then the warning `decode_text` would give.
 std::optional<std::string_view> unchanged_text(std::string_view bytes);
 std::optional<std::string> charset_warning(std::string_view bytes);
+
+// When the file is read as UTF-8 (its header says so, or says nothing else) and bytes of it
+// are none (Latin-1 letters, say), each of which became U+FFFD: the sentence saying how many
+// and the line of the first, for the import to report once.
+std::optional<std::string> replaced_bytes_warning(std::string_view bytes);
+
 
 // ANSEL (ANSI Z39.47) bytes as UTF-8 text in NFC; diacritics, which ANSEL writes before their
 // letter, follow it; unassigned bytes become U+FFFD.

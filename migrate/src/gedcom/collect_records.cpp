@@ -6,6 +6,7 @@
 
 #include "gedcom/export_steps.hpp"
 #include "kvr_core/notes.hpp"
+#include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_store/source_templates.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -293,6 +294,7 @@ Result<GedcomData> collect_from_tables(kvr_store::Store& store, const CollectOpt
   KVR_TRY(kept_nodes(store,
                      "SELECT value FROM setting WHERE name LIKE 'gedcom-records:%' ORDER BY name",
                      data.unknown_records));
+  take_kept_notes(data);
   KVR_TRY(repositories(context, data));
   KVR_TRY(sources(context, data));
   KVR_TRY(unlinked_media(context, data));

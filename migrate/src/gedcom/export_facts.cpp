@@ -2,15 +2,36 @@
 // citations (a custom type as EVEN or FACT with its name as TYPE), and a citation a SOUR line
 // with its page, data text, quality, note and extras.
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "gedcom/export_steps.hpp"
+#include "kvr_core/fact_types.hpp"
 #include "kvr_core/notes.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_migrate/gedcom/import_rules.hpp"
 
 namespace kvr_migrate::gedcom {
 
 using kvr_store::Result;
+
+namespace {
+
+// The fact and identifier tags of GEDCOM 5.5.1 and 7.0, and the tree's own form of a family
+// REFN; any other built-in tag but an extension tag is the tree's own name for an event that
+// a file says with EVEN or FACT and a TYPE.
+bool is_gedcom_fact_tag(std::string_view tag) {
+  static constexpr std::array<std::string_view, 66> kTags = {
+      "ADOP", "BAPM", "BARM",  "BASM", "BIRT", "BLES", "BURI", "CENS",  "CHR",  "CHRA", "CONF",
+      "CREM", "DEAT", "EMIG",  "FCOM", "GRAD", "IMMI", "NATU", "ORDN",  "PROB", "RETI", "WILL",
+      "EVEN", "CAST", "DSCR",  "EDUC", "IDNO", "NATI", "NCHI", "NMR",   "OCCU", "PROP", "RELI",
+      "RESI", "SSN",  "TITL",  "FACT", "BAPL", "CONL", "ENDL", "INIL",  "SLGC", "SLGS", "ANUL",
+      "DIV",  "DIVF", "ENGA",  "MARB", "MARC", "MARL", "MARR", "MARS",  "NO",   "AFN",  "RFN",
+      "RIN",  "REFN", "REFNU", "UID",  "FSID", "EXID", "ADDR", "EMAIL", "PHON", "FAX",  "WWW"};
+  return std::ranges::find(kTags, tag) != kTags.end();
+}
+
+}  // namespace
 
 std::vector<const kvr_core::model::Note*> kept_notes(const ExportContext& context,
                                                      LinkTargetKind kind, std::int64_t id) {
@@ -37,6 +58,11 @@ Result<kvr_gedcom::GFact> export_fact(ExportContext& context, const FactRow& fac
   if (const auto type = custom.find(fact.tag.str()); type != custom.end()) {
     exported.tag = type->second.fact_class.ends_with("_event") ? "EVEN" : "FACT";
     exported.fact_type = type->second.name;
+  } else if (!fact.tag.starts_with('_') && !is_gedcom_fact_tag(fact.tag)) {
+    const auto fact_class = kvr_core::fact_types::default_class_for_tag(fact.tag);
+    const bool event = kvr_core::fact_types::fact_class_text(fact_class).ends_with("_event");
+    exported.tag = event ? "EVEN" : "FACT";
+    exported.fact_type = kvr_core::fact_types::default_name_for_tag(fact.tag);
   } else {
     exported.tag = fact.tag;
   }
@@ -82,7 +108,9 @@ Result<kvr_gedcom::SourceRef> export_citation(ExportContext& context,
                                               const kvr_core::model::Citation& citation,
                                               std::optional<std::uint32_t> quality) {
   kvr_gedcom::SourceRef exported;
-  exported.extras = KVR_TRY(export_extras(context, LinkTargetKind::Citation, citation.id));
+  auto extras = KVR_TRY(export_extras(context, LinkTargetKind::Citation, citation.id));
+  if (take_zero_quality(extras) && !quality) quality = 0;
+  exported.extras = std::move(extras);
   exported.source = pointer('S', citation.master_source_id);
   exported.note = record_note_text(context, LinkTargetKind::Citation, citation.id);
   if (citation.comment && !kvr_core::unicode::is_blank(*citation.comment)) {

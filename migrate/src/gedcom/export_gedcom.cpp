@@ -1,5 +1,7 @@
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -58,6 +60,27 @@ std::string exported_file_name(std::string_view name, const fs::path& tree_folde
   return text;
 }
 
+// The import keeps a file's path as it resolved it, against the folder the GEDCOM file came
+// from, and the FILE text beside it. While the tree's path is still that resolution, the
+// export writes the text as the file had it: relative stays relative, and neither machine's
+// folders get into the file.
+std::optional<std::string> file_as_imported(kvr_store::Store& store,
+                                            const kvr_gedcom::GMedia& media,
+                                            std::string_view tree_path) {
+  if (!media.xref || !media.xref->starts_with('M')) return std::nullopt;
+  const auto kept =
+      store.get_setting(fmt::format("gedcom_media_file:{}", media.xref->view().substr(1)));
+  if (!kept || !*kept) return std::nullopt;
+  const auto file = kvr_gedcom::GMediaFile::from_json(**kept);
+  if (!file || file->file.empty()) return std::nullopt;
+  const std::string_view text = file->file.view();
+  const bool resolved =
+      tree_path == text || (tree_path.size() > text.size() && tree_path.ends_with(text) &&
+                            tree_path[tree_path.size() - text.size() - 1] == '/');
+  if (!resolved) return std::nullopt;
+  return std::string(text);
+}
+
 Result<void> rewrite_media_names(kvr_store::Store& store, kvr_gedcom::GedcomData& data,
                                  const fs::path& destination) {
   const std::string main_file =
@@ -66,8 +89,11 @@ Result<void> rewrite_media_names(kvr_store::Store& store, kvr_gedcom::GedcomData
   const fs::path export_folder = KVR_TRY(canonical_folder(destination));
   const fs::path tree_folder = KVR_TRY(canonical_folder(main_file));
   for_each_media(data, [&](kvr_gedcom::GMedia& media) {
-    for (kvr_gedcom::GMediaFile& file : media.files)
-      file.file = exported_file_name(file.file.view(), tree_folder, export_folder);
+    for (kvr_gedcom::GMediaFile& file : media.files) {
+      auto imported = file_as_imported(store, media, file.file.view());
+      file.file = imported ? std::move(*imported)
+                           : exported_file_name(file.file.view(), tree_folder, export_folder);
+    }
   });
   return {};
 }

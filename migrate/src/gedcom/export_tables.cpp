@@ -163,23 +163,32 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
         return {};
       }));
 
+  const auto has_partner = [&](const std::optional<std::int64_t>& partner) {
+    return partner && tables.has_person(*partner);
+  };
   std::unordered_map<std::int64_t, const kvr_core::model::Relationship*> couples;
   for (const auto& couple : tables.relationships) couples.emplace(couple.id, &couple);
 
   // A child's parents: its preferred link first, then by link id; the first partner before the
-  // second, each only when the partner exists.
+  // second, each only when the partner exists. A couple without any partner is still the
+  // child's family: the FAMC line answers the family's CHIL line.
   std::ranges::stable_sort(links, std::greater<>(), &ChildLinkRow::preferred);
   for (const ChildLinkRow& link : links) {
     const auto couple = couples.find(link.relationship_id);
     if (couple == couples.end()) continue;
     const auto add = [&](const std::optional<std::int64_t>& partner, const std::string& nature) {
-      if (partner && tables.has_person(*partner)) {
+      if (has_partner(partner)) {
         tables.parents.add(static_cast<std::uint64_t>(link.child_id),
                            {link.relationship_id, nature, link.is_private});
       }
     };
-    add(couple->second->person1_id, link.father_nature);
-    add(couple->second->person2_id, link.mother_nature);
+    const kvr_core::model::Relationship& parents = *couple->second;
+    add(parents.person1_id, link.father_nature);
+    add(parents.person2_id, link.mother_nature);
+    if (!has_partner(parents.person1_id) && !has_partner(parents.person2_id)) {
+      tables.parents.add(static_cast<std::uint64_t>(link.child_id),
+                         {link.relationship_id, link.father_nature, link.is_private});
+    }
   }
 
   // A couple's children by child order, then link id.
@@ -193,8 +202,8 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
   }
   tables.children.seal();
 
-  // A person's couples in the person's own spouse order, then by id; only those whose other
-  // partner exists are the person's spouses.
+  // A person's couples in the person's own spouse order, then by id; a couple with one partner
+  // counts too, as the family names that partner.
   struct Ranked {
     std::int64_t person = 0;
     std::int64_t order = 0;
@@ -203,15 +212,14 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
   };
   std::vector<Ranked> ranked;
   for (const auto& couple : tables.relationships) {
-    const auto rank = [&](const std::optional<std::int64_t>& self,
-                          const std::optional<std::int64_t>& other) {
-      if (self && other && tables.has_person(*other)) {
+    const auto rank = [&](const std::optional<std::int64_t>& self) {
+      if (self) {
         ranked.push_back(
             {*self, couple.person1_id == self ? couple.order1 : couple.order2, couple.id});
       }
     };
-    rank(couple.person1_id, couple.person2_id);
-    if (couple.person2_id != couple.person1_id) rank(couple.person2_id, couple.person1_id);
+    rank(couple.person1_id);
+    if (couple.person2_id != couple.person1_id) rank(couple.person2_id);
   }
   std::ranges::sort(ranked);
   for (const Ranked& entry : ranked) {

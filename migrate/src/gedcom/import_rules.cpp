@@ -86,6 +86,18 @@ std::vector<std::int64_t> ranked_spouses(const kvr_gedcom::IndiRecord& individua
   return out;
 }
 
+kvr_gedcom::Node zero_quality_line() {
+  kvr_gedcom::Node line;
+  line.level = 1;
+  line.tag = "QUAY";
+  line.value = "0";
+  return line;
+}
+
+bool take_zero_quality(kvr_gedcom::ExchangeExtras& extras) {
+  return std::erase(extras.unknown, zero_quality_line()) > 0;
+}
+
 bool is_pointer_text(std::string_view text) {
   return !text.empty() && text.front() == '@' && text.back() == '@' &&
          (text.size() == 1 || !text.starts_with("@@"));
@@ -96,7 +108,9 @@ void drop_dangling_pointer_nodes(nlohmann::json& array, const PointerMap& pointe
   auto& items = array.get_ref<nlohmann::json::array_t&>();
   std::erase_if(items, [&](const nlohmann::json& item) {
     const std::string* value = pointer_value(item);
-    return value != nullptr && is_pointer_text(*value) && !pointers.contains(*value);
+    // "@VOID@" points nowhere on purpose and stays.
+    return value != nullptr && is_pointer_text(*value) && *value != "@VOID@" &&
+           !pointers.contains(*value);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/import_media.hpp"
+#include "kvr_migrate/gedcom/import_rules.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_store/citation_extras.hpp"
 #include "kvr_store/row_batch.hpp"
@@ -197,7 +198,13 @@ Result<void> import_citations(kvr_store::Store& store, ImportState& state,
       KVR_TRY(import_record_note(store, LinkTargetKind::Citation, id, *note));
       ++state.summary.notes;
     }
-    KVR_TRY(import_extras(store, state, LinkTargetKind::Citation, id, extras));
+    if (citation.quality == 0u) {
+      ExchangeExtras kept = extras;
+      kept.unknown.push_back(zero_quality_line());
+      KVR_TRY(import_extras(store, state, LinkTargetKind::Citation, id, kept));
+    } else {
+      KVR_TRY(import_extras(store, state, LinkTargetKind::Citation, id, extras));
+    }
     kvr_store::workflows::CitationExtra extra;
     if (extras.citation_guidance) extra.guidance = *extras.citation_guidance;
     extra.web_address = to_optional(extras.web_address);

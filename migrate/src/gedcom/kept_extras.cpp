@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kvr_core/json.hpp"
+#include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/import_rules.hpp"
 #include "kvr_store/savepoint.hpp"
 #include "kvr_store/uuid.hpp"
@@ -92,17 +93,46 @@ Result<ImportState> start_import(const kvr_gedcom::GedcomData& data,
                                  std::filesystem::path base_folder) {
   ImportState state(data, std::move(base_folder));
   state.unknown_records = data.unknown_records;
+  for (std::size_t i = 0; i < data.notes.size(); ++i) {
+    const auto& [xref, text] = data.notes[i];
+    if (xref.empty()) continue;
+    Node& record = state.unknown_records.emplace_back();
+    record.xref = "@" + xref + "@";
+    record.tag = "NOTE";
+    record.value = text;
+    if (i < data.note_lines.size()) record.children = data.note_lines[i];
+  }
   for (Node& record : state.unknown_records) {
     if (!record.xref) continue;
     auto uuid = KVR_TRY(kvr_store::new_uuid_v4());
     std::erase(uuid, '-');
-    std::string fresh = "@LX" + uuid + "@";
+    // In capitals, which GEDCOM 7.0 asks of every identifier.
+    std::string fresh = "@LX" + kvr_core::unicode::ascii_upper(uuid) + "@";
     state.pointers[*record.xref] = fresh;
     record.xref = std::move(fresh);
   }
   state.header_setting = "gedcom-header:" + KVR_TRY(kvr_store::new_uuid_v4());
   state.records_setting = "gedcom-records:" + KVR_TRY(kvr_store::new_uuid_v4());
   return state;
+}
+
+void take_kept_notes(kvr_gedcom::GedcomData& data) {
+  const auto is_note = [](const Node& record) {
+    return (record.tag == "NOTE" || record.tag == "SNOTE") && record.xref;
+  };
+  for (Node& record : data.unknown_records) {
+    if (!is_note(record)) continue;
+    const std::string& pointer = *record.xref;
+    std::string xref = pointer.size() > 2 ? pointer.substr(1, pointer.size() - 2) : pointer;
+    data.notes.emplace_back(std::move(xref), record.text_value().value_or(""));
+    std::erase_if(record.children,
+                  [](const Node& line) { return line.tag == "CONT" || line.tag == "CONC"; });
+    // One list of lines per note once any note has lines.
+    if (record.children.empty() && data.note_lines.empty()) continue;
+    data.note_lines.resize(data.notes.size() - 1);
+    data.note_lines.push_back(std::move(record.children));
+  }
+  std::erase_if(data.unknown_records, is_note);
 }
 
 Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTargetKind kind,

@@ -58,6 +58,12 @@ std::optional<SpouseOrderLink> spouse_order_link(const kvr_gedcom::IndiRecord& i
 std::vector<std::int64_t> ranked_spouses(const kvr_gedcom::IndiRecord& individual,
                                          const IdMap& families);
 
+// A certainty of 0 is the tree's default too, so the import keeps a citation's "QUAY 0" among
+// its kept lines, and the export writes it back while the certainty is still 0: the line the
+// extras keep for it, and the kept line taken out of them when it is there.
+kvr_gedcom::Node zero_quality_line();
+bool take_zero_quality(kvr_gedcom::ExchangeExtras& extras);
+
 // Whether a value names a record: "@" alone, or text that begins and ends with "@" and does not
 // begin with the escaped at sign "@@".
 bool is_pointer_text(std::string_view text);

@@ -20,11 +20,18 @@ namespace kvr_migrate::gedcom {
 // "gedcom-extra:<kind code>:<id>".
 std::string extras_setting_name(kvr_core::model::LinkTargetKind kind, std::int64_t id);
 
-// The state of a new import of `data`: its unknown records copied under fresh "@LX…@"
-// cross-references (the pointer map sending the old ones there) and fresh names for its kept
-// header and records rows.
+// The state of a new import of `data`: its unknown records and its note records copied under
+// fresh "@LX…@" cross-references (the pointer map sending the old ones there) and fresh names
+// for its kept header and records rows. The tree gives each user of a note record a note of
+// its own; the kept record brings a note back as one record that its users point to (the
+// export points every note of the same text to it), with its citations and other lines, and
+// also when nothing uses it.
 kvr_store::Result<ImportState> start_import(const kvr_gedcom::GedcomData& data,
                                             std::filesystem::path base_folder);
+
+// Moves the kept note records among `data.unknown_records` to `data.notes` and
+// `data.note_lines`, where the writer writes note records.
+void take_kept_notes(kvr_gedcom::GedcomData& data);
 
 // Stores the record's extras, also when empty, and writes its web links; for kinds other than
 // person, fact and relationship (whose notes are note rows) also its record note and the
