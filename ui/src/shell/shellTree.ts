@@ -42,9 +42,10 @@ export interface ShellTreeHooks {
   treeReplaced: (tree: TreeInfo | null) => void;
 }
 
-function historyOf(reply: unknown): HistoryDepth {
-  const depth = (reply ?? {}) as { undo?: unknown; redo?: unknown };
-  return { undo: Number(depth.undo) || 0, redo: Number(depth.redo) || 0 };
+// The back end answers a pair: the undoable and the redoable steps.
+export function historyOf(reply: unknown): HistoryDepth {
+  const [undo, redo] = Array.isArray(reply) ? (reply as unknown[]) : [];
+  return { undo: Number(undo) || 0, redo: Number(redo) || 0 };
 }
 
 export function useShellTree(hooks: ShellTreeHooks) {
