@@ -96,6 +96,24 @@ describe("the application shell", () => {
     expect(root.querySelector(".m-library-tabs [aria-current=page]")?.textContent).toContain("Sources");
   });
 
+  it("reopens a closed tree from Open Recent with one message, once the tree is shown", async () => {
+    const { fake, root } = await start({ tree: SMITH, recent: [{ path: SMITH.path, name: "Smith", exists: true }] });
+    fake.answer("tree_info", () => null);
+    await user(() => fake.emit("tree-changed", {}));
+    await user(settle);
+    expect(statusText(root)).toBe("Tree closed");
+    let show: (tree: unknown) => void = () => {};
+    fake.answer("open_tree", () => SMITH);
+    fake.answer("tree_info", () => new Promise((resolve) => (show = resolve)));
+    await command(fake, `recent:${SMITH.path}`);
+    await user(settle);
+    // Opened, but not yet shown: still at work, not back to the earlier "Tree closed".
+    expect(statusText(root)).toBe("Working…");
+    await user(() => show(SMITH));
+    await user(settle);
+    expect(statusText(root)).toBe(`Opened ${SMITH.path}`);
+  });
+
   it.each([
     [true, false],
     [false, true],
