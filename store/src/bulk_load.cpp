@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "connection_mode.hpp"
+#include "family_order.hpp"
 #include "file_flush.hpp"
 #include "kvr_core/json.hpp"
 #include "savepoint.hpp"
@@ -98,7 +99,7 @@ Result<void> begin_bulk_load(Store& store) {
       KVR_TRY(db.execute_batch(
           fmt::format("DROP {} IF EXISTS main.{}", object.type, sql_identifier(object.name))));
     }
-    return {};
+    return drop_family_order(db);
   });
 }
 
@@ -116,7 +117,7 @@ Result<void> finish_bulk_load(Store& store) {
     for (const std::string& definition : definitions) KVR_TRY(db.execute_batch(definition));
     KVR_TRY(db.execute("INSERT INTO person_fts(person_fts) VALUES('rebuild')"));
     KVR_TRY(db.execute("DROP TABLE temp.bulk_load_deferred"));
-    return {};
+    return keep_family_order(db);
   }));
   KVR_TRY(db.execute_batch(fmt::format("PRAGMA cache_size = -{}; PRAGMA temp_store = DEFAULT; {}",
                                        DEFAULT_CACHE_KIB, CONNECTION_MODE)));

@@ -23,8 +23,8 @@ constexpr std::size_t MAX_NAMES = 32;
 
 constexpr std::string_view PERSON_NOT_FOUND = "person not found";
 
-// The two orders of the people list; the display order is the order of the index on
-// person(display_name COLLATE NOCASE, id), so a page needs no sort of its own.
+// The two orders of the people list, each the order of an index, so that a page needs no sort
+// of its own: the display order that of person(display_name COLLATE NOCASE, id).
 constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
     "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM person p\n"
     "LEFT JOIN person_name n ON n.id = (SELECT m.id FROM person_name m WHERE m.person_id = p.id\n"
@@ -32,13 +32,12 @@ constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
     "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
     "ORDER BY p.display_name COLLATE NOCASE, p.id\n"
     "LIMIT ?2 OFFSET ?3";
+// The family order walks the index of the connection's own family key (family_order.hpp).
 constexpr std::string_view LIST_PERSONS_FAMILY_ORDER =
-    "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM person p\n"
-    "LEFT JOIN person_name n ON n.id = (SELECT m.id FROM person_name m WHERE m.person_id = p.id\n"
-    "  ORDER BY m.preferred DESC, m.id LIMIT 1)\n"
+    "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display\n"
+    "FROM temp.person_family_key k CROSS JOIN person p ON p.id = k.person_id\n"
     "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
-    "ORDER BY COALESCE(NULLIF(n.surname,''), p.display_name) COLLATE NOCASE,\n"
-    "  COALESCE(n.given,'') COLLATE NOCASE, p.id\n"
+    "ORDER BY k.surname, k.given, k.person_id\n"
     "LIMIT ?2 OFFSET ?3";
 
 // The search text without "%" and trimmed, wrapped in "%" so that it matches anywhere. It is

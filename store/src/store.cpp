@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "connection_mode.hpp"
+#include "family_order.hpp"
 #include "file_integrity.hpp"
 #include "held_rows.hpp"
 #include "kvr_store/relationships.hpp"
@@ -93,6 +94,7 @@ Result<Store> Store::open(const std::filesystem::path& path) {
   KVR_TRY(store.migrate());
   KVR_TRY(store.stamp_document());
   KVR_TRY(relationships::upgrade_parent_natures(store));
+  KVR_TRY(keep_family_order(store.db_));
   return store;
 }
 
