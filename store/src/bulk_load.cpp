@@ -81,6 +81,8 @@ std::string deferred_names(bool indexes_only = false) {
 Result<void> begin_bulk_load(Store& store) {
   sqlite::Connection& db = store.db();
   if (!db.is_autocommit()) return fail_message("a bulk load must begin outside a transaction");
+  // The family order's key is built once at finish rather than row by row.
+  KVR_TRY(drop_family_order(db));
   // The rollback journal stays in memory, so that the savepoints of the writes still undo a
   // failed step; the pages new to the file, which are nearly all of them, are never journaled.
   KVR_TRY(db.execute_batch(fmt::format(
@@ -99,7 +101,7 @@ Result<void> begin_bulk_load(Store& store) {
       KVR_TRY(db.execute_batch(
           fmt::format("DROP {} IF EXISTS main.{}", object.type, sql_identifier(object.name))));
     }
-    return drop_family_order(db);
+    return {};
   });
 }
 
@@ -117,10 +119,12 @@ Result<void> finish_bulk_load(Store& store) {
     for (const std::string& definition : definitions) KVR_TRY(db.execute_batch(definition));
     KVR_TRY(db.execute("INSERT INTO person_fts(person_fts) VALUES('rebuild')"));
     KVR_TRY(db.execute("DROP TABLE temp.bulk_load_deferred"));
-    return keep_family_order(db);
+    return {};
   }));
   KVR_TRY(db.execute_batch(fmt::format("PRAGMA cache_size = -{}; PRAGMA temp_store = DEFAULT; {}",
                                        DEFAULT_CACHE_KIB, CONNECTION_MODE)));
+  // After temp_store is set, which drops the connection's own tables.
+  KVR_TRY(keep_family_order(db));
   // The rows went to the file without a flush.
   auto file = KVR_TRY(store.database_file());
   if (file) KVR_TRY(flush_written_file(*file));
