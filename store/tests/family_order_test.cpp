@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "kvr_test/family_order.hpp"
 
-#include <set>
+#include <gtest/gtest.h>
 
 #include "kvr_store/bulk_load.hpp"
 #include "kvr_store/editing.hpp"
@@ -15,19 +15,8 @@ using kvr_core::model::Sex;
 using test::name_of;
 using test::ok;
 
-using Ids = std::vector<std::int64_t>;
+using Ids = kvr_test::PersonIds;
 using IdList = std::optional<Ids>;
-
-// The family order worked out by sorting in the query itself, the way the list did before it
-// kept a key: the reference the kept key must match.
-constexpr std::string_view REFERENCE_ORDER =
-    "SELECT p.id FROM person p\n"
-    "LEFT JOIN person_name n ON n.id = (SELECT m.id FROM person_name m WHERE m.person_id = p.id\n"
-    "  ORDER BY m.preferred DESC, m.id LIMIT 1)\n"
-    "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
-    "ORDER BY COALESCE(NULLIF(n.surname,''), p.display_name) COLLATE NOCASE,\n"
-    "  COALESCE(n.given,'') COLLATE NOCASE, p.id\n"
-    "LIMIT ?2 OFFSET ?3";
 
 PersonName nickname_only(std::string nickname) {
   PersonName name;
@@ -80,45 +69,14 @@ class FamilyOrder : public test::TreeTest {
     for (const auto& person : awkward_people()) people.push_back(ok(store.create_person(person)));
   }
 
-  Ids reference(const std::string& search, const IdList& only) {
-    std::optional<std::string> id_list;
-    if (only) id_list = sqlite::json_list(*only);
-    Ids out;
-    ok(store.db().query(REFERENCE_ORDER,
-                        {"%" + search + "%", std::int64_t{-1}, std::int64_t{0}, id_list},
-                        [&](const sqlite::Row& row) -> Result<void> {
-                          out.push_back(KVR_TRY(row.get_int64(0)));
-                          return {};
-                        }));
-    return out;
-  }
   Ids listed(const std::string& search, const IdList& only, std::int64_t limit,
              std::int64_t offset) {
-    Ids out;
-    for (const auto& p : ok(store.list_persons_in(search, limit, offset, true, only)))
-      out.push_back(p.id);
-    return out;
+    return kvr_test::listed_family_order(store, search, only, limit, offset);
   }
-  // The kept order against the reference: with and without a search text and an id list,
-  // whole and walked in pages of 7 that give each person once.
   void expect_reference_order(const std::string& when) {
-    const Ids some = {people[1], people[4], people[7], people[12], people[19], 9999};
-    for (const std::string search : {"", "smith", "É", "a_", "nobody"}) {
-      for (const IdList& only : {IdList{}, IdList{some}, IdList{Ids{}}}) {
-        EXPECT_EQ(listed(search, only, 1000, 0), reference(search, only))
-            << when << ", search '" << search << "', " << (only ? "an id list" : "no id list");
-      }
-    }
-    const Ids whole = reference("", {});
-    Ids paged;
-    for (std::int64_t offset = 0;; offset += 7) {
-      const Ids page = listed("", {}, 7, offset);
-      paged.insert(paged.end(), page.begin(), page.end());
-      if (page.size() < 7) break;
-    }
-    EXPECT_EQ(paged, whole) << when;
-    EXPECT_EQ(std::set(paged.begin(), paged.end()).size(), paged.size()) << when;
-    EXPECT_EQ(static_cast<std::int64_t>(whole.size()), count_of("SELECT COUNT(*) FROM person"));
+    kvr_test::expect_reference_family_order(
+        store, when, {people[1], people[4], people[7], people[12], people[19], 9999},
+        {"", "smith", "É", "a_", "nobody"});
   }
 
   void undo_and_redo(const std::string& what) {
