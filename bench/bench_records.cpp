@@ -94,14 +94,37 @@ void BM_PeopleListPage(benchmark::State& state) {
 }
 BENCHMARK(BM_PeopleListPage)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// Argument: the offset of the page of 500.
 void BM_PeopleListPageFamilyOrder(benchmark::State& state) {
   Store& store = tree().store();
   for (auto _ : state) {
+    auto page = must(store.list_persons_in("", 500, state.range(0), true, std::nullopt));
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(BM_PeopleListPageFamilyOrder)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The first page right after a name edit, the edit included.
+void BM_PeopleListPageFamilyOrderAfterEdit(benchmark::State& state) {
+  Store& store = tree().store();
+  int round = 0;
+  for (auto _ : state) {
+    must(store.db().execute("UPDATE person_name SET surname = ?1 WHERE id = 1",
+                            {"Edited" + std::to_string(++round % 7)}));
     auto page = must(store.list_persons_in("", 500, 0, true, std::nullopt));
     benchmark::DoNotOptimize(page);
   }
 }
-BENCHMARK(BM_PeopleListPageFamilyOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeopleListPageFamilyOrderAfterEdit)->Unit(benchmark::kMillisecond);
+
+void BM_PeopleListSearchFamilyOrder(benchmark::State& state) {
+  Store& store = tree().store();
+  for (auto _ : state) {
+    auto page = must(store.list_persons_in("Surname123", 500, 0, true, std::nullopt));
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(BM_PeopleListSearchFamilyOrder)->Unit(benchmark::kMillisecond);
 
 void BM_PeopleListSearch(benchmark::State& state) {
   Store& store = tree().store();
