@@ -12,10 +12,12 @@ namespace {
 // Adds the key of the people the condition chooses: the surname of the person's chosen name
 // (the preferred one with the lowest id, else the lowest id), the display name in its place
 // when that is empty or absent, and the given name, empty when absent. COLLATE NOCASE on the
-// columns makes the index's order the list's own.
+// columns makes the index's order the list's own. The display name comes along, so that the
+// list's search is answered from the index and only the rows of the page read the person.
 constexpr std::string_view ADD_KEYS =
-    "INSERT INTO person_family_key(person_id, surname, given)\n"
-    "SELECT p.id, COALESCE(NULLIF(n.surname,''), p.display_name), COALESCE(n.given,'')\n"
+    "INSERT INTO person_family_key(person_id, surname, given, display_name)\n"
+    "SELECT p.id, COALESCE(NULLIF(n.surname,''), p.display_name), COALESCE(n.given,''),\n"
+    "  p.display_name\n"
     "FROM person p LEFT JOIN person_name n ON n.id = (SELECT m.id FROM person_name m\n"
     "  WHERE m.person_id = p.id ORDER BY m.preferred DESC, m.id LIMIT 1)\n";
 
@@ -57,11 +59,13 @@ std::string create_trigger(const Trigger& trigger) {
 Result<void> keep_family_order(sqlite::Connection& db) {
   KVR_TRY(db.execute_batch(
       "CREATE TEMP TABLE person_family_key(person_id INTEGER PRIMARY KEY,\n"
-      "  surname TEXT NOT NULL COLLATE NOCASE, given TEXT NOT NULL COLLATE NOCASE)"));
+      "  surname TEXT NOT NULL COLLATE NOCASE, given TEXT NOT NULL COLLATE NOCASE,\n"
+      "  display_name TEXT NOT NULL)"));
   KVR_TRY(db.execute_batch(ADD_KEYS));
   // Made after the fill, so that it is sorted once.
-  KVR_TRY(db.execute_batch(
-      "CREATE INDEX temp.ix_person_family_key ON person_family_key(surname, given, person_id)"));
+  KVR_TRY(
+      db.execute_batch("CREATE INDEX temp.ix_person_family_key ON person_family_key(surname, "
+                       "given, person_id, display_name)"));
   for (const Trigger& trigger : TRIGGERS) KVR_TRY(db.execute_batch(create_trigger(trigger)));
   return {};
 }

@@ -32,13 +32,17 @@ constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
     "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
     "ORDER BY p.display_name COLLATE NOCASE, p.id\n"
     "LIMIT ?2 OFFSET ?3";
-// The family order walks the index of the connection's own family key (family_order.hpp).
+// The family order walks the index of the connection's own family key (family_order.hpp),
+// which holds the display name too: the page is chosen from the index alone, and only its
+// rows read the person.
 constexpr std::string_view LIST_PERSONS_FAMILY_ORDER =
-    "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display\n"
-    "FROM temp.person_family_key k CROSS JOIN person p ON p.id = k.person_id\n"
-    "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
-    "ORDER BY k.surname, k.given, k.person_id\n"
-    "LIMIT ?2 OFFSET ?3";
+    "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM\n"
+    "(SELECT k.person_id, k.surname, k.given FROM temp.person_family_key k\n"
+    "  WHERE k.display_name LIKE ?1\n"
+    "    AND (?4 IS NULL OR k.person_id IN (SELECT value FROM json_each(?4)))\n"
+    "  ORDER BY k.surname, k.given, k.person_id LIMIT ?2 OFFSET ?3) page\n"
+    "CROSS JOIN person p ON p.id = page.person_id\n"
+    "ORDER BY page.surname, page.given, page.person_id";
 
 // The search text without "%" and trimmed, wrapped in "%" so that it matches anywhere. It is
 // trimmed again once the "%" are gone, so that a text of only spaces and "%" lists everyone.
