@@ -129,7 +129,7 @@ struct Part {
 };
 
 void write_zip(const fs::path& path, const std::vector<Part>& parts) {
-  auto file = kvr_zip::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+  auto file = kvr_core::file::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
   ASSERT_TRUE(file);
   auto zip = kvr_zip::ZipWriter::create(std::move(*file));
   ASSERT_TRUE(zip);
@@ -476,7 +476,7 @@ TEST_F(TamperTest, DuplicateExtraAndLegacyEntries) {
   // A tree.db that is not a tree document passes the manifest and fails staging.
   const fs::path fake = archive_of({{"tree.db", "plain text"}});
   ok(backup_info(fake.string()));
-  auto staged = check_restorable_file(ok(kvr_zip::File::open(fake, O_RDONLY)));
+  auto staged = check_restorable_file(ok(kvr_core::file::File::open(fake, O_RDONLY)));
   ASSERT_FALSE(staged);
   EXPECT_EQ(staged.error().kind, VerifyError::Kind::Invalid);
   EXPECT_THAT(staged.error().text, HasSubstr("not a database"));
@@ -528,7 +528,7 @@ TEST_F(BackupTest, TheTrialRestoreLeavesNothingAndStagesPrivately) {
   const char* old = std::getenv("TMPDIR");
   const std::string saved = old ? old : "";
   ::setenv("TMPDIR", temp.path().c_str(), 1);
-  auto checked = check_restorable_file(ok(kvr_zip::File::open(backup, O_RDONLY)));
+  auto checked = check_restorable_file(ok(kvr_core::file::File::open(backup, O_RDONLY)));
   old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
   EXPECT_EQ(ok(std::move(checked)), manifest);
   EXPECT_TRUE(names_in(temp.path()).empty());
@@ -556,7 +556,7 @@ TEST_F(BackupTest, AStagingFolderThatCannotBeWrittenLeavesTheBackupUnverified) {
   const std::string saved = old ? old : "";
   const fs::path missing = out_.path() / "no-such-folder";
   ::setenv("TMPDIR", missing.c_str(), 1);
-  auto checked = check_restorable_file(ok(kvr_zip::File::open(backup, O_RDONLY)));
+  auto checked = check_restorable_file(ok(kvr_core::file::File::open(backup, O_RDONLY)));
   old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error().kind, VerifyError::Kind::Unverified);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "connection_mode.hpp"
+#include "kvr_core/file.hpp"
 #include "file_integrity.hpp"
 #include "held_rows.hpp"
 #include "kvr_store/relationships.hpp"
@@ -64,7 +65,7 @@ Result<Store> open_touched(const std::filesystem::path& path) {
 // --- StoreError ----------------------------------------------------------------------------
 
 StoreError StoreError::from_io(const std::error_code& error) {
-  return message_text(fmt::format("{} (os error {})", error.message(), error.value()));
+  return message_text(kvr_core::file::describe(error));
 }
 
 std::string StoreError::message() const {
@@ -97,13 +98,13 @@ Result<Store> Store::open(const std::filesystem::path& path) {
 }
 
 Result<Store> Store::create_kvr(const std::filesystem::path& path, std::string_view tree_name) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const auto io = StoreError::from_io(std::error_code(errno, std::system_category()));
+  auto created = kvr_core::file::File::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (!created) {
+    const auto io = StoreError::from_io(created.error());
     return fail_message(
         fmt::format("cannot create '{}'; choose a new path: {}", path.string(), io.message()));
   }
-  ::close(fd);
+  created->close();
   auto store = open(path);
   if (store) {
     if (auto written = store->init_kvr_metadata(tree_name); !written)

@@ -16,7 +16,7 @@ namespace kivora_app::backup {
 std::string io_text(const std::error_code& error);
 
 // A new file that must not exist yet, open for writing (O_RDWR when `readable`).
-std::expected<kvr_zip::File, std::error_code> create_new(const std::filesystem::path& path,
+std::expected<kvr_core::file::File, std::error_code> create_new(const std::filesystem::path& path,
                                                          unsigned mode, bool readable = false);
 
 // Flushes an open file to stable storage, keeping it open.

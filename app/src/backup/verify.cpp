@@ -115,7 +115,7 @@ std::expected<void, std::string> restore_media_entry(const ZipArchive& archive,
 
 std::expected<void, std::string> copy_staged(const StagedTree& staged, int destination,
                                              const ManifestEntry& declared) {
-  auto source = kvr_zip::File::open(staged.path(), O_RDONLY);
+  auto source = kvr_core::file::File::open(staged.path(), O_RDONLY);
   if (!source) return std::unexpected(io_text(source.error()));
   kvr_zip::FdReader reader(source->fd());
   HashingWriter sink(destination);
@@ -264,11 +264,11 @@ Verified<StagedTree> stage_copy(const ZipArchive& archive, std::span<const Manif
   return staged;
 }
 
-Verified<Manifest> check_restorable_file(kvr_zip::File file) {
+Verified<Manifest> check_restorable_file(kvr_core::file::File file) {
   struct stat info{};
   if (::fstat(file.fd(), &info) != 0)
     return std::unexpected(VerifyError::unverified(
-        fmt::format("cannot read the backup: {}", io_text(kvr_zip::last_error()))));
+        fmt::format("cannot read the backup: {}", io_text(kvr_core::file::last_error()))));
   auto archive = ZipArchive::parse(std::move(file), static_cast<std::uint64_t>(info.st_size));
   if (!archive) return std::unexpected(zip_verify_error(archive.error()));
   auto manifest = KVR_TRY(read_verified_manifest(*archive));
