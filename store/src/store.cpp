@@ -124,11 +124,28 @@ Result<Store> open_verified_kvr(const std::filesystem::path& path) {
   return open_touched(path);
 }
 
+namespace {
+
+// A log left beside the tree holds changes its file lacks: copied or moved without the log,
+// the tree is older or unreadable.
+bool log_remains(const std::optional<std::filesystem::path>& file) {
+  struct stat info{};
+  return file && ::stat((file->string() + "-wal").c_str(), &info) == 0 && info.st_size > 0;
+}
+
+}  // namespace
+
 Result<void> Store::close_kvr(Store store) {
+  auto file = store.database_file();
   auto checkpointed = store.checkpoint();
   auto closed = store.db_.close();
-  if (!checkpointed) return checkpointed;
-  return closed;
+  auto failed = !checkpointed ? std::move(checkpointed) : std::move(closed);
+  if (failed || !file || !log_remains(*file)) return failed;
+  const std::string name = (*file)->filename().string();
+  return fail_message(fmt::format(
+      "{}; the tree's last changes are in its -wal file ({}-wal): keep it beside {} and move, copy "
+      "or back up the two together",
+      failed.error().message(), name, name));
 }
 
 // --- Recognising and validating ------------------------------------------------------------
