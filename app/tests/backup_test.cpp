@@ -573,6 +573,34 @@ TEST_F(BackupTest, ATreeFileNameThatIsNotUtf8IsNamedWithReplacements) {
   EXPECT_EQ(manifest.tree_file, "caf\uFFFD.kvr");
 }
 
+// A symbolic link already in the destination, for a media folder or a media file, is refused
+// rather than followed: the restored bytes go nowhere but beside the tree.
+TEST_F(BackupTest, RestoreRefusesLinksInTheDestination) {
+  Store store = make_tree();
+  const fs::path backup = out_.path() / "family.kvrb";
+  ok(create_backup_as(store, tree_path_, backup, true, false));
+  kvr_test::TempDir outside;
+  write_text(outside.path() / "photo.jpg", "jpeg bytes");
+  const struct {
+    fs::path link;
+    fs::path to;
+    std::string message;
+  } cases[] = {
+      {"media", outside.path(), "Media path conflict: media/photo.jpg"},
+      {"media/photo.jpg", outside.path() / "photo.jpg",
+       "Media path is a symbolic link: media/photo.jpg"},
+  };
+  for (const auto& c : cases) {
+    kvr_test::TempDir target;
+    fs::create_directories((target.path() / c.link).parent_path());
+    fs::create_symlink(c.to, target.path() / c.link);
+    EXPECT_EQ(restore_backup(backup, target.path() / "new.kvr", true).error(),
+              "Restore failed; original documents preserved: " + c.message);
+    EXPECT_EQ(names_in(target.path()), std::vector<std::string>{"media"});
+    EXPECT_EQ(names_in(outside.path()), std::vector<std::string>{"photo.jpg"});
+  }
+}
+
 TEST_F(BackupTest, RestoreNeverReplacesAndUndoesWhatItMade) {
   Store store = make_tree();
   const fs::path backup = out_.path() / "family.kvrb";
