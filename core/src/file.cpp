@@ -43,6 +43,12 @@ class RefusalCategory final : public std::error_category {
   }
 };
 
+class WriteZeroCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "write"; }
+  std::string message(int) const override { return "failed to write whole buffer"; }
+};
+
 const RefusalCategory& refusal_category() {
   static const RefusalCategory category;
   return category;
@@ -100,14 +106,16 @@ File::~File() { close(); }
 Result<File> File::open(const std::filesystem::path& path, int flags, unsigned mode) {
   if (path.native().find('\0') != std::string::npos)
     return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  const int fd =
-      retry([&] { return ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode)); });
+  return open(path.c_str(), flags, mode);
+}
+
+Result<File> File::open(const char* path, int flags, unsigned mode) {
+  const int fd = retry([&] { return ::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode)); });
   if (fd < 0) return failed();
   return File(fd);
 }
 
-Result<File> File::open_at(const File& folder, const std::string& name, int flags,
-                           unsigned mode) {
+Result<File> File::open_at(const File& folder, const std::string& name, int flags, unsigned mode) {
   const int fd = retry([&] {
     return ::openat(folder.fd(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC,
                     static_cast<mode_t>(mode));
@@ -175,8 +183,8 @@ Result<std::string> read_count(const File& file, std::size_t count) {
 Result<std::string> read_head(const std::filesystem::path& path, std::size_t limit) {
   auto opened = open_regular(path);
   if (!opened) return std::unexpected(opened.error());
-  return read_count(opened->file, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                      limit, opened->size)));
+  return read_count(opened->file,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(limit, opened->size)));
 }
 
 Result<std::string> read_whole(const std::filesystem::path& path, std::uint64_t limit) {
@@ -187,10 +195,33 @@ Result<std::string> read_whole(const std::filesystem::path& path, std::uint64_t 
   return read_count(opened->file, static_cast<std::size_t>(opened->size));
 }
 
-// --- Flushing ------------------------------------------------------------------
+// --- Writing and flushing ------------------------------------------------------------------
 
-Result<> flush(const File& file) {
-  if (retry([&] { return ::fsync(file.fd()); }) != 0) return failed();
+std::error_code write_zero() {
+  static const WriteZeroCategory category;
+  return {1, category};
+}
+
+Result<> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t LARGEST_WRITE = 2'147'483'647;
+  while (!bytes.empty()) {
+    const std::size_t piece = std::min(bytes.size(), LARGEST_WRITE);
+    const ssize_t put = retry([&] { return ::write(fd, bytes.data(), piece); });
+    if (put < 0) return failed();
+    if (put == 0) return std::unexpected(write_zero());
+    bytes = bytes.subspan(static_cast<std::size_t>(put));
+  }
+  return {};
+}
+
+Result<> write_all(int fd, std::string_view text) {
+  return write_all(fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Result<> flush(const File& file) { return flush(file.fd()); }
+
+Result<> flush(int fd) {
+  if (retry([&] { return ::fsync(fd); }) != 0) return failed();
   return {};
 }
 

@@ -57,6 +57,8 @@ class File {
   // open(2) with O_CLOEXEC added, repeated when a signal interrupts it. A path holding a NUL
   // is refused as an invalid argument rather than opened cut short.
   static Result<File> open(const std::filesystem::path& path, int flags, unsigned mode = 0);
+  // The same for a C string; it allocates nothing, so a signal handler may call it.
+  static Result<File> open(const char* path, int flags, unsigned mode = 0);
   // openat(2) of one name inside the open folder `folder`, with O_NOFOLLOW and O_CLOEXEC added:
   // a symbolic link in the name's place fails with ELOOP.
   static Result<File> open_at(const File& folder, const std::string& name, int flags,
@@ -94,8 +96,17 @@ Result<std::string> read_head(const std::filesystem::path& path, std::size_t lim
 Result<std::string> read_whole(const std::filesystem::path& path,
                                std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
+// Writes every byte at the descriptor's position, in writes of at most 2,147,483,647 bytes,
+// repeating interrupted ones. A write that takes nothing fails with `write_zero()`.
+Result<> write_all(int fd, std::span<const std::uint8_t> bytes);
+Result<> write_all(int fd, std::string_view text);
+// "failed to write whole buffer".
+std::error_code write_zero();
+
 // Flushes the file's content to stable storage (fsync), keeping it open.
 Result<> flush(const File& file);
+// The same for a descriptor that another owner closes.
+Result<> flush(int fd);
 // Flushes, then closes either way; the flush's failure is the result.
 Result<> flush_and_close(File file);
 // Flushes a folder's entries (a new, renamed or removed name) to stable storage.
