@@ -61,9 +61,11 @@ Result<kvr_gedcom::GedcomData> read_records(const std::filesystem::path& path) {
 }  // namespace
 
 Result<kvr_gedcom::GedcomData> read_gedcom_source(const std::filesystem::path& path) {
-  return detail::unless_out_of_memory([&] { return read_records(path); }, [] {
-    return std::unexpected(MigrateError::io(std::make_error_code(std::errc::not_enough_memory)));
-  });
+  return detail::unless_out_of_memory([&] { return read_records(path); },
+                                      [] {
+                                        return std::unexpected(MigrateError::io(
+                                            std::make_error_code(std::errc::not_enough_memory)));
+                                      });
 }
 
 }  // namespace kvr_migrate

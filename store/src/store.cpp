@@ -8,9 +8,9 @@
 #include <cerrno>
 
 #include "connection_mode.hpp"
-#include "kvr_core/file.hpp"
 #include "file_integrity.hpp"
 #include "held_rows.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/verified_open.hpp"
 

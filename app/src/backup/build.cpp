@@ -167,13 +167,7 @@ bool is_stale_partial_name(std::string_view name) {
   } else {
     return false;
   }
-  if (name.size() != 36) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
+  return kvr_store::is_uuid_text(name);
 }
 
 std::chrono::nanoseconds age_of(const struct stat& info) {

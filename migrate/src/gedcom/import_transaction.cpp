@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "kvr_core/unicode.hpp"
 #include "kvr_core/file.hpp"
+#include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/import_snapshots.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
@@ -151,10 +151,12 @@ Result<kvr_gedcom::GedcomData> read_gedcom_text(const std::filesystem::path& pat
 }  // namespace
 
 Result<kvr_gedcom::GedcomData> read_gedcom_file(const std::filesystem::path& path) {
-  return detail::unless_out_of_memory([&] { return read_gedcom_text(path); }, [&] {
-    return kvr_store::fail_message(
-        fmt::format("cannot read {}: {}", path.string(), detail::OUT_OF_MEMORY));
-  });
+  return detail::unless_out_of_memory(
+      [&] { return read_gedcom_text(path); },
+      [&] {
+        return kvr_store::fail_message(
+            fmt::format("cannot read {}: {}", path.string(), detail::OUT_OF_MEMORY));
+      });
 }
 
 std::filesystem::path media_folder(const std::filesystem::path& path) {
