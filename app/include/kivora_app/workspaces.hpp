@@ -15,6 +15,7 @@
 #include "kvr_core/model.hpp"
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/media.hpp"
+#include "kvr_store/workspace_rows.hpp"
 
 namespace kivora_app {
 class AppHandle;
@@ -76,7 +77,10 @@ struct UsageRow {
 };
 
 // The link tables a usage list reads: "citation_link" by citation, "media_link" by media item.
-enum class LinkTable { citation, media };
+using LinkTable = kvr_store::workspace_rows::LinkTable;
+
+// The store's row as the usage lists answer it.
+std::vector<UsageRow> usage_rows(std::vector<kvr_store::places::UsageRow> rows);
 
 // The records linked to citation or media item `id`, ordered by the person's display name
 // (rows without a person first), then by target id. A failure is SQLite's own text.
