@@ -1,6 +1,6 @@
 # Kivora: `make test` builds with AddressSanitizer and UBSan and runs every test, then builds
 # and runs them again optimised;
-# `make bench` builds optimised and runs the benchmarks.
+# `make bench` builds optimised and runs the benchmarks; `make fuzz` builds and runs the fuzz targets.
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
@@ -49,10 +49,11 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+# `make fuzz` builds the fuzz targets with clang 19 and runs each over its seeds for a short
+# while (FUZZ_SECONDS, default 10) as a CTest case.
+FUZZ_SECONDS ?= 10
 fuzz: deps
-	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_TESTS=OFF \
-	      -DKVR_FUZZ=ON -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	JOBS=$(JOBS) fuzz/build_and_run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # One pinned clang-format, so that every machine formats the same way.
 CLANG_FORMAT ?= clang-format-19

@@ -332,6 +332,36 @@ export function pressOnDisplay(app, keys) {
   x(["key", "--clearmodifiers", keys]);
 }
 
+// The program's native file dialog on the display, or undefined while none is shown. Its
+// windows all have the program's class; the main windows' titles name the program, the file
+// chooser's (which the program leaves untitled) does not.
+function fileDialogWindow(app) {
+  const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" }).stdout.trim();
+  const windows = x(["search", "--onlyvisible", "--class", "Kivora"]).split("\n").filter(Boolean);
+  return windows.find((window) => !x(["getwindowname", window]).includes("Kivora"));
+}
+
+// Answers the native open, save or folder dialog the program shows with `path`, as a user
+// would: the dialog focused, Ctrl+L for its location field, the path typed over what the field
+// holds, Enter. A chooser that starts on its recent files takes a typed folder for nothing, so
+// Alt+Home shows the home folder first. An Enter that meets the field's completion list only
+// closes the list, so Enter goes again, to the dialog's window alone, every few polls while the
+// dialog stays. Waits for the dialog to appear first and to close after; the caller checks what
+// the page then shows.
+export async function answerFileDialog(app, path) {
+  const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
+  const dialog = await until(() => fileDialogWindow(app), "a file dialog on the display");
+  x(["windowfocus", "--sync", dialog]);
+  x(["key", "--clearmodifiers", "alt+Home", "ctrl+l", "ctrl+a"]);
+  x(["type", "--clearmodifiers", "--delay", "5", path]);
+  let polls = 0;
+  await until(() => {
+    if (fileDialogWindow(app) !== dialog) return true;
+    if (polls++ % 10 === 0) x(["key", "--clearmodifiers", "--window", dialog, "Return"]);
+    return false;
+  }, "the file dialog to close");
+}
+
 // Waits until the top bar names the open tree `name`. A tree opens on its own workspace, so a
 // test that shows another one waits for the tree first.
 export function treeShown(app, name) {
@@ -370,4 +400,100 @@ export async function tabTo(driver, wanted, limit = 80) {
     await driver.actions().sendKeys(Key.TAB).perform();
   }
   throw new Error(`Tab never reached it; passed ${passed.join(" | ")}`);
+}
+
+// --- Frame gaps ----------------------------------------------------------------------------
+
+// In the page: scrolls `box` by `step` a frame until `finished(gaps)`, then hands `done` the
+// gaps between the frames drawn meanwhile and how many of them were painted with part of the
+// view left blank (`blank()` looks just before each frame is painted). Each step is taken in a
+// task after the frame, as a wheel or a dragged scroll bar arrives between frames; a step taken
+// inside the frame's own animation callback comes after the page has handled its scroll events
+// for that frame, which no user's scrolling does.
+export const FRAME_GAPS = `
+  const frameGaps = (box, step, finished, done, blank = () => false) => {
+    const gaps = [];
+    let blanks = 0;
+    let last = performance.now();
+    const frame = () => {
+      const now = performance.now();
+      gaps.push(now - last);
+      last = now;
+      if (blank()) blanks += 1;
+      if (finished(gaps)) return done({ gaps, blanks });
+      if (step !== 0) setTimeout(() => (box.scrollTop += step), 0);
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  };
+  // Whether the rows drawn in the box leave part of its view uncovered.
+  const rowsLeaveBlank = (box) => {
+    const rows = box.querySelectorAll("[role=option]");
+    if (rows.length === 0) return true;
+    const top = rows[0].offsetTop;
+    const bottom = rows[rows.length - 1].offsetTop + rows[rows.length - 1].offsetHeight;
+    return top > box.scrollTop || bottom < Math.min(box.scrollTop + box.clientHeight, box.scrollHeight);
+  };`;
+
+// The floor of a scrolled list (the element `selector` names, its rows [role=option]): the same
+// scroll, `frames` frames of `scrollStep` pixels, of the simplest page that paints what the list
+// paints. The program's page is hidden and a box of the list's size and place holds copies of
+// the rows in view, which a few lines of script move along as the box scrolls; no data, no
+// React, no collector's work beyond the display's own. A view's benchmark measures its own
+// scroll in the same run and reports it against this (`gapRatios`), so that what the machine's
+// load does to both cancels out.
+export function frameGapFloor(driver, selector, frames, scrollStep) {
+  return driver.executeAsyncScript(
+    `const [selector, frames, step, done] = [arguments[0], arguments[1], arguments[2], arguments[arguments.length - 1]];
+     ${FRAME_GAPS}
+     const list = document.querySelector(selector);
+     const page = document.getElementById("root");
+     const place = list.getBoundingClientRect();
+     const box = list.cloneNode(true);
+     box.style.cssText = \`position:fixed;left:\${place.left}px;top:\${place.top}px;width:\${place.width}px;height:\${place.height}px\`;
+     document.body.appendChild(box);
+     page.style.visibility = "hidden";
+     const rows = [...box.querySelectorAll("[role=option]")];
+     const height = rows[0].offsetHeight;
+     const follow = () => {
+       const first = Math.max(0, Math.floor(box.scrollTop / height) - 8);
+       rows.forEach((row, index) => (row.style.top = \`\${(first + index) * height}px\`));
+     };
+     follow();
+     box.addEventListener("scroll", follow);
+     frameGaps(box, step, (gaps) => gaps.length > frames, (result) => {
+       box.remove();
+       page.style.visibility = "";
+       done({ gaps: result.gaps.slice(1), blanks: result.blanks });
+     }, () => rowsLeaveBlank(box));`,
+    selector,
+    frames,
+    scrollStep,
+  );
+}
+
+// Frame gaps in a line: how many, the median, how many over 20 and 50 ms, the longest, and the
+// frames painted with part of the view blank.
+export function gapSummary({ gaps, blanks }) {
+  const over = (ms) => gaps.filter((gap) => gap > ms).length;
+  const median = gaps.toSorted((a, b) => a - b)[Math.floor(gaps.length / 2)];
+  return (
+    `${gaps.length} frames, median gap ${median.toFixed(0)} ms, ${over(20)} (${((100 * over(20)) / gaps.length).toFixed(1)} %) ` +
+    `over 20 ms, ${over(50)} over 50 ms, longest ${Math.max(...gaps).toFixed(0)} ms; ${blanks} painted with part of the view blank`
+  );
+}
+
+// A measured scroll against its floor of the same run, as ratios: the median gap, the share of
+// gaps over 20 ms (against at least one such gap of the floor, so that a floor without any
+// still gives a number) and the longest gap.
+export function gapRatios(measured, floor) {
+  const median = (gaps) => gaps.toSorted((a, b) => a - b)[Math.floor(gaps.length / 2)];
+  const share = (gaps) => gaps.filter((gap) => gap > 20).length / gaps.length;
+  const ratio = (a, b) => (a / b).toFixed(2);
+  const longFloor = Math.max(share(floor.gaps), 1 / floor.gaps.length);
+  return (
+    `median gap ×${ratio(median(measured.gaps), median(floor.gaps))}, ` +
+    `share over 20 ms ×${ratio(share(measured.gaps), longFloor)}, ` +
+    `longest gap ×${ratio(Math.max(...measured.gaps), Math.max(...floor.gaps))}`
+  );
 }

@@ -1,5 +1,6 @@
 #include "kivora_app/config.hpp"
 
+#include <array>
 #include <charconv>
 
 #include "kivora_app/build_settings.hpp"
@@ -20,6 +21,17 @@ std::expected<std::uint64_t, std::string> whole_number(std::string_view text,
   }
   return value;
 }
+
+template <std::size_t N, std::size_t M>
+consteval std::array<char, N + M - 1> joined(const char (&a)[N], const char (&b)[M]) {
+  std::array<char, N + M - 1> text{};
+  for (std::size_t i = 0; i + 1 < N; ++i) text[i] = a[i];
+  for (std::size_t i = 0; i < M; ++i) text[N - 1 + i] = b[i];
+  return text;
+}
+
+// Kept in the program file though nothing reads it here: an update reads it from the new file.
+[[gnu::used]] constexpr auto PROGRAM_VERSION_MARK = joined(updates::PACKAGE_VERSION_MARK, VERSION);
 
 }  // namespace
 

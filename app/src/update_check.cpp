@@ -15,8 +15,8 @@ constexpr std::string_view TARGET = "linux";
 constexpr std::string_view BUNDLE_TYPE = "bin";  // the download is the program file itself
 constexpr std::string_view USER_AGENT = "User-Agent: kivora-updater/1";
 constexpr std::string_view NO_RELEASE = "Could not fetch a valid release JSON from the remote";
-// The most memory set aside at once for a download on the word of its "Content-Length".
-constexpr std::uint64_t MAX_RESERVED = 512u << 20;
+// How far past the mark a version is looked for.
+constexpr std::size_t MAX_VERSION_TEXT = 256;
 constexpr std::string_view INSECURE_DOWNLOAD =
     "The update download address must use a secure protocol like `https`.";
 
@@ -101,9 +101,16 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text.replace(at, from.size(), to);
 }
 
+// "256 MiB", or the bytes of a size that is no whole number of MiB.
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t MIB = 1u << 20;
+  return bytes % MIB == 0 ? std::to_string(bytes / MIB) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 struct Download {
   std::string url;
   std::string signature;
+  std::optional<std::uint64_t> size;
 };
 
 // What a feed answers: the release and its downloads, by platform key.
@@ -126,7 +133,14 @@ std::expected<Download, std::string> read_download(const nlohmann::json& entry) 
   if (signature == nullptr)
     return std::unexpected(
         std::string("the `signature` field was not set on the updater response"));
-  return Download{*url, *signature};
+  Download download{*url, *signature, std::nullopt};
+  if (auto size = entry.find("size"); size != entry.end()) {
+    if (!size->is_number_unsigned() || size->get<std::uint64_t>() == 0)
+      return std::unexpected(
+          std::string("the `size` field of the updater response is not a number of bytes"));
+    download.size = size->get<std::uint64_t>();
+  }
+  return download;
 }
 
 std::expected<Release, std::string> read_release(std::string_view body) {
@@ -160,7 +174,8 @@ std::expected<std::optional<Update>, std::string> offer(Release release, const V
     auto found = release.platforms.find(key);
     if (found == release.platforms.end()) continue;
     return Update{to_string(release.version), std::move(release.notes),
-                  std::move(found->second.url), std::move(found->second.signature)};
+                  std::move(found->second.url), std::move(found->second.signature),
+                  found->second.size};
   }
   std::string tried;
   for (const auto& key : keys) tried += (tried.empty() ? "" : ", ") + key;
@@ -295,13 +310,24 @@ std::expected<std::string, std::string> download(const Updater& updater, const U
   if (!update.url.starts_with("https://")) return std::unexpected(std::string(INSECURE_DOWNLOAD));
   const std::vector<std::string> headers = {"Accept: application/octet-stream",
                                             std::string(USER_AGENT)};
+  const bool declared = update.size && *update.size <= updater.max_download;
+  const std::uint64_t limit = declared ? *update.size : updater.max_download;
+  const std::string too_large =
+      declared ? "The update is larger than the " + std::to_string(limit) +
+                     " bytes its release feed declares."
+               : "The update is larger than " + size_text(limit) + ", the most an update may be.";
   std::string body;
+  bool refused = false;
   auto head = http::get_chunks(
       update.url, headers, updater.http, [&](const http::Head& answer, std::string_view chunk) {
         if (answer.status < 200 || answer.status > 299) return false;
         const auto total =
             answer.content_length ? content_length(*answer.content_length) : std::nullopt;
-        if (body.empty() && total && *total <= MAX_RESERVED) body.reserve(*total);
+        if ((total && *total > limit) || chunk.size() > limit - body.size()) {
+          refused = true;
+          return false;
+        }
+        if (body.empty() && total) body.reserve(*total);
         body.append(chunk);
         on_chunk(chunk.size(), total);
         return true;
@@ -313,8 +339,44 @@ std::expected<std::string, std::string> download(const Updater& updater, const U
       status += " " + std::string(phrase);
     return std::unexpected("Download request failed with status: " + status);
   }
+  if (refused) return std::unexpected(too_large);
+  if (update.size && body.size() != *update.size)
+    return std::unexpected("The update's download ended after " + std::to_string(body.size()) +
+                           " of the " + std::to_string(*update.size) +
+                           " bytes its release feed declares.");
   on_end();
   return body;
+}
+
+std::expected<Version, std::string> package_version(std::string_view file) {
+  const std::string_view mark = PACKAGE_VERSION_MARK;
+  std::optional<Version> found;
+  for (auto at = file.find(mark); at != file.npos; at = file.find(mark, at + 1)) {
+    const std::string_view rest = file.substr(at + mark.size(), MAX_VERSION_TEXT);
+    const auto end = rest.find_first_of(std::string_view("\0\n", 2));
+    if (end == rest.npos) continue;
+    // The mark alone, as the code that looks for it holds it, names no version.
+    auto version = parse_version(rest.substr(0, end));
+    if (!version) continue;
+    if (found && *found != *version)
+      return std::unexpected(std::string("The update names more than one version of itself."));
+    found = std::move(*version);
+  }
+  if (!found) return std::unexpected(std::string("The update does not name its version."));
+  return *found;
+}
+
+std::expected<void, std::string> check_package(std::string_view file, const Update& update,
+                                               const Version& current) {
+  const Version own = KVR_TRY(package_version(file));
+  const auto offered = parse_version(update.version);
+  if (!offered || own != *offered)
+    return std::unexpected("The update is version " + to_string(own) + ", not the " +
+                           update.version + " that the release feed offers.");
+  if (own <= current)
+    return std::unexpected("The update's version " + to_string(own) +
+                           " is not newer than the running " + to_string(current) + ".");
+  return {};
 }
 
 }  // namespace kivora_app::updates

@@ -72,7 +72,7 @@ bool accepted(AppHandle& app, const Update& update, std::string_view current) {
 
 // Downloads, verifies and installs; the failure is the sentence the user reads.
 std::expected<void, std::string> download_and_install(AppHandle& app, const Updater& updater,
-                                                      const Update& update,
+                                                      const Update& update, const Version& current,
                                                       const Installation& installation) {
   ProgressTracker tracker(update.version);
   publish(app, tracker.current());
@@ -86,6 +86,7 @@ std::expected<void, std::string> download_and_install(AppHandle& app, const Upda
   if (!file) return std::unexpected(std::move(file.error()));
   const std::span bytes(reinterpret_cast<const unsigned char*>(file->data()), file->size());
   KVR_TRY(minisign::verify(bytes, updater.public_key, update.signature));
+  KVR_TRY(check_package(*file, update, current));
   return install(*file, update.version, installation);
 }
 
@@ -115,7 +116,7 @@ bool run_check(AppHandle& app, bool interactive) {
   }
   const Update& update = **found;
   if (!accepted(app, update, settings.current_version)) return false;
-  auto installed = download_and_install(app, *updater, update, settings.installation);
+  auto installed = download_and_install(app, *updater, update, *current, settings.installation);
   if (!installed) {
     publish(app, std::nullopt);
     show_dialog(app,

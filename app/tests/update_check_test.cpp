@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "fake_https_server.hpp"
+#include "kivora_app/config.hpp"
 
 namespace {
 
@@ -106,6 +110,18 @@ TEST(UpdateCheck, FeedAnswersDecideInEndpointOrder) {
        {200, R"({"version":"2.0.0"})"},
        {503, ""},
        std::unexpected(std::string("the `url` field was not set on the updater response"))},
+      {"a declared size",
+       {200,
+        release("2.0.0",
+                "\"" + keys[1] + R"(":{"url":"https://d/fallback","signature":"c2ln","size":42})")},
+       {404, ""},
+       Update{"2.0.0", "New", "https://d/fallback", "c2ln", 42}},
+      {"a size that is no number of bytes",
+       {200, release("2.0.0",
+                     "\"" + keys[1] + R"(":{"url":"https://d/f","signature":"c2ln","size":-1})")},
+       {404, ""},
+       std::unexpected(
+           std::string("the `size` field of the updater response is not a number of bytes"))},
       {"only failing statuses", {404, ""}, {503, ""}, std::unexpected(no_release)},
       {"no entry for this platform",
        {200, release("2.0.0", "\"windows-x86_64\":" + download("https://d/w"))},
@@ -136,6 +152,103 @@ TEST(UpdateCheck, AnUnreachableEndpointGivesItsTransportFailure) {
   ASSERT_FALSE(checked);
   EXPECT_FALSE(checked.error().empty());
   EXPECT_NE(checked.error(), "Could not fetch a valid release JSON from the remote");
+}
+
+TEST(UpdatePackage, AFileNamesItsOwnVersionOnce) {
+  const std::string mark = updates::PACKAGE_VERSION_MARK;
+  const std::string none = "The update does not name its version.";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::expected<std::string, std::string> version;
+  };
+  const Case cases[] = {
+      {"ended by a NUL",
+       "\x7f"
+       "ELF..." +
+           mark + "2.0.0" + std::string(1, '\0') + "...",
+       "2.0.0"},
+      {"ended by a line end", "#!/bin/sh\n# " + mark + "2.1.0-rc.1\n", "2.1.0-rc.1"},
+      {"after the bare mark", mark + std::string(1, '\0') + mark + "2.0.0\n", "2.0.0"},
+      {"twice the same", mark + "2.0.0\n" + mark + "2.0.0\n", "2.0.0"},
+      {"two versions", mark + "2.0.0\n" + mark + "1.0.0\n",
+       std::unexpected(std::string("The update names more than one version of itself."))},
+      {"not a version", mark + "two\n", std::unexpected(none)},
+      {"unended at the end", "x" + mark + "2.0.0", std::unexpected(none)},
+      {"no mark", "#!/bin/sh\necho 2.0.0\n", std::unexpected(none)},
+  };
+  for (const auto& c : cases) {
+    auto found = updates::package_version(c.file);
+    const std::expected<std::string, std::string> text =
+        found ? std::expected<std::string, std::string>(updates::to_string(*found))
+              : std::unexpected(found.error());
+    EXPECT_EQ(text, c.version) << c.what;
+  }
+  // This very program names the version it runs as.
+  std::ostringstream program;
+  program << std::ifstream("/proc/self/exe", std::ios::binary).rdbuf();
+  auto own = updates::package_version(program.str());
+  ASSERT_TRUE(own) << own.error();
+  EXPECT_EQ(updates::to_string(*own), config::Identity{}.version);
+}
+
+TEST(UpdatePackage, AVerifiedFileMustBeTheOfferedNewerRelease) {
+  const std::string file = std::string(updates::PACKAGE_VERSION_MARK) + "2.0.0\n";
+  const Update offered{"2.0.0", std::nullopt, "https://d/k", "c2ln"};
+  EXPECT_TRUE(updates::check_package(file, offered, version("1.0.0")));
+  EXPECT_EQ(
+      updates::check_package(file, Update{"2.0.1", {}, "https://d/k", "c2ln"}, version("1.0.0")),
+      std::unexpected(
+          std::string("The update is version 2.0.0, not the 2.0.1 that the release feed "
+                      "offers.")));
+  EXPECT_EQ(updates::check_package(file, offered, version("2.0.0")),
+            std::unexpected(
+                std::string("The update's version 2.0.0 is not newer than the running 2.0.0.")));
+}
+
+TEST(UpdateDownload, StopsPastTheDeclaredSizeOrTheCap) {
+  http::init();
+  test_http::FakeHttpsServer server;
+  ASSERT_TRUE(server.ok());
+  auto updater =
+      updates::make_updater({server.origin() + "/latest.json"}, "key", server.settings());
+  ASSERT_TRUE(updater);
+  updater->max_download = 1u << 20;
+  const std::string big((1u << 20) + 1, 'x');
+  server.reply("/big", 200, big);
+  server.reply("/big-unsized", 200, big, "");
+  server.reply("/small", 200, "12345");
+  struct Case {
+    const char* what;
+    std::string path;
+    std::optional<std::uint64_t> size;
+    std::expected<std::size_t, std::string> received;
+  };
+  const std::string capped = "The update is larger than 1 MiB, the most an update may be.";
+  const Case cases[] = {
+      {"over the cap by its length", "/big", std::nullopt, std::unexpected(capped)},
+      {"over the cap as it streams", "/big-unsized", std::nullopt, std::unexpected(capped)},
+      {"a declared size over the cap", "/big", 5u << 20, std::unexpected(capped)},
+      {"over the declared size", "/small", 4,
+       std::unexpected(std::string("The update is larger than the 4 bytes its release feed "
+                                   "declares."))},
+      {"the declared size", "/small", 5, 5},
+      {"no size under the cap", "/small", std::nullopt, 5},
+  };
+  for (const auto& c : cases) {
+    Update update{"2.0.0", std::nullopt, server.origin() + c.path, "c2ln", c.size};
+    std::size_t chunks = 0;
+    bool ended = false;
+    auto file = updates::download(
+        *updater, update, [&](std::size_t length, auto) { chunks += length; },
+        [&] { ended = true; });
+    const std::expected<std::size_t, std::string> received =
+        file ? std::expected<std::size_t, std::string>(file->size())
+             : std::unexpected(file.error());
+    EXPECT_EQ(received, c.received) << c.what;
+    EXPECT_LE(chunks, updater->max_download) << c.what;
+    EXPECT_EQ(ended, file.has_value()) << c.what;
+  }
 }
 
 }  // namespace

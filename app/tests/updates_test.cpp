@@ -82,7 +82,15 @@ void write_file(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-const std::string NEW_PROGRAM = "#!/bin/sh\necho new > \"$1\"\n";
+// Each names its version as a program file does; made at run time, so that this test program's
+// own file names only the version it runs as.
+std::string program_of(const char* version, const char* says) {
+  return "#!/bin/sh\n# " + std::string(updates::PACKAGE_VERSION_MARK) + version + "\necho " + says +
+         " > \"$1\"\n";
+}
+const std::string NEW_PROGRAM = program_of("2.0.0", "new");
+// An older release, signed with the same key.
+const std::string OLD_BUILD = program_of("1.5.0", "old");
 
 // A release feed at the fake server with one download for this platform, the program above
 // signed by minisign with a key made for the test, and a program file to replace.
@@ -94,10 +102,12 @@ class UpdateFlow : public testing::Test {
     const auto at = [](const char* name) { return "'" + (keys_->path() / name).string() + "'"; };
     write_file(keys_->path() / "new", NEW_PROGRAM);
     write_file(keys_->path() / "other", "something else");
-    const std::string script = "minisign -G -W -p " + at("k.pub") + " -s " + at("k.sec") +
-                               " && minisign -S -s " + at("k.sec") + " -m " + at("new") + " -x " +
-                               at("new.sig") + " && minisign -S -s " + at("k.sec") + " -m " +
-                               at("other") + " -x " + at("other.sig");
+    write_file(keys_->path() / "old-build", OLD_BUILD);
+    const std::string script =
+        "minisign -G -W -p " + at("k.pub") + " -s " + at("k.sec") + " && minisign -S -s " +
+        at("k.sec") + " -m " + at("new") + " -x " + at("new.sig") + " && minisign -S -s " +
+        at("k.sec") + " -m " + at("other") + " -x " + at("other.sig") + " && minisign -S -s " +
+        at("k.sec") + " -m " + at("old-build") + " -x " + at("old-build.sig");
     signed_ = std::system(("(" + script + ") </dev/null >/dev/null 2>&1").c_str()) == 0;
   }
   static void TearDownTestSuite() { delete keys_; }
@@ -132,11 +142,13 @@ class UpdateFlow : public testing::Test {
     if (!writable) configuration.installation.writable = [](const fs::path&) { return false; };
     updates::configure(std::move(configuration));
   }
-  void feed(const std::string& version, const std::string& url, const std::string& sig) {
+  void feed(const std::string& version, const std::string& url, const std::string& sig,
+            std::optional<std::size_t> size = std::nullopt) {
+    const std::string declared = size ? R"(,"size":)" + std::to_string(*size) : "";
     server_.reply("/latest.json", 200,
                   R"({"version":")" + version + R"(","notes":"Fixes","platforms":{")" +
                       updates::platform_keys()[1] + R"(":{"url":")" + url + R"(","signature":")" +
-                      sig + R"("}}})");
+                      sig + R"(")" + declared + "}}}");
   }
   std::vector<std::string> progress_events() {
     std::vector<std::string> payloads;
@@ -259,16 +271,22 @@ TEST_F(UpdateFlow, AnAcceptedUpdateIsInstalledWithProgressAndRestarts) {
     std::string path;
     std::optional<std::string> length;
     std::vector<std::string> events;
+    std::optional<std::size_t> declared{};
   };
   const Case cases[] = {
       {"with its size", "/kivora-2.0.0", std::nullopt, {first, sized, installing}},
       {"without a size", "/kivora-2.0.0", "", {first, installing}},
       {"through a redirect", "/moved", std::nullopt, {first, sized, installing}},
+      {"with the size the feed declares",
+       "/kivora-2.0.0",
+       std::nullopt,
+       {first, sized, installing},
+       NEW_PROGRAM.size()},
   };
   server_.reply("/moved", 302, "", "Location: " + server_.origin() + "/kivora-2.0.0");
   for (const auto& c : cases) {
     write_file(program_, "old");
-    feed("2.0.0", server_.origin() + c.path, signature("new.sig"));
+    feed("2.0.0", server_.origin() + c.path, signature("new.sig"), c.declared);
     server_.reply("/kivora-2.0.0", 200, NEW_PROGRAM, c.length);
     shell_.events.clear();
     shell_.exits.clear();
@@ -295,7 +313,9 @@ TEST_F(UpdateFlow, AFailedUpdateClearsTheProgressBeforeItsError) {
     std::string url;
     std::string signature;
     std::string error;
+    std::optional<std::size_t> size{};
   };
+  const std::string declared = std::to_string(NEW_PROGRAM.size());
   const Case cases[] = {
       {"a 404", server_.origin() + "/gone", signature("new.sig"),
        "Download request failed with status: 404 Not Found"},
@@ -303,10 +323,25 @@ TEST_F(UpdateFlow, AFailedUpdateClearsTheProgressBeforeItsError) {
        "The signature verification failed"},
       {"a plain-http download", "http://127.0.0.1/kivora-2.0.0", signature("new.sig"),
        "The update download address must use a secure protocol like `https`."},
+      {"an older signed build offered as new", server_.origin() + "/kivora-1.5.0",
+       signature("old-build.sig"),
+       "The update is version 1.5.0, not the 2.0.0 that the release feed offers."},
+      {"a signed file that names no version", server_.origin() + "/other", signature("other.sig"),
+       "The update does not name its version."},
+      {"a file larger than the feed declares", server_.origin() + "/kivora-2.0.0",
+       signature("new.sig"), "The update is larger than the 20 bytes its release feed declares.",
+       20},
+      {"a file shorter than the feed declares", server_.origin() + "/kivora-2.0.0",
+       signature("new.sig"),
+       "The update's download ended after " + declared + " of the " +
+           std::to_string(NEW_PROGRAM.size() + 1) + " bytes its release feed declares.",
+       NEW_PROGRAM.size() + 1},
   };
   server_.reply("/gone", 404, "");
+  server_.reply("/kivora-1.5.0", 200, OLD_BUILD);
+  server_.reply("/other", 200, "something else");
   for (const auto& c : cases) {
-    feed("2.0.0", c.url, c.signature);
+    feed("2.0.0", c.url, c.signature, c.size);
     shell_.events.clear();
     updates::check(shell_, true);
     const auto shown = messages_.shown();

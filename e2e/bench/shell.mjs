@@ -10,7 +10,7 @@ import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { importedTree, startApp } from "../support.mjs";
+import { FRAME_GAPS, frameGapFloor, gapRatios, gapSummary, importedTree, startApp } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 // Pixels a frame: ten rows, a brisk scroll of 600 rows a second.
@@ -77,37 +77,6 @@ function switchTimes(driver, rounds) {
   );
 }
 
-// In the page: scrolls `box` by `step` a frame until `finished(gaps)`, then hands `done` the
-// gaps between the frames drawn meanwhile and how many of them were painted with part of the
-// view left blank (`blank()` looks just before each frame is painted). Each step is taken in a
-// task after the frame, as a wheel or a dragged scroll bar arrives between frames; a step taken
-// inside the frame's own animation callback comes after the page has handled its scroll events
-// for that frame, which no user's scrolling does.
-const FRAME_GAPS = `
-  const frameGaps = (box, step, finished, done, blank = () => false) => {
-    const gaps = [];
-    let blanks = 0;
-    let last = performance.now();
-    const frame = () => {
-      const now = performance.now();
-      gaps.push(now - last);
-      last = now;
-      if (blank()) blanks += 1;
-      if (finished(gaps)) return done({ gaps, blanks });
-      if (step !== 0) setTimeout(() => (box.scrollTop += step), 0);
-      requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-  };
-  // Whether the rows drawn in the box leave part of its view uncovered.
-  const rowsLeaveBlank = (box) => {
-    const rows = box.querySelectorAll("[role=option]");
-    if (rows.length === 0) return true;
-    const top = rows[0].offsetTop;
-    const bottom = rows[rows.length - 1].offsetTop + rows[rows.length - 1].offsetHeight;
-    return top > box.scrollTop || bottom < Math.min(box.scrollTop + box.clientHeight, box.scrollHeight);
-  };`;
-
 // Scrolls the People list a stretch each frame until it stands at its last row, with every
 // person loaded, and gives the gaps between the frames drawn meanwhile.
 function scrollGaps(driver, total, scrollStep) {
@@ -122,39 +91,6 @@ function scrollGaps(driver, total, scrollStep) {
      list.focus();
      frameGaps(list, step, atEnd, done, () => rowsLeaveBlank(list));`,
     total,
-    scrollStep,
-  );
-}
-
-// The floor: the same scroll of the simplest page that paints what the list paints. The
-// program's page is hidden and a box of the list's size and place holds copies of the rows in
-// view, which a few lines of script move along as the box scrolls; no data, no React, no
-// collector's work beyond the display's own.
-function floorGaps(driver, frames, scrollStep) {
-  return driver.executeAsyncScript(
-    `const [frames, step, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
-     ${FRAME_GAPS}
-     const list = document.querySelector(".virtual-list");
-     const page = document.getElementById("root");
-     const place = list.getBoundingClientRect();
-     const box = list.cloneNode(true);
-     box.style.cssText = \`position:fixed;left:\${place.left}px;top:\${place.top}px;width:\${place.width}px;height:\${place.height}px\`;
-     document.body.appendChild(box);
-     page.style.visibility = "hidden";
-     const rows = [...box.querySelectorAll("[role=option]")];
-     const height = rows[0].offsetHeight;
-     const follow = () => {
-       const first = Math.max(0, Math.floor(box.scrollTop / height) - 8);
-       rows.forEach((row, index) => (row.style.top = \`\${(first + index) * height}px\`));
-     };
-     follow();
-     box.addEventListener("scroll", follow);
-     frameGaps(box, step, (gaps) => gaps.length > frames, (result) => {
-       box.remove();
-       page.style.visibility = "";
-       done({ gaps: result.gaps.slice(1), blanks: result.blanks });
-     }, () => rowsLeaveBlank(box));`,
-    frames,
     scrollStep,
   );
 }
@@ -188,15 +124,6 @@ async function wheelGaps(app, ms) {
   }
 }
 
-function gapSummary({ gaps, blanks }) {
-  const over = (ms) => gaps.filter((gap) => gap > ms).length;
-  const median = gaps.toSorted((a, b) => a - b)[Math.floor(gaps.length / 2)];
-  return (
-    `${gaps.length} frames, median gap ${median.toFixed(0)} ms, ${over(20)} (${((100 * over(20)) / gaps.length).toFixed(1)} %) ` +
-    `over 20 ms, ${over(50)} over 50 ms, longest ${Math.max(...gaps).toFixed(0)} ms; ${blanks} painted with part of the view blank`
-  );
-}
-
 try {
   await makeTree();
   const { app, ms } = await launchNamedAndCounted();
@@ -215,7 +142,7 @@ try {
     await driver.executeScript(`document.querySelector(".virtual-list").scrollTop = 0`);
     const scrolled = await scrollGaps(driver, people, scrollStep);
     const list = { gaps: scrolled.gaps.slice(1), blanks: scrolled.blanks };
-    const floor = await floorGaps(driver, list.gaps.length, scrollStep);
+    const floor = await frameGapFloor(driver, ".virtual-list", list.gaps.length, scrollStep);
     const load = loadavg()[0].toFixed(1);
     console.log(`launch tree named and counted: ${ms.toFixed(0)} ms after launch (target < 1500 ms)`);
     console.log(
@@ -226,6 +153,7 @@ try {
     console.log(`People list under the wheel for 8 s: ${gapSummary(wheel)}`);
     console.log(`People list end to end, ${scrollStep} px a frame: ${gapSummary(list)} (target ≤ 1 % over 20 ms, none over 50 ms)`);
     console.log(`the floor, copies of its rows moved by script the same way: ${gapSummary(floor)}; load ${loadBefore} before, ${load} after`);
+    console.log(`People list end to end against the floor: ${gapRatios(list, floor)}`);
   } finally {
     await app.stop();
   }

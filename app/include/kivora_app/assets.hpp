@@ -19,6 +19,9 @@ using Table = std::span<const Asset>;
 
 // The table built from ui/dist.
 Table embedded();
+// "'sha256-<Base64>'" of each script of that table, sorted: what the page's content policy allows
+// scripts by.
+std::span<const std::string_view> embedded_script_hashes();
 
 const Asset* find(Table table, std::string_view path);
 

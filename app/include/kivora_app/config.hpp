@@ -12,9 +12,12 @@
 
 namespace kivora_app::config {
 
+// The program's version; its file names it too, for the update check of the next release.
+inline constexpr char VERSION[] = "0.4.2";
+
 struct Identity {
   std::string_view product_name = "Kivora";
-  std::string_view version = "0.4.2";
+  std::string_view version = VERSION;
   std::string_view identifier = "org.kivtree.app";
 };
 

@@ -37,14 +37,19 @@ struct Update {
   std::string version;
   std::optional<std::string> notes;
   std::string url;
-  std::string signature;  // Base64 of the minisign signature file
+  std::string signature;                // Base64 of the minisign signature file
+  std::optional<std::uint64_t> size{};  // the file's size in bytes, when the feed declares it
   bool operator==(const Update&) const = default;
 };
+
+// The most an update's file may have, whatever its feed declares: it is held in memory.
+inline constexpr std::uint64_t MAX_DOWNLOAD = 256u << 20;
 
 struct Updater {
   std::vector<std::string> endpoints;
   std::string public_key;  // Base64 of the minisign public key file
   http::Settings http;
+  std::uint64_t max_download = MAX_DOWNLOAD;
 };
 
 // Refuses an empty endpoint list and any endpoint that is not https.
@@ -70,9 +75,24 @@ std::optional<std::uint64_t> content_length(std::string_view value);
 using ChunkCallback = std::function<void(std::size_t, std::optional<std::uint64_t>)>;
 
 // Fetches the update's file into memory; `on_end` is called once the whole file has arrived. The
-// address must be https, like every address the program fetches.
+// address must be https, like every address the program fetches. The transfer stops as soon as
+// the file passes the size its feed declares (or `updater.max_download`), and a file shorter than
+// the declared size fails too.
 std::expected<std::string, std::string> download(const Updater& updater, const Update& update,
                                                  const ChunkCallback& on_chunk,
                                                  const std::function<void()>& on_end);
+
+// A program file names its own version once, as this text followed by the version and a NUL or
+// a line end. The running program carries its own, so that every release does.
+inline constexpr char PACKAGE_VERSION_MARK[] = "kivora-package-version:";
+
+// The version that a program file names of itself.
+std::expected<Version, std::string> package_version(std::string_view file);
+
+// The signature says who made a file, not which release it is: an older signed build could be
+// offered as a new one. So a verified file must name the version its feed offered, and that
+// version must be newer than the running one.
+std::expected<void, std::string> check_package(std::string_view file, const Update& update,
+                                               const Version& current);
 
 }  // namespace kivora_app::updates

@@ -3,6 +3,9 @@
 (() => {
   const label = __KIVORA_LABEL__;
   const mayListen = __KIVORA_MAY_LISTEN__;
+  // The window's secret, known only to this script of the main frame: every frame can reach the
+  // message handler, but the shell answers only messages that carry it.
+  const key = __KIVORA_KEY__;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const ipc = handlers && handlers.ipc;
   if (!ipc) return;
@@ -29,7 +32,7 @@
     } catch (error) {
       return Promise.reject(text(error));
     }
-    return post({ command: String(command), args: payload }).then(
+    return post({ command: String(command), args: payload, key }).then(
       (reply) => {
         const answer = parse(reply);
         if (answer.ok) return answer.bytes === undefined ? answer.value : buffer(answer.bytes);

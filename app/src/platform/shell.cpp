@@ -1,9 +1,11 @@
 #include "shell.hpp"
 
 #include <gtk/gtk.h>
+#include <sodium.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -19,6 +21,8 @@
 #include "bridge_script.hpp"
 #include "file_dialogs.hpp"
 #include "kivora_app/app_handle.hpp"
+#include "kivora_app/assets.hpp"
+#include "kivora_app/content_policy.hpp"
 #include "kivora_app/documents.hpp"
 #include "kivora_app/drag_drop.hpp"
 #include "kivora_app/launch.hpp"
@@ -79,6 +83,8 @@ struct Window {
   GtkWidget* bar = nullptr;
   GtkAccelGroup* accelerators = nullptr;
   WebKitWebView* view = nullptr;
+  // Given to the bridge of the window's main frame alone; a message without it is not answered.
+  std::string key;
   // The drag of files from another program that is over the window, and its display context.
   drag_drop::FileDrag drag;
   GdkDragContext* drag_context = nullptr;
@@ -137,6 +143,8 @@ struct Shell {
   const config::Context& context;
   AppState& state;
   ShellOptions options;
+  const std::string policy = content_policy::page_policy(assets::embedded_script_hashes(),
+                                                         content_policy::online_origins());
   GtkApplication* app = nullptr;
   WebKitWebContext* web_context = nullptr;
   // Touched on the main thread only.
@@ -471,6 +479,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   // Without the header a fetch sees no type, and WebAssembly refuses to compile a stream.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  // On every answer, so that a worker (pdf.js's) is held to the page's policy too.
+  soup_message_headers_replace(headers, "Content-Security-Policy", shell.policy.c_str());
   webkit_uri_scheme_response_set_http_headers(answer, headers);
   webkit_uri_scheme_response_set_status(answer, 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, answer);
@@ -534,24 +544,39 @@ std::string property_text(JSCValue* object, const char* name) {
   return text;
 }
 
+// Whether a message comes from the bridge of the window's main frame while it shows the
+// program's own page. Any frame of the page can post to the handler, and WebKit does not say
+// which one did: a sandboxed or data: frame has no origin of its own, and the view's address is
+// the main frame's. The window's key is known to the main frame's bridge alone.
+bool from_own_page(const Window& window, JSCValue* message) {
+  const char* page = webkit_web_view_get_uri(window.view);
+  if (page == nullptr || !permissions::is_app_page(page, window.shell->options.development)) {
+    return false;
+  }
+  if (!jsc_value_is_object(message)) return false;
+  const std::string key = property_text(message, "key");
+  return key.size() == window.key.size() &&
+         sodium_memcmp(key.data(), window.key.data(), key.size()) == 0;
+}
+
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                    gpointer data) {
   auto& window = *static_cast<Window*>(data);
   Shell& shell = *window.shell;
+  if (!from_own_page(window, message)) {
+    // No reply: a frame that is not the page learns nothing, not even that the command exists.
+    const char* page = webkit_web_view_get_uri(window.view);
+    g_printerr(
+        "kivora: ignored a command message to window %s that did not come from the main "
+        "frame of the program's page (now %s)\n",
+        window.label.c_str(), page != nullptr ? page : "no page");
+    return TRUE;
+  }
   auto pending = std::make_shared<PendingReply>(reply, message);
   Invoke invoke;
   invoke.label = window.label;
   invoke.responder = responder_for(pending);
   invoke.app = &shell.handle;
-  const char* page = webkit_web_view_get_uri(window.view);
-  if (page == nullptr || !permissions::is_app_page(page, shell.options.development)) {
-    invoke.responder.reject("this page may not invoke commands");
-    return TRUE;
-  }
-  if (!jsc_value_is_object(message)) {
-    invoke.responder.reject("a command call must name a command");
-    return TRUE;
-  }
   invoke.command = property_text(message, "command");
   auto payload = kvr_core::json::parse_arguments(property_text(message, "args"));
   if (!payload) {
@@ -702,17 +727,33 @@ void accept_file_drops(Window& window) {
 
 // --- Windows ---------------------------------------------------------------------------------
 
-std::string bridge_for(std::string_view label) {
+std::string quoted(std::string_view text) {
+  std::string out;
+  kvr_core::json::append_string(out, text);
+  return out;
+}
+
+std::string bridge_for(std::string_view label, std::string_view key) {
   std::string script(BRIDGE_SCRIPT);
-  std::string quoted;
-  kvr_core::json::append_string(quoted, label);
   auto put = [&](std::string_view placeholder, std::string_view value) {
     auto at = script.find(placeholder);
     if (at != std::string::npos) script.replace(at, placeholder.size(), value);
   };
-  put("__KIVORA_LABEL__", quoted);
+  put("__KIVORA_LABEL__", quoted(label));
   put("__KIVORA_MAY_LISTEN__", permissions::may_listen(label) ? "true" : "false");
+  put("__KIVORA_KEY__", quoted(key));
   return script;
+}
+
+// 32 random bytes as hexadecimal digits.
+std::string new_key() {
+  // It fails only without a source of randomness, where no key can be made.
+  if (sodium_init() < 0) g_error("kivora: no source of randomness for a window's key");
+  std::array<unsigned char, 32> bytes{};
+  randombytes_buf(bytes.data(), bytes.size());
+  std::array<char, bytes.size() * 2 + 1> hex{};
+  sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
+  return std::string(hex.data(), bytes.size() * 2);
 }
 
 WebKitUserContentManager* content_for(Window& window) {
@@ -724,7 +765,7 @@ WebKitUserContentManager* content_for(Window& window) {
   std::string dev_pages = std::string(permissions::DEV_ORIGIN) + "/*";
   const char* allowed[] = {
       app_pages.c_str(), window.shell->options.development ? dev_pages.c_str() : nullptr, nullptr};
-  std::string source = bridge_for(window.label);
+  std::string source = bridge_for(window.label, window.key);
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
@@ -786,6 +827,7 @@ Window& open_window(Shell& shell, std::string_view label, std::string_view title
   auto window = std::make_unique<Window>();
   window->shell = &shell;
   window->label = std::string(label);
+  window->key = new_key();
 
   WebKitUserContentManager* content = content_for(*window);
   WebKitSettings* settings = webkit_settings_new();

@@ -5,6 +5,10 @@ import { vi } from "vitest";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
+// What a test rendered and has not unmounted yet; `cleanUpPage` unmounts it, so that no hook
+// or view of one test (its timers, its calls to the back end) lives on into the next.
+const mounted = new Set<{ unmount: () => Promise<void> }>();
+
 export interface Rendered<P, R> {
   current: () => R;
   rerender: (props: P) => Promise<void>;
@@ -19,11 +23,15 @@ export async function renderHook<P, R>(hook: (props: P) => R, props: P): Promise
   }
   const root: Root = createRoot(document.createElement("div"));
   await act(async () => root.render(<Probe input={props} />));
-  return {
+  const rendered: Rendered<P, R> = {
     current: () => value,
     rerender: (next) => act(async () => root.render(<Probe input={next} />)),
-    unmount: () => act(async () => root.unmount()),
+    unmount: async () => {
+      if (mounted.delete(rendered)) await act(async () => root.unmount());
+    },
   };
+  mounted.add(rendered);
+  return rendered;
 }
 
 export interface RenderedUi {
@@ -32,7 +40,6 @@ export interface RenderedUi {
   unmount: () => Promise<void>;
 }
 
-const mounted = new Set<RenderedUi>();
 
 // Renders a view into the document, so that focus and dialogs behave as in the window.
 export async function renderUi(ui: ReactNode): Promise<RenderedUi> {

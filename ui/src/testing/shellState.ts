@@ -1,6 +1,7 @@
 // A window's shell state and actions for tests of the command table and the menus.
 import { vi } from "vitest";
-import type { MenuActions, ShellActions, ShellState } from "../commandTable";
+import type { ShellActions, ShellState } from "../shell/commands/actions";
+import type { MenuActions } from "../shell/commands/commandTable";
 
 export function shellState(overrides: Partial<ShellState> = {}): ShellState {
   return {
@@ -38,9 +39,7 @@ export function shellActions(): ShellActions {
       await work();
     }),
     setStatus: vi.fn(),
-    refreshTree: vi.fn(),
     closedTree: vi.fn(),
-    refreshRecentTrees: vi.fn(),
   };
 }
 

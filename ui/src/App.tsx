@@ -1,6 +1,0 @@
-import { AppShell } from "./AppShell";
-
-// The page of every window is its application shell.
-export function App() {
-  return <AppShell />;
-}

@@ -1,0 +1,72 @@
+// The records that cross the bridge, as the back end's replies carry them, and what the page
+// compares them by. Every layer may use them; none of them holds behaviour of a view.
+
+// The open tree as `tree_info` describes it.
+export interface TreeInfo {
+  path: string;
+  name: string;
+  tree_id?: string | null;
+  stats?: Record<string, unknown>;
+  privatized?: boolean;
+}
+
+// The same tree: the same file holding the same tree, so a replaced file counts as another.
+export function sameTree(a: TreeInfo | null, b: TreeInfo | null): boolean {
+  if (a === null || b === null) return a === b;
+  return a.path === b.path && (a.tree_id ?? null) === (b.tree_id ?? null);
+}
+
+export interface RecentTree {
+  path: string;
+  name: string;
+  exists: boolean;
+}
+
+export interface WindowInfo {
+  label: string;
+  title: string;
+  current: boolean;
+}
+
+export interface PersonName {
+  given?: string | null;
+  surname?: string | null;
+  preferred?: boolean;
+}
+
+// One person of a list (`list_persons`, `search`).
+export interface PersonSummary {
+  id: number;
+  display_name: string;
+  sex?: string;
+  birth?: string | null;
+  death?: string | null;
+}
+
+export interface FrameFact {
+  tag: string;
+  date?: { display?: string | null } | null;
+}
+
+// The parts of `get_person`'s reply that the window's frame reads.
+export interface LoadedPerson {
+  id: number;
+  names?: PersonName[];
+  facts?: FrameFact[];
+}
+
+// The loaded person, with the couples the "edit-relationship" command falls back on.
+export interface PersonDetail extends LoadedPerson {
+  spouses?: { relationship_id: number }[];
+}
+
+// Where a link to any record leads, as the back end resolves it.
+export interface RecordLink {
+  exists: boolean;
+  target: { kind: string; id: number };
+  person_id?: number | null;
+  source_id?: number | null;
+}
+
+// The kind of a tree chart, as the charts store it.
+export type ChartKind = string;

@@ -1,0 +1,64 @@
+// The frame of every dialog of the page: a native modal dialog with its title and close button.
+import { useEffect, useId, useRef, useState, type ReactNode, type RefObject } from "react";
+import { Icon } from "./Icon";
+import { classes, useModernLook } from "./look";
+
+export type DialogSize = "narrow" | "wide";
+
+// Shows a native dialog as modal while mounted. Escape asks the owner through `onClose` instead
+// of closing by itself, so a dialog with unsaved work can decide; on unmount the focus goes back
+// to where it was when the dialog was first drawn (taken then, before a field of it autofocuses).
+export function useModalDialog(onClose: () => void): RefObject<HTMLDialogElement | null> {
+  const dialog = useRef<HTMLDialogElement>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+
+  useEffect(() => {
+    const element = dialog.current;
+    if (element && !element.open) element.showModal?.();
+    const cancel = (event: Event) => {
+      event.preventDefault();
+      close.current();
+    };
+    element?.addEventListener("cancel", cancel);
+    return () => {
+      element?.removeEventListener("cancel", cancel);
+      if (element?.open) element.close();
+      opener?.focus();
+    };
+  }, [opener]);
+  return dialog;
+}
+
+export function DialogFrame({
+  title,
+  onClose,
+  size,
+  className,
+  children,
+}: {
+  title: string;
+  onClose: () => void;
+  size?: DialogSize;
+  className?: string;
+  children?: ReactNode;
+}) {
+  const modern = useModernLook();
+  const dialog = useModalDialog(onClose);
+  const titleId = useId();
+
+  return (
+    <dialog ref={dialog} className={classes("dialog-frame", size, className)} aria-labelledby={titleId}>
+      <div className="dialog-heading">
+        <h2 id={titleId} className="dialog-title">
+          {title}
+        </h2>
+        <button type="button" className="dialog-close" aria-label="Close dialog" title="Close (Escape)" onClick={onClose}>
+          {modern ? <Icon name="close" /> : "×"}
+        </button>
+      </div>
+      <div className="dialog-body">{children}</div>
+    </dialog>
+  );
+}

@@ -1,0 +1,129 @@
+// @vitest-environment happy-dom
+import { Profiler } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanUpPage, pressKey, renderUi, user } from "../testing/render";
+import { VirtualList, visibleRange, type VirtualListProps } from "./VirtualList";
+
+afterEach(cleanUpPage);
+
+async function draw(overrides: Partial<VirtualListProps> = {}) {
+  const props: VirtualListProps = {
+    count: 100_000,
+    rowHeight: 20,
+    renderRow: (index) => `Row ${index}`,
+    ariaLabel: "People",
+    selectedIndex: null,
+    onActivate: vi.fn(),
+    onRange: vi.fn(),
+    overscan: 5,
+    initialHeight: 200,
+    ...overrides,
+  };
+  const rendered = await renderUi(<VirtualList {...props} />);
+  const list = rendered.container.querySelector<HTMLElement>("[role='listbox']")!;
+  const rows = () => [...list.querySelectorAll<HTMLElement>("[role='option']")].map((row) => row.textContent);
+  const cursor = () => list.querySelector(`[id='${list.getAttribute("aria-activedescendant")}']`)?.textContent;
+  const rerender = (next: Partial<VirtualListProps>) => rendered.rerender(<VirtualList {...props} {...next} />);
+  return { props, list, rows, cursor, rerender };
+}
+
+describe("the virtual list", () => {
+  it.each([
+    [0, 0, 200, { first: 0, last: -1 }],
+    [100, 0, 200, { first: 0, last: 14 }],
+    [100, 1000, 200, { first: 45, last: 64 }],
+    [100, 1010, 200, { first: 45, last: 65 }],
+    [100, 1900, 200, { first: 90, last: 99 }],
+    [3, 0, 200, { first: 0, last: 2 }],
+  ])("draws %i rows scrolled to %i as the view plus the overscan", (count, scrollTop, height, range) => {
+    expect(visibleRange(count, 20, scrollTop, height, 5)).toEqual(range);
+  });
+
+  it("puts only the rows in view in the page and follows the scrolling", async () => {
+    const { list, rows, props } = await draw();
+    expect(list.getAttribute("aria-label")).toBe("People");
+    expect(rows()).toHaveLength(15);
+    expect(list.querySelector(".virtual-list-body")?.getAttribute("style")).toContain("height: 2000000px");
+    await user(() => {
+      list.scrollTop = 50_000 * 20;
+      list.dispatchEvent(new Event("scroll"));
+    });
+    expect(rows()[0]).toBe("Row 49995");
+    expect(rows().at(-1)).toBe("Row 50014");
+    expect(list.querySelector("[role='option']")?.getAttribute("aria-posinset")).toBe("49996");
+    expect(props.onRange).toHaveBeenLastCalledWith(49_995, 50_014);
+  });
+
+  it("draws the rows of a scroll before the event returns, so the frame it paints shows them", async () => {
+    const { list, rows } = await draw();
+    let during: (string | null)[] = [];
+    await user(() => {
+      list.scrollTop = 1000 * 20;
+      list.dispatchEvent(new Event("scroll"));
+      during = rows();
+    });
+    expect(during[0]).toBe("Row 995");
+  });
+
+  it("draws nothing again for a scroll that keeps the same rows in view", async () => {
+    const drawn = vi.fn();
+    const rendered = await renderUi(
+      <Profiler id="list" onRender={drawn}>
+        <VirtualList count={1000} rowHeight={20} renderRow={(index) => `Row ${index}`} ariaLabel="People" selectedIndex={null} onActivate={vi.fn()} initialHeight={200} />
+      </Profiler>,
+    );
+    const list = rendered.container.querySelector<HTMLElement>("[role='listbox']")!;
+    const scrollTo = (top: number) =>
+      user(() => {
+        list.scrollTop = top;
+        list.dispatchEvent(new Event("scroll"));
+      });
+    await scrollTo(1005);
+    drawn.mockClear();
+    await scrollTo(1015);
+    expect(drawn).not.toHaveBeenCalled();
+    await scrollTo(1025);
+    expect(drawn).toHaveBeenCalled();
+  });
+
+  it("moves a cursor with the arrows, Home and End and chooses with Enter or a click", async () => {
+    const { list, cursor, props, rows } = await draw({ count: 50 });
+    list.focus();
+    await user(() => pressKey(list, "ArrowDown"));
+    await user(() => pressKey(list, "ArrowDown"));
+    expect(cursor()).toBe("Row 1");
+    await user(() => pressKey(list, "ArrowUp"));
+    await user(() => pressKey(list, "ArrowUp"));
+    expect(cursor()).toBe("Row 0");
+    await user(() => pressKey(list, "Enter"));
+    expect(props.onActivate).toHaveBeenLastCalledWith(0);
+    await user(() => pressKey(list, "End"));
+    expect([cursor(), rows().at(-1)]).toEqual(["Row 49", "Row 49"]);
+    await user(() => pressKey(list, "ArrowDown"));
+    await user(() => pressKey(list, "Enter"));
+    expect(props.onActivate).toHaveBeenLastCalledWith(49);
+    await user(() => pressKey(list, "Home"));
+    expect(cursor()).toBe("Row 0");
+    const third = [...list.querySelectorAll<HTMLElement>("[role='option']")][2];
+    await user(() => third.click());
+    expect(props.onActivate).toHaveBeenLastCalledWith(2);
+    expect(cursor()).toBe("Row 2");
+  });
+
+  it("marks the chosen row and starts the cursor there", async () => {
+    const { list, cursor, rerender } = await draw({ count: 50, selectedIndex: 3 });
+    expect(list.querySelector("[aria-selected='true']")?.textContent).toBe("Row 3");
+    expect(cursor()).toBe("Row 3");
+    await rerender({ selectedIndex: 7 });
+    await user(() => pressKey(list, "ArrowDown"));
+    expect(cursor()).toBe("Row 8");
+  });
+
+  it("ignores keys on an empty list", async () => {
+    const { list, props } = await draw({ count: 0 });
+    await user(() => pressKey(list, "ArrowDown"));
+    await user(() => pressKey(list, "Enter"));
+    expect(props.onActivate).not.toHaveBeenCalled();
+    expect(list.querySelectorAll("[role='option']")).toHaveLength(0);
+  });
+});

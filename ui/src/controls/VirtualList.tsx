@@ -1,0 +1,196 @@
+// A listbox of fixed-height rows that puts only the rows in view, and a few either side, in the
+// page, so a list of a hundred thousand people scrolls as lightly as one of ten. The caller
+// draws each row; the list keeps the keyboard cursor and reports the rows it shows.
+import { memo, useCallback, useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
+import { flushSync } from "react-dom";
+import { useElementHeight } from "./elementHeight";
+import { classes } from "./look";
+import "./VirtualList.css";
+
+export interface VirtualListProps {
+  count: number;
+  rowHeight: number;
+  renderRow: (index: number) => ReactNode;
+  ariaLabel: string;
+  // The row shown as chosen, or null.
+  selectedIndex: number | null;
+  // Enter or a click on a row.
+  onActivate: (index: number) => void;
+  // The first and last index drawn, each time they change.
+  onRange?: (first: number, last: number) => void;
+  overscan?: number;
+  // Used until the list has been measured, and where the page has no layout.
+  initialHeight?: number;
+  className?: string;
+}
+
+export interface RowRange {
+  first: number;
+  last: number;
+}
+
+// The rows to draw: those that meet the viewport, widened by the overscan, within the list.
+export function visibleRange(count: number, rowHeight: number, scrollTop: number, height: number, overscan: number): RowRange {
+  if (count === 0) return { first: 0, last: -1 };
+  const top = Math.floor(Math.max(0, scrollTop) / rowHeight);
+  const bottom = Math.ceil((Math.max(0, scrollTop) + height) / rowHeight) - 1;
+  return { first: Math.max(0, top - overscan), last: Math.min(count - 1, bottom + overscan) };
+}
+
+function clampIndex(index: number, count: number): number {
+  return Math.min(Math.max(index, 0), count - 1);
+}
+
+interface RowProps {
+  id: string;
+  index: number;
+  count: number;
+  rowHeight: number;
+  selected: boolean;
+  cursor: boolean;
+  renderRow: (index: number) => ReactNode;
+  onChoose: (index: number) => void;
+}
+
+const Row = memo(function Row({ id, index, count, rowHeight, selected, cursor, renderRow, onChoose }: RowProps) {
+  return (
+    <div
+      id={id}
+      role="option"
+      aria-selected={selected}
+      aria-posinset={index + 1}
+      aria-setsize={count}
+      className={classes("virtual-row", cursor && "cursor", selected && "selected")}
+      style={{ top: index * rowHeight, height: rowHeight }}
+      onClick={() => onChoose(index)}
+    >
+      {renderRow(index)}
+    </div>
+  );
+});
+
+export function VirtualList({
+  count,
+  rowHeight,
+  renderRow,
+  ariaLabel,
+  selectedIndex,
+  onActivate,
+  onRange,
+  overscan = 8,
+  initialHeight = 400,
+  className,
+}: VirtualListProps) {
+  const viewport = useRef<HTMLDivElement>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+  const height = useElementHeight(viewport, initialHeight);
+  const [cursor, setCursor] = useState<number | null>(selectedIndex);
+  const rowId = useId();
+  const range = visibleRange(count, rowHeight, scrollTop, height, overscan);
+
+  useEffect(() => setCursor(selectedIndex), [selectedIndex]);
+
+  const reported = useRef<string>("");
+  useEffect(() => {
+    const key = `${range.first}:${range.last}`;
+    if (key === reported.current) return;
+    reported.current = key;
+    onRange?.(range.first, range.last);
+  });
+
+  // Scrolls just far enough to bring a row fully into view.
+  const reveal = (index: number) => {
+    const element = viewport.current;
+    if (!element) return;
+    const top = index * rowHeight;
+    let next = element.scrollTop;
+    if (top < next) next = top;
+    else if (top + rowHeight > next + height) next = top + rowHeight - height;
+    if (next !== element.scrollTop) {
+      element.scrollTop = next;
+      setScrollTop(next);
+    }
+  };
+
+  const moveTo = (index: number) => {
+    const target = clampIndex(index, count);
+    setCursor(target);
+    reveal(target);
+  };
+
+  // Stable, so that scrolling redraws only the rows that come into view.
+  const latest = useRef(onActivate);
+  latest.current = onActivate;
+  const choose = useCallback((index: number) => {
+    setCursor(index);
+    latest.current(index);
+  }, []);
+
+  // A scroll that leaves the same rows meeting the view keeps the old position, whatever the
+  // count, so React draws nothing for it. Other scrolls draw their rows at once: the browser
+  // fires scroll events just before it paints, and rows drawn in a later task would leave the
+  // edge the list moves towards blank for a frame or two.
+  const rowsMet = (top: number) => {
+    const from = Math.max(0, top);
+    return `${Math.floor(from / rowHeight)}:${Math.ceil((from + height) / rowHeight)}`;
+  };
+  const onScroll = (event: UIEvent<HTMLDivElement>) => {
+    const top = event.currentTarget.scrollTop;
+    flushSync(() => setScrollTop((before) => (rowsMet(before) === rowsMet(top) ? before : top)));
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (count === 0) return;
+    const page = Math.max(1, Math.floor(height / rowHeight) - 1);
+    const at = cursor ?? -1;
+    const moves: Record<string, () => void> = {
+      ArrowDown: () => moveTo(at + 1),
+      ArrowUp: () => moveTo(cursor === null ? 0 : at - 1),
+      PageDown: () => moveTo(at + page),
+      PageUp: () => moveTo(at - page),
+      Home: () => moveTo(0),
+      End: () => moveTo(count - 1),
+      Enter: () => {
+        if (cursor !== null && cursor < count) onActivate(cursor);
+      },
+    };
+    const move = moves[event.key];
+    if (!move || event.altKey || event.ctrlKey || event.metaKey) return;
+    event.preventDefault();
+    move();
+  };
+
+  const rows: ReactNode[] = [];
+  for (let index = range.first; index <= range.last; index += 1) {
+    rows.push(
+      <Row
+        key={index}
+        id={`${rowId}-${index}`}
+        index={index}
+        count={count}
+        rowHeight={rowHeight}
+        selected={index === selectedIndex}
+        cursor={index === cursor}
+        renderRow={renderRow}
+        onChoose={choose}
+      />,
+    );
+  }
+
+  return (
+    <div
+      ref={viewport}
+      role="listbox"
+      aria-label={ariaLabel}
+      tabIndex={0}
+      aria-activedescendant={cursor !== null && cursor >= range.first && cursor <= range.last ? `${rowId}-${cursor}` : undefined}
+      className={classes("virtual-list", className)}
+      onScroll={onScroll}
+      onKeyDown={onKeyDown}
+    >
+      <div className="virtual-list-body" style={{ height: count * rowHeight }}>
+        {rows}
+      </div>
+    </div>
+  );
+}

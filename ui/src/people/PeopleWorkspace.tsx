@@ -1,0 +1,160 @@
+// The People workspace until its own views come: every person of the tree in one long list,
+// loaded a page at a time as the rows come into view. Choosing a row selects the person. On
+// the tree subview a line stands for the tree chart and names the chart kind it was made with.
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
+import { failureText, invoke } from "../backend/bridge";
+import type { ChartKind, PersonSummary, TreeInfo } from "../backend/records";
+import { EmptyState } from "../controls/EmptyState";
+import { Notice } from "../controls/Notice";
+import { Pane } from "../controls/Pane";
+import { VirtualList } from "../controls/VirtualList";
+import { lifeSpan } from "../format/dateDisplay";
+import "./PeopleWorkspace.css";
+
+export const PEOPLE_PAGE_SIZE = 500;
+const ROW_HEIGHT = 28;
+// How close to the last loaded row the view may come before the next page is asked for.
+const LOAD_AHEAD = 100;
+
+// The People workspace's two subviews: the tree chart and the person's profile.
+export type PeopleSubview = "tree" | "person";
+
+export interface PeopleWorkspaceProps {
+  tree: TreeInfo | null;
+  revision: number;
+  subview: PeopleSubview;
+  // The chart kind asked for elsewhere (Publish), handed out once.
+  takeChartKind: () => ChartKind | null;
+  selectedPersonId: number | null;
+  onSelect: (id: number) => void;
+}
+
+interface Loaded {
+  // The pages as they came, each of PEOPLE_PAGE_SIZE but the last: a new page joins the list
+  // without copying the people before it, which on a large tree allocated the whole list again
+  // for every page and kept the collector busy while the list scrolled.
+  pages: PersonSummary[][];
+  count: number;
+  // False while the rows are those of an earlier revision, shown until the first page replaces them.
+  fresh: boolean;
+  complete: boolean;
+  error: string | null;
+}
+
+const EMPTY: Loaded = { pages: [], count: 0, fresh: true, complete: false, error: null };
+
+function personAt(pages: PersonSummary[][], index: number): PersonSummary {
+  return pages[Math.floor(index / PEOPLE_PAGE_SIZE)][index % PEOPLE_PAGE_SIZE];
+}
+
+function indexOfPerson(pages: PersonSummary[][], id: number): number {
+  for (let page = 0; page < pages.length; page += 1) {
+    const at = pages[page].findIndex((person) => person.id === id);
+    if (at >= 0) return page * PEOPLE_PAGE_SIZE + at;
+  }
+  return -1;
+}
+
+// Takes a pending chart kind as it is made; a second mount (strict mode's) finds none and
+// keeps the first.
+function TreeChart({ takeKind }: { takeKind: () => ChartKind | null }) {
+  const [kind, setKind] = useState<ChartKind | null>(null);
+  useLayoutEffect(() => {
+    const taken = takeKind();
+    if (taken !== null) setKind(taken);
+  }, [takeKind]);
+  return <p className="people-tree-chart">{kind ? `Tree chart: ${kind}` : "Tree chart"}</p>;
+}
+
+export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect }: PeopleWorkspaceProps) {
+  const [loaded, setLoaded] = useState<Loaded>(EMPTY);
+  // Raised for each new tree or revision, so that a page asked for before it is dropped.
+  const epoch = useRef(0);
+  const pending = useRef(false);
+  const shown = useRef<Loaded>(EMPTY);
+  shown.current = loaded;
+  const treeKey = tree ? `${tree.path}\n${tree.tree_id ?? ""}` : "";
+
+  const loadNext = useCallback(() => {
+    const current = shown.current;
+    if (!treeKey || pending.current || current.complete || current.error) return;
+    pending.current = true;
+    const asked = epoch.current;
+    const offset = current.fresh ? current.count : 0;
+    invoke<PersonSummary[]>("list_persons", { query: "", limit: PEOPLE_PAGE_SIZE, offset }).then(
+      (page) => {
+        if (asked !== epoch.current) return;
+        pending.current = false;
+        const rows = page ?? [];
+        setLoaded((before) => ({
+          pages: before.fresh ? [...before.pages, rows] : [rows],
+          count: (before.fresh ? before.count : 0) + rows.length,
+          fresh: true,
+          complete: rows.length < PEOPLE_PAGE_SIZE,
+          error: null,
+        }));
+      },
+      (failure) => {
+        if (asked !== epoch.current) return;
+        pending.current = false;
+        setLoaded((before) => ({ ...before, error: failureText(failure) }));
+      },
+    );
+  }, [treeKey]);
+
+  // Nothing of one tree is shown in the next; a new revision of the same tree keeps its rows
+  // in view until the first page of the reload replaces them. Layout effects, so that the
+  // reload has begun before the list reports its rows and asks for a page itself.
+  useLayoutEffect(() => {
+    epoch.current += 1;
+    pending.current = false;
+    shown.current = EMPTY;
+    setLoaded(EMPTY);
+  }, [treeKey]);
+
+  useLayoutEffect(() => {
+    epoch.current += 1;
+    pending.current = false;
+    shown.current = { ...shown.current, fresh: false, complete: false, error: null };
+    setLoaded(shown.current);
+    loadNext();
+  }, [treeKey, revision, loadNext]);
+
+  const onRange = useCallback(
+    (_first: number, last: number) => {
+      if (last >= shown.current.count - LOAD_AHEAD) loadNext();
+    },
+    [loadNext],
+  );
+
+  if (!tree) return null;
+  const { pages, count, complete, error } = loaded;
+  const selectedIndex = selectedPersonId === null ? -1 : indexOfPerson(pages, selectedPersonId);
+  return (
+    <Pane title="People" className="people-placeholder">
+      {subview === "tree" && <TreeChart takeKind={takeChartKind} />}
+      <Notice error={error} />
+      {complete && count === 0 ? (
+        <EmptyState title="No people in this tree yet" />
+      ) : (
+        <VirtualList
+          count={count}
+          rowHeight={ROW_HEIGHT}
+          ariaLabel="People"
+          selectedIndex={selectedIndex < 0 ? null : selectedIndex}
+          onActivate={(index) => onSelect(personAt(pages, index).id)}
+          onRange={onRange}
+          renderRow={(index) => {
+            const person = personAt(pages, index);
+            return (
+              <>
+                <span className="people-row-name">{person.display_name}</span>
+                <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
+              </>
+            );
+          }}
+        />
+      )}
+    </Pane>
+  );
+}

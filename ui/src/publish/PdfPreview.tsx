@@ -1,0 +1,323 @@
+// Draws a PDF made in the page as a column of page images with pdf.js. Only the pages near the
+// visible area are drawn and kept, so a long report stays light; printing draws every page first.
+import { useEffect, useRef, useState, type CSSProperties } from "react";
+import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
+import { failureText } from "../backend/bridge";
+import "./PdfPreview.css";
+
+// The small part of pdf.js's document interface that the preview uses.
+export interface PdfRenderTask {
+  promise: Promise<void>;
+  cancel: () => void;
+}
+
+export interface PdfPage {
+  getViewport: (options: { scale: number }) => { width: number; height: number };
+  render: (options: { canvas: HTMLCanvasElement; viewport: { width: number; height: number } }) => PdfRenderTask;
+  cleanup: () => unknown;
+}
+
+export interface PdfDocument {
+  numPages: number;
+  getPage: (number: number) => Promise<PdfPage>;
+}
+
+// A document is destroyed through the task that opens it, before or after it has opened.
+interface PdfLoadingTask {
+  promise: Promise<PdfDocument>;
+  destroy: () => Promise<void>;
+}
+
+interface PdfEngine {
+  open: (data: Uint8Array) => PdfLoadingTask;
+}
+
+export const CSS_PER_POINT = 96 / 72;
+const BITMAP_SCALE = 2 * CSS_PER_POINT;
+const LETTER = { width: 816, height: 1056 };
+// How far outside the visible area pages stay drawn.
+export const KEEP_MARGIN_PX = 800;
+// The column's padding and scroll bar, left beside the page when it fits the width.
+const FIT_GUTTER_PX = 38;
+
+// The character maps, standard fonts, colour profiles and image decoders come with the page's
+// own assets (under "pdfjs/"), so a PDF without embedded fonts renders offline.
+function assetUrl(directory: string): string {
+  return new URL(`pdfjs/${directory}/`, document.baseURI).href;
+}
+
+let engine: Promise<PdfEngine> | null = null;
+
+// Loaded on first use and shared by every preview; a failed load is forgotten, so the next
+// preview tries again.
+function loadEngine(): Promise<PdfEngine> {
+  engine ??= import("pdfjs-dist").then(
+    (pdfjs) => {
+      pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
+      // One worker for every document: starting a worker of its own would cost each opening
+      // more than its parsing.
+      const worker = new pdfjs.PDFWorker();
+      return {
+        open: (data) =>
+          pdfjs.getDocument({
+            data,
+            worker,
+            cMapUrl: assetUrl("cmaps"),
+            cMapPacked: true,
+            standardFontDataUrl: assetUrl("standard_fonts"),
+            iccUrl: assetUrl("iccs"),
+            wasmUrl: assetUrl("wasm"),
+          }) as unknown as PdfLoadingTask,
+      };
+    },
+    (failure: unknown) => {
+      engine = null;
+      throw failure;
+    },
+  );
+  return engine;
+}
+
+// Loads pdf.js and starts its worker ahead of a preview, while its caller is still making the
+// document; a failure here is left for the preview to meet and report.
+export function preparePdfPreview(): void {
+  loadEngine().catch(() => {});
+}
+
+// The scale at which the page fills the width of the area holding the preview, never above the
+// page's natural size nor below a tenth of it.
+export function fitFactor(areaWidth: number, pageWidth: number): number {
+  if (!(pageWidth > 0)) return 1;
+  return Math.min(1, Math.max(0.1, (areaWidth - FIT_GUTTER_PX) / pageWidth));
+}
+
+function scrollingArea(element: Element): Element | null {
+  for (let parent = element.parentElement; parent; parent = parent.parentElement) {
+    if (/(auto|scroll)/.test(getComputedStyle(parent).overflowY)) return parent;
+  }
+  return null;
+}
+
+function isCancellation(failure: unknown): boolean {
+  return failure instanceof Error && failure.name === "RenderingCancelledException";
+}
+
+function release(canvas: HTMLCanvasElement | undefined): void {
+  if (!canvas) return;
+  canvas.width = 0;
+  canvas.height = 0;
+  delete canvas.dataset.drawn;
+}
+
+// One opened document and what is drawn of it; it ends when the bytes change or the preview goes.
+class Session {
+  alive = true;
+  readonly wanted = new Set<number>();
+  readonly drawing = new Map<number, Promise<void>>();
+  readonly tasks = new Map<number, PdfRenderTask>();
+
+  constructor(
+    readonly document: PdfDocument,
+    readonly canvases: Map<number, HTMLCanvasElement>,
+    readonly onDrawn: () => void,
+  ) {}
+
+  // Resolves once the page is drawn, or given up because it is no longer wanted.
+  draw(number: number): Promise<void> {
+    const canvas = this.canvases.get(number);
+    if (!this.alive || canvas?.dataset.drawn) return Promise.resolve();
+    const running = this.drawing.get(number);
+    if (running) return running;
+    if (!canvas) return Promise.reject(new Error(`page ${number} has no canvas`));
+    const work = this.render(number, canvas).finally(() => {
+      this.drawing.delete(number);
+      this.tasks.delete(number);
+    });
+    this.drawing.set(number, work);
+    return work;
+  }
+
+  private async render(number: number, canvas: HTMLCanvasElement): Promise<void> {
+    const page = await this.document.getPage(number);
+    try {
+      if (!this.alive || !this.wanted.has(number)) return;
+      const viewport = page.getViewport({ scale: BITMAP_SCALE });
+      canvas.width = Math.ceil(viewport.width);
+      canvas.height = Math.ceil(viewport.height);
+      const task = page.render({ canvas, viewport });
+      this.tasks.set(number, task);
+      await task.promise;
+      if (this.alive && this.wanted.has(number)) {
+        canvas.dataset.drawn = "true";
+        this.onDrawn();
+      } else {
+        release(canvas);
+      }
+    } finally {
+      page.cleanup();
+    }
+  }
+
+  unwant(number: number): void {
+    this.wanted.delete(number);
+    if (!this.drawing.has(number)) release(this.canvases.get(number));
+    else delete this.canvases.get(number)?.dataset.drawn;
+  }
+
+  cancelRenders(): void {
+    for (const task of this.tasks.values()) task.cancel();
+  }
+
+  close(): void {
+    this.alive = false;
+    this.cancelRenders();
+  }
+}
+
+export interface PdfPreviewProps {
+  // The whole PDF file; the preview reads a copy, so the caller's buffer stays usable.
+  bytes: Uint8Array;
+  // A percentage, or 0 to fit the width.
+  zoom: number;
+  // True while the caller wants a print; `onPrintReady` says when every page is drawn.
+  printing: boolean;
+  onReady?: (pageCount: number) => void;
+  onPrintReady?: () => void;
+  onError?: (message: string) => void;
+}
+
+interface Opened {
+  session: Session;
+  count: number;
+  size: { width: number; height: number };
+}
+
+export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onError }: PdfPreviewProps) {
+  const holder = useRef<HTMLDivElement>(null);
+  const canvases = useRef(new Map<number, HTMLCanvasElement>());
+  const frames = useRef(new Map<number, HTMLDivElement>());
+  const callbacks = useRef({ onReady, onPrintReady, onError });
+  callbacks.current = { onReady, onPrintReady, onError };
+  const [opened, setOpened] = useState<Opened | null>(null);
+  const [areaWidth, setAreaWidth] = useState(0);
+
+  useEffect(() => {
+    let current = true;
+    let session: Session | null = null;
+    let loadingTask: PdfLoadingTask | null = null;
+    setOpened(null);
+    (async () => {
+      const pdf = await loadEngine();
+      if (!current) return;
+      const task = pdf.open(bytes.slice());
+      loadingTask = task;
+      const document = await task.promise;
+      if (!current) return;
+      const first = await document.getPage(1);
+      const natural = first.getViewport({ scale: CSS_PER_POINT });
+      first.cleanup();
+      if (!current) return;
+      const count = document.numPages;
+      session = new Session(document, canvases.current, () => callbacks.current.onReady?.(count));
+      setOpened({ session, count, size: { width: natural.width, height: natural.height } });
+    })().catch((failure: unknown) => {
+      if (current) callbacks.current.onError?.(`Could not open the PDF: ${failureText(failure)}`);
+    });
+    return () => {
+      current = false;
+      session?.close();
+      void loadingTask?.destroy().catch(() => {});
+    };
+  }, [bytes]);
+
+  // Scrolling: pages within the margin of the scrolling area are drawn, the others released.
+  // Printing: every page is drawn in turn, then the caller is told.
+  useEffect(() => {
+    if (!opened) return;
+    const { session, count } = opened;
+    const report = (failure: unknown) => {
+      if (session.alive && !isCancellation(failure)) callbacks.current.onError?.(`Could not display the PDF: ${failureText(failure)}`);
+    };
+    if (printing) {
+      let current = true;
+      (async () => {
+        for (let number = 1; number <= count && current; number += 1) {
+          session.wanted.add(number);
+          await session.draw(number);
+        }
+        if (current) callbacks.current.onPrintReady?.();
+      })().catch(report);
+      return () => {
+        current = false;
+        session.cancelRenders();
+      };
+    }
+    const numberOf = new Map([...frames.current].map(([number, frame]) => [frame as Element, number]));
+    const watcher = new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) {
+          const number = numberOf.get(entry.target);
+          if (number === undefined) continue;
+          if (entry.isIntersecting) {
+            session.wanted.add(number);
+            session.draw(number).catch(report);
+          } else {
+            session.unwant(number);
+          }
+        }
+      },
+      { root: holder.current && scrollingArea(holder.current), rootMargin: `${KEEP_MARGIN_PX}px 0px` },
+    );
+    for (const frame of frames.current.values()) watcher.observe(frame);
+    // A page being drawn goes on: printing, which may follow, waits for it.
+    return () => watcher.disconnect();
+  }, [opened, printing]);
+
+  useEffect(() => {
+    const element = holder.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    setAreaWidth(element.clientWidth);
+    const observer = new ResizeObserver(() => setAreaWidth(element.clientWidth));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const size = opened?.size ?? LETTER;
+  const scale = zoom > 0 ? zoom / 100 : fitFactor(areaWidth, size.width);
+  const frameStyle: CSSProperties = { width: `${size.width}px`, height: `${size.height}px` };
+
+  return (
+    <div ref={holder} className="pdf-preview">
+      {!opened && (
+        <p className="pdf-preview-status" role="status">
+          Rendering preview…
+        </p>
+      )}
+      {opened && (
+        <div className="report-pages" style={{ zoom: scale }}>
+          {Array.from({ length: opened.count }, (_, index) => index + 1).map((number) => (
+            <div
+              key={number}
+              className="report-page"
+              style={frameStyle}
+              ref={(element) => {
+                if (element) frames.current.set(number, element);
+                else frames.current.delete(number);
+              }}
+            >
+              <canvas
+                data-page={number}
+                role="img"
+                aria-label={`Page ${number} of ${opened.count}`}
+                ref={(element) => {
+                  if (element) canvases.current.set(number, element);
+                  else canvases.current.delete(number);
+                }}
+              />
+            </div>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}

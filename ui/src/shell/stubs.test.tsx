@@ -1,0 +1,68 @@
+// @vitest-environment happy-dom
+import type { ReactNode } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { byText, cleanUpPage, renderUi, user } from "../testing/render";
+import * as hosted from "./stubs";
+
+afterEach(cleanUpPage);
+
+const tree = { path: "/trees/smith.kvr", name: "Smith" };
+const none = () => {};
+
+describe("the hosted placeholders", () => {
+  it.each<[string, ReactNode]>([
+    ["Plan", <hosted.PlanWorkspace tree={tree} revision={1} backupsRevision={0} selectedPersonId={null} selectedPersonName={null} recentPeople={[]} onPerson={none} onRecordLink={none} onOpened={none} onFileAction={none} onRecentTreesChanged={none} />],
+    ["Migration", <hosted.MigrationWorkspace onOpened={none} />],
+    ["Sources", <hosted.SourcesWorkspace initialSourceId={null} initialCitationId={null} revision={1} personDetail={null} selectedRecord={null} onChanged={none} onPerson={none} onCommand={none} />],
+    ["Media", <hosted.MediaWorkspace initialMediaId={null} revision={1} personDetail={null} onChanged={none} onPerson={none} />],
+    ["Research Tasks", <hosted.ResearchWorkspace revision={1} selectedPersonId={null} selectedPersonName={null} onChanged={none} onPerson={none} onRecordLink={none} />],
+  ])("shows the %s workspace as a titled pane", async (title, view) => {
+    const { container } = await renderUi(view);
+    expect(container.querySelector(".pane h3")?.textContent).toBe(title);
+    expect(container.querySelector("dialog")).toBeNull();
+  });
+
+  const dialogs: [string, (onClose: () => void) => ReactNode][] = [
+    ["New Tree", (onClose) => <hosted.TreeFileDialog action="new" tree={null} onClose={onClose} onOpened={none} />],
+    ["Save As", (onClose) => <hosted.TreeFileDialog action="save-as" tree={tree} onClose={onClose} onOpened={none} />],
+    ["Add Person", (onClose) => <hosted.AddPersonDialog role="unrelated" personDetail={null} onClose={onClose} onChanged={none} onCreated={none} />],
+    ["Find Duplicate People", (onClose) => <hosted.DuplicatePeopleDialog onClose={onClose} onSelect={none} onChanged={none} />],
+    ["Merge GEDCOM", (onClose) => <hosted.WorkflowDialog workflow="merge" selectedPersonId={null} tree={tree} onClose={onClose} onReviewDuplicates={none} onOpened={none} onFileAction={none} />],
+    ["Restore backup", (onClose) => <hosted.WorkflowDialog workflow="restore" selectedPersonId={null} tree={null} onClose={onClose} onReviewDuplicates={none} onOpened={none} onFileAction={none} />],
+    ["Tree Browser", (onClose) => <hosted.TreeBrowserDialog onClose={onClose} onOpened={none} onNewTree={none} onRecentTreesChanged={none} />],
+    ["Date Calculator", (onClose) => <hosted.DateCalculatorDialog onClose={onClose} />],
+    ["Privacy Statement", (onClose) => <hosted.PrivacyStatementDialog onClose={onClose} />],
+    ["Relationship Calculator", (onClose) => <hosted.RelationshipCalculatorDialog firstPersonId={7} onClose={onClose} onPerson={none} />],
+    ["Soundex Calculator", (onClose) => <hosted.SoundexCalculatorDialog initialName="Smith" treeOpen onClose={onClose} onPerson={none} />],
+    ["Find Individual", (onClose) => <hosted.FindIndividualDialog revision={1} onClose={onClose} onLocated={none} />],
+    ["Manage Sources", (onClose) => <hosted.ManageSourcesDialog revision={1} onClose={onClose} onChanged={none} onPerson={none} />],
+    ["Manage Relationships", (onClose) => <hosted.ManageRelationshipsDialog revision={1} onClose={onClose} onChanged={none} />],
+    ["Edit Person", (onClose) => <hosted.EditRecordDialog record={{ kind: "person", id: 7 }} revision={1} onClose={onClose} onChanged={none} onEvidence={none} />],
+    ["Edit Relationship", (onClose) => <hosted.EditRecordDialog record={{ kind: "relationship", id: 30 }} revision={1} onClose={onClose} onChanged={none} onEvidence={none} />],
+    ["Manage Repositories", (onClose) => <hosted.ManageRepositoriesDialog revision={1} repositoryId={4} onClose={onClose} onChanged={none} />],
+    ["Find", (onClose) => <hosted.SearchDialog revision={1} onClose={onClose} onPerson={none} onRecord={none} />],
+    ["Sort All Children By Birth", (onClose) => <hosted.SortChildrenDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],
+  ];
+
+  it.each(dialogs)("shows the %s dialog with its title and Close", async (title, dialog) => {
+    const onClose = vi.fn();
+    const { container } = await renderUi(dialog(onClose));
+    expect(container.querySelector("dialog .dialog-title")?.textContent).toBe(title);
+    await user(() => byText(container, ".dialog-actions button", "Close").click());
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it("settles the usage prompt at once and draws nothing for the update prompt and progress", async () => {
+    const onSettled = vi.fn();
+    const { container, rerender } = await renderUi(
+      <>
+        <hosted.UsagePromptDialog onSettled={onSettled} />
+        <hosted.UpdatePromptDialog />
+        <hosted.UpdateProgressPanel />
+      </>,
+    );
+    await rerender(<hosted.UsagePromptDialog onSettled={onSettled} />);
+    expect(onSettled).toHaveBeenCalledTimes(1);
+    expect(container.innerHTML).toBe("");
+  });
+});

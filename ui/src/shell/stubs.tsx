@@ -1,0 +1,316 @@
+// The views the shell hosts whose own screens are still to come. Each takes what the shell
+// hands the finished view, so that the shell already reads as it will, and shows only its
+// name: a titled pane for a workspace, a dialog with its title and Close for a dialog. A
+// first-run prompt counts as answered at once.
+import { useEffect, useRef } from "react";
+import { DialogFrame } from "../controls/DialogFrame";
+import { Pane } from "../controls/Pane";
+import type { RecentPerson, SelectedRecord } from "./navigation";
+import "./shell.css";
+import type { LoadedPerson, RecordLink, TreeInfo } from "../backend/records";
+
+const NOT_YET = "This part of Kivora is not available in this version yet.";
+
+function StubPane({ title }: { title: string }) {
+  return (
+    <Pane title={title} className="hosted-placeholder">
+      <p className="hint">{NOT_YET}</p>
+    </Pane>
+  );
+}
+
+function StubDialog({ title, onClose }: { title: string; onClose: () => void }) {
+  return (
+    <DialogFrame title={title} onClose={onClose} size="narrow">
+      <p className="hint">{NOT_YET}</p>
+      <div className="dialog-actions">
+        <button type="button" onClick={onClose}>
+          Close
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
+
+// --- Workspaces -----------------------------------------------------------------------------
+
+export interface PlanWorkspaceProps {
+  tree: TreeInfo | null;
+  revision: number;
+  backupsRevision: number;
+  selectedPersonId: number | null;
+  selectedPersonName: string | null;
+  recentPeople: readonly RecentPerson[];
+  onPerson: (id: number) => void;
+  onRecordLink: (link: RecordLink) => void;
+  onOpened: () => void;
+  onFileAction: (command: string) => void;
+  onRecentTreesChanged: () => void;
+}
+
+export function PlanWorkspace(_props: PlanWorkspaceProps) {
+  return <StubPane title="Plan" />;
+}
+
+export interface MigrationWorkspaceProps {
+  onOpened: () => void;
+}
+
+export function MigrationWorkspace(_props: MigrationWorkspaceProps) {
+  return <StubPane title="Migration" />;
+}
+
+export interface SourcesWorkspaceProps {
+  initialSourceId: number | null;
+  initialCitationId: number | null;
+  revision: number;
+  personDetail: LoadedPerson | null;
+  selectedRecord: SelectedRecord | null;
+  onChanged: () => void;
+  onPerson: (id: number) => void;
+  onCommand: (id: string) => void;
+}
+
+export function SourcesWorkspace(_props: SourcesWorkspaceProps) {
+  return <StubPane title="Sources" />;
+}
+
+export interface MediaWorkspaceProps {
+  initialMediaId: number | null;
+  revision: number;
+  personDetail: LoadedPerson | null;
+  onChanged: () => void;
+  onPerson: (id: number) => void;
+}
+
+export function MediaWorkspace(_props: MediaWorkspaceProps) {
+  return <StubPane title="Media" />;
+}
+
+export interface ResearchWorkspaceProps {
+  revision: number;
+  selectedPersonId: number | null;
+  selectedPersonName: string | null;
+  onChanged: () => void;
+  onPerson: (id: number) => void;
+  onRecordLink: (link: RecordLink) => void;
+}
+
+export function ResearchWorkspace(_props: ResearchWorkspaceProps) {
+  return <StubPane title="Research Tasks" />;
+}
+
+// --- Dialogs --------------------------------------------------------------------------------
+
+export type TreeFileAction = "new" | "open" | "save-as";
+
+const TREE_FILE_TITLES: Record<TreeFileAction, string> = { new: "New Tree", open: "Open Tree", "save-as": "Save As" };
+
+export interface TreeFileDialogProps {
+  action: TreeFileAction;
+  tree: TreeInfo | null;
+  onClose: () => void;
+  onOpened: () => void;
+}
+
+export function TreeFileDialog({ action, onClose }: TreeFileDialogProps) {
+  return <StubDialog title={TREE_FILE_TITLES[action]} onClose={onClose} />;
+}
+
+export interface AddPersonDialogProps {
+  role: "unrelated";
+  personDetail: LoadedPerson | null;
+  onClose: () => void;
+  onChanged: () => void;
+  onCreated: (id: number) => void;
+}
+
+export function AddPersonDialog({ onClose }: AddPersonDialogProps) {
+  return <StubDialog title="Add Person" onClose={onClose} />;
+}
+
+export interface DuplicatePeopleDialogProps {
+  onClose: () => void;
+  onSelect: (id: number) => void;
+  onChanged: () => void;
+}
+
+export function DuplicatePeopleDialog({ onClose }: DuplicatePeopleDialogProps) {
+  return <StubDialog title="Find Duplicate People" onClose={onClose} />;
+}
+
+// Asked once, before any update prompt; until it comes the answer is that nothing was asked.
+export function UsagePromptDialog({ onSettled }: { onSettled: () => void }) {
+  const settled = useRef(onSettled);
+  useEffect(() => {
+    settled.current();
+  }, []);
+  return null;
+}
+
+export function UpdatePromptDialog() {
+  return null;
+}
+
+export function UpdateProgressPanel() {
+  return null;
+}
+
+export type Workflow = "export" | "merge" | "backup" | "restore";
+
+export const WORKFLOW_TITLES: Record<Workflow, string> = {
+  export: "Export GEDCOM",
+  merge: "Merge GEDCOM",
+  backup: "Backup tree",
+  restore: "Restore backup",
+};
+
+export interface WorkflowDialogProps {
+  workflow: Workflow;
+  selectedPersonId: number | null;
+  tree: TreeInfo | null;
+  onClose: () => void;
+  onReviewDuplicates: () => void;
+  onOpened: () => void;
+  onFileAction: (command: string) => void;
+}
+
+export function WorkflowDialog({ workflow, onClose }: WorkflowDialogProps) {
+  return <StubDialog title={WORKFLOW_TITLES[workflow]} onClose={onClose} />;
+}
+
+export interface TreeBrowserDialogProps {
+  onClose: () => void;
+  onOpened: () => void;
+  onNewTree: () => void;
+  onRecentTreesChanged: () => void;
+}
+
+export function TreeBrowserDialog({ onClose }: TreeBrowserDialogProps) {
+  return <StubDialog title="Tree Browser" onClose={onClose} />;
+}
+
+export function DateCalculatorDialog({ onClose }: { onClose: () => void }) {
+  return <StubDialog title="Date Calculator" onClose={onClose} />;
+}
+
+export function PrivacyStatementDialog({ onClose }: { onClose: () => void }) {
+  return <StubDialog title="Privacy Statement" onClose={onClose} />;
+}
+
+export interface RelationshipCalculatorDialogProps {
+  firstPersonId: number | null;
+  onClose: () => void;
+  onPerson: (id: number) => void;
+}
+
+export function RelationshipCalculatorDialog({ onClose }: RelationshipCalculatorDialogProps) {
+  return <StubDialog title="Relationship Calculator" onClose={onClose} />;
+}
+
+export interface SoundexCalculatorDialogProps {
+  initialName: string;
+  treeOpen: boolean;
+  onClose: () => void;
+  onPerson: (id: number) => void;
+}
+
+export function SoundexCalculatorDialog({ onClose }: SoundexCalculatorDialogProps) {
+  return <StubDialog title="Soundex Calculator" onClose={onClose} />;
+}
+
+export interface FindIndividualDialogProps {
+  revision: number;
+  onClose: () => void;
+  onLocated: (id: number) => void;
+}
+
+export function FindIndividualDialog({ onClose }: FindIndividualDialogProps) {
+  return <StubDialog title="Find Individual" onClose={onClose} />;
+}
+
+export interface ManageSourcesDialogProps {
+  revision: number;
+  onClose: () => void;
+  onChanged: () => void;
+  onPerson: (id: number) => void;
+}
+
+export function ManageSourcesDialog({ onClose }: ManageSourcesDialogProps) {
+  return <StubDialog title="Manage Sources" onClose={onClose} />;
+}
+
+export interface ManageRelationshipsDialogProps {
+  revision: number;
+  onClose: () => void;
+  onChanged: () => void;
+}
+
+export function ManageRelationshipsDialog({ onClose }: ManageRelationshipsDialogProps) {
+  return <StubDialog title="Manage Relationships" onClose={onClose} />;
+}
+
+export interface EditedRecord {
+  kind: "person" | "relationship";
+  id: number;
+}
+
+export interface EditRecordDialogProps {
+  record: EditedRecord;
+  revision: number;
+  onClose: () => void;
+  onChanged: () => void;
+  onEvidence: (record: EditedRecord) => void;
+}
+
+export function EditRecordDialog({ record, onClose }: EditRecordDialogProps) {
+  return <StubDialog title={record.kind === "person" ? "Edit Person" : "Edit Relationship"} onClose={onClose} />;
+}
+
+export interface ManageRepositoriesDialogProps {
+  revision: number;
+  repositoryId: number | null;
+  onClose: () => void;
+  onChanged: () => void;
+}
+
+export function ManageRepositoriesDialog({ onClose }: ManageRepositoriesDialogProps) {
+  return <StubDialog title="Manage Repositories" onClose={onClose} />;
+}
+
+export interface SearchDialogProps {
+  revision: number;
+  onClose: () => void;
+  onPerson: (id: number) => void;
+  onRecord: (workspace: string, id: number) => void;
+}
+
+export function SearchDialog({ onClose }: SearchDialogProps) {
+  return <StubDialog title="Find" onClose={onClose} />;
+}
+
+// --- Tree tools -----------------------------------------------------------------------------
+
+export interface ToolDialogProps {
+  revision: number;
+  onClose: () => void;
+  onDone: (message: string) => void;
+  onPerson: (id: number) => void;
+}
+
+function toolStub(title: string) {
+  return function ToolStub({ onClose }: ToolDialogProps) {
+    return <StubDialog title={title} onClose={onClose} />;
+  };
+}
+
+export const ResolvePlacesDialog = toolStub("Resolve All Place Names");
+export const FindReplaceDialog = toolStub("Find and Replace");
+export const ManageFactsDialog = toolStub("Manage Facts");
+export const HistoricalEventsDialog = toolStub("Manage Historical Events");
+export const ConvertNamesDialog = toolStub("Convert Names");
+export const SortChildrenDialog = toolStub("Sort All Children By Birth");
+export const CompactFileDialog = toolStub("Compact File");
+export const UserInformationDialog = toolStub("User Information");
+export const ReferencesDialog = toolStub("References");
+export const SpellCheckDialog = toolStub("Global Spell Check");
