@@ -43,20 +43,24 @@ ArchiveInfo archive_listing(std::span<const kvr_zip::ZipEntry> entries) {
   return info;
 }
 
+constexpr auto ARCHIVE_ENTRY_FIELDS = kvr_core::json::record<ArchiveEntry>(
+    "struct ArchiveEntry", kvr_core::json::field("name", &ArchiveEntry::name),
+    kvr_core::json::field("method", &ArchiveEntry::method),
+    kvr_core::json::field("crc32", &ArchiveEntry::crc32),
+    kvr_core::json::field("compressed_size", &ArchiveEntry::compressed_size),
+    kvr_core::json::field("uncompressed_size", &ArchiveEntry::uncompressed_size));
+
 void append_json(std::string& out, const ArchiveEntry& entry) {
-  kvr_core::json::ObjectWriter(out)
-      .field("name", entry.name)
-      .field("method", entry.method)
-      .field("crc32", entry.crc32)
-      .field("compressed_size", entry.compressed_size)
-      .field("uncompressed_size", entry.uncompressed_size);
+  ARCHIVE_ENTRY_FIELDS.write(out, entry);
 }
 
+constexpr auto ARCHIVE_INFO_FIELDS = kvr_core::json::record<ArchiveInfo>(
+    "struct ArchiveInfo", kvr_core::json::field("entry_count", &ArchiveInfo::entry_count),
+    kvr_core::json::field("entries", &ArchiveInfo::entries),
+    kvr_core::json::field("notes", &ArchiveInfo::notes));
+
 void append_json(std::string& out, const ArchiveInfo& info) {
-  kvr_core::json::ObjectWriter(out)
-      .field("entry_count", info.entry_count)
-      .field("entries", info.entries)
-      .field("notes", info.notes);
+  ARCHIVE_INFO_FIELDS.write(out, info);
 }
 
 }  // namespace kivora_app::commands

@@ -1,39 +1,42 @@
 #include "kivora_app/auto_backup.hpp"
 
-#include "kvr_core/json.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "reply_json.hpp"
 
 namespace kivora_app::auto_backup {
 
 namespace json = kvr_core::json;
 
+constexpr auto AUTO_BACKUP_PREFS_FIELDS = json::record<AutoBackupPrefs>(
+    "struct AutoBackupPrefs", json::field("enabled", &AutoBackupPrefs::enabled),
+    json::field("on_close", &AutoBackupPrefs::on_close),
+    json::field("interval_minutes", &AutoBackupPrefs::interval_minutes),
+    json::field("after_edits", &AutoBackupPrefs::after_edits),
+    json::field("keep", &AutoBackupPrefs::keep), json::field("folder", &AutoBackupPrefs::folder),
+    json::field("include_media", &AutoBackupPrefs::include_media));
+
 void append_json(std::string& out, const AutoBackupPrefs& prefs) {
-  out += prefs.enabled ? "{\"enabled\":true" : "{\"enabled\":false";
-  out += prefs.on_close ? ",\"on_close\":true" : ",\"on_close\":false";
-  out += ",\"interval_minutes\":" + std::to_string(prefs.interval_minutes);
-  out += ",\"after_edits\":" + std::to_string(prefs.after_edits);
-  out += ",\"keep\":" + std::to_string(prefs.keep);
-  out += ",\"folder\":";
-  json::append_string(out, prefs.folder);
-  out += prefs.include_media ? ",\"include_media\":true}" : ",\"include_media\":false}";
+  AUTO_BACKUP_PREFS_FIELDS.write(out, prefs);
 }
+
+constexpr auto UNVERIFIED_BACKUP_FIELDS = json::record<UnverifiedBackup>(
+    "struct UnverifiedBackup", json::field("path", &UnverifiedBackup::path),
+    json::field("reason", &UnverifiedBackup::reason));
 
 void append_json(std::string& out, const UnverifiedBackup& backup) {
-  out += "{\"path\":";
-  json::append_string(out, backup.path);
-  out += ",\"reason\":";
-  json::append_string(out, backup.reason);
-  out += '}';
+  UNVERIFIED_BACKUP_FIELDS.write(out, backup);
 }
 
+constexpr auto BACKUP_STATUS_REPLY_FIELDS = json::record<BackupStatusReply>(
+    "struct BackupStatusReply", json::field("prefs", &BackupStatusReply::prefs),
+    json::field("folder", &BackupStatusReply::folder),
+    json::field("last", &BackupStatusReply::last),
+    json::field("last_success", &BackupStatusReply::last_success),
+    json::field("auto_backups", &BackupStatusReply::auto_backups),
+    json::field("unverified_backups", &BackupStatusReply::unverified_backups));
+
 void append_json(std::string& out, const BackupStatusReply& reply) {
-  json::ObjectWriter(out)
-      .field("prefs", reply.prefs)
-      .field("folder", reply.folder)
-      .field("last", reply.last)
-      .field("last_success", reply.last_success)
-      .field("auto_backups", reply.auto_backups)
-      .field("unverified_backups", reply.unverified_backups);
+  BACKUP_STATUS_REPLY_FIELDS.write(out, reply);
 }
 
 }  // namespace kivora_app::auto_backup

@@ -44,26 +44,33 @@ std::expected<std::filesystem::path, std::string> tree_dir(AppState& state) {
   return parent_folder(path);
 }
 
-void changed(AppHandle& app) {
+namespace {
+
+// Stamps the calling window's tree and keeps what its titles show; false when another holder
+// has the tree.
+bool stamp_and_show(AppState& state) {
+  auto held = windows::try_lock_document(state.store);
+  if (!held || held->poisoned()) return false;
+  auto& slot = **held;
+  kvr_store::Store* store = slot.has_value() ? &*slot : nullptr;
+  if (store != nullptr) (void)store->touch_modified();
+  windows::show_tree(state.path, store);
+  return true;
+}
+
+}  // namespace
+
+void changed(AppHandle& app, Announce announce) {
   std::optional<std::vector<std::string>> labels;
+  bool retitled = false;
   if (AppState* state = app.state()) {
     labels = state->registry.sharing(state->registry.current_label());
-    if (auto held = windows::try_lock_document(state->store); held && !held->poisoned()) {
-      auto& slot = **held;
-      kvr_store::Store* store = slot.has_value() ? &*slot : nullptr;
-      if (store != nullptr) (void)store->touch_modified();
-      std::string title = windows::title_for(store);
-      for (const auto& label : *labels) (void)app.set_title(label, title);
-    }
+    if (stamp_and_show(*state)) retitled = windows::retitle(state->registry, app, *labels);
   }
-  std::string payload = "{\"windows\":";
-  if (labels) {
-    kvr_core::json::append_value(payload, *labels);
-  } else {
-    payload += "null";
-  }
-  payload += '}';
+  std::string payload;
+  kvr_core::json::ObjectWriter(payload).field("windows", labels);
   app.emit("tree-changed", payload);
+  if (retitled || announce == Announce::Always) windows::announce(app);
 }
 
 }  // namespace kivora_app::commands

@@ -156,7 +156,7 @@ void append_json(std::string& out, const CrashEvent& event) {
     }
     list += ']';
   }
-  object.key("tags") += nlohmann::ordered_json(event.tags).dump();
+  object.field("tags", event.tags);
   object.field("extra", event.extra);
   if (event.user) object.field("user", *event.user);
   if (event.request) object.field("request", *event.request);

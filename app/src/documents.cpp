@@ -152,43 +152,38 @@ BrowserEntry entry_for(const std::string& path, std::string name, FileFacts& fac
 
 }  // namespace
 
-void append_json(std::string& out, const BrowserEntry& e) {
-  out += "{\"path\":";
-  kvr_core::json::append_string(out, e.path);
-  out += ",\"name\":";
-  kvr_core::json::append_string(out, e.name);
-  out += ",\"folder\":";
-  kvr_core::json::append_string(out, e.folder);
-  out += e.exists ? ",\"exists\":true,\"size\":" : ",\"exists\":false,\"size\":";
-  kvr_core::json::append_value(out, e.size);
-  out += ",\"modified\":";
-  kvr_core::json::append_value(out, e.modified);
-  out += ",\"opened_at\":";
-  kvr_core::json::append_value(out, e.opened_at);
-  out += e.recent ? ",\"recent\":true" : ",\"recent\":false";
-  out += e.open ? ",\"open\":true}" : ",\"open\":false}";
+constexpr auto BROWSER_ENTRY_FIELDS = kvr_core::json::record<BrowserEntry>(
+    "struct BrowserEntry", kvr_core::json::field("path", &BrowserEntry::path),
+    kvr_core::json::field("name", &BrowserEntry::name),
+    kvr_core::json::field("folder", &BrowserEntry::folder),
+    kvr_core::json::field("exists", &BrowserEntry::exists),
+    kvr_core::json::field("size", &BrowserEntry::size),
+    kvr_core::json::field("modified", &BrowserEntry::modified),
+    kvr_core::json::field("opened_at", &BrowserEntry::opened_at),
+    kvr_core::json::field("recent", &BrowserEntry::recent),
+    kvr_core::json::field("open", &BrowserEntry::open));
+
+void append_json(std::string& out, const BrowserEntry& entry) {
+  BROWSER_ENTRY_FIELDS.write(out, entry);
 }
+
+constexpr auto BROWSER_LISTING_FIELDS = kvr_core::json::record<BrowserListing>(
+    "struct BrowserListing", kvr_core::json::field("folder", &BrowserListing::folder),
+    kvr_core::json::field("entries", &BrowserListing::entries),
+    kvr_core::json::field("problems", &BrowserListing::problems));
 
 void append_json(std::string& out, const BrowserListing& listing) {
-  out += "{\"folder\":";
-  kvr_core::json::append_string(out, listing.folder);
-  out += ",\"entries\":";
-  kvr_core::json::append_value(out, listing.entries);
-  out += ",\"problems\":";
-  kvr_core::json::append_value(out, listing.problems);
-  out += '}';
+  BROWSER_LISTING_FIELDS.write(out, listing);
 }
 
+constexpr auto DOCUMENT_PATHS_FIELDS = kvr_core::json::record<DocumentPaths>(
+    "struct DocumentPaths", kvr_core::json::field("folder", &DocumentPaths::folder),
+    kvr_core::json::field("media", &DocumentPaths::media),
+    kvr_core::json::field("backup", &DocumentPaths::backup),
+    kvr_core::json::field("export", &DocumentPaths::export_));
+
 void append_json(std::string& out, const DocumentPaths& paths) {
-  out += "{\"folder\":";
-  kvr_core::json::append_string(out, paths.folder);
-  out += ",\"media\":";
-  kvr_core::json::append_string(out, paths.media);
-  out += ",\"backup\":";
-  kvr_core::json::append_string(out, paths.backup);
-  out += ",\"export\":";
-  kvr_core::json::append_string(out, paths.export_);
-  out += '}';
+  DOCUMENT_PATHS_FIELDS.write(out, paths);
 }
 
 std::optional<fs::path> home_folder() { return from_environment("HOME"); }

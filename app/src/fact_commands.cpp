@@ -181,11 +181,13 @@ std::expected<std::vector<kvr_store::preference_data::NameParts>, std::string> n
 
 namespace kvr_store {
 
+constexpr auto FACT_TYPE_ENTRY_FIELDS = kvr_core::json::record<FactTypeEntry>(
+    "struct FactTypeEntry", kvr_core::json::field("tag", &FactTypeEntry::tag),
+    kvr_core::json::field("name", &FactTypeEntry::name),
+    kvr_core::json::field("class", &FactTypeEntry::fact_class));
+
 void append_json(std::string& out, const FactTypeEntry& type) {
-  kvr_core::json::ObjectWriter(out)
-      .field("tag", type.tag)
-      .field("name", type.name)
-      .field("class", type.fact_class);
+  FACT_TYPE_ENTRY_FIELDS.write(out, type);
 }
 
 }  // namespace kvr_store

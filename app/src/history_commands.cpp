@@ -69,33 +69,13 @@ std::expected<SearchResults, std::string> search(const std::string& query,
       });
 }
 
-namespace {
-
-// Places and sources, whose JSON forms are still built as a tree, one element at a time.
-template <typename T>
-void append_list(std::string& out, const std::vector<T>& list) {
-  out += '[';
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) out += ',';
-    if constexpr (kvr_core::json::HasAppendJson<T>) {
-      kvr_core::json::append_value(out, list[i]);
-    } else {
-      out += kvr_core::json::dump(nlohmann::ordered_json(list[i]));
-    }
-  }
-  out += ']';
-}
-
-}  // namespace
+constexpr auto SEARCH_RESULTS_FIELDS = kvr_core::json::record<SearchResults>(
+    "struct SearchResults", kvr_core::json::field("people", &SearchResults::people),
+    kvr_core::json::field("places", &SearchResults::places),
+    kvr_core::json::field("sources", &SearchResults::sources));
 
 void append_json(std::string& out, const SearchResults& results) {
-  out += "{\"people\":";
-  kvr_core::json::append_value(out, results.people);
-  out += ",\"places\":";
-  append_list(out, results.places);
-  out += ",\"sources\":";
-  append_list(out, results.sources);
-  out += '}';
+  SEARCH_RESULTS_FIELDS.write(out, results);
 }
 
 }  // namespace kivora_app::commands
@@ -103,7 +83,7 @@ void append_json(std::string& out, const SearchResults& results) {
 namespace kvr_store::history {
 
 void append_json(std::string& out, const HistoryDepth& depth) {
-  out += '[' + std::to_string(depth.undoable) + ',' + std::to_string(depth.redoable) + ']';
+  kvr_core::json::append_value(out, std::array{depth.undoable, depth.redoable});
 }
 
 }  // namespace kvr_store::history

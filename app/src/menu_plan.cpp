@@ -10,6 +10,7 @@
 #include "kivora_app/menu.hpp"
 #include "kivora_app/tree_windows.hpp"
 #include "kivora_app/updates.hpp"
+#include "kvr_core/json_writer.hpp"
 
 namespace kivora_app::menu {
 
@@ -74,8 +75,9 @@ std::string menu_id(std::string_view label) {
   return "menu:" + std::string(label);
 }
 
+// The window entries stay where the page put them: GTK keeps no list of windows of its own.
 bool left_to_application_menu(std::string_view id) {
-  return id == "about" || id == "check-updates" || id == "options" || id.starts_with("window:");
+  return id == "about" || id == "check-updates" || id == "options";
 }
 
 std::optional<PredefinedKind> window_item(std::string_view id) {
@@ -169,16 +171,6 @@ bool valid_accelerator(std::string_view accelerator) {
   return valid_key(key);
 }
 
-std::string text(std::string_view label) {
-  std::string out;
-  out.reserve(label.size());
-  for (char c : label) {
-    out += c;
-    if (c == '&') out += '&';
-  }
-  return out;
-}
-
 const ItemModel::Item* find_item(const std::vector<ItemModel>& items, std::string_view id) {
   for (const auto& model : items) {
     if (const auto* item = std::get_if<ItemModel::Item>(&model.entry)) {
@@ -267,10 +259,10 @@ MenuFacility::Step build_native_items(MenuFacility& facility, const std::vector<
         accelerator = *item->accelerator;
       }
       KVR_TRY(
-          facility.item(item->id, text(item->label), accelerator, item->enabled, item->checked));
+          facility.item(item->id, item->label, accelerator, item->enabled, item->checked));
     } else {
       const auto& sub = std::get<Planned::Submenu>(planned.entry);
-      KVR_TRY(facility.begin_submenu(sub.id, text(sub.label), sub.enabled));
+      KVR_TRY(facility.begin_submenu(sub.id, sub.label, sub.enabled));
       KVR_TRY(build_native_items(facility, sub.entries));
       KVR_TRY(facility.end_submenu());
     }
@@ -357,8 +349,9 @@ void on_event(AppHandle& app, std::string_view id, std::optional<std::string_vie
     if (windows::build_window(app, label)) windows::announce(app);
     return;
   }
-  nlohmann::ordered_json payload{{"window", *target}, {"id", id}};
-  app.emit("menu-command", kvr_core::json::dump(payload));
+  std::string payload;
+  kvr_core::json::ObjectWriter(payload).field("window", *target).field("id", id);
+  app.emit("menu-command", payload);
 }
 
 }  // namespace kivora_app::menu

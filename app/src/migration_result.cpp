@@ -4,11 +4,13 @@
 
 namespace kivora_app::workspaces {
 
+constexpr auto MIGRATION_RESULT_FIELDS = kvr_core::json::record<MigrationResult>(
+    "struct MigrationResult", kvr_core::json::field("tree", &MigrationResult::tree),
+    kvr_core::json::field("report", &MigrationResult::report),
+    kvr_core::json::field("validation", &MigrationResult::validation));
+
 void append_json(std::string& out, const MigrationResult& result) {
-  kvr_core::json::ObjectWriter(out)
-      .field("tree", result.tree)
-      .field("report", result.report)
-      .field("validation", result.validation);
+  MIGRATION_RESULT_FIELDS.write(out, result);
 }
 
 }  // namespace kivora_app::workspaces

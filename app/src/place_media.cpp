@@ -18,34 +18,40 @@ constexpr std::array<std::string_view, 5> STATUS_TEXTS = {"verified", "unverifie
 
 }  // namespace
 
+constexpr auto PLACE_AUTHORITY_FIELDS = json::record<PlaceAuthority>(
+    "struct PlaceAuthority", json::field("standardized_name", &PlaceAuthority::standardized_name),
+    json::field("locality_verified", &PlaceAuthority::locality_verified));
+
 void append_json(std::string& out, const PlaceAuthority& authority) {
-  json::ObjectWriter(out)
-      .field("standardized_name", authority.standardized_name)
-      .field("locality_verified", authority.locality_verified);
+  PLACE_AUTHORITY_FIELDS.write(out, authority);
 }
 
+constexpr auto LOCAL_PLACE_MATCH_FIELDS = json::record<LocalPlaceMatch>(
+    "struct LocalPlaceMatch", json::field("label", &LocalPlaceMatch::label),
+    json::field("latitude", &LocalPlaceMatch::latitude),
+    json::field("longitude", &LocalPlaceMatch::longitude),
+    json::field("country_code", &LocalPlaceMatch::country_code),
+    json::field("exact", &LocalPlaceMatch::exact),
+    json::field("approximate", &LocalPlaceMatch::approximate));
+
 void append_json(std::string& out, const LocalPlaceMatch& match) {
-  json::ObjectWriter(out)
-      .field("label", match.label)
-      .field("latitude", match.latitude)
-      .field("longitude", match.longitude)
-      .field("country_code", match.country_code)
-      .field("exact", match.exact)
-      .field("approximate", match.approximate);
+  LOCAL_PLACE_MATCH_FIELDS.write(out, match);
 }
 
 void append_json(std::string& out, RepairStatus status) {
   json::append_string(out, STATUS_TEXTS[std::to_underlying(status)]);
 }
 
+constexpr auto REPAIR_PROPOSAL_FIELDS = json::record<RepairProposal>(
+    "struct RepairProposal", json::required("id", &RepairProposal::id),
+    json::required("expected_path", &RepairProposal::expected_path),
+    json::optional("source_path", &RepairProposal::source_path),
+    json::defaulted("candidates", &RepairProposal::candidates),
+    json::defaulted("status", &RepairProposal::status, read_repair_status),
+    json::defaulted("chosen", &RepairProposal::chosen));
+
 void append_json(std::string& out, const RepairProposal& proposal) {
-  json::ObjectWriter(out)
-      .field("id", proposal.id)
-      .field("expected_path", proposal.expected_path)
-      .field("source_path", proposal.source_path)
-      .field("candidates", proposal.candidates)
-      .field("status", proposal.status)
-      .field("chosen", proposal.chosen);
+  REPAIR_PROPOSAL_FIELDS.write(out, proposal);
 }
 
 json::Result<RepairStatus> read_repair_status(const json::Value& value) {
@@ -53,14 +59,7 @@ json::Result<RepairStatus> read_repair_status(const json::Value& value) {
 }
 
 json::Result<RepairProposal> read_repair_proposal(const json::Value& value) {
-  static const auto reader = json::record<RepairProposal>(
-      "struct RepairProposal", json::required("id", &RepairProposal::id),
-      json::required("expected_path", &RepairProposal::expected_path),
-      json::optional("source_path", &RepairProposal::source_path),
-      json::defaulted("candidates", &RepairProposal::candidates),
-      json::defaulted("status", &RepairProposal::status, read_repair_status),
-      json::defaulted("chosen", &RepairProposal::chosen));
-  return reader(value);
+  return REPAIR_PROPOSAL_FIELDS(value);
 }
 
 }  // namespace kivora_app::place_media

@@ -33,9 +33,8 @@ std::expected<void, std::string> merge_places(std::int64_t keep, std::int64_t du
 
 std::expected<std::vector<UsageRow>, std::string> place_usage(std::int64_t place_id,
                                                               AppState& state) {
-  return with_tree(state, [&](Store& store) -> std::expected<std::vector<UsageRow>, std::string> {
-    return usage_rows(
-        KVR_TRY(as_sql_text(kvr_store::workspace_rows::place_facts(store, place_id))));
+  return with_tree(state, [&](Store& store) {
+    return as_sql_text(kvr_store::workspace_rows::place_facts(store, place_id));
   });
 }
 

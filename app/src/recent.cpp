@@ -8,9 +8,8 @@
 #include <system_error>
 
 #include "kivora_app/app_state.hpp"
-#include "kvr_core/json.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
-#include "pretty_json.hpp"
 #include "reply_json.hpp"
 #include "state_files.hpp"
 
@@ -22,76 +21,40 @@ namespace {
 
 constexpr std::string_view NO_APP_DATA = "no app-data directory";
 
-// --- Compact and pretty forms ----------------------------------------------------------------
+// --- Member lists ------------------------------------------------------------------------------
 
-void write_record(pretty_json::Writer& w, const BackupRecord& record) {
-  w.open_object();
-  w.key("time");
-  w.number(record.time);
-  w.key("ok");
-  w.boolean(record.ok);
-  w.key("kind");
-  w.text(record.kind);
-  w.key("reason");
-  w.text(record.reason);
-  w.key("path");
-  w.optional_text(record.path);
-  w.key("error");
-  w.optional_text(record.error);
-  w.key("pruned");
-  w.texts(record.pruned);
-  w.close();
-}
+constexpr auto RECENT_TREE_FIELDS =
+    json::record<RecentTree>("struct RecentTree", json::required("path", &RecentTree::path),
+                             json::required("name", &RecentTree::name),
+                             json::defaulted("opened_at", &RecentTree::opened_at).when_set());
 
-void write_optional_record(pretty_json::Writer& w, const std::optional<BackupRecord>& record) {
-  if (record) {
-    write_record(w, *record);
-  } else {
-    w.null();
-  }
-}
+constexpr auto RECENT_TREE_ENTRY_FIELDS = json::record<RecentTreeEntry>(
+    "struct RecentTreeEntry", json::field("path", &RecentTreeEntry::path),
+    json::field("name", &RecentTreeEntry::name), json::field("exists", &RecentTreeEntry::exists),
+    json::field("opened_at", &RecentTreeEntry::opened_at));
 
-// --- Readers -----------------------------------------------------------------------------------
+constexpr auto LAUNCH_PREFERENCES_FIELDS = json::record<LaunchPreferences>(
+    "struct LaunchPreferences",
+    json::defaulted("reopen_last_tree", &LaunchPreferences::reopen_last_tree),
+    json::defaulted("check_for_updates", &LaunchPreferences::check_for_updates),
+    json::defaulted("share_usage_statistics", &LaunchPreferences::share_usage_statistics),
+    json::defaulted("send_crash_reports", &LaunchPreferences::send_crash_reports),
+    json::defaulted("privacy_prompted", &LaunchPreferences::privacy_prompted),
+    json::defaulted("updates_prompted", &LaunchPreferences::updates_prompted));
 
-const auto& recent_tree_reader() {
-  static const auto reader =
-      json::record<RecentTree>("struct RecentTree", json::required("path", &RecentTree::path),
-                               json::required("name", &RecentTree::name),
-                               json::defaulted("opened_at", &RecentTree::opened_at));
-  return reader;
-}
+constexpr auto BACKUP_RECORD_FIELDS = json::record<BackupRecord>(
+    "struct BackupRecord", json::required("time", &BackupRecord::time),
+    json::required("ok", &BackupRecord::ok), json::required("kind", &BackupRecord::kind),
+    json::defaulted("reason", &BackupRecord::reason), json::defaulted("path", &BackupRecord::path),
+    json::defaulted("error", &BackupRecord::error),
+    json::defaulted("pruned", &BackupRecord::pruned));
 
-const auto& launch_preferences_reader() {
-  static const auto reader = json::record<LaunchPreferences>(
-      "struct LaunchPreferences",
-      json::defaulted("reopen_last_tree", &LaunchPreferences::reopen_last_tree),
-      json::defaulted("check_for_updates", &LaunchPreferences::check_for_updates),
-      json::defaulted("share_usage_statistics", &LaunchPreferences::share_usage_statistics),
-      json::defaulted("send_crash_reports", &LaunchPreferences::send_crash_reports),
-      json::defaulted("privacy_prompted", &LaunchPreferences::privacy_prompted),
-      json::defaulted("updates_prompted", &LaunchPreferences::updates_prompted));
-  return reader;
-}
-
-const auto& backup_record_reader() {
-  static const auto reader = json::record<BackupRecord>(
-      "struct BackupRecord", json::required("time", &BackupRecord::time),
-      json::required("ok", &BackupRecord::ok), json::required("kind", &BackupRecord::kind),
-      json::defaulted("reason", &BackupRecord::reason),
-      json::defaulted("path", &BackupRecord::path), json::defaulted("error", &BackupRecord::error),
-      json::defaulted("pruned", &BackupRecord::pruned));
-  return reader;
-}
-
-const auto& tree_backup_status_reader() {
-  static const auto record = [](const json::Value& v) { return backup_record_reader()(v); };
-  static const auto reader = json::record<TreeBackupStatus>(
-      "struct TreeBackupStatus", json::defaulted("last", &TreeBackupStatus::last, record),
-      json::defaulted("last_success", &TreeBackupStatus::last_success, record),
-      json::defaulted("modified_at", &TreeBackupStatus::modified_at),
-      json::defaulted("change_id", &TreeBackupStatus::change_id));
-  return reader;
-}
+constexpr auto TREE_BACKUP_STATUS_FIELDS = json::record<TreeBackupStatus>(
+    "struct TreeBackupStatus",
+    json::defaulted("last", &TreeBackupStatus::last, BACKUP_RECORD_FIELDS),
+    json::defaulted("last_success", &TreeBackupStatus::last_success, BACKUP_RECORD_FIELDS),
+    json::defaulted("modified_at", &TreeBackupStatus::modified_at),
+    json::defaulted("change_id", &TreeBackupStatus::change_id));
 
 // The parsed text when it is valid UTF-8 and one JSON value with nothing but white space after.
 std::optional<json::Value> parse_state(std::string_view text) {
@@ -159,129 +122,48 @@ void clean_recent(std::vector<RecentTree>& trees) {
 }  // namespace
 
 void append_json(std::string& out, const RecentTreeEntry& entry) {
-  out += "{\"path\":";
-  json::append_string(out, entry.path);
-  out += ",\"name\":";
-  json::append_string(out, entry.name);
-  out += entry.exists ? ",\"exists\":true" : ",\"exists\":false";
-  out += ",\"opened_at\":";
-  out += entry.opened_at ? std::to_string(*entry.opened_at) : "null";
-  out += '}';
+  RECENT_TREE_ENTRY_FIELDS.write(out, entry);
 }
 
-void append_json(std::string& out, const LaunchPreferences& p) {
-  auto flag = [&](std::string_view key, bool value, bool first = false) {
-    out += first ? "{\"" : ",\"";
-    out += key;
-    out += value ? "\":true" : "\":false";
-  };
-  flag("reopen_last_tree", p.reopen_last_tree, true);
-  flag("check_for_updates", p.check_for_updates);
-  flag("share_usage_statistics", p.share_usage_statistics);
-  flag("send_crash_reports", p.send_crash_reports);
-  flag("privacy_prompted", p.privacy_prompted);
-  flag("updates_prompted", p.updates_prompted);
-  out += '}';
+void append_json(std::string& out, const LaunchPreferences& preferences) {
+  LAUNCH_PREFERENCES_FIELDS.write(out, preferences);
 }
 
 void append_json(std::string& out, const BackupRecord& record) {
-  out += "{\"time\":";
-  out += std::to_string(record.time);
-  out += record.ok ? ",\"ok\":true" : ",\"ok\":false";
-  out += ",\"kind\":";
-  json::append_string(out, record.kind);
-  out += ",\"reason\":";
-  json::append_string(out, record.reason);
-  out += ",\"path\":";
-  kvr_core::json::append_value(out, record.path);
-  out += ",\"error\":";
-  kvr_core::json::append_value(out, record.error);
-  out += ",\"pruned\":";
-  kvr_core::json::append_value(out, record.pruned);
-  out += '}';
+  BACKUP_RECORD_FIELDS.write(out, record);
+}
+
+void append_json(std::string& out, const RecentTree& tree) { RECENT_TREE_FIELDS.write(out, tree); }
+
+void append_json(std::string& out, const TreeBackupStatus& status) {
+  TREE_BACKUP_STATUS_FIELDS.write(out, status);
 }
 
 std::string recent_trees_text(const std::vector<RecentTree>& trees) {
-  pretty_json::Writer w;
-  w.open_array();
-  for (const auto& tree : trees) {
-    w.open_object();
-    w.key("path");
-    w.text(tree.path);
-    w.key("name");
-    w.text(tree.name);
-    if (tree.opened_at) {
-      w.key("opened_at");
-      w.number(*tree.opened_at);
-    }
-    w.close();
-  }
-  w.close();
-  return w.take();
+  return json::to_pretty_text(trees);
 }
 
-std::string launch_preferences_text(const LaunchPreferences& p) {
-  pretty_json::Writer w;
-  w.open_object();
-  for (auto [key, value] : {std::pair{"reopen_last_tree", p.reopen_last_tree},
-                            {"check_for_updates", p.check_for_updates},
-                            {"share_usage_statistics", p.share_usage_statistics},
-                            {"send_crash_reports", p.send_crash_reports},
-                            {"privacy_prompted", p.privacy_prompted},
-                            {"updates_prompted", p.updates_prompted}}) {
-    w.key(key);
-    w.boolean(value);
-  }
-  w.close();
-  return w.take();
+std::string launch_preferences_text(const LaunchPreferences& preferences) {
+  return json::to_pretty_text(preferences);
 }
 
 std::string user_preferences_text(const PreferenceMap& values) {
-  pretty_json::Writer w;
-  w.open_object();
-  for (const auto& [name, value] : values) {
-    w.key(name);
-    w.value(value);
-  }
-  w.close();
-  return w.take();
+  return json::to_pretty_text(values);
 }
 
-std::string backup_status_text(const StatusMap& statuses) {
-  pretty_json::Writer w;
-  w.open_object();
-  for (const auto& [path, status] : statuses) {
-    w.key(path);
-    w.open_object();
-    w.key("last");
-    write_optional_record(w, status.last);
-    w.key("last_success");
-    write_optional_record(w, status.last_success);
-    w.key("modified_at");
-    w.optional_text(status.modified_at);
-    w.key("change_id");
-    if (status.change_id) {
-      w.number(*status.change_id);
-    } else {
-      w.null();
-    }
-    w.close();
-  }
-  w.close();
-  return w.take();
-}
+std::string backup_status_text(const StatusMap& statuses) { return json::to_pretty_text(statuses); }
 
 std::optional<std::vector<RecentTree>> read_recent_trees(std::string_view text) {
-  static const auto reader = json::list_of(recent_tree_reader());
+  static const auto reader = json::list_of(RECENT_TREE_FIELDS);
   return read_state<std::vector<RecentTree>>(text, reader);
 }
 
 json::Result<LaunchPreferences> read_launch_preferences_value(const json::Value& v) {
-  return launch_preferences_reader()(v);
+  return LAUNCH_PREFERENCES_FIELDS(v);
 }
 
 std::optional<LaunchPreferences> read_launch_preferences(std::string_view text) {
-  return read_state<LaunchPreferences>(text, launch_preferences_reader());
+  return read_state<LaunchPreferences>(text, LAUNCH_PREFERENCES_FIELDS);
 }
 
 std::optional<PreferenceMap> read_user_preferences(std::string_view text) {
@@ -299,7 +181,7 @@ json::Result<PreferenceMap> read_preference_values(const json::Value& v) {
 }
 
 std::optional<StatusMap> read_backup_status(std::string_view text) {
-  return read_map<StatusMap>(text, tree_backup_status_reader());
+  return read_map<StatusMap>(text, TREE_BACKUP_STATUS_FIELDS);
 }
 
 // --- The store ---------------------------------------------------------------------------------

@@ -22,11 +22,14 @@ std::expected<std::vector<SourceTemplate>, std::string> tree_templates(Store& st
 
 }  // namespace
 
+constexpr auto FORMATTED_CITATION_FIELDS = kvr_core::json::record<FormattedCitation>(
+    "struct FormattedCitation",
+    kvr_core::json::field("bibliography", &FormattedCitation::bibliography),
+    kvr_core::json::field("full", &FormattedCitation::full),
+    kvr_core::json::field("short", &FormattedCitation::short_text));
+
 void append_json(std::string& out, const FormattedCitation& formatted) {
-  kvr_core::json::ObjectWriter(out)
-      .field("bibliography", formatted.bibliography)
-      .field("full", formatted.full)
-      .field("short", formatted.short_text);
+  FORMATTED_CITATION_FIELDS.write(out, formatted);
 }
 
 std::expected<std::int64_t, std::string> create_master_source(

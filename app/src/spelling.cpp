@@ -19,23 +19,27 @@ Misspelling misspelling_at(const kvr_store::spelling::SpellText& text, std::u16s
   return found;
 }
 
+constexpr auto MISSPELLING_FIELDS = kvr_core::json::record<Misspelling>(
+    "struct Misspelling", kvr_core::json::field("field", &Misspelling::field),
+    kvr_core::json::field("id", &Misspelling::id),
+    kvr_core::json::field("start", &Misspelling::start),
+    kvr_core::json::field("end", &Misspelling::end),
+    kvr_core::json::field("word", &Misspelling::word),
+    kvr_core::json::field("text", &Misspelling::text),
+    kvr_core::json::field("found_in", &Misspelling::found_in),
+    kvr_core::json::field("person_id", &Misspelling::person_id));
+
 void append_json(std::string& out, const Misspelling& misspelling) {
-  kvr_core::json::ObjectWriter(out)
-      .field("field", misspelling.field)
-      .field("id", misspelling.id)
-      .field("start", misspelling.start)
-      .field("end", misspelling.end)
-      .field("word", misspelling.word)
-      .field("text", misspelling.text)
-      .field("found_in", misspelling.found_in)
-      .field("person_id", misspelling.person_id);
+  MISSPELLING_FIELDS.write(out, misspelling);
 }
 
+constexpr auto SPELL_LANGUAGES_FIELDS = kvr_core::json::record<SpellLanguages>(
+    "struct SpellLanguages", kvr_core::json::field("available", &SpellLanguages::available),
+    kvr_core::json::field("languages", &SpellLanguages::languages),
+    kvr_core::json::field("current", &SpellLanguages::current));
+
 void append_json(std::string& out, const SpellLanguages& languages) {
-  kvr_core::json::ObjectWriter(out)
-      .field("available", languages.available)
-      .field("languages", languages.languages)
-      .field("current", languages.current);
+  SPELL_LANGUAGES_FIELDS.write(out, languages);
 }
 
 }  // namespace kivora_app::spelling

@@ -16,32 +16,40 @@ DateCheck date_check(const std::string& text, std::optional<bool> month_first,
   return {std::move((*checked)->normalized), std::nullopt, std::move((*checked)->notes)};
 }
 
-void append_json(std::string& out, const DateCheck& check) {
-  kvr_core::json::ObjectWriter(out)
-      .field("normalized", check.normalized)
-      .field("error", check.error)
-      .field("notes", check.notes);
-}
+constexpr auto DATE_CHECK_FIELDS = kvr_core::json::record<DateCheck>(
+    "struct DateCheck", kvr_core::json::field("normalized", &DateCheck::normalized),
+    kvr_core::json::field("error", &DateCheck::error),
+    kvr_core::json::field("notes", &DateCheck::notes));
+
+void append_json(std::string& out, const DateCheck& check) { DATE_CHECK_FIELDS.write(out, check); }
+
+constexpr auto SOUNDEX_MATCHES_FIELDS = kvr_core::json::record<SoundexMatches>(
+    "struct SoundexMatches", kvr_core::json::field("code", &SoundexMatches::code),
+    kvr_core::json::field("matches", &SoundexMatches::matches));
 
 void append_json(std::string& out, const SoundexMatches& matches) {
-  kvr_core::json::ObjectWriter(out).field("code", matches.code).field("matches", matches.matches);
+  SOUNDEX_MATCHES_FIELDS.write(out, matches);
 }
+
+constexpr auto RELATIONSHIP_FINDING_FIELDS = kvr_core::json::record<RelationshipFinding>(
+    "struct RelationshipFinding", kvr_core::json::field("term", &RelationshipFinding::term),
+    kvr_core::json::field("kind", &RelationshipFinding::kind),
+    kvr_core::json::field("generations", &RelationshipFinding::generations),
+    kvr_core::json::field("nature", &RelationshipFinding::nature),
+    kvr_core::json::field("common_ancestors", &RelationshipFinding::common_ancestors),
+    kvr_core::json::field("path", &RelationshipFinding::path));
 
 void append_json(std::string& out, const RelationshipFinding& row) {
-  kvr_core::json::ObjectWriter(out)
-      .field("term", row.term)
-      .field("kind", row.kind)
-      .field("generations", row.generations)
-      .field("nature", row.nature)
-      .field("common_ancestors", row.common_ancestors)
-      .field("path", row.path);
+  RELATIONSHIP_FINDING_FIELDS.write(out, row);
 }
 
+constexpr auto RELATIONSHIP_REPORT_FIELDS = kvr_core::json::record<RelationshipReport>(
+    "struct RelationshipReport", kvr_core::json::field("first", &RelationshipReport::first),
+    kvr_core::json::field("second", &RelationshipReport::second),
+    kvr_core::json::field("relationships", &RelationshipReport::relationships));
+
 void append_json(std::string& out, const RelationshipReport& report) {
-  kvr_core::json::ObjectWriter(out)
-      .field("first", report.first)
-      .field("second", report.second)
-      .field("relationships", report.relationships);
+  RELATIONSHIP_REPORT_FIELDS.write(out, report);
 }
 
 }  // namespace kivora_app::tools

@@ -1,6 +1,7 @@
 #include "kivora_app/tree_browser.hpp"
 
 #include "kivora_app/command_frame.hpp"
+#include "kivora_app/launch.hpp"
 #include "kivora_app/recent.hpp"
 #include "kivora_app/tree_windows.hpp"
 #include "kivora_app/windows.hpp"
@@ -26,6 +27,8 @@ std::expected<std::string, std::string> open_window(const std::optional<std::str
       windows::prepare_window_document(state, app, source, label, path, same_tree.value_or(false));
   if (!prepared) {
     state.registry.detach(label);
+    // The page shows this in a notice, where nothing else names the file.
+    if (path) return std::unexpected(run::open_failed_message(*path, prepared.error()));
     return std::unexpected(std::move(prepared.error()));
   }
   if (auto built = windows::build_window(app, label); !built) {

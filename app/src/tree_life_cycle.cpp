@@ -1,5 +1,10 @@
 #include "kivora_app/tree_life_cycle.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +18,7 @@
 #include "kivora_app/windows.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_store/safe_write.hpp"
+#include "kvr_store/verified_open.hpp"
 #include "reply_json.hpp"
 
 namespace kivora_app::commands {
@@ -54,8 +60,24 @@ std::expected<TreeInfo, std::string> described(Store& store, const std::string& 
 // What opening or creating a tree ends with, once every lock is released.
 void opened(AppState& state, AppHandle& app, const std::string& path, const std::string& name) {
   add_recent_tree(state, path, name);
-  changed(app);
-  windows::announce(app);
+  changed(app, Announce::Always);
+}
+
+// A path that names no readable file, in the system's own words: SQLite would say "unable to
+// open database file" for each. A FIFO or device is refused before anything opens it, as an
+// open could wait on it for ever.
+std::expected<void, std::string> check_tree_file(const std::string& path) {
+  auto io_failure = [](int number) {
+    return Failure(workspaces::io_error_text(std::error_code(number, std::system_category())));
+  };
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0) return io_failure(errno);
+  if (S_ISDIR(status.st_mode)) return io_failure(EISDIR);
+  if (!S_ISREG(status.st_mode)) return Failure(kvr_store::not_a_tree_message(path));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return io_failure(errno);
+  ::close(fd);
+  return {};
 }
 
 std::uint64_t file_size(const fs::path& path) {
@@ -71,21 +93,23 @@ std::optional<std::string> metadata_or_none(Store& store, std::string_view key) 
 
 }  // namespace
 
-void append_json(std::string& out, const TreeInfo& info) {
-  kvr_core::json::ObjectWriter(out)
-      .field("path", info.path)
-      .field("stats", info.stats)
-      .field("name", info.name)
-      .field("tree_id", info.tree_id)
-      .field("privatized", info.privatized);
-}
+constexpr auto TREE_INFO_FIELDS = kvr_core::json::record<TreeInfo>(
+    "struct TreeInfo", kvr_core::json::field("path", &TreeInfo::path),
+    kvr_core::json::field("stats", &TreeInfo::stats),
+    kvr_core::json::field("name", &TreeInfo::name),
+    kvr_core::json::field("tree_id", &TreeInfo::tree_id),
+    kvr_core::json::field("privatized", &TreeInfo::privatized));
+
+void append_json(std::string& out, const TreeInfo& info) { TREE_INFO_FIELDS.write(out, info); }
+
+constexpr auto TREE_FILE_INFO_FIELDS = kvr_core::json::record<TreeFileInfo>(
+    "struct TreeFileInfo", kvr_core::json::field("path", &TreeFileInfo::path),
+    kvr_core::json::field("size", &TreeFileInfo::size),
+    kvr_core::json::field("created_at", &TreeFileInfo::created_at),
+    kvr_core::json::field("modified_at", &TreeFileInfo::modified_at));
 
 void append_json(std::string& out, const TreeFileInfo& info) {
-  kvr_core::json::ObjectWriter(out)
-      .field("path", info.path)
-      .field("size", info.size)
-      .field("created_at", info.created_at)
-      .field("modified_at", info.modified_at);
+  TREE_FILE_INFO_FIELDS.write(out, info);
 }
 
 std::string default_tree_name(const fs::path& path) {
@@ -189,6 +213,7 @@ std::expected<TreeInfo, std::string> open_tree(const std::string& path, AppState
     opened(state, app, path, info.name);
     return info;
   }
+  KVR_TRY(check_tree_file(path));
   auto store = KVR_TRY(as_text(Store::open_kvr(path)));
   return install_tree(state, app, std::move(store), path);
 }
@@ -206,8 +231,7 @@ std::expected<TreeInfo, std::string> new_tree(const std::string& path,
 
 std::expected<void, std::string> close_tree(AppState& state, AppHandle& app) {
   KVR_TRY(close_active(state));
-  changed(app);
-  windows::announce(app);
+  changed(app, Announce::Always);
   return {};
 }
 

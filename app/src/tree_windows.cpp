@@ -4,16 +4,20 @@
 
 #include "kivora_app/app_handle.hpp"
 #include "kivora_app/auto_backup.hpp"
+#include "kvr_core/json_writer.hpp"
 
 namespace kivora_app::windows {
 
 namespace {
 
-std::string title_of(std::string_view label, const StoreAccessor& store) {
+// The window's title among all windows, once what its tree shows is known.
+std::string title_of(std::string_view label, AppState& state) {
   InvokingLabel invoking(label);
-  auto held = lock_document(store);
-  if (held.poisoned() || !held->has_value()) return title_for(nullptr);
-  return title_for(&**held);
+  {
+    auto held = lock_document(state.store);
+    if (!held.poisoned()) show_tree(state.path, held->has_value() ? &**held : nullptr);
+  }
+  return title_among(state.registry, label);
 }
 
 std::expected<void, std::string> ask(AppHandle& app, std::string_view label,
@@ -28,20 +32,21 @@ bool is_open(AppHandle& app, std::string_view label) {
 
 }  // namespace
 
-void append_json(std::string& out, const WindowInfo& info) {
-  nlohmann::ordered_json j{{"label", info.label},
-                           {"title", info.title},
-                           {"path", kvr_core::json::or_null(info.path)},
-                           {"current", info.current},
-                           {"same_document", info.same_document}};
-  out += kvr_core::json::dump(j);
-}
+constexpr auto WINDOW_INFO_FIELDS = kvr_core::json::record<WindowInfo>(
+    "struct WindowInfo", kvr_core::json::field("label", &WindowInfo::label),
+    kvr_core::json::field("title", &WindowInfo::title),
+    kvr_core::json::field("path", &WindowInfo::path),
+    kvr_core::json::field("current", &WindowInfo::current),
+    kvr_core::json::field("same_document", &WindowInfo::same_document));
+
+void append_json(std::string& out, const WindowInfo& info) { WINDOW_INFO_FIELDS.write(out, info); }
 
 std::expected<void, std::string> build_window(AppHandle& app, std::string_view label) {
   AppState* state = app.state();
-  std::string title = state ? title_of(label, state->store) : title_for(nullptr);
+  std::string title = state ? title_of(label, *state) : title_for(nullptr);
   auto made = app.create_window(label, title);
   if (!made) return std::unexpected("Could not open a new window: " + made.error());
+  if (state) state->registry.note_title(label, title);
   return {};
 }
 
@@ -53,6 +58,8 @@ void window_closed(AppHandle& app, std::string_view label) {
       (void)commands::close_active(*state);
     }
     state->registry.detach(label);
+    // A window left with a tree of the name this one showed needs no file name any more.
+    (void)retitle(state->registry, app, {});
   }
   announce(app);
 }

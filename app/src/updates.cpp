@@ -137,12 +137,14 @@ UpdateProgress UpdateProgress::installing(std::string version) {
   return {std::move(version), "installing", 0, std::nullopt};
 }
 
+constexpr auto UPDATE_PROGRESS_FIELDS = kvr_core::json::record<UpdateProgress>(
+    "struct UpdateProgress", kvr_core::json::field("version", &UpdateProgress::version),
+    kvr_core::json::field("phase", &UpdateProgress::phase),
+    kvr_core::json::field("received", &UpdateProgress::received),
+    kvr_core::json::field("total", &UpdateProgress::total));
+
 void append_json(std::string& out, const UpdateProgress& progress) {
-  kvr_core::json::ObjectWriter(out)
-      .field("version", progress.version)
-      .field("phase", progress.phase)
-      .field("received", progress.received)
-      .field("total", progress.total);
+  UPDATE_PROGRESS_FIELDS.write(out, progress);
 }
 
 ProgressTracker::ProgressTracker(std::string version) : version_(std::move(version)) {}

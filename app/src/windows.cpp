@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <limits>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -147,6 +149,8 @@ void Registry::detach(std::string_view label) {
     if (found == held->windows.end()) return;
     Document* document = found->second;
     held->windows.erase(found);
+    if (auto titled = held->titles.find(label); titled != held->titles.end())
+      held->titles.erase(titled);
     bool still_used = std::ranges::any_of(
         held->windows, [&](const auto& entry) { return entry.second == document; });
     if (!still_used) kept = document;
@@ -162,6 +166,11 @@ void Registry::detach(std::string_view label) {
     auto path = kept->path.lock();
     poisoned = poisoned || path.poisoned();
     if (!path.poisoned()) path->reset();
+  }
+  {
+    auto shown = kept->shown.lock();
+    poisoned = poisoned || shown.poisoned();
+    if (!shown.poisoned()) shown->reset();
   }
   // A poisoned slot stays owned (it is never freed during the run) but is never handed out.
   if (!poisoned) fields()->spare.push_back(kept);
@@ -234,15 +243,134 @@ std::vector<std::string> Registry::open_document_labels() {
   return labels;
 }
 
-std::string title_for(kvr_store::Store* store) {
-  if (store == nullptr) return std::string(PRODUCT_NAME);
-  bool privatized = store->privacy_applied();
-  std::string title = "Family tree";
-  if (auto name = store->get_metadata("tree_name")) title = name->value_or("Untitled Tree");
-  if (privatized) title += " - Privatized";
+std::vector<std::pair<std::string, std::optional<TreeTitle>>> Registry::shown() {
+  std::vector<std::pair<std::string, Document*>> pairs;
+  {
+    auto held = fields();
+    pairs.assign(held->windows.begin(), held->windows.end());
+  }
+  std::ranges::stable_sort(pairs, label_before, [](const auto& pair) -> std::string_view {
+    return pair.first;
+  });
+  std::vector<std::pair<std::string, std::optional<TreeTitle>>> rows;
+  for (auto& [label, document] : pairs) {
+    auto shown = document->shown.lock();
+    rows.emplace_back(std::move(label), shown.poisoned() ? std::nullopt : *shown);
+  }
+  return rows;
+}
+
+void Registry::note_title(std::string_view label, std::string_view title) {
+  auto held = fields();
+  if (held->windows.contains(label)) held->titles.insert_or_assign(std::string(label), title);
+}
+
+std::map<std::string, std::string, std::less<>> Registry::titles() { return fields()->titles; }
+
+namespace {
+
+// The title of a window showing `tree`; `file` names its file when not empty.
+std::string title_text(const std::optional<TreeTitle>& tree, std::string_view file) {
+  if (!tree) return std::string(PRODUCT_NAME);
+  std::string title = tree->name;
+  if (!file.empty()) title += " (" + std::string(file) + ")";
+  if (tree->privatized) title += " - Privatized";
   title += " \u2014 ";
   title += PRODUCT_NAME;
   return title;
+}
+
+std::string file_name(std::string_view path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+std::optional<TreeTitle> tree_title(kvr_store::Store* store, std::string path) {
+  if (store == nullptr) return std::nullopt;
+  TreeTitle tree{"Family tree", store->privacy_applied(), std::move(path)};
+  if (auto name = store->get_metadata("tree_name")) tree.name = name->value_or("Untitled Tree");
+  return tree;
+}
+
+std::string title_for(kvr_store::Store* store) { return title_text(tree_title(store, ""), ""); }
+
+std::vector<std::string> titles_for(const std::vector<std::optional<TreeTitle>>& trees) {
+  std::map<std::string_view, std::set<std::string_view>> paths_of_name;
+  for (const auto& tree : trees) {
+    if (tree) paths_of_name[tree->name].insert(tree->path);
+  }
+  std::vector<std::string> titles;
+  titles.reserve(trees.size());
+  for (const auto& tree : trees) {
+    std::string file;
+    if (tree && paths_of_name[tree->name].size() > 1) {
+      const auto& paths = paths_of_name[tree->name];
+      file = file_name(tree->path);
+      auto same_file = [&](std::string_view other) { return file_name(other) == file; };
+      if (std::ranges::count_if(paths, same_file) > 1) file = tree->path;
+    }
+    titles.push_back(title_text(tree, file));
+  }
+  return titles;
+}
+
+void show_tree(const PathAccessor& path, kvr_store::Store* store) {
+  std::string tree_path;
+  if (auto held = lock_document(path); !held.poisoned()) tree_path = held->value_or("");
+  Registry& registry = *path.registry;
+  auto shown = registry.document(registry.current_label()).shown.lock();
+  if (!shown.poisoned()) *shown = tree_title(store, std::move(tree_path));
+}
+
+namespace {
+
+struct Titles {
+  std::vector<std::string> labels;
+  std::vector<std::string> titles;
+};
+
+Titles all_titles(Registry& registry) {
+  Titles all;
+  std::vector<std::optional<TreeTitle>> trees;
+  for (auto& [label, tree] : registry.shown()) {
+    all.labels.push_back(std::move(label));
+    trees.push_back(std::move(tree));
+  }
+  all.titles = titles_for(trees);
+  return all;
+}
+
+}  // namespace
+
+std::string title_among(Registry& registry, std::string_view label) {
+  const Titles all = all_titles(registry);
+  for (std::size_t i = 0; i < all.labels.size(); ++i) {
+    if (all.labels[i] == label) return all.titles[i];
+  }
+  return std::string(PRODUCT_NAME);
+}
+
+bool retitle(Registry& registry, AppHandle& app, const std::vector<std::string>& always) {
+  const Titles all = all_titles(registry);
+  const auto titled = registry.titles();
+  bool changed = false;
+  bool others = false;
+  for (std::size_t i = 0; i < all.labels.size(); ++i) {
+    const std::string& label = all.labels[i];
+    const std::string& title = all.titles[i];
+    const bool forced = std::ranges::find(always, label) != always.end();
+    others = others || !forced;
+    const auto noted = titled.find(label);
+    if (!forced && noted == titled.end()) continue;  // no window yet, or one never titled
+    const bool differs = noted == titled.end() || noted->second != title;
+    // The windows of the tree that changed are told in any case; the others only of a new title.
+    if (!differs && !forced) continue;
+    if (!app.set_title(label, title)) continue;
+    registry.note_title(label, title);
+    changed = changed || differs;
+  }
+  return changed && others;
 }
 
 void announce(AppHandle& app) {

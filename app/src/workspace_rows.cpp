@@ -6,52 +6,42 @@ namespace kivora_app::workspaces {
 
 namespace json = kvr_core::json;
 
+// The row's own members, after "guidance" and the citation's.
+constexpr auto CITATION_ROW_FIELDS = json::record<CitationRow>(
+    "struct CitationRow", json::field("template_id", &CitationRow::template_id),
+    json::field("field_values", &CitationRow::field_values),
+    json::field("web_address", &CitationRow::web_address),
+    json::field("include_web", &CitationRow::include_web),
+    json::field("reference_note", &CitationRow::reference_note),
+    json::field("link_count", &CitationRow::link_count),
+    json::field("certainty", &CitationRow::certainty),
+    json::field("media_count", &CitationRow::media_count));
+
 void append_json(std::string& out, const CitationRow& row) {
   json::ObjectWriter object(out);
   object.field("guidance", row.guidance);
   kvr_core::model::append_citation_members(object, row.citation);
-  object.field("template_id", row.template_id)
-      .field("field_values", row.field_values)
-      .field("web_address", row.web_address)
-      .field("include_web", row.include_web)
-      .field("reference_note", row.reference_note)
-      .field("link_count", row.link_count)
-      .field("certainty", row.certainty)
-      .field("media_count", row.media_count);
+  CITATION_ROW_FIELDS.write_members(object, row);
 }
 
-void append_json(std::string& out, const UsageRow& row) {
-  json::ObjectWriter(out)
-      .field("kind", row.kind)
-      .field("id", row.id)
-      .field("person_id", row.person_id)
-      .field("person_name", row.person_name)
-      .field("fact_name", row.fact_name)
-      .field("certainty", row.certainty)
-      .field("fact_date", row.fact_date)
-      .field("fact_place", row.fact_place)
-      .field("person_sort_name", row.person_sort_name);
-}
+constexpr auto MEDIA_ROW_FIELDS = json::record<MediaRow>(
+    "struct MediaRow", json::field("id", &MediaRow::id),
+    json::field("file_name", &MediaRow::file_name), json::field("caption", &MediaRow::caption),
+    json::field("description", &MediaRow::description),
+    json::field("date_text", &MediaRow::date_text), json::field("private", &MediaRow::is_private),
+    json::field("guid", &MediaRow::guid), json::field("exists", &MediaRow::exists),
+    json::field("size", &MediaRow::size), json::field("uses", &MediaRow::uses),
+    json::field("edits", &MediaRow::edits));
 
-void append_json(std::string& out, const MediaRow& row) {
-  json::ObjectWriter(out)
-      .field("id", row.id)
-      .field("file_name", row.file_name)
-      .field("caption", row.caption)
-      .field("description", row.description)
-      .field("date_text", row.date_text)
-      .field("private", row.is_private)
-      .field("guid", row.guid)
-      .field("exists", row.exists)
-      .field("size", row.size)
-      .field("uses", row.uses)
-      .field("edits", row.edits);
-}
+void append_json(std::string& out, const MediaRow& row) { MEDIA_ROW_FIELDS.write(out, row); }
+
+constexpr auto MEDIA_PREVIEW_FIELDS = json::record<MediaPreview>(
+    "struct MediaPreview", json::field("edits", &MediaPreview::edits),
+    json::field("mime", &MediaPreview::mime),
+    json::field("bytes", &MediaPreview::bytes).written_as(json::as_bytes));
 
 void append_json(std::string& out, const MediaPreview& preview) {
-  json::ObjectWriter object(out);
-  object.field("edits", preview.edits).field("mime", preview.mime);
-  json::append_bytes(object.key("bytes"), preview.bytes);
+  MEDIA_PREVIEW_FIELDS.write(out, preview);
 }
 
 }  // namespace kivora_app::workspaces

@@ -58,6 +58,24 @@ TEST(History, UndoAndRedoRestoreThePersonCache) {
   EXPECT_EQ(display_name(t, id), "Anna Berg");
 }
 
+// An edit in one window of a tree reaches every window of it: "tree-changed" names them all, and
+// each one's history_depth has the step, which any of them can undo.
+TEST(History, EveryWindowOfTheTreeSeesTheStepAndCanUndoIt) {
+  TreeApp t;
+  ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("a.kvr")).ok);
+  ASSERT_TRUE(t.run("tree-2", "open_tree", t.path_arg("a.kvr")).ok);
+  t.app.clear();
+  ASSERT_TRUE(t.run("tree-2", "create_person", R"({"given":"Ann","surname":"Lee","sex":"F"})").ok);
+  const std::vector<Event> both = {{"tree-changed", R"({"windows":["main","tree-2"]})"}};
+  EXPECT_EQ(t.app.events(), both);
+  EXPECT_EQ(t.run("main", "history_depth"), (Answer{true, "[1,0]"}));
+
+  t.app.clear();
+  EXPECT_EQ(t.run("main", "undo"), (Answer{true, R"("Add person")"}));
+  EXPECT_EQ(t.app.events(), both);
+  EXPECT_EQ(t.run("tree-2", "history_depth"), (Answer{true, "[0,1]"}));
+}
+
 TEST(History, ChangeLogPagesAreClamped) {
   TreeApp t;
   ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("a.kvr")).ok);

@@ -80,6 +80,10 @@ TEST(Setup, LaunchMessagesAreExact) {
   };
   const std::vector<Case> cases = {
       {"missing argument", [](Launch&) {}, {"none.kvr"}, "Could not open none.kvr: "},
+      {"missing argument, said plainly",
+       [](Launch&) {},
+       {"none.kvr"},
+       "Could not open none.kvr: No such file or directory (os error 2)"},
       {"recent tree gone, named",
        [](Launch& l) { l.recent((l.dir.path() / "gone.kvr").string(), "Smith"); },
        {},

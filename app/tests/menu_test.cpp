@@ -90,7 +90,6 @@ TEST(MenuPlan, AcceleratorKeysAndValidity) {
                    "CmdOrCtrl+F0", "CmdOrCtrl+Home", "CmdOrCtrl+ S", ""}) {
     EXPECT_FALSE(valid_accelerator(bad)) << bad;
   }
-  EXPECT_EQ(text("Cut & Paste && more"), "Cut && Paste &&&& more");
 }
 
 TEST(MenuPlan, SeparatorsAreTidied) {
@@ -150,10 +149,30 @@ TEST(MenuPlan, ShortcutsGoToTheFirstClaimant) {
                       "  item lower s",
                       "  item upper S",
                       "  item open Open",
-                      "  menu about About && more"};
+                      "  item window:2 tree-2",
+                      "  menu about About & more"};
   ASSERT_GE(bar.size(), 13u);
   EXPECT_EQ(bar[4], "  item options Settings\u2026 [CmdOrCtrl+O] off");
   EXPECT_EQ(Lines(bar.begin() + 13, bar.end()), file);
+}
+
+// GTK marks no mnemonic in these labels, so any escaping would show: "Research Tasks && Tags…".
+TEST(MenuPlan, LabelsReachTheBarAsThePageWroteThem) {
+  const char* labels[] = {"Research Tasks & Tags…", "Smith && Jones", "&", "_",
+                          "my_tree__2", "_Open", "A & B_C"};
+  for (const char* label : labels) {
+    std::string quoted;
+    kvr_core::json::append_string(quoted, label);
+    auto bar = bar_of(R"([{"label":"Tools","items":[)"
+                      R"({"kind":"item","id":"plain","label":)" + quoted + "},"
+                      R"({"kind":"item","id":"check","label":)" + quoted + R"(,"checked":true},)"
+                      R"({"kind":"submenu","id":"sub","label":)" + quoted + R"(,"items":[]}]}])");
+    const Lines tools = {"menu menu:Tools Tools", "  item plain " + std::string(label),
+                         "  item check " + std::string(label) + " checked",
+                         "  menu sub " + std::string(label)};
+    ASSERT_GE(bar.size(), 13u);
+    EXPECT_EQ(Lines(bar.begin() + 13, bar.end()), tools) << label;
+  }
 }
 
 TEST(MenuPlan, EditWindowAndHelpMenusGetTheirStandardParts) {
@@ -189,6 +208,50 @@ TEST(MenuPlan, EditWindowAndHelpMenusGetTheirStandardParts) {
   const auto& edit = std::get<Planned::Submenu>(no_redo[1].entry);
   ASSERT_EQ(edit.entries.size(), 4u);
   EXPECT_EQ(edit.entries[0], (Planned{Planned::Predefined{PredefinedKind::Cut}}));
+}
+
+// A text field undoes its own typing through the native Undo and Redo, whatever the tree's
+// history says; every other disabled item stays disabled.
+TEST(MenuPlan, UndoAndRedoStayEnabledForTextFields) {
+  auto bar = bar_of(R"([{"label":"Edit","items":[
+      {"kind":"item","id":"undo","label":"Undo","enabled":false,"accelerator":"CmdOrCtrl+Z"},
+      {"kind":"item","id":"redo","label":"Redo","enabled":false,"accelerator":"Shift+CmdOrCtrl+Z"},
+      {"kind":"item","id":"find","label":"Find…","enabled":false}]}])");
+  const Lines edit = {"menu menu:Edit Edit",
+                      "  item undo Undo [CmdOrCtrl+Z]",
+                      "  item redo Redo [Shift+CmdOrCtrl+Z]",
+                      "  ---",
+                      "  std 5",
+                      "  std 6",
+                      "  std 7",
+                      "  std 8",
+                      "  item find Find… off"};
+  ASSERT_GE(bar.size(), 13u);
+  EXPECT_EQ(Lines(bar.begin() + 13, bar.end()), edit);
+}
+
+// GTK has no list of windows of its own: the page's entries are the Window menu's, and a choice
+// goes back to the page, which focuses that window.
+TEST(MenuPlan, TheWindowMenuListsThePagesWindows) {
+  AppState state;
+  FakeShell shell(&state);
+  shell.open("main", true);
+  ASSERT_TRUE(set_native_menu(menus_of(R"([{"label":"Window","items":[
+      {"kind":"item","id":"window-minimize","label":"Minimize"},
+      {"kind":"separator"},
+      {"kind":"item","id":"window:main","label":"Smith \u2014 Kivora","checked":true},
+      {"kind":"item","id":"window:tree-1","label":"Smith & Jones_2 \u2014 Kivora","checked":false}]}])"),
+                              "main", shell));
+  const Lines window = {"menu __window_menu__ Window", "  std 9", "  ---",
+                        "  item window:main Smith \u2014 Kivora checked",
+                        "  item window:tree-1 Smith & Jones_2 \u2014 Kivora unchecked"};
+  const Lines& bar = shell.bars["main"];
+  ASSERT_GE(bar.size(), 13u);
+  EXPECT_EQ(Lines(bar.begin() + 13, bar.end()), window);
+
+  on_event(shell, "window:tree-1", "main");
+  ASSERT_EQ(shell.events.size(), 1u);
+  EXPECT_EQ(shell.events[0].payload, R"({"window":"main","id":"window:tree-1"})");
 }
 
 TEST(MenuRefresh, BuildsOnlyWhenThePlanChanges) {

@@ -109,6 +109,8 @@ TEST_F(OpenWindow, ThreeFormsAndFilesToldApartByLetterCase) {
 TEST_F(OpenWindow, AFailureLeavesNoWindowAndFreesTheLabel) {
   const Answer missing = run("main", "open_window", path_arg("missing.kvr"));
   EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.text, "Could not open " + (dir.path() / "missing.kvr").string() +
+                              ": No such file or directory (os error 2)");
   EXPECT_EQ(shell.windows.size(), 1u);
   EXPECT_EQ(state.registry.labels(), (std::vector<std::string>{"main"}));
 

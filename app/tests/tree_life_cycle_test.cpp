@@ -4,6 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kivora_app/command_frame.hpp"
 #include "kvr_core/json_writer.hpp"
@@ -171,6 +175,53 @@ TEST(TreeLifeCycle, AFailedCheckOfTheOldTreeKeepsIt) {
   EXPECT_EQ(t.run("main", "save_tree"), (Answer{false, failure}));
   EXPECT_EQ(t.path_in("main"), t.path_of("A.kvr"));
   EXPECT_EQ(reply(t.run("main", "tree_info"))["path"], t.path_of("A.kvr"));
+}
+
+// What the user reads when a chosen file is no tree: the system's words for a file that is not
+// there or cannot be read, never SQLite's "unable to open database file"; the window keeps its
+// tree and nothing is announced.
+TEST(TreeLifeCycle, AFileThatIsNoTreeSaysWhatItIs) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const fs::path&)> make;
+    std::string expected;  // "{}" stands for the path
+    bool needs_permissions = false;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "B.kvr", [](const fs::path&) {}, "No such file or directory (os error 2)"},
+      {"dangling link", "B.kvr",
+       [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); },
+       "No such file or directory (os error 2)"},
+      {"below a file", "plain/B.kvr",
+       [](const fs::path& p) { std::ofstream(p.parent_path()) << "x"; },
+       "Not a directory (os error 20)"},
+      {"folder", "B.kvr", [](const fs::path& p) { fs::create_directory(p); },
+       "Is a directory (os error 21)"},
+      {"FIFO", "B.kvr", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "'{}' is not a Kivora family tree file. It may be a different application's database or "
+       "an unrelated SQLite file."},
+      {"unreadable", "B.kvr",
+       [](const fs::path& p) {
+         make_tree(p, "Locked");
+         fs::permissions(p, fs::perms::owner_write);
+       },
+       "Permission denied (os error 13)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_permissions && ::geteuid() == 0) continue;  // root reads every file
+    TreeApp t;
+    ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("A.kvr")).ok);
+    c.make(t.dir.path() / c.file);
+    t.app.clear();
+    std::string expected = c.expected;
+    if (auto at = expected.find("{}"); at != std::string::npos)
+      expected.replace(at, 2, t.path_of(c.file));
+    EXPECT_EQ(t.run("main", "open_tree", t.path_arg(c.file)), (Answer{false, expected}));
+    EXPECT_EQ(t.path_in("main"), t.path_of("A.kvr"));
+    EXPECT_TRUE(t.app.events().empty());
+  }
 }
 
 TEST(TreeLifeCycle, APoisonedPathLockInstallsNothing) {

@@ -4,6 +4,7 @@
 
 #include "command_call.hpp"
 #include "fake_shell.hpp"
+#include "kivora_app/command_frame.hpp"
 #include "kivora_app/documents.hpp"
 #include "kvr_test/testdata.hpp"
 
@@ -52,6 +53,89 @@ TEST(TreeWindows, NewWindowsAreTitledAfterTheirTree) {
             "Could not open a new window: no more windows");
   EXPECT_FALSE(windows::prepare_window_document(w.state, w.shell, "main", "tree-4",
                                                 (w.dir.path() / "none.kvr").string(), false));
+}
+
+TEST(TreeWindows, TitlesNameTheFileWhereTreesShareAName) {
+  using windows::TreeTitle;
+  const std::optional<TreeTitle> none;
+  const TreeTitle smith{"Smith", false, "/a/Smith.kvr"};
+  const TreeTitle other{"Smith", true, "/b/Smith 1900.kvr"};
+  const TreeTitle copy{"Smith", false, "/c/Smith.kvr"};
+  const TreeTitle jones{"Jones", false, "/c/Jones.kvr"};
+  struct Case {
+    std::vector<std::optional<TreeTitle>> trees;
+    std::vector<std::string> titles;
+  };
+  const std::vector<Case> cases = {
+      {{smith, none, jones}, {"Smith \u2014 Kivora", "Kivora", "Jones \u2014 Kivora"}},
+      // two windows of one tree are one tree
+      {{smith, smith}, {"Smith \u2014 Kivora", "Smith \u2014 Kivora"}},
+      {{smith, other, jones},
+       {"Smith (Smith.kvr) \u2014 Kivora", "Smith (Smith 1900.kvr) - Privatized \u2014 Kivora",
+        "Jones \u2014 Kivora"}},
+      {{smith, copy, other, smith},
+       {"Smith (/a/Smith.kvr) \u2014 Kivora", "Smith (/c/Smith.kvr) \u2014 Kivora",
+        "Smith (Smith 1900.kvr) - Privatized \u2014 Kivora", "Smith (/a/Smith.kvr) \u2014 Kivora"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(windows::titles_for(c.trees), c.titles);
+}
+
+// The windows follow each other's titles: opening, renaming and closing retitle the windows of
+// the other tree of the name too, and "windows-changed" tells every window's list.
+TEST(TreeWindows, AnotherTreeOfTheNameRetitlesTheWindowsOfBoth) {
+  Windows w;
+  const auto first = w.tree("Smith.kvr", "Smith");
+  const auto second = w.tree("Smith 1900.kvr", "Smith");
+  fs::create_directories(w.dir.path() / "copy");
+  const auto third = w.tree("copy/Smith.kvr", "Smith");
+  auto title = [&](const std::string& label) { return w.shell.windows[label].title; };
+  auto open_window = [&](const std::string& path) {
+    const Answer answer = w.run("main", "open_window", nlohmann::json{{"path", path}}.dump());
+    EXPECT_TRUE(answer.ok) << answer.text;
+    return nlohmann::json::parse(answer.ok ? answer.text : "\"\"").get<std::string>();
+  };
+  ASSERT_TRUE(windows::build_window(w.shell, "main"));
+  ASSERT_TRUE(windows::open_tree_in_window("main", first, w.shell));
+  EXPECT_EQ(title("main"), "Smith \u2014 Kivora");
+
+  w.shell.events.clear();
+  const std::string later = open_window(second);
+  EXPECT_EQ(title("main"), "Smith (Smith.kvr) \u2014 Kivora");
+  EXPECT_EQ(title(later), "Smith (Smith 1900.kvr) \u2014 Kivora");
+  EXPECT_EQ(w.shell.event_names(),
+            (Labels{"tree-changed", "windows-changed", "windows-changed"}));
+
+  const std::string copy = open_window(third);
+  EXPECT_EQ(title("main"), "Smith (" + first + ") \u2014 Kivora");
+  EXPECT_EQ(title(copy), "Smith (" + third + ") \u2014 Kivora");
+  EXPECT_EQ(title(later), "Smith (Smith 1900.kvr) \u2014 Kivora");
+
+  // A rename in one window retitles the windows of the other trees of the old name.
+  {
+    windows::InvokingLabel calling(copy);
+    auto held = windows::lock_document(w.state.store);
+    ASSERT_TRUE((*held)->db().execute("UPDATE kvr_metadata SET value='Jones' WHERE key='tree_name'"));
+  }
+  w.shell.events.clear();
+  {
+    windows::InvokingLabel calling(copy);
+    commands::changed(w.shell);
+  }
+  EXPECT_EQ(title(copy), "Jones \u2014 Kivora");
+  EXPECT_EQ(title("main"), "Smith (Smith.kvr) \u2014 Kivora");
+  EXPECT_EQ(w.shell.event_names(), (Labels{"tree-changed", "windows-changed"}));
+
+  // An edit that changes no title tells only the tree's windows.
+  w.shell.events.clear();
+  {
+    windows::InvokingLabel calling(copy);
+    commands::changed(w.shell);
+  }
+  EXPECT_EQ(w.shell.event_names(), (Labels{"tree-changed"}));
+
+  w.shell.windows.erase(later);
+  windows::window_closed(w.shell, later);
+  EXPECT_EQ(title("main"), "Smith \u2014 Kivora");
 }
 
 TEST(TreeWindows, ListWindowsMarksTheCallerAndItsSharers) {

@@ -866,17 +866,17 @@ std::string_view modifier_name(DateModifier modifier) {
   return names[static_cast<std::size_t>(modifier)];
 }
 
+constexpr auto kDatePartFields = json::record<DatePart>(
+    "struct DatePart", json::field("year", &DatePart::year), json::field("month", &DatePart::month),
+    json::field("day", &DatePart::day), json::field("bc", &DatePart::bc),
+    json::field("dual_year", &DatePart::dual_year),
+    json::field("calendar", &DatePart::calendar).written_as([](std::string& out, Calendar c) {
+      json::append_string(out, calendar_name(c));
+    }));
+
 }  // namespace
 
-void append_json(std::string& out, const DatePart& point) {
-  json::ObjectWriter(out)
-      .field("year", point.year)
-      .field("month", point.month)
-      .field("day", point.day)
-      .field("bc", point.bc)
-      .field("dual_year", point.dual_year)
-      .field("calendar", calendar_name(point.calendar));
-}
+void append_json(std::string& out, const DatePart& point) { kDatePartFields.write(out, point); }
 
 void append_json(std::string& out, const DateValue& value) {
   json::ObjectWriter object(out);

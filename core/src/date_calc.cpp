@@ -348,31 +348,34 @@ json::Result<AgeDirection> read_age_direction(const json::Value& value) {
   return json::read_variant<AgeDirection>(value, kAgeDirections);
 }
 
-void append_json(std::string& out, const Ymd& ymd) {
-  json::ObjectWriter(out)
-      .field("years", ymd.years)
-      .field("months", ymd.months)
-      .field("days", ymd.days);
-}
+namespace {
+
+constexpr auto kYmdFields =
+    json::record<Ymd>("struct Ymd", json::field("years", &Ymd::years),
+                      json::field("months", &Ymd::months), json::field("days", &Ymd::days));
+
+constexpr auto kDateDifferenceFields = json::record<DateDifference>(
+    "struct DateDifference", json::field("exact", &DateDifference::exact),
+    json::field("approximate", &DateDifference::approximate),
+    json::field("reversed", &DateDifference::reversed),
+    json::field("nominal", &DateDifference::nominal), json::field("min", &DateDifference::min),
+    json::field("max", &DateDifference::max), json::field("from", &DateDifference::from),
+    json::field("to", &DateDifference::to), json::field("text", &DateDifference::text));
+
+constexpr auto kDateFromAgeFields = json::record<DateFromAge>(
+    "struct DateFromAge", json::field("range", &DateFromAge::range),
+    json::field("estimate", &DateFromAge::estimate), json::field("exact", &DateFromAge::exact));
+
+}  // namespace
+
+void append_json(std::string& out, const Ymd& ymd) { kYmdFields.write(out, ymd); }
 
 void append_json(std::string& out, const DateDifference& difference) {
-  json::ObjectWriter(out)
-      .field("exact", difference.exact)
-      .field("approximate", difference.approximate)
-      .field("reversed", difference.reversed)
-      .field("nominal", difference.nominal)
-      .field("min", difference.min)
-      .field("max", difference.max)
-      .field("from", difference.from)
-      .field("to", difference.to)
-      .field("text", difference.text);
+  kDateDifferenceFields.write(out, difference);
 }
 
 void append_json(std::string& out, const DateFromAge& result) {
-  json::ObjectWriter(out)
-      .field("range", result.range)
-      .field("estimate", result.estimate)
-      .field("exact", result.exact);
+  kDateFromAgeFields.write(out, result);
 }
 
 }  // namespace kvr_core::date_calc

@@ -67,6 +67,56 @@ std::string sorted_keys(std::string_view json_text) {
   return dump(nlohmann::json(to_ordered_json(*value)));
 }
 
+std::string pretty(std::string_view json_text) {
+  std::string out;
+  out.reserve(json_text.size() * 2);
+  std::size_t depth = 0;
+  auto new_line = [&] {
+    out += '\n';
+    out.append(2 * depth, ' ');
+  };
+  for (std::size_t i = 0; i < json_text.size(); ++i) {
+    const char c = json_text[i];
+    switch (c) {
+      case '"': {
+        // A string, copied whole with its escapes.
+        std::size_t end = i + 1;
+        while (end < json_text.size() && json_text[end] != '"')
+          end += json_text[end] == '\\' ? 2 : 1;
+        out.append(json_text.substr(i, end + 1 - i));
+        i = end;
+        break;
+      }
+      case '{':
+      case '[':
+        out += c;
+        if (i + 1 < json_text.size() && (json_text[i + 1] == '}' || json_text[i + 1] == ']')) {
+          out += json_text[++i];
+        } else {
+          ++depth;
+          new_line();
+        }
+        break;
+      case '}':
+      case ']':
+        --depth;
+        new_line();
+        out += c;
+        break;
+      case ',':
+        out += c;
+        new_line();
+        break;
+      case ':':
+        out += ": ";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 void append_value(std::string& out, const OptionalText& text) {
   if (text) {
     append_string(out, text->view());

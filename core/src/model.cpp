@@ -38,6 +38,102 @@ std::optional<Enum> find_code(const std::array<std::string_view, N>& codes, std:
 
 bool has_text(const OptionalText& part) { return part && !part->empty(); }
 
+// --- Member lists --------------------------------------------------------------------------
+
+constexpr auto kLinkTargetFields = json::record<LinkTarget>(
+    "struct LinkTarget",
+    json::required("kind", &LinkTarget::kind, json::variants<LinkTargetKind>(kLinkTargetKindCodes)),
+    json::required("id", &LinkTarget::id));
+
+constexpr auto kPersonSummaryFields = json::record<PersonSummary>(
+    "struct PersonSummary", json::field("id", &PersonSummary::id),
+    json::field("display_name", &PersonSummary::display_name),
+    json::field("sex", &PersonSummary::sex), json::field("birth", &PersonSummary::birth),
+    json::field("death", &PersonSummary::death));
+
+// A name not yet saved has no id key at all.
+constexpr auto kPersonNameFields = json::record<PersonName>(
+    "struct PersonName", json::defaulted("id", &PersonName::id).when_set(),
+    json::defaulted("kind", &PersonName::kind, json::variants<NameKind>(kNameKindCodes)),
+    json::defaulted("given", &PersonName::given), json::defaulted("surname", &PersonName::surname),
+    json::defaulted("prefix", &PersonName::prefix), json::defaulted("suffix", &PersonName::suffix),
+    json::defaulted("nickname", &PersonName::nickname),
+    json::defaulted("preferred", &PersonName::preferred));
+
+constexpr auto kFactFields = json::record<Fact>(
+    "struct Fact", json::field("id", &Fact::id), json::field("owner", &Fact::owner),
+    json::field("tag", &Fact::tag), json::field("name", &Fact::name),
+    json::field("date", &Fact::date), json::field("date_raw", &Fact::date_raw),
+    json::field("place_id", &Fact::place_id), json::field("place", &Fact::place),
+    json::field("description", &Fact::description), json::field("status", &Fact::status),
+    json::field("preferred", &Fact::preferred), json::field("private", &Fact::is_private),
+    json::field("citation_count", &Fact::citation_count),
+    json::field("note_count", &Fact::note_count), json::field("media_count", &Fact::media_count),
+    json::field("web_link_count", &Fact::web_link_count),
+    json::field("task_count", &Fact::task_count));
+
+constexpr auto kRelationshipFields = json::record<Relationship>(
+    "struct Relationship", json::field("id", &Relationship::id),
+    json::field("person1_id", &Relationship::person1_id),
+    json::field("person2_id", &Relationship::person2_id),
+    json::field("rel_type", &Relationship::rel_type), json::field("status", &Relationship::status),
+    json::field("nature", &Relationship::nature), json::field("order1", &Relationship::order1),
+    json::field("order2", &Relationship::order2),
+    json::field("private", &Relationship::is_private));
+
+constexpr auto kRelativeFields = json::record<Relative>(
+    "struct Relative", json::field("person", &Relative::person),
+    json::field("relationship_id", &Relative::relationship_id),
+    json::field("nature", &Relative::nature), json::field("side", &Relative::side),
+    json::field("link_side", &Relative::link_side), json::field("preferred", &Relative::preferred),
+    json::field("child_order", &Relative::child_order),
+    json::field("link_private", &Relative::link_private));
+
+constexpr auto kPlaceFields = json::record<Place>(
+    "struct Place", json::required("id", &Place::id), json::required("name", &Place::name),
+    json::optional("display_name", &Place::display_name),
+    json::optional("latitude", &Place::latitude), json::optional("longitude", &Place::longitude),
+    json::defaulted("hierarchy", &Place::hierarchy),
+    json::optional("country_code", &Place::country_code),
+    json::defaulted("alternate_names", &Place::alternate_names));
+
+constexpr auto kMasterSourceFields = json::record<MasterSource>(
+    "struct MasterSource", json::field("id", &MasterSource::id),
+    json::field("title", &MasterSource::title), json::field("author", &MasterSource::author),
+    json::field("publisher_name", &MasterSource::publisher_name),
+    json::field("publisher_location", &MasterSource::publisher_location),
+    json::field("publish_date", &MasterSource::publish_date),
+    json::field("repository_id", &MasterSource::repository_id),
+    json::field("call_number", &MasterSource::call_number),
+    json::field("comments", &MasterSource::comments),
+    json::field("source_type", &MasterSource::source_type),
+    json::field("template_data", &MasterSource::template_data));
+
+constexpr auto kCitationFields = json::record<Citation>(
+    "struct Citation", json::field("id", &Citation::id),
+    json::field("master_source_id", &Citation::master_source_id),
+    json::field("master_source_title", &Citation::master_source_title),
+    json::field("page_number", &Citation::page_number), json::field("comment", &Citation::comment),
+    json::field("footnote", &Citation::footnote),
+    json::field("abbreviated", &Citation::abbreviated),
+    json::field("include_comment", &Citation::include_comment));
+
+constexpr auto kRepositoryFields = json::record<Repository>(
+    "struct Repository", json::required("id", &Repository::id),
+    json::required("name", &Repository::name), json::optional("contact", &Repository::contact),
+    json::optional("address", &Repository::address), json::optional("phone", &Repository::phone),
+    json::optional("email", &Repository::email));
+
+constexpr auto kNoteFields = json::record<Note>(
+    "struct Note", json::field("id", &Note::id), json::field("target", &Note::target),
+    json::field("category", &Note::category), json::field("text", &Note::text),
+    json::field("private", &Note::is_private), json::field("format", &Note::format));
+
+constexpr auto kTagFields =
+    json::record<Tag>("struct Tag", json::field("id", &Tag::id), json::field("name", &Tag::name),
+                      json::field("color", &Tag::color), json::field("emphasize", &Tag::emphasize),
+                      json::field("is_system", &Tag::is_system));
+
 }  // namespace
 
 Sex sex_from_code(std::string_view code) {
@@ -153,147 +249,34 @@ void append_json(std::string& out, LinkTargetKind kind) {
 }
 
 void append_json(std::string& out, const LinkTarget& target) {
-  json::ObjectWriter(out).field("kind", target.kind).field("id", target.id);
+  kLinkTargetFields.write(out, target);
 }
-
 void append_json(std::string& out, const PersonSummary& person) {
-  json::ObjectWriter(out)
-      .field("id", person.id)
-      .field("display_name", person.display_name)
-      .field("sex", person.sex)
-      .field("birth", person.birth)
-      .field("death", person.death);
+  kPersonSummaryFields.write(out, person);
 }
-
-void append_json(std::string& out, const PersonName& name) {
-  json::ObjectWriter object(out);
-  if (name.id) object.field("id", *name.id);  // a name not yet saved has no id key at all
-  object.field("kind", name.kind)
-      .field("given", name.given)
-      .field("surname", name.surname)
-      .field("prefix", name.prefix)
-      .field("suffix", name.suffix)
-      .field("nickname", name.nickname)
-      .field("preferred", name.preferred);
-}
-
-void append_json(std::string& out, const Fact& fact) {
-  json::ObjectWriter(out)
-      .field("id", fact.id)
-      .field("owner", fact.owner)
-      .field("tag", fact.tag)
-      .field("name", fact.name)
-      .field("date", fact.date)
-      .field("date_raw", fact.date_raw)
-      .field("place_id", fact.place_id)
-      .field("place", fact.place)
-      .field("description", fact.description)
-      .field("status", fact.status)
-      .field("preferred", fact.preferred)
-      .field("private", fact.is_private)
-      .field("citation_count", fact.citation_count)
-      .field("note_count", fact.note_count)
-      .field("media_count", fact.media_count)
-      .field("web_link_count", fact.web_link_count)
-      .field("task_count", fact.task_count);
-}
-
+void append_json(std::string& out, const PersonName& name) { kPersonNameFields.write(out, name); }
+void append_json(std::string& out, const Fact& fact) { kFactFields.write(out, fact); }
 void append_json(std::string& out, const Relationship& relationship) {
-  json::ObjectWriter(out)
-      .field("id", relationship.id)
-      .field("person1_id", relationship.person1_id)
-      .field("person2_id", relationship.person2_id)
-      .field("rel_type", relationship.rel_type)
-      .field("status", relationship.status)
-      .field("nature", relationship.nature)
-      .field("order1", relationship.order1)
-      .field("order2", relationship.order2)
-      .field("private", relationship.is_private);
+  kRelationshipFields.write(out, relationship);
 }
-
 void append_json(std::string& out, const Relative& relative) {
-  json::ObjectWriter(out)
-      .field("person", relative.person)
-      .field("relationship_id", relative.relationship_id)
-      .field("nature", relative.nature)
-      .field("side", relative.side)
-      .field("link_side", relative.link_side)
-      .field("preferred", relative.preferred)
-      .field("child_order", relative.child_order)
-      .field("link_private", relative.link_private);
+  kRelativeFields.write(out, relative);
 }
-
-void append_json(std::string& out, const Place& place) {
-  json::ObjectWriter(out)
-      .field("id", place.id)
-      .field("name", place.name)
-      .field("display_name", place.display_name)
-      .field("latitude", place.latitude)
-      .field("longitude", place.longitude)
-      .field("hierarchy", place.hierarchy)
-      .field("country_code", place.country_code)
-      .field("alternate_names", place.alternate_names);
-}
-
+void append_json(std::string& out, const Place& place) { kPlaceFields.write(out, place); }
 void append_json(std::string& out, const MasterSource& source) {
-  json::ObjectWriter(out)
-      .field("id", source.id)
-      .field("title", source.title)
-      .field("author", source.author)
-      .field("publisher_name", source.publisher_name)
-      .field("publisher_location", source.publisher_location)
-      .field("publish_date", source.publish_date)
-      .field("repository_id", source.repository_id)
-      .field("call_number", source.call_number)
-      .field("comments", source.comments)
-      .field("source_type", source.source_type)
-      .field("template_data", source.template_data);
+  kMasterSourceFields.write(out, source);
 }
-
 void append_json(std::string& out, const Citation& citation) {
-  json::ObjectWriter object(out);
-  append_citation_members(object, citation);
+  kCitationFields.write(out, citation);
 }
-
 void append_citation_members(json::ObjectWriter& object, const Citation& citation) {
-  object.field("id", citation.id)
-      .field("master_source_id", citation.master_source_id)
-      .field("master_source_title", citation.master_source_title)
-      .field("page_number", citation.page_number)
-      .field("comment", citation.comment)
-      .field("footnote", citation.footnote)
-      .field("abbreviated", citation.abbreviated)
-      .field("include_comment", citation.include_comment);
+  kCitationFields.write_members(object, citation);
 }
-
 void append_json(std::string& out, const Repository& repository) {
-  json::ObjectWriter(out)
-      .field("id", repository.id)
-      .field("name", repository.name)
-      .field("contact", repository.contact)
-      .field("address", repository.address)
-      .field("phone", repository.phone)
-      .field("email", repository.email);
+  kRepositoryFields.write(out, repository);
 }
-
-void append_json(std::string& out, const Note& note) {
-  json::ObjectWriter(out)
-      .field("id", note.id)
-      .field("target", note.target)
-      .field("category", note.category)
-      .field("text", note.text)
-      .field("private", note.is_private)
-      .field("format", note.format);
-}
-
-void append_json(std::string& out, const Tag& tag) {
-  json::ObjectWriter(out)
-      .field("id", tag.id)
-      .field("name", tag.name)
-      .field("color", tag.color)
-      .field("emphasize", tag.emphasize)
-      .field("is_system", tag.is_system);
-}
+void append_json(std::string& out, const Note& note) { kNoteFields.write(out, note); }
+void append_json(std::string& out, const Tag& tag) { kTagFields.write(out, tag); }
 
 // --- Readers -----------------------------------------------------------------------------
 
@@ -310,45 +293,17 @@ json::Result<LinkTargetKind> read_link_target_kind(const json::Value& value) {
 }
 
 json::Result<LinkTarget> read_link_target(const json::Value& value) {
-  static const auto reader =
-      json::record<LinkTarget>("struct LinkTarget",
-                               json::required("kind", &LinkTarget::kind,
-                                              json::variants<LinkTargetKind>(kLinkTargetKindCodes)),
-                               json::required("id", &LinkTarget::id));
-  return reader(value);
+  return kLinkTargetFields(value);
 }
 
 json::Result<PersonName> read_person_name(const json::Value& value) {
-  static const auto reader = json::record<PersonName>(
-      "struct PersonName", json::defaulted("id", &PersonName::id),
-      json::defaulted("kind", &PersonName::kind, json::variants<NameKind>(kNameKindCodes)),
-      json::defaulted("given", &PersonName::given),
-      json::defaulted("surname", &PersonName::surname),
-      json::defaulted("prefix", &PersonName::prefix),
-      json::defaulted("suffix", &PersonName::suffix),
-      json::defaulted("nickname", &PersonName::nickname),
-      json::defaulted("preferred", &PersonName::preferred));
-  return reader(value);
+  return kPersonNameFields(value);
 }
 
-json::Result<Place> read_place(const json::Value& value) {
-  static const auto reader = json::record<Place>(
-      "struct Place", json::required("id", &Place::id), json::required("name", &Place::name),
-      json::optional("display_name", &Place::display_name),
-      json::optional("latitude", &Place::latitude), json::optional("longitude", &Place::longitude),
-      json::defaulted("hierarchy", &Place::hierarchy),
-      json::optional("country_code", &Place::country_code),
-      json::defaulted("alternate_names", &Place::alternate_names));
-  return reader(value);
-}
+json::Result<Place> read_place(const json::Value& value) { return kPlaceFields(value); }
 
 json::Result<Repository> read_repository(const json::Value& value) {
-  static const auto reader = json::record<Repository>(
-      "struct Repository", json::required("id", &Repository::id),
-      json::required("name", &Repository::name), json::optional("contact", &Repository::contact),
-      json::optional("address", &Repository::address), json::optional("phone", &Repository::phone),
-      json::optional("email", &Repository::email));
-  return reader(value);
+  return kRepositoryFields(value);
 }
 
 }  // namespace kvr_core::model

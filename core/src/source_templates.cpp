@@ -117,37 +117,44 @@ json::Result<FieldType> read_field_type(const json::Value& value) {
   return json::read_variant<FieldType>(value, kFieldTypeTexts);
 }
 
+namespace {
+
+constexpr auto kTemplateFieldFields = json::record<TemplateField>(
+    "struct TemplateField", json::required("key", &TemplateField::key),
+    json::required("label", &TemplateField::label),
+    json::required("field_type", &TemplateField::field_type, read_field_type),
+    json::defaulted("required", &TemplateField::required),
+    json::defaulted("citation_specific", &TemplateField::citation_specific),
+    json::optional("default", &TemplateField::default_value),
+    json::optional("hint", &TemplateField::hint));
+
+constexpr auto kSourceTemplateFields = json::record<SourceTemplate>(
+    "struct SourceTemplate", json::required("id", &SourceTemplate::id),
+    json::required("name", &SourceTemplate::name),
+    json::required("category", &SourceTemplate::category),
+    json::required("fields", &SourceTemplate::fields, json::list_of(kTemplateFieldFields)),
+    json::required("bibliography_format", &SourceTemplate::bibliography_format),
+    json::optional("full_format", &SourceTemplate::full_format),
+    json::optional("short_format", &SourceTemplate::short_format));
+
+constexpr auto kCitationGuidanceFields = json::record<CitationGuidance>(
+    "struct CitationGuidance", json::defaulted("consulted", &CitationGuidance::consulted),
+    json::defaulted("website", &CitationGuidance::website),
+    json::defaulted("accessed", &CitationGuidance::accessed),
+    json::defaulted("original", &CitationGuidance::original));
+
+}  // namespace
+
 json::Result<TemplateField> read_template_field(const json::Value& value) {
-  static const auto reader = json::record<TemplateField>(
-      "struct TemplateField", json::required("key", &TemplateField::key),
-      json::required("label", &TemplateField::label),
-      json::required("field_type", &TemplateField::field_type, read_field_type),
-      json::defaulted("required", &TemplateField::required),
-      json::defaulted("citation_specific", &TemplateField::citation_specific),
-      json::optional("default", &TemplateField::default_value),
-      json::optional("hint", &TemplateField::hint));
-  return reader(value);
+  return kTemplateFieldFields(value);
 }
 
 json::Result<SourceTemplate> read_source_template(const json::Value& value) {
-  static const auto reader = json::record<SourceTemplate>(
-      "struct SourceTemplate", json::required("id", &SourceTemplate::id),
-      json::required("name", &SourceTemplate::name),
-      json::required("category", &SourceTemplate::category),
-      json::required("fields", &SourceTemplate::fields, json::list_of(read_template_field)),
-      json::required("bibliography_format", &SourceTemplate::bibliography_format),
-      json::optional("full_format", &SourceTemplate::full_format),
-      json::optional("short_format", &SourceTemplate::short_format));
-  return reader(value);
+  return kSourceTemplateFields(value);
 }
 
 json::Result<CitationGuidance> read_citation_guidance(const json::Value& value) {
-  static const auto reader = json::record<CitationGuidance>(
-      "struct CitationGuidance", json::defaulted("consulted", &CitationGuidance::consulted),
-      json::defaulted("website", &CitationGuidance::website),
-      json::defaulted("accessed", &CitationGuidance::accessed),
-      json::defaulted("original", &CitationGuidance::original));
-  return reader(value);
+  return kCitationGuidanceFields(value);
 }
 
 json::Result<SourceTemplate> SourceTemplate::from_json(std::string_view text) {
@@ -163,33 +170,15 @@ void append_json(std::string& out, FieldType type) {
 }
 
 void append_json(std::string& out, const TemplateField& field) {
-  json::ObjectWriter(out)
-      .field("key", field.key)
-      .field("label", field.label)
-      .field("field_type", field.field_type)
-      .field("required", field.required)
-      .field("citation_specific", field.citation_specific)
-      .field("default", field.default_value)
-      .field("hint", field.hint);
+  kTemplateFieldFields.write(out, field);
 }
 
 void append_json(std::string& out, const SourceTemplate& source_template) {
-  json::ObjectWriter(out)
-      .field("id", source_template.id)
-      .field("name", source_template.name)
-      .field("category", source_template.category)
-      .field("fields", source_template.fields)
-      .field("bibliography_format", source_template.bibliography_format)
-      .field("full_format", source_template.full_format)
-      .field("short_format", source_template.short_format);
+  kSourceTemplateFields.write(out, source_template);
 }
 
 void append_json(std::string& out, const CitationGuidance& guidance) {
-  json::ObjectWriter(out)
-      .field("consulted", guidance.consulted)
-      .field("website", guidance.website)
-      .field("accessed", guidance.accessed)
-      .field("original", guidance.original);
+  kCitationGuidanceFields.write(out, guidance);
 }
 
 }  // namespace kvr_core::source_templates

@@ -86,5 +86,73 @@ TEST(JsonWriter, SortedKeysReorderEveryObjectAndKeepArrays) {
   EXPECT_EQ(sorted_keys("not json"), "not json");
 }
 
+struct Sample {
+  std::int64_t id = 0;
+  std::optional<std::string> name;
+  std::vector<std::uint8_t> bytes;
+  double share = 0;
+  bool flagged = false;
+  bool operator==(const Sample&) const = default;
+};
+
+constexpr auto kSampleFields = record<Sample>(
+    "struct Sample", required("id", &Sample::id), optional("name", &Sample::name).when_set(),
+    defaulted("bytes", &Sample::bytes).written_as(as_bytes),
+    defaulted("share", &Sample::share).written_as(as_decimal),
+    defaulted("flagged", &Sample::flagged).when_set());
+
+TEST(JsonWriter, OneMemberListWritesAndReadsARecord) {
+  const Sample full{7, "Ann", {1, 255}, 2, true};
+  const std::string text = [&] {
+    std::string out;
+    kSampleFields.write(out, full);
+    return out;
+  }();
+  EXPECT_EQ(text, R"({"id":7,"name":"Ann","bytes":[1,255],"share":2.0,"flagged":true})");
+  EXPECT_EQ(read_text(text, kSampleFields), full);
+
+  // Unset members listed `when_set` are left out, and read back as they were.
+  std::string bare;
+  kSampleFields.write(bare, Sample{});
+  EXPECT_EQ(bare, R"({"id":0,"bytes":[],"share":0.0})");
+  EXPECT_EQ(read_text(bare, kSampleFields), Sample{});
+  EXPECT_EQ(read_text(R"({"name":"x"})", kSampleFields).error().message(),
+            "missing field `id` at line 1 column 12");
+}
+
+TEST(JsonWriter, MembersOfOneRecordJoinAnother) {
+  struct Reply {
+    std::string kind;
+    std::int64_t size = 0;
+  };
+  constexpr auto reply_fields =
+      record<Reply>("struct Reply", field("kind", &Reply::kind), field("size", &Reply::size));
+  std::string out;
+  {
+    ObjectWriter object(out);
+    object.field("first", true);
+    reply_fields.write_members(object, Reply{"file", 3});
+  }
+  EXPECT_EQ(out, R"({"first":true,"kind":"file","size":3})");
+}
+
+TEST(JsonWriter, PrettyLaysOutTheCompactText) {
+  const struct {
+    const char* compact;
+    const char* laid_out;
+  } cases[] = {
+      {"[]", "[]"},
+      {"{}", "{}"},
+      {"null", "null"},
+      {R"({"a":1,"b":[],"c":{}})", "{\n  \"a\": 1,\n  \"b\": [],\n  \"c\": {}\n}"},
+      {R"([{"k":[true,null]},"x"])",
+       "[\n  {\n    \"k\": [\n      true,\n      null\n    ]\n  },\n  \"x\"\n]"},
+      // Brackets, commas, colons and escaped quotes inside strings are text.
+      {R"({"p":"a,b:{[\"]}\\"})", "{\n  \"p\": \"a,b:{[\\\"]}\\\\\"\n}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pretty(c.compact), c.laid_out) << c.compact;
+  EXPECT_EQ(to_pretty_text(std::vector<int>{1}), "[\n  1\n]");
+}
+
 }  // namespace
 }  // namespace kvr_core::json

@@ -81,16 +81,18 @@ ImportSummary count_records(const kvr_gedcom::GedcomData& data) {
   return counts;
 }
 
+constexpr auto MIGRATION_PREVIEW_FIELDS = kvr_core::json::record<MigrationPreview>(
+    "struct MigrationPreview", kvr_core::json::field("source_path", &MigrationPreview::source_path),
+    kvr_core::json::field("source_format", &MigrationPreview::source_format),
+    kvr_core::json::field("file_size", &MigrationPreview::file_size),
+    kvr_core::json::field("sha256", &MigrationPreview::sha256),
+    kvr_core::json::field("readable", &MigrationPreview::readable),
+    kvr_core::json::field("warnings", &MigrationPreview::warnings),
+    kvr_core::json::field("recommendations", &MigrationPreview::recommendations),
+    kvr_core::json::field("records", &MigrationPreview::records));
+
 void append_json(std::string& out, const MigrationPreview& preview) {
-  kvr_core::json::ObjectWriter(out)
-      .field("source_path", preview.source_path)
-      .field("source_format", preview.source_format)
-      .field("file_size", preview.file_size)
-      .field("sha256", preview.sha256)
-      .field("readable", preview.readable)
-      .field("warnings", preview.warnings)
-      .field("recommendations", preview.recommendations)
-      .field("records", preview.records);
+  MIGRATION_PREVIEW_FIELDS.write(out, preview);
 }
 
 namespace detail {

@@ -23,13 +23,15 @@ std::string summary_message(const ImportSummary& summary) {
 
 }  // namespace
 
+constexpr auto MIGRATION_IMPORT_FIELDS = kvr_core::json::record<MigrationImport>(
+    "struct MigrationImport", kvr_core::json::field("source_path", &MigrationImport::source_path),
+    kvr_core::json::field("source_format", &MigrationImport::source_format),
+    kvr_core::json::field("source_sha256", &MigrationImport::source_sha256),
+    kvr_core::json::field("import", &MigrationImport::import),
+    kvr_core::json::field("message", &MigrationImport::message));
+
 void append_json(std::string& out, const MigrationImport& result) {
-  kvr_core::json::ObjectWriter(out)
-      .field("source_path", result.source_path)
-      .field("source_format", result.source_format)
-      .field("source_sha256", result.source_sha256)
-      .field("import", result.import)
-      .field("message", result.message);
+  MIGRATION_IMPORT_FIELDS.write(out, result);
 }
 
 namespace detail {

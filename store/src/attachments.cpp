@@ -316,24 +316,28 @@ Result<AttachmentCounts> attachment_counts(sqlite::Connection& db, const LinkTar
 
 namespace kvr_store::attachments {
 
+constexpr auto ATTACHMENT_COUNTS_FIELDS = kvr_core::json::record<AttachmentCounts>(
+    "struct AttachmentCounts", kvr_core::json::field("notes", &AttachmentCounts::notes),
+    kvr_core::json::field("tasks_open", &AttachmentCounts::tasks_open),
+    kvr_core::json::field("tasks_total", &AttachmentCounts::tasks_total),
+    kvr_core::json::field("web_links", &AttachmentCounts::web_links),
+    kvr_core::json::field("media", &AttachmentCounts::media),
+    kvr_core::json::field("citations", &AttachmentCounts::citations));
+
 void append_json(std::string& out, const AttachmentCounts& counts) {
-  kvr_core::json::ObjectWriter(out)
-      .field("notes", counts.notes)
-      .field("tasks_open", counts.tasks_open)
-      .field("tasks_total", counts.tasks_total)
-      .field("web_links", counts.web_links)
-      .field("media", counts.media)
-      .field("citations", counts.citations);
+  ATTACHMENT_COUNTS_FIELDS.write(out, counts);
 }
 
+constexpr auto RESOLVED_TARGET_FIELDS = kvr_core::json::record<ResolvedTarget>(
+    "struct ResolvedTarget", kvr_core::json::field("target", &ResolvedTarget::target),
+    kvr_core::json::field("label", &ResolvedTarget::label),
+    kvr_core::json::field("person_id", &ResolvedTarget::person_id),
+    kvr_core::json::field("source_id", &ResolvedTarget::source_id),
+    kvr_core::json::field("workspace", &ResolvedTarget::workspace),
+    kvr_core::json::field("exists", &ResolvedTarget::exists));
+
 void append_json(std::string& out, const ResolvedTarget& resolved) {
-  kvr_core::json::ObjectWriter(out)
-      .field("target", resolved.target)
-      .field("label", resolved.label)
-      .field("person_id", resolved.person_id)
-      .field("source_id", resolved.source_id)
-      .field("workspace", resolved.workspace)
-      .field("exists", resolved.exists);
+  RESOLVED_TARGET_FIELDS.write(out, resolved);
 }
 
 }  // namespace kvr_store::attachments

@@ -113,12 +113,15 @@ Result<std::size_t> sort_children_apply(Store& store) {
 
 namespace kvr_store::tools {
 
+constexpr auto FAMILY_REORDER_FIELDS = kvr_core::json::record<FamilyReorder>(
+    "struct FamilyReorder",
+    kvr_core::json::field("relationship_id", &FamilyReorder::relationship_id),
+    kvr_core::json::field("parents", &FamilyReorder::parents),
+    kvr_core::json::field("before", &FamilyReorder::before),
+    kvr_core::json::field("after", &FamilyReorder::after));
+
 void append_json(std::string& out, const FamilyReorder& family) {
-  kvr_core::json::ObjectWriter(out)
-      .field("relationship_id", family.relationship_id)
-      .field("parents", family.parents)
-      .field("before", family.before)
-      .field("after", family.after);
+  FAMILY_REORDER_FIELDS.write(out, family);
 }
 
 }  // namespace kvr_store::tools

@@ -22,23 +22,20 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
 
 }  // namespace
 
+constexpr auto CITATION_EXTRA_FIELDS =
+    json::record<CitationExtra>("struct CitationExtra",
+                                json::defaulted("guidance", &CitationExtra::guidance,
+                                                kvr_core::source_templates::read_citation_guidance),
+                                json::defaulted("web_address", &CitationExtra::web_address),
+                                json::defaulted("include_web", &CitationExtra::include_web),
+                                json::defaulted("reference_note", &CitationExtra::reference_note));
+
 json::Result<CitationExtra> read_citation_extra(const json::Value& value) {
-  static const auto reader = json::record<CitationExtra>(
-      "struct CitationExtra",
-      json::defaulted("guidance", &CitationExtra::guidance,
-                      kvr_core::source_templates::read_citation_guidance),
-      json::defaulted("web_address", &CitationExtra::web_address),
-      json::defaulted("include_web", &CitationExtra::include_web),
-      json::defaulted("reference_note", &CitationExtra::reference_note));
-  return reader(value);
+  return CITATION_EXTRA_FIELDS(value);
 }
 
 void append_json(std::string& out, const CitationExtra& extra) {
-  json::ObjectWriter(out)
-      .field("guidance", extra.guidance)
-      .field("web_address", extra.web_address)
-      .field("include_web", extra.include_web)
-      .field("reference_note", extra.reference_note);
+  CITATION_EXTRA_FIELDS.write(out, extra);
 }
 
 std::string citation_extra_name(std::int64_t citation_id) {

@@ -119,26 +119,21 @@ json::Result<Scheme> read_scheme(const json::Value& value) {
   return json::read_variant<Scheme>(value, SCHEME_NAMES);
 }
 
+constexpr auto COLOR_CODE_FIELDS = json::record<ColorCode>(
+    "struct ColorCode", json::required("personId", &ColorCode::person_id),
+    json::required("scheme", &ColorCode::scheme, json::variants<Scheme>(SCHEME_NAMES)),
+    json::required("colors", &ColorCode::colors),
+    json::defaulted("includeDescendants", &ColorCode::include_descendants));
+
 json::Result<ColorCode> read_color_code(const json::Value& value) {
-  static const auto reader = json::record<ColorCode>(
-      "struct ColorCode", json::required("personId", &ColorCode::person_id),
-      json::required("scheme", &ColorCode::scheme, read_scheme),
-      json::required("colors", &ColorCode::colors),
-      json::defaulted("includeDescendants", &ColorCode::include_descendants));
-  return reader(value);
+  return COLOR_CODE_FIELDS(value);
 }
 
 json::Result<std::vector<ColorCode>> read_color_codes(const json::Value& value) {
   return json::list_of(read_color_code)(value);
 }
 
-void append_json(std::string& out, const ColorCode& code) {
-  json::ObjectWriter(out)
-      .field("personId", code.person_id)
-      .field("scheme", SCHEME_NAMES[static_cast<std::size_t>(code.scheme)])
-      .field("colors", code.colors)
-      .field("includeDescendants", code.include_descendants);
-}
+void append_json(std::string& out, const ColorCode& code) { COLOR_CODE_FIELDS.write(out, code); }
 
 std::string color_codes_json(std::span<const ColorCode> codes) {
   std::string out;

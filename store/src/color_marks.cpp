@@ -327,22 +327,30 @@ Result<std::vector<PersonMarks>> color_marks(Store& store) {
 
 // --- JSON form ---------------------------------------------------------------------------
 
+constexpr auto COLOR_REASON_FIELDS = kvr_core::json::record<ColorReason>(
+    "struct ColorReason", kvr_core::json::field("before", &ColorReason::before),
+    kvr_core::json::field("personId", &ColorReason::person_id),
+    kvr_core::json::field("name", &ColorReason::name),
+    kvr_core::json::field("after", &ColorReason::after),
+    kvr_core::json::field("own", &ColorReason::own),
+    kvr_core::json::field("persons", &ColorReason::persons));
+
 void append_json(std::string& out, const ColorReason& reason) {
-  kvr_core::json::ObjectWriter(out)
-      .field("before", reason.before)
-      .field("personId", reason.person_id)
-      .field("name", reason.name)
-      .field("after", reason.after)
-      .field("own", reason.own)
-      .field("persons", reason.persons);
+  COLOR_REASON_FIELDS.write(out, reason);
 }
 
-void append_json(std::string& out, const ColorMark& mark) {
-  kvr_core::json::ObjectWriter(out).field("color", mark.color).field("reasons", mark.reasons);
-}
+constexpr auto COLOR_MARK_FIELDS = kvr_core::json::record<ColorMark>(
+    "struct ColorMark", kvr_core::json::field("color", &ColorMark::color),
+    kvr_core::json::field("reasons", &ColorMark::reasons));
+
+void append_json(std::string& out, const ColorMark& mark) { COLOR_MARK_FIELDS.write(out, mark); }
+
+constexpr auto PERSON_MARKS_FIELDS = kvr_core::json::record<PersonMarks>(
+    "struct PersonMarks", kvr_core::json::field("id", &PersonMarks::id),
+    kvr_core::json::field("marks", &PersonMarks::marks));
 
 void append_json(std::string& out, const PersonMarks& marks) {
-  kvr_core::json::ObjectWriter(out).field("id", marks.id).field("marks", marks.marks);
+  PERSON_MARKS_FIELDS.write(out, marks);
 }
 
 }  // namespace kvr_store::color_coding

@@ -29,11 +29,13 @@ Result<CompactResult> compact_file(Store& store) {
   return result;
 }
 
+constexpr auto COMPACT_RESULT_FIELDS = kvr_core::json::record<CompactResult>(
+    "struct CompactResult", kvr_core::json::field("bytes_before", &CompactResult::bytes_before),
+    kvr_core::json::field("bytes_after", &CompactResult::bytes_after),
+    kvr_core::json::field("integrity", &CompactResult::integrity));
+
 void append_json(std::string& out, const CompactResult& result) {
-  kvr_core::json::ObjectWriter(out)
-      .field("bytes_before", result.bytes_before)
-      .field("bytes_after", result.bytes_after)
-      .field("integrity", result.integrity);
+  COMPACT_RESULT_FIELDS.write(out, result);
 }
 
 }  // namespace kvr_store::tools

@@ -210,44 +210,50 @@ Result<std::int64_t> create_person_standalone(Store& store, const NewPerson& inp
 
 namespace kvr_store::editing {
 
+constexpr auto DEATH_FACT_SAVED_FIELDS = kvr_core::json::record<DeathFactSaved>(
+    "struct DeathFactSaved", kvr_core::json::field("id", &DeathFactSaved::fact_id),
+    kvr_core::json::field("relationships", &DeathFactSaved::deceased_couples));
+
 void append_json(std::string& out, const DeathFactSaved& saved) {
-  kvr_core::json::ObjectWriter(out)
-      .field("id", saved.fact_id)
-      .field("relationships", saved.deceased_couples);
+  DEATH_FACT_SAVED_FIELDS.write(out, saved);
 }
+
+constexpr auto MERGE_RESULT_FIELDS = kvr_core::json::record<MergeResult>(
+    "struct MergeResult", kvr_core::json::field("moved_facts", &MergeResult::moved_facts),
+    kvr_core::json::field("dropped_duplicate_facts", &MergeResult::dropped_duplicate_facts),
+    kvr_core::json::field("moved_notes", &MergeResult::moved_notes),
+    kvr_core::json::field("moved_citations", &MergeResult::moved_citations),
+    kvr_core::json::field("moved_media", &MergeResult::moved_media),
+    kvr_core::json::field("moved_tags", &MergeResult::moved_tags),
+    kvr_core::json::field("moved_parent_links", &MergeResult::moved_parent_links),
+    kvr_core::json::field("moved_spouse_links", &MergeResult::moved_spouse_links),
+    kvr_core::json::field("moved_children", &MergeResult::moved_children),
+    kvr_core::json::field("moved_names", &MergeResult::moved_names));
 
 void append_json(std::string& out, const MergeResult& result) {
-  kvr_core::json::ObjectWriter(out)
-      .field("moved_facts", result.moved_facts)
-      .field("dropped_duplicate_facts", result.dropped_duplicate_facts)
-      .field("moved_notes", result.moved_notes)
-      .field("moved_citations", result.moved_citations)
-      .field("moved_media", result.moved_media)
-      .field("moved_tags", result.moved_tags)
-      .field("moved_parent_links", result.moved_parent_links)
-      .field("moved_spouse_links", result.moved_spouse_links)
-      .field("moved_children", result.moved_children)
-      .field("moved_names", result.moved_names);
+  MERGE_RESULT_FIELDS.write(out, result);
 }
 
+constexpr auto MERGE_PREVIEW_FIELDS = kvr_core::json::record<MergePreview>(
+    "struct MergePreview", kvr_core::json::field("keep", &MergePreview::keep),
+    kvr_core::json::field("duplicate", &MergePreview::duplicate),
+    kvr_core::json::field("keep_facts", &MergePreview::keep_facts),
+    kvr_core::json::field("duplicate_facts", &MergePreview::duplicate_facts),
+    kvr_core::json::field("keep_notes", &MergePreview::keep_notes),
+    kvr_core::json::field("duplicate_notes", &MergePreview::duplicate_notes),
+    kvr_core::json::field("keep_citations", &MergePreview::keep_citations),
+    kvr_core::json::field("duplicate_citations", &MergePreview::duplicate_citations),
+    kvr_core::json::field("keep_media", &MergePreview::keep_media),
+    kvr_core::json::field("duplicate_media", &MergePreview::duplicate_media),
+    kvr_core::json::field("keep_parent_links", &MergePreview::keep_parent_links),
+    kvr_core::json::field("duplicate_parent_links", &MergePreview::duplicate_parent_links),
+    kvr_core::json::field("keep_spouse_links", &MergePreview::keep_spouse_links),
+    kvr_core::json::field("duplicate_spouse_links", &MergePreview::duplicate_spouse_links),
+    kvr_core::json::field("duplicate_children", &MergePreview::duplicate_children),
+    kvr_core::json::field("conflicts", &MergePreview::conflicts));
+
 void append_json(std::string& out, const MergePreview& preview) {
-  kvr_core::json::ObjectWriter(out)
-      .field("keep", preview.keep)
-      .field("duplicate", preview.duplicate)
-      .field("keep_facts", preview.keep_facts)
-      .field("duplicate_facts", preview.duplicate_facts)
-      .field("keep_notes", preview.keep_notes)
-      .field("duplicate_notes", preview.duplicate_notes)
-      .field("keep_citations", preview.keep_citations)
-      .field("duplicate_citations", preview.duplicate_citations)
-      .field("keep_media", preview.keep_media)
-      .field("duplicate_media", preview.duplicate_media)
-      .field("keep_parent_links", preview.keep_parent_links)
-      .field("duplicate_parent_links", preview.duplicate_parent_links)
-      .field("keep_spouse_links", preview.keep_spouse_links)
-      .field("duplicate_spouse_links", preview.duplicate_spouse_links)
-      .field("duplicate_children", preview.duplicate_children)
-      .field("conflicts", preview.conflicts);
+  MERGE_PREVIEW_FIELDS.write(out, preview);
 }
 
 }  // namespace kvr_store::editing

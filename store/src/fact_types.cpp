@@ -183,16 +183,18 @@ kvr_core::json::Result<FactTypeInput> read_fact_type_input(const kvr_core::json:
   return reader(value);
 }
 
+constexpr auto FACT_TYPE_USAGE_FIELDS = kvr_core::json::record<FactTypeUsage>(
+    "struct FactTypeUsage", kvr_core::json::field("id", &FactTypeUsage::id),
+    kvr_core::json::field("tag", &FactTypeUsage::tag),
+    kvr_core::json::field("name", &FactTypeUsage::name),
+    kvr_core::json::field("class", &FactTypeUsage::fact_class),
+    kvr_core::json::field("category", &FactTypeUsage::category),
+    kvr_core::json::field("sentence_format", &FactTypeUsage::sentence_format),
+    kvr_core::json::field("custom", &FactTypeUsage::custom),
+    kvr_core::json::field("usage", &FactTypeUsage::usage));
+
 void append_json(std::string& out, const FactTypeUsage& usage) {
-  kvr_core::json::ObjectWriter(out)
-      .field("id", usage.id)
-      .field("tag", usage.tag)
-      .field("name", usage.name)
-      .field("class", usage.fact_class)
-      .field("category", usage.category)
-      .field("sentence_format", usage.sentence_format)
-      .field("custom", usage.custom)
-      .field("usage", usage.usage);
+  FACT_TYPE_USAGE_FIELDS.write(out, usage);
 }
 
 }  // namespace kvr_store::tools

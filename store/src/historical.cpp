@@ -121,20 +121,23 @@ Result<void> delete_event(Store& store, std::int64_t id) {
 
 namespace kvr_store::historical {
 
+namespace json = kvr_core::json;
+
+constexpr auto HISTORICAL_EVENT_FIELDS =
+    json::record<HistoricalEvent>("struct HistoricalEvent", json::field("id", &HistoricalEvent::id),
+                                  json::field("name", &HistoricalEvent::name),
+                                  json::field("start_year", &HistoricalEvent::start_year),
+                                  json::field("end_year", &HistoricalEvent::end_year),
+                                  json::field("place", &HistoricalEvent::place),
+                                  json::field("description", &HistoricalEvent::description),
+                                  json::field("hidden", &HistoricalEvent::hidden));
+
 void append_json(std::string& out, const HistoricalEvent& event) {
-  kvr_core::json::ObjectWriter(out)
-      .field("id", event.id)
-      .field("name", event.name)
-      .field("start_year", event.start_year)
-      .field("end_year", event.end_year)
-      .field("place", event.place)
-      .field("description", event.description)
-      .field("hidden", event.hidden);
+  HISTORICAL_EVENT_FIELDS.write(out, event);
 }
 
 kvr_core::json::Result<HistoricalEventInput> read_historical_event_input(
     const kvr_core::json::Value& value) {
-  namespace json = kvr_core::json;
   static const auto reader = json::record<HistoricalEventInput>(
       "struct HistoricalEventInput", json::required("name", &HistoricalEventInput::name),
       json::required("start_year", &HistoricalEventInput::start_year),

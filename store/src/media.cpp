@@ -99,38 +99,35 @@ Result<std::int64_t> repair_batch_edit(Store& store, const std::string& ids,
 
 }  // namespace
 
+// The crop's sides always show they are numbers with fractions ("0.0").
+constexpr auto IMAGE_EDITS_FIELDS = json::record<ImageEdits>(
+    "struct ImageEdits", json::required("rotation", &ImageEdits::rotation, read_u16),
+    json::required("left", &ImageEdits::left).written_as(json::as_decimal),
+    json::required("top", &ImageEdits::top).written_as(json::as_decimal),
+    json::required("right", &ImageEdits::right).written_as(json::as_decimal),
+    json::required("bottom", &ImageEdits::bottom).written_as(json::as_decimal));
+
 json::Result<ImageEdits> read_image_edits(const json::Value& value) {
-  static const auto reader = json::record<ImageEdits>(
-      "struct ImageEdits", json::required("rotation", &ImageEdits::rotation, read_u16),
-      json::required("left", &ImageEdits::left), json::required("top", &ImageEdits::top),
-      json::required("right", &ImageEdits::right), json::required("bottom", &ImageEdits::bottom));
-  return reader(value);
+  return IMAGE_EDITS_FIELDS(value);
 }
 
 void append_json(std::string& out, const ImageEdits& edits) {
-  json::ObjectWriter object(out);
-  object.field("rotation", edits.rotation);
-  json::append_decimal(object.key("left"), edits.left);
-  json::append_decimal(object.key("top"), edits.top);
-  json::append_decimal(object.key("right"), edits.right);
-  json::append_decimal(object.key("bottom"), edits.bottom);
+  IMAGE_EDITS_FIELDS.write(out, edits);
 }
 
 std::string image_edits_json(const ImageEdits& edits) { return json::to_text(edits); }
 
+constexpr auto PRESENTATION_FIELDS =
+    json::record<Presentation>("struct Presentation", json::required("id", &Presentation::id),
+                               json::required("categories", &Presentation::categories),
+                               json::required("edits", &Presentation::edits, read_image_edits));
+
 void append_json(std::string& out, const Presentation& presentation) {
-  json::ObjectWriter(out)
-      .field("id", presentation.id)
-      .field("categories", presentation.categories)
-      .field("edits", presentation.edits);
+  PRESENTATION_FIELDS.write(out, presentation);
 }
 
 json::Result<Presentation> read_presentation(const json::Value& value) {
-  static const auto reader =
-      json::record<Presentation>("struct Presentation", json::required("id", &Presentation::id),
-                                 json::required("categories", &Presentation::categories),
-                                 json::required("edits", &Presentation::edits, read_image_edits));
-  return reader(value);
+  return PRESENTATION_FIELDS(value);
 }
 
 Presentation presentation_from_row(const sqlite::Row& row) {

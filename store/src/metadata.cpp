@@ -88,18 +88,18 @@ Result<TreeStats> Store::stats() {
   return stats;
 }
 
-void append_json(std::string& out, const TreeStats& stats) {
-  kvr_core::json::ObjectWriter(out)
-      .field("persons", stats.persons)
-      .field("relationships", stats.relationships)
-      .field("marriages", stats.marriages)
-      .field("facts", stats.facts)
-      .field("master_sources", stats.master_sources)
-      .field("citations", stats.citations)
-      .field("notes", stats.notes)
-      .field("media", stats.media)
-      .field("places", stats.places)
-      .field("tasks", stats.tasks);
-}
+constexpr auto TREE_STATS_FIELDS = kvr_core::json::record<TreeStats>(
+    "struct TreeStats", kvr_core::json::field("persons", &TreeStats::persons),
+    kvr_core::json::field("relationships", &TreeStats::relationships),
+    kvr_core::json::field("marriages", &TreeStats::marriages),
+    kvr_core::json::field("facts", &TreeStats::facts),
+    kvr_core::json::field("master_sources", &TreeStats::master_sources),
+    kvr_core::json::field("citations", &TreeStats::citations),
+    kvr_core::json::field("notes", &TreeStats::notes),
+    kvr_core::json::field("media", &TreeStats::media),
+    kvr_core::json::field("places", &TreeStats::places),
+    kvr_core::json::field("tasks", &TreeStats::tasks));
+
+void append_json(std::string& out, const TreeStats& stats) { TREE_STATS_FIELDS.write(out, stats); }
 
 }  // namespace kvr_store

@@ -284,11 +284,11 @@ Result<void> unmerge(Store& store, std::int64_t seq) {
 
 namespace kvr_store::places {
 
-void append_json(std::string& out, const Merge& merge) {
-  kvr_core::json::ObjectWriter(out)
-      .field("seq", merge.seq)
-      .field("label", merge.label)
-      .field("blocked", merge.blocked);
-}
+constexpr auto MERGE_FIELDS =
+    kvr_core::json::record<Merge>("struct Merge", kvr_core::json::field("seq", &Merge::seq),
+                                  kvr_core::json::field("label", &Merge::label),
+                                  kvr_core::json::field("blocked", &Merge::blocked));
+
+void append_json(std::string& out, const Merge& merge) { MERGE_FIELDS.write(out, merge); }
 
 }  // namespace kvr_store::places

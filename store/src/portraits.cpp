@@ -148,14 +148,16 @@ Result<std::vector<PersonPortrait>> portraits_with(Store& store,
   return portraits;
 }
 
+constexpr auto PERSON_PORTRAIT_FIELDS = kvr_core::json::record<PersonPortrait>(
+    "struct PersonPortrait", kvr_core::json::field("person_id", &PersonPortrait::person_id),
+    kvr_core::json::field("media_id", &PersonPortrait::media_id),
+    kvr_core::json::field("file_name", &PersonPortrait::file_name),
+    kvr_core::json::field("guid", &PersonPortrait::guid),
+    kvr_core::json::field("edits", &PersonPortrait::edits),
+    kvr_core::json::field("private", &PersonPortrait::is_private));
+
 void append_json(std::string& out, const PersonPortrait& portrait) {
-  kvr_core::json::ObjectWriter(out)
-      .field("person_id", portrait.person_id)
-      .field("media_id", portrait.media_id)
-      .field("file_name", portrait.file_name)
-      .field("guid", portrait.guid)
-      .field("edits", portrait.edits)
-      .field("private", portrait.is_private);
+  PERSON_PORTRAIT_FIELDS.write(out, portrait);
 }
 
 }  // namespace kvr_store::portraits

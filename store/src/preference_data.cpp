@@ -180,23 +180,27 @@ Result<std::vector<NameParts>> name_index_parts(Store& store,
 
 namespace kvr_store::preference_data {
 
+constexpr auto NAME_ALTERNATE_FIELDS = kvr_core::json::record<NameAlternate>(
+    "struct NameAlternate", kvr_core::json::field("given", &NameAlternate::given),
+    kvr_core::json::field("surname", &NameAlternate::surname));
+
 void append_json(std::string& out, const NameAlternate& name) {
-  kvr_core::json::ObjectWriter(out).field("given", name.given).field("surname", name.surname);
+  NAME_ALTERNATE_FIELDS.write(out, name);
 }
 
-void append_json(std::string& out, const NameParts& parts) {
-  kvr_core::json::ObjectWriter(out)
-      .field("id", parts.id)
-      .field("sex", parts.sex)
-      .field("given", parts.given)
-      .field("surname", parts.surname)
-      .field("prefix", parts.prefix)
-      .field("suffix", parts.suffix)
-      .field("nickname", parts.nickname)
-      .field("title", parts.title)
-      .field("aka_fact", parts.aka_fact)
-      .field("alternates", parts.alternates)
-      .field("married_surname", parts.married_surname);
-}
+constexpr auto NAME_PARTS_FIELDS = kvr_core::json::record<NameParts>(
+    "struct NameParts", kvr_core::json::field("id", &NameParts::id),
+    kvr_core::json::field("sex", &NameParts::sex),
+    kvr_core::json::field("given", &NameParts::given),
+    kvr_core::json::field("surname", &NameParts::surname),
+    kvr_core::json::field("prefix", &NameParts::prefix),
+    kvr_core::json::field("suffix", &NameParts::suffix),
+    kvr_core::json::field("nickname", &NameParts::nickname),
+    kvr_core::json::field("title", &NameParts::title),
+    kvr_core::json::field("aka_fact", &NameParts::aka_fact),
+    kvr_core::json::field("alternates", &NameParts::alternates),
+    kvr_core::json::field("married_surname", &NameParts::married_surname));
+
+void append_json(std::string& out, const NameParts& parts) { NAME_PARTS_FIELDS.write(out, parts); }
 
 }  // namespace kvr_store::preference_data

@@ -117,58 +117,72 @@ Result<DescendantNode> descendant_tree(Store& store, std::int64_t person_id, uns
 
 namespace kvr_store::queries {
 
+constexpr auto PERSON_USAGE_FIELDS = kvr_core::json::record<PersonUsage>(
+    "struct PersonUsage", kvr_core::json::field("facts", &PersonUsage::facts),
+    kvr_core::json::field("notes", &PersonUsage::notes),
+    kvr_core::json::field("citations", &PersonUsage::citations),
+    kvr_core::json::field("media", &PersonUsage::media),
+    kvr_core::json::field("parents", &PersonUsage::parents),
+    kvr_core::json::field("spouse_links", &PersonUsage::spouse_links),
+    kvr_core::json::field("children", &PersonUsage::children),
+    kvr_core::json::field("tasks", &PersonUsage::tasks),
+    kvr_core::json::field("web_links", &PersonUsage::web_links));
+
 void append_json(std::string& out, const PersonUsage& usage) {
-  kvr_core::json::ObjectWriter(out)
-      .field("facts", usage.facts)
-      .field("notes", usage.notes)
-      .field("citations", usage.citations)
-      .field("media", usage.media)
-      .field("parents", usage.parents)
-      .field("spouse_links", usage.spouse_links)
-      .field("children", usage.children)
-      .field("tasks", usage.tasks)
-      .field("web_links", usage.web_links);
+  PERSON_USAGE_FIELDS.write(out, usage);
 }
+
+constexpr auto SPOUSE_ENTRY_FIELDS = kvr_core::json::record<SpouseEntry>(
+    "struct SpouseEntry", kvr_core::json::field("spouse", &SpouseEntry::spouse),
+    kvr_core::json::field("relationship_id", &SpouseEntry::relationship_id),
+    kvr_core::json::field("status", &SpouseEntry::status),
+    kvr_core::json::field("marriage", &SpouseEntry::marriage),
+    kvr_core::json::field("children", &SpouseEntry::children));
 
 void append_json(std::string& out, const SpouseEntry& entry) {
-  kvr_core::json::ObjectWriter(out)
-      .field("spouse", entry.spouse)
-      .field("relationship_id", entry.relationship_id)
-      .field("status", entry.status)
-      .field("marriage", entry.marriage)
-      .field("children", entry.children);
+  SPOUSE_ENTRY_FIELDS.write(out, entry);
 }
+
+constexpr auto FAMILY_GROUP_FIELDS = kvr_core::json::record<FamilyGroup>(
+    "struct FamilyGroup", kvr_core::json::field("person", &FamilyGroup::person),
+    kvr_core::json::field("parents", &FamilyGroup::parents),
+    kvr_core::json::field("siblings", &FamilyGroup::siblings),
+    kvr_core::json::field("spouses", &FamilyGroup::spouses),
+    kvr_core::json::field("facts", &FamilyGroup::facts),
+    kvr_core::json::field("notes", &FamilyGroup::notes));
 
 void append_json(std::string& out, const FamilyGroup& group) {
-  kvr_core::json::ObjectWriter(out)
-      .field("person", group.person)
-      .field("parents", group.parents)
-      .field("siblings", group.siblings)
-      .field("spouses", group.spouses)
-      .field("facts", group.facts)
-      .field("notes", group.notes);
+  FAMILY_GROUP_FIELDS.write(out, group);
 }
+
+constexpr auto DESCENDANT_NODE_FIELDS = kvr_core::json::record<DescendantNode>(
+    "struct DescendantNode", kvr_core::json::field("person", &DescendantNode::person),
+    kvr_core::json::field("children", &DescendantNode::children));
 
 void append_json(std::string& out, const DescendantNode& node) {
-  kvr_core::json::ObjectWriter(out).field("person", node.person).field("children", node.children);
+  DESCENDANT_NODE_FIELDS.write(out, node);
 }
+
+constexpr auto DUPLICATE_CANDIDATE_FIELDS = kvr_core::json::record<DuplicateCandidate>(
+    "struct DuplicateCandidate", kvr_core::json::field("a", &DuplicateCandidate::a),
+    kvr_core::json::field("b", &DuplicateCandidate::b),
+    kvr_core::json::field("same_birth_year", &DuplicateCandidate::same_birth_year));
 
 void append_json(std::string& out, const DuplicateCandidate& pair) {
-  kvr_core::json::ObjectWriter(out)
-      .field("a", pair.a)
-      .field("b", pair.b)
-      .field("same_birth_year", pair.same_birth_year);
+  DUPLICATE_CANDIDATE_FIELDS.write(out, pair);
 }
 
+constexpr auto INDIVIDUAL_CANDIDATE_FIELDS = kvr_core::json::record<IndividualCandidate>(
+    "struct IndividualCandidate", kvr_core::json::field("id", &IndividualCandidate::id),
+    kvr_core::json::field("display_name", &IndividualCandidate::display_name),
+    kvr_core::json::field("birth", &IndividualCandidate::birth),
+    kvr_core::json::field("death", &IndividualCandidate::death),
+    kvr_core::json::field("names", &IndividualCandidate::names),
+    kvr_core::json::field("dates", &IndividualCandidate::dates),
+    kvr_core::json::field("texts", &IndividualCandidate::texts));
+
 void append_json(std::string& out, const IndividualCandidate& candidate) {
-  kvr_core::json::ObjectWriter(out)
-      .field("id", candidate.id)
-      .field("display_name", candidate.display_name)
-      .field("birth", candidate.birth)
-      .field("death", candidate.death)
-      .field("names", candidate.names)
-      .field("dates", candidate.dates)
-      .field("texts", candidate.texts);
+  INDIVIDUAL_CANDIDATE_FIELDS.write(out, candidate);
 }
 
 }  // namespace kvr_store::queries

@@ -131,14 +131,14 @@ Result<void> join_record_notes(Store& store, std::string_view kind, std::int64_t
 
 namespace kvr_store::workflows {
 
-void append_json(std::string& out, const RecordNote& note) {
-  kvr_core::json::ObjectWriter(out)
-      .field("id", note.id)
-      .field("target_kind", note.target_kind)
-      .field("target_id", note.target_id)
-      .field("text", note.text)
-      .field("private", note.is_private)
-      .field("format", note.format);
-}
+constexpr auto RECORD_NOTE_FIELDS = kvr_core::json::record<RecordNote>(
+    "struct RecordNote", kvr_core::json::field("id", &RecordNote::id),
+    kvr_core::json::field("target_kind", &RecordNote::target_kind),
+    kvr_core::json::field("target_id", &RecordNote::target_id),
+    kvr_core::json::field("text", &RecordNote::text),
+    kvr_core::json::field("private", &RecordNote::is_private),
+    kvr_core::json::field("format", &RecordNote::format));
+
+void append_json(std::string& out, const RecordNote& note) { RECORD_NOTE_FIELDS.write(out, note); }
 
 }  // namespace kvr_store::workflows

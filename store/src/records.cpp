@@ -9,40 +9,40 @@ namespace kvr_store {
 namespace json = kvr_core::json;
 namespace model = kvr_core::model;
 
+constexpr auto PERSON_DETAIL_FIELDS = json::record<PersonDetail>(
+    "struct PersonDetail", json::field("id", &PersonDetail::id),
+    json::field("guid", &PersonDetail::guid), json::field("sex", &PersonDetail::sex),
+    json::field("private", &PersonDetail::is_private), json::field("names", &PersonDetail::names),
+    json::field("facts", &PersonDetail::facts), json::field("parents", &PersonDetail::parents),
+    json::field("siblings", &PersonDetail::siblings),
+    json::field("spouses", &PersonDetail::spouses),
+    json::field("children", &PersonDetail::children), json::field("notes", &PersonDetail::notes),
+    json::field("citation_count", &PersonDetail::citation_count),
+    json::field("auto_reference", &PersonDetail::auto_reference));
+
 void append_json(std::string& out, const PersonDetail& person) {
-  json::ObjectWriter(out)
-      .field("id", person.id)
-      .field("guid", person.guid)
-      .field("sex", person.sex)
-      .field("private", person.is_private)
-      .field("names", person.names)
-      .field("facts", person.facts)
-      .field("parents", person.parents)
-      .field("siblings", person.siblings)
-      .field("spouses", person.spouses)
-      .field("children", person.children)
-      .field("notes", person.notes)
-      .field("citation_count", person.citation_count)
-      .field("auto_reference", person.auto_reference);
+  PERSON_DETAIL_FIELDS.write(out, person);
 }
+
+constexpr auto ANCESTOR_NODE_FIELDS = json::record<AncestorNode>(
+    "struct AncestorNode", json::field("person", &AncestorNode::person),
+    json::field("spouses", &AncestorNode::spouses), json::field("parents", &AncestorNode::parents),
+    json::field("parent_relationship_id", &AncestorNode::parent_relationship_id),
+    json::field("slot", &AncestorNode::slot));
 
 void append_json(std::string& out, const AncestorNode& node) {
-  json::ObjectWriter(out)
-      .field("person", node.person)
-      .field("spouses", node.spouses)
-      .field("parents", node.parents)
-      .field("parent_relationship_id", node.parent_relationship_id)
-      .field("slot", node.slot);
+  ANCESTOR_NODE_FIELDS.write(out, node);
 }
 
+constexpr auto CHANGE_LOG_ENTRY_FIELDS = json::record<ChangeLogEntry>(
+    "struct ChangeLogEntry", json::field("id", &ChangeLogEntry::id),
+    json::field("timestamp", &ChangeLogEntry::timestamp),
+    json::field("action", &ChangeLogEntry::action), json::field("label", &ChangeLogEntry::label),
+    json::field("person_id", &ChangeLogEntry::person_id),
+    json::field("person_name", &ChangeLogEntry::person_name));
+
 void append_json(std::string& out, const ChangeLogEntry& entry) {
-  json::ObjectWriter(out)
-      .field("id", entry.id)
-      .field("timestamp", entry.timestamp)
-      .field("action", entry.action)
-      .field("label", entry.label)
-      .field("person_id", entry.person_id)
-      .field("person_name", entry.person_name);
+  CHANGE_LOG_ENTRY_FIELDS.write(out, entry);
 }
 
 Result<model::PersonName> person_name_from_row(const sqlite::Row& row) {

@@ -84,13 +84,14 @@ Result<std::optional<std::pair<NumberedKind, RefScheme>>> prepared(Store& store,
   return std::pair{*numbered_kind, scheme};
 }
 
+constexpr auto REF_SCHEME_FIELDS = kvr_core::json::record<RefScheme>(
+    "struct RefScheme", kvr_core::json::defaulted("enabled", &RefScheme::enabled),
+    kvr_core::json::defaulted("format", &RefScheme::format,
+                              kvr_core::json::variants<RefFormat>(FORMAT_NAMES)),
+    kvr_core::json::defaulted("affix", &RefScheme::affix));
+
 kvr_core::json::Result<RefScheme> read_scheme(const kvr_core::json::Value& v) {
-  namespace json = kvr_core::json;
-  static const auto reader = json::record<RefScheme>(
-      "struct RefScheme", json::defaulted("enabled", &RefScheme::enabled),
-      json::defaulted("format", &RefScheme::format, json::variants<RefFormat>(FORMAT_NAMES)),
-      json::defaulted("affix", &RefScheme::affix));
-  return reader(v);
+  return REF_SCHEME_FIELDS(v);
 }
 
 }  // namespace
@@ -100,25 +101,20 @@ void append_json(std::string& out, RefFormat format) {
 }
 
 void append_json(std::string& out, const RefScheme& scheme) {
-  kvr_core::json::ObjectWriter(out)
-      .field("enabled", scheme.enabled)
-      .field("format", scheme.format)
-      .field("affix", scheme.affix);
+  REF_SCHEME_FIELDS.write(out, scheme);
 }
 
+constexpr auto REFERENCE_OPTIONS_FIELDS = kvr_core::json::record<ReferenceOptions>(
+    "struct ReferenceOptions",
+    kvr_core::json::defaulted("individual", &ReferenceOptions::individual, read_scheme),
+    kvr_core::json::defaulted("relationship", &ReferenceOptions::relationship, read_scheme));
+
 void append_json(std::string& out, const ReferenceOptions& options) {
-  kvr_core::json::ObjectWriter(out)
-      .field("individual", options.individual)
-      .field("relationship", options.relationship);
+  REFERENCE_OPTIONS_FIELDS.write(out, options);
 }
 
 kvr_core::json::Result<ReferenceOptions> read_reference_options(const kvr_core::json::Value& v) {
-  namespace json = kvr_core::json;
-  static const auto reader = json::record<ReferenceOptions>(
-      "struct ReferenceOptions",
-      json::defaulted("individual", &ReferenceOptions::individual, read_scheme),
-      json::defaulted("relationship", &ReferenceOptions::relationship, read_scheme));
-  return reader(v);
+  return REFERENCE_OPTIONS_FIELDS(v);
 }
 
 std::string options_json(const ReferenceOptions& options) {

@@ -236,26 +236,30 @@ namespace json = kvr_core::json;
 constexpr std::array<std::string_view, 2> KEY_KINDS = {"couple", "parent_child"};
 }  // namespace
 
+constexpr auto SPOUSE_ORDER_ROW_FIELDS = json::record<SpouseOrderRow>(
+    "struct SpouseOrderRow", json::field("relationship_id", &SpouseOrderRow::relationship_id),
+    json::field("spouse_id", &SpouseOrderRow::spouse_id),
+    json::field("name", &SpouseOrderRow::name),
+    json::field("marriage_date", &SpouseOrderRow::marriage_date),
+    json::field("marriage_place", &SpouseOrderRow::marriage_place),
+    json::field("marriage_sort", &SpouseOrderRow::marriage_sort));
+
 void append_json(std::string& out, const SpouseOrderRow& row) {
-  json::ObjectWriter(out)
-      .field("relationship_id", row.relationship_id)
-      .field("spouse_id", row.spouse_id)
-      .field("name", row.name)
-      .field("marriage_date", row.marriage_date)
-      .field("marriage_place", row.marriage_place)
-      .field("marriage_sort", row.marriage_sort);
+  SPOUSE_ORDER_ROW_FIELDS.write(out, row);
 }
 
+constexpr auto PERSON_TOOLTIP_FIELDS =
+    json::record<PersonTooltip>("struct PersonTooltip", json::field("name", &PersonTooltip::name),
+                                json::field("birth_date", &PersonTooltip::birth_date),
+                                json::field("birth_place", &PersonTooltip::birth_place),
+                                json::field("marriage_date", &PersonTooltip::marriage_date),
+                                json::field("marriage_place", &PersonTooltip::marriage_place),
+                                json::field("spouse", &PersonTooltip::spouse),
+                                json::field("death_date", &PersonTooltip::death_date),
+                                json::field("death_place", &PersonTooltip::death_place));
+
 void append_json(std::string& out, const PersonTooltip& tooltip) {
-  json::ObjectWriter(out)
-      .field("name", tooltip.name)
-      .field("birth_date", tooltip.birth_date)
-      .field("birth_place", tooltip.birth_place)
-      .field("marriage_date", tooltip.marriage_date)
-      .field("marriage_place", tooltip.marriage_place)
-      .field("spouse", tooltip.spouse)
-      .field("death_date", tooltip.death_date)
-      .field("death_place", tooltip.death_place);
+  PERSON_TOOLTIP_FIELDS.write(out, tooltip);
 }
 
 void append_json(std::string& out, const RelationshipKey& key) {
@@ -271,32 +275,38 @@ void append_json(std::string& out, const RelationshipKey& key) {
   }
 }
 
+constexpr auto MANAGED_RELATIONSHIP_FIELDS = json::record<ManagedRelationship>(
+    "struct ManagedRelationship", json::field("key", &ManagedRelationship::key),
+    json::field("person1", &ManagedRelationship::person1),
+    json::field("person2", &ManagedRelationship::person2),
+    json::field("rel_type", &ManagedRelationship::rel_type),
+    json::field("status", &ManagedRelationship::status));
+
 void append_json(std::string& out, const ManagedRelationship& row) {
-  json::ObjectWriter(out)
-      .field("key", row.key)
-      .field("person1", row.person1)
-      .field("person2", row.person2)
-      .field("rel_type", row.rel_type)
-      .field("status", row.status);
+  MANAGED_RELATIONSHIP_FIELDS.write(out, row);
 }
+
+constexpr auto PARENT_NATURE_AMBIGUITY_FIELDS = json::record<ParentNatureAmbiguity>(
+    "struct ParentNatureAmbiguity", json::field("child_id", &ParentNatureAmbiguity::child_id),
+    json::field("relationship_id", &ParentNatureAmbiguity::relationship_id),
+    json::field("father_nature", &ParentNatureAmbiguity::father_nature),
+    json::field("mother_nature", &ParentNatureAmbiguity::mother_nature),
+    json::field("recorded_nature_edit", &ParentNatureAmbiguity::recorded_nature_edit));
 
 void append_json(std::string& out, const ParentNatureAmbiguity& ambiguity) {
-  json::ObjectWriter(out)
-      .field("child_id", ambiguity.child_id)
-      .field("relationship_id", ambiguity.relationship_id)
-      .field("father_nature", ambiguity.father_nature)
-      .field("mother_nature", ambiguity.mother_nature)
-      .field("recorded_nature_edit", ambiguity.recorded_nature_edit);
+  PARENT_NATURE_AMBIGUITY_FIELDS.write(out, ambiguity);
 }
 
+constexpr auto RELATIONSHIP_DETAIL_FIELDS = json::record<RelationshipDetail>(
+    "struct RelationshipDetail", json::field("relationship", &RelationshipDetail::relationship),
+    json::field("facts", &RelationshipDetail::facts),
+    json::field("auto_reference", &RelationshipDetail::auto_reference),
+    json::field("notes", &RelationshipDetail::notes),
+    json::field("couple_type", &RelationshipDetail::couple_type),
+    json::field("couple_status", &RelationshipDetail::couple_status));
+
 void append_json(std::string& out, const RelationshipDetail& detail) {
-  json::ObjectWriter(out)
-      .field("relationship", detail.relationship)
-      .field("facts", detail.facts)
-      .field("auto_reference", detail.auto_reference)
-      .field("notes", detail.notes)
-      .field("couple_type", detail.couple_type)
-      .field("couple_status", detail.couple_status);
+  RELATIONSHIP_DETAIL_FIELDS.write(out, detail);
 }
 
 json::Result<RelationshipKey> read_relationship_key(const json::Value& value) {

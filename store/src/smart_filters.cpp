@@ -20,39 +20,6 @@ namespace {
 
 constexpr std::string_view DEFAULT_LABEL = "Edit Smart Filters";
 
-void append_condition_members(json::ObjectWriter& object, const FilterCondition::Person& person) {
-  object.field("kind", "person")
-      .field("include", person.include)
-      .field("personId", person.person_id);
-}
-
-void append_condition_members(json::ObjectWriter& object, const FilterCondition::All& all) {
-  object.field("kind", "all").field("include", all.include);
-}
-
-void append_condition_members(json::ObjectWriter& object,
-                              const FilterCondition::Ancestors& ancestors) {
-  object.field("kind", "ancestors")
-      .field("personId", ancestors.person_id)
-      .field("generations", ancestors.generations)
-      .field("preferredParents", ancestors.preferred_parents)
-      .field("preferredSpouses", ancestors.preferred_spouses)
-      .field("descendantGenerations", ancestors.descendant_generations);
-}
-
-// Descendants carry no "include": they only ever add.
-void append_condition_members(json::ObjectWriter& object,
-                              const FilterCondition::Descendants& descendants) {
-  object.field("kind", "descendants").field("personId", descendants.person_id);
-}
-
-void append_condition_members(json::ObjectWriter& object,
-                              const FilterCondition::Criteria& criteria) {
-  object.field("kind", "criteria")
-      .field("include", criteria.include)
-      .field("criterion", criteria.criterion);
-}
-
 // The first id handed to a filter sent without one (or with one already taken).
 std::int64_t first_free_id(const std::vector<SmartFilter>& filters) {
   std::int64_t largest = 0;
@@ -80,53 +47,41 @@ bool is_color_key(std::string_view text) {
 
 // --- JSON form ---------------------------------------------------------------------------
 
+constexpr auto SMART_FILTER_FIELDS = json::record<SmartFilter>(
+    "struct SmartFilter", json::defaulted("id", &SmartFilter::id),
+    json::required("name", &SmartFilter::name), json::defaulted("color", &SmartFilter::color),
+    json::defaulted("conditions", &SmartFilter::conditions, read_conditions));
+
 json::Result<SmartFilter> read_smart_filter(const json::Value& value) {
-  static const auto reader = json::record<SmartFilter>(
-      "struct SmartFilter", json::defaulted("id", &SmartFilter::id),
-      json::required("name", &SmartFilter::name), json::defaulted("color", &SmartFilter::color),
-      json::defaulted("conditions", &SmartFilter::conditions, read_conditions));
-  return reader(value);
+  return SMART_FILTER_FIELDS(value);
 }
 
 json::Result<std::vector<SmartFilter>> read_smart_filters(const json::Value& value) {
   return json::list_of(read_smart_filter)(value);
 }
 
-void append_json(std::string& out, const Criterion& criterion) {
-  json::ObjectWriter(out)
-      .field("subject", criterion.subject)
-      .field("field", criterion.field)
-      .field("condition", criterion.condition)
-      .field("value", criterion.value)
-      .field("matchAll", criterion.match_all)
-      .field("alternate", criterion.alternate);
-}
-
-void append_json(std::string& out, const FilterCondition& condition) {
-  json::ObjectWriter object(out);
-  std::visit([&](const auto& kind) { append_condition_members(object, kind); }, condition.value);
-}
-
 void append_json(std::string& out, const SmartFilter& filter) {
-  json::ObjectWriter(out)
-      .field("id", filter.id)
-      .field("name", filter.name)
-      .field("color", filter.color)
-      .field("conditions", filter.conditions);
+  SMART_FILTER_FIELDS.write(out, filter);
 }
 
 std::string smart_filters_json(const std::vector<SmartFilter>& filters) {
   return json::to_text(filters);
 }
 
+constexpr auto FILTER_EVALUATION_FIELDS = json::record<FilterEvaluation>(
+    "struct FilterEvaluation", json::field("ids", &FilterEvaluation::ids),
+    json::field("descriptions", &FilterEvaluation::descriptions));
+
 void append_json(std::string& out, const FilterEvaluation& evaluation) {
-  json::ObjectWriter(out)
-      .field("ids", evaluation.ids)
-      .field("descriptions", evaluation.descriptions);
+  FILTER_EVALUATION_FIELDS.write(out, evaluation);
 }
 
+constexpr auto PERSON_COLORS_FIELDS =
+    json::record<PersonColors>("struct PersonColors", json::field("id", &PersonColors::id),
+                               json::field("colors", &PersonColors::colors));
+
 void append_json(std::string& out, const PersonColors& colors) {
-  json::ObjectWriter(out).field("id", colors.id).field("colors", colors.colors);
+  PERSON_COLORS_FIELDS.write(out, colors);
 }
 
 // --- Storage -----------------------------------------------------------------------------

@@ -164,16 +164,20 @@ Result<void> Store::validate_kvr(const std::filesystem::path& path) {
   return verify_file_integrity(path);
 }
 
+std::string not_a_tree_message(const std::filesystem::path& path) {
+  return fmt::format(
+      "'{}' is not a Kivora family tree file. It may be a different application's database or "
+      "an unrelated SQLite file.",
+      path.string());
+}
+
 Result<void> check_kvr_kind(const std::filesystem::path& path) {
   auto is_tree = KVR_TRY(Store::is_kvr_file(path));
   if (!is_tree) {
     if (!open_read_only(path))
       return fail_message(
           fmt::format("cannot open '{}': not a valid SQLite database", path.string()));
-    return fail_message(fmt::format(
-        "'{}' is not a Kivora family tree file. It may be a different application's database "
-        "or an unrelated SQLite file.",
-        path.string()));
+    return fail_message(not_a_tree_message(path));
   }
   auto version = KVR_TRY(Store::read_schema_version(path));
   if (version > SCHEMA_VERSION)

@@ -110,13 +110,15 @@ kvr_core::json::Result<NameCase> read_name_case(const kvr_core::json::Value& val
   return kvr_core::json::read_variant<NameCase>(value, NAME_CASE_NAMES);
 }
 
+constexpr auto NAME_CHANGE_FIELDS = kvr_core::json::record<NameChange>(
+    "struct NameChange", kvr_core::json::field("name_id", &NameChange::name_id),
+    kvr_core::json::field("person_id", &NameChange::person_id),
+    kvr_core::json::field("person", &NameChange::person),
+    kvr_core::json::field("before", &NameChange::before),
+    kvr_core::json::field("after", &NameChange::after));
+
 void append_json(std::string& out, const NameChange& change) {
-  kvr_core::json::ObjectWriter(out)
-      .field("name_id", change.name_id)
-      .field("person_id", change.person_id)
-      .field("person", change.person)
-      .field("before", change.before)
-      .field("after", change.after);
+  NAME_CHANGE_FIELDS.write(out, change);
 }
 
 }  // namespace kvr_store::tools

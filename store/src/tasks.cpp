@@ -178,16 +178,15 @@ Result<void> delete_task(Store& store, std::int64_t id) {
 
 namespace kvr_store::tasks {
 
-void append_json(std::string& out, const Task& task) {
-  kvr_core::json::ObjectWriter(out)
-      .field("id", task.id)
-      .field("target", task.target)
-      .field("category", task.category)
-      .field("priority", task.priority)
-      .field("due_date", task.due_date)
-      .field("complete", task.complete)
-      .field("text", task.text);
-}
+constexpr auto TASK_FIELDS = kvr_core::json::record<Task>(
+    "struct Task", kvr_core::json::field("id", &Task::id),
+    kvr_core::json::field("target", &Task::target),
+    kvr_core::json::field("category", &Task::category),
+    kvr_core::json::field("priority", &Task::priority),
+    kvr_core::json::field("due_date", &Task::due_date),
+    kvr_core::json::field("complete", &Task::complete), kvr_core::json::field("text", &Task::text));
+
+void append_json(std::string& out, const Task& task) { TASK_FIELDS.write(out, task); }
 
 kvr_core::json::Result<TaskFilter> read_task_filter(const kvr_core::json::Value& value) {
   namespace json = kvr_core::json;

@@ -1,10 +1,9 @@
 // The values that fill a source's template: reading value maps, joining the source's columns,
 // its stored shared values and a citation's own values, moving values between the two sides
 // when fields change, imported template data and the template state a source editor shows.
-#include <nlohmann/json.hpp>
 #include <set>
 
-#include "kvr_core/json.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/source_templates.hpp"
 #include "kvr_store/store.hpp"
@@ -108,8 +107,7 @@ ValueMap parse_values(std::string_view text) {
 }
 
 std::string values_json(const ValueMap& values) {
-  // std::map keeps its keys in byte order, which nlohmann::json keeps too.
-  return kvr_core::json::dump(nlohmann::json(values));
+  return kvr_core::json::to_text(values);  // std::map keeps its keys in byte order
 }
 
 Result<ValueMap> stored_values(Store& store, std::int64_t source_id) {
@@ -213,12 +211,13 @@ Result<void> move_shared_values(Store& store, std::string_view template_id, std:
 Result<void> keep_legacy_values(sqlite::Connection& db, std::int64_t source_id,
                                 std::string_view origin, const ValueMap& values,
                                 const std::optional<std::string>& template_id) {
-  nlohmann::ordered_json payload;
-  payload["field_values"] = values;
-  payload["template_id"] = template_id ? nlohmann::ordered_json(*template_id) : nullptr;
+  std::string payload;
+  kvr_core::json::ObjectWriter(payload)
+      .field("field_values", values)
+      .field("template_id", template_id);
   KVR_TRY(db.execute(
       "INSERT INTO source_template_legacy(master_source_id,origin,payload) VALUES(?1,?2,?3)",
-      {source_id, origin, kvr_core::json::dump(payload)}));
+      {source_id, origin, payload}));
   return {};
 }
 

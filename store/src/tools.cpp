@@ -11,15 +11,15 @@ void append_json(std::string& out, ReplaceField field) {
   json::append_string(out, REPLACE_FIELD_NAMES[static_cast<std::size_t>(field)]);
 }
 
+constexpr auto REPLACE_MATCH_FIELDS = json::record<ReplaceMatch>(
+    "struct ReplaceMatch", json::field("field", &ReplaceMatch::field),
+    json::field("field_label", &ReplaceMatch::field_label), json::field("id", &ReplaceMatch::id),
+    json::field("record", &ReplaceMatch::record),
+    json::field("person_id", &ReplaceMatch::person_id),
+    json::field("before", &ReplaceMatch::before), json::field("after", &ReplaceMatch::after));
+
 void append_json(std::string& out, const ReplaceMatch& match) {
-  json::ObjectWriter(out)
-      .field("field", match.field)
-      .field("field_label", match.field_label)
-      .field("id", match.id)
-      .field("record", match.record)
-      .field("person_id", match.person_id)
-      .field("before", match.before)
-      .field("after", match.after);
+  REPLACE_MATCH_FIELDS.write(out, match);
 }
 
 json::Result<ReplaceField> read_replace_field(const json::Value& value) {

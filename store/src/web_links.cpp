@@ -127,12 +127,11 @@ bool is_openable_web_address(std::string_view text) {
 
 namespace kvr_store::workflows {
 
-void append_json(std::string& out, const WebLink& link) {
-  kvr_core::json::ObjectWriter(out)
-      .field("id", link.id)
-      .field("target", link.target)
-      .field("title", link.title)
-      .field("url", link.url);
-}
+constexpr auto WEB_LINK_FIELDS = kvr_core::json::record<WebLink>(
+    "struct WebLink", kvr_core::json::field("id", &WebLink::id),
+    kvr_core::json::field("target", &WebLink::target),
+    kvr_core::json::field("title", &WebLink::title), kvr_core::json::field("url", &WebLink::url));
+
+void append_json(std::string& out, const WebLink& link) { WEB_LINK_FIELDS.write(out, link); }
 
 }  // namespace kvr_store::workflows

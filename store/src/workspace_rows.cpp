@@ -72,8 +72,8 @@ std::string usage_sql(LinkTable table) {
   return sql;
 }
 
-Result<places::UsageRow> read_usage(const Row& row) {
-  places::UsageRow usage;
+Result<UsageRow> read_usage(const Row& row) {
+  UsageRow usage;
   usage.kind = KVR_TRY(row.get_text(0));
   usage.id = KVR_TRY(row.get_int64(1));
   usage.person_id = KVR_TRY(row.get_optional_int64(2));
@@ -168,9 +168,8 @@ Result<kinship::KinGraph> kin_graph(Store& store) {
   return graph;
 }
 
-Result<std::vector<places::UsageRow>> linked_records(Store& store, LinkTable table,
-                                                     std::int64_t id) {
-  std::vector<places::UsageRow> rows;
+Result<std::vector<UsageRow>> linked_records(Store& store, LinkTable table, std::int64_t id) {
+  std::vector<UsageRow> rows;
   KVR_TRY(store.db().query(usage_sql(table), {id}, [&](const Row& row) -> Result<void> {
     rows.push_back(KVR_TRY(read_usage(row)));
     return {};
@@ -178,10 +177,10 @@ Result<std::vector<places::UsageRow>> linked_records(Store& store, LinkTable tab
   return rows;
 }
 
-Result<std::vector<places::UsageRow>> place_facts(Store& store, std::int64_t place_id) {
-  std::vector<places::UsageRow> rows;
+Result<std::vector<UsageRow>> place_facts(Store& store, std::int64_t place_id) {
+  std::vector<UsageRow> rows;
   KVR_TRY(store.db().query(PLACE_USAGE, {place_id}, [&](const Row& row) -> Result<void> {
-    places::UsageRow usage;
+    UsageRow usage;
     usage.kind = "fact";
     usage.id = KVR_TRY(row.get_int64(0));
     usage.person_id = KVR_TRY(row.get_optional_int64(1));

@@ -57,6 +57,7 @@ struct Manifest {
 
 // The manifest as a command's reply.
 void append_json(std::string& out, const Manifest& manifest);
+void append_json(std::string& out, const ManifestEntry& entry);
 
 inline constexpr std::string_view FORMAT = "kivora-backup";
 inline constexpr std::string_view LEGACY_FORMAT = "osmerine-backup";

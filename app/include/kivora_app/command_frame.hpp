@@ -70,11 +70,16 @@ std::expected<std::string, std::string> held_path(AppState& state);
 // without its last component, "." when it has none (the root alone), empty for a bare name.
 std::expected<std::filesystem::path, std::string> tree_dir(AppState& state);
 
+// Whether `changed` tells every window that the windows changed ("windows-changed"): always,
+// or only when a title changed that other windows list.
+enum class Announce { IfRetitled, Always };
+
 // After an edit, once the store lock is released: stamps the tree's modified time, retitles
-// every window that shows the calling window's tree, and sends "tree-changed" with their
-// labels in byte order. Never waits: when another holder has the tree, the time and the titles
-// are left and only the event goes out. Never fails.
-void changed(AppHandle& app);
+// every window that shows the calling window's tree (and any other whose title depends on it:
+// two trees of one name), and sends "tree-changed" with the labels of the tree's windows in
+// byte order, then "windows-changed" as `announce` says. Never waits: when another holder has
+// the tree, the time and the titles are left and only the events go out. Never fails.
+void changed(AppHandle& app, Announce announce = Announce::IfRetitled);
 
 // `with_tree` for an edit: `changed` follows a successful body, once the lock is released.
 template <typename F>

@@ -132,10 +132,6 @@ std::vector<Planned> tidy_separators(std::vector<Planned> entries);
 // Whether the native menu may be given the accelerator: modifiers from Alt, Shift and CmdOrCtrl
 // (at least one, none twice), then A-Z, 0-9, ",", Left, Right or F1-F12.
 bool valid_accelerator(std::string_view accelerator);
-// The native title of an item or submenu label: "&" doubled, as the facility reads "&" as a
-// mnemonic mark.
-std::string text(std::string_view label);
-
 // What builds one window's native bar. Calls come in plan order: a submenu's entries between
 // its `begin_submenu` and `end_submenu`; `set_bar` last, once everything was built. The first
 // failure stops the build, and nothing built so far is shown.
@@ -153,8 +149,9 @@ class MenuFacility {
   virtual Step set_bar() = 0;
 };
 
-// Builds the entries of the submenu that is open in `facility`: titles through `text`, an
-// accelerator only when `valid_accelerator` accepts it.
+// Builds the entries of the submenu that is open in `facility`: each title exactly as the page
+// wrote its label (the facility shows it literally, marks no mnemonic), an accelerator only when
+// `valid_accelerator` accepts it.
 MenuFacility::Step build_native_items(MenuFacility& facility, const std::vector<Planned>& entries);
 // Builds the whole bar of a plan and sets it. Top-level titles stay as they are.
 MenuFacility::Step build_bar(MenuFacility& facility, const Plan& plan);

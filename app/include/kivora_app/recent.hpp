@@ -95,6 +95,9 @@ using StatusMap = std::map<std::string, TreeBackupStatus>;
 void append_json(std::string& out, const RecentTreeEntry& entry);
 void append_json(std::string& out, const LaunchPreferences& preferences);
 void append_json(std::string& out, const BackupRecord& record);
+// The forms inside the state files; a tree opened at no known time has no "opened_at" key.
+void append_json(std::string& out, const RecentTree& tree);
+void append_json(std::string& out, const TreeBackupStatus& status);
 
 // The state-file forms, pretty-printed, and their readers: text that is not exactly one valid
 // value of the form gives nothing.

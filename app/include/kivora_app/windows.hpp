@@ -35,10 +35,20 @@ inline constexpr std::string_view STATE_POISONED = "state poisoned";
 inline constexpr std::string_view NO_TREE_OPEN = "no tree is open";
 inline constexpr std::string_view PRODUCT_NAME = "Kivora";
 
+// What a window's title says of the tree it shows.
+struct TreeTitle {
+  std::string name;  // "Untitled Tree" when it has none, "Family tree" when it cannot be read
+  bool privatized = false;
+  std::string path;
+  bool operator==(const TreeTitle&) const = default;
+};
+
 // The slot of one tree. Never freed while the registry lives, so references stay valid.
 struct Document {
   Poisonable<std::optional<kvr_store::Store>> store;
   Poisonable<std::optional<std::string>> path;
+  // The tree as the window titles last showed it, so that titles are made without its locks.
+  Poisonable<std::optional<TreeTitle>> shown;
 };
 
 class Registry {
@@ -74,12 +84,19 @@ class Registry {
   std::optional<std::string> window_with_path(std::string_view path, std::string_view excluded);
   // One label per document with an open tree, the first in text order, in text order.
   std::vector<std::string> open_document_labels();
+  // Every registered label, in `labels` order, with what its document's titles last showed.
+  std::vector<std::pair<std::string, std::optional<TreeTitle>>> shown();
+  // Keeps `title` as the one the registered window was given last.
+  void note_title(std::string_view label, std::string_view title);
+  // The title each window was given last, by label.
+  std::map<std::string, std::string, std::less<>> titles();
 
  private:
   struct Fields {
     std::map<std::string, Document*, std::less<>> windows;
     std::vector<Document*> spare;
     std::optional<std::string> last_invoked;
+    std::map<std::string, std::string, std::less<>> titles;  // as last given to each window
     std::uint32_t counter = 0;
     std::deque<std::unique_ptr<Document>> owned;
   };
@@ -111,10 +128,24 @@ class InvokingLabel {
   std::optional<std::string> previous_;
 };
 
+// What the title of a window showing `store` (none: no tree) at `path` says of it. The caller
+// holds the tree's store lock.
+std::optional<TreeTitle> tree_title(kvr_store::Store* store, std::string path);
 // The title of a window showing `store`: "Kivora" without a tree, else the tree's name ("Untitled
 // Tree" when it has none, "Family tree" when it cannot be read), " - Privatized" when privacy is
 // applied on the connection, then " — Kivora". The caller holds the tree's store lock.
 std::string title_for(kvr_store::Store* store);
+// The titles of windows showing `trees`, in their order: as `title_for` gives them, except that
+// where windows show different trees of one name, each of their titles names its file after the
+// tree's name, "Smith (Smith.kvr) — Kivora", or its whole path when the file names agree too.
+std::vector<std::string> titles_for(const std::vector<std::optional<TreeTitle>>& trees);
+
+// The title `label`'s window has among all windows (`titles_for`).
+std::string title_among(Registry& registry, std::string_view label);
+// Gives every titled window whose title is new, and every window of `always` in any case, its
+// title among all windows. True when a title changed while other windows are registered, whose
+// lists of windows then need the news.
+bool retitle(Registry& registry, AppHandle& app, const std::vector<std::string>& always);
 
 // Tells every window that the set of windows or their trees changed ("windows-changed"), then
 // refreshes the native menu bars.
@@ -128,6 +159,10 @@ struct SlotAccessor {
 };
 using StoreAccessor = SlotAccessor<kvr_store::Store>;
 using PathAccessor = SlotAccessor<std::string>;
+
+// Remembers what the calling window's tree, `store` at the path in its path slot, shows in
+// titles now. The caller holds its store lock.
+void show_tree(const PathAccessor& path, kvr_store::Store* store);
 
 // Waits for and takes the chosen slot of the calling window's document.
 template <typename T>

@@ -15,6 +15,7 @@
 #include "kvr_core/model.hpp"
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/media.hpp"
+#include "kvr_store/usage_row.hpp"
 #include "kvr_store/workspace_rows.hpp"
 
 namespace kivora_app {
@@ -62,25 +63,10 @@ struct CitationRow {
   bool operator==(const CitationRow&) const = default;
 };
 
-// One record that uses a citation, a media item or a place, with the person it belongs to.
-struct UsageRow {
-  std::string kind;  // a link-target kind code
-  std::int64_t id = 0;
-  std::optional<std::int64_t> person_id;
-  std::optional<std::string> person_name;
-  std::optional<std::string> fact_name;
-  std::optional<std::int64_t> certainty;  // of the citation link, in a citation's usage only
-  std::optional<std::string> fact_date;
-  std::optional<std::string> fact_place;
-  std::optional<std::string> person_sort_name;
-  bool operator==(const UsageRow&) const = default;
-};
+using kvr_store::UsageRow;
 
 // The link tables a usage list reads: "citation_link" by citation, "media_link" by media item.
 using LinkTable = kvr_store::workspace_rows::LinkTable;
-
-// The store's row as the usage lists answer it.
-std::vector<UsageRow> usage_rows(std::vector<kvr_store::places::UsageRow> rows);
 
 // The records linked to citation or media item `id`, ordered by the person's display name
 // (rows without a person first), then by target id. A failure is SQLite's own text.
@@ -118,6 +104,5 @@ void append_json(std::string& out, const MediaPreview& preview);
 // Written flat: "guidance", the citation's eight keys, then the row's own, the values in key
 // order.
 void append_json(std::string& out, const CitationRow& row);
-void append_json(std::string& out, const UsageRow& row);
 
 }  // namespace kivora_app::workspaces

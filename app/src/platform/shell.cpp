@@ -31,7 +31,7 @@
 #include "kivora_app/run.hpp"
 #include "kivora_app/task_queue.hpp"
 #include "kivora_app/tree_windows.hpp"
-#include "kvr_core/json.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "message_dialogs.hpp"
 
 namespace kivora_app::platform {
@@ -284,6 +284,8 @@ struct Click {
   Shell* shell;
   std::string window;
   std::string id;
+  std::optional<bool> checked;  // a check item's state as the page gave it
+  bool restoring = false;
 };
 
 // Builds a window's bar; the bar replaces the old one only in `set_bar`.
@@ -322,7 +324,7 @@ class GtkFacility final : public menu::MenuFacility {
     if (checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), *checked);
     gtk_widget_set_sensitive(item, enabled);
     if (accelerator) add_accelerator(item, gtk_accelerator(*accelerator));
-    connect(item, std::string(id));
+    connect(item, std::string(id), checked);
     gtk_menu_shell_append(shells_.back(), item);
     return {};
   }
@@ -425,11 +427,19 @@ class GtkFacility final : public menu::MenuFacility {
     if (key == 0) return;
     gtk_widget_add_accelerator(item, "activate", accelerators_, key, modifiers, GTK_ACCEL_VISIBLE);
   }
-  void connect(GtkWidget* item, std::string id) {
-    auto* click = new Click{window_.shell, window_.label, std::move(id)};
+  // A click does not flip a check item: the page decides, and its new state comes back as a new
+  // bar. Setting the state back activates the item once more; that is no click.
+  void connect(GtkWidget* item, std::string id, std::optional<bool> checked) {
+    auto* click = new Click{window_.shell, window_.label, std::move(id), checked};
     g_signal_connect_data(
-        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-          const auto& c = *static_cast<Click*>(data);
+        item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer data) {
+          auto& c = *static_cast<Click*>(data);
+          if (c.restoring) return;
+          if (c.checked) {
+            c.restoring = true;
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(activated), *c.checked);
+            c.restoring = false;
+          }
           menu::on_event(c.shell->handle, c.id, c.window);
         }),
         click, [](gpointer data, GClosure*) { delete static_cast<Click*>(data); }, GConnectFlags{});
@@ -514,15 +524,19 @@ struct PendingReply {
 // {"ok":true,"bytes":"<base64>"}, which it hands on as an ArrayBuffer. WebKit's reply channel
 // carries strings, numbers and plain objects but no ArrayBuffer, so the bytes travel as text.
 std::string envelope(const Answer& answer) {
-  if (answer.binary) {
-    const auto encoded = owned(
-        g_base64_encode(reinterpret_cast<const guchar*>(answer.text.data()), answer.text.size()));
-    return std::string("{\"ok\":true,\"bytes\":\"") + encoded.get() + "\"}";
+  std::string out;
+  {
+    kvr_core::json::ObjectWriter object(out);
+    if (answer.binary) {
+      const auto encoded = owned(
+          g_base64_encode(reinterpret_cast<const guchar*>(answer.text.data()), answer.text.size()));
+      object.field("ok", true).field("bytes", std::string_view(encoded.get()));
+    } else if (answer.ok) {
+      object.field("ok", true).key("value") += answer.text;  // already JSON
+    } else {
+      object.field("ok", false).field("error", answer.text);
+    }
   }
-  if (answer.ok) return "{\"ok\":true,\"value\":" + answer.text + "}";
-  std::string out = "{\"ok\":false,\"error\":";
-  kvr_core::json::append_string(out, answer.text);
-  out += '}';
   return out;
 }
 

@@ -6,20 +6,37 @@
 // the user-facing texts ("missing field `id`", "invalid type: string \"x\", expected a boolean",
 // "duplicate field `tag`", ...) followed by " at line L column C".
 //
-// A record reader is declared once, as data:
+// A record's JSON form is declared once, as a list of its members, and both its reader and its
+// writer come from that list:
 //
-//   Result<Criterion> read_criterion(const Value& v) {
-//     static const auto reader = json::record<Criterion>(
-//         "struct Criterion",
-//         json::required("subject", &Criterion::subject),
-//         json::defaulted("field", &Criterion::field),        // std::optional: null is absent
-//         json::required("condition", &Criterion::condition),
-//         json::defaulted("matchAll", &Criterion::match_all)); // default: Criterion{}'s value
-//     return reader(v);
-//   }
+//   constexpr auto kCriterionFields = json::record<Criterion>(
+//       "struct Criterion",
+//       json::required("subject", &Criterion::subject),
+//       json::defaulted("field", &Criterion::field),         // std::optional: null is absent
+//       json::required("condition", &Criterion::condition),
+//       json::defaulted("matchAll", &Criterion::match_all));  // default: Criterion{}'s value
+//
+//   Result<Criterion> read_criterion(const Value& v) { return kCriterionFields(v); }
+//   void append_json(std::string& out, const Criterion& c) { kCriterionFields.write(out, c); }
+//
+// `write` (json_writer.hpp) writes every member in list order, keyed as listed. A record that is
+// only written lists its members with `json::field`. A member may be written another way
+// (`.written_as(json::as_decimal)`) or left out when it holds nothing (`.when_set()`).
 //
 // Every reader is a callable `Result<T>(const Value&)`; records, `list_of`, `variants` and the
 // scalar readers below compose freely.
+//
+// The wire convention. The arguments of a command are named in camelCase ("personId",
+// "relationshipIds"), as the page's script names its variables. The members of records, in
+// replies, in arguments and in stored texts alike, are snake_case ("display_name",
+// "include_comment"); the variants of an enumeration are written as their listed names. Kept
+// apart from that rule because the page builds them or a tree stores them with these keys:
+// the smart-filter conditions and criteria ("personId", "preferredParents",
+// "preferredSpouses", "descendantGenerations", "matchAll"), the colour codes ("personId",
+// "includeDescendants"), the export options ("privatizeLiving", "excludePrivate",
+// "includeNotes", "includeSources", "includeMedia", "currentYear"), the report supplement's
+// "factTypes" (the name of the part the page asks for) and the date forms' variants
+// ("Exact", "Before", "After", "Between", "FromTo", "Phrase").
 #pragma once
 
 #include <array>
@@ -209,10 +226,18 @@ Result<E> read_variant(const Value& v, const std::array<std::string_view, N>& na
   return static_cast<E>(index);
 }
 
-// A reader of E for `names`, which must outlive it (a namespace-scope constant).
+// The enumeration E by the names of its values, which must outlive it (a namespace-scope
+// constant): a reader, and, as a record's member, the writer of the value's name too.
 template <typename E, std::size_t N>
-auto variants(const std::array<std::string_view, N>& names) {
-  return [&names](const Value& v) { return read_variant<E>(v, names); };
+struct Variants {
+  const std::array<std::string_view, N>* names;
+
+  Result<E> operator()(const Value& v) const { return read_variant<E>(v, *names); }
+  std::string_view name(E value) const { return (*names)[static_cast<std::size_t>(value)]; }
+};
+template <typename E, std::size_t N>
+constexpr Variants<E, N> variants(const std::array<std::string_view, N>& names) {
+  return {&names};
 }
 
 namespace detail {
@@ -223,7 +248,7 @@ using ReadType = typename std::invoke_result_t<const R&, const Value&>::value_ty
 // A reader of a list ("a sequence") whose elements are read by `element`; the first bad element
 // fails the list.
 template <typename R>
-auto list_of(R element) {
+constexpr auto list_of(R element) {
   return [element](const Value& v) -> Result<std::vector<detail::ReadType<R>>> {
     if (!v.is_array()) return std::unexpected(invalid_type(v, "a sequence"));
     std::vector<detail::ReadType<R>> out;
@@ -238,7 +263,7 @@ auto list_of(R element) {
 
 // A reader where null gives absent and anything else is read by `inner`.
 template <typename R>
-auto nullable(R inner) {
+constexpr auto nullable(R inner) {
   return [inner](const Value& v) -> Result<std::optional<detail::ReadType<R>>> {
     if (v.is_null()) return std::nullopt;
     auto value = KVR_TRY(inner(v));
@@ -313,16 +338,45 @@ enum class Presence : std::uint8_t {
   Defaulted  // missing: the record's default value, in both forms
 };
 
-template <typename T, typename M, typename R>
+class ObjectWriter;
+
+// How a member is written: by default as its value (`append_value`, in json_writer.hpp).
+struct AsValue {
+  template <typename V>
+  void operator()(std::string& out, const V& value) const;
+};
+
+// Whether a member is written when it holds nothing (absent, false or empty).
+enum class Emit : std::uint8_t { Always, WhenSet };
+
+// The reader of a member that is only ever written.
+struct NoReader {};
+
+template <typename T, typename M, typename R, typename W = AsValue>
 struct Field {
   std::string_view key;
   M T::* member;
   R reader;
   Presence presence;
+  W writer{};
+  Emit emit = Emit::Always;
+
+  // The same member written by `w`, a `void(std::string&, const M&)` (`as_decimal`, say).
+  template <typename W2>
+  constexpr Field<T, M, R, W2> written_as(W2 w) const {
+    return {key, member, reader, presence, std::move(w), emit};
+  }
+  // The same member left out of the written form when it holds nothing.
+  constexpr Field when_set() const {
+    Field copy = *this;
+    copy.emit = Emit::WhenSet;
+    return copy;
+  }
 
   // Reads `v` into the member; a member that can be absent (std::optional and its like) reads
   // null as absent.
   std::optional<Error> read(const Value& v, T& out) const {
+    static_assert(!std::is_same_v<R, NoReader>, "this member is only written");
     if constexpr (std::is_assignable_v<M&, std::nullopt_t> &&
                   !std::is_same_v<detail::ReadType<R>, M>) {
       if (v.is_null()) {
@@ -335,19 +389,26 @@ struct Field {
     out.*member = std::move(*value);
     return std::nullopt;
   }
+  // Writes the key and the value into `object` (json_writer.hpp).
+  void write(ObjectWriter& object, const T& value) const;
 };
 
 template <typename T, typename M, typename R = DefaultReader<M>>
-Field<T, M, R> required(std::string_view key, M T::* member, R reader = {}) {
+constexpr Field<T, M, R> required(std::string_view key, M T::* member, R reader = {}) {
   return {key, member, std::move(reader), Presence::Required};
 }
 template <typename T, typename M, typename R = DefaultReader<M>>
-Field<T, M, R> optional(std::string_view key, M T::* member, R reader = {}) {
+constexpr Field<T, M, R> optional(std::string_view key, M T::* member, R reader = {}) {
   return {key, member, std::move(reader), Presence::Optional};
 }
 template <typename T, typename M, typename R = DefaultReader<M>>
-Field<T, M, R> defaulted(std::string_view key, M T::* member, R reader = {}) {
+constexpr Field<T, M, R> defaulted(std::string_view key, M T::* member, R reader = {}) {
   return {key, member, std::move(reader), Presence::Defaulted};
+}
+// A member of a record that is written and never read (a reply's).
+template <typename T, typename M>
+constexpr Field<T, M, NoReader> field(std::string_view key, M T::* member) {
+  return {key, member, NoReader{}, Presence::Required};
 }
 
 // What an array form of a record does with elements beyond its members: fail with "trailing
@@ -382,14 +443,14 @@ std::optional<Error> read_elements(const RecordSpec& spec, std::span<const Value
 template <typename T, typename... F>
 class Record {
  public:
-  Record(std::string_view expected, Leftovers leftovers, F... fields)
+  constexpr Record(std::string_view expected, Leftovers leftovers, F... fields)
       : expected_(expected),
         leftovers_(leftovers),
         fields_(std::move(fields)...),
         specs_(make_specs(std::index_sequence_for<F...>{})) {}
 
   // The same record with another treatment of extra array elements.
-  Record with(Leftovers leftovers) const {
+  constexpr Record with(Leftovers leftovers) const {
     Record copy = *this;
     copy.leftovers_ = leftovers;
     return copy;
@@ -415,9 +476,15 @@ class Record {
     return out;
   }
 
+  // The JSON form: an object of the members in declaration order (json_writer.hpp).
+  void write(std::string& out, const T& value) const;
+  // The members alone, into an object that holds others too.
+  void write_members(ObjectWriter& object, const T& value) const;
+
  private:
   template <std::size_t... I>
-  std::array<detail::FieldSpec, sizeof...(F)> make_specs(std::index_sequence<I...>) const {
+  constexpr std::array<detail::FieldSpec, sizeof...(F)> make_specs(
+      std::index_sequence<I...>) const {
     return {detail::FieldSpec{std::get<I>(fields_).key, std::get<I>(fields_).presence}...};
   }
   detail::RecordSpec spec() const {
@@ -444,8 +511,9 @@ class Record {
 
 // `expected` names the record in failures ("struct TemplateField"); array forms add
 // " with N elements" to it.
-template <typename T, typename... M, typename... R>
-Record<T, Field<T, M, R>...> record(std::string_view expected, Field<T, M, R>... fields) {
+template <typename T, typename... M, typename... R, typename... W>
+constexpr Record<T, Field<T, M, R, W>...> record(std::string_view expected,
+                                                 Field<T, M, R, W>... fields) {
   static_assert(sizeof...(M) <= 64, "a record has at most 64 members");
   return {expected, Leftovers::TrailingCharacters, std::move(fields)...};
 }

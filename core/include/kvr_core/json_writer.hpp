@@ -2,15 +2,17 @@
 // to the reply text, no tree in between.
 //
 // A record writes itself through `append_json(std::string&, const Record&)`, declared beside
-// the record and found by argument-dependent lookup:
+// the record and found by argument-dependent lookup. Its body is the record's member list
+// (json.hpp), or, for a form no list describes, an `ObjectWriter`:
 //
 //   void append_json(std::string& out, const LinkTarget& target) {
-//     json::ObjectWriter(out).field("kind", target.kind).field("id", target.id);
+//     kLinkTargetFields.write(out, target);
 //   }
 //
 // `append_value` writes any value: yes/no, integers, doubles (shortest form that reads back the
 // same; not finite: null), texts, records with an `append_json`, optionals (null when absent)
-// and vectors, spans and fixed arrays (arrays, [] when empty).
+// and vectors, spans and fixed arrays (arrays, [] when empty). `pretty` lays a written text
+// out for people to read.
 #pragma once
 
 #include <array>
@@ -22,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "kvr_core/json.hpp"
@@ -146,12 +149,89 @@ class ObjectWriter {
   bool first_ = true;
 };
 
+// --- Records from their member lists (json.hpp) ----------------------------------------------
+
+template <typename V>
+void AsValue::operator()(std::string& out, const V& value) const {
+  append_value(out, value);
+}
+
+// A number that always shows it is one (`append_decimal`).
+inline constexpr auto as_decimal = [](std::string& out, double value) {
+  append_decimal(out, value);
+};
+// Bytes as an array of integers (`append_bytes`).
+inline constexpr auto as_bytes = [](std::string& out, std::span<const std::uint8_t> bytes) {
+  append_bytes(out, bytes);
+};
+
+namespace detail {
+// Whether a member holds something: a value, true, or at least one element; a member of any
+// other type always does.
+template <typename V>
+bool is_set(const V& value) {
+  if constexpr (requires { value.has_value(); }) {
+    return value.has_value();
+  } else if constexpr (requires { value.empty(); }) {
+    return !value.empty();
+  } else if constexpr (std::same_as<V, bool>) {
+    return value;
+  } else {
+    return true;
+  }
+}
+}  // namespace detail
+
+template <typename T, typename M, typename R, typename W>
+void Field<T, M, R, W>::write(ObjectWriter& object, const T& value) const {
+  const M& member_value = value.*member;
+  if (emit == Emit::WhenSet && !detail::is_set(member_value)) return;
+  std::string& out = object.key(key);
+  if constexpr (!std::is_same_v<W, AsValue>) {
+    writer(out, member_value);
+  } else if constexpr (requires { reader.name(member_value); }) {
+    append_string(out, reader.name(member_value));  // an enumeration read by its names
+  } else if constexpr (requires { reader.name(*member_value); }) {
+    if (member_value) {
+      append_string(out, reader.name(*member_value));
+    } else {
+      out += "null";
+    }
+  } else {
+    writer(out, member_value);
+  }
+}
+
+template <typename T, typename... F>
+void Record<T, F...>::write_members(ObjectWriter& object, const T& value) const {
+  std::apply([&](const auto&... field) { (field.write(object, value), ...); }, fields_);
+}
+
+template <typename T, typename... F>
+void Record<T, F...>::write(std::string& out, const T& value) const {
+  ObjectWriter object(out);
+  write_members(object, value);
+}
+
+// --- Whole texts -----------------------------------------------------------------------------
+
 // The JSON text of one value.
 template <typename T>
 std::string to_text(const T& value) {
   std::string out;
   append_value(out, value);
   return out;
+}
+
+// The same JSON text laid out for people to read, as the program's state files are: two blanks
+// of indentation per level, one member or element per line, ": " after a key, "[]" and "{}"
+// for empty containers, no final line break. `json_text` must be this writer's compact output.
+std::string pretty(std::string_view json_text);
+
+// The JSON text of one value, laid out as `pretty` does.
+template <typename T>
+std::string to_pretty_text(const T& value) {
+  return pretty(to_text(value));
 }
 
 // The same JSON text with the keys of every object in ascending byte order, as a reply that is

@@ -29,13 +29,14 @@ json::Result<ExportOptions> read_export_options(const json::Value& value) {
   return reader(value);
 }
 
+constexpr auto EXPORT_SUMMARY_FIELDS = json::record<ExportSummary>(
+    "struct ExportSummary", json::field("individuals", &ExportSummary::individuals),
+    json::field("families", &ExportSummary::families),
+    json::field("sources", &ExportSummary::sources), json::field("path", &ExportSummary::path),
+    json::field("warnings", &ExportSummary::warnings));
+
 void append_json(std::string& out, const ExportSummary& summary) {
-  json::ObjectWriter(out)
-      .field("individuals", summary.individuals)
-      .field("families", summary.families)
-      .field("sources", summary.sources)
-      .field("path", summary.path)
-      .field("warnings", summary.warnings);
+  EXPORT_SUMMARY_FIELDS.write(out, summary);
 }
 
 }  // namespace kvr_migrate::gedcom

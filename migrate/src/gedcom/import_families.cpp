@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <ranges>
 #include <unordered_set>
 
 #include "gedcom/record_writer.hpp"
+#include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/import_media.hpp"
 #include "kvr_migrate/gedcom/import_sources.hpp"
@@ -311,14 +311,15 @@ Result<void> report_duplicate(kvr_store::Store& store, ImportState& state, const
   if (existing.first == nature && existing.second == nature) {
     outcome = fmt::format("the duplicate's {} matched it, so nothing was lost", detail);
   } else {
-    nlohmann::ordered_json kept;
-    kept["child_xref"] = child_xref;
-    kept["family_xref"] = family.xref.view();
-    kept["nature"] = nature;
-    kept["pedi"] = pedi ? nlohmann::ordered_json(pedi->view()) : nlohmann::ordered_json();
+    std::string kept;
+    kvr_core::json::ObjectWriter(kept)
+        .field("child_xref", child_xref)
+        .field("family_xref", family.xref)
+        .field("nature", nature)
+        .field("pedi", pedi);
     KVR_TRY(store.set_setting(fmt::format("gedcom:duplicate-parentage:{}:{}:{}:{}", relationship_id,
                                           child_id, family.xref, child_xref),
-                              kept.dump()));
+                              kept));
     outcome = fmt::format(
         "the duplicate's {} was not applied; it is kept in the tree's import metadata", detail);
   }

@@ -13,6 +13,7 @@
 #include "kvr_core/json.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/history.hpp"
+#include "kvr_store/usage_row.hpp"
 
 namespace kvr_store {
 class Store;
@@ -82,19 +83,9 @@ Result<std::vector<Merge>> available_merges(Store& store);
 // place since (new facts) stay where they are.
 Result<void> unmerge(Store& store, std::int64_t seq);
 
-// One fact that uses a place, once per person it belongs to.
-struct UsageRow {
-  std::string kind = "fact";
-  std::int64_t id = 0;
-  std::optional<std::int64_t> person_id;
-  std::optional<std::string> person_name;
-  std::optional<std::string> fact_name;
-  std::optional<std::string> fact_date;
-  std::optional<std::string> fact_place;
-  std::optional<std::int64_t> certainty;
-  std::optional<std::string> person_sort_name;
-  bool operator==(const UsageRow&) const = default;
-};
+// One fact that uses a place, once per person it belongs to: the usage row of every usage list,
+// replied with "certainty" after "fact_place" when several places are asked for.
+struct UsageRow : kvr_store::UsageRow {};
 
 // The facts at any of the places, by person name, person id, date and fact id.
 Result<std::vector<UsageRow>> usages(Store& store, std::span<const std::int64_t> place_ids);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "kvr_store/store.hpp"
 
@@ -11,6 +12,9 @@ namespace kvr_store {
 
 // The application id and schema version checks of Store::validate_kvr, with its messages.
 Result<void> check_kvr_kind(const std::filesystem::path& path);
+
+// The validation's sentence for a file that is not a Kivora tree.
+std::string not_a_tree_message(const std::filesystem::path& path);
 
 // Store::open_kvr without the integrity pass.
 Result<Store> open_verified_kvr(const std::filesystem::path& path);

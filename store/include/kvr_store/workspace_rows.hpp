@@ -12,7 +12,7 @@
 #include "kvr_core/kinship.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/error.hpp"
-#include "kvr_store/places.hpp"
+#include "kvr_store/usage_row.hpp"
 
 namespace kvr_store {
 class Store;
@@ -34,11 +34,10 @@ enum class LinkTable { citation, media };
 // Every record that links of the citation or media item `id` point at, with the person it
 // belongs to and what the record is; the certainty for citation links only. By person name,
 // then target id.
-Result<std::vector<places::UsageRow>> linked_records(Store& store, LinkTable table,
-                                                     std::int64_t id);
+Result<std::vector<UsageRow>> linked_records(Store& store, LinkTable table, std::int64_t id);
 
 // The facts at the place, by person name and then date.
-Result<std::vector<places::UsageRow>> place_facts(Store& store, std::int64_t place_id);
+Result<std::vector<UsageRow>> place_facts(Store& store, std::int64_t place_id);
 
 // One citation of a citation list, with its source's title, the number of its links and of its
 // media, and the certainty of the link to the asked-for target (the target list only).
