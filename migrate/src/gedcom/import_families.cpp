@@ -12,7 +12,7 @@
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_migrate/relationships.hpp"
-#include "kvr_store/row_batch.hpp"
+#include "kvr_store/import_rows.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -173,14 +173,13 @@ class FamilyRows {
   Result<void> write_couples(kvr_store::Store& store) {
     for (; unwritten_ < couples_.size(); ++unwritten_) {
       NewCouple& couple = couples_[unwritten_];
-      KVR_TRY(couple_rows_.add(store.db(), first_couple_ + static_cast<std::int64_t>(unwritten_),
-                               kvr_store::optional_value(couple.person1),
-                               kvr_store::optional_value(couple.person2),
-                               std::string(couple.status), couple.order1, couple.order2));
+      KVR_TRY(couple_rows_.add(store, first_couple_ + static_cast<std::int64_t>(unwritten_),
+                               couple.person1, couple.person2, couple.status, couple.order1,
+                               couple.order2));
       couple.in_file = true;
       couple.written = {couple.order1, couple.order2};
     }
-    return couple_rows_.flush(store.db());
+    return couple_rows_.flush(store);
   }
 
   // Every row, the spouse orders final: the couples, the orders of those that went in early,
@@ -189,23 +188,18 @@ class FamilyRows {
     for (std::size_t i = 0; i < unwritten_; ++i) {
       const NewCouple& couple = couples_[i];
       if (couple.written == std::pair{couple.order1, couple.order2}) continue;
-      KVR_TRY(store.db().execute(
-          "UPDATE relationship SET order1=?2, order2=?3, updated_at=datetime('now') WHERE id=?1",
-          {first_couple_ + static_cast<std::int64_t>(i), couple.order1, couple.order2}));
+      KVR_TRY(kvr_store::import_rows::set_spouse_orders(
+          store, first_couple_ + static_cast<std::int64_t>(i), couple.order1, couple.order2));
     }
     KVR_TRY(write_couples(store));
-    kvr_store::RowBatch rows(
-        "child_link(child_id, relationship_id, father_nature, mother_nature, child_order, "
-        "preferred)",
-        6);
+    kvr_store::import_rows::ChildLinkRows rows;
     for (std::size_t i = 0; i < links_.size(); ++i) {
       const NewChildLink& link = links_[i];
       // A child's first link is its preferred one.
       const bool preferred = person(link.child).first_link == i;
-      KVR_TRY(rows.add(store.db(), link.child, link.relationship, std::string(link.nature),
-                       std::string(link.nature), link.order, std::int64_t{preferred ? 1 : 0}));
+      KVR_TRY(rows.add(store, link.child, link.relationship, link.nature, link.order, preferred));
     }
-    return rows.flush(store.db());
+    return rows.flush(store);
   }
 
  private:
@@ -246,9 +240,7 @@ class FamilyRows {
   std::vector<NewChildLink> links_;
   std::vector<std::size_t> spouse_starts_;
   std::vector<std::int64_t> spouses_;
-  kvr_store::RowBatch couple_rows_{
-      "relationship(id, person1_id, person2_id, status, order1, order2, created_at, updated_at)", 6,
-      "", 2};
+  kvr_store::import_rows::CoupleRows couple_rows_;
 };
 
 // Only a couple of two known partners is shared; a family missing one makes its own couple,
@@ -406,7 +398,7 @@ Result<void> import_families(kvr_store::Store& store, ImportState& state,
     first_person = low;
     people = static_cast<std::size_t>(high - low + 1);
   }
-  FamilyContext context(KVR_TRY(kvr_store::next_row_id(store.db(), "relationship")), first_person,
+  FamilyContext context(KVR_TRY(kvr_store::import_rows::next_relationship_id(store)), first_person,
                         people);
   context.individuals.reserve(state.data.individuals.size());
   for (const kvr_gedcom::IndiRecord& record : state.data.individuals) {
