@@ -390,5 +390,33 @@ TEST_F(RoundTrip, FamiliesOfOneCoupleAreCountedAsOne) {
   }
 }
 
+TEST_F(RoundTrip, SevenGetsNamesForAliasesAndCitationsForCertainty) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 ALIA Annie Berg\n1 ALIA @I2@\n"
+      "1 BIRT\n2 DATE 1900\n2 QUAY 2\n2 SOUR @S1@\n3 PAGE 4\n2 SOUR @S1@\n3 PAGE 5\n3 QUAY 1\n"
+      "1 DEAT\n2 DATE 1950\n2 QUAY 3\n"
+      "0 @I2@ INDI\n1 NAME Hanna /Berg/\n0 @S1@ SOUR\n1 TITL Parish book\n");
+  // 5.5.1 keeps what the file had.
+  for (const char* lines : {"1 ALIA Annie Berg\n", "3 QUAY 1\n2 QUAY 2\n",
+                            "2 DATE 1950\n2 QUAY 3\n"}) {
+    EXPECT_TRUE(contains(as5_.text, lines)) << lines << as5_.text;
+  }
+  const std::string& seven = as7_.text;
+  EXPECT_TRUE(contains(seven, "1 NAME Annie Berg\n2 GIVN Annie Berg\n2 TYPE AKA\n")) << seven;
+  EXPECT_TRUE(std::regex_search(seven, std::regex("\n1 ALIA @I[0-9]+@\n"))) << seven;
+  EXPECT_FALSE(std::regex_search(seven, std::regex("\n1 ALIA [^@]"))) << seven;
+  EXPECT_FALSE(std::regex_search(seven, std::regex("\n2 QUAY"))) << seven;
+  EXPECT_TRUE(contains(seven, "2 DATE 1950\n2 SOUR @VOID@\n3 QUAY 3\n")) << seven;
+  // Read back, the alias is a name and the birth's citations carry the certainty.
+  const auto* anna = person_named(as7_.data, "Anna");
+  ASSERT_TRUE(anna);
+  ASSERT_EQ(anna->names.size(), 2u);
+  EXPECT_EQ(anna->names[1].display(), "Annie Berg");
+  ASSERT_EQ(anna->facts.size(), 2u);
+  std::vector<std::optional<std::uint32_t>> qualities;
+  for (const auto& citation : anna->facts[0].citations) qualities.push_back(citation.quality);
+  EXPECT_EQ(qualities, (std::vector<std::optional<std::uint32_t>>{2u, 1u}));
+}
+
 }  // namespace
 }  // namespace kvr_migrate::gedcom
