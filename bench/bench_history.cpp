@@ -9,6 +9,7 @@
 #include <string>
 
 #include "big_tree.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/store.hpp"
@@ -66,11 +67,11 @@ void BM_SafeWrite10MB(benchmark::State& state) {
   const std::string content(10 << 20, 'x');
   for (auto _ : state) {
     const fs::path temp = ok(kvr_store::safe_write::temp_sibling(destination));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 ||
-        ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+    auto file = kvr_core::file::File::open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (!file || !kvr_core::file::write_all(file->fd(), content))
       throw std::runtime_error("write failed");
-    if (!Store::fsync_file(fd)) throw std::runtime_error("flush failed");
+    if (!kvr_core::file::flush_and_close(std::move(*file)))
+      throw std::runtime_error("flush failed");
     if (!kvr_store::safe_write::publish_file(temp, destination))
       throw std::runtime_error("publish failed");
     state.PauseTiming();

@@ -52,7 +52,7 @@ void ArchiveInfo10k(benchmark::State& bench) {
   kvr_bench::Scratch scratch;
   const fs::path path = scratch.path() / "list.zip";
   {
-    auto file = kvr_zip::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+    auto file = kvr_core::file::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
     auto zip = kvr_zip::ZipWriter::create(std::move(*file));
     const kvr_zip::Bytes content(100, 'x');
     for (int i = 0; i < 10'000; ++i) {

@@ -15,6 +15,7 @@
 #include "big_tree.hpp"
 #include "generated_gedcom.hpp"
 #include "kivora_app/smoke.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 
@@ -28,9 +29,8 @@ class QuietStdout {
   QuietStdout() {
     std::fflush(stdout);
     saved_ = ::dup(STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
+    if (auto null = kvr_core::file::File::open("/dev/null", O_WRONLY))
+      ::dup2(null->fd(), STDOUT_FILENO);
   }
   ~QuietStdout() {
     std::fflush(stdout);

@@ -120,7 +120,7 @@ std::int64_t total_bytes() {
 std::string entry_name(std::size_t i) { return "media/file-" + std::to_string(i) + ".bin"; }
 
 void write_archive(const fs::path& path, const std::vector<Bytes>& contents) {
-  auto file = kvr_zip::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+  auto file = kvr_core::file::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
   auto zip = kvr_zip::ZipWriter::create(std::move(*file));
   for (std::size_t i = 0; i < contents.size(); ++i) {
     kvr_zip::SpanReader source(contents[i]);

@@ -15,11 +15,15 @@ function(kvr_warnings target)
   endif()
 endfunction()
 
-# kvr_library(<target> [DEPS <targets>...] [TEST_DEPS <targets>...])
+# kvr_library(<target> [DEPS <targets>...] [TEST_DEPS <targets>...] [EXCLUDE <sources>...])
+# EXCLUDE leaves out sources (relative to src/) that a smaller library of the folder builds.
 function(kvr_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/src/*/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/src/${excluded})
+  endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)

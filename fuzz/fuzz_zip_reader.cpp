@@ -32,7 +32,7 @@ void check(bool holds) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   int fd = ::memfd_create("zip", MFD_CLOEXEC);
   if (fd < 0) return 0;
-  kvr_zip::File file(fd);
+  kvr_core::file::File file(fd);
   if (!kvr_zip::FdWriter(fd).write(std::span(data, size))) return 0;
 
   auto archive = kvr_zip::ZipArchive::parse(std::move(file), size);

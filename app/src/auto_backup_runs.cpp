@@ -92,7 +92,7 @@ std::expected<std::string, std::error_code> hash_file(int fd) {
 
 // The file's outcome: a cached one for the same digest, else the full check.
 void check_file(Found& found) {
-  auto file = kvr_zip::File::open(found.file, O_RDONLY | O_CLOEXEC);
+  auto file = kvr_core::file::File::open(found.file, O_RDONLY | O_CLOEXEC);
   std::expected<std::string, std::error_code> digest =
       file ? hash_file(file->fd()) : std::unexpected(file.error());
   if (!digest) {

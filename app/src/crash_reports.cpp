@@ -21,6 +21,7 @@
 
 #include "kivora_app/config.hpp"
 #include "kivora_app/telemetry.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "telemetry_clients.hpp"
@@ -60,11 +61,9 @@ const char* signal_name(int signal) {
 }
 
 void on_fatal_signal(int signal) {
-  int fd = ::open(g_spool_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd >= 0) {
+  if (auto file = kvr_core::file::File::open(g_spool_path, O_WRONLY | O_CREAT | O_TRUNC, 0600)) {
     const char* name = signal_name(signal);
-    (void)!::write(fd, name, std::strlen(name));
-    ::close(fd);
+    (void)!::write(file->fd(), name, std::strlen(name));
   }
   // The handler was reset on entry: the signal now ends the process as it would have.
   ::raise(signal);

@@ -10,6 +10,7 @@
 #include "kivora_app/tree_life_cycle.hpp"
 #include "kivora_app/updates.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_store/safe_write.hpp"
 
 namespace kivora_app::run {
 
@@ -54,6 +55,8 @@ void setup(AppHandle& app, const SetupInput& input) {
   AppState* state = app.state();
   if (state == nullptr) return;
   if (input.data_folder) {
+    // No export of this run is under way yet: a partial file here is a killed run's.
+    (void)kvr_store::safe_write::remove_stale_partials(*input.data_folder);
     recent::migrate_legacy_store(*input.data_folder);
     auto loaded = recent::RecentStore::load(*input.data_folder);
     *state->recent.lock() = std::move(loaded);

@@ -9,6 +9,7 @@
 
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/media.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_core/sha256.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/uuid.hpp"
@@ -22,27 +23,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t COPY_BUFFER = 256 * 1024;
 constexpr std::uint64_t MIB = 1024 * 1024;
 
-std::error_code last_error() { return {errno, std::system_category()}; }
-
-// Closes the descriptor when the scope ends, unless it was closed on purpose first.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  std::error_code close() {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0 ? std::error_code() : last_error();
-  }
-
- private:
-  int fd_;
-};
+using kvr_core::file::File;
+using kvr_core::file::last_error;
 
 std::string allowed_list() {
   std::string out;
@@ -54,10 +36,8 @@ std::string allowed_list() {
 }
 
 std::error_code sync_folder(const fs::path& folder) {
-  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return last_error();
-  if (::fsync(fd.get()) != 0) return last_error();
-  return fd.close();
+  auto synced = kvr_core::file::sync_folder(folder);
+  return synced ? std::error_code() : synced.error();
 }
 
 // Makes the media folder with its parents; whether it had to be made.
@@ -69,36 +49,20 @@ std::expected<bool, std::error_code> ensure_media_folder(const fs::path& folder)
   return true;
 }
 
-std::error_code write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, data, size);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (wrote == 0) return std::make_error_code(std::errc::io_error);
-    data += wrote;
-    size -= static_cast<std::size_t>(wrote);
-  }
-  return {};
-}
-
 // Streams `from` into `to`, hashing the very bytes written, then flushes `to`.
-std::expected<std::string, std::error_code> copy_hashing(int from, int to) {
+std::expected<std::string, std::error_code> copy_hashing(const File& from, const File& to) {
   kvr_core::Sha256 hash;
-  std::vector<std::uint8_t> buffer(COPY_BUFFER);
+  std::vector<char> buffer(COPY_BUFFER);
   for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    if (got == 0) break;
-    const auto size = static_cast<std::size_t>(got);
-    hash.update(std::span(buffer.data(), size));
-    if (auto error = write_all(to, buffer.data(), size)) return std::unexpected(error);
+    auto got = kvr_core::file::read_up_to(from, buffer);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) break;
+    const std::string_view piece(buffer.data(), *got);
+    hash.update(piece);
+    if (auto put = kvr_core::file::write_all(to.fd(), piece); !put)
+      return std::unexpected(put.error());
   }
-  if (::fsync(to) != 0) return std::unexpected(last_error());
+  if (auto flushed = kvr_core::file::flush(to); !flushed) return std::unexpected(flushed.error());
   return hash.finish_hex();
 }
 
@@ -153,19 +117,19 @@ std::expected<ImportedFile, MediaError> import_media_file(const fs::path& source
   auto made = ensure_media_folder(folder);
   if (!made) return std::unexpected(MediaError::io(made.error()));
 
-  Descriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!from.valid()) return std::unexpected(MediaError::io(last_error()));
+  auto from = kvr_core::file::open_regular(source);
+  if (!from) return std::unexpected(MediaError::io(from.error()));
   const fs::path destination = stored_path(tree_folder, file_name);
-  Descriptor to(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!to.valid()) return std::unexpected(MediaError::io(last_error()));
+  auto to = File::open(destination, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (!to) return std::unexpected(MediaError::io(to.error()));
 
-  auto hash = copy_hashing(from.get(), to.get());
-  std::error_code error = hash ? to.close() : hash.error();
+  auto hash = copy_hashing(from->file, *to);
+  to->close();
+  std::error_code error = hash ? std::error_code() : hash.error();
   // The copy's name must be on disk before the tree records it, and a new folder's too.
   if (!error) error = sync_folder(folder);
   if (!error && *made) error = sync_folder(tree_folder.empty() ? fs::path(".") : tree_folder);
   if (error) {
-    if (to.valid()) to.close();
     std::error_code ignored;
     fs::remove(destination, ignored);
     return std::unexpected(MediaError::io(error));
@@ -192,19 +156,9 @@ FilePresence presence(const fs::path& path) {
 }
 
 std::expected<std::vector<std::uint8_t>, std::error_code> read_bytes(const fs::path& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::unexpected(last_error());
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::uint8_t> buffer(COPY_BUFFER);
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    if (got == 0) return bytes;
-    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
-  }
+  auto text = kvr_core::file::read_whole(path);
+  if (!text) return std::unexpected(text.error());
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 void discard_copy(const fs::path& tree_folder, std::string_view file_name) {

@@ -11,6 +11,7 @@
 
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/documents.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_store/fault_injection.hpp"
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/store.hpp"
@@ -112,14 +113,11 @@ Written reports::write_export_file(const fs::path& target, std::span<const std::
   const fs::path temp =
       safe_write::folder_of(target) /
       fmt::format(".{}.{}-{}.part", safe_write::path_text(*name), ::getpid(), nanoseconds_now());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(failure_text(last_os_error()));
-  auto written = safe_write::write_all(fd, bytes);
-  if (written) {
-    written = kvr_store::Store::fsync_file(fd);  // closes it
-  } else {
-    ::close(fd);
-  }
+  auto file = kvr_core::file::File::open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (!file) return std::unexpected(failure_text(file.error()));
+  auto written = safe_write::write_all(file->fd(), bytes);
+  if (written) written = kvr_core::file::flush(*file);
+  file->close();
   if (written) {
     reach(Step::BeforePublish);
     written = overwrite ? publish_over(temp, target) : publish_new(temp, target);

@@ -6,15 +6,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "kvr_core/file.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/try.hpp"
 #include "kvr_core/unicode.hpp"
@@ -22,6 +24,7 @@
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "kvr_migrate/import_preview.hpp"
 #include "kvr_migrate/migration.hpp"
+#include "kvr_store/safe_write.hpp"
 #include "kvr_store/store.hpp"
 #include "kvr_store/uuid.hpp"
 #include "smoke_fixture.hpp"
@@ -49,10 +52,6 @@ namespace {
 fs::path temp_folder() {
   const char* tmpdir = std::getenv("TMPDIR");
   return tmpdir != nullptr && *tmpdir != '\0' ? fs::path(tmpdir) : fs::path("/tmp");
-}
-
-std::string system_error_text(int error) {
-  return std::error_code(error, std::system_category()).message();
 }
 
 }  // namespace
@@ -93,20 +92,10 @@ using Step = std::expected<T, StepFailure>;
 // Writes the fixture into the folder; the failure is the system's error text.
 Step<fs::path> write_fixture(const fs::path& folder) {
   const fs::path path = folder / "m1-family.ged";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  std::string_view rest = FIXTURE;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int error = written < 0 ? errno : EIO;
-      ::close(fd);
-      return std::unexpected(system_error_text(error));
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (::close(fd) != 0) return std::unexpected(system_error_text(errno));
+  auto file = kvr_core::file::File::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!file) return std::unexpected(file.error().message());
+  if (auto written = kvr_core::file::write_all(file->fd(), FIXTURE); !written)
+    return std::unexpected(written.error().message());
   return path;
 }
 
@@ -219,9 +208,35 @@ int gedcom_exchange() {
 
 // --- Tree import mode ----------------------------------------------------------------------
 
+// The two exports beside the tree.
+std::array<std::string, 2> export_paths(const std::string& tree) {
+  return {tree + ".export-5.5.1.ged", tree + ".export-7.ged"};
+}
+
+// Refuses an export destination that is taken, before the import changes anything.
+std::optional<std::string> taken_destination(const std::string& tree) {
+  const std::array<fs::path, 1> sources = {tree};
+  for (const std::string& path : export_paths(tree)) {
+    if (auto free = kvr_store::safe_write::check_destination(path, sources); !free)
+      return free.error().message();
+  }
+  return std::nullopt;
+}
+
+// "; kept: the import into <tree>[, <export>]", for a failure after the import committed.
+std::string kept_after(const std::string& tree, std::span<const std::string> exported) {
+  std::string kept = fmt::format("; kept: the import into {}", tree);
+  for (const std::string& path : exported) kept += ", " + path;
+  return kept;
+}
+
 // Imports the GEDCOM file into the tree at `tree` (made when it does not exist) and exports the
-// tree as 5.5.1 and 7.0 beside it. Removes nothing: the tree and both exports stay.
+// tree as 5.5.1 and 7.0 beside it. Removes nothing: the tree and both exports stay. Taken export
+// names stop it before the import; the tree is closed on every way out.
 int tree_import(const std::string& tree, const std::string& gedcom) {
+  if (auto taken = taken_destination(tree)) {
+    return fail_with(fmt::format("smoke: {}; nothing was imported", *taken), FAILED);
+  }
   auto store = kvr_store::Store::create_kvr(tree, "Smoke Test Tree");
   if (!store) {
     auto opened = kvr_store::Store::open_kvr(tree);
@@ -232,26 +247,39 @@ int tree_import(const std::string& tree, const std::string& gedcom) {
     }
     store = std::move(opened);
   }
+  // The tree's last changes may sit in its write-ahead log until it is closed.
+  auto closed = [&](int code, std::string line) {
+    if (auto done = kvr_store::Store::close_kvr(std::move(*store)); !done) {
+      line += (line.empty() ? "smoke: " : "; ") + done.error().message();
+      code = FAILED;
+    }
+    if (!line.empty()) (void)fail_with(line, code);
+    return code;
+  };
   auto summary = kvr_migrate::gedcom::import_gedcom(*store, gedcom);
-  if (!summary) return fail_with("smoke: import failed: " + summary.error().message(), FAILED);
+  if (!summary) return closed(FAILED, "smoke: import failed: " + summary.error().message());
   const kvr_migrate::gedcom::ExportOptions defaults;
-  auto gedcom551 =
-      kvr_migrate::gedcom::export_gedcom_with(*store, tree + ".export-5.5.1.ged", false, defaults);
-  auto gedcom7 =
-      kvr_migrate::gedcom::export_gedcom_with(*store, tree + ".export-7.ged", true, defaults);
-  for (const auto* exported : {&gedcom551, &gedcom7}) {
-    if (!*exported)
-      return fail_with("smoke: export failed: " + exported->error().message(), FAILED);
+  const auto paths = export_paths(tree);
+  std::vector<std::string> exported;
+  std::array<kvr_migrate::gedcom::ExportSummary, 2> exports;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    auto written = kvr_migrate::gedcom::export_gedcom_with(*store, paths[i], i == 1, defaults);
+    if (!written) {
+      return closed(FAILED, "smoke: export failed: " + written.error().message() +
+                                kept_after(tree, exported));
+    }
+    exports[i] = std::move(*written);
+    exported.push_back(paths[i]);
   }
   std::string report;
   {
     kvr_core::json::ObjectWriter object(report);
-    append_export(object.key("export_551"), *gedcom551, true);
-    append_export(object.key("export_70"), *gedcom7, true);
+    append_export(object.key("export_551"), exports[0], true);
+    append_export(object.key("export_70"), exports[1], true);
     object.field("import", *summary).field("stats", stats_or_none(*store));
   }
   print_line(kvr_core::json::sorted_keys(report));
-  return PASSED;
+  return closed(PASSED, "");
 }
 
 // A path that is not UTF-8 would reach the store and the exporter as text with U+FFFD in it,

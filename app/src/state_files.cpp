@@ -3,44 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 #include <utility>
 
+#include "kvr_core/file.hpp"
+
 namespace kivora_app::state_files {
 
 namespace {
 
-std::string os_error(int code) { return std::generic_category().message(code); }
-
-// Retries a system call that a signal interrupted.
-template <typename Call>
-auto retry(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result == -1 && errno == EINTR);
-  return result;
+std::unexpected<std::string> os_error(const std::error_code& error) {
+  return std::unexpected(error.message());
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failed close is seen.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -48,29 +24,23 @@ std::expected<std::filesystem::path, std::string> write_temporary(
     const std::filesystem::path& target, std::string_view text) {
   auto temporary = target;
   temporary.replace_extension("json.tmp");
-  Descriptor file(retry(
-      [&] { return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }));
-  if (file.get() < 0) return std::unexpected(os_error(errno));
-  while (!text.empty()) {
-    const auto written = retry([&] { return ::write(file.get(), text.data(), text.size()); });
-    if (written < 0) return std::unexpected(os_error(errno));
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (retry([&] { return ::fsync(file.get()); }) != 0) return std::unexpected(os_error(errno));
-  if (!file.close()) return std::unexpected(os_error(errno));
+  auto file = kvr_core::file::File::open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!file) return os_error(file.error());
+  if (auto written = kvr_core::file::write_all(file->fd(), text); !written)
+    return os_error(written.error());
+  if (auto flushed = kvr_core::file::flush_and_close(std::move(*file)); !flushed)
+    return os_error(flushed.error());
   return temporary;
 }
 
 std::expected<void, std::string> replace(const std::filesystem::path& temporary,
                                          const std::filesystem::path& target) {
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return std::unexpected(os_error(errno));
+  if (::rename(temporary.c_str(), target.c_str()) != 0)
+    return os_error(kvr_core::file::last_error());
   // The rename itself lives in the folder: flush it too, or the old file may return.
   auto folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  Descriptor directory(
-      retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-  if (directory.get() < 0) return std::unexpected(os_error(errno));
-  if (retry([&] { return ::fsync(directory.get()); }) != 0) return std::unexpected(os_error(errno));
+  if (auto synced = kvr_core::file::sync_folder(folder); !synced) return os_error(synced.error());
   return {};
 }
 

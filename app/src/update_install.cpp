@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "kivora_app/documents.hpp"
+#include "kvr_core/file.hpp"
 #include "state_files.hpp"
 
 namespace kivora_app::updates {
@@ -26,33 +27,24 @@ std::string install_failed(std::string_view reason) {
   return "failed to install the update: " + std::string(reason);
 }
 
-template <typename F>
-auto retry(F call) {
-  decltype(call()) result;
-  do result = call();
-  while (result < 0 && errno == EINTR);
-  return result;
-}
-
 // Writes `file` to a new file at `path` (never an existing one) as a program, flushed to disk.
 // EEXIST when the name is taken; the half-written file is removed on any other failure.
 std::expected<void, int> write_new(const fs::path& path, std::string_view file) {
-  const int fd = retry(
-      [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, PROGRAM_MODE); });
-  if (fd < 0) return std::unexpected(errno);
+  auto opened = kvr_core::file::File::open(path, O_WRONLY | O_CREAT | O_EXCL, PROGRAM_MODE);
+  if (!opened) return std::unexpected(opened.error().value());
+  // errno of a system failure; a write that took nothing as EIO.
+  const auto number = [](const std::error_code& code) {
+    return code.category() == std::system_category() ? code.value() : EIO;
+  };
   int error = 0;
-  while (error == 0 && !file.empty()) {
-    const auto written = retry([&] { return ::write(fd, file.data(), file.size()); });
-    if (written < 0) {
-      error = errno;
-    } else {
-      file.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
+  if (auto written = kvr_core::file::write_all(opened->fd(), file); !written)
+    error = number(written.error());
   // The umask may have taken the execute bits away.
-  if (error == 0 && ::fchmod(fd, PROGRAM_MODE) != 0) error = errno;
-  if (error == 0 && retry([&] { return ::fsync(fd); }) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::fchmod(opened->fd(), PROGRAM_MODE) != 0) error = errno;
+  if (error == 0) {
+    if (auto flushed = kvr_core::file::flush(*opened); !flushed) error = number(flushed.error());
+  }
+  opened->close();
   if (error != 0) {
     ::unlink(path.c_str());
     return std::unexpected(error);

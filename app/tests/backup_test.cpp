@@ -129,7 +129,7 @@ struct Part {
 };
 
 void write_zip(const fs::path& path, const std::vector<Part>& parts) {
-  auto file = kvr_zip::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+  auto file = kvr_core::file::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
   ASSERT_TRUE(file);
   auto zip = kvr_zip::ZipWriter::create(std::move(*file));
   ASSERT_TRUE(zip);
@@ -476,7 +476,7 @@ TEST_F(TamperTest, DuplicateExtraAndLegacyEntries) {
   // A tree.db that is not a tree document passes the manifest and fails staging.
   const fs::path fake = archive_of({{"tree.db", "plain text"}});
   ok(backup_info(fake.string()));
-  auto staged = check_restorable_file(ok(kvr_zip::File::open(fake, O_RDONLY)));
+  auto staged = check_restorable_file(ok(kvr_core::file::File::open(fake, O_RDONLY)));
   ASSERT_FALSE(staged);
   EXPECT_EQ(staged.error().kind, VerifyError::Kind::Invalid);
   EXPECT_THAT(staged.error().text, HasSubstr("not a database"));
@@ -528,7 +528,7 @@ TEST_F(BackupTest, TheTrialRestoreLeavesNothingAndStagesPrivately) {
   const char* old = std::getenv("TMPDIR");
   const std::string saved = old ? old : "";
   ::setenv("TMPDIR", temp.path().c_str(), 1);
-  auto checked = check_restorable_file(ok(kvr_zip::File::open(backup, O_RDONLY)));
+  auto checked = check_restorable_file(ok(kvr_core::file::File::open(backup, O_RDONLY)));
   old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
   EXPECT_EQ(ok(std::move(checked)), manifest);
   EXPECT_TRUE(names_in(temp.path()).empty());
@@ -556,7 +556,7 @@ TEST_F(BackupTest, AStagingFolderThatCannotBeWrittenLeavesTheBackupUnverified) {
   const std::string saved = old ? old : "";
   const fs::path missing = out_.path() / "no-such-folder";
   ::setenv("TMPDIR", missing.c_str(), 1);
-  auto checked = check_restorable_file(ok(kvr_zip::File::open(backup, O_RDONLY)));
+  auto checked = check_restorable_file(ok(kvr_core::file::File::open(backup, O_RDONLY)));
   old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error().kind, VerifyError::Kind::Unverified);
@@ -571,6 +571,34 @@ TEST_F(BackupTest, ATreeFileNameThatIsNotUtf8IsNamedWithReplacements) {
   Manifest manifest = ok(
       create_backup_as(store, dir_.path() / "caf\xE9.kvr", out_.path() / "t.kvrb", false, false));
   EXPECT_EQ(manifest.tree_file, "caf\uFFFD.kvr");
+}
+
+// A symbolic link already in the destination, for a media folder or a media file, is refused
+// rather than followed: the restored bytes go nowhere but beside the tree.
+TEST_F(BackupTest, RestoreRefusesLinksInTheDestination) {
+  Store store = make_tree();
+  const fs::path backup = out_.path() / "family.kvrb";
+  ok(create_backup_as(store, tree_path_, backup, true, false));
+  kvr_test::TempDir outside;
+  write_text(outside.path() / "photo.jpg", "jpeg bytes");
+  const struct {
+    fs::path link;
+    fs::path to;
+    std::string message;
+  } cases[] = {
+      {"media", outside.path(), "Media path conflict: media/photo.jpg"},
+      {"media/photo.jpg", outside.path() / "photo.jpg",
+       "Media path is a symbolic link: media/photo.jpg"},
+  };
+  for (const auto& c : cases) {
+    kvr_test::TempDir target;
+    fs::create_directories((target.path() / c.link).parent_path());
+    fs::create_symlink(c.to, target.path() / c.link);
+    EXPECT_EQ(restore_backup(backup, target.path() / "new.kvr", true).error(),
+              "Restore failed; original documents preserved: " + c.message);
+    EXPECT_EQ(names_in(target.path()), std::vector<std::string>{"media"});
+    EXPECT_EQ(names_in(outside.path()), std::vector<std::string>{"photo.jpg"});
+  }
 }
 
 TEST_F(BackupTest, RestoreNeverReplacesAndUndoesWhatItMade) {

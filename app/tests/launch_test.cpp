@@ -61,6 +61,16 @@ TEST(Setup, FirstStartOpensNothing) {
   EXPECT_EQ(l.shell.tasks, 0);  // update checks are off by default
 }
 
+// What an export killed part-way left in the program's own folder goes at start-up.
+TEST(Setup, StartUpClearsPartialFilesOfKilledExports) {
+  Launch l;
+  fs::create_directories(l.data());
+  const fs::path left = l.data() / ".kivora-export-0123abcd-4567-89ef-0123-456789abcdef.partial";
+  std::ofstream(left) << "partial";
+  l.setup();
+  EXPECT_FALSE(fs::exists(left));
+}
+
 TEST(Setup, OnlyTheFirstTreeArgumentCounts) {
   Launch l;
   const auto first = l.tree("First.KVR");

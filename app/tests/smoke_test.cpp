@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "kvr_core/sha256.hpp"
+#include "kvr_store/store.hpp"
 #include "kvr_test/testdata.hpp"
 #include "smoke_fixture.hpp"
 
@@ -77,6 +79,35 @@ TEST(Smoke, UsageErrorsCreateNothing) {
     EXPECT_EQ(code, kivora_app::smoke::USAGE);
     EXPECT_TRUE(fs::is_empty(dir.path())) << c.stderr_text;
   }
+}
+
+// A second run over the same tree stops before its import, since its exports are there: the
+// tree keeps what the first run put in it.
+TEST(Smoke, TreeImportChecksItsExportsFirst) {
+  const kvr_test::TempDir dir;
+  const fs::path gedcom = dir.path() / "family.ged";
+  std::ofstream(gedcom, std::ios::binary) << FIXTURE;
+  const std::string tree = (dir.path() / "tree.kvr").string();
+  const std::vector<std::string> arguments = {tree, gedcom.string()};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(kivora_app::smoke::run(arguments), kivora_app::smoke::PASSED);
+  (void)testing::internal::GetCapturedStdout();
+  const auto people = [&] {
+    auto store = kvr_store::Store::open_kvr(tree);
+    EXPECT_TRUE(store);
+    return store ? store->stats().value().persons : -1;
+  };
+  const auto before = people();
+
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(kivora_app::smoke::run(arguments), kivora_app::smoke::FAILED);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "smoke: cannot create " + tree +
+                ".export-5.5.1.ged: a file with that name already exists; choose a new path; "
+                "nothing was imported\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(people(), before);
 }
 
 }  // namespace

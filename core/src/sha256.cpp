@@ -1,12 +1,13 @@
 #include "kvr_core/sha256.hpp"
 
-#include <fcntl.h>
 #include <sodium/utils.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <vector>
+
+#include "kvr_core/file.hpp"
 
 namespace kvr_core {
 
@@ -50,13 +51,9 @@ std::expected<std::string, std::error_code> sha256_fd(int fd) {
 }
 
 std::expected<std::string, std::error_code> sha256_file(const std::filesystem::path& path) {
-  if (path.native().find('\0') != std::string::npos)
-    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
-  auto digest = sha256_fd(fd);
-  ::close(fd);
-  return digest;
+  auto opened = file::open_regular(path);
+  if (!opened) return std::unexpected(opened.error());
+  return sha256_fd(opened->file.fd());
 }
 
 }  // namespace kvr_core

@@ -169,3 +169,52 @@ test("Options in every theme and both looks", async () => {
     }
   }
 });
+
+// What a person sees of the dialog at the default window size: the buttons, each checkbox beside
+// its text, the sentence with a choice in it on one line, the placeholders whole.
+const LAYOUT = `
+  const inView = (element) => {
+    const box = element.getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= innerHeight && box.height > 0;
+  };
+  const measure = document.createElement("canvas").getContext("2d");
+  const textWidth = (field) => {
+    measure.font = getComputedStyle(field).font;
+    return measure.measureText(field.placeholder).width;
+  };
+  const body = document.querySelector("dialog[open] .dialog-body");
+  body.scrollTop = body.scrollHeight;
+  const checks = [...document.querySelectorAll("dialog[open] .pref-check")].filter((check) => check.offsetParent);
+  const line = [...document.querySelectorAll("dialog[open] .pref-inline")].find((item) => item.textContent.includes("while there are"));
+  return {
+    buttons: [...document.querySelectorAll("dialog[open] .dialog-footer button")].filter(inView).map((button) => button.textContent),
+    apart: checks.filter((check) => {
+      const box = check.querySelector("input").getBoundingClientRect();
+      const text = check.querySelector("span").getBoundingClientRect();
+      return box.right > text.left || box.bottom < text.top || box.top > text.top + 20;
+    }).map((check) => check.textContent),
+    sentenceLines: Math.round(line.getBoundingClientRect().height / parseFloat(getComputedStyle(line).lineHeight || "20")),
+    cut: [...document.querySelectorAll("dialog[open] input[placeholder]")]
+      .filter((field) => field.offsetParent && field.placeholder && textWidth(field) > field.clientWidth)
+      .map((field) => field.placeholder),
+  };`;
+
+test("at 1280 × 800 the buttons stay in view and nothing of General is cut or torn apart, in both looks", async () => {
+  const { driver } = app;
+  await driver.manage().window().setRect({ width: 1280, height: 800 });
+  for (const look of ["modern", "classic"]) {
+    const values = { "general.theme": "light", "general.interface": look };
+    assert.deepEqual(await invokeFromPage(driver, "set_user_preferences", { values }), { value: null });
+    await driver.navigate().refresh();
+    await driver.wait(async () => (await rootAttributes(driver))["data-interface"] === look, WAIT_MS);
+    await openOptions(driver);
+    await screenshot(driver, `options_${look}_1280`);
+    const layout = await driver.executeScript(LAYOUT);
+    await screenshot(driver, `options_${look}_1280_scrolled`);
+    assert.deepEqual(layout.buttons, ["Cancel", "OK"], look);
+    assert.deepEqual(layout.apart, [], look);
+    assert.deepEqual(layout.cut, [], look);
+    await press(driver, Key.ESCAPE);
+    await driver.wait(async () => !(await dialogOpen(driver)), WAIT_MS);
+  }
+});

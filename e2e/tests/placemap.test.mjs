@@ -86,6 +86,39 @@ function placeMapTests() {
     assert.deepEqual([shown.summary, shown.empty], ["0 places, 0 on the map", "No places yet"]);
   });
 
+  test("at world zoom the map fills its pane and no country name runs into another", async () => {
+    const { driver } = app;
+    await driver.manage().window().setRect({ width: 1280, height: 800 });
+    const layout = () =>
+      driver.executeScript(`
+        const view = document.querySelector("[aria-label='Map of tree places']").getBoundingClientRect();
+        const content = document.querySelector(".content").getBoundingClientRect();
+        const boxes = [...document.querySelectorAll(".offline-label-country .offline-label-text")].map((label) => label.getBoundingClientRect());
+        const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        const overlaps = boxes.flatMap((a, i) => boxes.slice(i + 1).filter((b) => meet(a, b)).map(() => i));
+        const pane = [...document.querySelector(".places-placeholder > .pane").children].map((child) => child.getBoundingClientRect().bottom);
+        const title = document.querySelector(".places-placeholder .pane-head h3").getBoundingClientRect();
+        const summary = document.querySelector(".places-placeholder .pane-tools").getBoundingClientRect();
+        return { view: view.height, blank: content.bottom - Math.max(...pane), countries: boxes.length, overlaps: overlaps.length,
+                 margins: [Math.round(title.left - content.left), Math.round(content.right - summary.right)] };`);
+    const first = await until(async () => {
+      const now = await layout();
+      return now.countries > 0 ? now : null;
+    }, "the country names");
+    await screenshot(driver, "placemap_world_1280");
+    assert.equal(first.overlaps, 0, JSON.stringify(first));
+    // The pane keeps the shell's padding on both sides.
+    assert.ok(first.margins.every((margin) => margin >= 12), JSON.stringify(first));
+    // The map takes what its notes leave: nothing of the pane stays blank below them.
+    assert.ok(first.blank < 40 && first.view > 300, JSON.stringify(first));
+    await driver.manage().window().setRect({ width: 1280, height: 1000 });
+    const grown = await until(async () => {
+      const now = await layout();
+      return now.view > first.view + 150 ? now : null;
+    }, "the map to follow the window");
+    assert.equal(grown.overlaps, 0, JSON.stringify(grown));
+  });
+
   test("each place with coordinates gets a pin, named by its title", async () => {
     const { driver } = app;
     for (const [name, latitude, longitude] of [

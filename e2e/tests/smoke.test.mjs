@@ -196,13 +196,13 @@ test("tree import mode keeps its tree and exports, and a second run never replac
   assert.match(readFileSync(`${tree}.export-7.ged`, "utf8"), /2 VERS 7\.0/);
   const exported = readFileSync(`${tree}.export-5.5.1.ged`);
 
-  // The tree opens silently and takes the file again; both exports then fail on the files
-  // already there, and only the 5.5.1 export's failure is told.
+  // The exports already there stop the second run before it imports anything; the first
+  // taken name is told.
   const second = smoke([tree, gedcom], { cwd });
   assert.equal(
     second.stderr,
-    `smoke: export failed: cannot create ${tree}.export-5.5.1.ged: a file with that name ` +
-      "already exists; choose a new path\n",
+    `smoke: cannot create ${tree}.export-5.5.1.ged: a file with that name ` +
+      "already exists; choose a new path; nothing was imported\n",
   );
   assert.equal(second.status, 1);
   assert.equal(second.stdout, "");

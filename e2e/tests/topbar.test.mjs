@@ -120,6 +120,12 @@ test("the tree menu and the theme menu work by keys", async () => {
     items: ["Tree Browser…", "New Tree…", "Open…", "Backup…", "Restore Backup…", "Close Tree"],
     focused: "Tree Browser…",
   });
+  // One width for the menu, that of its longest entry: every entry keeps to one line.
+  const heights = await driver.executeScript(
+    "return [...document.querySelectorAll('.m-topbar-tree [role=menuitem]')].map((item) => Math.round(item.getBoundingClientRect().height))",
+  );
+  await screenshot(driver, "topbar_tree_menu");
+  assert.equal(new Set(heights).size, 1, `entry heights ${heights}`);
   await press(driver, Key.ESCAPE);
   assert.equal((await focusedElement(driver)).label, "Okafor, tree menu");
 

@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "file_reading.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/recognition.hpp"
+#include "out_of_memory.hpp"
 
 namespace kvr_migrate {
 
@@ -40,19 +41,31 @@ std::vector<std::size_t> gedcom_entries(const kvr_zip::ZipArchive& archive) {
   return found;
 }
 
-Result<kvr_gedcom::GedcomData> read_gedcom_source(const std::filesystem::path& path) {
+namespace {
+
+Result<kvr_gedcom::GedcomData> read_records(const std::filesystem::path& path) {
   const std::string head = KVR_TRY(read_head(path, 2));
   std::string bytes;
   if (head == "PK") {
     KVR_READ(bytes, archive_entry_text(path));
   } else {
-    auto whole = detail::read_whole(path);
+    auto whole = kvr_core::file::read_whole(path);
     if (!whole) return std::unexpected(MigrateError::io(whole.error()));
     bytes = std::move(*whole);
   }
   auto data = kvr_gedcom::read_gedcom(bytes, false);
   if (!data) return std::unexpected(MigrateError::from(data.error()));
   return std::move(*data);
+}
+
+}  // namespace
+
+Result<kvr_gedcom::GedcomData> read_gedcom_source(const std::filesystem::path& path) {
+  return detail::unless_out_of_memory([&] { return read_records(path); },
+                                      [] {
+                                        return std::unexpected(MigrateError::io(
+                                            std::make_error_code(std::errc::not_enough_memory)));
+                                      });
 }
 
 }  // namespace kvr_migrate

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "kvr_core/file.hpp"
+
 namespace kvr_migrate {
 
 MigrateError MigrateError::io(std::error_code code) {
-  MigrateError error(Kind::Io, fmt::format("{} (os error {})", code.message(), code.value()));
+  MigrateError error(Kind::Io, kvr_core::file::describe(code));
   error.code_ = code;
   return error;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "kvr_core/file.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "kvr_migrate/import_preview.hpp"
@@ -90,8 +91,8 @@ Hashing hash_beside(const fs::path& source) {
 // closing flush finds little left to write; a failure is that flush's to report.
 std::future<void> write_out_beside(const fs::path& file) {
   return std::async(std::launch::async, [&file] {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) (void)kvr_store::Store::fsync_file(fd);
+    if (auto opened = kvr_core::file::File::open(file, O_WRONLY))
+      (void)kvr_core::file::flush(*opened);
   });
 }
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <system_error>
 
-#include "file_reading.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/sha256.hpp"
 #include "kvr_core/unicode.hpp"
@@ -158,7 +158,7 @@ void append_json(std::string& out, const MigrationSource& source) {
 }
 
 Result<std::string> read_head(const std::filesystem::path& path, std::size_t limit) {
-  auto head = detail::read_bytes(path, limit);
+  auto head = kvr_core::file::read_head(path, limit);
   if (!head) return std::unexpected(MigrateError::io(head.error()));
   return std::move(*head);
 }

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -45,6 +46,16 @@ TEST_F(ExportFileTest, WritesTheTextByteForByte) {
   ASSERT_TRUE(write_export_file(empty, protect, ""));
   EXPECT_EQ(fs::file_size(empty), 0u);
   EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"empty.ged", "out.ged", "tree.kvr"}));
+}
+
+// What an export killed part-way left in the folder goes when the next export there begins.
+TEST_F(ExportFileTest, ClearsPartialFilesOfKilledExports) {
+  const fs::path left = dir_.path() / ".kivora-export-0123abcd-4567-89ef-0123-456789abcdef.partial";
+  write_file(left, std::string(5000, 'x'));
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const fs::path protect[] = {tree()};
+  ASSERT_TRUE(write_export_file(dir_.path() / "out.ged", protect, "0 HEAD\n0 TRLR\n"));
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"out.ged", "tree.kvr"}));
 }
 
 TEST_F(ExportFileTest, RefusesTheTreeItselfAndExistingFiles) {

@@ -1,10 +1,14 @@
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <new>
 
 #include "kvr_core/json.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/import_snapshots.hpp"
+#include "kvr_migrate/gedcom_source.hpp"
 #include "kvr_store/editing.hpp"
 #include "kvr_store/history.hpp"
 #include "kvr_test/testdata.hpp"
@@ -192,6 +196,42 @@ TEST_F(ImportTransactionTest, ReadingFailuresNameTheirCause) {
                 .error()
                 .message(),
             "io/charset error: invalid UTF-16LE");
+}
+
+// Nothing but a regular file is read, so a device that never ends and a pipe without a writer
+// fail at once, with a sentence naming them, and leave the tree as it was.
+TEST_F(ImportTransactionTest, OnlyRegularFilesAreImported) {
+  const fs::path fifo = dir_.path() / "pipe.ged";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string before = tables();
+  const struct {
+    fs::path path;
+    const char* why;
+  } cases[] = {
+      {"/dev/zero", "a character device, not a regular file"},
+      {fifo, "a named pipe (FIFO), not a regular file"},
+      {dir_.path(), "Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(import_gedcom(store(), c.path).error().message(),
+              "cannot read " + c.path.string() + ": " + c.why);
+    EXPECT_EQ(read_gedcom_source(c.path).error().message(), std::string("io: ") + c.why);
+  }
+  EXPECT_EQ(tables(), before);
+}
+
+// Running out of memory part-way is the import's failure, rolled back like any other.
+TEST_F(ImportTransactionTest, AllocationFailureIsTheImportsError) {
+  const std::string before = tables();
+  const Progress exhausted = [](std::string_view, std::uint64_t, std::uint64_t) {
+    throw std::bad_alloc();
+  };
+  auto summary = merge_gedcom(store(), file("family.ged", kFamily), &exhausted);
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(summary.error().message(), "not enough memory to import this file");
+  EXPECT_TRUE(store().db().is_autocommit());
+  EXPECT_EQ(tables(), before);
+  EXPECT_TRUE(import_gedcom(store(), file("family.ged", kFamily)));
 }
 
 TEST(ImportLabels, FileNameAndMediaFolder) {

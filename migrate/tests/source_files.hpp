@@ -34,7 +34,7 @@ struct Entry {
 
 inline std::filesystem::path write_zip(const std::filesystem::path& path,
                                        const std::vector<Entry>& entries) {
-  auto file = kvr_zip::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+  auto file = kvr_core::file::File::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
   EXPECT_TRUE(file);
   auto zip = kvr_zip::ZipWriter::create(std::move(*file));
   EXPECT_TRUE(zip);

@@ -7,14 +7,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kvr_core/file.hpp"
 #include "kvr_store/store.hpp"
 
 namespace kvr_store {
 
 inline Result<void> flush_written_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(StoreError::from_io({errno, std::system_category()}));
-  if (auto flushed = Store::fsync_file(fd); !flushed)
+  auto file = kvr_core::file::File::open(path, O_WRONLY);
+  if (!file) return std::unexpected(StoreError::from_io(file.error()));
+  if (auto flushed = kvr_core::file::flush_and_close(std::move(*file)); !flushed)
     return std::unexpected(StoreError::from_io(flushed.error()));
   return {};
 }

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <map>
+#include <mutex>
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/fault_injection.hpp"
@@ -20,15 +23,6 @@ namespace kvr_store {
 namespace {
 
 std::error_code last_os_error() { return {errno, std::system_category()}; }
-
-// Repeats a system call that a signal interrupted.
-template <typename F>
-auto retry(F&& call) {
-  for (;;) {
-    auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
 
 using fault_injection::reach;
 using fault_injection::Step;
@@ -65,14 +59,6 @@ std::string SafeWriteError::message() const {
 
 StoreError StoreError::from(const SafeWriteError& error) { return message_text(error.message()); }
 
-std::expected<void, std::error_code> Store::fsync_file(int fd) {
-  const int flushed = retry([&] { return ::fsync(fd); });
-  const std::error_code error = flushed == 0 ? std::error_code() : last_os_error();
-  ::close(fd);
-  if (error) return std::unexpected(error);
-  return {};
-}
-
 namespace safe_write {
 
 namespace {
@@ -86,39 +72,28 @@ SafeWriteError io_failure(const std::filesystem::path& destination, const std::e
 // Copies every byte of `from` into `to`, a file this call creates exclusively; a destination
 // it created and could not complete is deleted again.
 IoResult copy_exclusive(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const int out =
-      retry([&] { return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-  if (out < 0) return std::unexpected(last_os_error());
+  using kvr_core::file::File;
+  auto out = File::open(to, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (!out) return std::unexpected(out.error());
   reach(Step::CopyCreated);
-  const auto abandon = [&](std::error_code error, bool closed) -> IoResult {
-    if (!closed) ::close(out);
+  const auto abandon = [&](std::error_code error) -> IoResult {
+    out->close();
     ::unlink(to.c_str());
     return std::unexpected(error);
   };
-  const int in = retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (in < 0) return abandon(last_os_error(), false);
+  auto in = File::open(from, O_RDONLY);
+  if (!in) return abandon(in.error());
   std::array<char, 1 << 16> buffer{};
   for (;;) {
-    const ssize_t got = retry([&] { return ::read(in, buffer.data(), buffer.size()); });
-    if (got < 0) {
-      const auto error = last_os_error();
-      ::close(in);
-      return abandon(error, false);
-    }
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = retry([&] { return ::write(out, buffer.data() + done, got - done); });
-      if (put <= 0) {
-        const auto error = put < 0 ? last_os_error() : std::make_error_code(std::errc::io_error);
-        ::close(in);
-        return abandon(error, false);
-      }
-      done += put;
-    }
+    auto got = kvr_core::file::read_up_to(*in, buffer);
+    if (!got) return abandon(got.error());
+    if (*got == 0) break;
+    if (auto put = write_all(out->fd(), std::string_view(buffer.data(), *got)); !put)
+      return abandon(put.error());
     reach(Step::CopyPartial);
+    if (*got < buffer.size()) break;
   }
-  ::close(in);
-  if (auto flushed = Store::fsync_file(out); !flushed) return abandon(flushed.error(), true);
+  if (auto flushed = kvr_core::file::flush(*out); !flushed) return abandon(flushed.error());
   return {};
 }
 
@@ -163,36 +138,96 @@ Outcome<> check_destination(const std::filesystem::path& destination,
   return {};
 }
 
-Result<std::filesystem::path> temp_sibling(const std::filesystem::path& destination) {
-  auto uuid = KVR_TRY(new_uuid_v4());
-  return folder_of(destination) / fmt::format(".kivora-export-{}.partial", uuid);
-}
-
 namespace {
 
-class WriteZeroCategory final : public std::error_category {
- public:
-  const char* name() const noexcept override { return "write"; }
-  std::string message(int) const override { return "failed to write whole buffer"; }
+constexpr std::string_view PARTIAL_PREFIX = ".kivora-export-";
+constexpr std::string_view PARTIAL_SUFFIX = ".partial";
+// File systems stamp a write with a clock that may lag the system's by a tick; a write's start
+// is taken this much earlier so that its own first bytes never look older than it.
+constexpr auto CLOCK_SLACK = std::chrono::seconds(2);
+
+// The start of every PartialFile under way, by its number.
+struct Runs {
+  std::mutex lock;
+  std::uint64_t last = 0;
+  std::map<std::uint64_t, std::filesystem::file_time_type> started;
 };
+
+Runs& runs() {
+  static Runs all;
+  return all;
+}
+
+// Nothing started after this moment is left by an export under way; none under way, now.
+std::filesystem::file_time_type oldest_run() {
+  Runs& all = runs();
+  std::lock_guard held(all.lock);
+  auto oldest = std::filesystem::file_time_type::clock::now();
+  for (const auto& [run, started] : all.started) oldest = std::min(oldest, started);
+  return oldest;
+}
+
+// ".kivora-export-", a lower-case hyphenated UUID, ".partial", and the files a tree written
+// under that name has beside it ("-wal", "-shm", "-journal").
+bool is_partial_name(std::string_view name) {
+  if (!name.starts_with(PARTIAL_PREFIX)) return false;
+  name.remove_prefix(PARTIAL_PREFIX.size());
+  for (std::string_view companion : {"-wal", "-shm", "-journal"}) {
+    if (!name.ends_with(companion)) continue;
+    name.remove_suffix(companion.size());
+    break;
+  }
+  if (!name.ends_with(PARTIAL_SUFFIX)) return false;
+  name.remove_suffix(PARTIAL_SUFFIX.size());
+  return is_uuid_text(name);
+}
 
 }  // namespace
 
-std::error_code write_zero() {
-  static const WriteZeroCategory category;
-  return {1, category};
+Result<std::filesystem::path> temp_sibling(const std::filesystem::path& destination) {
+  auto uuid = KVR_TRY(new_uuid_v4());
+  return folder_of(destination) / fmt::format("{}{}{}", PARTIAL_PREFIX, uuid, PARTIAL_SUFFIX);
 }
 
-IoResult write_all(int fd, std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t LARGEST_WRITE = 2'147'483'647;
-  while (!bytes.empty()) {
-    const std::size_t piece = std::min(bytes.size(), LARGEST_WRITE);
-    const ssize_t put = retry([&] { return ::write(fd, bytes.data(), piece); });
-    if (put < 0) return std::unexpected(last_os_error());
-    if (put == 0) return std::unexpected(write_zero());
-    bytes = bytes.subspan(static_cast<std::size_t>(put));
+Result<PartialFile> PartialFile::begin(const std::filesystem::path& destination) {
+  auto path = KVR_TRY(temp_sibling(destination));
+  Runs& all = runs();
+  std::uint64_t run = 0;
+  {
+    std::lock_guard held(all.lock);
+    run = ++all.last;
+    all.started.emplace(run, std::filesystem::file_time_type::clock::now() - CLOCK_SLACK);
   }
-  return {};
+  PartialFile partial(std::move(path), run);
+  (void)remove_stale_partials(folder_of(destination));
+  return partial;
+}
+
+PartialFile::PartialFile(PartialFile&& other) noexcept
+    : path_(std::move(other.path_)), run_(std::exchange(other.run_, 0)) {}
+
+PartialFile::~PartialFile() {
+  if (run_ == 0) return;
+  Runs& all = runs();
+  std::lock_guard held(all.lock);
+  all.started.erase(run_);
+}
+
+std::vector<std::filesystem::path> remove_stale_partials(const std::filesystem::path& folder) {
+  const auto oldest = oldest_run();
+  std::vector<std::filesystem::path> removed;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (!is_partial_name(it->path().filename().native())) continue;
+    // Only a plain file is taken; a link of that name is left to whoever made it.
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+    const auto modified = std::filesystem::last_write_time(it->path(), ignored);
+    if (ignored || modified >= oldest) continue;
+    if (::unlink(it->path().c_str()) == 0) removed.push_back(it->path());
+  }
+  return removed;
 }
 
 IoResult rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -237,12 +272,7 @@ Outcome<> publish_file(const std::filesystem::path& temp,
   return published;
 }
 
-void sync_dir(const std::filesystem::path& folder) {
-  const int fd = retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return;
-  (void)retry([&] { return ::fsync(fd); });
-  ::close(fd);
-}
+void sync_dir(const std::filesystem::path& folder) { (void)kvr_core::file::sync_folder(folder); }
 
 }  // namespace safe_write
 

@@ -201,18 +201,19 @@ Result<void> Store::save_as(const fs::path& tree_path, const fs::path& destinati
   KVR_TRY(check_new_name(destination, sources));
   KVR_TRY(checkpoint());
   SourceCheck source_check(*this, database);
-  auto temp = safe_write::temp_sibling(destination);
+  auto temp = safe_write::PartialFile::begin(destination);
   if (!temp) {
     KVR_TRY(source_check.result());
     return std::unexpected(std::move(temp.error()));
   }
   std::optional<Store> copy;
   std::vector<fs::path> created;
-  auto written = write_copy(*this, tree_path, destination, *temp, source_check, copy, created);
+  auto written =
+      write_copy(*this, tree_path, destination, temp->path(), source_check, copy, created);
   if (written) return {};
   copy.reset();  // closes the copy's connection before its files go
   for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-    ::unlink((temp->string() + suffix).c_str());
+    ::unlink((temp->path().string() + suffix).c_str());
   remove_files(created);
   return written;
 }

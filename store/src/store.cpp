@@ -10,6 +10,7 @@
 #include "connection_mode.hpp"
 #include "file_integrity.hpp"
 #include "held_rows.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_store/relationships.hpp"
 #include "kvr_store/verified_open.hpp"
 
@@ -64,7 +65,7 @@ Result<Store> open_touched(const std::filesystem::path& path) {
 // --- StoreError ----------------------------------------------------------------------------
 
 StoreError StoreError::from_io(const std::error_code& error) {
-  return message_text(fmt::format("{} (os error {})", error.message(), error.value()));
+  return message_text(kvr_core::file::describe(error));
 }
 
 std::string StoreError::message() const {
@@ -97,13 +98,13 @@ Result<Store> Store::open(const std::filesystem::path& path) {
 }
 
 Result<Store> Store::create_kvr(const std::filesystem::path& path, std::string_view tree_name) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const auto io = StoreError::from_io(std::error_code(errno, std::system_category()));
+  auto created = kvr_core::file::File::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (!created) {
+    const auto io = StoreError::from_io(created.error());
     return fail_message(
         fmt::format("cannot create '{}'; choose a new path: {}", path.string(), io.message()));
   }
-  ::close(fd);
+  created->close();
   auto store = open(path);
   if (store) {
     if (auto written = store->init_kvr_metadata(tree_name); !written)
@@ -123,11 +124,28 @@ Result<Store> open_verified_kvr(const std::filesystem::path& path) {
   return open_touched(path);
 }
 
+namespace {
+
+// A log left beside the tree holds changes its file lacks: copied or moved without the log,
+// the tree is older or unreadable.
+bool log_remains(const std::optional<std::filesystem::path>& file) {
+  struct stat info{};
+  return file && ::stat((file->string() + "-wal").c_str(), &info) == 0 && info.st_size > 0;
+}
+
+}  // namespace
+
 Result<void> Store::close_kvr(Store store) {
+  auto file = store.database_file();
   auto checkpointed = store.checkpoint();
   auto closed = store.db_.close();
-  if (!checkpointed) return checkpointed;
-  return closed;
+  auto failed = !checkpointed ? std::move(checkpointed) : std::move(closed);
+  if (failed || !file || !log_remains(*file)) return failed;
+  const std::string name = (*file)->filename().string();
+  return fail_message(fmt::format(
+      "{}; the tree's last changes are in its -wal file ({}-wal): keep it beside {} and move, copy "
+      "or back up the two together",
+      failed.error().message(), name, name));
 }
 
 // --- Recognising and validating ------------------------------------------------------------

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "kvr_store/fault_injection.hpp"
 #include "kvr_store/store.hpp"
+#include "kvr_store/uuid.hpp"
 #include "store_fixture.hpp"
 #include "uuid_form.hpp"
 
@@ -46,10 +49,11 @@ bool leaves_partial_files(const fs::path& folder) {
 // What a writer does: the temporary sibling, written and flushed, then published.
 Outcome<> write_and_publish(const fs::path& destination, const std::string& bytes) {
   const fs::path temp = test::ok(temp_sibling(destination));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+  auto file = kvr_core::file::File::open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (!file || !write_all(file->fd(), bytes))
     return std::unexpected(SafeWriteError::io("write failed"));
-  if (!Store::fsync_file(fd)) return std::unexpected(SafeWriteError::io("flush failed"));
+  if (!kvr_core::file::flush_and_close(std::move(*file)))
+    return std::unexpected(SafeWriteError::io("flush failed"));
   return publish_file(temp, destination);
 }
 
@@ -108,6 +112,49 @@ TEST(SafeWrite, TempSiblingsAreHiddenUniqueAndBesideTheDestination) {
   EXPECT_EQ(resolved_path("/no/such/folder/x"), std::nullopt);
   EXPECT_EQ(resolved_path(fs::temp_directory_path() / "kvr-missing-name"),
             fs::canonical(fs::temp_directory_path()) / "kvr-missing-name");
+}
+
+// A partial file is stale once it is older than every write under way: what a killed export
+// left goes when the next one to that folder begins, what a running one writes stays.
+TEST(SafeWrite, BeginningAWriteRemovesWhatKilledOnesLeft) {
+  kvr_test::TempDir dir;
+  const fs::path destination = dir.path() / "out.ged";
+  auto aged = [&](const std::string& name, std::chrono::seconds age) {
+    const fs::path path = dir.path() / name;
+    write_file(path, "partial");
+    fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+    return path;
+  };
+  const auto hour = std::chrono::hours(1);
+  const std::string uuid = "0123abcd-4567-89ef-0123-456789abcdef";
+  const fs::path left = aged(".kivora-export-" + uuid + ".partial", hour);
+  const fs::path left_log = aged(".kivora-export-" + uuid + ".partial-wal", hour);
+  const fs::path other = aged(".kivora-export-not-a-uuid.partial", hour);
+  const fs::path plain = aged("notes.partial", hour);
+  fs::create_symlink(plain, dir.path() / (".kivora-export-1" + uuid.substr(1) + ".partial"));
+
+  std::optional<PartialFile> running = test::ok(PartialFile::begin(destination));
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(left_log));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(plain));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / (".kivora-export-1" + uuid.substr(1) + ".partial")));
+  EXPECT_EQ(running->path().parent_path(), dir.path());
+  EXPECT_TRUE(is_uuid_text(running->path().filename().string().substr(15, 36)));
+
+  // The running write's own file, and one that is older than it, stay while it runs.
+  write_file(running->path(), "being written");
+  const fs::path before_it = aged(".kivora-export-" + uuid + ".partial", std::chrono::seconds(0));
+  fs::last_write_time(before_it, fs::last_write_time(running->path()) - hour);
+  {
+    PartialFile second = test::ok(PartialFile::begin(destination));
+  }
+  EXPECT_TRUE(fs::exists(running->path()));
+  EXPECT_FALSE(fs::exists(before_it));
+
+  const fs::path mine = running->path();
+  running.reset();
+  EXPECT_EQ(remove_stale_partials(dir.path()), std::vector<fs::path>{mine});
 }
 
 TEST(SafeWrite, PublishesByEachMeansAndNeverReplaces) {

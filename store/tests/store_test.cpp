@@ -44,6 +44,27 @@ TEST(StoreLifecycle, CreateOpenCloseKeepsTheTree) {
   ok(store.checkpoint());
 }
 
+// A close that cannot copy the log into the file says where the tree's last changes are; the
+// changes are there when the two files stay together.
+TEST(StoreLifecycle, ACloseThatKeepsTheLogSaysSo) {
+  kvr_test::TempDir dir;
+  const fs::path path = dir.path() / "family.kvr";
+  Store store = ok(Store::create_kvr(path, "Smith Family"));
+  ok(store.db().execute("INSERT INTO person(guid, display_name) VALUES('g1', 'Ann Smith')"));
+  // A reader in the middle of a transaction holds the log.
+  auto reader = ok(sqlite::Connection::open(path, SQLITE_OPEN_READONLY));
+  ok(reader.execute_batch("BEGIN; SELECT COUNT(*) FROM person;"));
+  EXPECT_EQ(error_text(Store::close_kvr(std::move(store))),
+            "WAL checkpoint is blocked by another connection; close other readers and retry; the "
+            "tree's last changes are in its -wal file (family.kvr-wal): keep it beside "
+            "family.kvr and move, copy or back up the two together");
+  ok(reader.execute_batch("COMMIT"));
+  ok(reader.close());
+  Store reopened = ok(Store::open_kvr(path));
+  EXPECT_EQ(count(reopened.db(), "SELECT COUNT(*) FROM person WHERE display_name = 'Ann Smith'"),
+            1);
+}
+
 // A large commit leaves its log to a copy of its own: committed at once, every frame in the
 // file once the copy ends, the tree's own checkpoint threshold back, and the tree closes clean.
 TEST(StoreLifecycle, ALargeCommitCopiesItsLogOnItsOwn) {

@@ -12,31 +12,8 @@
 
 namespace kvr_zip {
 
-std::error_code last_error() { return {errno, std::system_category()}; }
-
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-File::~File() { close(); }
-
-std::expected<File, std::error_code> File::open(const std::filesystem::path& path, int flags,
-                                                unsigned mode) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return std::unexpected(last_error());
-  return File(fd);
-}
-
-void File::close() {
-  // close(2) is not repeated on EINTR: on Linux the descriptor is released either way.
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-}
+using kvr_core::file::File;
+using kvr_core::file::last_error;
 
 std::expected<std::size_t, std::error_code> SpanReader::read(std::span<std::uint8_t> buffer) {
   std::size_t n = std::min(buffer.size(), rest_.size());

@@ -19,6 +19,9 @@
 
 namespace kvr_zip {
 
+using kvr_core::file::File;
+using kvr_core::file::last_error;
+
 namespace {
 
 constexpr std::size_t kEndSize = 22;
@@ -286,11 +289,9 @@ std::expected<std::uint64_t, ZipError> copy_deflated(RangeReader& range, EntryCh
 }  // namespace
 
 std::expected<ZipArchive, ZipError> ZipArchive::open(const std::filesystem::path& path) {
-  auto file = File::open(path, O_RDONLY);
-  if (!file) return fail(ZipError::io(file.error()));
-  struct stat status{};
-  if (::fstat(file->fd(), &status) != 0) return fail(ZipError::io(last_error()));
-  return parse(std::move(*file), static_cast<std::uint64_t>(status.st_size));
+  auto opened = kvr_core::file::open_regular(path);
+  if (!opened) return fail(ZipError::io(opened.error()));
+  return parse(std::move(opened->file), opened->size);
 }
 
 std::expected<ZipArchive, ZipError> ZipArchive::parse(File file, std::uint64_t size) {
@@ -369,40 +370,6 @@ bool safe_entry_name(std::string_view name) {
   }
 }
 
-namespace {
-
-std::unexpected<ZipError> io_failure() { return fail(ZipError::io(last_error())); }
-
-// Enters (creating it when missing) the folder `name` inside `parent`, refusing a symbolic
-// link in its place.
-std::expected<File, ZipError> enter_folder(const File& parent, const std::string& name) {
-  if (::mkdirat(parent.fd(), name.c_str(), 0777) != 0 && errno != EEXIST) return io_failure();
-  int fd = ::openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return io_failure();
-  return File(fd);
-}
-
-std::expected<void, ZipError> sync(const File& file) {
-  while (::fsync(file.fd()) != 0) {
-    if (errno != EINTR) return io_failure();
-  }
-  return {};
-}
-
-std::vector<std::string> split_components(const std::string& relative) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = relative.find('/', start);
-    std::string part = relative.substr(start, end == std::string::npos ? end : end - start);
-    if (!part.empty() && part != ".") parts.push_back(std::move(part));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
-
-}  // namespace
-
 std::expected<std::filesystem::path, ZipError> extract_entry(const ZipArchive& archive,
                                                              std::size_t index,
                                                              const std::filesystem::path& folder) {
@@ -413,29 +380,33 @@ std::expected<std::filesystem::path, ZipError> extract_entry(const ZipArchive& a
   std::replace(relative.begin(), relative.end(), '\\', '/');
   std::filesystem::path target = folder / relative;
 
-  std::string last = relative.substr(relative.rfind('/') + 1);
+  const std::size_t slash = relative.rfind('/');
+  std::string last = relative.substr(slash + 1);
   bool is_folder = last.empty() || last == ".";
-  std::vector<std::string> parts = split_components(relative);
-  if (!is_folder) parts.pop_back();
+  const std::string_view folders =
+      is_folder ? std::string_view(relative)
+                : std::string_view(relative).substr(0, slash == std::string::npos ? 0 : slash);
 
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return fail(ZipError::io(error));
-  auto dir = File::open(folder, O_RDONLY | O_DIRECTORY);
+  auto root = File::open(folder, O_RDONLY | O_DIRECTORY);
+  if (!root) return fail(ZipError::io(root.error()));
+  auto dir = kvr_core::file::enter_folders(*root, folders);
   if (!dir) return fail(ZipError::io(dir.error()));
-  for (const std::string& part : parts) {
-    auto inner = KVR_TRY(enter_folder(*dir, part));
-    *dir = std::move(inner);
-  }
   if (is_folder) return target;
 
-  int fd =
-      ::openat(dir->fd(), last.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return io_failure();
-  File file(fd);
+  auto created = File::open_at(*dir, last, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (!created) return fail(ZipError::io(created.error()));
+  File file = std::move(*created);
   FdWriter sink(file.fd());
   auto copied = archive.copy_entry(index, sink);
-  std::expected<void, ZipError> done = copied ? sync(file) : std::unexpected(copied.error());
+  std::expected<void, ZipError> done;
+  if (!copied) {
+    done = std::unexpected(copied.error());
+  } else if (auto flushed = kvr_core::file::flush(file); !flushed) {
+    done = fail(ZipError::io(flushed.error()));
+  }
   if (!done) {
     file.close();
     ::unlinkat(dir->fd(), last.c_str(), 0);

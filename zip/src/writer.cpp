@@ -13,6 +13,9 @@
 
 namespace kvr_zip {
 
+using kvr_core::file::File;
+using kvr_core::file::last_error;
+
 namespace {
 
 constexpr std::uint32_t kMax32 = 0xFFFFFFFF;

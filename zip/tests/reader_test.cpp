@@ -12,6 +12,8 @@
 namespace kvr_zip {
 namespace {
 
+using kvr_core::file::File;
+
 using namespace fixture;
 namespace fs = std::filesystem;
 
@@ -377,7 +379,7 @@ TEST_F(ReaderTest, ReportsInputOutputFailures) {
   EXPECT_EQ(copied.error().message(), "io: unexpected end of file");
   EXPECT_FALSE(copied.error().get<ZipError::Io>()->code);
 
-  auto parsed = ZipArchive::parse(File(::open(path.c_str(), O_RDONLY)), 1000);
+  auto parsed = ZipArchive::parse(*File::open(path, O_RDONLY), 1000);
   EXPECT_EQ(parsed.error().message(), "io: unexpected end of file");
 }
 

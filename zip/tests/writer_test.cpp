@@ -14,6 +14,8 @@
 namespace kvr_zip {
 namespace {
 
+using kvr_core::file::File;
+
 using namespace fixture;
 namespace fs = std::filesystem;
 

@@ -144,7 +144,7 @@ Verified<StagedTree> stage_copy(const kvr_zip::ZipArchive& archive,
 
 // The full check of an opened backup file: the manifest, then a trial restore into the
 // system's temporary folder, which is removed again.
-Verified<Manifest> check_restorable_file(kvr_zip::File file);
+Verified<Manifest> check_restorable_file(kvr_core::file::File file);
 
 // The body of the command "backup_info": the verified manifest of the archive at `path`.
 std::expected<Manifest, std::string> backup_info(std::string_view path);

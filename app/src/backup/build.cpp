@@ -113,14 +113,14 @@ Manifest make_manifest(kvr_store::Store& store, const fs::path& tree_path, bool 
 }
 
 // Reads the finished archive back through the same file, as restore would.
-std::expected<void, std::string> self_check(kvr_zip::File file) {
+std::expected<void, std::string> self_check(kvr_core::file::File file) {
   const auto failed = [](const VerifyError& error) {
     return std::unexpected(
         fmt::format("The backup failed its own check and was not saved: {}", error.message()));
   };
   struct stat info{};
   if (::fstat(file.fd(), &info) != 0)
-    return failed(zip_verify_error(kvr_zip::ZipError::io(kvr_zip::last_error())));
+    return failed(zip_verify_error(kvr_zip::ZipError::io(kvr_core::file::last_error())));
   auto archive =
       kvr_zip::ZipArchive::parse(std::move(file), static_cast<std::uint64_t>(info.st_size));
   if (!archive) return failed(zip_verify_error(archive.error()));
@@ -131,7 +131,7 @@ std::expected<void, std::string> self_check(kvr_zip::File file) {
 // Steps 4 to 12 of a backup into the created temporary archive.
 std::expected<Manifest, std::string> write_archive(kvr_store::Store& store,
                                                    const fs::path& tree_path, bool include_media,
-                                                   bool auto_backup, kvr_zip::File file) {
+                                                   bool auto_backup, kvr_core::file::File file) {
   auto writer = kvr_zip::ZipWriter::create(std::move(file));
   if (!writer) return std::unexpected(write_failure("the archive", writer.error()));
   std::vector<ManifestEntry> entries;
@@ -167,13 +167,7 @@ bool is_stale_partial_name(std::string_view name) {
   } else {
     return false;
   }
-  if (name.size() != 36) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
+  return kvr_store::is_uuid_text(name);
 }
 
 std::chrono::nanoseconds age_of(const struct stat& info) {
@@ -192,7 +186,7 @@ std::string exists_message(const fs::path& path) {
 std::expected<ManifestEntry, std::string> add_file_entry(kvr_zip::ZipWriter& writer,
                                                          std::string_view name,
                                                          const fs::path& file) {
-  auto opened = kvr_zip::File::open(file, O_RDONLY);
+  auto opened = kvr_core::file::File::open(file, O_RDONLY);
   if (!opened)
     return std::unexpected(
         fmt::format("cannot read {}: {}", path_text(file), io_text(opened.error())));

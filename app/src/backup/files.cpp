@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "kvr_store/error.hpp"
 
 namespace kivora_app::backup {
@@ -12,17 +10,12 @@ std::string io_text(const std::error_code& error) {
   return kvr_store::StoreError::from_io(error).message();
 }
 
-std::expected<kvr_zip::File, std::error_code> create_new(const std::filesystem::path& path,
-                                                         unsigned mode, bool readable) {
-  return kvr_zip::File::open(path, (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL, mode);
+std::expected<kvr_core::file::File, std::error_code> create_new(const std::filesystem::path& path,
+                                                                unsigned mode, bool readable) {
+  return kvr_core::file::File::open(path, (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL, mode);
 }
 
-std::expected<void, std::error_code> full_flush(int fd) {
-  for (;;) {
-    if (::fsync(fd) == 0) return {};
-    if (errno != EINTR) return std::unexpected(kvr_zip::last_error());
-  }
-}
+std::expected<void, std::error_code> full_flush(int fd) { return kvr_core::file::flush(fd); }
 
 void remove_quietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
 

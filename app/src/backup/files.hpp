@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "kvr_core/file.hpp"
 #include "kvr_zip/io.hpp"
 
 namespace kivora_app::backup {
@@ -16,8 +17,9 @@ namespace kivora_app::backup {
 std::string io_text(const std::error_code& error);
 
 // A new file that must not exist yet, open for writing (O_RDWR when `readable`).
-std::expected<kvr_zip::File, std::error_code> create_new(const std::filesystem::path& path,
-                                                         unsigned mode, bool readable = false);
+std::expected<kvr_core::file::File, std::error_code> create_new(const std::filesystem::path& path,
+                                                                unsigned mode,
+                                                                bool readable = false);
 
 // Flushes an open file to stable storage, keeping it open.
 std::expected<void, std::error_code> full_flush(int fd);

@@ -8,6 +8,7 @@
 
 #include "files.hpp"
 #include "kivora_app/backup.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_core/sha256.hpp"
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/uuid.hpp"
@@ -82,29 +83,44 @@ struct RestoreWork {
   }
 };
 
-std::expected<std::string, std::string> hash_file(const fs::path& path) {
-  auto digest = kvr_core::sha256_file(path);
+// Whether a file already at a media entry's place is that entry: the same bytes are kept as
+// they are, anything else is a conflict.
+std::expected<void, std::string> check_present(const kvr_core::file::File& present,
+                                               const ManifestEntry& entry) {
+  const auto conflict = [&] {
+    return std::unexpected(fmt::format("Media path conflict: {}", entry.name));
+  };
+  if (!kvr_core::file::regular_size(present)) return conflict();
+  auto digest = kvr_core::sha256_fd(present.fd());
   if (!digest) return std::unexpected(io_text(digest.error()));
-  return std::move(*digest);
+  if (*digest != entry.sha256) return conflict();
+  return {};
 }
 
+// Each step of the entry's path inside `folder` is taken without following a symbolic link,
+// so that a link already in the destination cannot send the restored bytes elsewhere.
 std::expected<void, std::string> restore_media_entry(const ZipArchive& archive,
                                                      const ManifestEntry& entry, std::size_t index,
                                                      const fs::path& folder, RestoreWork& work) {
-  const fs::path target = folder / entry.name;
-  struct stat info{};
-  if (::stat(target.c_str(), &info) == 0) {
-    auto digest = KVR_TRY(hash_file(target));
-    if (digest != entry.sha256)
-      return std::unexpected(fmt::format("Media path conflict: {}", entry.name));
-    return {};
-  }
-  std::error_code error;
-  fs::create_directories(target.parent_path(), error);
-  if (error) return std::unexpected(io_text(error));
-  auto file = create_new(target, 0666);
+  using kvr_core::file::File;
+  const std::size_t slash = entry.name.rfind('/');
+  const std::string last = entry.name.substr(slash + 1);
+  auto root = File::open(folder, O_RDONLY | O_DIRECTORY);
+  if (!root) return std::unexpected(io_text(root.error()));
+  auto dir = kvr_core::file::enter_folders(
+      *root, std::string_view(entry.name).substr(0, slash == std::string::npos ? 0 : slash));
+  if (!dir && dir.error() == std::errc::not_a_directory)
+    return std::unexpected(fmt::format("Media path conflict: {}", entry.name));
+  if (!dir) return std::unexpected(io_text(dir.error()));
+  auto present = File::open_at(*dir, last, O_RDONLY | O_NONBLOCK);
+  if (present) return check_present(*present, entry);
+  if (present.error() == std::errc::too_many_symbolic_link_levels)
+    return std::unexpected(fmt::format("Media path is a symbolic link: {}", entry.name));
+  if (present.error() != std::errc::no_such_file_or_directory)
+    return std::unexpected(io_text(present.error()));
+  auto file = File::open_at(*dir, last, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (!file) return std::unexpected(io_text(file.error()));
-  work.media.push_back(target);
+  work.media.push_back(folder / entry.name);
   HashingWriter sink(file->fd());
   if (auto copied = archive.copy_entry(index, sink); !copied)
     return std::unexpected(copied.error().message());
@@ -115,7 +131,7 @@ std::expected<void, std::string> restore_media_entry(const ZipArchive& archive,
 
 std::expected<void, std::string> copy_staged(const StagedTree& staged, int destination,
                                              const ManifestEntry& declared) {
-  auto source = kvr_zip::File::open(staged.path(), O_RDONLY);
+  auto source = kvr_core::file::File::open(staged.path(), O_RDONLY);
   if (!source) return std::unexpected(io_text(source.error()));
   kvr_zip::FdReader reader(source->fd());
   HashingWriter sink(destination);
@@ -264,11 +280,11 @@ Verified<StagedTree> stage_copy(const ZipArchive& archive, std::span<const Manif
   return staged;
 }
 
-Verified<Manifest> check_restorable_file(kvr_zip::File file) {
+Verified<Manifest> check_restorable_file(kvr_core::file::File file) {
   struct stat info{};
   if (::fstat(file.fd(), &info) != 0)
     return std::unexpected(VerifyError::unverified(
-        fmt::format("cannot read the backup: {}", io_text(kvr_zip::last_error()))));
+        fmt::format("cannot read the backup: {}", io_text(kvr_core::file::last_error()))));
   auto archive = ZipArchive::parse(std::move(file), static_cast<std::uint64_t>(info.st_size));
   if (!archive) return std::unexpected(zip_verify_error(archive.error()));
   auto manifest = KVR_TRY(read_verified_manifest(*archive));

@@ -28,8 +28,8 @@ class Sha256 {
 // The SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 
-// The SHA-256 of a file's bytes, read in 64 KiB pieces; the failure of opening or reading it.
-// A path holding a NUL is refused as an invalid argument rather than read cut short.
+// The SHA-256 of a regular file's bytes, read in 64 KiB pieces; the failure of opening or
+// reading it, or the refusal of anything but a regular file (kvr_core/file.hpp).
 std::expected<std::string, std::error_code> sha256_file(const std::filesystem::path& path);
 // The same for an open descriptor, read from where it stands to its end.
 std::expected<std::string, std::error_code> sha256_fd(int fd);

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "kvr_core/file.hpp"
 #include "kvr_store/store.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -50,14 +51,6 @@ std::expected<std::string, std::error_code> read_all(int fd, std::size_t size) {
     done += static_cast<std::size_t>(got);
   }
   return text;
-}
-
-// Opened for reading too: the writer's final pass takes the text back.
-int create_new(const std::filesystem::path& path) {
-  for (;;) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
 }
 
 // The temporary file as the writer's sink; the first failure stops it and is kept.
@@ -112,13 +105,14 @@ safe_write::Outcome<> write_export_file(const std::filesystem::path& destination
                                         const TextWriter& write) {
   KVR_TRY(safe_write::check_destination(destination, protected_paths));
   const std::string folder = safe_write::path_text(safe_write::folder_of(destination));
-  auto temp = safe_write::temp_sibling(destination);
+  auto temp = safe_write::PartialFile::begin(destination);
   if (!temp)
     return std::unexpected(
         SafeWriteError::io(fmt::format("cannot write in {}: {}", folder, temp.error().message())));
-  const int fd = create_new(*temp);
-  if (fd < 0) {
-    const auto error = last_os_error();
+  // Opened for reading too: the writer's final pass takes the text back.
+  auto file = kvr_core::file::File::open(temp->path(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  if (!file) {
+    const auto error = file.error();
     return std::unexpected(
         SafeWriteError::io(fmt::format("cannot write in {}: {}", folder, os_text(error)), error));
   }
@@ -129,15 +123,11 @@ safe_write::Outcome<> write_export_file(const std::filesystem::path& destination
     ~Unpublished() {
       if (!kept) ::unlink(path.c_str());
     }
-  } unpublished{*temp};
-  FileSink sink(fd);
-  std::expected<void, std::error_code> written;
-  if (!write(sink)) {
-    written = std::unexpected(sink.error());
-    ::close(fd);
-  } else {
-    written = kvr_store::Store::fsync_file(fd);  // closes the file either way
-  }
+  } unpublished{temp->path()};
+  FileSink sink(file->fd());
+  std::expected<void, std::error_code> written =
+      write(sink) ? kvr_core::file::flush(*file) : std::unexpected(sink.error());
+  file->close();
   if (!written) {
     return std::unexpected(
         SafeWriteError::io(fmt::format("writing {} failed: {}", safe_write::path_text(destination),
@@ -145,7 +135,7 @@ safe_write::Outcome<> write_export_file(const std::filesystem::path& destination
                            written.error()));
   }
   unpublished.kept = true;  // published or not, publish_file removes it
-  return safe_write::publish_file(*temp, destination);
+  return safe_write::publish_file(temp->path(), destination);
 }
 
 }  // namespace kvr_migrate::gedcom

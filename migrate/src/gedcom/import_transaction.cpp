@@ -5,11 +5,12 @@
 #include <string>
 #include <unordered_set>
 
-#include "file_reading.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/import_snapshots.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
+#include "out_of_memory.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -123,15 +124,15 @@ Result<ImportSummary> run_records(kvr_store::Store& store, const Records& record
                                   std::optional<std::string_view> label, const Progress* progress) {
   KVR_TRY(check_cross_references(records.data));
   KVR_TRY(store.db().execute("BEGIN IMMEDIATE"));
-  auto summary = import_in_transaction(store, records, base_folder, label, progress);
+  auto summary = detail::unless_out_of_memory(
+      [&] { return import_in_transaction(store, records, base_folder, label, progress); },
+      [] { return kvr_store::fail_message(std::string(detail::OUT_OF_MEMORY)); });
   if (!summary) (void)store.db().execute("ROLLBACK");
   return summary;
 }
 
-}  // namespace
-
-Result<kvr_gedcom::GedcomData> read_gedcom_file(const std::filesystem::path& path) {
-  const auto bytes = detail::read_whole(path);
+Result<kvr_gedcom::GedcomData> read_gedcom_text(const std::filesystem::path& path) {
+  const auto bytes = kvr_core::file::read_whole(path);
   if (!bytes) {
     return kvr_store::fail_message(
         fmt::format("cannot read {}: {}", path.string(),
@@ -145,6 +146,17 @@ Result<kvr_gedcom::GedcomData> read_gedcom_file(const std::filesystem::path& pat
     return kvr_store::fail_message(prefix + data.error().message());
   }
   return std::move(*data);
+}
+
+}  // namespace
+
+Result<kvr_gedcom::GedcomData> read_gedcom_file(const std::filesystem::path& path) {
+  return detail::unless_out_of_memory(
+      [&] { return read_gedcom_text(path); },
+      [&] {
+        return kvr_store::fail_message(
+            fmt::format("cannot read {}: {}", path.string(), detail::OUT_OF_MEMORY));
+      });
 }
 
 std::filesystem::path media_folder(const std::filesystem::path& path) {

@@ -12,7 +12,9 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "kvr_core/file.hpp"
 #include "kvr_store/error.hpp"
 
 namespace kvr_store {
@@ -54,16 +56,38 @@ Outcome<> check_destination(const std::filesystem::path& destination,
 // ".kivora-export-<uuid>.partial" in the destination's folder ("." for a bare name).
 Result<std::filesystem::path> temp_sibling(const std::filesystem::path& destination);
 
+// A write under way through a temporary sibling of its destination (temp_sibling). Beginning
+// one removes from that folder what an export killed part-way left there: the partial files
+// older than every such write of this program still under way. The file itself is the
+// caller's to create and remove.
+class PartialFile {
+ public:
+  static Result<PartialFile> begin(const std::filesystem::path& destination);
+  PartialFile(PartialFile&& other) noexcept;
+  PartialFile& operator=(PartialFile&&) = delete;
+  PartialFile(const PartialFile&) = delete;
+  ~PartialFile();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  PartialFile(std::filesystem::path path, std::uint64_t run) : path_(std::move(path)), run_(run) {}
+  std::filesystem::path path_;
+  std::uint64_t run_;  // 0 once moved from
+};
+
+// Removes the partial files of temp_sibling's form in `folder` that are older than every
+// PartialFile still under way (all of them when none is); gives the paths removed.
+std::vector<std::filesystem::path> remove_stale_partials(const std::filesystem::path& folder);
+
 // Publishes the flushed temporary file, removes the temporary name and flushes the folder.
 Outcome<> publish_file(const std::filesystem::path& temp, const std::filesystem::path& destination);
 // The publication alone: hard link, else exclusive rename, else exclusive copy.
 Outcome<> publish_no_replace(const std::filesystem::path& temp,
                              const std::filesystem::path& destination);
-// Writes every byte, in writes of at most 2,147,483,647 bytes, repeating interrupted ones. A
-// write that takes nothing fails with `write_zero()`.
-IoResult write_all(int fd, std::span<const std::uint8_t> bytes);
-// "failed to write whole buffer".
-std::error_code write_zero();
+// Writing every byte of a temporary file, and the failure of a write that takes nothing.
+using kvr_core::file::write_all;
+using kvr_core::file::write_zero;
 
 // An atomic rename that fails with EEXIST when anything is at `to`.
 IoResult rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

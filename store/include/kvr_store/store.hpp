@@ -113,8 +113,6 @@ class Store {
   // it created, which the caller deletes when the save fails later.
   Result<std::vector<std::filesystem::path>> make_media_portable(
       const std::filesystem::path& tree_path, const std::filesystem::path& destination);
-  // Flushes a file opened for writing to stable storage and closes it either way.
-  static std::expected<void, std::error_code> fsync_file(int fd);
 
   // --- Metadata and statistics ---------------------------------------------------------
 

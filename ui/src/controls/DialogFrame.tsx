@@ -36,12 +36,15 @@ export function DialogFrame({
   onClose,
   size,
   className,
+  footer,
   children,
 }: {
   title: string;
   onClose: () => void;
   size?: DialogSize;
   className?: string;
+  // Stays in view below the body, which scrolls on its own (the dialog's buttons).
+  footer?: ReactNode;
   children?: ReactNode;
 }) {
   const modern = useModernLook();
@@ -59,6 +62,7 @@ export function DialogFrame({
         </button>
       </div>
       <div className="dialog-body">{children}</div>
+      {footer && <div className="dialog-footer">{footer}</div>}
     </dialog>
   );
 }

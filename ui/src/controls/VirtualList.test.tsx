@@ -119,6 +119,34 @@ describe("the virtual list", () => {
     expect(cursor()).toBe("Row 8");
   });
 
+  it("goes on past the loaded rows with End and Page Down, asking for more as they come", async () => {
+    const onMore = vi.fn();
+    const { list, cursor, rows, rerender } = await draw({ count: 50, more: true, onMore });
+    list.focus();
+    await user(() => pressKey(list, "End"));
+    expect([cursor(), onMore.mock.calls.length]).toEqual(["Row 49", 1]);
+    await rerender({ count: 100, more: true, onMore });
+    expect([cursor(), onMore.mock.calls.length]).toEqual(["Row 99", 2]);
+    await rerender({ count: 120, more: false, onMore });
+    expect([cursor(), rows().at(-1)]).toEqual(["Row 119", "Row 119"]);
+    await user(() => pressKey(list, "Home"));
+    await rerender({ count: 120, more: true, onMore });
+    await user(() => pressKey(list, "PageDown"));
+    await user(() => pressKey(list, "PageDown"));
+    expect(cursor()).toBe("Row 18");
+    await rerender({ count: 200, more: false, onMore });
+    expect(cursor()).toBe("Row 18");
+    expect(onMore).toHaveBeenCalledTimes(2);
+  });
+
+  it("brings a row chosen elsewhere into view", async () => {
+    const { list, rows, cursor, rerender } = await draw({ count: 10_000 });
+    await rerender({ selectedIndex: 5000 });
+    expect(rows()).toContain("Row 5000");
+    expect(list.querySelector("[aria-selected='true']")?.textContent).toBe("Row 5000");
+    expect(cursor()).toBe("Row 5000");
+  });
+
   it("ignores keys on an empty list", async () => {
     const { list, props } = await draw({ count: 0 });
     await user(() => pressKey(list, "ArrowDown"));

@@ -1,7 +1,7 @@
 // A listbox of fixed-height rows that puts only the rows in view, and a few either side, in the
 // page, so a list of a hundred thousand people scrolls as lightly as one of ten. The caller
 // draws each row; the list keeps the keyboard cursor and reports the rows it shows.
-import { memo, useCallback, useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
+import { memo, useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
 import { flushSync } from "react-dom";
 import { useElementHeight } from "./elementHeight";
 import { classes } from "./look";
@@ -18,6 +18,10 @@ export interface VirtualListProps {
   onActivate: (index: number) => void;
   // The first and last index drawn, each time they change.
   onRange?: (first: number, last: number) => void;
+  // More rows follow the `count` loaded so far: a key that moves past the last (End, Page
+  // Down) asks for them and moves on as they come.
+  more?: boolean;
+  onMore?: () => void;
   overscan?: number;
   // Used until the list has been measured, and where the page has no layout.
   initialHeight?: number;
@@ -77,6 +81,8 @@ export function VirtualList({
   selectedIndex,
   onActivate,
   onRange,
+  more = false,
+  onMore,
   overscan = 8,
   initialHeight = 400,
   className,
@@ -112,11 +118,32 @@ export function VirtualList({
     }
   };
 
+  // A move past the loaded rows waits here, at the last of them, until more have come.
+  const wanted = useRef<number | null>(null);
   const moveTo = (index: number) => {
+    wanted.current = index >= count && more ? index : null;
     const target = clampIndex(index, count);
     setCursor(target);
     reveal(target);
+    if (wanted.current !== null) onMore?.();
   };
+
+  const latestMove = useRef(moveTo);
+  latestMove.current = moveTo;
+  useLayoutEffect(() => {
+    if (wanted.current !== null) latestMove.current(wanted.current);
+  }, [count, more]);
+
+  // A row chosen elsewhere (the palette, a link) is brought into view; the cursor goes there too.
+  const latestReveal = useRef(reveal);
+  latestReveal.current = reveal;
+  const followed = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    if (followed.current === selectedIndex) return;
+    followed.current = selectedIndex;
+    wanted.current = null;
+    if (selectedIndex !== null) latestReveal.current(selectedIndex);
+  }, [selectedIndex]);
 
   // Stable, so that scrolling redraws only the rows that come into view.
   const latest = useRef(onActivate);
@@ -149,7 +176,7 @@ export function VirtualList({
       PageDown: () => moveTo(at + page),
       PageUp: () => moveTo(at - page),
       Home: () => moveTo(0),
-      End: () => moveTo(count - 1),
+      End: () => moveTo(more ? Number.POSITIVE_INFINITY : count - 1),
       Enter: () => {
         if (cursor !== null && cursor < count) onActivate(cursor);
       },

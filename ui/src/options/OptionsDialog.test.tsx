@@ -123,6 +123,21 @@ describe("OptionsDialog", () => {
     expect(field.value).toBe(expected);
   });
 
+  it.each(["modern", "classic"])("keeps its buttons below the scrolling body and each box with its text (%s)", async (look) => {
+    const { root } = await openOptions({ look });
+    const footer = root.querySelector(".dialog-footer")!;
+    expect([...footer.querySelectorAll("button")].map((button) => button.textContent)).toEqual(["Cancel", "OK"]);
+    expect(root.querySelector(".dialog-body .dialog-actions")).toBeNull();
+    for (const check of root.querySelectorAll(".pref-check")) {
+      expect([...check.children].map((child) => child.tagName)).toEqual(["INPUT", "SPAN"]);
+    }
+    for (const field of root.querySelectorAll<HTMLInputElement>(".pref-folder input")) {
+      expect(field.size).toBeGreaterThan(field.placeholder.length);
+    }
+    const sentence = [...root.querySelectorAll(".pref-inline")].find((line) => line.textContent!.includes("while there are new changes"));
+    expect(sentence?.classList).toContain("pref-sentence");
+  });
+
   it("rounds and clamps a box still being typed in when OK is pressed", async () => {
     const { tab, box, ok, writes } = await openOptions({ launch: false });
     await tab("Warnings");

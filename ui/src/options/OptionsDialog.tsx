@@ -106,7 +106,7 @@ function Check({ k, text }: { k: PreferenceKey; text: string }) {
         disabled={lockedFor(editing, k)}
         onChange={(event) => editing.set(k, event.target.checked)}
       />
-      {text}
+      <span>{text}</span>
     </label>
   );
 }
@@ -181,7 +181,15 @@ function FolderBox({ k, placeholder, name }: { k: PreferenceKey; placeholder: st
   const value = String(editing.values[k]);
   return (
     <span className="pref-folder">
-      <input type="text" aria-label={name} placeholder={placeholder} value={value} onChange={(event) => editing.set(k, event.target.value)} />
+      <input
+        type="text"
+        aria-label={name}
+        placeholder={placeholder}
+        // Wide enough for the placeholder to be read whole.
+        size={placeholder.length + 2}
+        value={value}
+        onChange={(event) => editing.set(k, event.target.value)}
+      />
       <button type="button" onClick={() => editing.chooseFolder(k)}>
         Choose…
       </button>
@@ -222,7 +230,7 @@ function LaunchCheck({ field, text }: { field: keyof LaunchPreferences; text: st
   return (
     <label className="pref-check">
       <input type="checkbox" checked={launch[field]} onChange={(event) => change(field, event.target.checked)} />
-      {text}
+      <span>{text}</span>
     </label>
   );
 }
@@ -320,7 +328,7 @@ function GeneralTab({ launchLoaded }: { launchLoaded: boolean }) {
           <Check k="backup.auto" text="Automatically" />
           <div className={classes("pref-indented", backupOff && "disabled")} aria-disabled={backupOff || undefined}>
             <Check k="backup.onClose" text="When the tree is closed or Kivora quits" />
-            <span className="pref-inline">
+            <span className="pref-inline pref-sentence">
               <Choice k="backup.intervalMinutes" label="Every" shown={minutes([0, 10, 15, 30, 60, 120])} disabled={backupOff} />{" "}
               while there are new changes
             </span>
@@ -621,9 +629,31 @@ export function OptionsDialog({ treeOpen, onClose, onSaved }: { treeOpen: boolea
   };
 
   const editing: Editing = { values, set, drafts, setDraft, commit, treeOpen, modern, chooseFolder };
+  const actions = (
+    <div className="dialog-actions">
+      {tab !== "general" && (
+        <button type="button" onClick={restoreDefaults}>
+          Restore Defaults
+        </button>
+      )}
+      <span className="spacer" />
+      <button type="button" disabled={busy} onClick={onClose}>
+        Cancel
+      </button>
+      <button type="button" className="primary" disabled={busy} onClick={() => void save()}>
+        OK
+      </button>
+    </div>
+  );
 
   return (
-    <DialogFrame title="Options" onClose={onClose} size="wide" className={classes("options-dialog", modern ? "modern" : "classic")}>
+    <DialogFrame
+      title="Options"
+      onClose={onClose}
+      size="wide"
+      className={classes("options-dialog", modern ? "modern" : "classic")}
+      footer={actions}
+    >
       <EditingContext.Provider value={editing}>
         <LaunchContext.Provider value={launch ? { launch, change: changeLaunch } : null}>
           <Notice error={error} onDismiss={() => setError(null)} />
@@ -649,20 +679,6 @@ export function OptionsDialog({ treeOpen, onClose, onSaved }: { treeOpen: boolea
               {tab === "dates" && <DatesTab />}
               {tab === "warnings" && <WarningsTab />}
             </div>
-          </div>
-          <div className="dialog-actions">
-            {tab !== "general" && (
-              <button type="button" onClick={restoreDefaults}>
-                Restore Defaults
-              </button>
-            )}
-            <span className="spacer" />
-            <button type="button" disabled={busy} onClick={onClose}>
-              Cancel
-            </button>
-            <button type="button" className="primary" disabled={busy} onClick={() => void save()}>
-              OK
-            </button>
           </div>
         </LaunchContext.Provider>
       </EditingContext.Provider>

@@ -3,7 +3,7 @@ import { act, StrictMode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { PersonSummary, TreeInfo } from "../backend/records";
 import { installFakeShell, settle, type FakeShell } from "../testing/fakeShell";
-import { cleanUpPage, renderUi, user } from "../testing/render";
+import { cleanUpPage, pressKey, renderUi, user } from "../testing/render";
 import type { PeopleWorkspaceProps } from "./PeopleWorkspace";
 
 afterEach(cleanUpPage);
@@ -74,6 +74,23 @@ describe("the People placeholder", () => {
     expect(props.onSelect).toHaveBeenCalledWith(519);
     await rerender({ selectedPersonId: 503 });
     expect(list()!.querySelector("[aria-selected='true']")?.getAttribute("aria-posinset")).toBe("503");
+  });
+
+  it("loads the pages down to a person chosen elsewhere, and to the last person with End", async () => {
+    const { fake, list, rows, rerender } = await start();
+    await reply(fake, people(1, 500));
+    await rerender({ selectedPersonId: 1200 });
+    expect(await reply(fake, people(501, 500))).toMatchObject({ offset: 500 });
+    expect(await reply(fake, people(1001, 500))).toMatchObject({ offset: 1000 });
+    expect(fake.calls).toHaveLength(0);
+    const selected = () => list()!.querySelector("[aria-selected='true']")?.textContent;
+    expect(selected()).toBe("Smith 1200");
+    list()!.focus();
+    await user(() => pressKey(list()!, "End"));
+    expect(await reply(fake, people(1501, 500))).toMatchObject({ offset: 1500 });
+    expect(await reply(fake, people(2001, 10))).toMatchObject({ offset: 2000 });
+    expect(rows().at(-1)?.textContent).toBe("Smith 2010");
+    expect(rows().at(-1)?.classList.contains("cursor")).toBe(true);
   });
 
   it("selects the person of the row chosen and marks the selected one", async () => {

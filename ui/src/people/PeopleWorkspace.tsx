@@ -1,7 +1,7 @@
 // The People workspace until its own views come: every person of the tree in one long list,
 // loaded a page at a time as the rows come into view. Choosing a row selects the person. On
 // the tree subview a line stands for the tree chart and names the chart kind it was made with.
-import { useCallback, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
 import type { ChartKind, PersonSummary, TreeInfo } from "../backend/records";
 import { EmptyState } from "../controls/EmptyState";
@@ -127,9 +127,15 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
     [loadNext],
   );
 
-  if (!tree) return null;
   const { pages, count, complete, error } = loaded;
   const selectedIndex = selectedPersonId === null ? -1 : indexOfPerson(pages, selectedPersonId);
+  // A person chosen elsewhere, further down than the rows loaded: the pages up to theirs come.
+  const selectedMissing = selectedPersonId !== null && selectedIndex < 0;
+  useEffect(() => {
+    if (selectedMissing) loadNext();
+  }, [selectedMissing, loaded, loadNext]);
+
+  if (!tree) return null;
   return (
     <Pane title="People" className="people-placeholder">
       {subview === "tree" && <TreeChart takeKind={takeChartKind} />}
@@ -144,6 +150,8 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
           selectedIndex={selectedIndex < 0 ? null : selectedIndex}
           onActivate={(index) => onSelect(personAt(pages, index).id)}
           onRange={onRange}
+          more={!complete && !error}
+          onMore={loadNext}
           renderRow={(index) => {
             const person = personAt(pages, index);
             return (

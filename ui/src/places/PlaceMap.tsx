@@ -6,7 +6,7 @@ import "./placeMap.css";
 import { useEffect, useRef, useState } from "react";
 import type * as Leaflet from "leaflet";
 import { baseMapLayer } from "./baseMapLayer";
-import { labelsInView } from "./mapLabels";
+import { labelsInView, withoutOverlaps, type LabelBox, type MapLabel } from "./mapLabels";
 import { loadMapLibraries, type MapLibraries, type OfflineBaseMap } from "./offlineBaseMap";
 import { MAP_STYLES, updatePlaceOnlineServices, usePlaceOnlineServices, type MapStyle } from "./placeOnlineServices";
 import { TILE_SOURCES, tileHost, tileSourceInUse, type TileSource } from "./tileSource";
@@ -25,6 +25,8 @@ export interface PlaceMapProps {
   // Given when the selected place's position may be changed.
   onLocate?: (latitude: number, longitude: number) => void;
   placing?: boolean;
+  // Fills the height its parent gives it (a workspace's pane) instead of keeping its own.
+  fill?: boolean;
 }
 
 const WORLD: Leaflet.LatLngTuple = [20, 0];
@@ -76,13 +78,42 @@ function drawBaseMap(L: typeof Leaflet, map: Leaflet.Map, baseMap: OfflineBaseMa
   map.attributionControl.addAttribution("Offline base map: Natural Earth (public domain)");
 }
 
+// The label styles' sizes (placeMap.css): a country's name centred on its point, in capitals
+// spaced apart; a town's beside its dot.
+const COUNTRY_FONT = { size: 12, weight: 600, spacing: 0.08 };
+const TOWN_FONT = { size: 11, weight: 400, spacing: 0 };
+const TOWN_DOT = 6;
+const LINE = 1.25;
+
+// A label's box on the screen, measured from its text without laying it out; where the page
+// cannot measure text, from its length.
+function labelBoxes(map: Leaflet.Map, family: string): (label: MapLabel) => LabelBox {
+  const measure = document.createElement("canvas").getContext?.("2d") ?? null;
+  return (label) => {
+    const font = label.kind === "country" ? COUNTRY_FONT : TOWN_FONT;
+    const text = label.kind === "country" ? label.name.toUpperCase() : label.name;
+    let width = text.length * font.size * 0.6;
+    if (measure) {
+      measure.font = `${font.weight} ${font.size}px ${family}`;
+      width = measure.measureText(text).width;
+    }
+    width += text.length * font.spacing * font.size;
+    const at = map.latLngToContainerPoint(label.point);
+    const half = (font.size * LINE) / 2;
+    const left = label.kind === "country" ? at.x - width / 2 : at.x - TOWN_DOT;
+    const right = label.kind === "country" ? at.x + width / 2 : at.x + TOWN_DOT + width;
+    return { left, right, top: at.y - half, bottom: at.y + half };
+  };
+}
+
 function labelLayer(L: typeof Leaflet, map: Leaflet.Map, baseMap: OfflineBaseMap): () => void {
   const layer = L.layerGroup().addTo(map);
   return () => {
     layer.clearLayers();
     const bounds = map.getBounds();
     const view = { south: bounds.getSouth(), west: bounds.getWest(), north: bounds.getNorth(), east: bounds.getEast() };
-    for (const label of labelsInView(baseMap, view, map.getZoom())) {
+    const boxes = labelBoxes(map, getComputedStyle(map.getContainer()).fontFamily || "sans-serif");
+    for (const label of withoutOverlaps(labelsInView(baseMap, view, map.getZoom()), boxes)) {
       const element = textElement("span", "offline-label-text", label.name);
       const icon = L.divIcon({ className: `offline-label offline-label-${label.kind}`, html: element, iconSize: undefined });
       L.marker(label.point, { icon, pane: LABEL_PANE, interactive: false, keyboard: false }).addTo(layer);
@@ -153,7 +184,7 @@ interface Started {
 
 type TileNotice = { kind: "offline" | "failed"; source: TileSource } | null;
 
-export function PlaceMap({ places, selectedId, onSelect, onLocate, placing = false }: PlaceMapProps) {
+export function PlaceMap({ places, selectedId, onSelect, onLocate, placing = false, fill = false }: PlaceMapProps) {
   const services = usePlaceOnlineServices();
   const source = tileSourceInUse(services);
   const element = useRef<HTMLDivElement>(null);
@@ -290,7 +321,7 @@ export function PlaceMap({ places, selectedId, onSelect, onLocate, placing = fal
     updatePlaceOnlineServices(onlineTiles && style === "themed" ? { onlineTiles, mapStyle: "standard" } : { onlineTiles });
 
   return (
-    <div className="place-map">
+    <div className={fill ? "place-map fill" : "place-map"}>
       <div className="place-map-frame">
         <div
           ref={element}

@@ -30,6 +30,8 @@ it("maps the tree's places, a pin selecting its place, and reloads on a new revi
   const view = await renderUi(<PlacesWorkspace {...props} revision={1} />);
   const pin = await until(() => view.container.querySelector<HTMLElement>(".place-pin"));
   expect(view.container.textContent).toContain("2 places, 1 on the map");
+  // The map fills the workspace's pane rather than keeping a height of its own.
+  expect(view.container.querySelector(".place-map")!.classList).toContain("fill");
   await act(async () => void pin.dispatchEvent(new MouseEvent("click", { bubbles: true })));
   const selected = view.container.querySelector('[aria-label="Selected place"]')!;
   expect(selected.textContent).toBe("York53.96000, -1.08000");

@@ -6,6 +6,7 @@ import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { hasPin, PlaceMap } from "./PlaceMap";
+import "./PlacesWorkspace.css";
 
 export interface PlaceRecord {
   id: number;
@@ -45,7 +46,7 @@ export function PlacesWorkspace({ initialPlaceId, revision }: PlacesWorkspacePro
     <div className="places-placeholder">
       <Pane title="Places" tools={data && <span className="muted">{`${places.length} places, ${mapped} on the map`}</span>}>
         <Notice error={error} />
-        <PlaceMap places={places} selectedId={selected?.id ?? null} onSelect={onSelect} />
+        <PlaceMap places={places} selectedId={selected?.id ?? null} onSelect={onSelect} fill />
         {selected ? (
           <section className="places-placeholder-selected" aria-label="Selected place">
             <h3>{selected.display_name ?? selected.name}</h3>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { labelsInView, MAX_LABELS, type ViewBounds } from "./mapLabels";
+import { labelsInView, MAX_LABELS, withoutOverlaps, type LabelBox, type ViewBounds } from "./mapLabels";
 import type { OfflineBaseMap, Town } from "./offlineBaseMap";
 
 const townsOfEveryRank: Town[] = Array.from({ length: 11 }, (_, rank) => ({ name: `Rank ${rank}`, point: [50, 10], rank }));
@@ -49,5 +49,28 @@ describe("labelsInView", () => {
     expect(labelsInView(baseMap(towns), around, 8).map((label) => label.name)).toEqual(["Just outside"]);
     const wrapped = labelsInView(baseMap(towns), east, 8);
     expect(wrapped.map((label) => [label.name, label.point])).toEqual([["Across the date line", [50, 185]]]);
+  });
+});
+
+describe("withoutOverlaps", () => {
+  const box = ([left, top, width]: readonly [number, number, number]): LabelBox => ({ left, top, right: left + width, bottom: top + 14 });
+
+  it("keeps the earlier, higher ranked of two names that would run into each other", () => {
+    // "MALI" then "NIGER" then "CHAD" side by side, as at world zoom; "LIBYA" above, clear.
+    const labels = [
+      ["Mali", [100, 200, 40]],
+      ["Niger", [138, 202, 50]],
+      ["Chad", [186, 199, 40]],
+      ["Libya", [150, 170, 45]],
+      ["Egypt", [193, 172, 45]],
+    ] as const;
+    const kept = withoutOverlaps(labels, ([, at]) => box(at)).map(([name]) => name);
+    expect(kept).toEqual(["Mali", "Chad", "Libya"]);
+  });
+
+  it("keeps names a few pixels apart, and every name of an empty crowd", () => {
+    const apart = [box([0, 0, 40]), box([44, 0, 40]), box([0, 18, 40])];
+    expect(withoutOverlaps(apart, (at) => at)).toHaveLength(3);
+    expect(withoutOverlaps([], (at: LabelBox) => at)).toEqual([]);
   });
 });

@@ -1,5 +1,6 @@
 // Which names of the base map are written on the map for a view: countries by rank from zoom 2
-// to 7, then towns by rank from zoom 4 on, at most 150 at a time.
+// to 7, then towns by rank from zoom 4 on, at most 150 at a time; a name that would run into
+// one placed before it is left out.
 import type { OfflineBaseMap, Point } from "./offlineBaseMap";
 
 export interface MapLabel {
@@ -54,4 +55,30 @@ export function labelsInView(baseMap: OfflineBaseMap, view: ViewBounds, zoom: nu
     }
   }
   return labels;
+}
+
+// Where a label's text lies on the screen, in pixels.
+export interface LabelBox {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+// Pixels kept clear between two names.
+export const LABEL_GAP = 3;
+
+// The labels, in the order given (by rank), without those whose box meets an earlier kept one.
+export function withoutOverlaps<T>(labels: readonly T[], box: (label: T) => LabelBox): T[] {
+  const kept: T[] = [];
+  const taken: LabelBox[] = [];
+  for (const label of labels) {
+    const at = box(label);
+    const meets = (other: LabelBox) =>
+      at.left < other.right + LABEL_GAP && other.left < at.right + LABEL_GAP && at.top < other.bottom + LABEL_GAP && other.top < at.bottom + LABEL_GAP;
+    if (taken.some(meets)) continue;
+    kept.push(label);
+    taken.push(at);
+  }
+  return kept;
 }

@@ -34,7 +34,7 @@ describe("decoding", () => {
         [55, 15],
       ],
     ]);
-    expect(map.towns[3]).toEqual({ name: "Town 3", point: [50.3, 10.3], rank: 3 });
+    expect(map.towns[3]).toEqual({ name: "Town 3", point: [50.6, 10.3], rank: 3 });
   });
 });
 

@@ -30,7 +30,7 @@ async function start({ tree = null, native = true, preferences = {}, holdPersons
   const replies: Record<string, (args: Record<string, unknown>) => unknown> = {
     tree_info: () => tree,
     startup_error: () => startupError,
-    history_depth: () => ({ undo: 0, redo: 0 }),
+    history_depth: () => [0, 0],
     recent_trees: () => recent,
     list_windows: () => [],
     user_preferences: () => ({}),
@@ -96,6 +96,24 @@ describe("the application shell", () => {
     expect(root.querySelector(".m-library-tabs [aria-current=page]")?.textContent).toContain("Sources");
   });
 
+  it("reopens a closed tree from Open Recent with one message, once the tree is shown", async () => {
+    const { fake, root } = await start({ tree: SMITH, recent: [{ path: SMITH.path, name: "Smith", exists: true }] });
+    fake.answer("tree_info", () => null);
+    await user(() => fake.emit("tree-changed", {}));
+    await user(settle);
+    expect(statusText(root)).toBe("Tree closed");
+    let show: (tree: unknown) => void = () => {};
+    fake.answer("open_tree", () => SMITH);
+    fake.answer("tree_info", () => new Promise((resolve) => (show = resolve)));
+    await command(fake, `recent:${SMITH.path}`);
+    await user(settle);
+    // Opened, but not yet shown: still at work, not back to the earlier "Tree closed".
+    expect(statusText(root)).toBe("Working…");
+    await user(() => show(SMITH));
+    await user(settle);
+    expect(statusText(root)).toBe(`Opened ${SMITH.path}`);
+  });
+
   it.each([
     [true, false],
     [false, true],
@@ -159,7 +177,7 @@ describe("the application shell", () => {
       infos += 1;
       return SMITH;
     });
-    fake.answer("history_depth", () => ({ undo: 1, redo: 0 }));
+    fake.answer("history_depth", () => [1, 0]);
     await user(() => fake.emit("tree-changed", { windows: ["main"] }));
     await user(settle);
     infos = 0;
@@ -172,6 +190,40 @@ describe("the application shell", () => {
     await user(settle);
     expect(statusText(root)).toBe("Undid: Fix name");
     expect(infos).toBe(1);
+  });
+
+  it("enables Undo after an edit made elsewhere, and Ctrl+Z from the native menu undoes it", async () => {
+    const { fake, root } = await start({ tree: SMITH });
+    const undoButton = () => root.querySelector<HTMLButtonElement>(".status-bar button[title^=Undo]")!;
+    expect(undoButton().disabled).toBe(true);
+    // The bridge, or another window on the tree, made an edit: only the change event tells.
+    fake.answer("history_depth", () => [1, 0]);
+    await user(() => fake.emit("tree-changed", { windows: ["main"] }));
+    await user(settle);
+    expect(undoButton().disabled).toBe(false);
+    let undone = 0;
+    fake.answer("undo", () => {
+      undone += 1;
+      return "Add person";
+    });
+    await command(fake, "undo");
+    await user(settle);
+    expect(undone).toBe(1);
+    expect(statusText(root)).toBe("Undid: Add person");
+  });
+
+  it("says there is nothing to undo or redo instead of doing nothing", async () => {
+    const { fake, root } = await start({ tree: SMITH });
+    const asked: string[] = [];
+    for (const id of ["undo", "redo"]) fake.answer(id, () => void asked.push(id));
+    for (const [id, text] of [
+      ["undo", "Nothing to undo"],
+      ["redo", "Nothing to redo"],
+    ]) {
+      await command(fake, id);
+      expect(statusText(root)).toBe(text);
+    }
+    expect(asked).toEqual([]);
   });
 
   it("hosts a tool from the menu, and closes the tree's dialogs when another tree opens", async () => {

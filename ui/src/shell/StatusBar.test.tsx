@@ -67,6 +67,13 @@ describe("the status bar", () => {
     expect(text(modern ? ".modern-status-stats.m-num" : ".hint")).toBe(stats);
   });
 
+  it.each([true, false])("gives a long message whole, also on hover (modern %s)", async (modern) => {
+    const about = `${"An independent genealogy application. ".repeat(6)}The end.`;
+    const { container } = await draw({ modern, status: about });
+    const message = container.querySelector<HTMLElement>("[role='status']")!;
+    expect([message.textContent, message.title]).toEqual([about, about]);
+  });
+
   it("labels undo and redo with their depth and runs them only while enabled", async () => {
     for (const modern of [true, false]) {
       const { buttons, props } = await draw({ modern, commands: table(["redo"]) });

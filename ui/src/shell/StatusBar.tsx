@@ -107,10 +107,11 @@ function PersonButton({ person, modern, onOpenPerson }: { person: LoadedPerson; 
 
 export function StatusBar(props: StatusBarProps) {
   const { modern, busy, status, tree, person, onOpenPerson, locale, platform = currentPlatform } = props;
+  const message = statusMessage(busy, status, tree !== null, modern);
   return (
     <footer className={modern ? "status-bar modern-status" : "status-bar"}>
-      <div role="status" className={modern ? "modern-status-message" : "status-message"}>
-        {statusMessage(busy, status, tree !== null, modern)}
+      <div role="status" className={modern ? "modern-status-message" : "status-message"} title={message}>
+        {message}
       </div>
       <div className={modern ? "row modern-status-actions" : "row"}>
         <HistoryButtons {...props} platform={platform} />

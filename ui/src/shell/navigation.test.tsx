@@ -185,6 +185,25 @@ describe("the view a tree opens on", () => {
     expect(written).toHaveLength(0);
   });
 
+  it("writes no last view while a restore waits on replies that come late, nor after it", async () => {
+    vi.useFakeTimers();
+    const { fake, hook, written } = await start({ "general.defaultWorkspace": "last" });
+    const wait = () => act(async () => void (await vi.advanceTimersByTimeAsync(5000)));
+    await act(async () => void hook.current().chooseFirstPerson(SMITH));
+    await wait();
+    await reply(fake, "ui_setting_get", lastView);
+    await wait();
+    await reply(fake, "get_person", { id: 4 });
+    await wait();
+    // The user's preferences come back last of all, and the restored view stands.
+    await act(async () => void hook.current().preferencesLoaded());
+    await reply(fake, "ui_setting_get", lastView);
+    await reply(fake, "get_person", { id: 4 });
+    await wait();
+    expect([hook.current().workspace, hook.current().selectedPersonId]).toEqual(["sources", 4]);
+    expect(written).toEqual([]);
+  });
+
   it("lets a click made before the last view is read win, restoring only the person", async () => {
     const { fake, hook, run } = await start({ "general.defaultWorkspace": "last" });
     await act(async () => void hook.current().chooseFirstPerson(SMITH));

@@ -39,7 +39,7 @@ describe("the window's tree", () => {
     await reply(fake, "tree_info", SMITH);
     expect(hook.current().status).toBe(`Opened ${SMITH.path}`);
     expect(hooks.treeReplaced).toHaveBeenCalledWith(SMITH);
-    await reply(fake, "history_depth", { undo: 2, redo: 1 });
+    await reply(fake, "history_depth", [2, 1]);
     expect(hook.current().history).toEqual({ undo: 2, redo: 1 });
     await act(async () => fake.emit("tree-changed", { windows: ["tree-2"] }));
     expect(fake.calls.filter((call) => call.command === "tree_info")).toHaveLength(0);
@@ -53,7 +53,7 @@ describe("the window's tree", () => {
   it("takes a refresh failing with “no tree is open” as the tree closed", async () => {
     const { fake, hook, hooks } = await start();
     await reply(fake, "tree_info", SMITH);
-    await reply(fake, "history_depth", { undo: 0, redo: 0 });
+    await reply(fake, "history_depth", [0, 0]);
     await act(async () => hook.current().refreshTree());
     await reply(fake, "tree_info", "Error: no tree is open in this window", true);
     expect(hook.current().tree).toBeNull();
@@ -68,7 +68,7 @@ describe("the window's tree", () => {
     await act(async () => hook.current().refreshTree());
     await act(async () => hook.current().applyTreeInfo(JONES));
     await reply(fake, "tree_info", SMITH);
-    await reply(fake, "history_depth", { undo: 5, redo: 0 });
+    await reply(fake, "history_depth", [5, 0]);
     expect(hook.current().tree).toEqual(JONES);
     expect(hook.current().history).toEqual({ undo: 0, redo: 0 });
   });
@@ -116,7 +116,7 @@ describe("the automatic backup", () => {
     const records: unknown[] = [null, { ok: true }, { ok: false, kind: "auto", time: null, error: "disk full" }];
     let ticks = 0;
     fake.answer("auto_backup_tick", () => records[ticks++ % records.length]);
-    fake.answer("history_depth", () => ({ undo: 0, redo: 0 }));
+    fake.answer("history_depth", () => [0, 0]);
     const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
     await reply(fake, "tree_info", SMITH);
     await advance(59_999);

@@ -42,9 +42,10 @@ export interface ShellTreeHooks {
   treeReplaced: (tree: TreeInfo | null) => void;
 }
 
-function historyOf(reply: unknown): HistoryDepth {
-  const depth = (reply ?? {}) as { undo?: unknown; redo?: unknown };
-  return { undo: Number(depth.undo) || 0, redo: Number(depth.redo) || 0 };
+// The back end answers a pair: the undoable and the redoable steps.
+export function historyOf(reply: unknown): HistoryDepth {
+  const [undo, redo] = Array.isArray(reply) ? (reply as unknown[]) : [];
+  return { undo: Number(undo) || 0, redo: Number(redo) || 0 };
 }
 
 export function useShellTree(hooks: ShellTreeHooks) {
@@ -119,10 +120,11 @@ export function useShellTree(hooks: ShellTreeHooks) {
     [closedIfNewest],
   );
 
-  const refreshTree = useCallback(() => {
-    if (!backendAvailable) return;
+  // Settles once the reply has been taken in (or dropped for a newer one).
+  const loadTree = useCallback((): Promise<void> => {
+    if (!backendAvailable) return Promise.resolve();
     const request = ++infoRequest.current;
-    invoke<TreeInfo | null>("tree_info").then((reply) => {
+    return invoke<TreeInfo | null>("tree_info").then((reply) => {
       if (request !== infoRequest.current) return;
       const info = reply ?? null;
       if (!sameTree(openTree.current, info)) {
@@ -140,6 +142,8 @@ export function useShellTree(hooks: ShellTreeHooks) {
     }, closedIfNewest(request));
   }, [applyTreeInfo, closedIfNewest, loadHistory, loadPerson]);
 
+  const refreshTree = useCallback(() => void loadTree(), [loadTree]);
+
   const refreshRecentTrees = useCallback(() => {
     if (!backendAvailable) return;
     invoke<RecentTree[] | null>("recent_trees").then((list) => setRecentTrees(list ?? []), () => {});
@@ -150,21 +154,20 @@ export function useShellTree(hooks: ShellTreeHooks) {
     invoke<WindowInfo[] | null>("list_windows").then((list) => setWindows(list ?? []), () => {});
   }, []);
 
-  // Through the shell's action runner; the recent list is refreshed whether it opened or not.
+  // Through the shell's action runner, which stays at work until the tree is shown, so that the
+  // status goes from "Working…" straight to "Opened …"; the recent list is refreshed whether it
+  // opened or not.
   const openRecentTree = useCallback(
-    async (path: string, runAction: (work: () => Promise<unknown>) => Promise<unknown>) => {
-      let opened = false;
-      await runAction(async () => {
+    (path: string, runAction: (work: () => Promise<unknown>) => Promise<unknown>) =>
+      runAction(async () => {
         try {
           await invoke("open_tree", { path });
-          opened = true;
         } finally {
           refreshRecentTrees();
         }
-      });
-      if (opened) refreshTree();
-    },
-    [refreshRecentTrees, refreshTree],
+        await loadTree();
+      }),
+    [refreshRecentTrees, loadTree],
   );
 
   const showStartupError = useCallback(() => {

@@ -1,5 +1,6 @@
 // A small base map in the asset's own form, for the map's tests: two countries, a lake, a
-// border and a town of every rank near one point.
+// border and a town of every rank near one point, in three columns north of the first
+// country's name, so that no two names run into each other from zoom 6 on.
 import type { OfflineBaseMapAsset } from "../../generated/offline-basemap.js";
 
 // A square outline around a point, delta-encoded in hundredths of a degree.
@@ -17,5 +18,8 @@ export const fixtureAsset: OfflineBaseMapAsset = {
   ],
   lakes: [[square(10, 50, 0.5)]],
   boundaries: [[1500, 4500, 0, 1000]],
-  cities: Array.from({ length: 11 }, (_, rank) => [`Town ${rank}`, 1000 + rank * 10, 5000 + rank * 10, rank] as [string, number, number, number]),
+  cities: Array.from(
+    { length: 11 },
+    (_, rank) => [`Town ${rank}`, 1030 + (rank % 3) * 130, 5030 + rank * 10, rank] as [string, number, number, number],
+  ),
 };

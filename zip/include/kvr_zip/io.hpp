@@ -1,4 +1,4 @@
-// Byte sources and sinks of the ZIP reader and writer, and the files behind them.
+// Byte sources and sinks of the ZIP reader and writer, over the files of kvr_core/file.hpp.
 // Readers and writers report failures as std::error_code; a reader may report
 // std::errc::interrupted, which means "ask again".
 #pragma once
@@ -11,35 +11,11 @@
 #include <system_error>
 #include <vector>
 
+#include "kvr_core/file.hpp"
+
 namespace kvr_zip {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// errno as an error code.
-std::error_code last_error();
-
-// An owned file descriptor, closed when the value dies.
-class File {
- public:
-  File() = default;
-  explicit File(int fd) noexcept : fd_(fd) {}
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File();
-
-  // open(2) with O_CLOEXEC added.
-  static std::expected<File, std::error_code> open(const std::filesystem::path& path, int flags,
-                                                   unsigned mode = 0);
-
-  int fd() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
-  void close();
-
- private:
-  int fd_ = -1;
-};
 
 class ByteReader {
  public:
@@ -98,7 +74,7 @@ class BufferedFile final : public ByteWriter {
  public:
   static constexpr std::size_t kCapacity = 8 * 1024;
 
-  explicit BufferedFile(File file);
+  explicit BufferedFile(kvr_core::file::File file);
   BufferedFile(BufferedFile&& other) noexcept = default;
   BufferedFile& operator=(BufferedFile&&) = delete;
   ~BufferedFile() override;
@@ -107,10 +83,10 @@ class BufferedFile final : public ByteWriter {
   std::expected<void, std::error_code> flush();
   int fd() const { return file_.fd(); }
   // Flushes and hands the file over.
-  std::expected<File, std::error_code> into_file() &&;
+  std::expected<kvr_core::file::File, std::error_code> into_file() &&;
 
  private:
-  File file_;
+  kvr_core::file::File file_;
   Bytes buffer_;
 };
 

@@ -36,7 +36,7 @@ class ZipArchive {
  public:
   static std::expected<ZipArchive, ZipError> open(const std::filesystem::path& path);
   // Takes over a file the caller opened for reading, with its size; closes it on failure.
-  static std::expected<ZipArchive, ZipError> parse(File file, std::uint64_t size);
+  static std::expected<ZipArchive, ZipError> parse(kvr_core::file::File file, std::uint64_t size);
 
   // In central-directory order; callers address an entry by its index here.
   const std::vector<ZipEntry>& entries() const { return entries_; }
@@ -49,10 +49,10 @@ class ZipArchive {
   std::expected<Bytes, ZipError> read(std::size_t index) const;
 
  private:
-  ZipArchive(File file, std::uint64_t size, std::vector<ZipEntry> entries)
+  ZipArchive(kvr_core::file::File file, std::uint64_t size, std::vector<ZipEntry> entries)
       : file_(std::move(file)), size_(size), entries_(std::move(entries)) {}
 
-  File file_;
+  kvr_core::file::File file_;
   std::uint64_t size_ = 0;
   std::vector<ZipEntry> entries_;
 };

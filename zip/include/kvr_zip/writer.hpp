@@ -38,7 +38,8 @@ class ZipWriter {
  public:
   // Takes over a file open for writing that can be repositioned; the archive starts at its
   // current position, and every offset in the archive is relative to it.
-  static std::expected<ZipWriter, ZipError> create(File file, ZipLimits limits = {});
+  static std::expected<ZipWriter, ZipError> create(kvr_core::file::File file,
+                                                   ZipLimits limits = {});
 
   ZipWriter(ZipWriter&&) noexcept;
   ~ZipWriter();  // an unfinished writer flushes its buffer and closes its file

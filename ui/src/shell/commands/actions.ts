@@ -90,6 +90,8 @@ export interface Action {
   // Absent: always enabled.
   enabled?: (context: ActionContext) => boolean;
   run: (context: ActionContext) => void;
+  // What a key or menu asking for the command while it is disabled answers; absent: nothing.
+  refused?: (context: ActionContext) => void;
 }
 
 // The spouse relationship the People workspace shows when it is the selected person's, else
@@ -159,6 +161,11 @@ const history = (command: "undo" | "redo", done: string, nothing: string) =>
     c.actions.setStatus(reply === "" ? nothing : `${done}${reply}`);
   });
 
+// Ctrl+Z with no step left says so rather than doing nothing; busy or read-only it stays quiet.
+const nothingLeft = (nothing: string) => (c: ActionContext) => {
+  if (c.idle && !c.state.privatized) c.actions.setStatus(nothing);
+};
+
 const preference = (key: string, value: string) => work(() => setPreferences({ [key]: value }));
 
 const inPeople = (name: string) => (c: ActionContext) => {
@@ -201,6 +208,7 @@ export const ACTIONS: readonly Action[] = [
     keys: [{ key: "z", fieldOwnsKey: true }],
     enabled: (c) => c.editable && c.state.undoDepth > 0 && c.idle,
     run: history("undo", "Undid: ", "Nothing to undo"),
+    refused: nothingLeft("Nothing to undo"),
   },
   {
     id: "redo",
@@ -211,6 +219,7 @@ export const ACTIONS: readonly Action[] = [
     ],
     enabled: (c) => c.editable && c.state.redoDepth > 0 && c.idle,
     run: history("redo", "Redid: ", "Nothing to redo"),
+    refused: nothingLeft("Nothing to redo"),
   },
   { id: "find", label: "Find…", keys: [{ key: "f" }], enabled: treeIdle, run: dialog("SearchDialog") },
   { id: "find-individual", label: "Find Individual…", enabled: treeIdle, run: dialog("FindIndividualDialog") },

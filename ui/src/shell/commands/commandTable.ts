@@ -11,6 +11,7 @@ import { commandKeyText } from "./shortcuts";
 export interface CommandEntry {
   run: () => void;
   disabled?: boolean;
+  refused?: () => void;
 }
 
 export type CommandTable = Map<string, CommandEntry>;
@@ -38,7 +39,10 @@ export const ABOUT_TEXT =
   "drives its interface; it includes no proprietary code, artwork or services of Family Tree Maker.";
 
 export function runCommand(table: CommandTable, id: string): void {
-  if (commandEnabled(table, id)) table.get(id)!.run();
+  const entry = table.get(id);
+  if (!entry) return;
+  if (entry.disabled) entry.refused?.();
+  else entry.run();
 }
 
 // What a button of the command shows: an unknown id counts as disabled.
@@ -50,7 +54,14 @@ export function commandEnabled(table: CommandTable, id: string): boolean {
 export function buildCommandTable(state: ShellState, actions: ShellActions): CommandTable {
   const context = actionContext(state, actions);
   return new Map(
-    ACTIONS.map((action) => [action.id, { run: () => action.run(context), disabled: !(action.enabled?.(context) ?? true) }]),
+    ACTIONS.map((action) => [
+      action.id,
+      {
+        run: () => action.run(context),
+        disabled: !(action.enabled?.(context) ?? true),
+        ...(action.refused && { refused: () => action.refused!(context) }),
+      },
+    ]),
   );
 }
 

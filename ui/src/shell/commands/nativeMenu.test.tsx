@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, settle, type FakeShell } from "../../testing/fakeShell";
 import { renderHook } from "../../testing/render";
 import { menuActions, shellActions, shellState } from "../../testing/shellState";
-import type { AppMenu } from "./commandTable";
+import type { AppMenu, MenuItem } from "./commandTable";
 
 afterEach(() => {
   vi.useRealTimers();
@@ -44,6 +44,13 @@ describe("the native menu model", () => {
       ],
     });
     expect(file[7]).toEqual({ kind: "separator" });
+  });
+
+  it("keeps Undo and Redo enabled for text fields while other disabled entries stay grey", async () => {
+    const { MenuCommandModel } = await import("./nativeMenu");
+    const items = MenuCommandModel(await modelFor({ tree: null })).flatMap((menu) => menu.items);
+    const enabled = (id: string) => items.some((item) => item.kind !== "separator" && item.id === id && item.enabled);
+    expect([enabled("undo"), enabled("redo"), enabled("save")]).toEqual([true, true, false]);
   });
 });
 
@@ -98,7 +105,7 @@ describe("sending the menu", () => {
 });
 
 describe("commands from the native menu", () => {
-  async function listen(): Promise<{ fake: FakeShell; ran: string[] }> {
+  async function listen(extra: MenuItem[] = []): Promise<{ fake: FakeShell; ran: string[] }> {
     const fake = installFakeShell("main");
     const { useMenuCommands } = await import("./nativeMenu");
     const ran: string[] = [];
@@ -110,6 +117,7 @@ describe("commands from the native menu", () => {
           { id: "undo", label: "Undo", disabled: false, run: run("undo") },
           { id: "find", label: "Find…", disabled: true, run: run("find") },
           { id: "sub", label: "Sub", disabled: false, run: run("sub"), submenu: [{ id: "leaf", label: "Leaf", disabled: false, run: run("leaf") }] },
+          ...extra,
         ],
       },
     ];
@@ -117,6 +125,12 @@ describe("commands from the native menu", () => {
     await settle();
     return { fake, ran };
   }
+
+  it("runs disabled undo and redo entries, which answer for themselves", async () => {
+    const { fake, ran } = await listen([{ id: "redo", label: "Redo", disabled: true, run: () => ran.push("redo") }]);
+    fake.emit("menu-command", { window: "main", id: "redo" });
+    expect(ran).toEqual(["redo"]);
+  });
 
   it("runs only enabled entries that are not submenus, for this window", async () => {
     const { fake, ran } = await listen();

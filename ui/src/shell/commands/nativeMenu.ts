@@ -24,12 +24,16 @@ export function accelerator(binding: ShortcutBinding): string {
   return `${binding.alt ? "Alt+" : ""}CmdOrCtrl${binding.shift ? "+Shift" : ""}+${acceleratorKey(binding.key)}`;
 }
 
+// Undo and redo serve the focused text field too, so their native items stay enabled; with
+// nothing to undo the page answers in its status bar.
+const FIELD_EDITS = new Set(["undo", "redo"]);
+
 // Notes and keys that the page's own listeners take stay in the page; accelerators come from
 // the Mac bindings.
 export function MenuCommandModel(menus: readonly AppMenu[], table: readonly ShortcutBinding[] = shortcutTable): NativeMenu[] {
   const convert = (entry: MenuItem): NativeItem => {
     if (entry === "separator") return { kind: "separator" };
-    const base = { id: entry.id, label: entry.label, enabled: !entry.disabled };
+    const base = { id: entry.id, label: entry.label, enabled: !entry.disabled || FIELD_EDITS.has(entry.id) };
     if (entry.submenu) return { kind: "submenu", ...base, items: entry.submenu.map(convert) };
     const found = findShortcut(entry.id, table, "mac");
     const binding = found?.ownListener ? undefined : found;
@@ -69,12 +73,13 @@ function focusedTextField(): boolean {
 
 // Undo and redo typed in a text field undo the field; anything else runs the newest model's entry.
 export function dispatchMenuCommand(menus: readonly AppMenu[], id: string): void {
-  if ((id === "undo" || id === "redo") && focusedTextField()) {
+  const fieldEdit = FIELD_EDITS.has(id);
+  if (fieldEdit && focusedTextField()) {
     document.execCommand(id);
     return;
   }
   const entry = findMenuEntry(menus, id);
-  if (entry && !entry.disabled) entry.run();
+  if (entry && (!entry.disabled || fieldEdit)) entry.run();
 }
 
 // Listens once for the whole life of the view and always reads the newest model.
@@ -83,7 +88,7 @@ export function useMenuCommands(menus: readonly AppMenu[]): void {
   latest.current = menus;
   useSubscription(() =>
     listenMenuCommand((id) => {
-      const fieldEdit = (id === "undo" || id === "redo") && focusedTextField();
+      const fieldEdit = FIELD_EDITS.has(id) && focusedTextField();
       if (pageDialogOpen() && !fieldEdit) return;
       dispatchMenuCommand(latest.current, id);
     }),
