@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <ranges>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "gedcom/record_writer.hpp"
@@ -280,13 +281,15 @@ std::string_view nature_of(const kvr_core::OptionalText& pedi) {
 }
 
 // What the family step looks up across records: each cross-reference's first individual, the
-// couples whose extras this import has written, and the rows of the families.
+// couples whose extras this import has written with the first family written to each, and the
+// rows of the families.
 struct FamilyContext {
   FamilyContext(std::int64_t first_couple, std::int64_t first_person, std::size_t people)
       : rows(first_couple, first_person, people) {}
 
   kvr_core::StringMap<const kvr_gedcom::IndiRecord*> individuals;
   std::unordered_set<std::int64_t> extras_written;
+  std::unordered_map<std::int64_t, std::string_view> first_family;
   FamilyRows rows;
 };
 
@@ -356,6 +359,15 @@ Result<void> import_family(kvr_store::Store& store, ImportState& state, const Fa
   const std::int64_t id = couple_of(store, state, context.rows, family);
   const LinkTarget couple{LinkTargetKind::Relationship, id};
   state.couples.insert(id);
+  // The summary counts the families the tree holds: a second family of a couple joins the first.
+  if (const auto [first, fresh] = context.first_family.try_emplace(id, family.xref.view()); fresh) {
+    ++state.summary.families;
+  } else {
+    state.summary.errors.push_back(fmt::format(
+        "families @{}@ and @{}@ have the same partners and were joined into one family; the "
+        "events and children of both are kept",
+        first->second, family.xref));
+  }
   // A record without a cross-reference has nothing pointing to it.
   if (!family.xref.empty()) {
     state.families[family.xref.str()] = id;
@@ -382,7 +394,6 @@ Result<void> import_family(kvr_store::Store& store, ImportState& state, const Fa
   } else {
     KVR_TRY(append_extras(store, state, LinkTargetKind::Relationship, id, extras));
   }
-  ++state.summary.families;
   return {};
 }
 

@@ -316,6 +316,9 @@ class Store {
   // The place named exactly by the trimmed text, created when missing; none for blank text.
   Result<std::optional<std::int64_t>> find_or_create_place(std::string_view text);
   Result<std::optional<std::string>> place_name(std::int64_t place_id);
+  // Gives the place these coordinates when it has none yet; a place with coordinates keeps
+  // them.
+  Result<void> fill_place_coordinates(std::int64_t place_id, double latitude, double longitude);
 
   // --- Notes ---------------------------------------------------------------------------
 
