@@ -45,5 +45,5 @@ export default defineConfig({
   // The offline base map is one module of its own, loaded with the first map; 700 KB is its budget.
   build: { outDir: "dist", emptyOutDir: true, chunkSizeWarningLimit: 700 },
   // Tests that load their module afresh can take seconds on a machine busy with other suites.
-  test: { environment: "node", include: ["src/**/*.test.{ts,tsx}"], testTimeout: 30000 },
+  test: { environment: "node", include: ["src/**/*.test.{ts,tsx}", "eslint.config.test.ts"], testTimeout: 30000 },
 });

@@ -63,8 +63,7 @@ recent::ChangeMarker change_marker(kvr_store::Store& store) {
   recent::ChangeMarker marker;
   if (auto modified = store.get_metadata("modified_at"); modified && *modified)
     marker.modified_at = std::move(**modified);
-  if (auto id = store.db().query_int64("SELECT COALESCE(MAX(id),0) FROM change_log"))
-    marker.change_id = *id;
+  if (auto id = store.last_change_id()) marker.change_id = *id;
   return marker;
 }
 
@@ -84,11 +83,7 @@ std::optional<std::string> due_reason(kvr_store::Store& store, const AutoBackupP
   const std::uint64_t elapsed = !last ? now : (now > last->time ? now - last->time : 0);
   if (prefs.interval_minutes != 0 && prefs.interval_minutes * 60 <= elapsed) return "interval";
   if (prefs.after_edits == 0) return std::nullopt;
-  const auto edits =
-      store.db()
-          .query_int64("SELECT COUNT(*) FROM change_log WHERE id > ?1 AND entity = 'edit'",
-                       {status.change_id.value_or(0)})
-          .value_or(0);
+  const auto edits = store.edits_since(status.change_id.value_or(0)).value_or(0);
   if (edits >= 0 && static_cast<std::uint64_t>(edits) >= prefs.after_edits) return "edits";
   return std::nullopt;
 }

@@ -58,55 +58,14 @@ std::expected<std::int64_t, std::string> paste_citation_edit(
     Store& store, const CitationClipboard& clipboard, const std::optional<LinkTarget>& target,
     std::optional<std::int64_t> certainty) {
   KVR_TRY(as_text(workflows::validate_target(
-      store.db(), LinkTarget{LinkTargetKind::MasterSource, clipboard.master_source_id})));
+      store, LinkTarget{LinkTargetKind::MasterSource, clipboard.master_source_id})));
   if (target) {
     // The link table takes people, couples and facts only; say so rather than show its CHECK.
     KVR_TRY(as_text(workflows::check_link_kind(target->kind, "Citations")));
-    KVR_TRY(as_text(workflows::validate_target(store.db(), *target)));
+    KVR_TRY(as_text(workflows::validate_target(store, *target)));
   }
-  return as_text(paste_citation_in_tree(store, "Paste citation", clipboard, target,
-                                        certainty.value_or(clipboard.certainty)));
-}
-
-Result<std::int64_t> paste_citation_in_tree(Store& store, std::string_view label,
-                                            const CitationClipboard& clipboard,
-                                            const std::optional<LinkTarget>& target,
-                                            std::int64_t certainty) {
-  std::int64_t pasted = -1;  // no rows before the paste
-  return kvr_store::workspace_edit(
-      store, label,
-      [&](kvr_store::sqlite::Connection&) { return citation_snapshot(pasted, store); },
-      [&](kvr_store::sqlite::Connection& db) -> Result<std::int64_t> {
-        KVR_TRY(db.execute(
-            "INSERT INTO citation(master_source_id,page_number,comment,footnote,abbreviated,"
-            "include_comment,template_values,template_generated) "
-            "VALUES(?1,?2,?3,?4,?5,?6,?7,?8)",
-            {clipboard.master_source_id, clipboard.page_number, clipboard.comment,
-             clipboard.footnote, clipboard.abbreviated, clipboard.include_comment ? 1 : 0,
-             clipboard.template_values, clipboard.template_generated}));
-        pasted = db.last_insert_rowid();
-        KVR_TRY(workflows::write_citation_extra(store, pasted, clipboard.extra));
-        if (target) {
-          KVR_TRY(
-              db.execute("INSERT INTO citation_link(citation_id,target_kind,target_id,certainty) "
-                         "VALUES(?1,?2,?3,?4)",
-                         {pasted, kvr_core::model::link_target_kind_code(target->kind), target->id,
-                          std::clamp<std::int64_t>(certainty, 0, 3)}));
-        }
-        KVR_TRY(source_templates::refresh_citation(store, pasted));
-        return pasted;
-      });
-}
-
-Result<kvr_store::RowImages> citation_snapshot(std::int64_t citation_id, Store& store) {
-  auto& db = store.db();
-  auto images = KVR_TRY(workflows::snapshot(db, "citation", "id=?1", {citation_id}));
-  kvr_store::history::merge_images(
-      images, KVR_TRY(workflows::snapshot(db, "citation_link", "citation_id=?1", {citation_id})));
-  kvr_store::history::merge_images(
-      images, KVR_TRY(workflows::snapshot(db, "setting", "name=?1",
-                                          {workflows::citation_extra_name(citation_id)})));
-  return images;
+  return as_text(source_templates::paste_citation(store, "Paste citation", clipboard, target,
+                                                  certainty.value_or(clipboard.certainty)));
 }
 
 }  // namespace kivora_app::commands

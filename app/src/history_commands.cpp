@@ -40,9 +40,8 @@ std::expected<std::optional<std::string>, std::string> redo(AppState& state, App
 }
 
 std::expected<kvr_store::history::HistoryDepth, std::string> history_depth(AppState& state) {
-  return with_tree(state, [](kvr_store::Store& store) {
-    return as_text(kvr_store::history::depth(store.db()));
-  });
+  return with_tree(
+      state, [](kvr_store::Store& store) { return as_text(kvr_store::history::depth(store)); });
 }
 
 std::expected<std::vector<kvr_store::ChangeLogEntry>, std::string> change_log(std::int64_t limit,

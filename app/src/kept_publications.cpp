@@ -91,16 +91,10 @@ std::optional<ImportedPublication> parse_publication(std::string_view name,
 std::expected<std::vector<ImportedPublication>, std::string> imported_publications_of(
     kvr_store::Store& store) {
   std::vector<ImportedPublication> out;
-  auto read =
-      store.db().query("SELECT name, value FROM setting WHERE name LIKE 'ftm:raw:Publication:%'",
-                       {}, [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
-                         const auto name = KVR_TRY(row.get_text(0));
-                         const auto value = KVR_TRY(row.get_text(1));
-                         if (auto publication = parse_publication(name, value))
-                           out.push_back(std::move(*publication));
-                         return {};
-                       });
-  KVR_TRY(commands::as_sql_text(std::move(read)));
+  const auto settings =
+      KVR_TRY(commands::as_sql_text(store.settings_like("ftm:raw:Publication:%")));
+  for (const auto& [name, value] : settings)
+    if (auto publication = parse_publication(name, value)) out.push_back(std::move(*publication));
   std::ranges::stable_sort(out, {}, &ImportedPublication::ordinal);
   return out;
 }

@@ -11,6 +11,7 @@
 #include "kivora_app/media.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/media.hpp"
+#include "kvr_store/media_items.hpp"
 
 namespace kivora_app::place_media {
 
@@ -21,30 +22,16 @@ using commands::as_sql_text;
 using commands::as_text;
 using commands::tree_dir;
 using commands::with_tree;
-using kvr_store::Result;
 using kvr_store::Store;
-using kvr_store::sqlite::Row;
 
 constexpr std::string_view CHOOSE_FOLDER = "Choose an existing folder";
 constexpr std::string_view NEEDS_FILE = "A replacement file is required";
 constexpr std::string_view PATH_CHANGED = "A media path changed. Preview repairs again.";
 
-struct StoredItem {
-  std::int64_t id = 0;
-  std::string file_name;
-  std::string guid;
-};
+using StoredItem = kvr_store::media::StoredFile;
 
 std::expected<std::vector<StoredItem>, std::string> stored_items(Store& store) {
-  std::vector<StoredItem> items;
-  KVR_TRY(as_sql_text(store.db().query("SELECT id,file_name,guid FROM media_item ORDER BY id", {},
-                                       [&](const Row& row) -> Result<void> {
-                                         items.push_back(
-                                             {KVR_TRY(row.get_int64(0)), KVR_TRY(row.get_text(1)),
-                                              KVR_TRY(row.get_optional_text(2)).value_or("")});
-                                         return {};
-                                       })));
-  return items;
+  return as_sql_text(kvr_store::media::stored_files(store));
 }
 
 // The name after the last "/" or "\", so that names stored on either system match.

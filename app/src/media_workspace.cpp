@@ -7,8 +7,7 @@
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/media.hpp"
 #include "kvr_core/date.hpp"
-#include "kvr_store/history.hpp"
-#include "kvr_store/workflows.hpp"
+#include "kvr_store/media_items.hpp"
 
 namespace kivora_app::workspaces {
 
@@ -21,10 +20,7 @@ using commands::edit_tree;
 using commands::tree_dir;
 using commands::with_tree;
 using kvr_core::model::LinkTarget;
-using kvr_store::Result;
 using kvr_store::Store;
-using kvr_store::sqlite::Connection;
-using kvr_store::sqlite::Row;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 9> PREVIEW_TYPES = {{
     {"jpg", "image/jpeg"},
@@ -48,8 +44,7 @@ std::unexpected<std::string> io_failure(const std::error_code& error) {
 std::expected<fs::path, std::string> item_path(Store& store, AppState& state,
                                                std::int64_t item_id) {
   const auto folder = KVR_TRY(tree_dir(state));
-  const auto file_name = KVR_TRY(as_sql_text(
-      store.db().query_text("SELECT file_name FROM media_item WHERE id=?1", {item_id})));
+  const auto file_name = KVR_TRY(as_sql_text(kvr_store::media::file_name_of(store, item_id)));
   return media::stored_path(folder, file_name);
 }
 
@@ -76,12 +71,6 @@ kvr_store::media::ImageEdits stored_edits(const std::optional<std::string>& text
   return edits ? *edits : kvr_store::media::ImageEdits{};
 }
 
-kvr_store::Scope item_scope(std::int64_t item_id) {
-  return [item_id](Connection& db) {
-    return kvr_store::workflows::snapshot(db, "media_item", "id=?1", {item_id});
-  };
-}
-
 }  // namespace
 
 std::optional<std::string_view> preview_mime(const fs::path& path) {
@@ -95,50 +84,30 @@ std::expected<std::vector<MediaRow>, std::string> list_media(AppState& state) {
   return with_tree(state, [&](Store& store) -> std::expected<std::vector<MediaRow>, std::string> {
     const auto folder = KVR_TRY(tree_dir(state));
     std::vector<MediaRow> rows;
-    KVR_TRY(as_sql_text(store.db().query(
-        "SELECT m.id,m.file_name,m.caption,m.description,m.date_text,m.private,m.guid,(SELECT "
-        "COUNT(*) FROM media_link l WHERE l.media_item_id=m.id),m.edits_json FROM media_item m "
-        "ORDER BY m.caption,m.id",
-        {}, [&](const Row& row) -> Result<void> {
-          MediaRow media;
-          media.id = KVR_TRY(row.get_int64(0));
-          media.file_name = KVR_TRY(row.get_text(1));
-          media.caption = KVR_TRY(row.get_optional_text(2));
-          media.description = KVR_TRY(row.get_optional_text(3));
-          media.date_text = KVR_TRY(row.get_optional_text(4));
-          media.is_private = KVR_TRY(row.get_int64(5)) != 0;
-          media.guid = KVR_TRY(row.get_optional_text(6)).value_or("");
-          media.uses = KVR_TRY(row.get_int64(7));
-          media.edits = KVR_TRY(row.get_optional_text(8)).value_or("");
-          const auto found = media::presence(media::stored_path(folder, media.file_name));
-          media.exists = found.exists;
-          media.size = found.size;
-          rows.push_back(std::move(media));
-          return {};
-        })));
+    for (auto& item : KVR_TRY(as_sql_text(kvr_store::media::listed_items(store)))) {
+      MediaRow media;
+      media.id = item.id;
+      media.file_name = std::move(item.file_name);
+      media.caption = std::move(item.caption);
+      media.description = std::move(item.description);
+      media.date_text = std::move(item.date_text);
+      media.is_private = item.is_private;
+      media.guid = std::move(item.guid);
+      media.uses = item.uses;
+      media.edits = std::move(item.edits);
+      const auto found = media::presence(media::stored_path(folder, media.file_name));
+      media.exists = found.exists;
+      media.size = found.size;
+      rows.push_back(std::move(media));
+    }
     return rows;
   });
 }
 
 std::expected<void, std::string> media_link(std::int64_t item_id, const LinkTarget& target,
                                             AppState& state, AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
-    KVR_TRY(as_text(kvr_store::media::check_link_kind(target.kind)));
-    KVR_TRY(as_text(kvr_store::workflows::validate_target(store.db(), target)));
-    const std::string_view kind = kvr_core::model::link_target_kind_code(target.kind);
-    const kvr_store::Scope scope = [&](Connection& db) {
-      return kvr_store::workflows::snapshot(db, "media_link",
-                                            "media_item_id=?1 AND target_kind=?2 AND target_id=?3",
-                                            {item_id, kind, target.id});
-    };
-    return as_text(
-        kvr_store::workspace_edit(store, "Link media", scope, [&](Connection& db) -> Result<void> {
-          KVR_TRY(
-              db.execute("INSERT OR IGNORE INTO media_link(media_item_id,"
-                         "target_kind,target_id) VALUES(?1,?2,?3)",
-                         {item_id, kind, target.id}));
-          return {};
-        }));
+  return edit_tree(state, app, [&](Store& store) {
+    return as_text(kvr_store::media::link_item(store, item_id, target));
   });
 }
 
@@ -154,13 +123,8 @@ std::expected<void, std::string> save_media(std::int64_t item_id,
     date = std::move(*normalized);
   }
   return edit_tree(state, app, [&](Store& store) {
-    return as_text(kvr_store::workspace_edit(
-        store, "Edit media metadata", item_scope(item_id), [&](Connection& db) -> Result<void> {
-          KVR_TRY(db.execute(
-              "UPDATE media_item SET caption=?1,description=?2,date_text=?3,private=?4 WHERE id=?5",
-              {caption, description, date, is_private ? 1 : 0, item_id}));
-          return {};
-        }));
+    return as_text(
+        kvr_store::media::save_details(store, item_id, caption, description, date, is_private));
   });
 }
 
@@ -169,18 +133,12 @@ std::expected<void, std::string> media_repair(std::int64_t item_id, const std::s
   return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
     const auto folder = KVR_TRY(tree_dir(state));
     // An unknown item would take a copy that nothing points at and report success.
-    const bool exists =
-        KVR_TRY(as_sql_text(store.db().query_int64(
-            "SELECT EXISTS(SELECT 1 FROM media_item WHERE id=?1)", {item_id}))) != 0;
-    if (!exists) return std::unexpected(std::string(ITEM_GONE));
+    if (!KVR_TRY(as_sql_text(kvr_store::media::item_exists(store, item_id))))
+      return std::unexpected(std::string(ITEM_GONE));
     auto copy = media::import_media_file(source, folder);
     if (!copy) return std::unexpected(copy.error().message());
-    auto repaired = as_text(kvr_store::workspace_edit(
-        store, "Repair media path", item_scope(item_id), [&](Connection& db) -> Result<void> {
-          KVR_TRY(db.execute("UPDATE media_item SET file_name=?1,guid=?2 WHERE id=?3",
-                             {copy->file_name, copy->sha256, item_id}));
-          return {};
-        }));
+    auto repaired =
+        as_text(kvr_store::media::repoint_item(store, item_id, copy->file_name, copy->sha256));
     if (!repaired) media::discard_copy(folder, copy->file_name);
     return repaired;
   });
@@ -192,9 +150,7 @@ std::expected<MediaPreview, std::string> media_preview(std::int64_t item_id, App
     MediaPreview preview;
     preview.mime = std::string(KVR_TRY(previewable(path)));
     preview.edits =
-        stored_edits(KVR_TRY(as_sql_text(store.db().query_row<std::optional<std::string>>(
-            "SELECT edits_json FROM media_item WHERE id=?1", {item_id},
-            [](const Row& row) { return row.get_optional_text(0); }))));
+        stored_edits(KVR_TRY(as_sql_text(kvr_store::media::stored_edits_of(store, item_id))));
     preview.bytes = KVR_TRY(preview_bytes(path));
     return preview;
   });

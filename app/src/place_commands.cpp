@@ -35,15 +35,7 @@ bool named_already(const std::vector<PlaceSuggestion>& list, std::string_view na
 std::expected<std::vector<Place>, std::string> list_places(AppState& state,
                                                            std::optional<std::int64_t> limit) {
   return with_tree(state, [&](Store& store) -> std::expected<std::vector<Place>, std::string> {
-    std::vector<Place> places;
-    KVR_TRY(as_sql_text(store.db().query(
-        "SELECT id, name, display_name, latitude, longitude, hierarchy_json, country_code, "
-        "alternate_names_json FROM place ORDER BY name LIMIT ?1",
-        {limit.value_or(PLACE_LIST_LIMIT)}, [&](const kvr_store::sqlite::Row& row) {
-          places.push_back(kvr_store::row_to_place(row));
-          return kvr_store::Result<void>{};
-        })));
-    return places;
+    return as_sql_text(kvr_store::places::list_by_name(store, limit.value_or(PLACE_LIST_LIMIT)));
   });
 }
 
@@ -141,7 +133,7 @@ std::expected<void, std::string> open_in_browser(const std::string& address, App
 std::expected<kvr_store::attachments::AttachmentCounts, std::string> attachment_counts(
     const LinkTarget& target, AppState& state) {
   return with_tree(state, [&](Store& store) {
-    return as_text(kvr_store::attachments::attachment_counts(store.db(), target));
+    return as_text(kvr_store::attachments::attachment_counts(store, target));
   });
 }
 

@@ -12,9 +12,7 @@ using commands::as_sql_text;
 using commands::as_text;
 using commands::edit_tree;
 using commands::with_tree;
-using kvr_store::Result;
 using kvr_store::Store;
-using kvr_store::sqlite::Row;
 
 }  // namespace
 
@@ -35,28 +33,8 @@ std::expected<void, std::string> merge_places(std::int64_t keep, std::int64_t du
 
 std::expected<std::vector<UsageRow>, std::string> place_usage(std::int64_t place_id,
                                                               AppState& state) {
-  return with_tree(state, [&](Store& store) -> std::expected<std::vector<UsageRow>, std::string> {
-    std::vector<UsageRow> rows;
-    KVR_TRY(as_sql_text(store.db().query(
-        "SELECT f.id,p.id,p.display_name,COALESCE((SELECT name FROM fact_type WHERE "
-        "tag=f.tag),f.tag),f.date_text,(SELECT COALESCE(name,display_name) FROM place WHERE "
-        "id=f.place_id) FROM fact f LEFT JOIN relationship r ON f.target_kind='relationship' AND "
-        "r.id=f.target_id LEFT JOIN person p ON p.id=CASE WHEN f.target_kind='person' THEN "
-        "f.target_id ELSE COALESCE(r.person1_id,r.person2_id) END WHERE f.place_id=?1 ORDER BY "
-        "p.display_name,f.date_sort1",
-        {place_id}, [&](const Row& row) -> Result<void> {
-          UsageRow usage;
-          usage.kind = "fact";
-          usage.id = KVR_TRY(row.get_int64(0));
-          usage.person_id = KVR_TRY(row.get_optional_int64(1));
-          usage.person_name = KVR_TRY(row.get_optional_text(2));
-          usage.fact_name = KVR_TRY(row.get_optional_text(3));
-          usage.fact_date = KVR_TRY(row.get_optional_text(4));
-          usage.fact_place = KVR_TRY(row.get_optional_text(5));
-          rows.push_back(std::move(usage));
-          return {};
-        })));
-    return rows;
+  return with_tree(state, [&](Store& store) {
+    return as_sql_text(kvr_store::workspace_rows::place_facts(store, place_id));
   });
 }
 
@@ -110,15 +88,9 @@ std::expected<std::vector<kvr_store::places::UsageRow>, std::string> place_usage
 }
 
 std::expected<PlaceAuthority, std::string> place_authority(std::int64_t place_id, AppState& state) {
-  return with_tree(state, [&](Store& store) {
-    return as_sql_text(store.db().query_row<PlaceAuthority>(
-        "SELECT standardized_name,locality_verified FROM place WHERE id=?1", {place_id},
-        [](const kvr_store::sqlite::Row& row) -> kvr_store::Result<PlaceAuthority> {
-          PlaceAuthority authority;
-          authority.standardized_name = KVR_TRY(row.get_optional_text(0)).value_or("");
-          authority.locality_verified = KVR_TRY(row.get_optional_int64(1)).value_or(0) != 0;
-          return authority;
-        }));
+  return with_tree(state, [&](Store& store) -> std::expected<PlaceAuthority, std::string> {
+    auto found = KVR_TRY(as_sql_text(kvr_store::places::authority(store, place_id)));
+    return PlaceAuthority{std::move(found.standardized_name), found.locality_verified};
   });
 }
 

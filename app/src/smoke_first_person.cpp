@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "kivora_app/person_commands.hpp"
+#include "kivora_app/reply.hpp"
 #include "kivora_app/smoke.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/model.hpp"
@@ -30,9 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using kvr_store::Store;
 
-// The whole line a failed step writes to standard error.
+// A failed step's text is the whole line it writes to standard error.
 template <typename T>
-using Step = std::expected<T, std::string>;
+using Step = Reply<T>;
 
 // The result's value, or the line that `describe` makes of its error.
 template <typename T, typename Describe>
@@ -148,7 +149,7 @@ Step<Created> create_first_person(Store& store) {
   Created created;
   created.stats = KVR_TRY(labelled("stats after creation", store.stats()));
   created.summary = KVR_TRY(labelled("person summary", store.person_summary(id)));
-  created.depth = KVR_TRY(labelled("undo depth", kvr_store::history::depth(store.db())));
+  created.depth = KVR_TRY(labelled("undo depth", kvr_store::history::depth(store)));
   const auto& stats = created.stats;
   const auto& depth = created.depth;
   if (depth.redoable != 0 || depth.undoable != 1 || stats.persons != 1 || stats.facts != 2 ||

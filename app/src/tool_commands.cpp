@@ -3,6 +3,7 @@
 #include "kivora_app/command_frame.hpp"
 #include "kvr_core/phonetic.hpp"
 #include "kvr_store/store.hpp"
+#include "kvr_store/workspace_rows.hpp"
 
 namespace kivora_app::tools {
 
@@ -11,19 +12,8 @@ namespace {
 using kvr_core::model::PersonSummary;
 using kvr_store::Store;
 namespace kinship = kvr_core::kinship;
-namespace sqlite = kvr_store::sqlite;
 
 constexpr std::int64_t SOUNDEX_LIMIT = 200;
-
-constexpr std::string_view SOUNDEX_PEOPLE =
-    "SELECT id FROM person WHERE soundex=?1 ORDER BY display_name COLLATE NOCASE LIMIT ?2";
-constexpr std::string_view KIN_SEXES = "SELECT id, sex FROM person";
-constexpr std::string_view KIN_PARENTS =
-    "SELECT cl.child_id, r.person1_id, r.person2_id, cl.father_nature, cl.mother_nature "
-    "FROM child_link cl JOIN relationship r ON r.id = cl.relationship_id";
-constexpr std::string_view KIN_COUPLES =
-    "SELECT person1_id, person2_id FROM relationship "
-    "WHERE person1_id IS NOT NULL AND person2_id IS NOT NULL";
 
 std::expected<std::vector<PersonSummary>, std::string> summaries(
     Store& store, const std::vector<kinship::PersonId>& ids) {
@@ -33,47 +23,19 @@ std::expected<std::vector<PersonSummary>, std::string> summaries(
   return out;
 }
 
-kvr_store::Result<void> fill_graph(sqlite::Connection& db, kinship::KinGraph& graph) {
-  KVR_TRY(db.query(KIN_SEXES, {}, [&](const sqlite::Row& row) -> kvr_store::Result<void> {
-    const auto id = KVR_TRY(row.get_int64(0));
-    graph.sexes[id] = kvr_core::model::sex_from_code(KVR_TRY(row.get_text(1)));
-    return {};
-  }));
-  KVR_TRY(db.query(KIN_PARENTS, {}, [&](const sqlite::Row& row) -> kvr_store::Result<void> {
-    const auto child = KVR_TRY(row.get_int64(0));
-    const auto first = KVR_TRY(row.get_optional_int64(1));
-    const auto second = KVR_TRY(row.get_optional_int64(2));
-    auto father_nature = KVR_TRY(row.get_text(3));
-    auto mother_nature = KVR_TRY(row.get_text(4));
-    if (first) graph.add_parent(child, *first, std::move(father_nature));
-    if (second) graph.add_parent(child, *second, std::move(mother_nature));
-    return {};
-  }));
-  return db.query(KIN_COUPLES, {}, [&](const sqlite::Row& row) -> kvr_store::Result<void> {
-    graph.add_couple(KVR_TRY(row.get_int64(0)), KVR_TRY(row.get_int64(1)));
-    return {};
-  });
-}
-
 }  // namespace
 
 std::expected<std::vector<PersonSummary>, std::string> soundex_matches(Store& store,
                                                                        const std::string& code,
                                                                        std::int64_t limit) {
   if (code.empty()) return std::vector<PersonSummary>{};
-  std::vector<std::int64_t> ids;
-  KVR_TRY(commands::as_sql_text(store.db().query(
-      SOUNDEX_PEOPLE, {code, limit}, [&](const sqlite::Row& row) -> kvr_store::Result<void> {
-        if (auto id = row.get_int64(0)) ids.push_back(*id);
-        return {};
-      })));
+  const auto ids =
+      KVR_TRY(commands::as_sql_text(kvr_store::workspace_rows::soundex_people(store, code, limit)));
   return summaries(store, ids);
 }
 
 std::expected<kinship::KinGraph, std::string> load_kin_graph(Store& store) {
-  kinship::KinGraph graph;
-  KVR_TRY(commands::as_sql_text(fill_graph(store.db(), graph)));
-  return graph;
+  return commands::as_sql_text(kvr_store::workspace_rows::kin_graph(store));
 }
 
 std::expected<RelationshipReport, std::string> relationship_between(Store& store,

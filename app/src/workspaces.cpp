@@ -30,13 +30,9 @@ std::expected<void, std::string> ui_setting_set(const std::string& name,
   return with_tree(state, [&](Store& store) -> std::expected<void, std::string> {
     const std::string setting = ui_name(name);
     if (!value) {
-      KVR_TRY(as_sql_text(store.db().execute("DELETE FROM setting WHERE name=?1", {setting})));
-      return {};
+      return as_sql_text(store.delete_setting(setting));
     }
-    KVR_TRY(as_text(store.db().execute(
-        "INSERT INTO setting(name, value) VALUES(?1,?2) ON CONFLICT(name) DO UPDATE SET value=?2",
-        {setting, *value})));
-    return {};
+    return as_text(store.set_setting(setting, *value));
   });
 }
 
@@ -46,14 +42,10 @@ std::expected<std::optional<std::int64_t>, std::string> home_person(AppState& st
         auto stored = KVR_TRY(as_text(store.get_setting("ui:home_person")));
         if (stored) {
           if (auto id = kvr_core::parse_number<std::int64_t>(kvr_core::unicode::trim(*stored))) {
-            bool exists = KVR_TRY(as_sql_text(store.db().query_int64(
-                              "SELECT EXISTS(SELECT 1 FROM person WHERE id=?1)", {*id}))) != 0;
-            if (exists) return *id;
+            if (KVR_TRY(as_sql_text(store.person_exists(*id)))) return *id;
           }
         }
-        return as_sql_text(store.db().query_row<std::optional<std::int64_t>>(
-            "SELECT MIN(id) FROM person", {},
-            [](const kvr_store::sqlite::Row& row) { return row.get_optional_int64(0); }));
+        return as_sql_text(store.first_person_id());
       });
 }
 

@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { after, afterEach, before, test } from "node:test";
-import { checkPage, startApp } from "../support.mjs";
+import { checkPage, startApp, until } from "../support.mjs";
 
 let server;
 let address;
@@ -31,9 +31,14 @@ after(async () => {
   server?.close();
 });
 
-// The console's reports since the last look, which must all be refusals by the policy.
-function refusals() {
-  const lines = app.consoleProblems();
+// The console's reports since the last look, which must all be refusals by the policy. They
+// reach the test through the driver's log after the page's own events, so it waits for `count`.
+async function refusals(count) {
+  const lines = [];
+  await until(() => {
+    lines.push(...app.consoleProblems());
+    return lines.length >= count;
+  }, `${count} refusals on the console`);
   const others = lines.filter((line) => !/CONSOLE SECURITY ERROR Refused to/.test(line));
   assert.deepEqual(others, [], "the console reported only the policy's refusals");
   return lines;
@@ -64,7 +69,7 @@ test("an http image is refused before any request leaves the program", async () 
   );
   assert.equal(outcome, "refused");
   await app.driver.executeScript(`document.querySelector("img[src^='http:']").remove();`);
-  const reports = refusals();
+  const reports = await refusals(1);
   assert.ok(reports.some((line) => line.includes(`${address}/pixel.png`) && line.includes("img-src")), reports.join("\n"));
   assert.deepEqual(requested, []);
 });
@@ -103,6 +108,6 @@ test("no script runs that the program did not build", async () => {
     `${address}/script.js`,
   );
   assert.deepEqual(outcome, { ran: null, evaluated: "no", refused: ["blob", "data", "eval", "http", "inline"] });
-  assert.ok(refusals().length >= 4);
+  await refusals(4);
   assert.deepEqual(requested, []);
 });

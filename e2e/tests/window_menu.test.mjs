@@ -82,6 +82,9 @@ test("the Window menu lists both windows, and choosing the other focuses it", as
   // Both windows sit at the top left of the bare display: "main" is raised and given the keys.
   x(["windowraise", main]);
   x(["windowfocus", "--sync", main]);
+  await until(async () => x(["getwindowfocus"]).stdout.trim() === main, "the first window focused");
+  // GTK takes the focus in its own time; F10 before that reaches no menu bar.
+  await new Promise((resolve) => setTimeout(resolve, 500));
   // F10 opens the bar's first menu (the application's); five to the right is Tools, then Window.
   await typeKeys(["F10", "Right", "Right", "Right", "Right", "Right"]);
   grabDisplay("window_menu_tools");

@@ -16,6 +16,7 @@
 #include "kvr_migrate/kept_preview.hpp"
 #include "kvr_migrate/migration.hpp"
 #include "kvr_store/bulk_load.hpp"
+#include "kvr_store/import_session.hpp"
 #include "kvr_zip/reader.hpp"
 #include "source_import.hpp"
 
@@ -249,7 +250,7 @@ Result<MigrationImport> make_new_document(const fs::path& source, const fs::path
 }  // namespace
 
 kvr_store::Result<std::int64_t> foreign_key_violations(kvr_store::Store& store) {
-  return store.db().query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
+  return kvr_store::count_foreign_key_violations(store);
 }
 
 Result<MigrationImport> migrate_to_new(const fs::path& source, const fs::path& destination,

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "kvr_store/import_rows.hpp"
+
 namespace kvr_migrate::relationships {
 
 namespace {
@@ -40,22 +42,14 @@ struct ParentGraph {
 
 Result<ParentGraph> read_parent_graph(kvr_store::Store& store) {
   ParentGraph graph;
-  KVR_TRY(store.db().query(
-      "SELECT r.person1_id, r.person2_id, cl.child_id, r.id\n"
-      "FROM child_link cl JOIN relationship r ON r.id=cl.relationship_id ORDER BY cl.id",
-      {}, [&](const kvr_store::sqlite::Row& row) -> Result<void> {
-        const auto first = KVR_TRY(row.get_optional_int64(0));
-        const auto second = KVR_TRY(row.get_optional_int64(1));
-        const auto child = KVR_TRY(row.get_int64(2));
-        const auto relationship = KVR_TRY(row.get_int64(3));
-        for (const auto& parent : {first, second}) {
-          if (!parent) continue;
-          auto [entry, added] = graph.edges.try_emplace(*parent);
-          if (added) graph.roots.push_back(*parent);
-          entry->second.emplace_back(child, relationship);
-        }
-        return {};
-      }));
+  for (const auto& link : KVR_TRY(kvr_store::import_rows::parent_links(store))) {
+    for (const auto& parent : {link.first, link.second}) {
+      if (!parent) continue;
+      auto [entry, added] = graph.edges.try_emplace(*parent);
+      if (added) graph.roots.push_back(*parent);
+      entry->second.emplace_back(link.child, link.relationship);
+    }
+  }
   return graph;
 }
 
@@ -81,12 +75,8 @@ enum class Walk : std::uint8_t { InProgress = 1, Finished = 2 };
 
 Result<std::optional<Natures>> attach_child(kvr_store::Store& store, std::int64_t relationship_id,
                                             std::int64_t child_id, std::string_view nature) {
-  auto existing = KVR_TRY(store.db().query_optional<Natures>(
-      "SELECT father_nature, mother_nature FROM child_link WHERE relationship_id=?1 AND "
-      "child_id=?2",
-      {relationship_id, child_id}, [](const kvr_store::sqlite::Row& row) -> Result<Natures> {
-        return Natures{KVR_TRY(row.get_text(0)), KVR_TRY(row.get_text(1))};
-      }));
+  auto existing =
+      KVR_TRY(kvr_store::import_rows::child_link_natures(store, relationship_id, child_id));
   if (existing) return existing;
   KVR_TRY(store.add_child_to_relationship(relationship_id, child_id, nature));
   return std::nullopt;

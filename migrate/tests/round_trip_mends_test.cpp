@@ -6,6 +6,9 @@
 #include <fstream>
 #include <regex>
 
+#include <fmt/format.h>
+
+#include "kvr_store/queries.hpp"
 #include "round_trip.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -323,6 +326,96 @@ TEST_F(RoundTrip, NoNulByteReachesAnExport) {
     ASSERT_TRUE(person_named(out->data, "Anna"));
     EXPECT_EQ(person_named(out->data, "Anna")->notes, (std::vector<kvr_core::Text>{"ab"}));
   }
+}
+
+TEST_F(RoundTrip, PlacesTakeTheFilesCoordinates) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 BIRT\n2 PLAC Bergen\n3 MAP\n4 LATI N60.39\n"
+      "4 LONG E5.32\n1 DEAT\n2 PLAC Bergen\n1 BURI\n2 PLAC Lima\n3 MAP\n4 LATI S12.05\n"
+      "4 LONG W77.04\n1 RESI\n2 PLAC Oslo\n3 MAP\n4 LATI north\n4 LONG E10.7\n");
+  auto found = kvr_store::queries::search_places(*tree_, "", 10);
+  ASSERT_TRUE(found) << found.error().message();
+  std::vector<std::string> places;
+  for (const auto& place : *found) {
+    const auto shown = [](std::optional<double> value) {
+      return value ? fmt::format("{}", *value) : std::string("-");
+    };
+    places.push_back(place.name + " " + shown(place.latitude) + " " + shown(place.longitude));
+  }
+  // A coordinate that is no number gives the place none.
+  EXPECT_EQ(places, (std::vector<std::string>{"Bergen 60.39 5.32", "Lima -12.05 -77.04",
+                                              "Oslo - -"}));
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    for (const char* lines : {"2 PLAC Bergen\n3 MAP\n4 LATI N60.39\n4 LONG E5.32\n",
+                              "2 PLAC Lima\n3 MAP\n4 LATI S12.05\n4 LONG W77.04\n"}) {
+      EXPECT_TRUE(contains(out->text, lines)) << lines << out->text;
+    }
+    // Written once, with the fact that had them.
+    std::size_t maps = 0;
+    for (std::size_t at = out->text.find("3 MAP\n"); at != std::string::npos;
+         at = out->text.find("3 MAP\n", at + 1)) {
+      ++maps;
+    }
+    EXPECT_EQ(maps, 3u) << out->text;
+  }
+}
+
+TEST_F(RoundTrip, FamiliesOfOneCoupleAreCountedAsOne) {
+  // Married, divorced, married again: two family records of one pair.
+  through(
+      "0 @I1@ INDI\n1 NAME Carl /Berg/\n1 FAMS @F1@\n1 FAMS @F2@\n"
+      "0 @I2@ INDI\n1 NAME Dora /Lind/\n1 FAMS @F1@\n1 FAMS @F2@\n"
+      "0 @I3@ INDI\n1 NAME Emil /Berg/\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Frida /Berg/\n1 FAMC @F2@\n"
+      "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 MARR\n2 DATE 1900\n1 DIV\n2 DATE 1905\n"
+      "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I4@\n1 MARR\n2 DATE 1910\n");
+  EXPECT_EQ(summary_.families, 1u);
+  EXPECT_EQ(summary_.errors,
+            (std::vector<std::string>{"families @F1@ and @F2@ have the same partners and were "
+                                      "joined into one family; the events and children of "
+                                      "both are kept"}));
+  for (const auto& [name, out] : both()) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(out->data.families.size(), 1u);
+    const kvr_gedcom::FamRecord& family = out->data.families[0];
+    std::vector<std::string> events;
+    for (const auto& fact : family.facts) events.push_back(fact.tag.str() + " " + fact.date.value_or(""));
+    EXPECT_EQ(events, (std::vector<std::string>{"MARR 1900", "DIV 1905", "MARR 1910"}));
+    EXPECT_EQ(family.children.size(), 2u);
+    for (const char* given : {"Emil", "Frida"}) {
+      const auto* child = person_named(out->data, given);
+      ASSERT_TRUE(child) << given;
+      EXPECT_TRUE(has_famc(*child, family.xref)) << given;
+    }
+  }
+}
+
+TEST_F(RoundTrip, SevenGetsNamesForAliasesAndCitationsForCertainty) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 ALIA Annie Berg\n1 ALIA @I2@\n"
+      "1 BIRT\n2 DATE 1900\n2 QUAY 2\n2 SOUR @S1@\n3 PAGE 4\n2 SOUR @S1@\n3 PAGE 5\n3 QUAY 1\n"
+      "1 DEAT\n2 DATE 1950\n2 QUAY 3\n"
+      "0 @I2@ INDI\n1 NAME Hanna /Berg/\n0 @S1@ SOUR\n1 TITL Parish book\n");
+  // 5.5.1 keeps what the file had.
+  for (const char* lines : {"1 ALIA Annie Berg\n", "3 QUAY 1\n2 QUAY 2\n",
+                            "2 DATE 1950\n2 QUAY 3\n"}) {
+    EXPECT_TRUE(contains(as5_.text, lines)) << lines << as5_.text;
+  }
+  const std::string& seven = as7_.text;
+  EXPECT_TRUE(contains(seven, "1 NAME Annie Berg\n2 GIVN Annie Berg\n2 TYPE AKA\n")) << seven;
+  EXPECT_TRUE(std::regex_search(seven, std::regex("\n1 ALIA @I[0-9]+@\n"))) << seven;
+  EXPECT_FALSE(std::regex_search(seven, std::regex("\n1 ALIA [^@]"))) << seven;
+  EXPECT_FALSE(std::regex_search(seven, std::regex("\n2 QUAY"))) << seven;
+  EXPECT_TRUE(contains(seven, "2 DATE 1950\n2 SOUR @VOID@\n3 QUAY 3\n")) << seven;
+  // Read back, the alias is a name and the birth's citations carry the certainty.
+  const auto* anna = person_named(as7_.data, "Anna");
+  ASSERT_TRUE(anna);
+  ASSERT_EQ(anna->names.size(), 2u);
+  EXPECT_EQ(anna->names[1].display(), "Annie Berg");
+  ASSERT_EQ(anna->facts.size(), 2u);
+  std::vector<std::optional<std::uint32_t>> qualities;
+  for (const auto& citation : anna->facts[0].citations) qualities.push_back(citation.quality);
+  EXPECT_EQ(qualities, (std::vector<std::optional<std::uint32_t>>{2u, 1u}));
 }
 
 }  // namespace

@@ -202,12 +202,15 @@ TEST_F(WriteRecordsTest, DuplicateChildLinksKeepTheFirst) {
       "0 @C@ INDI\n1 NAME Cy /A/\n1 FAMC @F1@\n1 FAMC @F2@\n2 PEDI adopted\n"
       "0 @F1@ FAM\n1 HUSB @H@\n1 WIFE @W@\n1 CHIL @C@\n1 CHIL @C@\n1 _X one\n"
       "0 @F2@ FAM\n1 WIFE @W@\n1 HUSB @H@\n1 CHIL @C@\n1 _X two\n");
-  EXPECT_EQ(summary.families, 2u);
+  // The two records of one couple are one family of the tree.
+  EXPECT_EQ(summary.families, 1u);
   EXPECT_EQ(summary.errors,
             (std::vector<std::string>{
                 "Cy A, child of Hal A and Wyn B (@C@ in @F1@): duplicate attachment; kept the "
                 "first link (parent type birth); the duplicate's default parent type birth (no "
                 "PEDI) matched it, so nothing was lost",
+                "families @F1@ and @F2@ have the same partners and were joined into one family; "
+                "the events and children of both are kept",
                 "Cy A, child of Hal A and Wyn B (@C@ in @F2@): duplicate attachment; kept the "
                 "first link (parent type birth); the duplicate's PEDI adopted (parent type "
                 "adopted) was not applied; it is kept in the tree's import metadata",
@@ -308,10 +311,14 @@ TEST_F(WriteRecordsTest, EverySharedFileImports) {
   for (const auto& [path, data] : files) {
     SCOPED_TRACE(path.string());
     const std::int64_t people_before = count("SELECT COUNT(*) FROM person");
+    const std::int64_t couples_before = count("SELECT COUNT(*) FROM relationship");
     auto summary = write_records(store(), data, path.parent_path());
     ASSERT_TRUE(summary) << summary.error().message();
     EXPECT_EQ(summary->individuals, data.individuals.size());
-    EXPECT_EQ(summary->families, data.families.size());
+    // Families of one couple are joined: the count is of the tree's new couples.
+    EXPECT_EQ(static_cast<std::int64_t>(summary->families),
+              count("SELECT COUNT(*) FROM relationship") - couples_before);
+    EXPECT_LE(summary->families, data.families.size());
     EXPECT_EQ(summary->sources, data.sources.size());
     EXPECT_EQ(count("SELECT COUNT(*) FROM person") - people_before,
               static_cast<std::int64_t>(data.individuals.size()));

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kvr_core/json_writer.hpp"
+#include "kvr_store/store.hpp"
 #include "kvr_store/workflows.hpp"
 #include "row_reading.hpp"
 #include "savepoint.hpp"
@@ -279,6 +280,10 @@ Result<void> purge(sqlite::Connection& db, std::span<const LinkTarget> targets) 
     return run_prepared(db, "DELETE FROM fact WHERE id IN (SELECT value FROM json_each(?1))",
                         {facts.dump()});
   });
+}
+
+Result<AttachmentCounts> attachment_counts(Store& store, const LinkTarget& target) {
+  return attachment_counts(store.db(), target);
 }
 
 Result<AttachmentCounts> attachment_counts(sqlite::Connection& db, const LinkTarget& target) {

@@ -30,6 +30,15 @@ Result<void> Store::flush_change_log() {
   return flushed;
 }
 
+Result<std::int64_t> Store::last_change_id() {
+  return db_.query_int64("SELECT COALESCE(MAX(id),0) FROM change_log");
+}
+
+Result<std::int64_t> Store::edits_since(std::int64_t change_id) {
+  return db_.query_int64("SELECT COUNT(*) FROM change_log WHERE id > ?1 AND entity = 'edit'",
+                         {change_id});
+}
+
 Result<std::vector<ChangeLogEntry>> Store::change_log(std::int64_t limit, std::int64_t offset) {
   std::vector<ChangeLogEntry> entries;
   KVR_TRY(db_.query(

@@ -5,6 +5,7 @@
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
+#include "kvr_store/workflows.hpp"
 
 namespace kvr_store::workflows {
 
@@ -64,6 +65,20 @@ Result<void> write_citation_extra(Store& store, std::int64_t citation_id,
     return store.db().execute_owned("DELETE FROM setting WHERE name=?1", {name});
   }
   return store.set_setting(name, citation_extra_json(normal));
+}
+
+Result<bool> citation_exists(Store& store, std::int64_t citation_id) {
+  return KVR_TRY(store.db().query_int64("SELECT EXISTS(SELECT 1 FROM citation WHERE id=?1)",
+                                        {citation_id})) != 0;
+}
+
+Result<void> save_citation_extra(Store& store, std::int64_t citation_id,
+                                 const CitationExtra& extra) {
+  const std::string name = citation_extra_name(citation_id);
+  return workspace_edit(
+      store, "Edit citation",
+      [&](sqlite::Connection& db) { return snapshot(db, "setting", "name=?1", {name}); },
+      [&](sqlite::Connection&) { return write_citation_extra(store, citation_id, extra); });
 }
 
 }  // namespace kvr_store::workflows

@@ -1,8 +1,12 @@
 // The footnote and short text that a source's template generates for its citations, and the
 // record of what was generated that tells them apart from texts the user wrote.
+#include <algorithm>
+
 #include "kvr_core/source_templates.hpp"
+#include "kvr_store/citation_extras.hpp"
 #include "kvr_store/source_templates.hpp"
 #include "kvr_store/store.hpp"
+#include "kvr_store/workflows.hpp"
 
 namespace kvr_store::source_templates {
 
@@ -89,6 +93,46 @@ Result<CitationClipboard> citation_clipboard(Store& store, std::int64_t citation
                "SELECT COALESCE(MAX(certainty),0) FROM citation_link WHERE citation_id=?1",
                {citation_id}));
   return clipboard;
+}
+
+Result<RowImages> citation_snapshot(Store& store, std::int64_t citation_id) {
+  auto& db = store.db();
+  auto images = KVR_TRY(workflows::snapshot(db, "citation", "id=?1", {citation_id}));
+  history::merge_images(
+      images, KVR_TRY(workflows::snapshot(db, "citation_link", "citation_id=?1", {citation_id})));
+  history::merge_images(
+      images, KVR_TRY(workflows::snapshot(db, "setting", "name=?1",
+                                          {workflows::citation_extra_name(citation_id)})));
+  return images;
+}
+
+Result<std::int64_t> paste_citation(Store& store, std::string_view label,
+                                    const CitationClipboard& clipboard,
+                                    const std::optional<kvr_core::model::LinkTarget>& target,
+                                    std::int64_t certainty) {
+  std::int64_t pasted = -1;  // no rows before the paste
+  return workspace_edit(
+      store, label, [&](sqlite::Connection&) { return citation_snapshot(store, pasted); },
+      [&](sqlite::Connection& db) -> Result<std::int64_t> {
+        KVR_TRY(db.execute(
+            "INSERT INTO citation(master_source_id,page_number,comment,footnote,abbreviated,"
+            "include_comment,template_values,template_generated) "
+            "VALUES(?1,?2,?3,?4,?5,?6,?7,?8)",
+            {clipboard.master_source_id, clipboard.page_number, clipboard.comment,
+             clipboard.footnote, clipboard.abbreviated, clipboard.include_comment ? 1 : 0,
+             clipboard.template_values, clipboard.template_generated}));
+        pasted = db.last_insert_rowid();
+        KVR_TRY(workflows::write_citation_extra(store, pasted, clipboard.extra));
+        if (target) {
+          KVR_TRY(
+              db.execute("INSERT INTO citation_link(citation_id,target_kind,target_id,certainty) "
+                         "VALUES(?1,?2,?3,?4)",
+                         {pasted, kvr_core::model::link_target_kind_code(target->kind), target->id,
+                          std::clamp<std::int64_t>(certainty, 0, 3)}));
+        }
+        KVR_TRY(refresh_citation(store, pasted));
+        return pasted;
+      });
 }
 
 }  // namespace kvr_store::source_templates

@@ -463,6 +463,8 @@ Result<void> record(sqlite::Connection& db, std::string_view kind, std::string_v
 Result<std::optional<HistoryEntry>> undo(sqlite::Connection& db) { return replay(db, UNDO); }
 Result<std::optional<HistoryEntry>> redo(sqlite::Connection& db) { return replay(db, REDO); }
 
+Result<HistoryDepth> depth(Store& store) { return depth(store.db()); }
+
 Result<HistoryDepth> depth(sqlite::Connection& db) {
   auto undoable = KVR_TRY(db.query_int64("SELECT COUNT(*) FROM op_history WHERE applied = 1"));
   auto redoable = KVR_TRY(db.query_int64("SELECT COUNT(*) FROM op_history WHERE applied = 0"));

@@ -247,6 +247,12 @@ Result<void> Store::write_names(std::int64_t person_id, const std::vector<Person
   return insert_names(db_, person_id, names, reusable);
 }
 
+Result<std::optional<std::int64_t>> Store::first_person_id() {
+  return db_.query_row<std::optional<std::int64_t>>(
+      "SELECT MIN(id) FROM person", {},
+      [](const sqlite::Row& row) { return row.get_optional_int64(0); });
+}
+
 Result<bool> Store::person_exists(std::int64_t person_id) {
   auto count = KVR_TRY(db_.query_int64("SELECT COUNT(*) FROM person WHERE id=?1", {person_id}));
   return count > 0;

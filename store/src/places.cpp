@@ -98,4 +98,13 @@ Result<std::optional<std::string>> Store::place_name(std::int64_t place_id) {
                                          [](const sqlite::Row& row) { return row.get_text(0); });
 }
 
+Result<void> Store::fill_place_coordinates(std::int64_t place_id, double latitude,
+                                           double longitude) {
+  KVR_TRY(db_.execute(
+      "UPDATE place SET latitude=?2, longitude=?3 "
+      "WHERE id=?1 AND latitude IS NULL AND longitude IS NULL",
+      {place_id, latitude, longitude}));
+  return {};
+}
+
 }  // namespace kvr_store

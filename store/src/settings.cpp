@@ -16,4 +16,21 @@ Result<void> Store::set_setting(std::string_view name, std::string_view value) {
       {std::string(name), std::string(value)});
 }
 
+Result<void> Store::delete_setting(std::string_view name) {
+  KVR_TRY(db_.execute("DELETE FROM setting WHERE name=?1", {name}));
+  return {};
+}
+
+Result<std::vector<std::pair<std::string, std::string>>> Store::settings_like(
+    std::string_view pattern) {
+  std::vector<std::pair<std::string, std::string>> out;
+  KVR_TRY(db_.query("SELECT name, value FROM setting WHERE name LIKE ?1", {pattern},
+                    [&](const sqlite::Row& row) -> Result<void> {
+                      auto name = KVR_TRY(row.get_text(0));
+                      out.emplace_back(std::move(name), KVR_TRY(row.get_text(1)));
+                      return {};
+                    }));
+  return out;
+}
+
 }  // namespace kvr_store

@@ -69,6 +69,21 @@ StoreError StoreError::from_io(const std::error_code& error) {
   return message_text(kvr_core::file::describe(error));
 }
 
+bool StoreError::is_data_fault() const {
+  const SqliteError* sql = sqlite();
+  if (sql == nullptr || sql->code == 0 || sql->code == SQLITE_ERROR) return true;
+  switch (sql->code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_TOOBIG:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_NOTADB:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string StoreError::message() const {
   if (const auto* error = sqlite()) {
     if (error->text.find(PRIVATIZED_REFUSAL) != std::string::npos)
@@ -194,6 +209,11 @@ Result<void> check_kvr_kind(const std::filesystem::path& path) {
 }
 
 Result<void> Store::verify_integrity() { return verify_connection(db_); }
+
+Result<void> Store::vacuum_into(const std::filesystem::path& destination) {
+  KVR_TRY(db_.execute("VACUUM INTO ?1", {sqlite::plain_file_name(destination).string()}));
+  return {};
+}
 
 void Store::wait_for_log_copy() {
   if (log_copy_.joinable()) log_copy_.join();

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "kvr_store/store.hpp"
+
 namespace kvr_store::workflows {
 
 namespace {
@@ -38,6 +40,10 @@ Result<RowImages> exchange_snapshot(sqlite::Connection& db, LinkTargetKind kind,
   const std::string name =
       fmt::format("gedcom-extra:{}:{}", kvr_core::model::link_target_kind_code(kind), id);
   return snapshot(db, "setting", "name=?1", {name});
+}
+
+Result<void> validate_target(Store& store, const kvr_core::model::LinkTarget& target) {
+  return validate_target(store.db(), target);
 }
 
 Result<void> validate_target(sqlite::Connection& db, const kvr_core::model::LinkTarget& target) {

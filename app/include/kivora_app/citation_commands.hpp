@@ -48,13 +48,5 @@ std::expected<std::int64_t, std::string> paste_citation_edit(
     kvr_store::Store& store, const CitationClipboard& clipboard,
     const std::optional<kvr_core::model::LinkTarget>& target,
     std::optional<std::int64_t> certainty);
-// The paste as one undoable edit: the citation, its link (certainty clamped to 0..3), its
-// extras row and its regenerated texts, or nothing.
-kvr_store::Result<std::int64_t> paste_citation_in_tree(
-    kvr_store::Store& store, std::string_view label, const CitationClipboard& clipboard,
-    const std::optional<kvr_core::model::LinkTarget>& target, std::int64_t certainty);
-// The citation's row, its links and its extras row.
-kvr_store::Result<kvr_store::RowImages> citation_snapshot(std::int64_t citation_id,
-                                                          kvr_store::Store& store);
 
 }  // namespace kivora_app::commands

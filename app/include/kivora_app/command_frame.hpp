@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "kivora_app/app_state.hpp"
+#include "kivora_app/reply.hpp"
 #include "kvr_store/error.hpp"
 #include "kvr_store/store.hpp"
 

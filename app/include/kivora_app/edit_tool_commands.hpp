@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kivora_app/app_state.hpp"
+#include "kivora_app/reply.hpp"
 #include "kvr_store/child_order.hpp"
 #include "kvr_store/color_coding.hpp"
 #include "kvr_store/compact.hpp"
@@ -26,9 +27,6 @@ class AppHandle;
 }
 
 namespace kivora_app::edit_tools {
-
-template <typename T>
-using Reply = std::expected<T, std::string>;
 
 Reply<std::vector<kvr_store::color_coding::PersonMarks>> color_marks(AppState& state);
 Reply<std::vector<kvr_store::color_coding::ColorCode>> color_codes(AppState& state);

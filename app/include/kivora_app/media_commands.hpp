@@ -38,12 +38,6 @@ std::expected<MediaRecord, std::string> media_add_in_tree(
     const std::optional<kvr_core::model::LinkTarget>& target, const std::filesystem::path& source,
     std::optional<std::int64_t> portrait_person, const std::optional<std::string>& caption);
 
-// The rows an add can change: the item's row and every link of the item or of the person's
-// media. A missing id matches nothing.
-kvr_store::Result<kvr_store::RowImages> media_snapshot(kvr_store::Store& store,
-                                                       std::optional<std::int64_t> item_id,
-                                                       std::optional<std::int64_t> person_id);
-
 // "Unlink media"; the item and its file stay. `changed` follows, also when nothing was linked.
 std::expected<void, std::string> media_remove_link(std::int64_t item_id,
                                                    const kvr_core::model::LinkTarget& target,

@@ -56,16 +56,9 @@ std::expected<void, std::string> link_citation(std::int64_t citation_id, const L
 std::expected<void, std::string> unlink_citation(std::int64_t citation_id, const LinkTarget& target,
                                                  AppState& state, AppHandle& app);
 
-// The citation lists: of one source, of one target (with that link's certainty), and of the
-// citations linked to nothing.
-enum class CitationList { source, target, unlinked };
-
-// The list's rows by citation id, each with its template values and extras; the parameters are
-// bound from ?1 (the source id; the target's kind code and id; none). The first failure is the
-// whole answer.
-std::expected<std::vector<CitationRow>, std::string> citation_rows(
-    kvr_store::Store& store, CitationList list, std::span<const kvr_store::sqlite::Param> params);
-
+// The citation lists, by citation id, each row with its template values and extras: of one
+// source, of one target (with that link's certainty), and of the citations linked to nothing.
+// The first failure is the whole answer.
 std::expected<std::vector<CitationRow>, std::string> source_citations(std::int64_t source_id,
                                                                       AppState& state);
 std::expected<std::vector<CitationRow>, std::string> target_citations(const LinkTarget& target,

@@ -16,6 +16,7 @@
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/media.hpp"
 #include "kvr_store/usage_row.hpp"
+#include "kvr_store/workspace_rows.hpp"
 
 namespace kivora_app {
 class AppHandle;
@@ -65,7 +66,7 @@ struct CitationRow {
 using kvr_store::UsageRow;
 
 // The link tables a usage list reads: "citation_link" by citation, "media_link" by media item.
-enum class LinkTable { citation, media };
+using LinkTable = kvr_store::workspace_rows::LinkTable;
 
 // The records linked to citation or media item `id`, ordered by the person's display name
 // (rows without a person first), then by target id. A failure is SQLite's own text.

@@ -9,6 +9,7 @@
 #include "kivora_app/backup.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/fault_injection.hpp"
+#include "kvr_store/media_items.hpp"
 #include "kvr_store/safe_write.hpp"
 #include "kvr_store/uuid.hpp"
 
@@ -19,12 +20,6 @@ namespace {
 using kvr_store::safe_write::folder_of;
 using kvr_store::safe_write::path_text;
 
-constexpr std::string_view MEDIA_QUERY =
-    "SELECT file_name FROM media_item "
-    "UNION SELECT json_extract(j.value,'$.file_name') "
-    "FROM op_history h,json_each(h.before_json,'$.media_item') j "
-    "UNION SELECT json_extract(j.value,'$.file_name') "
-    "FROM op_history h,json_each(h.after_json,'$.media_item') j";
 constexpr auto STALE_AGE = std::chrono::hours(24);
 
 std::string write_failure(std::string_view what, const kvr_zip::ZipError& error) {
@@ -56,8 +51,7 @@ std::expected<ManifestEntry, std::string> add_snapshot(kvr_store::Store& store,
         "VACUUM INTO failed: the tree's folder {} is not valid UTF-8 text; move the tree to a "
         "folder with a UTF-8 name",
         path_text(folder_of(tree_path))));
-  auto vacuumed =
-      store.db().execute("VACUUM INTO ?1", {kvr_store::sqlite::plain_file_name(snapshot).string()});
+  auto vacuumed = store.vacuum_into(snapshot);
   if (!vacuumed) {
     remove_quietly(snapshot);
     return std::unexpected(fmt::format("VACUUM INTO failed: {}", vacuumed.error().message()));
@@ -68,15 +62,9 @@ std::expected<ManifestEntry, std::string> add_snapshot(kvr_store::Store& store,
 }
 
 std::expected<std::vector<std::string>, std::string> media_names(kvr_store::Store& store) {
-  std::vector<std::string> names;
-  auto read = store.db().query(MEDIA_QUERY, {},
-                               [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
-                                 auto name = KVR_TRY(row.get_text(0));
-                                 names.push_back(std::move(name));
-                                 return {};
-                               });
-  if (!read) return std::unexpected(read.error().message());
-  return names;
+  auto names = kvr_store::media::referenced_file_names(store);
+  if (!names) return std::unexpected(names.error().message());
+  return std::move(*names);
 }
 
 std::expected<void, std::string> add_media(kvr_store::Store& store, const fs::path& tree_path,

@@ -1,6 +1,5 @@
 // Checking a backup against its manifest, staging its tree database, and restoring it.
 #include <fmt/format.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -197,24 +196,8 @@ VerifyError zip_verify_error(const ZipError& error) {
 }
 
 VerifyError classify_validation_error(const kvr_store::StoreError& error) {
-  const kvr_store::SqliteError* sql = error.sqlite();
-  // The validator's refusals, and the SQLite layer's own findings (code 0): a value of the
-  // wrong type, out of range, or a missing row all mean the data is wrong.
-  bool invalid = sql == nullptr || sql->code == 0 || sql->code == SQLITE_ERROR;
-  if (sql != nullptr) {
-    switch (sql->code & 0xff) {
-      case SQLITE_CORRUPT:
-      case SQLITE_TOOBIG:
-      case SQLITE_CONSTRAINT:
-      case SQLITE_MISMATCH:
-      case SQLITE_NOTADB:
-        invalid = true;
-        break;
-      default:
-        break;
-    }
-  }
-  return invalid ? VerifyError::invalid(error.message()) : VerifyError::unverified(error.message());
+  return error.is_data_fault() ? VerifyError::invalid(error.message())
+                               : VerifyError::unverified(error.message());
 }
 
 Verified<Manifest> read_verified_manifest(const ZipArchive& archive) {

@@ -9,6 +9,19 @@
 // type accepts it (a kvr_store::StoreError is made from a SqliteError). The macros use a
 // statement expression, which GCC and clang both support; it is what lets a failed step
 // return from the enclosing function while a successful one hands its value on.
+//
+// The convention:
+// - Each library has one error type whose message() is the sentence the user reads, and one
+//   alias `<ns>::Result<T>` = std::expected<T, <its error>>: kvr_core::Result (Message),
+//   kvr_core::json::Result (the reader's Error), kvr_zip::Result (ZipError),
+//   kvr_gedcom::Result (GedcomError), kvr_store::Result (StoreError) and kvr_migrate::Result
+//   (MigrateError).
+// - A library's public functions return its own Result; a lower library's error is converted
+//   where it crosses, by a constructor of the higher error type (so KVR_TRY passes it on) or a
+//   named `from(...)`.
+// - A system call's failure stays a std::error_code until a library turns it into its error.
+// - The program turns every failure into text at the command that called the library, and
+//   answers `kivora_app::Reply<T>` = std::expected<T, std::string> (kivora_app/reply.hpp).
 #pragma once
 
 #include <expected>

@@ -26,8 +26,8 @@ struct DecodedText {
 
 // The whole file as UTF-8 text, without its byte-order mark and its NUL bytes; fails only with
 // GedcomError::Charset "invalid UTF-16LE" or "invalid UTF-16BE".
-std::expected<DecodedText, GedcomError> decode_text(std::string_view bytes);
-std::expected<std::string, GedcomError> decode(std::string_view bytes);
+Result<DecodedText> decode_text(std::string_view bytes);
+Result<std::string> decode(std::string_view bytes);
 
 // The text `decode` gives, as a view of `bytes`, when that text is the bytes themselves but
 // for a byte-order mark (UTF-8, with or without one, and no NUL), so that it can be read where it lies;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <string>
 
 namespace kvr_gedcom {
@@ -20,5 +21,8 @@ struct GedcomError {
   std::string message() const { return text; }
   bool operator==(const GedcomError&) const = default;
 };
+
+template <typename T>
+using Result = std::expected<T, GedcomError>;
 
 }  // namespace kvr_gedcom

@@ -81,7 +81,7 @@ std::optional<LineParts> parse_line(std::string_view line, bool keep_whitespace)
 // The decoded text of a file as its header and records; fails with GedcomError::Parse
 // ("line N: level jump too large", "line N: orphaned level-L line",
 // "line N: level-L line too deep", "missing HEAD record").
-std::expected<ParsedGedcom, GedcomError> parse(std::string_view text, bool keep_whitespace);
+Result<ParsedGedcom> parse(std::string_view text, bool keep_whitespace);
 
 // Reads a node from a parsed value: keys in any order, unknown ones skipped; "level", "tag"
 // and "children" are required, "xref" and "value" may be absent or null. The array form of

@@ -22,16 +22,16 @@
 namespace kvr_gedcom {
 
 // Lines are numbered as in a file that begins with its header.
-std::expected<GedcomData, GedcomError> to_domain(const ParsedGedcom& parsed);
+Result<GedcomData> to_domain(const ParsedGedcom& parsed);
 // The same records; the lines of each record are released as soon as it is mapped, so that
 // the tree and the records of a large file need not be held in full at the same time.
-std::expected<GedcomData, GedcomError> to_domain(ParsedGedcom&& parsed);
+Result<GedcomData> to_domain(ParsedGedcom&& parsed);
 // The decoded text of a file read straight into records: the same records as `to_domain` of
 // `parse`, and its faults, without ever holding the lines of the whole file.
-std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace);
+Result<GedcomData> read_records(std::string_view text, bool keep_whitespace);
 // The bytes of a file into records: `decode`, then `read_records`; bytes that decode to
 // themselves (but for a byte-order mark) are read where they lie, without a decoded copy.
-std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace);
+Result<GedcomData> read_gedcom(std::string_view bytes, bool keep_whitespace);
 
 // One fact or event line.
 GFact read_fact(const Node& line);

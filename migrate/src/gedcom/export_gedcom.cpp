@@ -118,6 +118,7 @@ Result<ExportSummary> export_gedcom_with(kvr_store::Store& store, std::string_vi
     return std::unexpected(StoreError::from(checked.error()));
   auto data = KVR_TRY(prepare_export(store, options));
   KVR_TRY(rewrite_media_names(store, data, target));
+  if (gedcom7) seven_forms(data);
   const kvr_gedcom::WriteOptions header{"Kivora", std::string(kvr_store::APP_VERSION),
                                         submitter(store), gedcom7};
   // Straight into the temporary file: the text of a large tree never stands whole in memory.

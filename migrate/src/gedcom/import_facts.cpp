@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <utility>
 
 #include "gedcom/record_writer.hpp"
+#include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/import_media.hpp"
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
@@ -46,6 +50,47 @@ Result<std::optional<std::int64_t>> import_place(kvr_store::Store& store, Import
   return id;
 }
 
+// A GEDCOM coordinate, "N50.5" or "W1.25" (a bare signed number too, as some programs write
+// it); nothing when it is no number or outside `limit`.
+std::optional<double> coordinate(std::optional<std::string_view> text, char positive,
+                                 char negative, double limit) {
+  if (!text) return std::nullopt;
+  std::string_view digits = kvr_core::unicode::trim(*text);
+  double sign = 1;
+  if (!digits.empty() && (digits.front() == positive || digits.front() == negative)) {
+    sign = digits.front() == negative ? -1 : 1;
+    digits.remove_prefix(1);
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value) ||
+      std::abs(value) > limit) {
+    return std::nullopt;
+  }
+  return sign * value;
+}
+
+std::optional<std::string_view> child_value(const kvr_gedcom::Node& node, std::string_view tag) {
+  const auto found = std::ranges::find(node.children, tag, &kvr_gedcom::Node::tag);
+  if (found == node.children.end() || !found->value) return std::nullopt;
+  return *found->value;
+}
+
+// The coordinates of the fact's PLAC.MAP, kept with the fact's other lines below PLAC, for a
+// place that has none yet. The kept lines stay, so the export writes them as they were.
+Result<void> import_place_coordinates(kvr_store::Store& store, std::int64_t place_id,
+                                      const kvr_gedcom::ExchangeExtras& extras) {
+  for (const kvr_gedcom::NestedUnknown& below : extras.nested_unknown) {
+    if (below.tag != "PLAC" || below.occurrence != 0) continue;
+    const auto map = std::ranges::find(below.children, "MAP", &kvr_gedcom::Node::tag);
+    if (map == below.children.end()) continue;
+    const auto latitude = coordinate(child_value(*map, "LATI"), 'N', 'S', 90);
+    const auto longitude = coordinate(child_value(*map, "LONG"), 'E', 'W', 180);
+    if (latitude && longitude) return store.fill_place_coordinates(place_id, *latitude, *longitude);
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<void> import_fact(kvr_store::Store& store, ImportState& state, const kvr_gedcom::GFact& fact,
@@ -60,6 +105,7 @@ Result<void> import_fact(kvr_store::Store& store, ImportState& state, const kvr_
   // The owner is new or the fact is not preferred, and every person's cached columns were
   // written with the person.
   const auto place = KVR_TRY(import_place(store, state, fact.place));
+  if (place) KVR_TRY(import_place_coordinates(store, *place, *fact.extras));
   const LinkTarget target{LinkTargetKind::Fact, KVR_TRY(store.add_known_fact(input, place))};
   KVR_TRY(import_media(store, state, *fact.media, target));
   // Every NOTE line of the fact is its own note row, with its own privacy.

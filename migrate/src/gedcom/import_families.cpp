@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <ranges>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "gedcom/record_writer.hpp"
@@ -12,7 +13,7 @@
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_migrate/relationships.hpp"
-#include "kvr_store/row_batch.hpp"
+#include "kvr_store/import_rows.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -173,14 +174,13 @@ class FamilyRows {
   Result<void> write_couples(kvr_store::Store& store) {
     for (; unwritten_ < couples_.size(); ++unwritten_) {
       NewCouple& couple = couples_[unwritten_];
-      KVR_TRY(couple_rows_.add(store.db(), first_couple_ + static_cast<std::int64_t>(unwritten_),
-                               kvr_store::optional_value(couple.person1),
-                               kvr_store::optional_value(couple.person2),
-                               std::string(couple.status), couple.order1, couple.order2));
+      KVR_TRY(couple_rows_.add(store, first_couple_ + static_cast<std::int64_t>(unwritten_),
+                               couple.person1, couple.person2, couple.status, couple.order1,
+                               couple.order2));
       couple.in_file = true;
       couple.written = {couple.order1, couple.order2};
     }
-    return couple_rows_.flush(store.db());
+    return couple_rows_.flush(store);
   }
 
   // Every row, the spouse orders final: the couples, the orders of those that went in early,
@@ -189,23 +189,18 @@ class FamilyRows {
     for (std::size_t i = 0; i < unwritten_; ++i) {
       const NewCouple& couple = couples_[i];
       if (couple.written == std::pair{couple.order1, couple.order2}) continue;
-      KVR_TRY(store.db().execute(
-          "UPDATE relationship SET order1=?2, order2=?3, updated_at=datetime('now') WHERE id=?1",
-          {first_couple_ + static_cast<std::int64_t>(i), couple.order1, couple.order2}));
+      KVR_TRY(kvr_store::import_rows::set_spouse_orders(
+          store, first_couple_ + static_cast<std::int64_t>(i), couple.order1, couple.order2));
     }
     KVR_TRY(write_couples(store));
-    kvr_store::RowBatch rows(
-        "child_link(child_id, relationship_id, father_nature, mother_nature, child_order, "
-        "preferred)",
-        6);
+    kvr_store::import_rows::ChildLinkRows rows;
     for (std::size_t i = 0; i < links_.size(); ++i) {
       const NewChildLink& link = links_[i];
       // A child's first link is its preferred one.
       const bool preferred = person(link.child).first_link == i;
-      KVR_TRY(rows.add(store.db(), link.child, link.relationship, std::string(link.nature),
-                       std::string(link.nature), link.order, std::int64_t{preferred ? 1 : 0}));
+      KVR_TRY(rows.add(store, link.child, link.relationship, link.nature, link.order, preferred));
     }
-    return rows.flush(store.db());
+    return rows.flush(store);
   }
 
  private:
@@ -246,9 +241,7 @@ class FamilyRows {
   std::vector<NewChildLink> links_;
   std::vector<std::size_t> spouse_starts_;
   std::vector<std::int64_t> spouses_;
-  kvr_store::RowBatch couple_rows_{
-      "relationship(id, person1_id, person2_id, status, order1, order2, created_at, updated_at)", 6,
-      "", 2};
+  kvr_store::import_rows::CoupleRows couple_rows_;
 };
 
 // Only a couple of two known partners is shared; a family missing one makes its own couple,
@@ -288,13 +281,15 @@ std::string_view nature_of(const kvr_core::OptionalText& pedi) {
 }
 
 // What the family step looks up across records: each cross-reference's first individual, the
-// couples whose extras this import has written, and the rows of the families.
+// couples whose extras this import has written with the first family written to each, and the
+// rows of the families.
 struct FamilyContext {
   FamilyContext(std::int64_t first_couple, std::int64_t first_person, std::size_t people)
       : rows(first_couple, first_person, people) {}
 
   kvr_core::StringMap<const kvr_gedcom::IndiRecord*> individuals;
   std::unordered_set<std::int64_t> extras_written;
+  std::unordered_map<std::int64_t, std::string_view> first_family;
   FamilyRows rows;
 };
 
@@ -364,6 +359,15 @@ Result<void> import_family(kvr_store::Store& store, ImportState& state, const Fa
   const std::int64_t id = couple_of(store, state, context.rows, family);
   const LinkTarget couple{LinkTargetKind::Relationship, id};
   state.couples.insert(id);
+  // The summary counts the families the tree holds: a second family of a couple joins the first.
+  if (const auto [first, fresh] = context.first_family.try_emplace(id, family.xref.view()); fresh) {
+    ++state.summary.families;
+  } else {
+    state.summary.errors.push_back(fmt::format(
+        "families @{}@ and @{}@ have the same partners and were joined into one family; the "
+        "events and children of both are kept",
+        first->second, family.xref));
+  }
   // A record without a cross-reference has nothing pointing to it.
   if (!family.xref.empty()) {
     state.families[family.xref.str()] = id;
@@ -390,7 +394,6 @@ Result<void> import_family(kvr_store::Store& store, ImportState& state, const Fa
   } else {
     KVR_TRY(append_extras(store, state, LinkTargetKind::Relationship, id, extras));
   }
-  ++state.summary.families;
   return {};
 }
 
@@ -406,7 +409,7 @@ Result<void> import_families(kvr_store::Store& store, ImportState& state,
     first_person = low;
     people = static_cast<std::size_t>(high - low + 1);
   }
-  FamilyContext context(KVR_TRY(kvr_store::next_row_id(store.db(), "relationship")), first_person,
+  FamilyContext context(KVR_TRY(kvr_store::import_rows::next_relationship_id(store)), first_person,
                         people);
   context.individuals.reserve(state.data.individuals.size());
   for (const kvr_gedcom::IndiRecord& record : state.data.individuals) {

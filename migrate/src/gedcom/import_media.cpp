@@ -8,7 +8,7 @@
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
-#include "kvr_store/savepoint.hpp"
+#include "kvr_store/import_rows.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -58,10 +58,10 @@ Result<std::int64_t> media_item(kvr_store::Store& store, ImportState& state, con
   if (auto known = state.media.find(key); known != state.media.end()) return known->second;
   const std::string location = KVR_TRY(media_location(state, file.file.view()));
   auto id =
-      KVR_TRY(kvr_store::in_savepoint(store.db(), "import_media", [&]() -> Result<std::int64_t> {
+      KVR_TRY(kvr_store::import_rows::in_unit(store, "import_media", [&]() -> Result<std::int64_t> {
         const std::int64_t item = KVR_TRY(store.add_media_file(location, std::nullopt));
-        KVR_TRY(store.db().execute("UPDATE media_item SET caption=?1, description=?2 WHERE id=?3",
-                                   {file.title, object.description, item}));
+        KVR_TRY(
+            kvr_store::import_rows::set_media_details(store, item, file.title, object.description));
         std::string details;
         details.reserve(128);
         file.to_json(details);
@@ -105,11 +105,7 @@ Result<void> import_media(kvr_store::Store& store, ImportState& state,
       // The owner's media keep the file's order: each new item comes after the owner's last
       // one, so the order also holds across calls for one owner; a second reference to an
       // item the owner already has is ignored and takes no place.
-      KVR_TRY(store.db().execute(
-          "INSERT OR IGNORE INTO media_link(media_item_id,target_kind,target_id,link_order) "
-          "VALUES(?1,?2,?3,(SELECT COALESCE(MAX(link_order)+1,0) FROM media_link "
-          "WHERE target_kind=?2 AND target_id=?3))",
-          {item, kvr_core::model::link_target_kind_code(owner->kind), owner->id}));
+      KVR_TRY(kvr_store::import_rows::link_media_last(store, item, *owner));
     }
   }
   return {};

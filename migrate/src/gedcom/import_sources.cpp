@@ -11,8 +11,8 @@
 #include "kvr_migrate/gedcom/import_rules.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_store/citation_extras.hpp"
+#include "kvr_store/import_rows.hpp"
 #include "kvr_store/row_batch.hpp"
-#include "kvr_store/savepoint.hpp"
 #include "kvr_store/source_templates.hpp"
 #include "kvr_store/uuid.hpp"
 
@@ -110,8 +110,8 @@ Result<void> import_source(kvr_store::Store& store, ImportState& state,
   KVR_TRY(import_extras(store, state, LinkTargetKind::MasterSource, id, extras));
   if (extras.template_) KVR_TRY(import_template(store, id, extras));
   if (extras.native_template_data) {
-    KVR_TRY(store.db().execute("UPDATE master_source SET template_data=?1 WHERE id=?2",
-                               {extras.native_template_data, id}));
+    KVR_TRY(
+        kvr_store::import_rows::set_source_template_data(store, id, extras.native_template_data));
   }
   return import_media(store, state, record.media, LinkTarget{LinkTargetKind::MasterSource, id});
 }
@@ -153,12 +153,9 @@ Result<void> import_repositories(kvr_store::Store& store, ImportState& state) {
     const std::string name =
         record.name ? record.name->str() : fmt::format("Repository {}", record.xref);
     const std::int64_t id = KVR_TRY(
-        kvr_store::in_savepoint(store.db(), "import_repository", [&]() -> Result<std::int64_t> {
-          KVR_TRY(
-              store.db().execute("INSERT INTO repository(name, contact, address, phone, email) "
-                                 "VALUES(?1,?2,?3,?4,?5)",
-                                 {name, nullptr, record.address, record.phone, record.email}));
-          const std::int64_t row = store.db().last_insert_rowid();
+        kvr_store::import_rows::in_unit(store, "import_repository", [&]() -> Result<std::int64_t> {
+          const std::int64_t row = KVR_TRY(kvr_store::import_rows::add_repository(
+              store, name, record.address, record.phone, record.email));
           KVR_TRY(import_extras(store, state, LinkTargetKind::Repository, row, *record.extras));
           return row;
         }));
@@ -172,8 +169,8 @@ Result<void> import_repositories(kvr_store::Store& store, ImportState& state) {
 
 Result<void> import_sources(kvr_store::Store& store, ImportState& state) {
   for (const kvr_gedcom::SourRecord& record : state.data.sources) {
-    KVR_TRY(kvr_store::in_savepoint(store.db(), "import_source",
-                                    [&] { return import_source(store, state, record); }));
+    KVR_TRY(kvr_store::import_rows::in_unit(store, "import_source",
+                                            [&] { return import_source(store, state, record); }));
   }
   return {};
 }
@@ -181,7 +178,7 @@ Result<void> import_sources(kvr_store::Store& store, ImportState& state) {
 Result<void> import_citations(kvr_store::Store& store, ImportState& state,
                               const kvr_gedcom::SourceRef& citation,
                               const std::optional<LinkTarget>& owner) {
-  return kvr_store::in_savepoint(store.db(), "import_citation", [&]() -> Result<void> {
+  return kvr_store::import_rows::in_unit(store, "import_citation", [&]() -> Result<void> {
     auto source = KVR_TRY(cited_source(store, state, citation));
     if (!source) return {};
     const ExchangeExtras& extras = *citation.extras;
@@ -211,10 +208,8 @@ Result<void> import_citations(kvr_store::Store& store, ImportState& state,
     extra.include_web = extras.include_web;
     extra.reference_note = to_optional(extras.reference_note);
     KVR_TRY(kvr_store::workflows::write_citation_extra(store, id, extra));
-    KVR_TRY(store.db().execute_owned(
-        "UPDATE citation SET footnote=?1,abbreviated=?2,template_values=?3 WHERE id=?4",
-        {kvr_store::optional_value(extras.full_reference),
-         kvr_store::optional_value(extras.short_reference), template_values_json(extras), id}));
+    KVR_TRY(kvr_store::import_rows::set_citation_texts(
+        store, id, extras.full_reference, extras.short_reference, template_values_json(extras)));
     return import_media(store, state, citation.media, LinkTarget{LinkTargetKind::Citation, id});
   });
 }

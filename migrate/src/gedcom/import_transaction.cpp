@@ -10,6 +10,7 @@
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/import_snapshots.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
+#include "kvr_store/import_session.hpp"
 #include "out_of_memory.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -60,14 +61,11 @@ Result<void> check_cross_references(const kvr_gedcom::GedcomData& data) {
 
 // Replaces the row history the writer's steps recorded by one entry holding the images of
 // every row the import added, changed or removed.
-Result<void> fold_history(kvr_store::Store& store, std::string_view label, std::int64_t seq,
-                          std::int64_t change_id, const TableRowids& written) {
-  auto& db = store.db();
-  const ChangedRows changed = KVR_TRY(changed_rows(db, written));
-  KVR_TRY(db.execute("DELETE FROM change_log WHERE entity = 'edit' AND id > ?1", {change_id}));
-  KVR_TRY(db.execute("DELETE FROM op_history WHERE seq > ?1", {seq}));
-  if (changed.before.empty() && changed.after.empty()) return {};
-  return kvr_store::history::record(db, "import", label, {}, changed.before, changed.after);
+Result<void> fold_history(kvr_store::Store& store, kvr_store::Import& import,
+                          std::string_view label, const kvr_store::HistoryMark& mark,
+                          const TableRowids& written) {
+  const ChangedRows changed = KVR_TRY(changed_rows(store.db(), written));
+  return import.fold_history(mark, label, changed.before, changed.after);
 }
 
 // The records to write, and the same records when they are handed over for the writer to
@@ -96,39 +94,33 @@ Result<ImportSummary> write_watched(kvr_store::Store& store, const Records& reco
   return summary;
 }
 
-Result<ImportSummary> import_in_transaction(kvr_store::Store& store, const Records& records,
-                                            const std::filesystem::path& base_folder,
-                                            std::optional<std::string_view> label,
-                                            const Progress* progress) {
-  auto& db = store.db();
-  std::int64_t seq = 0;
-  std::int64_t change_id = 0;
-  if (label) {
-    // A failed read must stop the merge: counted as 0, the history clean-up would destroy the
-    // entries that were already there.
-    KVR_READ(seq, db.query_int64("SELECT COALESCE(MAX(seq), 0) FROM op_history"));
-    KVR_READ(change_id, db.query_int64("SELECT COALESCE(MAX(id), 0) FROM change_log"));
-  }
+// The import's one transaction: the session rolls it back unless it commits, also when an
+// allocation fails part-way.
+Result<ImportSummary> import_in_session(kvr_store::Store& store, const Records& records,
+                                        const std::filesystem::path& base_folder,
+                                        std::optional<std::string_view> label,
+                                        const Progress* progress) {
+  kvr_store::Import import = KVR_TRY(kvr_store::Import::begin(store));
+  kvr_store::HistoryMark mark;
+  if (label) KVR_READ(mark, import.history_mark());
   TableRowids written;
   ImportSummary summary =
       KVR_TRY(write_watched(store, records, base_folder, label.has_value(), progress, written));
-  if (label) KVR_TRY(fold_history(store, *label, seq, change_id, written));
+  if (label) KVR_TRY(fold_history(store, import, *label, mark, written));
   const std::vector<std::string>& warnings = records.data.warnings;
   summary.errors.insert(summary.errors.end(), warnings.begin(), warnings.end());
-  KVR_TRY(store.commit_large());
+  KVR_TRY(import.commit());
   return summary;
 }
 
+// The transaction is rolled back whole when any step fails, its commit included.
 Result<ImportSummary> run_records(kvr_store::Store& store, const Records& records,
                                   const std::filesystem::path& base_folder,
                                   std::optional<std::string_view> label, const Progress* progress) {
   KVR_TRY(check_cross_references(records.data));
-  KVR_TRY(store.db().execute("BEGIN IMMEDIATE"));
-  auto summary = detail::unless_out_of_memory(
-      [&] { return import_in_transaction(store, records, base_folder, label, progress); },
+  return detail::unless_out_of_memory(
+      [&] { return import_in_session(store, records, base_folder, label, progress); },
       [] { return kvr_store::fail_message(std::string(detail::OUT_OF_MEMORY)); });
-  if (!summary) (void)store.db().execute("ROLLBACK");
-  return summary;
 }
 
 Result<kvr_gedcom::GedcomData> read_gedcom_text(const std::filesystem::path& path) {

@@ -9,7 +9,7 @@
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/import_rules.hpp"
-#include "kvr_store/savepoint.hpp"
+#include "kvr_store/import_rows.hpp"
 #include "kvr_store/uuid.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -55,9 +55,7 @@ std::string rewritten(nlohmann::json value, const PointerMap& pointers) {
 
 Result<void> rewrite_extras_row(kvr_store::Store& store, const std::string& name,
                                 const PointerMap& pointers) {
-  auto text = KVR_TRY(store.db().query_optional<std::optional<std::string>>(
-      "SELECT value FROM setting WHERE name=?1", {name},
-      [](const kvr_store::sqlite::Row& row) { return row.get_optional_text(0); }));
+  auto text = KVR_TRY(kvr_store::import_rows::setting_value(store, name));
   if (!text || !*text) return {};  // gone with its record, or NULL: nothing to rewrite
   auto parsed = kvr_gedcom::parse_kept_json(**text);
   if (!parsed) return kvr_store::fail_message(parsed.error().message());
@@ -71,14 +69,10 @@ Result<void> write_web_links(kvr_store::Store& store, std::string_view code, std
   if (links.empty()) return {};
   std::int64_t order = 0;
   if (after_existing) {
-    KVR_READ(order, store.db().query_int64(
-                        "SELECT COUNT(*) FROM web_link WHERE target_kind=?1 AND target_id=?2",
-                        {code, id}));
+    KVR_READ(order, kvr_store::import_rows::web_link_count(store, code, id));
   }
   for (const kvr_gedcom::GWebLink& link : links) {
-    KVR_TRY(store.db().execute(
-        "INSERT INTO web_link(target_kind,target_id,title,url,link_order) VALUES(?1,?2,?3,?4,?5)",
-        {code, id, link.title, link.url, order++}));
+    KVR_TRY(kvr_store::import_rows::add_web_link(store, code, id, link.title, link.url, order++));
   }
   return {};
 }
@@ -152,21 +146,19 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
     if (!keeps_record_note) return {};
     if (extras.record_note)
       KVR_TRY(import_record_note(store, kind, id, extras.record_note->view()));
-    return store.db().execute_owned(
-        "UPDATE record_note SET private=?1 WHERE target_kind=?2 AND target_id=?3",
-        {std::int64_t{extras.note_private ? 1 : 0}, std::string(code), id});
+    return kvr_store::import_rows::set_record_note_private(store, code, id, extras.note_private);
   };
   // Most rows are one statement, which needs no savepoint to be all or nothing; inside an
   // import's whole transaction nothing rolls back to a savepoint, so every row may wait in the
   // batch.
   const bool one_statement = !keeps_record_note && extras.web_links.empty();
   if (rewrite) state.extras_to_rewrite.push_back(name);
-  if (one_statement || store.db().savepoints_elided()) {
-    KVR_TRY(state.kept_extras.add(store.db(), std::move(name), std::move(text)));
+  if (one_statement || kvr_store::import_rows::units_elided(store)) {
+    KVR_TRY(state.kept_extras.add(store, std::move(name), std::move(text)));
     if (one_statement) return {};
     return write_rest();
   }
-  return kvr_store::in_savepoint(store.db(), "import_extras", [&]() -> Result<void> {
+  return kvr_store::import_rows::in_unit(store, "import_extras", [&]() -> Result<void> {
     KVR_TRY(store.set_setting(name, text));
     return write_rest();
   });
@@ -175,7 +167,7 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
 Result<void> append_extras(kvr_store::Store& store, ImportState& state, LinkTargetKind kind,
                            std::int64_t id, const ExchangeExtras& extras) {
   const std::string name = extras_setting_name(kind, id);
-  KVR_TRY(state.kept_extras.flush(store.db()));
+  KVR_TRY(state.kept_extras.flush(store));
   auto stored = KVR_TRY(store.get_setting(name));
   if (!stored) return import_extras(store, state, kind, id, extras);
   auto kept = ExchangeExtras::from_json(*stored);
@@ -185,7 +177,7 @@ Result<void> append_extras(kvr_store::Store& store, ImportState& state, LinkTarg
   const bool rewrite = has_pointers(*kept);
   std::string text;
   kept->to_json(text, rewrite ? KeyOrder::Declared : KeyOrder::Sorted);
-  KVR_TRY(kvr_store::in_savepoint(store.db(), "append_extras", [&]() -> Result<void> {
+  KVR_TRY(kvr_store::import_rows::in_unit(store, "append_extras", [&]() -> Result<void> {
     KVR_TRY(store.set_setting(name, text));
     return write_web_links(store, kvr_core::model::link_target_kind_code(kind), id,
                            extras.web_links, true);
@@ -196,10 +188,7 @@ Result<void> append_extras(kvr_store::Store& store, ImportState& state, LinkTarg
 
 Result<void> import_record_note(kvr_store::Store& store, LinkTargetKind kind, std::int64_t id,
                                 std::string_view text) {
-  return store.db().execute_owned(
-      "INSERT INTO record_note(target_kind, target_id, text) VALUES(?1,?2,?3)\n"
-      "ON CONFLICT(target_kind, target_id) DO UPDATE SET text=excluded.text, format='plain'",
-      {std::string(kvr_core::model::link_target_kind_code(kind)), id, std::string(text)});
+  return kvr_store::import_rows::put_record_note(store, kind, id, text);
 }
 
 Result<void> finish_kept_gedcom(kvr_store::Store& store, ImportState& state) {
@@ -207,8 +196,8 @@ Result<void> finish_kept_gedcom(kvr_store::Store& store, ImportState& state) {
   std::ranges::sort(state.extras_to_rewrite);
   const auto repeats = std::ranges::unique(state.extras_to_rewrite);
   state.extras_to_rewrite.erase(repeats.begin(), repeats.end());
-  KVR_TRY(state.kept_extras.flush(store.db()));
-  return kvr_store::in_savepoint(store.db(), "finish_kept_gedcom", [&]() -> Result<void> {
+  KVR_TRY(state.kept_extras.flush(store));
+  return kvr_store::import_rows::in_unit(store, "finish_kept_gedcom", [&]() -> Result<void> {
     for (const std::string& name : state.extras_to_rewrite) {
       KVR_TRY(rewrite_extras_row(store, name, state.pointers));
     }

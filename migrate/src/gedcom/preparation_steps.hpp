@@ -51,6 +51,11 @@ void strip_export_notes(kvr_gedcom::GedcomData& data, const ExportOptions& optio
 std::vector<std::string> kept_detail_warnings(const kvr_gedcom::GedcomData& data,
                                               const KeptLineWarnings& kept);
 
+// The 7.0 forms of what only 5.5.1 files hold, kept as another program wrote it: an alias given
+// as text becomes a name of type AKA, and a certainty directly under an event goes to the
+// event's citations.
+void seven_forms(kvr_gedcom::GedcomData& data);
+
 // The year of today's local date.
 std::int32_t local_year();
 

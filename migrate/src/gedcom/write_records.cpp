@@ -8,8 +8,7 @@
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_migrate/relationships.hpp"
-#include "kvr_store/bulk_load.hpp"
-#include "kvr_store/savepoint.hpp"
+#include "kvr_store/import_session.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -71,51 +70,18 @@ kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
   return finish_kept_gedcom(store, state);
 }
 
-// The steps with what waits for their end: the search index, the indexes the steps never read
-// (in a new or small tree) and the change log's rows.
-kvr_store::Result<ImportSummary> write_deferred(kvr_store::Store& store,
-                                                const kvr_gedcom::GedcomData& data,
-                                                const std::filesystem::path& base_folder,
-                                                const Progress* progress,
-                                                kvr_gedcom::GedcomData* release) {
-  // The caller rolls the whole transaction back on a failure, so the store's steps need no
-  // savepoints of their own: two statements fewer for nearly every row.
-  const kvr_store::WholeTransaction whole(store.db());
-  // Every record becomes a new row, so the search index can take the new people at the end.
-  const kvr_store::DeferredSearchIndex search = KVR_TRY(kvr_store::defer_search_index(store));
-  const kvr_store::DeferredIndexes indexes =
-      KVR_TRY(kvr_store::defer_indexes(store, data.individuals.size()));
+// The steps as the import's long run of writes, and with `release` what of the records is no
+// longer read released.
+kvr_store::Result<ImportSummary> write_run(kvr_store::Store& store,
+                                           const kvr_gedcom::GedcomData& data,
+                                           const std::filesystem::path& base_folder,
+                                           const Progress* progress,
+                                           kvr_gedcom::GedcomData* release) {
   ImportState state = KVR_TRY(start_import(data, base_folder));
-  // Nothing reads the change log during the import; its rows go in many to a statement.
-  store.defer_change_log();
-  // Those statements and the writes nothing reads back run on a thread of their own while the
-  // next rows are built. Only inside the transaction: a failure the thread reports late then
-  // still rolls back everything.
-  if (!store.db().is_autocommit()) store.db().start_writer();
-  auto written = write_all(store, state, progress, release);
-  auto logged = store.flush_change_log();
-  auto ran = store.db().stop_writer();
-  KVR_TRY(std::move(written));
-  KVR_TRY(std::move(logged));
-  KVR_TRY(std::move(ran));
-  KVR_TRY(kvr_store::resume_indexes(store, indexes));
-  KVR_TRY(kvr_store::resume_search_index(store, search));
+  KVR_TRY(kvr_store::run_import_writes(store, record_count(data), data.individuals.size(),
+                                       [&] { return write_all(store, state, progress, release); }));
   state.summary.couples = state.couples.size();
   return std::move(state.summary);
-}
-
-// The records written, and with `release` what of them is no longer read released.
-kvr_store::Result<ImportSummary> write_with_cache(kvr_store::Store& store,
-                                                  const kvr_gedcom::GedcomData& data,
-                                                  const std::filesystem::path& base_folder,
-                                                  const Progress* progress,
-                                                  kvr_gedcom::GedcomData* release) {
-  const kvr_store::WidenedPageCache cache =
-      KVR_TRY(kvr_store::widen_page_cache(store, record_count(data)));
-  auto written = write_deferred(store, data, base_folder, progress, release);
-  auto restored = kvr_store::restore_page_cache(store, cache);
-  KVR_TRY(std::move(restored));
-  return written;
 }
 
 }  // namespace
@@ -124,14 +90,14 @@ kvr_store::Result<ImportSummary> write_records(kvr_store::Store& store,
                                                const kvr_gedcom::GedcomData& data,
                                                const std::filesystem::path& base_folder,
                                                const Progress* progress) {
-  return write_with_cache(store, data, base_folder, progress, nullptr);
+  return write_run(store, data, base_folder, progress, nullptr);
 }
 
 kvr_store::Result<ImportSummary> write_and_release_records(kvr_store::Store& store,
                                                            kvr_gedcom::GedcomData& data,
                                                            const std::filesystem::path& base_folder,
                                                            const Progress* progress) {
-  return write_with_cache(store, data, base_folder, progress, &data);
+  return write_run(store, data, base_folder, progress, &data);
 }
 
 }  // namespace kvr_migrate::gedcom

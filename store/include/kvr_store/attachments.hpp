@@ -95,6 +95,7 @@ struct AttachmentCounts {
 };
 
 Result<AttachmentCounts> attachment_counts(sqlite::Connection& db, const LinkTarget& target);
+Result<AttachmentCounts> attachment_counts(Store& store, const LinkTarget& target);
 
 // How a list of attachments shows the record they belong to, and where to open it.
 struct ResolvedTarget {

@@ -48,6 +48,11 @@ Result<CitationExtra> citation_extra(Store& store, std::int64_t citation_id);
 Result<void> write_citation_extra(Store& store, std::int64_t citation_id,
                                   const CitationExtra& extra);
 
+Result<bool> citation_exists(Store& store, std::int64_t citation_id);
+// "Edit citation": write_citation_extra as one undoable edit.
+Result<void> save_citation_extra(Store& store, std::int64_t citation_id,
+                                 const CitationExtra& extra);
+
 }  // namespace kvr_store::workflows
 
 namespace kvr_core::json {

@@ -49,6 +49,11 @@ class StoreError {
   const SqliteError* sqlite() const { return std::get_if<SqliteError>(&value_); }
 
   std::string message() const;
+  // Whether the failure says the data itself is wrong rather than that it could not be read:
+  // a refusal of the store's own, a finding of the SQLite layer (a value of the wrong type,
+  // out of range, a missing row), or SQLite reporting a generic error, corruption, an oversized
+  // value, a broken constraint, a type mismatch or a file that is no database.
+  bool is_data_fault() const;
   bool operator==(const StoreError&) const = default;
 
  private:

@@ -94,6 +94,7 @@ Result<void> record(sqlite::Connection& db, std::string_view kind, std::string_v
 Result<std::optional<HistoryEntry>> undo(sqlite::Connection& db);
 Result<std::optional<HistoryEntry>> redo(sqlite::Connection& db);
 Result<HistoryDepth> depth(sqlite::Connection& db);
+Result<HistoryDepth> depth(Store& store);
 
 // Brings the rows of `other` (the state now) to `target`: rows only `other` holds are deleted,
 // children first; `target`'s rows are written parents first, updated in place when their key

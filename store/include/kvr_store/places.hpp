@@ -41,6 +41,17 @@ namespace kvr_store::places {
 
 inline constexpr std::string_view MERGE_LABEL = "Merge places";
 
+// At most `limit` places, in name order.
+Result<std::vector<kvr_core::model::Place>> list_by_name(Store& store, std::int64_t limit);
+
+// What the place's standardization recorded: the standardized name ("" when none) and whether
+// the locality was verified. A missing place is the no-row error.
+struct Authority {
+  std::string standardized_name;
+  bool locality_verified = false;
+};
+Result<Authority> authority(Store& store, std::int64_t place_id);
+
 // A merge that can still be taken back on its own.
 struct Merge {
   std::int64_t seq = 0;

@@ -119,6 +119,16 @@ struct CitationClipboard {
 
 Result<CitationClipboard> citation_clipboard(Store& store, std::int64_t citation_id);
 
+// The images of a citation, its links and its extra (none for id -1).
+Result<RowImages> citation_snapshot(Store& store, std::int64_t citation_id);
+// A new citation from the clipboard as one edit under `label`: its extra written, linked to
+// `target` when given with the certainty held to 0..3, and its generated texts rendered. The
+// new citation's id.
+Result<std::int64_t> paste_citation(Store& store, std::string_view label,
+                                    const CitationClipboard& clipboard,
+                                    const std::optional<kvr_core::model::LinkTarget>& target,
+                                    std::int64_t certainty);
+
 // The reply of a copy: the citation's data and the id of the tree it came from ("unknown" when
 // the tree has none). Assembled as a generic object, so it is sent through
 // `json::to_sorted_text`, its keys and those of every object inside it sorted.

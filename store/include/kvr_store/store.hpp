@@ -77,6 +77,8 @@ class Store {
   static Result<void> validate_kvr(const std::filesystem::path& path);
 
   Result<void> verify_integrity();
+  // A consistent copy of the tree, taken by the database itself, written to a new file.
+  Result<void> vacuum_into(const std::filesystem::path& destination);
   // Copies the whole log into the file and empties it, once a copy begun by commit_large has
   // ended.
   Result<void> checkpoint();
@@ -129,6 +131,10 @@ class Store {
 
   Result<std::optional<std::string>> get_setting(std::string_view name);
   Result<void> set_setting(std::string_view name, std::string_view value);
+  // A missing row is no failure.
+  Result<void> delete_setting(std::string_view name);
+  // The name and value of every setting whose name matches the LIKE pattern.
+  Result<std::vector<std::pair<std::string, std::string>>> settings_like(std::string_view pattern);
 
   // --- The change log ------------------------------------------------------------------
   // Record rows never fail the operation that writes them; the change list pages through the
@@ -142,6 +148,10 @@ class Store {
   void defer_change_log();
   Result<void> flush_change_log();
   Result<std::vector<ChangeLogEntry>> change_log(std::int64_t limit, std::int64_t offset);
+  // The id of the newest change row, 0 without any.
+  Result<std::int64_t> last_change_id();
+  // The number of edit rows after the change row `change_id`.
+  Result<std::int64_t> edits_since(std::int64_t change_id);
 
   // --- People and names ----------------------------------------------------------------
   // Every write ends with refresh_person_cache. Every write of more than one statement is
@@ -161,6 +171,8 @@ class Store {
   Result<void> replace_names(std::int64_t person_id,
                              const std::vector<kvr_core::model::PersonName>& names);
   Result<bool> person_exists(std::int64_t person_id);
+  // The smallest person id, or none in a tree without people.
+  Result<std::optional<std::int64_t>> first_person_id();
   Result<kvr_core::model::PersonSummary> person_summary(std::int64_t person_id);
   // One page of the people list: display names containing `search` (LIKE, "%" ignored),
   // optionally only the given ids, in display order or in family (surname, given) order.
@@ -304,6 +316,9 @@ class Store {
   // The place named exactly by the trimmed text, created when missing; none for blank text.
   Result<std::optional<std::int64_t>> find_or_create_place(std::string_view text);
   Result<std::optional<std::string>> place_name(std::int64_t place_id);
+  // Gives the place these coordinates when it has none yet; a place with coordinates keeps
+  // them.
+  Result<void> fill_place_coordinates(std::int64_t place_id, double latitude, double longitude);
 
   // --- Notes ---------------------------------------------------------------------------
 

@@ -31,6 +31,7 @@ Result<bool> record_exists(sqlite::Connection& db, kvr_core::model::LinkTargetKi
 
 // Fails with MISSING_TARGET unless the record exists in the table that bears its kind's code.
 Result<void> validate_target(sqlite::Connection& db, const kvr_core::model::LinkTarget& target);
+Result<void> validate_target(Store& store, const kvr_core::model::LinkTarget& target);
 
 // Fails with "<records> cannot be attached to <code> records" unless the kind is a person, a
 // couple or a fact: the only kinds that citation and tag links may point at. Checked before

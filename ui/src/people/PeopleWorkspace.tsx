@@ -43,8 +43,10 @@ interface Loaded {
 
 const EMPTY: Loaded = { pages: [], count: 0, fresh: true, complete: false, error: null };
 
-function personAt(pages: PersonSummary[][], index: number): PersonSummary {
-  return pages[Math.floor(index / PEOPLE_PAGE_SIZE)][index % PEOPLE_PAGE_SIZE];
+// A row the list asks for can be one whose page has not arrived yet (a reply overtaken by a
+// reload, or the list's own range running ahead of its count): it is drawn empty until then.
+function personAt(pages: PersonSummary[][], index: number): PersonSummary | undefined {
+  return pages[Math.floor(index / PEOPLE_PAGE_SIZE)]?.[index % PEOPLE_PAGE_SIZE];
 }
 
 function indexOfPerson(pages: PersonSummary[][], id: number): number {
@@ -148,12 +150,16 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
           rowHeight={ROW_HEIGHT}
           ariaLabel="People"
           selectedIndex={selectedIndex < 0 ? null : selectedIndex}
-          onActivate={(index) => onSelect(personAt(pages, index).id)}
+          onActivate={(index) => {
+            const person = personAt(pages, index);
+            if (person) onSelect(person.id);
+          }}
           onRange={onRange}
           more={!complete && !error}
           onMore={loadNext}
           renderRow={(index) => {
             const person = personAt(pages, index);
+            if (!person) return null;
             return (
               <>
                 <span className="people-row-name">{person.display_name}</span>

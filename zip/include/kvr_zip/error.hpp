@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -56,5 +57,8 @@ struct ZipError {
 
   std::string message() const;
 };
+
+template <typename T>
+using Result = std::expected<T, ZipError>;
 
 }  // namespace kvr_zip

@@ -34,19 +34,19 @@ struct ZipEntry {
 // archive may be read from several threads at once.
 class ZipArchive {
  public:
-  static std::expected<ZipArchive, ZipError> open(const std::filesystem::path& path);
+  static Result<ZipArchive> open(const std::filesystem::path& path);
   // Takes over a file the caller opened for reading, with its size; closes it on failure.
-  static std::expected<ZipArchive, ZipError> parse(kvr_core::file::File file, std::uint64_t size);
+  static Result<ZipArchive> parse(kvr_core::file::File file, std::uint64_t size);
 
   // In central-directory order; callers address an entry by its index here.
   const std::vector<ZipEntry>& entries() const { return entries_; }
 
   // Streams the entry's uncompressed bytes into `sink`; gives their number. On failure the
   // sink keeps what was already written.
-  std::expected<std::uint64_t, ZipError> copy_entry(std::size_t index, ByteWriter& sink) const;
+  Result<std::uint64_t> copy_entry(std::size_t index, ByteWriter& sink) const;
 
   // The entry's bytes, for entries of at most kMaxInMemoryEntry bytes.
-  std::expected<Bytes, ZipError> read(std::size_t index) const;
+  Result<Bytes> read(std::size_t index) const;
 
  private:
   ZipArchive(kvr_core::file::File file, std::uint64_t size, std::vector<ZipEntry> entries)
@@ -67,8 +67,7 @@ bool safe_entry_name(std::string_view name);
 // an input/output failure, and no symbolic link inside `folder` is followed. An entry whose
 // name ends in a separator is a folder and is created as one. A failed copy removes the
 // partial file.
-std::expected<std::filesystem::path, ZipError> extract_entry(const ZipArchive& archive,
-                                                             std::size_t index,
-                                                             const std::filesystem::path& folder);
+Result<std::filesystem::path> extract_entry(const ZipArchive& archive, std::size_t index,
+                                            const std::filesystem::path& folder);
 
 }  // namespace kvr_zip

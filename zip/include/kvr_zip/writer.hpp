@@ -38,8 +38,7 @@ class ZipWriter {
  public:
   // Takes over a file open for writing that can be repositioned; the archive starts at its
   // current position, and every offset in the archive is relative to it.
-  static std::expected<ZipWriter, ZipError> create(kvr_core::file::File file,
-                                                   ZipLimits limits = {});
+  static Result<ZipWriter> create(kvr_core::file::File file, ZipLimits limits = {});
 
   ZipWriter(ZipWriter&&) noexcept;
   ~ZipWriter();  // an unfinished writer flushes its buffer and closes its file
@@ -48,12 +47,11 @@ class ZipWriter {
   // hint of 3.5 GiB or more writes the entry in ZIP64 form. After a failure the writer
   // refuses every further call, so that an archive with a half-written entry is never
   // completed.
-  std::expected<EntrySizes, ZipError> add_entry(std::string_view name, ByteReader& source,
-                                                std::uint64_t size_hint);
+  Result<EntrySizes> add_entry(std::string_view name, ByteReader& source, std::uint64_t size_hint);
 
   // Writes the central directory and the end records and hands back the file, not yet
   // flushed: the caller flushes it, syncs it and may read the archive through it.
-  std::expected<BufferedFile, ZipError> finish() &&;
+  Result<BufferedFile> finish() &&;
 
  private:
   struct Written {
@@ -73,11 +71,10 @@ class ZipWriter {
   ZipWriter(BufferedFile out, std::uint64_t base, ZipLimits limits,
             std::unique_ptr<Deflater, DeflaterEnd> deflater);
 
-  std::expected<EntrySizes, ZipError> write_entry(std::string_view name, ByteReader& source,
-                                                  std::uint64_t size_hint);
-  std::expected<EntrySizes, ZipError> deflate_source(std::string_view name, ByteReader& source,
-                                                     bool zip64);
-  std::expected<int, ZipError> deflate_step(int flush, EntrySizes& sizes);
+  Result<EntrySizes> write_entry(std::string_view name, ByteReader& source,
+                                 std::uint64_t size_hint);
+  Result<EntrySizes> deflate_source(std::string_view name, ByteReader& source, bool zip64);
+  Result<int> deflate_step(int flush, EntrySizes& sizes);
   Bytes central_directory() const;
   Bytes end_records(std::uint64_t dir_offset, std::uint64_t dir_size) const;
 

@@ -13,7 +13,7 @@
 #include "kvr_core/string_map.hpp"
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/import_summary.hpp"
-#include "kvr_store/row_batch.hpp"
+#include "kvr_store/import_rows.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -55,8 +55,7 @@ struct ImportState {
   std::vector<std::string> extras_to_rewrite;
   // The "gedcom-extra:" rows of one statement each, waiting to go in many at a time: flush
   // before reading a setting.
-  kvr_store::RowBatch kept_extras{"setting(name, value)", 2,
-                                  "ON CONFLICT(name) DO UPDATE SET value=excluded.value"};
+  kvr_store::import_rows::SettingRows kept_extras;
   // The place row of each place text of the file, found or made once.
   kvr_core::StringMap<std::optional<std::int64_t>> places;
 };

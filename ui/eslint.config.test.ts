@@ -4,7 +4,7 @@ import { ESLint } from "eslint";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 
-const ui = fileURLToPath(new URL("..", import.meta.url));
+const ui = fileURLToPath(new URL(".", import.meta.url));
 // The planted files do not exist, which the circle check cannot follow; the tree itself is
 // linted whole, circles included, by the "ui.lint" test.
 const eslint = new ESLint({ cwd: ui, overrideConfig: { rules: { "import/no-cycle": "off" } } });
