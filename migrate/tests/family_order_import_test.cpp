@@ -33,6 +33,17 @@ void expect_reference_order(Store& store, const std::string& when) {
   kvr_test::expect_reference_family_order(store, when, spread(store), SEARCHES);
 }
 
+// A tree open with one person in it, so that an import of the file adds more than it holds.
+Store open_tree(const fs::path& path) {
+  auto created = Store::create_kvr(path, "Open");
+  EXPECT_TRUE(created) << created.error().message();
+  Store open = std::move(created.value());
+  kvr_store::editing::NewPerson first{
+      {{kvr_core::model::PersonName::simple("Anne", "Windsor")}}, {}, {}, {}, {}, {}};
+  EXPECT_TRUE(kvr_store::editing::create_person_standalone(open, first));
+  return open;
+}
+
 TEST(FamilyOrderImport, NewTreeAndOpenTreeImports) {
   KVR_REQUIRE_TESTDATA(data);
   const fs::path source = data / "gedcom" / "misc" / "royal92.ged";
@@ -45,20 +56,34 @@ TEST(FamilyOrderImport, NewTreeAndOpenTreeImports) {
   ASSERT_TRUE(royal) << royal.error().message();
   expect_reference_order(*royal, "a new tree from the file");
 
-  auto open = Store::create_kvr(dir.path() / "open.kvr", "Open");
-  ASSERT_TRUE(open) << open.error().message();
-  kvr_store::editing::NewPerson first{
-      {{kvr_core::model::PersonName::simple("Anne", "Windsor")}}, {}, {}, {}, {}, {}};
-  ASSERT_TRUE(kvr_store::editing::create_person_standalone(*open, first));
-  auto imported = gedcom::import_gedcom(*open, source);
+  Store open = open_tree(dir.path() / "open.kvr");
+  auto imported = gedcom::import_gedcom(open, source);
   ASSERT_TRUE(imported) << imported.error().message();
-  expect_reference_order(*open, "the file imported into an open tree");
-  auto merged = gedcom::merge_gedcom(*open, source);
+  expect_reference_order(open, "the file imported into an open tree");
+  auto merged = gedcom::merge_gedcom(open, source);
   ASSERT_TRUE(merged) << merged.error().message();
-  expect_reference_order(*open, "the file merged into an open tree");
-  auto undone = kvr_store::editing::undo(*open);
+  expect_reference_order(open, "the file merged into an open tree");
+  auto undone = kvr_store::editing::undo(open);
   ASSERT_TRUE(undone) << undone.error().message();
-  expect_reference_order(*open, "the merge undone");
+  expect_reference_order(open, "the merge undone");
+}
+
+// The import builds the key once at its end; failing part-way, it leaves the key as it was, kept.
+TEST(FamilyOrderImport, FailedImportKeepsTheOrder) {
+  KVR_REQUIRE_TESTDATA(data);
+  kvr_test::TempDir dir;
+  Store open = open_tree(dir.path() / "open.kvr");
+  ASSERT_TRUE(open.db().execute_batch(
+      "CREATE TEMP TRIGGER fail BEFORE INSERT ON main.person WHEN NEW.id > 2000 "
+      "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+  auto imported = gedcom::import_gedcom(open, data / "gedcom" / "misc" / "royal92.ged");
+  ASSERT_FALSE(imported);
+  EXPECT_EQ(imported.error().message(), "database: injected");
+  expect_reference_order(open, "a failed import");
+  kvr_store::editing::NewPerson second{
+      {{kvr_core::model::PersonName::simple("Zara", "Aaberg")}}, {}, {}, {}, {}, {}};
+  ASSERT_TRUE(kvr_store::editing::create_person_standalone(open, second));
+  expect_reference_order(open, "a new person after a failed import");
 }
 
 }  // namespace

@@ -70,10 +70,14 @@ Result<void> keep_family_order(sqlite::Connection& db) {
   return {};
 }
 
-Result<void> drop_family_order(sqlite::Connection& db) {
+Result<bool> drop_family_order(sqlite::Connection& db) {
+  const bool kept =
+      KVR_TRY(db.query_int64("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND "
+                             "name = 'person_family_key'")) != 0;
   for (const Trigger& trigger : TRIGGERS)
     KVR_TRY(db.execute_batch(fmt::format("DROP TRIGGER IF EXISTS temp.{}", trigger.name)));
-  return db.execute_batch("DROP TABLE IF EXISTS temp.person_family_key");
+  KVR_TRY(db.execute_batch("DROP TABLE IF EXISTS temp.person_family_key"));
+  return kept;
 }
 
 }  // namespace kvr_store

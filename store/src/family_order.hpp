@@ -5,7 +5,7 @@
 //
 // Triggers of the connection keep the key in step with every write of person and name rows,
 // whoever makes it (edits, merges, undo and redo, imports); a bulk load leaves it out and
-// builds it once at the end.
+// builds it once at the end, and so does an import's long run of writes into a new or small tree.
 #pragma once
 
 #include <string_view>
@@ -16,7 +16,8 @@ namespace kvr_store {
 
 // Builds the key from the tree's rows and starts keeping it.
 Result<void> keep_family_order(sqlite::Connection& db);
-// Stops keeping it and drops it, until keep_family_order runs again.
-Result<void> drop_family_order(sqlite::Connection& db);
+// Stops keeping it and drops it, until keep_family_order runs again; true when it was kept.
+// Inside a transaction, a rollback brings it back as it was.
+Result<bool> drop_family_order(sqlite::Connection& db);
 
 }  // namespace kvr_store
