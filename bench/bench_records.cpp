@@ -32,6 +32,10 @@ T must(kvr_store::Result<T> result) {
   if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
+// The family order's key, built by the first family page of the list, so that no timed run
+// starts with it.
+void build_family_order(Store& store) { must(store.list_persons_in("", 1, 0, true, std::nullopt)); }
+
 // The tree is built once with plain inserts in one transaction and shared by every benchmark;
 // its folder is removed at exit.
 class Tree {
@@ -41,6 +45,7 @@ class Tree {
     folder_ = ::mkdtemp(pattern.data());
     store_.emplace(must(Store::create_kvr(folder_ / "records.kvr", "Records")));
     build();
+    build_family_order(*store_);
   }
   ~Tree() {
     store_.reset();
@@ -111,6 +116,7 @@ class MillionTree {
         "SELECT id, 'alternate', 'Given'||((id-1)%977), 'Alias', 0 FROM person;\n"
         "COMMIT"));
     must(kvr_store::finish_bulk_load(*store_));
+    build_family_order(*store_);
   }
   Store& store() { return *store_; }
 

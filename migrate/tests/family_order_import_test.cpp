@@ -68,11 +68,13 @@ TEST(FamilyOrderImport, NewTreeAndOpenTreeImports) {
   expect_reference_order(open, "the merge undone");
 }
 
-// The import builds the key once at its end; failing part-way, it leaves the key as it was, kept.
+// An import that adds more people than the tree holds stops keeping the order's key; failing
+// part-way, it leaves the key kept as it was.
 TEST(FamilyOrderImport, FailedImportKeepsTheOrder) {
   KVR_REQUIRE_TESTDATA(data);
   kvr_test::TempDir dir;
   Store open = open_tree(dir.path() / "open.kvr");
+  expect_reference_order(open, "before the import");
   ASSERT_TRUE(open.db().execute_batch(
       "CREATE TEMP TRIGGER fail BEFORE INSERT ON main.person WHEN NEW.id > 2000 "
       "BEGIN SELECT RAISE(ABORT, 'injected'); END"));

@@ -81,7 +81,7 @@ std::string deferred_names(bool indexes_only = false) {
 Result<void> begin_bulk_load(Store& store) {
   sqlite::Connection& db = store.db();
   if (!db.is_autocommit()) return fail_message("a bulk load must begin outside a transaction");
-  // The family order's key is built once at finish rather than row by row.
+  // The family order's key is built again on its next use rather than kept row by row.
   KVR_TRY(drop_family_order(db));
   // The rollback journal stays in memory, so that the savepoints of the writes still undo a
   // failed step; the pages new to the file, which are nearly all of them, are never journaled.
@@ -123,8 +123,6 @@ Result<void> finish_bulk_load(Store& store) {
   }));
   KVR_TRY(db.execute_batch(fmt::format("PRAGMA cache_size = -{}; PRAGMA temp_store = DEFAULT; {}",
                                        DEFAULT_CACHE_KIB, CONNECTION_MODE)));
-  // After temp_store is set, which drops the connection's own tables.
-  KVR_TRY(keep_family_order(db));
   // The rows went to the file without a flush.
   auto file = KVR_TRY(store.database_file());
   if (file) KVR_TRY(flush_written_file(*file));

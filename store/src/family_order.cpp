@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
+
+#include "savepoint.hpp"
 
 namespace kvr_store {
 
@@ -57,27 +60,30 @@ std::string create_trigger(const Trigger& trigger) {
 }  // namespace
 
 Result<void> keep_family_order(sqlite::Connection& db) {
-  KVR_TRY(db.execute_batch(
-      "CREATE TEMP TABLE person_family_key(person_id INTEGER PRIMARY KEY,\n"
-      "  surname TEXT NOT NULL COLLATE NOCASE, given TEXT NOT NULL COLLATE NOCASE,\n"
-      "  display_name TEXT NOT NULL)"));
-  KVR_TRY(db.execute_batch(ADD_KEYS));
-  // Made after the fill, so that it is sorted once.
-  KVR_TRY(
-      db.execute_batch("CREATE INDEX temp.ix_person_family_key ON person_family_key(surname, "
-                       "given, person_id, display_name)"));
-  for (const Trigger& trigger : TRIGGERS) KVR_TRY(db.execute_batch(create_trigger(trigger)));
-  return {};
+  const std::int64_t kept = KVR_TRY(
+      db.query_int64("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name = "
+                     "'person_family_key'"));
+  if (kept != 0) return {};
+  // Whole or not at all: a key without its triggers would go stale.
+  return in_savepoint(db, "keep_family_order", [&]() -> Result<void> {
+    KVR_TRY(db.execute_batch(
+        "CREATE TEMP TABLE person_family_key(person_id INTEGER PRIMARY KEY,\n"
+        "  surname TEXT NOT NULL COLLATE NOCASE, given TEXT NOT NULL COLLATE NOCASE,\n"
+        "  display_name TEXT NOT NULL)"));
+    KVR_TRY(db.execute_batch(ADD_KEYS));
+    // Made after the fill, so that it is sorted once.
+    KVR_TRY(
+        db.execute_batch("CREATE INDEX temp.ix_person_family_key ON person_family_key(surname, "
+                         "given, person_id, display_name)"));
+    for (const Trigger& trigger : TRIGGERS) KVR_TRY(db.execute_batch(create_trigger(trigger)));
+    return {};
+  });
 }
 
-Result<bool> drop_family_order(sqlite::Connection& db) {
-  const bool kept =
-      KVR_TRY(db.query_int64("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND "
-                             "name = 'person_family_key'")) != 0;
+Result<void> drop_family_order(sqlite::Connection& db) {
   for (const Trigger& trigger : TRIGGERS)
     KVR_TRY(db.execute_batch(fmt::format("DROP TRIGGER IF EXISTS temp.{}", trigger.name)));
-  KVR_TRY(db.execute_batch("DROP TABLE IF EXISTS temp.person_family_key"));
-  return kept;
+  return db.execute_batch("DROP TABLE IF EXISTS temp.person_family_key");
 }
 
 }  // namespace kvr_store

@@ -19,9 +19,9 @@ Result<void> write_deferred(Store& store, std::size_t people,
   // Every record becomes a new row, so the search index can take the new people at the end.
   const DeferredSearchIndex search = KVR_TRY(defer_search_index(store));
   const DeferredIndexes indexes = KVR_TRY(defer_indexes(store, people));
-  // Where the indexes wait, the family order's key is built once at the end as well: row by
-  // row its triggers would cost the import more than the build. A failure rolls the drop back.
-  const bool rebuild_family_order = !indexes.definitions.empty() && KVR_TRY(drop_family_order(db));
+  // Where the indexes wait, the family order's key goes too: row by row its triggers would
+  // cost the import more than building it again on its next use. A failure rolls the drop back.
+  if (!indexes.definitions.empty()) KVR_TRY(drop_family_order(db));
   store.defer_change_log();
   // Only inside the transaction: a failure the thread reports late then still rolls back
   // everything.
@@ -33,7 +33,6 @@ Result<void> write_deferred(Store& store, std::size_t people,
   KVR_TRY(std::move(logged));
   KVR_TRY(std::move(ran));
   KVR_TRY(resume_indexes(store, indexes));
-  if (rebuild_family_order) KVR_TRY(keep_family_order(db));
   return resume_search_index(store, search);
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "fact_dates.hpp"
+#include "family_order.hpp"
 #include "held_rows.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/store.hpp"
@@ -34,11 +35,12 @@ constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
     "LIMIT ?2 OFFSET ?3";
 // The family order walks the index of the connection's own family key (family_order.hpp),
 // which holds the display name too: the page is chosen from the index alone, and only its
-// rows read the person.
+// rows read the person. The whole list tests no LIKE on each entry, so that a page far down
+// only steps along the index.
 constexpr std::string_view LIST_PERSONS_FAMILY_ORDER =
     "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM\n"
     "(SELECT k.person_id, k.surname, k.given FROM temp.person_family_key k\n"
-    "  WHERE k.display_name LIKE ?1\n"
+    "  WHERE (?1 = '%%' OR k.display_name LIKE ?1)\n"
     "    AND (?4 IS NULL OR k.person_id IN (SELECT value FROM json_each(?4)))\n"
     "  ORDER BY k.surname, k.given, k.person_id LIMIT ?2 OFFSET ?3) page\n"
     "CROSS JOIN person p ON p.id = page.person_id\n"
@@ -271,6 +273,7 @@ Result<std::vector<PersonSummary>> Store::list_persons_in(
     const std::optional<std::vector<std::int64_t>>& ids) {
   std::optional<std::string> id_list;
   if (ids) id_list = sqlite::json_list(*ids);
+  if (family_order) KVR_TRY(keep_family_order(db_));
   std::vector<PersonSummary> people;
   KVR_TRY(db_.query(family_order ? LIST_PERSONS_FAMILY_ORDER : LIST_PERSONS_DISPLAY_ORDER,
                     {like_pattern(search), limit, offset, id_list},

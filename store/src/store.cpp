@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "connection_mode.hpp"
-#include "family_order.hpp"
 #include "file_integrity.hpp"
 #include "held_rows.hpp"
 #include "kvr_core/file.hpp"
@@ -110,7 +109,6 @@ Result<Store> Store::open(const std::filesystem::path& path) {
   KVR_TRY(store.migrate());
   KVR_TRY(store.stamp_document());
   KVR_TRY(relationships::upgrade_parent_natures(store));
-  KVR_TRY(keep_family_order(store.db_));
   return store;
 }
 
