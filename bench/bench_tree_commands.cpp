@@ -118,7 +118,7 @@ void list_persons_through_dispatcher(benchmark::State& state, const std::string&
   Window window(1);
   ok(commands::open_tree(window.paths[0], window.state, window.app));
   const auto payload = ok(kvr_core::json::parse(arguments));
-  for (auto _ : state) {
+  const auto list = [&] {
     std::size_t replied = 0;
     kivora_app::Invoke in;
     in.command = "list_persons";
@@ -127,8 +127,11 @@ void list_persons_through_dispatcher(benchmark::State& state, const std::string&
     in.app = &window.app;
     in.responder = kivora_app::Responder([&](kivora_app::Answer a) { replied = a.text.size(); });
     kivora_app::run::invoke_handler(&window.state, in);
-    benchmark::DoNotOptimize(replied);
-  }
+    return replied;
+  };
+  // The first family page builds the order's key (bench_store times it with the open).
+  list();
+  for (auto _ : state) benchmark::DoNotOptimize(list());
   ok(commands::close_tree(window.state, window.app));
 }
 
