@@ -13,7 +13,7 @@
 #include "big_tree.hpp"
 #include "kivora_app/auto_backup.hpp"
 #include "kivora_app/backup.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace {
 

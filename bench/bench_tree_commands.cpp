@@ -15,7 +15,7 @@
 #include "kivora_app/person_commands.hpp"
 #include "kivora_app/run.hpp"
 #include "kivora_app/tree_life_cycle.hpp"
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "kivora_app/command_frame.hpp"
-#include "kvr_store/citation_extras.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/workflows.hpp"
+#include "kvr_store/history/workflows.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/sources/citation_extras.hpp"
 
 namespace kivora_app::commands {
 

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "kivora_app/command_frame.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/references.hpp"
-#include "kvr_store/relationships.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/families/relationships.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/people/references.hpp"
 
 namespace kivora_app::commands {
 

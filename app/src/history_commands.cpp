@@ -5,8 +5,8 @@
 #include "kivora_app/command_frame.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/queries.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/people/queries.hpp"
 #include "reply_json.hpp"
 
 namespace kivora_app::commands {

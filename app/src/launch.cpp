@@ -10,7 +10,7 @@
 #include "kivora_app/tree_life_cycle.hpp"
 #include "kivora_app/updates.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/safe_write.hpp"
+#include "kvr_store/db/safe_write.hpp"
 
 namespace kivora_app::run {
 

@@ -5,7 +5,7 @@
 
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/media_commands.hpp"
-#include "kvr_store/portraits.hpp"
+#include "kvr_store/media/portraits.hpp"
 
 namespace kivora_app::commands {
 

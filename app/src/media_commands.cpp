@@ -3,9 +3,9 @@
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/media.hpp"
 #include "kivora_app/windows.hpp"
-#include "kvr_store/media.hpp"
-#include "kvr_store/media_items.hpp"
-#include "kvr_store/workflows.hpp"
+#include "kvr_store/history/workflows.hpp"
+#include "kvr_store/media/media.hpp"
+#include "kvr_store/media/media_items.hpp"
 
 namespace kivora_app::commands {
 

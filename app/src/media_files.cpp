@@ -12,7 +12,7 @@
 #include "kvr_core/file.hpp"
 #include "kvr_core/sha256.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/uuid.hpp"
+#include "kvr_store/db/uuid.hpp"
 
 namespace kivora_app::media {
 

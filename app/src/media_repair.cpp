@@ -10,8 +10,8 @@
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/media.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/media.hpp"
-#include "kvr_store/media_items.hpp"
+#include "kvr_store/media/media.hpp"
+#include "kvr_store/media/media_items.hpp"
 
 namespace kivora_app::place_media {
 

@@ -7,7 +7,7 @@
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/media.hpp"
 #include "kvr_core/date.hpp"
-#include "kvr_store/media_items.hpp"
+#include "kvr_store/media/media_items.hpp"
 
 namespace kivora_app::workspaces {
 

@@ -10,7 +10,7 @@
 #include "kivora_app/tree_life_cycle.hpp"
 #include "kivora_app/tree_work.hpp"
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/verified_open.hpp"
+#include "kvr_store/db/verified_open.hpp"
 #include "kvr_zip/reader.hpp"
 
 namespace kivora_app::commands {

@@ -9,7 +9,7 @@
 #include "kivora_app/fact_commands.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/portraits.hpp"
+#include "kvr_store/media/portraits.hpp"
 
 namespace kivora_app::commands {
 

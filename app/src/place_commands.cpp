@@ -8,9 +8,9 @@
 #include "kivora_app/command_frame.hpp"
 #include "kvr_core/gazetteer.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/places.hpp"
-#include "kvr_store/queries.hpp"
-#include "kvr_store/records.hpp"
+#include "kvr_store/db/records.hpp"
+#include "kvr_store/people/queries.hpp"
+#include "kvr_store/places/places.hpp"
 
 namespace kivora_app::commands {
 

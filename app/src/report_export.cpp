@@ -12,9 +12,9 @@
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/documents.hpp"
 #include "kvr_core/file.hpp"
-#include "kvr_store/fault_injection.hpp"
-#include "kvr_store/safe_write.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/fault_injection.hpp"
+#include "kvr_store/db/safe_write.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kivora_app {
 

@@ -9,9 +9,9 @@
 #include "kivora_app/command_frame.hpp"
 #include "kivora_app/reports.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/privacy.hpp"
-#include "kvr_store/references.hpp"
-#include "kvr_store/report_rows.hpp"
+#include "kvr_store/people/privacy.hpp"
+#include "kvr_store/people/references.hpp"
+#include "kvr_store/tools/report_rows.hpp"
 
 namespace kivora_app::reports {
 

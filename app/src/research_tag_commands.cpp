@@ -2,7 +2,7 @@
 
 #include "kivora_app/command_frame.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/research_tags.hpp"
+#include "kvr_store/people/research_tags.hpp"
 
 namespace kivora_app::commands {
 

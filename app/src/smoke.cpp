@@ -24,9 +24,9 @@
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "kvr_migrate/import_preview.hpp"
 #include "kvr_migrate/migration.hpp"
-#include "kvr_store/safe_write.hpp"
-#include "kvr_store/store.hpp"
-#include "kvr_store/uuid.hpp"
+#include "kvr_store/db/safe_write.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/db/uuid.hpp"
 #include "smoke_fixture.hpp"
 #include "smoke_support.hpp"
 

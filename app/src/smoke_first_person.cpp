@@ -18,10 +18,10 @@
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_core/try.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/error_diagnostic.hpp"
-#include "kvr_store/history.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/error_diagnostic.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/history/history.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "smoke_support.hpp"
 
 namespace kivora_app::smoke {

@@ -6,7 +6,7 @@
 
 #include "kivora_app/command_frame.hpp"
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/master_sources.hpp"
+#include "kvr_store/sources/master_sources.hpp"
 
 namespace kivora_app::commands {
 

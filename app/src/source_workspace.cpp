@@ -1,9 +1,9 @@
 #include "kivora_app/source_workspace.hpp"
 
 #include "kivora_app/command_frame.hpp"
-#include "kvr_store/citations.hpp"
-#include "kvr_store/master_sources.hpp"
-#include "kvr_store/workflows.hpp"
+#include "kvr_store/history/workflows.hpp"
+#include "kvr_store/sources/citations.hpp"
+#include "kvr_store/sources/master_sources.hpp"
 
 namespace kivora_app::workspaces {
 

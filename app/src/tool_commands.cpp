@@ -2,8 +2,8 @@
 
 #include "kivora_app/command_frame.hpp"
 #include "kvr_core/phonetic.hpp"
-#include "kvr_store/store.hpp"
-#include "kvr_store/workspace_rows.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/tools/workspace_rows.hpp"
 
 namespace kivora_app::tools {
 

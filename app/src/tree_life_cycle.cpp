@@ -17,8 +17,8 @@
 #include "kivora_app/telemetry.hpp"
 #include "kivora_app/windows.hpp"
 #include "kvr_core/json.hpp"
-#include "kvr_store/safe_write.hpp"
-#include "kvr_store/verified_open.hpp"
+#include "kvr_store/db/safe_write.hpp"
+#include "kvr_store/db/verified_open.hpp"
 #include "reply_json.hpp"
 
 namespace kivora_app::commands {

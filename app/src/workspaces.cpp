@@ -2,7 +2,7 @@
 
 #include "kvr_core/numbers.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 
 namespace kivora_app::workspaces {
 

@@ -30,7 +30,7 @@
 #include "kivora_app/app_handle.hpp"
 #include "kivora_app/commands.hpp"
 #include "kivora_app/windows.hpp"
-#include "kvr_store/records.hpp"
+#include "kvr_store/db/records.hpp"
 #include "reply_json.hpp"
 
 namespace kivora_app::commands {

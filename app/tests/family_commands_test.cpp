@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/relationships.hpp"
+#include "kvr_store/families/relationships.hpp"
 
 namespace {
 

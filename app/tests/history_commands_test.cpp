@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "tree_commands.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/tasks.hpp"
+#include "kvr_store/facts/tasks.hpp"
 
 namespace {
 

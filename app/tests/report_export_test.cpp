@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "command_call.hpp"
-#include "kvr_store/fault_injection.hpp"
+#include "kvr_store/db/fault_injection.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kivora_app/windows.hpp"
-#include "kvr_store/citation_extras.hpp"
+#include "kvr_store/sources/citation_extras.hpp"
 #include "wrappers.hpp"
 
 namespace {

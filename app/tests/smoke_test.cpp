@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kvr_core/sha256.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "kvr_test/testdata.hpp"
 #include "smoke_fixture.hpp"
 

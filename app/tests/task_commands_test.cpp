@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/tasks.hpp"
+#include "kvr_store/facts/tasks.hpp"
 
 namespace {
 

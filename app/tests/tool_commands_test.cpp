@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "reply_json.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "kivora_app/backup.hpp"
 #include "kivora_app/recent.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kivora_app {
 struct AppState;

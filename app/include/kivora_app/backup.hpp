@@ -18,7 +18,7 @@
 
 #include "kvr_core/json.hpp"
 #include "kvr_core/sha256.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "kvr_zip/io.hpp"
 #include "kvr_zip/reader.hpp"
 #include "kvr_zip/writer.hpp"

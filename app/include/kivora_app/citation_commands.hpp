@@ -12,9 +12,9 @@
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/sorted_reply.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/history.hpp"
-#include "kvr_store/records.hpp"
-#include "kvr_store/source_templates.hpp"
+#include "kvr_store/db/records.hpp"
+#include "kvr_store/history/history.hpp"
+#include "kvr_store/sources/source_templates.hpp"
 
 namespace kivora_app {
 class AppHandle;

@@ -14,8 +14,8 @@
 
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/reply.hpp"
-#include "kvr_store/error.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/error.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kivora_app {
 class AppHandle;

@@ -13,14 +13,14 @@
 
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/reply.hpp"
-#include "kvr_store/child_order.hpp"
-#include "kvr_store/color_coding.hpp"
-#include "kvr_store/compact.hpp"
-#include "kvr_store/fact_types.hpp"
-#include "kvr_store/filters.hpp"
-#include "kvr_store/find_replace.hpp"
-#include "kvr_store/references.hpp"
-#include "kvr_store/surname_case.hpp"
+#include "kvr_store/db/compact.hpp"
+#include "kvr_store/facts/fact_types.hpp"
+#include "kvr_store/families/child_order.hpp"
+#include "kvr_store/filters/filters.hpp"
+#include "kvr_store/people/references.hpp"
+#include "kvr_store/tools/color_coding.hpp"
+#include "kvr_store/tools/find_replace.hpp"
+#include "kvr_store/tools/surname_case.hpp"
 
 namespace kivora_app {
 class AppHandle;

@@ -15,10 +15,10 @@
 
 #include "kivora_app/app_state.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/preference_data.hpp"
-#include "kvr_store/record_notes.hpp"
-#include "kvr_store/records.hpp"
+#include "kvr_store/db/records.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/people/preference_data.hpp"
+#include "kvr_store/sources/record_notes.hpp"
 
 namespace kivora_app {
 class AppHandle;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kivora_app/app_state.hpp"
-#include "kvr_store/relationships.hpp"
+#include "kvr_store/families/relationships.hpp"
 
 namespace kivora_app {
 class AppHandle;

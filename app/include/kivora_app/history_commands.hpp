@@ -11,8 +11,8 @@
 
 #include "kivora_app/app_state.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/history.hpp"
-#include "kvr_store/records.hpp"
+#include "kvr_store/db/records.hpp"
+#include "kvr_store/history/history.hpp"
 
 namespace kivora_app {
 class AppHandle;

@@ -15,8 +15,8 @@
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/place_media_commands.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/history.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/history/history.hpp"
 
 namespace kivora_app {
 class AppHandle;

@@ -13,7 +13,7 @@
 #include "kivora_app/invoke.hpp"
 #include "kivora_app/workspaces.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/media.hpp"
+#include "kvr_store/media/media.hpp"
 
 namespace kivora_app {
 class AppHandle;

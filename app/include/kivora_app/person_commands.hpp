@@ -13,11 +13,11 @@
 
 #include "kivora_app/app_state.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/portraits.hpp"
-#include "kvr_store/queries.hpp"
-#include "kvr_store/records.hpp"
-#include "kvr_store/relationships.hpp"
+#include "kvr_store/db/records.hpp"
+#include "kvr_store/families/relationships.hpp"
+#include "kvr_store/media/portraits.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/people/queries.hpp"
 
 namespace kivora_app {
 class AppHandle;

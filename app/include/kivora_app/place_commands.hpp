@@ -13,8 +13,8 @@
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/place_media_commands.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/attachments.hpp"
-#include "kvr_store/web_links.hpp"
+#include "kvr_store/facts/attachments.hpp"
+#include "kvr_store/facts/web_links.hpp"
 
 namespace kivora_app {
 class AppHandle;

@@ -12,7 +12,7 @@
 #include "kivora_app/place_media.hpp"
 #include "kivora_app/workspaces.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/places.hpp"
+#include "kvr_store/places/places.hpp"
 
 namespace kivora_app {
 class AppHandle;

@@ -12,8 +12,8 @@
 
 #include "kvr_core/json.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/records.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/records.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kivora_app {
 struct AppState;

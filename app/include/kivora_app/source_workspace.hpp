@@ -14,8 +14,8 @@
 #include "kivora_app/workspaces.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_core/source_templates.hpp"
-#include "kvr_store/citation_extras.hpp"
-#include "kvr_store/records.hpp"
+#include "kvr_store/db/records.hpp"
+#include "kvr_store/sources/citation_extras.hpp"
 
 namespace kivora_app {
 class AppHandle;

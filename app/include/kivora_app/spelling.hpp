@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kvr_store/spelling.hpp"
+#include "kvr_store/tools/spelling.hpp"
 
 namespace kivora_app::spelling {
 

@@ -12,7 +12,7 @@
 
 #include "kivora_app/app_state.hpp"
 #include "kivora_app/spelling.hpp"
-#include "kvr_store/spelling.hpp"
+#include "kvr_store/tools/spelling.hpp"
 
 namespace kivora_app {
 class AppHandle;

@@ -11,8 +11,8 @@
 
 #include "kivora_app/app_state.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/historical.hpp"
-#include "kvr_store/tasks.hpp"
+#include "kvr_store/facts/historical.hpp"
+#include "kvr_store/facts/tasks.hpp"
 
 namespace kivora_app {
 class AppHandle;

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "kivora_app/app_state.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kivora_app {
 class AppHandle;

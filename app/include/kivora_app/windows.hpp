@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "kivora_app/poison.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kivora_app {
 class AppHandle;

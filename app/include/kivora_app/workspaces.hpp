@@ -14,9 +14,9 @@
 #include "kivora_app/command_frame.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_core/source_templates.hpp"
-#include "kvr_store/media.hpp"
-#include "kvr_store/usage_row.hpp"
-#include "kvr_store/workspace_rows.hpp"
+#include "kvr_store/media/media.hpp"
+#include "kvr_store/tools/usage_row.hpp"
+#include "kvr_store/tools/workspace_rows.hpp"
 
 namespace kivora_app {
 class AppHandle;
