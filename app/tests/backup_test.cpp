@@ -1,4 +1,4 @@
-#include "kivora_app/backup.hpp"
+#include "backup/backup.hpp"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "kivora_app/family_commands.hpp"
+#include "commands/family_commands.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kivora_app/history_commands.hpp"
+#include "commands/history_commands.hpp"
 
 #include <gtest/gtest.h>
 

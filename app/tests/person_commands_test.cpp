@@ -1,4 +1,4 @@
-#include "kivora_app/person_commands.hpp"
+#include "commands/person_commands.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

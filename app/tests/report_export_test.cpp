@@ -1,4 +1,4 @@
-#include "kivora_app/report_export.hpp"
+#include "reports/report_export.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

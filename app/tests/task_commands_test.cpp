@@ -1,4 +1,4 @@
-#include "kivora_app/task_commands.hpp"
+#include "commands/task_commands.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

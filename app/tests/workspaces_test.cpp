@@ -1,4 +1,4 @@
-#include "kivora_app/workspaces.hpp"
+#include "trees/workspaces.hpp"
 
 #include <gtest/gtest.h>
 

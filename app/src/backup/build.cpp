@@ -5,8 +5,8 @@
 #include <ctime>
 #include <set>
 
+#include "backup/backup.hpp"
 #include "files.hpp"
-#include "kivora_app/backup.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/fault_injection.hpp"
 #include "kvr_store/db/safe_write.hpp"

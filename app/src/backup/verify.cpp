@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "backup/backup.hpp"
 #include "files.hpp"
-#include "kivora_app/backup.hpp"
 #include "kvr_core/file.hpp"
 #include "kvr_core/sha256.hpp"
 #include "kvr_store/db/safe_write.hpp"
