@@ -10,9 +10,9 @@
 #include <string>
 
 #include "big_tree.hpp"
-#include "kvr_store/bulk_load.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/bulk_load.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/people/editing.hpp"
 
 namespace {
 

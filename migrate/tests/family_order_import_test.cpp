@@ -5,7 +5,7 @@
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "kvr_migrate/migration.hpp"
 #include "kvr_migrate/recognition.hpp"
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "kvr_test/family_order.hpp"
 #include "kvr_test/testdata.hpp"
 

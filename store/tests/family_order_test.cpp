@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kvr_store/bulk_load.hpp"
-#include "kvr_store/editing.hpp"
+#include "kvr_store/db/bulk_load.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {

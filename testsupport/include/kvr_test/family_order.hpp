@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_test {
 
