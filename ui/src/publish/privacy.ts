@@ -146,5 +146,5 @@ export function maskNames(text: string, withheld: readonly WithheldName[], shown
       words.splice(start, end - 1 - start, "\u0000");
     }
   }
-  return { text: pieces.join(""), found };
+  return { text: pieces.join(""), found: found.sort((a, b) => text.indexOf(a) - text.indexOf(b)) };
 }
