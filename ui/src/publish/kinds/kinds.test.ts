@@ -20,8 +20,8 @@ describe("the Marriage Report", () => {
 
   it("puts the husband first, a missing partner last, and the date only while nobody is masked", () => {
     expect(cells(data, "marriage", { privatizeLiving: true })).toEqual([
-      ["Adam Nowak", "Ewa Nowak", "05 May 1850", "Spouse - Divorced"],
       ["Living", "Ala Zak", "", "Spouse - Ongoing"],
+      ["Adam Nowak", "Ewa Nowak", "05 May 1850", "Spouse - Divorced"],
       ["", "Celina Abel", "", "Partner - Ongoing"],
     ]);
   });
