@@ -1,0 +1,13 @@
+// The module worker the report view composes its reports in.
+import { ReportEngine, type EngineMessage } from "./reportEngine";
+
+const scope = self as unknown as {
+  postMessage(message: unknown, transfer?: Transferable[]): void;
+  onmessage: ((event: MessageEvent<EngineMessage>) => void) | null;
+};
+const engine = new ReportEngine((reply, transfer) => scope.postMessage(reply, transfer ?? []));
+// Messages are handled one after another, so that a model is built before the PDF that needs it.
+let queue = Promise.resolve();
+scope.onmessage = (event) => {
+  queue = queue.then(() => engine.handle(event.data));
+};
