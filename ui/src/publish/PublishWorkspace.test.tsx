@@ -111,7 +111,7 @@ describe("a report in the Publish workspace", () => {
     fake.answer("report_snapshot", () => reportData([{ id: 1, given: "Secret", private: true }]));
     const root = await openReport("Ahnentafel Report", "Genealogy Reports");
     await until(() => enabled(root, "Print…"), "the report made");
-    expect(byText<HTMLSelectElement>(root, "option", "Select a person…").selected).toBe(true);
+    expect(byText<HTMLOptionElement>(root, "option", "Select a person…").selected).toBe(true);
     expect(seen.preview).not.toBeNull();
   });
 
@@ -128,7 +128,7 @@ describe("a report in the Publish workspace", () => {
       expect(year.value).toBe(typed);
     }
     await user(() => changeValue(year, "99999"));
-    await user(() => year.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    await user(() => void year.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
     expect(year.value).toBe("9999");
   });
 
