@@ -17,6 +17,7 @@ vi.mock("./PdfPreview", () => ({
   preparePdfPreview: () => {},
 }));
 vi.mock("./pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
+vi.mock("./reportClient", () => import("../testing/inPageEngine"));
 
 const tree = reportData(
   [
