@@ -263,11 +263,19 @@ if (!existsSync(royal92)) {
     const file = path.join(home, "large.pdf");
     const size = 16 * 1024 * 1024;
     await driver.manage().setTimeouts({ script: 5 * 60 * 1000 });
+    // Every byte value, in a sequence both sides make alike, between a PDF's first and last marks.
+    const makeBytes = `(size) => {
+      const bytes = new Uint8Array(size);
+      let seed = 12345;
+      for (let i = 0; i < size; i += 1) { seed = (Math.imul(seed, 1103515245) + 12345) >>> 0; bytes[i] = seed >>> 24; }
+      const start = "%PDF-1.7\\n", end = "\\n%%EOF\\n";
+      for (let i = 0; i < start.length; i += 1) bytes[i] = start.charCodeAt(i);
+      for (let i = 0; i < end.length; i += 1) bytes[size - end.length + i] = end.charCodeAt(i);
+      return bytes;
+    }`;
     const reply = await driver.executeAsyncScript(
       `const [path, size, done] = arguments;
-       const bytes = new Uint8Array(size);
-       let seed = 12345;
-       for (let i = 0; i < size; i += 1) { seed = (Math.imul(seed, 1103515245) + 12345) >>> 0; bytes[i] = seed >>> 24; }
+       const bytes = (${makeBytes})(size);
        window.__KIVORA__.invoke("report_export_pdf", { path, bytes, overwrite: false }).then(() => done("written"), (error) => done(String(error)));`,
       file,
       size,
@@ -275,11 +283,7 @@ if (!existsSync(royal92)) {
     assert.equal(reply, "written");
     const written = readFileSync(file);
     assert.equal(written.length, size);
-    let seed = 12345;
-    for (let i = 0; i < size; i += 1) {
-      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-      if (written[i] !== seed >>> 24) assert.fail(`byte ${i} differs`);
-    }
+    assert.ok(written.equals(Buffer.from((0, eval)(makeBytes)(size))), "the file differs from the bytes sent");
     assert.ok(await invokeFromPage(driver, "export_path_exists", { path: file }));
   });
 }
