@@ -76,6 +76,7 @@ async function openIndex(driver) {
     );
   await click(".publish-categories button", "Person Reports");
   await click(".publish-kinds button", "Index of Individuals");
+  await until(() => driver.executeScript(`return document.querySelector(".publish-entry h3")?.textContent === "Index of Individuals"`), "the index chosen");
   await click(".publish-entry button", "Create Report");
 }
 

@@ -110,12 +110,28 @@ if (!existsSync(royal92)) {
       "the page count",
     );
 
-  async function openReport(driver, category, label) {
-    await showWorkspace(app, "publish", "ctrl+6");
-    await click(driver, "Collection", ".subnav");
-    await until(() => driver.executeScript(`return [...document.querySelectorAll(".publish-categories button")].find((b) => b.textContent.startsWith(arguments[0]))?.click() ?? false`, category) !== false, category);
-    await until(() => driver.executeScript(`const b = [...document.querySelectorAll(".publish-kinds button")].find((b) => b.querySelector("strong")?.textContent === arguments[0]); b?.click(); return Boolean(b);`, label), label);
-    await click(driver, "Create Report", ".publish-entry");
+  // Clicks the enabled button under `selector` whose text starts with `text`, once it is there.
+  const press = (driver, selector, text) =>
+    until(
+      () =>
+        driver.executeScript(
+          `const button = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim().startsWith(arguments[1]) && !b.disabled);
+           button?.click();
+           return Boolean(button);`,
+          selector,
+          text,
+        ),
+      `the button ${text}`,
+    );
+
+  // `shown`: the Publish workspace is already shown (the classic look's content names no workspace).
+  async function openReport(driver, category, label, shown = false) {
+    if (!shown) await showWorkspace(app, "publish", "ctrl+6");
+    await press(driver, ".subnav button", "Collection");
+    await press(driver, ".publish-categories button", category);
+    await press(driver, ".publish-kinds button", label);
+    await until(() => driver.executeScript(`return document.querySelector(".publish-entry h3")?.textContent === arguments[0]`, label), `${label} chosen`);
+    await press(driver, ".publish-entry button", "Create Report");
     await until(() => driver.executeScript(`return Boolean(document.querySelector(".report-options"))`), "the report view");
   }
 
@@ -202,10 +218,11 @@ if (!existsSync(royal92)) {
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(f, "Five generations"); f.dispatchEvent(new Event("input", { bubbles: true })); return true;`), "the name field");
     await click(driver, "Save Report", ".report-options");
     await statusShows(driver, "Saved “Five generations” in this tree.");
-    await click(driver, "Collection", ".subnav");
-    await until(() => driver.executeScript(`return [...document.querySelectorAll(".publish-categories button")].find((b) => b.textContent.startsWith("Saved Reports"))?.click() ?? false`) !== false, "Saved Reports");
-    await until(() => driver.executeScript(`const b = [...document.querySelectorAll(".publish-kinds button")].find((b) => b.querySelector("strong")?.textContent === "Five generations"); b?.click(); return Boolean(b);`), "the saved report");
-    await click(driver, "Create Report", ".publish-entry");
+    await press(driver, ".subnav button", "Collection");
+    await press(driver, ".publish-categories button", "Saved Reports");
+    await press(driver, ".publish-kinds button", "Five generations");
+    await until(() => driver.executeScript(`return document.querySelector(".publish-entry h3")?.textContent === "Five generations"`), "the saved report chosen");
+    await press(driver, ".publish-entry button", "Create Report");
     const generations = await until(
       () => driver.executeScript(`const label = [...document.querySelectorAll(".report-options label")].find((l) => l.textContent.startsWith("Generations")); return label?.querySelector("input").value ?? false;`),
       "the generations field",
@@ -253,7 +270,9 @@ if (!existsSync(royal92)) {
     await driver.executeScript("localStorage.setItem('kivora-preferences', JSON.stringify({ ...JSON.parse(localStorage.getItem('kivora-preferences') || '{}'), 'general.interface': 'classic' }))");
     await driver.navigate().refresh();
     await until(() => driver.executeScript("return document.documentElement.dataset.interface === 'classic'"), "the classic look");
-    await openReport(driver, "Person Reports", "Surname Report");
+    // The page comes back on the workspace it showed.
+    await until(() => driver.executeScript("return Boolean(document.querySelector('.publish-workspace'))"), "the Publish workspace");
+    await openReport(driver, "Person Reports", "Surname Report", true);
     await pagesShown(driver);
     await screenshot(driver, "publish_surname_classic");
   });

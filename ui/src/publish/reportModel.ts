@@ -177,27 +177,30 @@ function visibleFacts(facts: readonly ReportFact[] | undefined, includePrivate: 
   return (facts ?? []).filter((fact) => includePrivate || !fact.private);
 }
 
-function personRecord(person: ReportPerson, inputs: PeopleInputs): ModelPerson {
-  const { options, prefs } = inputs;
-  const name = preferredName(person);
+function personRecord(person: ReportPerson, inputs: PeopleInputs & { dates: (fact: ReportFact | undefined) => string }): ModelPerson {
+  const { options } = inputs;
   const facts = visibleFacts(person.facts, options.includePrivate);
   const masked = options.privatizeLiving && countsAsLiving(facts, inputs.currentYear);
+  const base = { id: person.id, sex: person.sex ?? "", masked, parents: [], children: [], spouses: [], record: person };
+  if (masked) {
+    return { ...base, name: "Living", listName: "Living", surname: "", given: "", prefix: "", nickname: "", birth: "", death: "", facts: [], reference: "" };
+  }
+  const name = preferredName(person);
   const refn = preferredFact(facts, "REFN");
-  const hasRefn = (person.facts ?? []).some((fact) => fact.tag === "REFN");
-  const shown = {
+  const hasRefn = refn !== undefined || (person.facts ?? []).some((fact) => fact.tag === "REFN");
+  return {
+    ...base,
     name: displayNameOf(name),
     listName: listNameOf(name),
     surname: part(name?.surname),
     given: part(name?.given),
     prefix: part(name?.prefix),
     nickname: part(name?.nickname),
-    birth: factDate(preferredFact(facts, "BIRT"), prefs),
-    death: factDate(preferredFact(facts, "DEAT"), prefs),
+    birth: inputs.dates(preferredFact(facts, "BIRT")),
+    death: inputs.dates(preferredFact(facts, "DEAT")),
     facts,
     reference: refn ? part(refn.description) : hasRefn ? "" : part(person.auto_reference),
   };
-  const withheld = masked ? { name: "Living", listName: "Living", surname: "", given: "", prefix: "", nickname: "", birth: "", death: "", facts: [], reference: "" } : shown;
-  return { id: person.id, sex: person.sex ?? "", masked, parents: [], children: [], spouses: [], record: person, ...withheld };
 }
 
 function withheldNames(person: ReportPerson, replacement: string): WithheldName[] {
@@ -209,8 +212,23 @@ function withheldNames(person: ReportPerson, replacement: string): WithheldName[
 
 // Every person of the snapshot that the options let the report see, with their visible couples
 // and links; a masked person keeps only their id, sex and links, named "Living".
-export function buildPeopleModel(inputs: PeopleInputs): PeopleModel {
-  const { data, options } = inputs;
+export function buildPeopleModel(given: PeopleInputs): PeopleModel {
+  const { data, options } = given;
+  // Trees repeat their dates (years above all): each stored text is shown once.
+  const shown = new Map<string, string>();
+  const inputs = {
+    ...given,
+    dates: (fact: ReportFact | undefined) => {
+      if (!fact) return "";
+      const stored = fact.date?.display ?? fact.date_raw ?? "";
+      let text = shown.get(stored);
+      if (text === undefined) {
+        text = displayDate(stored, given.prefs);
+        shown.set(stored, text);
+      }
+      return text;
+    },
+  };
   const people = new Map<number, ModelPerson>();
   const hidden = new Set<number>();
   const withheld: WithheldName[] = [];
@@ -243,10 +261,28 @@ export function buildPeopleModel(inputs: PeopleInputs): PeopleModel {
 
 // --- Who is included -------------------------------------------------------------------------
 
-const collator = new Intl.Collator("en");
+// Names compare case ignored, by code point: a locale's collation costs too much for a tree of a
+// hundred thousand people.
+export function compareText(a: string, b: string): number {
+  const [left, right] = [a.toLowerCase(), b.toLowerCase()];
+  return left < right ? -1 : left > right ? 1 : a < b ? -1 : a > b ? 1 : 0;
+}
 
 export function comparePeople(a: ModelPerson, b: ModelPerson): number {
-  return collator.compare(a.surname, b.surname) || collator.compare(a.listName, b.listName) || a.id - b.id;
+  return compareText(a.surname, b.surname) || compareText(a.listName, b.listName) || a.id - b.id;
+}
+
+// Sorts people in report order, each key made once.
+export function sortPeople(people: ModelPerson[]): ModelPerson[] {
+  const keyed = people.map((person) => ({ person, surname: person.surname.toLowerCase(), listName: person.listName.toLowerCase() }));
+  keyed.sort(
+    (a, b) =>
+      (a.surname < b.surname ? -1 : a.surname > b.surname ? 1 : 0) ||
+      (a.listName < b.listName ? -1 : a.listName > b.listName ? 1 : 0) ||
+      compareText(a.person.listName, b.person.listName) ||
+      a.person.id - b.person.id,
+  );
+  return keyed.map((entry) => entry.person);
 }
 
 function reach(model: PeopleModel, start: number, next: (person: ModelPerson) => Kin[]): Set<number> {
@@ -284,7 +320,7 @@ export function includedPeople(model: PeopleModel, options: ReportOptions, prima
   const included = [...model.people.values()].filter(
     (person) => (!inScope || inScope.has(person.id)) && (filter === "" || person.listName.toLowerCase().includes(filter)),
   );
-  return included.sort(comparePeople);
+  return sortPeople(included);
 }
 
 // --- Title -----------------------------------------------------------------------------------
@@ -304,6 +340,7 @@ export function followingTitle(title: string, label: string, oldNames: readonly 
 
 // Names of people the options withhold, as printed in a title or footer; the names found, as typed.
 export function maskedHeading(text: string, model: PeopleModel, shown: readonly ModelPerson[]): { text: string; found: string[] } {
+  if (text.trim() === "" || model.withheld.length === 0) return { text, found: [] };
   const shownNames = new Set(shown.filter((person) => !person.masked).map((person) => nameWords(person.name).join(" ")));
   return maskNames(text, model.withheld, shownNames);
 }
