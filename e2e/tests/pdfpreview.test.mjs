@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { invokeValue, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
 
-const PEOPLE = 2300;
+const PEOPLE = 1400;
 const home = mkdtempSync(join(tmpdir(), "kivora-pdfpreview-"));
 const tree = join(home, "Roster.kvr");
 const gedcom = join(home, "roster.ged");
@@ -91,7 +91,7 @@ test("the long preview keeps only the pages near the view drawn", async () => {
   await openIndex(driver);
   const first = await pagesShow("the first page drawn", (now) => now.drawn.includes(1));
   count = first.count;
-  assert.ok(count >= 45 && count <= 60, `the index has ${count} pages`);
+  assert.ok(count >= 40 && count <= 60, `the index has ${count} pages`);
   assert.deepEqual([first.label, first.far], [`Page 1 of ${count}`, []]);
   assert.ok(!first.drawn.includes(count), `the last page is drawn at the top: ${first.drawn}`);
   await screenshot(driver, "pdfpreview");

@@ -199,7 +199,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       );
       if (path !== null) {
         setMessage(format === "pdf" ? `PDF saved to ${path}` : `Exported to ${path}`);
-        trackExport(kind.key, format);
+        trackExport("report_exported", { report: kind.key, format });
       }
     } catch (failed) {
       setFailure(format === "pdf" ? `Could not save the PDF: ${failureText(failed)}` : failureText(failed));

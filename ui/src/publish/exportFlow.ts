@@ -47,6 +47,8 @@ export async function exportFile(steps: ExportSteps): Promise<string | null> {
   return path;
 }
 
-export function trackExport(report: string, format: "pdf" | "csv"): void {
-  invoke("track_ui_event", { name: "report_exported", props: { report, format } }).catch(() => {});
+// Tells the usage statistics of an export once its file was written ("report_exported",
+// "chart_exported", "book_exported"); the back end keeps or drops it, and a failure is ignored.
+export function trackExport(name: string, props: Record<string, string> = {}): void {
+  invoke("track_ui_event", { name, props }).catch(() => {});
 }
