@@ -1,5 +1,5 @@
 // The PDF preview in the real program under Xvfb: the Publish workspace's Index of Individuals of
-// 1,400 people (some 50 pages), opened again and again. For each opening it measures the
+// 1,630 people (some 50 pages), opened again and again. For each opening it measures the
 // composing (Create Report clicked until the document's bytes reach the preview, which mounts
 // with them) and the first page (from those bytes to the frame after page 1 is drawn). The first
 // opening also loads pdf.js, its worker and pdfmake; later ones find them loaded.
@@ -10,7 +10,7 @@ import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { importedTree, startSettledOn, timesSummary, writeGeneratedGedcom } from "../support.mjs";
 
-const people = 1400;
+const people = 1630;
 const rounds = 10;
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-pdfpreview-"));
 const tree = join(home, "Roster.kvr");

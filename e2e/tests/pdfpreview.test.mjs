@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { invokeValue, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
 
-const PEOPLE = 1400;
+const PEOPLE = 1630;
 const home = mkdtempSync(join(tmpdir(), "kivora-pdfpreview-"));
 const tree = join(home, "Roster.kvr");
 const gedcom = join(home, "roster.ged");
@@ -34,7 +34,7 @@ function pages(driver) {
   return driver.executeScript(`
     const canvases = [...document.querySelectorAll(".report-pages-pane .report-page canvas")];
     if (canvases.length === 0) return null;
-    const area = document.querySelector(".content").getBoundingClientRect();
+    const area = document.querySelector(".report-pages-pane").getBoundingClientRect();
     const drawn = canvases.filter((canvas) => canvas.dataset.drawn);
     const far = drawn.filter((canvas) => {
       const box = canvas.parentElement.getBoundingClientRect();
@@ -81,7 +81,7 @@ async function openIndex(driver) {
 }
 
 const scrollTo = (driver, where) =>
-  driver.executeScript(`const area = document.querySelector(".content"); area.scrollTop = ${where === "end" ? "area.scrollHeight" : "0"};`);
+  driver.executeScript(`const area = document.querySelector(".report-pages-pane"); area.scrollTop = ${where === "end" ? "area.scrollHeight" : "0"};`);
 
 let count = 0;
 

@@ -177,30 +177,27 @@ function visibleFacts(facts: readonly ReportFact[] | undefined, includePrivate: 
   return (facts ?? []).filter((fact) => includePrivate || !fact.private);
 }
 
-function personRecord(person: ReportPerson, inputs: PeopleInputs & { dates: (fact: ReportFact | undefined) => string }): ModelPerson {
+function personRecord(person: ReportPerson, inputs: PeopleInputs, dates: (fact: ReportFact | undefined) => string): ModelPerson {
   const { options } = inputs;
+  const name = preferredName(person);
   const facts = visibleFacts(person.facts, options.includePrivate);
   const masked = options.privatizeLiving && countsAsLiving(facts, inputs.currentYear);
-  const base = { id: person.id, sex: person.sex ?? "", masked, parents: [], children: [], spouses: [], record: person };
-  if (masked) {
-    return { ...base, name: "Living", listName: "Living", surname: "", given: "", prefix: "", nickname: "", birth: "", death: "", facts: [], reference: "" };
-  }
-  const name = preferredName(person);
   const refn = preferredFact(facts, "REFN");
-  const hasRefn = refn !== undefined || (person.facts ?? []).some((fact) => fact.tag === "REFN");
-  return {
-    ...base,
+  const hasRefn = (person.facts ?? []).some((fact) => fact.tag === "REFN");
+  const shown = {
     name: displayNameOf(name),
     listName: listNameOf(name),
     surname: part(name?.surname),
     given: part(name?.given),
     prefix: part(name?.prefix),
     nickname: part(name?.nickname),
-    birth: inputs.dates(preferredFact(facts, "BIRT")),
-    death: inputs.dates(preferredFact(facts, "DEAT")),
+    birth: dates(preferredFact(facts, "BIRT")),
+    death: dates(preferredFact(facts, "DEAT")),
     facts,
     reference: refn ? part(refn.description) : hasRefn ? "" : part(person.auto_reference),
   };
+  const withheld = masked ? { name: "Living", listName: "Living", surname: "", given: "", prefix: "", nickname: "", birth: "", death: "", facts: [], reference: "" } : shown;
+  return { id: person.id, sex: person.sex ?? "", masked, parents: [], children: [], spouses: [], record: person, ...withheld };
 }
 
 function withheldNames(person: ReportPerson, replacement: string): WithheldName[] {
@@ -212,22 +209,19 @@ function withheldNames(person: ReportPerson, replacement: string): WithheldName[
 
 // Every person of the snapshot that the options let the report see, with their visible couples
 // and links; a masked person keeps only their id, sex and links, named "Living".
-export function buildPeopleModel(given: PeopleInputs): PeopleModel {
-  const { data, options } = given;
-  // Trees repeat their dates (years above all): each stored text is shown once.
-  const shown = new Map<string, string>();
-  const inputs = {
-    ...given,
-    dates: (fact: ReportFact | undefined) => {
-      if (!fact) return "";
-      const stored = fact.date?.display ?? fact.date_raw ?? "";
-      let text = shown.get(stored);
-      if (text === undefined) {
-        text = displayDate(stored, given.prefs);
-        shown.set(stored, text);
-      }
-      return text;
-    },
+export function buildPeopleModel(inputs: PeopleInputs): PeopleModel {
+  const { data, options } = inputs;
+  // Trees repeat their dates (years above all): each stored text is put in words once.
+  const shownDates = new Map<string, string>();
+  const dates = (fact: ReportFact | undefined) => {
+    if (!fact) return "";
+    const stored = fact.date?.display ?? fact.date_raw ?? "";
+    let text = shownDates.get(stored);
+    if (text === undefined) {
+      text = displayDate(stored, inputs.prefs);
+      shownDates.set(stored, text);
+    }
+    return text;
   };
   const people = new Map<number, ModelPerson>();
   const hidden = new Set<number>();
@@ -238,7 +232,7 @@ export function buildPeopleModel(given: PeopleInputs): PeopleModel {
       withheld.push(...withheldNames(person, "Private"));
       continue;
     }
-    const record = personRecord(person, inputs);
+    const record = personRecord(person, inputs, dates);
     if (record.masked) withheld.push(...withheldNames(person, "Living"));
     people.set(person.id, record);
   }
