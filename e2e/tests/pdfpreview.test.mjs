@@ -6,7 +6,7 @@ import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { invokeValue, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
+import { invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
 
 const PEOPLE = 1630;
 const home = mkdtempSync(join(tmpdir(), "kivora-pdfpreview-"));
@@ -62,18 +62,7 @@ async function pagesShow(what, check) {
 
 // The Index of Individuals, opened from the catalogue as a user would.
 async function openIndex(driver) {
-  const click = (selector, text) =>
-    until(
-      () =>
-        driver.executeScript(
-          `const button = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim().startsWith(arguments[1]) && !b.disabled);
-           button?.click();
-           return Boolean(button);`,
-          selector,
-          text,
-        ),
-      text,
-    );
+  const click = (selector, text) => pressButton(driver, selector, text);
   await click(".publish-categories button", "Person Reports");
   await click(".publish-kinds button", "Index of Individuals");
   await until(() => driver.executeScript(`return document.querySelector(".publish-entry h3")?.textContent === "Index of Individuals"`), "the index chosen");

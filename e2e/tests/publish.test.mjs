@@ -9,7 +9,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { spawnSync } from "node:child_process";
 import { test } from "node:test";
-import { answerFileDialog, importedTree, invokeFromPage, invokeValue, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
+import { answerFileDialog, importedTree, invokeFromPage, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
 
 const projectRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const testdata = process.env.KIVORA_TESTDATA || path.join(projectRoot, "../shared/testdata");
@@ -110,28 +110,14 @@ if (!existsSync(royal92)) {
       "the page count",
     );
 
-  // Clicks the enabled button under `selector` whose text starts with `text`, once it is there.
-  const press = (driver, selector, text) =>
-    until(
-      () =>
-        driver.executeScript(
-          `const button = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim().startsWith(arguments[1]) && !b.disabled);
-           button?.click();
-           return Boolean(button);`,
-          selector,
-          text,
-        ),
-      `the button ${text}`,
-    );
-
   // `shown`: the Publish workspace is already shown (the classic look's content names no workspace).
   async function openReport(driver, category, label, shown = false) {
     if (!shown) await showWorkspace(app, "publish", "ctrl+6");
-    await press(driver, ".subnav button", "Collection");
-    await press(driver, ".publish-categories button", category);
-    await press(driver, ".publish-kinds button", label);
+    await pressButton(driver, ".subnav button", "Collection");
+    await pressButton(driver, ".publish-categories button", category);
+    await pressButton(driver, ".publish-kinds button", label);
     await until(() => driver.executeScript(`return document.querySelector(".publish-entry h3")?.textContent === arguments[0]`, label), `${label} chosen`);
-    await press(driver, ".publish-entry button", "Create Report");
+    await pressButton(driver, ".publish-entry button", "Create Report");
     await until(() => driver.executeScript(`return Boolean(document.querySelector(".report-options"))`), "the report view");
   }
 
@@ -218,11 +204,11 @@ if (!existsSync(royal92)) {
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(f, "Five generations"); f.dispatchEvent(new Event("input", { bubbles: true })); return true;`), "the name field");
     await click(driver, "Save Report", ".report-options");
     await statusShows(driver, "Saved “Five generations” in this tree.");
-    await press(driver, ".subnav button", "Collection");
-    await press(driver, ".publish-categories button", "Saved Reports");
-    await press(driver, ".publish-kinds button", "Five generations");
+    await pressButton(driver, ".subnav button", "Collection");
+    await pressButton(driver, ".publish-categories button", "Saved Reports");
+    await pressButton(driver, ".publish-kinds button", "Five generations");
     await until(() => driver.executeScript(`return document.querySelector(".publish-entry h3")?.textContent === "Five generations"`), "the saved report chosen");
-    await press(driver, ".publish-entry button", "Create Report");
+    await pressButton(driver, ".publish-entry button", "Create Report");
     const generations = await until(
       () => driver.executeScript(`const label = [...document.querySelectorAll(".report-options label")].find((l) => l.textContent.startsWith("Generations")); return label?.querySelector("input").value ?? false;`),
       "the generations field",
