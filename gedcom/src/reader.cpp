@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <unordered_map>
 
 #include "extras_internal.hpp"
 #include "fact_tags.hpp"
@@ -249,7 +250,9 @@ void add_note_lines(LineRef record, GedcomData& data) {
   data.note_lines.push_back(std::move(lines));
 }
 
-void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
+// Maps one record into `data`; true when it became a record of its own there, one whose name
+// must not be another's.
+bool map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
   const std::string_view tag = record.tag();
   if (tag == "INDI") {
     detail::fill_individual(record, shared_notes, data.individuals.emplace_back());
@@ -262,18 +265,42 @@ void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& d
   } else if (tag == "OBJE") {
     detail::fill_media(record, data.media.emplace_back());
   } else if (tag == "NOTE" || tag == "SNOTE") {
-    if (auto text = record.text_value()) {
-      data.notes.emplace_back(xref_of(record.xref()), text->view());
-      add_note_lines(record, data);
-    }
+    auto text = record.text_value();
+    if (!text) return false;
+    data.notes.emplace_back(xref_of(record.xref()), text->view());
+    add_note_lines(record, data);
   } else if (tag == "_KVR_CITATION") {
     auto citations = detail::citations_of(record);
     std::move(citations.begin(), citations.end(), std::back_inserter(data.citations));
+    return false;
   } else if (tag != "SUBM") {
     data.unknown_records.push_back(record.to_node());
     data.unknown_record_tags.emplace_back(tag);
+  } else {
+    return false;
   }
+  return true;
 }
+
+// The line on which each name was first given to a record, so that a name given twice can be
+// shown with both places. Kept in text of its own: the lines of a record may be dropped once
+// it is mapped.
+class XrefLines {
+ public:
+  void add(const std::optional<std::string_view>& xref, std::uint64_t line, GedcomData& data) {
+    const std::string_view name = xref_of(xref);
+    if (name.empty()) return;
+    auto [first, added] = first_line_.try_emplace(std::string(name), line);
+    if (added || first->second == kReported) return;
+    data.repeated_xrefs.push_back({std::string(name), first->second, line});
+    first->second = kReported;
+  }
+
+ private:
+  // Lines count from 1; a name already shown with two of its lines is not shown again.
+  static constexpr std::uint64_t kReported = 0;
+  std::unordered_map<std::string, std::uint64_t> first_line_;
+};
 
 bool is_shared_note(LineRef record) {
   return (record.tag() == "NOTE" || record.tag() == "SNOTE") && record.xref();
@@ -337,6 +364,7 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
   NoteBudget budget(file_size);
   LineTree::from_node(header, tree);
   std::uint64_t record_line = 1 + tree.size();
+  XrefLines xref_lines;
   for (Record& record : records) {
     LineTree::from_node(record, tree);
     const std::uint32_t lines = tree.size();
@@ -345,7 +373,9 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
     if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
       return std::unexpected(notes_referenced_too_often(record_line + *passed));
     }
-    map_record(tree.root(), shared_notes, data);
+    if (map_record(tree.root(), shared_notes, data)) {
+      xref_lines.add(tree.root().xref(), record_line, data);
+    }
     // The lines of a mapped record are no longer needed, when they are the caller's to drop.
     if constexpr (!std::is_const_v<Record>) record = Node{};
     record_line += lines;
@@ -414,6 +444,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   std::optional<GedcomError> over_budget;
   RecordScanner second(text, keep_whitespace);
   if (check) second.report_to(*check);
+  XrefLines xref_lines;
   while (second.next(tree)) {
     if (tree.root().tag() == "HEAD" || over_budget) continue;
     if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
@@ -421,7 +452,9 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
       data = GedcomData{};
       continue;
     }
-    map_record(tree.root(), shared_notes, data);
+    if (map_record(tree.root(), shared_notes, data)) {
+      xref_lines.add(tree.root().xref(), second.record_line(), data);
+    }
   }
   // The lines after the budget ran out are still checked: a fault among them is the file's
   // first, as parsing reports it.
