@@ -12,6 +12,7 @@
 
 #include "extras_internal.hpp"
 #include "fact_tags.hpp"
+#include "file_uri.hpp"
 #include "kvr_gedcom/charset.hpp"
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
@@ -342,6 +343,32 @@ std::vector<Node> header_extensions(const Node& header) {
   return lines;
 }
 
+bool declares_gedcom7(const Node& header) {
+  for (const Node& line : header.children) {
+    if (line.tag != "GEDC") continue;
+    for (const Node& version : line.children) {
+      if (version.tag == "VERS") return version.value && version.value->starts_with('7');
+    }
+  }
+  return false;
+}
+
+// GEDCOM 7.0 names a media file by a URI reference; the records hold the path it stands for,
+// the kept lines below a FILE line included. Only media records have files there.
+void paths_of_file_uris(const Node& header, GedcomData& data) {
+  if (!declares_gedcom7(header)) return;
+  for (GMedia& media : data.media) {
+    for (GMediaFile& file : media.files) {
+      std::string path = detail::file_path(file.file.view());
+      if (path != file.file.view()) file.file = std::move(path);
+    }
+    if (!media.extras.has_value()) continue;
+    for (NestedUnknown& kept : media.extras->nested_unknown) {
+      if (kept.tag == "FILE" && kept.value) kept.value = detail::file_path(*kept.value);
+    }
+  }
+}
+
 // The shared notes and counts of parsed records, and each record mapped in turn. A record's
 // lines are numbered as the file's would be with the header first.
 template <typename Record>
@@ -380,6 +407,7 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
     if constexpr (!std::is_const_v<Record>) record = Node{};
     record_line += lines;
   }
+  paths_of_file_uris(header, data);
   return data;
 }
 
@@ -462,6 +490,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   if (over_budget) return std::unexpected(std::move(*over_budget));
   if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
   data.header_extensions = header_extensions(*header);
+  paths_of_file_uris(*header, data);
   return data;
 }
 

@@ -1,12 +1,11 @@
 // Small files through a tree and back out as 5.5.1 and 7.0: what the file said comes back with
 // the same meaning, also where the tree holds it differently.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <regex>
-
-#include <fmt/format.h>
 
 #include "kvr_store/queries.hpp"
 #include "round_trip.hpp"
@@ -222,12 +221,32 @@ TEST_F(RoundTrip, MediaPathsAreWrittenAsTheFileHadThem) {
     EXPECT_TRUE(contains(out->text, "1 FILE photos/b.jpg\n2 FORM ")) << out->text;
   }
   EXPECT_TRUE(contains(as5_.text, "1 FILE C:\\Photos\\a.jpg\n2 FORM jpg\n")) << as5_.text;
-  EXPECT_TRUE(contains(as7_.text, "1 FILE C:\\Photos\\a.jpg\n2 FORM image/jpeg\n")) << as7_.text;
+  // 7.0 names a file by a URI, which reads back as the path.
+  EXPECT_TRUE(contains(as7_.text, "1 FILE file:///C:/Photos/a.jpg\n2 FORM image/jpeg\n"))
+      << as7_.text;
+  EXPECT_EQ(as7_.data.media.at(0).files.at(0).file, "C:\\Photos\\a.jpg");
   // A file the user moved in the tree is written where it is now.
   ASSERT_TRUE(tree_->db().execute(
       "UPDATE media_item SET file_name='/pictures/b.jpg' WHERE file_name LIKE '%b.jpg'"));
   EXPECT_TRUE(
       contains(exported(*tree_, dir_.path() / "moved.ged", false), "1 FILE /pictures/b.jpg\n"));
+}
+
+TEST_F(RoundTrip, SevenFileUrisAreThePathsTheyName) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 OBJE @M1@\n1 OBJE @M2@\n"
+      "0 @M1@ OBJE\n1 FILE file:///pictures/a%20b.jpg\n2 FORM image/jpeg\n"
+      "0 @M2@ OBJE\n1 FILE photos/c%20d.jpg\n2 FORM image/jpeg\n",
+      "7.0");
+  auto files = tree_->db().query_text(
+      "SELECT group_concat(file_name, '|') FROM (SELECT file_name FROM media_item ORDER BY id)",
+      {});
+  ASSERT_TRUE(files) << files.error().message();
+  EXPECT_EQ(*files, "/pictures/a b.jpg|" + (dir_.path() / "photos/c d.jpg").string());
+  EXPECT_TRUE(contains(as5_.text, "1 FILE /pictures/a b.jpg\n")) << as5_.text;
+  EXPECT_TRUE(contains(as5_.text, "1 FILE photos/c d.jpg\n")) << as5_.text;
+  EXPECT_TRUE(contains(as7_.text, "1 FILE file:///pictures/a%20b.jpg\n")) << as7_.text;
+  EXPECT_TRUE(contains(as7_.text, "1 FILE photos/c%20d.jpg\n")) << as7_.text;
 }
 
 TEST_F(RoundTrip, CertaintyZeroComesBack) {
@@ -343,8 +362,8 @@ TEST_F(RoundTrip, PlacesTakeTheFilesCoordinates) {
     places.push_back(place.name + " " + shown(place.latitude) + " " + shown(place.longitude));
   }
   // A coordinate that is no number gives the place none.
-  EXPECT_EQ(places, (std::vector<std::string>{"Bergen 60.39 5.32", "Lima -12.05 -77.04",
-                                              "Oslo - -"}));
+  EXPECT_EQ(places,
+            (std::vector<std::string>{"Bergen 60.39 5.32", "Lima -12.05 -77.04", "Oslo - -"}));
   for (const auto& [name, out] : both()) {
     SCOPED_TRACE(name);
     for (const char* lines : {"2 PLAC Bergen\n3 MAP\n4 LATI N60.39\n4 LONG E5.32\n",
@@ -366,7 +385,8 @@ TEST_F(RoundTrip, FamiliesOfOneCoupleAreCountedAsOne) {
   through(
       "0 @I1@ INDI\n1 NAME Carl /Berg/\n1 FAMS @F1@\n1 FAMS @F2@\n"
       "0 @I2@ INDI\n1 NAME Dora /Lind/\n1 FAMS @F1@\n1 FAMS @F2@\n"
-      "0 @I3@ INDI\n1 NAME Emil /Berg/\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Frida /Berg/\n1 FAMC @F2@\n"
+      "0 @I3@ INDI\n1 NAME Emil /Berg/\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Frida /Berg/\n1 FAMC "
+      "@F2@\n"
       "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 MARR\n2 DATE 1900\n1 DIV\n2 DATE 1905\n"
       "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I4@\n1 MARR\n2 DATE 1910\n");
   EXPECT_EQ(summary_.families, 1u);
@@ -379,7 +399,8 @@ TEST_F(RoundTrip, FamiliesOfOneCoupleAreCountedAsOne) {
     ASSERT_EQ(out->data.families.size(), 1u);
     const kvr_gedcom::FamRecord& family = out->data.families[0];
     std::vector<std::string> events;
-    for (const auto& fact : family.facts) events.push_back(fact.tag.str() + " " + fact.date.value_or(""));
+    for (const auto& fact : family.facts)
+      events.push_back(fact.tag.str() + " " + fact.date.value_or(""));
     EXPECT_EQ(events, (std::vector<std::string>{"MARR 1900", "DIV 1905", "MARR 1910"}));
     EXPECT_EQ(family.children.size(), 2u);
     for (const char* given : {"Emil", "Frida"}) {
@@ -397,8 +418,8 @@ TEST_F(RoundTrip, SevenGetsNamesForAliasesAndCitationsForCertainty) {
       "1 DEAT\n2 DATE 1950\n2 QUAY 3\n"
       "0 @I2@ INDI\n1 NAME Hanna /Berg/\n0 @S1@ SOUR\n1 TITL Parish book\n");
   // 5.5.1 keeps what the file had.
-  for (const char* lines : {"1 ALIA Annie Berg\n", "3 QUAY 1\n2 QUAY 2\n",
-                            "2 DATE 1950\n2 QUAY 3\n"}) {
+  for (const char* lines :
+       {"1 ALIA Annie Berg\n", "3 QUAY 1\n2 QUAY 2\n", "2 DATE 1950\n2 QUAY 3\n"}) {
     EXPECT_TRUE(contains(as5_.text, lines)) << lines << as5_.text;
   }
   const std::string& seven = as7_.text;
