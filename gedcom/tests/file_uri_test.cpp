@@ -6,11 +6,14 @@
 namespace kvr_gedcom::detail {
 namespace {
 
+// A text and what it turns into.
+struct Turn {
+  const char* from;
+  const char* to;
+};
+
 TEST(FileUri, PathsAndTheirReferencesTurnIntoEachOther) {
-  const struct {
-    const char* path;
-    const char* uri;
-  } cases[] = {
+  const Turn cases[] = {
       {"/home/anna/photo 1.jpg", "file:///home/anna/photo%201.jpg"},
       {"C:\\Photos\\a.jpg", "file:///C:/Photos/a.jpg"},
       {"c:\\windows\\absolute", "file:///c:/windows/absolute"},
@@ -24,19 +27,14 @@ TEST(FileUri, PathsAndTheirReferencesTurnIntoEachOther) {
       {"mailto:someone@example.com", "mailto:someone@example.com"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(file_uri(c.path), c.uri) << c.path;
-    EXPECT_EQ(file_path(c.uri), c.path) << c.uri;
+    EXPECT_EQ(file_uri(c.from), c.to) << c.from;
+    EXPECT_EQ(file_path(c.to), c.from) << c.to;
   }
 }
 
-struct OneWay {
-  const char* from;
-  const char* to;
-};
-
 TEST(FileUri, OtherFormsReadAndWriteAsTheSamePlace) {
   // Written, Windows' separators become slashes and an escape stays one.
-  const OneWay writes[] = {
+  const Turn writes[] = {
       {"C:/Photos/a.jpg", "file:///C:/Photos/a.jpg"},
       {"photos\\b.jpg", "photos/b.jpg"},
       {"\\\\server\\share\\c.jpg", "file://server/share/c.jpg"},
@@ -45,7 +43,7 @@ TEST(FileUri, OtherFormsReadAndWriteAsTheSamePlace) {
   for (const auto& c : writes) EXPECT_EQ(file_uri(c.from), c.to) << c.from;
   // Read, a reference that would not be written back the same and an escape that makes no
   // text stay as they stand, so that a file read and written again keeps its text.
-  const OneWay reads[] = {
+  const Turn reads[] = {
       {"file:/unix/absolute", "/unix/absolute"},
       {"FILE://localhost/x%20y.jpg", "/x y.jpg"},
       {"file:///C:/bad%FF.jpg", "file:///C:/bad%FF.jpg"},
