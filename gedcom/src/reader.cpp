@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <type_traits>
-#include <unordered_map>
 
 #include "extras_internal.hpp"
 #include "fact_tags.hpp"
@@ -18,6 +18,7 @@
 #include "node_util.hpp"
 #include "reader_internal.hpp"
 #include "structure_check.hpp"
+#include "text_set.hpp"
 
 namespace kvr_gedcom {
 
@@ -283,26 +284,6 @@ bool map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& d
   return true;
 }
 
-// The line on which each name was first given to a record, so that a name given twice can be
-// shown with both places. Kept in text of its own: the lines of a record may be dropped once
-// it is mapped.
-class XrefLines {
- public:
-  void add(const std::optional<std::string_view>& xref, std::uint64_t line, GedcomData& data) {
-    const std::string_view name = xref_of(xref);
-    if (name.empty()) return;
-    auto [first, added] = first_line_.try_emplace(std::string(name), line);
-    if (added || first->second == kReported) return;
-    data.repeated_xrefs.push_back({std::string(name), first->second, line});
-    first->second = kReported;
-  }
-
- private:
-  // Lines count from 1; a name already shown with two of its lines is not shown again.
-  static constexpr std::uint64_t kReported = 0;
-  std::unordered_map<std::string, std::uint64_t> first_line_;
-};
-
 bool is_shared_note(LineRef record) {
   return (record.tag() == "NOTE" || record.tag() == "SNOTE") && record.xref();
 }
@@ -322,6 +303,42 @@ struct RecordCounts {
     families += tag == "FAM";
     sources += tag == "SOUR";
   }
+};
+
+// The line on which each name was first given to a record, so that a name given twice can be
+// shown with both places. A long name is kept in text of its own: the lines of a record may be
+// dropped once it is mapped.
+class XrefLines {
+ public:
+  explicit XrefLines(const RecordCounts& counts)
+      : names_(counts.individuals + counts.families + counts.sources) {}
+
+  // Called before the record is mapped, whose work then hides the wait for the set's memory.
+  void prefetch(const std::optional<std::string_view>& xref) const {
+    if (xref) names_.prefetch(xref_of(xref));
+  }
+
+  void add(const std::optional<std::string_view>& xref, std::uint64_t line, GedcomData& data) {
+    std::string_view name = xref_of(xref);
+    if (name.empty()) return;
+    if (name.size() > TextSet::kInline) name = long_names_.emplace_back(name);
+    const std::uint32_t number = names_.insert(name);
+    if (number == first_lines_.size()) {
+      first_lines_.push_back(line);
+      return;
+    }
+    std::uint64_t& first = first_lines_[number];
+    if (first == kReported) return;
+    data.repeated_xrefs.push_back({std::string(name), first, line});
+    first = kReported;
+  }
+
+ private:
+  // Lines count from 1; a name already shown with two of its lines is not shown again.
+  static constexpr std::uint64_t kReported = 0;
+  TextSet names_;
+  std::vector<std::uint64_t> first_lines_;  // by the name's number in `names_`
+  std::deque<std::string> long_names_;
 };
 
 // Room for every record up front: growing lists of large records would briefly hold two
@@ -391,7 +408,7 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
   NoteBudget budget(file_size);
   LineTree::from_node(header, tree);
   std::uint64_t record_line = 1 + tree.size();
-  XrefLines xref_lines;
+  XrefLines xref_lines(counts);
   for (Record& record : records) {
     LineTree::from_node(record, tree);
     const std::uint32_t lines = tree.size();
@@ -400,6 +417,7 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
     if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
       return std::unexpected(notes_referenced_too_often(record_line + *passed));
     }
+    xref_lines.prefetch(tree.root().xref());
     if (map_record(tree.root(), shared_notes, data)) {
       xref_lines.add(tree.root().xref(), record_line, data);
     }
@@ -472,7 +490,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   std::optional<GedcomError> over_budget;
   RecordScanner second(text, keep_whitespace);
   if (check) second.report_to(*check);
-  XrefLines xref_lines;
+  XrefLines xref_lines(counts);
   while (second.next(tree)) {
     if (tree.root().tag() == "HEAD" || over_budget) continue;
     if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
@@ -480,6 +498,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
       data = GedcomData{};
       continue;
     }
+    xref_lines.prefetch(tree.root().xref());
     if (map_record(tree.root(), shared_notes, data)) {
       xref_lines.add(tree.root().xref(), second.record_line(), data);
     }

@@ -152,6 +152,9 @@ TEST(ReadRecords, NamesGivenTwiceKeepTheirLines) {
       {"0 @O1@ OBJE\n1 FILE a.jpg\n0 @S1@ SOUR\n0 @O1@ REPO\n0 @S1@ NOTE text\n",
        {{"O1", 2, 5}, {"S1", 4, 6}}},
       {"0 @U1@ SUBM\n0 @U1@ INDI\n0 @N1@ NOTE\n0 @N1@ INDI\n0 INDI\n0 INDI\n", {}},
+      // A name too long to be held in place outlives the record it was read from.
+      {"0 @PERSON_OF_A_LONG_NAME@ INDI\n0 @PERSON_OF_A_LONG_NAME@ FAM\n",
+       {{"PERSON_OF_A_LONG_NAME", 2, 3}}},
   };
   for (const auto& c : cases) {
     const std::string text = std::string("0 HEAD\n") + c.records + "0 TRLR\n";
