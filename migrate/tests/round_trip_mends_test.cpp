@@ -1,13 +1,14 @@
 // Small files through a tree and back out as 5.5.1 and 7.0: what the file said comes back with
 // the same meaning, also where the tree holds it differently.
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <regex>
 
-#include "kvr_store/queries.hpp"
+#include <fmt/format.h>
+
+#include "kvr_store/people/queries.hpp"
 #include "round_trip.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -362,8 +363,8 @@ TEST_F(RoundTrip, PlacesTakeTheFilesCoordinates) {
     places.push_back(place.name + " " + shown(place.latitude) + " " + shown(place.longitude));
   }
   // A coordinate that is no number gives the place none.
-  EXPECT_EQ(places,
-            (std::vector<std::string>{"Bergen 60.39 5.32", "Lima -12.05 -77.04", "Oslo - -"}));
+  EXPECT_EQ(places, (std::vector<std::string>{"Bergen 60.39 5.32", "Lima -12.05 -77.04",
+                                              "Oslo - -"}));
   for (const auto& [name, out] : both()) {
     SCOPED_TRACE(name);
     for (const char* lines : {"2 PLAC Bergen\n3 MAP\n4 LATI N60.39\n4 LONG E5.32\n",
@@ -385,8 +386,7 @@ TEST_F(RoundTrip, FamiliesOfOneCoupleAreCountedAsOne) {
   through(
       "0 @I1@ INDI\n1 NAME Carl /Berg/\n1 FAMS @F1@\n1 FAMS @F2@\n"
       "0 @I2@ INDI\n1 NAME Dora /Lind/\n1 FAMS @F1@\n1 FAMS @F2@\n"
-      "0 @I3@ INDI\n1 NAME Emil /Berg/\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Frida /Berg/\n1 FAMC "
-      "@F2@\n"
+      "0 @I3@ INDI\n1 NAME Emil /Berg/\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Frida /Berg/\n1 FAMC @F2@\n"
       "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 MARR\n2 DATE 1900\n1 DIV\n2 DATE 1905\n"
       "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I4@\n1 MARR\n2 DATE 1910\n");
   EXPECT_EQ(summary_.families, 1u);
@@ -399,8 +399,7 @@ TEST_F(RoundTrip, FamiliesOfOneCoupleAreCountedAsOne) {
     ASSERT_EQ(out->data.families.size(), 1u);
     const kvr_gedcom::FamRecord& family = out->data.families[0];
     std::vector<std::string> events;
-    for (const auto& fact : family.facts)
-      events.push_back(fact.tag.str() + " " + fact.date.value_or(""));
+    for (const auto& fact : family.facts) events.push_back(fact.tag.str() + " " + fact.date.value_or(""));
     EXPECT_EQ(events, (std::vector<std::string>{"MARR 1900", "DIV 1905", "MARR 1910"}));
     EXPECT_EQ(family.children.size(), 2u);
     for (const char* given : {"Emil", "Frida"}) {
@@ -418,8 +417,8 @@ TEST_F(RoundTrip, SevenGetsNamesForAliasesAndCitationsForCertainty) {
       "1 DEAT\n2 DATE 1950\n2 QUAY 3\n"
       "0 @I2@ INDI\n1 NAME Hanna /Berg/\n0 @S1@ SOUR\n1 TITL Parish book\n");
   // 5.5.1 keeps what the file had.
-  for (const char* lines :
-       {"1 ALIA Annie Berg\n", "3 QUAY 1\n2 QUAY 2\n", "2 DATE 1950\n2 QUAY 3\n"}) {
+  for (const char* lines : {"1 ALIA Annie Berg\n", "3 QUAY 1\n2 QUAY 2\n",
+                            "2 DATE 1950\n2 QUAY 3\n"}) {
     EXPECT_TRUE(contains(as5_.text, lines)) << lines << as5_.text;
   }
   const std::string& seven = as7_.text;
