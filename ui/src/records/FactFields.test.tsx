@@ -28,7 +28,7 @@ async function mount(fact: Fact | null = BIRTH, person: PersonRecord | null = AN
   const field = (name: string) => rendered.container.querySelector<HTMLInputElement>(`input[aria-label='Birth ${name}']`)!;
   const type = (name: string, text: string) => user(() => changeValue(field(name), text));
   const leave = async (name: string) => {
-    await user(() => field(name).dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    await user(() => void field(name).dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
     await act(async () => vi.advanceTimersByTime(150));
   };
   return { fake, changed, field, type, leave, container: rendered.container };

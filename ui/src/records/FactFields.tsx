@@ -11,6 +11,7 @@ import { DateField } from "./DateField";
 import { dateWarnings, warningLimits } from "./dateWarnings";
 import { factName, personDisplayName, storedDateText, type Fact, type LinkTarget, type PersonRecord, type RelativeSummary } from "./model";
 import { PlaceField } from "./PlaceField";
+import { cellKeys } from "./cellKeys";
 import { SuggestionList, useSuggestions } from "./suggestions";
 
 export interface FactTexts {
@@ -256,17 +257,12 @@ function DescriptionField({
     suggestions.close();
     onCommit(text);
   };
+  const cell = cellKeys(() => {
+    suggestions.close();
+    onCancel();
+  });
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (suggestions.onKey(event, pick)) return;
-    if (event.key === "Enter") {
-      event.preventDefault();
-      event.currentTarget.blur();
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      suggestions.close();
-      onCancel();
-    }
+    if (!suggestions.onKey(event, pick)) cell(event);
   };
   return (
     <div className="entry-field description-field">

@@ -1,5 +1,6 @@
 // The media linked to one record (a citation, a source, a person or a couple), with a form to
 // link another file and "Unlink" on each.
+import type { ReactNode } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { mediaDisplayName } from "../prefs/settingsStore";
@@ -15,6 +16,50 @@ export interface MediaAttachmentListProps {
   revision: number;
   onChanged: () => void;
   compact?: boolean;
+}
+
+// The rows of a media list: the item, whether its file is there, what `extra` adds, "Unlink".
+export function MediaTable({
+  items,
+  columns,
+  missing,
+  busy,
+  onUnlink,
+  extra,
+}: {
+  items: MediaRecord[];
+  columns: string[];
+  missing: string;
+  busy: boolean;
+  onUnlink: (item: MediaRecord) => void;
+  extra?: (item: MediaRecord) => ReactNode;
+}) {
+  return (
+    <table className="media-table">
+      <thead>
+        <tr>
+          {columns.map((column) => (
+            <th key={column}>{column}</th>
+          ))}
+          <th aria-label="Actions" />
+        </tr>
+      </thead>
+      <tbody>
+        {items.map((item) => (
+          <tr key={item.id}>
+            <td>{mediaDisplayName(item, false)}</td>
+            <td>{item.exists ? "Available" : missing}</td>
+            {extra && <td>{extra(item)}</td>}
+            <td className="row-actions">
+              <button type="button" disabled={busy} onClick={() => onUnlink(item)}>
+                Unlink
+              </button>
+            </td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
 }
 
 export function MediaAttachmentList({ target, title, noun, revision, onChanged, compact }: MediaAttachmentListProps) {
@@ -41,28 +86,7 @@ export function MediaAttachmentList({ target, title, noun, revision, onChanged, 
           </div>
         )
       ) : (
-        <table className="media-table">
-          <thead>
-            <tr>
-              <th>{title}</th>
-              <th>Status</th>
-              <th aria-label="Actions" />
-            </tr>
-          </thead>
-          <tbody>
-            {items.map((item) => (
-              <tr key={item.id}>
-                <td>{mediaDisplayName(item, false)}</td>
-                <td>{item.exists ? "Available" : "File not found"}</td>
-                <td className="row-actions">
-                  <button type="button" disabled={action.busy} onClick={() => unlink(item)}>
-                    Unlink
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <MediaTable items={items} columns={[title, "Status"]} missing="File not found" busy={action.busy} onUnlink={unlink} />
       )}
     </section>
   );

@@ -1,9 +1,8 @@
 // What is attached to a person: notes, media (with the portrait), web links and tasks.
 import { useState } from "react";
-import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
-import { isPortraitImage } from "../backend/bridge";
+import { invoke, isPortraitImage, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
-import { mediaDisplayName } from "../prefs/settingsStore";
+import { MediaTable } from "./MediaAttachmentList";
 import { MediaLinkForm } from "./MediaLinkForm";
 import type { LinkTarget, MediaRecord, Note, PersonRecord, Task, WebLink } from "./model";
 import { RecordNotes } from "./NotesEditor";
@@ -45,48 +44,32 @@ function PersonMedia({ person, items, refresh, onChanged }: { person: PersonReco
           <p>Click the New button to link a media item to this person.</p>
         </div>
       ) : (
-        <table className="media-table">
-          <thead>
-            <tr>
-              <th>File</th>
-              <th>Status</th>
-              <th>Portrait</th>
-              <th aria-label="Actions" />
-            </tr>
-          </thead>
-          <tbody>
-            {items.map((item) => (
-              <tr key={item.id}>
-                <td>{mediaDisplayName(item, false)}</td>
-                <td>{item.exists ? "Available" : "Missing or external"}</td>
-                <td>
-                  {item.portrait ? (
-                    <button
-                      type="button"
-                      title="This picture is the portrait. Click to show the silhouette instead."
-                      aria-label={`Stop using ${item.file_name} as the portrait`}
-                      disabled={action.busy}
-                      onClick={() => portrait(null)}
-                    >
-                      ✓ Portrait
-                    </button>
-                  ) : (
-                    isPortraitImage(item.file_name) && (
-                      <button type="button" aria-label={`Use ${item.file_name} as the portrait`} disabled={action.busy} onClick={() => portrait(item.id)}>
-                        Set as Portrait
-                      </button>
-                    )
-                  )}
-                </td>
-                <td className="row-actions">
-                  <button type="button" disabled={action.busy} onClick={() => unlink(item)}>
-                    Unlink
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <MediaTable
+          items={items}
+          columns={["File", "Status", "Portrait"]}
+          missing="Missing or external"
+          busy={action.busy}
+          onUnlink={unlink}
+          extra={(item) =>
+            item.portrait ? (
+              <button
+                type="button"
+                title="This picture is the portrait. Click to show the silhouette instead."
+                aria-label={`Stop using ${item.file_name} as the portrait`}
+                disabled={action.busy}
+                onClick={() => portrait(null)}
+              >
+                ✓ Portrait
+              </button>
+            ) : (
+              isPortraitImage(item.file_name) && (
+                <button type="button" aria-label={`Use ${item.file_name} as the portrait`} disabled={action.busy} onClick={() => portrait(item.id)}>
+                  Set as Portrait
+                </button>
+              )
+            )
+          }
+        />
       )}
     </section>
   );

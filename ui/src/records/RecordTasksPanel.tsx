@@ -1,8 +1,9 @@
 // The research tasks of one record: a field to add one, and the list, open tasks only unless
 // the completed ones are asked for.
-import { useEffect, useState, type KeyboardEvent } from "react";
+import { useEffect, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
+import { cellKeys } from "./cellKeys";
 import { capitalised, kindWord, type LinkTarget, type Task } from "./model";
 
 export const PRIORITIES: readonly string[] = ["Low", "Normal", "High", "Urgent"];
@@ -20,16 +21,7 @@ function TaskRow({ task, onEdit, onDelete }: { task: Task; onEdit: (change: Reco
       if (!saved) setText(task.text);
     });
   };
-  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === "Enter") {
-      event.preventDefault();
-      event.currentTarget.blur();
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      setText(task.text);
-    }
-  };
+  const onKeyDown = cellKeys(() => setText(task.text));
   return (
     <tr className={task.complete ? "task-complete" : undefined}>
       <td>

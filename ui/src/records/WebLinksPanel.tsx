@@ -1,8 +1,9 @@
 // The web links of one record: a small form to add one, and a table whose names and
 // addresses are edited in place.
-import { useEffect, useState, type KeyboardEvent } from "react";
+import { useEffect, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
+import { cellKeys } from "./cellKeys";
 import { capitalised, kindWord, type LinkTarget, type WebLink } from "./model";
 
 // Only these open in the browser; anything else is copied by hand.
@@ -29,20 +30,12 @@ function LinkRow({ link, onSaved, onFailed, onDelete, onOpen }: { link: WebLink;
     // A failed save keeps the typed texts with the failure, so that nothing typed is lost.
     invoke("save_web_link", { id: link.id, target: null, title: name, url: address }).then(onSaved, (failure) => onFailed(failureText(failure)));
   };
-  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === "Enter") {
-      event.preventDefault();
-      event.currentTarget.blur();
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      setTitle(link.title ?? "");
-      setUrl(link.url);
-      const field = event.currentTarget;
-      // The restored texts are in place before the field is left.
-      queueMicrotask(() => field.blur());
-    }
-  };
+  const onKeyDown = cellKeys((field) => {
+    setTitle(link.title ?? "");
+    setUrl(link.url);
+    // The restored texts are in place before the field is left.
+    queueMicrotask(() => field.blur());
+  });
   const openable = canOpen(link.url);
   return (
     <tr>

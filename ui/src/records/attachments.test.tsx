@@ -29,11 +29,11 @@ describe("the notes of a record", () => {
     const view = await notes();
     const area = view.area(0);
     await user(() => typeArea(area, "Born at sea."));
-    await user(() => focusOut(area));
+    await user(() => void focusOut(area));
     await reply(view.fake, "add_note", "database is locked", true);
     expect(view.area(0).value).toBe("Born at sea.");
     expect(view.editors()[0].querySelector("[role=alert]")?.textContent).toBe("database is locked");
-    await user(() => focusOut(view.area(0)));
+    await user(() => void focusOut(view.area(0)));
     const saved = await reply(view.fake, "add_note", 8);
     expect(saved.args).toEqual({ target: PERSON, text: "Born at sea.", private: false, format: "plain", category: "" });
     expect(view.area(0).value).toBe("");
@@ -44,18 +44,18 @@ describe("the notes of a record", () => {
     const view = await notes([{ id: 3, text: "a*b", format: "plain" }]);
     const area = view.area(0);
     area.setSelectionRange(0, 1);
-    await user(() => area.dispatchEvent(new KeyboardEvent("keydown", { key: "b", ctrlKey: true, bubbles: true, cancelable: true })));
+    await user(() => void area.dispatchEvent(new KeyboardEvent("keydown", { key: "b", ctrlKey: true, bubbles: true, cancelable: true })));
     expect(area.value).toBe("**a**\\*b");
     expect(view.fake.calls).toHaveLength(0);
-    await user(() => focusOut(area));
-    await user(() => focusOut(area));
+    await user(() => void focusOut(area));
+    await user(() => void focusOut(area));
     expect(pending(view.fake, "update_note").args).toEqual({ id: 3, text: "**a**\\*b", private: false, format: "markup", category: "" });
     expect(view.fake.calls).toHaveLength(0);
     await user(() => typeArea(view.area(0), "changed"));
     await user(() => pressKey(view.area(0), "Escape"));
     // The stored note comes back, and leaving by Escape saves nothing.
     expect(view.area(0).value).toBe("a*b");
-    await user(() => focusOut(view.area(0)));
+    await user(() => void focusOut(view.area(0)));
     expect(view.fake.calls).toHaveLength(0);
   });
 
@@ -99,11 +99,11 @@ describe("the web links of a record", () => {
     const view = await links();
     const address = view.field("Web address for Archive");
     await user(() => changeValue(address, "  "));
-    await user(() => focusOut(address));
+    await user(() => void focusOut(address));
     expect(address.value).toBe("ftp://archive.example.org/a");
     expect(view.fake.calls).toHaveLength(0);
     await user(() => changeValue(address, " https://archive.example.org/a "));
-    await user(() => focusOut(address));
+    await user(() => void focusOut(address));
     const save = await reply(view.fake, "save_web_link", "database is locked", true);
     expect(save.args).toEqual({ id: 1, target: null, title: "Archive", url: "https://archive.example.org/a" });
     expect(address.value).toBe(" https://archive.example.org/a ");
@@ -122,7 +122,7 @@ describe("the tasks of a record", () => {
     const rendered = await renderUi(<RecordTasksPanel target={PERSON} tasks={tasks} onChanged={() => {}} />);
     const text = rendered.container.querySelector<HTMLInputElement>("input[aria-label='Task description']")!;
     await user(() => changeValue(text, "  "));
-    await user(() => focusOut(text));
+    await user(() => void focusOut(text));
     expect(text.value).toBe("Find the will");
     expect(fake.calls).toHaveLength(0);
     const show = byText(rendered.container, "label", "Show completed (1)");

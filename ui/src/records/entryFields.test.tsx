@@ -30,8 +30,8 @@ async function mount(kind: "date" | "place", initial = "", extra: Record<string,
   const input = () => rendered.container.querySelector<HTMLInputElement>("input")!;
   const status = () => [...rendered.container.querySelectorAll("[role=status],[role=alert]")].map((line) => line.textContent);
   const type = (text: string) => user(() => changeValue(input(), text));
-  const leave = () => user(() => input().dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
-  const focus = () => user(() => input().dispatchEvent(new FocusEvent("focusin", { bubbles: true })));
+  const leave = () => user(() => void input().dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+  const focus = () => user(() => void input().dispatchEvent(new FocusEvent("focusin", { bubbles: true })));
   return { fake, commits, input, status, type, leave, focus, container: rendered.container, replace: (text: string) => user(() => replace(text)) };
 }
 

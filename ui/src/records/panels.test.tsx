@@ -53,7 +53,7 @@ describe("the add-fact dialog", () => {
     expect(byText<HTMLButtonElement>(alone.dialog, "button", "OK").disabled).toBe(true);
     await cleanUpPage();
     const married = await open(7);
-    await user(() => byText(married.dialog, "td", "Marriage").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    await user(() => void byText(married.dialog, "td", "Marriage").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
     expect(pending(married.fake, "add_fact").args).toMatchObject({ input: { owner: { kind: "relationship", id: 7 }, tag: "MARR", preferred: true } });
   });
 });
