@@ -4,6 +4,7 @@ import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { classes } from "../controls/look";
+import { useFocusOnOpen } from "./focusOnOpen";
 import type { PersonRecord } from "./model";
 import "./records.css";
 
@@ -31,6 +32,7 @@ export function AddFactDialog({ person, coupleId, only, onClose, onAdded }: AddF
   const [search, setSearch] = useState("");
   const [chosen, setChosen] = useState<FactType | null>(null);
   const action = useCommandAction();
+  const searchField = useFocusOnOpen<HTMLInputElement>();
   const needle = search.trim().toLowerCase();
   const shown = (types.data ?? []).filter(
     (type) =>
@@ -70,7 +72,7 @@ export function AddFactDialog({ person, coupleId, only, onClose, onAdded }: AddF
         type="search"
         placeholder="Search"
         aria-label="Find fact type"
-        autoFocus
+        ref={searchField}
         value={search}
         onChange={(event) => setSearch(event.currentTarget.value)}
         onKeyDown={(event) => {

@@ -1,5 +1,6 @@
 // The question a date that breaks the genealogy checks asks before it is saved.
 import { DialogFrame } from "../controls/DialogFrame";
+import { useFocusOnOpen } from "./focusOnOpen";
 
 export interface DateQuestion {
   heading: string;
@@ -7,6 +8,7 @@ export interface DateQuestion {
 }
 
 export function CheckDateDialog({ question, onAnswer }: { question: DateQuestion; onAnswer: (save: boolean) => void }) {
+  const saveButton = useFocusOnOpen<HTMLButtonElement>();
   return (
     <DialogFrame
       title="Check this date"
@@ -16,7 +18,7 @@ export function CheckDateDialog({ question, onAnswer }: { question: DateQuestion
           <button type="button" onClick={() => onAnswer(false)}>
             Cancel
           </button>
-          <button type="button" className="primary" autoFocus onClick={() => onAnswer(true)}>
+          <button type="button" ref={saveButton} className="primary" onClick={() => onAnswer(true)}>
             Save Anyway
           </button>
         </>

@@ -31,7 +31,9 @@ async function mount(fact: Fact | null = BIRTH, person: PersonRecord | null = AN
     await user(() => void field(name).dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
     await act(async () => vi.advanceTimersByTime(150));
   };
-  return { fake, changed, field, type, leave, container: rendered.container };
+  const rerender = (next: Fact) =>
+    rendered.rerender(<FactFields fact={next} owner={{ kind: "person", id: 1 }} tag="BIRT" person={person} onChange={changed} />);
+  return { fake, changed, field, type, leave, rerender, container: rendered.container };
 }
 
 describe("the fact fields", () => {
@@ -97,5 +99,18 @@ describe("the fact fields", () => {
     await view.type("description", "smith");
     await view.leave("description");
     expect(pending(view.fake, "update_fact").args).toMatchObject({ id: 44 });
+  });
+
+  it("keeps the text of a field being typed in when a late check of another saves and the fact comes back", async () => {
+    const view = await mount();
+    await view.type("date", "1901");
+    await view.leave("date");
+    await user(() => void view.field("place").dispatchEvent(new FocusEvent("focusin", { bubbles: true })));
+    await view.type("place", "Ber");
+    await reply(view.fake, "date_check", { normalized: "1901", error: null, notes: [] });
+    await reply(view.fake, "update_fact", null);
+    await view.rerender({ ...BIRTH, date_raw: "1901" });
+    expect(view.field("place").value).toBe("Ber");
+    expect(view.field("date").value).toBe("1901");
   });
 });

@@ -182,13 +182,14 @@ export function FactFields({ fact, owner, tag, onChange, deleteWhenEmpty, prefer
   const fieldProps = (field: FieldName) => ({
     value: texts[field],
     onChange: (text: string) => setText(field, text),
+    // A check answers late: by then the focus may be in another field, which stays marked.
     onCommit: (text: string) => {
-      editing.current = null;
+      if (editing.current === field) editing.current = null;
       setText(field, text);
       commit();
     },
     onCancel: () => {
-      editing.current = null;
+      if (editing.current === field) editing.current = null;
       setText(field, saved.current[field]);
     },
     disabled,

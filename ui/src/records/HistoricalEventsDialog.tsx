@@ -4,6 +4,7 @@ import { failureText, historicalYears, invoke, useCommandQuery } from "../backen
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { classes } from "../controls/look";
+import { useFocusOnOpen } from "./focusOnOpen";
 import "./records.css";
 
 export interface HistoricalEventRecord {
@@ -41,6 +42,7 @@ function EditHistoricalEventDialog({ event, onClose, onSaved }: { event: Histori
   const [hidden, setHidden] = useState(Boolean(event?.hidden));
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const nameField = useFocusOnOpen<HTMLInputElement>();
   const problem = start.trim() === "" ? null : eventEntryProblem({ name, start, end });
   const blocked = name.trim() === "" || start.trim() === "" || problem !== null || busy;
 
@@ -81,7 +83,7 @@ function EditHistoricalEventDialog({ event, onClose, onSaved }: { event: Histori
       >
         <label className="field">
           <span className="field-label">Name</span>
-          <input type="text" autoFocus value={name} onChange={(changed) => setName(changed.currentTarget.value)} />
+          <input ref={nameField} type="text" value={name} onChange={(changed) => setName(changed.currentTarget.value)} />
         </label>
         <label className="field">
           <span className="field-label">Start year</span>
