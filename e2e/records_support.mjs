@@ -5,7 +5,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { Key } from "selenium-webdriver";
-import { importedTree, invokeValue, pressOnDisplay, showWorkspace, treeShown, until, useAppOn } from "./support.mjs";
+import { importedTree, invokeValue, pressOnDisplay, treeShown, until, useAppOn } from "./support.mjs";
 
 const projectRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const testdata = process.env.KIVORA_TESTDATA || path.join(projectRoot, "../shared/testdata");
@@ -99,12 +99,21 @@ export function useRoyalApp(name) {
     await keys(Key.ENTER);
   }
 
+  async function showPeople() {
+    // The content area names its workspace in both looks.
+    await until(async () => {
+      if (await run("return document.querySelector('.content')?.getAttribute('aria-label') === 'people workspace'")) return true;
+      pressOnDisplay(app, "ctrl+2");
+      return false;
+    }, "the people workspace");
+  }
+
   async function showPerson() {
-    await showWorkspace(app, "people", "ctrl+2");
+    await showPeople();
     if (!chosen.person) [chosen.person, chosen.motherBorn] = await choosePerson();
     await selectInPalette(chosen.person.display_name);
     await until(() => textOf(".person-facts"), "the person's facts beside the list");
   }
 
-  return { app, picture, chosen, run, keys, chord, personNow, textOf, valueOf, fieldReads, focus, enter, selectInPalette, showPerson };
+  return { app, picture, chosen, run, keys, chord, personNow, textOf, valueOf, fieldReads, focus, enter, selectInPalette, showPeople, showPerson };
 }

@@ -9,7 +9,7 @@ import { answerFileDialog, pressOnDisplay, screenshot, until } from "../support.
 if (!haveRoyal92) {
   test("attachment entry", { skip: `no test data at ${royal92}` }, () => {});
 } else {
-  const { app, picture, chosen, run, keys, chord, personNow, textOf, valueOf, focus, enter, showPerson } = useRoyalApp("records-attachments");
+  const { app, picture, chosen, run, keys, chord, personNow, textOf, valueOf, focus, enter, showPeople, showPerson } = useRoyalApp("records-attachments");
 
   test("a note bolded with Ctrl+B outlives a restart", async () => {
     await showPerson();
@@ -84,7 +84,8 @@ if (!haveRoyal92) {
     await run("localStorage.setItem('kivora-preferences', JSON.stringify({ 'general.interface': 'classic' }))");
     await app.driver.navigate().refresh();
     await until(() => run("return document.documentElement.dataset.interface === 'classic'"), "the classic look");
-    await showPerson();
+    // The tree opens on its first person.
+    await showPeople();
     await until(() => textOf(".facts-panel"), "the facts panel");
     await screenshot(app.driver, "records_classic");
   });
