@@ -2,6 +2,7 @@
 import { useState } from "react";
 import { invoke, isPortraitImage, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
+import { useModernLook } from "../controls/look";
 import { MediaTable } from "./MediaAttachmentList";
 import { MediaLinkForm } from "./MediaLinkForm";
 import type { LinkTarget, MediaRecord, Note, PersonRecord, Task, WebLink } from "./model";
@@ -126,6 +127,7 @@ export function PersonAttachmentsPane({ person, revision, onChanged, section }: 
 }
 
 export function FactTabs({ fact, revision, onChanged }: { fact: { id: number; note_count?: number; web_link_count?: number }; revision: number; onChanged: () => void }) {
+  const modern = useModernLook();
   const [tab, setTab] = useState<"notes" | "links" | "tasks">("notes");
   const target = { kind: "fact", id: fact.id };
   const { links, tasks, changed } = useLinksAndTasks(target, revision, true, true);
@@ -138,12 +140,12 @@ export function FactTabs({ fact, revision, onChanged }: { fact: { id: number; no
   };
   return (
     <RecordTabs
-      label="Fact notes, web links and tasks"
+      label={modern ? "Fact notes, web links and tasks" : "Fact details"}
       selected={tab}
       onSelect={setTab}
       tabs={[
         { key: "notes", label: "Notes", count: notes.data ? notes.data.length : fact.note_count },
-        { key: "links", label: "Web links", count: links.data ? links.data.length : fact.web_link_count },
+        { key: "links", label: modern ? "Web links" : "Web Links", count: links.data ? links.data.length : fact.web_link_count },
         { key: "tasks", label: "Tasks", count: openCount(tasks.data) },
       ]}
     >
