@@ -1,7 +1,7 @@
 // The editor of one note: plain or marked-up text with a formatting toolbar and a preview. It
 // saves when the focus leaves it, when the preview is shown and when the note's type or
 // privacy changes; a save that fails keeps what was typed, with the failure under it.
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { failureText } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { escapePlain, listSelection, parseMarkup, parsePlain, wrapSelection, type Block, type Edit, type Inline, type ListKind, type Wrap } from "./noteMarkup";
@@ -157,7 +157,9 @@ export function NoteEditor({ label, placeholder, note, save, offerType, disabled
     trySave(next);
   };
 
-  const blocks = draft.format === "markup" ? parseMarkup(draft.text) : parsePlain(draft.text);
+  // Read only for the preview, and again only when the text changes: a long note is not parsed
+  // at each keystroke.
+  const blocks = useMemo(() => (!preview ? [] : draft.format === "markup" ? parseMarkup(draft.text) : parsePlain(draft.text)), [preview, draft.format, draft.text]);
   const categories = ["", "research", ...(draft.category !== "" && draft.category.trim().toLowerCase() !== "research" ? [draft.category] : [])];
   const toolButton = (text: string, title: string, apply: (edit: Edit) => Edit) => (
     <button key={text} type="button" title={title} aria-label={text} disabled={preview || disabled} onMouseDown={(event) => event.preventDefault()} onClick={() => format(apply)}>
