@@ -69,7 +69,11 @@ async function main() {
     }
     await measure("person chosen, facts painted", chosen);
 
-    // A birth date typed and left, to the frame showing its display form.
+    // A birth date typed and left, to the frame showing its display form, each after the last
+    // round's save has settled.
+    const [first] = await invokeValue(driver, "list_persons", { query: "", limit: 1, offset: 0 });
+    await driver.executeScript("document.querySelector('[role=listbox][aria-label=People] [role=option]').click()");
+    await until(() => driver.executeScript("return document.querySelector('.person-facts-list button')?.textContent.includes(arguments[0])", first.display_name), "the first person's facts");
     await driver.executeScript("[...document.querySelectorAll('.person-facts-list button')].find((b) => b.textContent.startsWith('Birth')).click()");
     await until(() => driver.executeScript("return document.querySelector(\"input[aria-label='Birth date']\") !== null"), "the birth date field");
     const committed = [];
@@ -86,12 +90,17 @@ async function main() {
           String(day).padStart(2, "0"),
         ),
       );
+      // The save and the reload it brings settle before the next round.
+      await until(async () => {
+        const detail = await invokeValue(driver, "get_person", { id: first.id });
+        return detail.facts.some((fact) => fact.tag === "BIRT" && new RegExp(`^0?${day} DEC 1850$`, "i").test(fact.date_raw ?? ""));
+      }, "the date saved");
+      await driver.sleep(500);
     }
     await measure("date committed, display form painted", committed);
 
     // A note of 100 KB, switched to Preview.
     const shown = await driver.executeScript("return document.querySelector('.person-facts-list button').textContent");
-    const [first] = await invokeValue(driver, "list_persons", { query: "", limit: 1, offset: 0 });
     const line = "Some **bold** words and *some in italics* in a line of a long note.\n";
     await invokeValue(driver, "add_note", { target: { kind: "person", id: first.id }, text: line.repeat(Math.ceil(100000 / line.length)), private: false, format: "markup", category: "" });
     await until(() => driver.executeScript("return document.querySelectorAll('.note-editor').length > 1"), `the long note (${shown})`);
