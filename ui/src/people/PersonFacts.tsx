@@ -1,6 +1,7 @@
 // Beside the list of people: the chosen person's facts, the panel of the chosen one with
 // "Add fact", and what is attached to the person.
 import { useEffect, useState } from "react";
+import { useCommandQuery } from "../backend/bridge";
 import { useModernLook } from "../controls/look";
 import { displayDate } from "../format/dateDisplay";
 import { AddFactDialog } from "../records/AddFactDialog";
@@ -16,6 +17,7 @@ export function PersonFacts({ person, revision, onChanged }: { person: PersonRec
   const modern = useModernLook();
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
+  const home = useCommandQuery<number | null>("home_person", {}, revision);
   useEffect(() => setSelection("name"), [person.id]);
   // A fact that went away (deleted, undone) leaves the panel on the name.
   const missing = typeof selection === "object" && selectedFact(person, selection) === null;
@@ -60,6 +62,7 @@ export function PersonFacts({ person, revision, onChanged }: { person: PersonRec
         selection={shown}
         sharedWith={sharedWith}
         revision={revision}
+        homePersonId={home.data}
         onChanged={onChanged}
         onDeleted={() => setSelection("name")}
         onSelectFact={(id) => setSelection({ fact: id })}

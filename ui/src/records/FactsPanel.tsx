@@ -1,14 +1,16 @@
 // The panel that edits one chosen fact of a person, or shows the person's name, sex or
 // automatic reference number, with the fact's options and what is attached to it.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
+import { Silhouette } from "../controls/Icon";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { useModernLook } from "../controls/look";
+import { yearOf } from "../format/dateDisplay";
 import { mediaDisplayName, usePreference } from "../prefs/settingsStore";
 import { FactFields } from "./FactFields";
 import { FactTabs } from "./PersonAttachmentsPane";
-import { factName, personDisplayName, type Fact, type MediaRecord, type Note, type PersonRecord } from "./model";
+import { capitalised, factName, personDisplayName, storedDateText, type Fact, type MediaRecord, type Note, type PersonRecord } from "./model";
 import "./records.css";
 
 export type FactSelection = { fact: number } | "name" | "sex" | "auto-reference";
@@ -19,6 +21,7 @@ export interface FactsPanelProps {
   // The others who share the chosen couple fact.
   sharedWith?: string[];
   revision: number;
+  homePersonId?: number | null;
   onChanged: () => void;
   onDeleted: () => void;
   onSelectFact: (id: number) => void;
@@ -103,7 +106,70 @@ function PersonIdentity({ person, selection }: { person: PersonRecord; selection
   );
 }
 
-export function FactsPanel({ person, selection, sharedWith, revision, onChanged, onDeleted, onSelectFact, readOnly }: FactsPanelProps) {
+// How long the classic banner waits after the person changes before it asks for the relation.
+export const RELATION_DELAY_MS = 250;
+
+function lifeYear(person: PersonRecord, tag: string): number | undefined {
+  const facts = (person.facts ?? []).filter((fact) => fact.tag === tag);
+  const fact = facts.find((candidate) => candidate.preferred) ?? facts[0];
+  return fact ? yearOf(storedDateText(fact)) : undefined;
+}
+
+interface RelationshipReply {
+  relationships?: { term?: string | null }[];
+}
+
+// The relation of the shown person to the home person, asked for once the person has stayed a while.
+function useRelation(personId: number, homePersonId: number | null | undefined): string | null {
+  const [relation, setRelation] = useState<string | null>(null);
+  useEffect(() => {
+    setRelation(null);
+    if (homePersonId === null || homePersonId === undefined || homePersonId === personId) return;
+    let current = true;
+    const timer = setTimeout(() => {
+      Promise.all([
+        invoke<RelationshipReply>("tools_relationship", { first: homePersonId, second: personId }),
+        invoke<PersonRecord>("get_person", { id: homePersonId }),
+      ]).then(
+        ([reply, home]) => {
+          const term = reply?.relationships?.[0]?.term?.trim();
+          const names = home?.names ?? [];
+          const named = names.some((name) => name.given || name.surname);
+          if (current && term) setRelation(`${capitalised(term)} of ${named ? personDisplayName(home) : "the home person"}`);
+        },
+        () => {},
+      );
+    }, RELATION_DELAY_MS);
+    return () => {
+      current = false;
+      clearTimeout(timer);
+    };
+  }, [personId, homePersonId]);
+  return relation;
+}
+
+function ClassicBanner({ person, homePersonId }: { person: PersonRecord; homePersonId?: number | null }) {
+  const relation = useRelation(person.id, homePersonId);
+  const born = lifeYear(person, "BIRT");
+  const died = lifeYear(person, "DEAT");
+  return (
+    <div className="facts-panel-banner">
+      <Silhouette sex={person.sex} size={70} />
+      <div>
+        <h3 className="facts-panel-person">{personDisplayName(person)}</h3>
+        {(born !== undefined || died !== undefined) && <p className="facts-panel-years">{`${born ?? ""} – ${died ?? ""}`}</p>}
+        {homePersonId === person.id && <p className="facts-panel-home">Home person</p>}
+        {relation && (
+          <p className="facts-panel-relation" title="Relationship to the home person">
+            {relation}
+          </p>
+        )}
+      </div>
+    </div>
+  );
+}
+
+export function FactsPanel({ person, selection, sharedWith, revision, homePersonId, onChanged, onDeleted, onSelectFact, readOnly }: FactsPanelProps) {
   const modern = useModernLook();
   const [error, setError] = useState<string | null>(null);
   const fact = selectedFact(person, selection);
@@ -158,7 +224,7 @@ export function FactsPanel({ person, selection, sharedWith, revision, onChanged,
 
   return (
     <section className="facts-panel" aria-label={`${title} fact`}>
-      {!modern && <h3 className="facts-panel-person">{who}</h3>}
+      {!modern && <ClassicBanner person={person} homePersonId={homePersonId} />}
       <div className="facts-panel-head">
         <h3 className="facts-panel-title">{`${title}${shared}`}</h3>
         {(fact || selection === "name") && (

@@ -1,10 +1,14 @@
 // @vitest-environment happy-dom
+import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, pending, reply } from "../testing/fakeShell";
 import { byText, cleanUpPage, changeValue, renderUi, user } from "../testing/render";
 import type { Fact, PersonRecord } from "./model";
 
-afterEach(cleanUpPage);
+afterEach(async () => {
+  vi.useRealTimers();
+  await cleanUpPage();
+});
 
 const OCCUPATION: Fact = { id: 12, owner: { kind: "person", id: 1 }, tag: "OCCU", name: "Occupation", description: "Smith", preferred: false, private: false };
 const ANNA: PersonRecord = {
@@ -76,6 +80,33 @@ describe("the facts panel", () => {
       preserveDate: true,
       input: { owner: { kind: "person", id: 1 }, tag: "OCCU", date_text: null, place: null, description: "Smith", status: null, private: true },
     });
+  });
+});
+
+describe("the classic facts panel", () => {
+  it("names the person's years and, a while after the person changes, the relation to the home person", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": "classic" }));
+    const fake = installFakeShell();
+    const { FactsPanel } = await import("./FactsPanel");
+    const panel = (person: PersonRecord) => (
+      <FactsPanel person={person} selection="name" homePersonId={2} revision={1} onChanged={() => {}} onDeleted={() => {}} onSelectFact={() => {}} />
+    );
+    const rendered = await renderUi(panel(ANNA));
+    const banner = () => rendered.container.querySelector(".facts-panel-banner")!.textContent;
+    expect(banner()).toBe("Anna Berg1900 – ");
+    await act(async () => vi.advanceTimersByTime(200));
+    await rendered.rerender(panel({ ...ANNA, id: 3 }));
+    await act(async () => vi.advanceTimersByTime(249));
+    expect(fake.calls).toHaveLength(0);
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(pending(fake, "tools_relationship").args).toEqual({ first: 2, second: 3 });
+    fake.calls.splice(0);
+    await rendered.rerender(panel({ ...ANNA, id: 4 }));
+    await act(async () => vi.advanceTimersByTime(250));
+    await reply(fake, "tools_relationship", { relationships: [{ term: "daughter" }] });
+    await reply(fake, "get_person", { id: 2, names: [{ given: "Carl", surname: "Berg" }] });
+    expect(rendered.container.querySelector(".facts-panel-relation")?.textContent).toBe("Daughter of Carl Berg");
   });
 });
 
