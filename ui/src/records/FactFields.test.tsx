@@ -113,4 +113,16 @@ describe("the fact fields", () => {
     expect(view.field("place").value).toBe("Ber");
     expect(view.field("date").value).toBe("1901");
   });
+
+  it("saves a place edit with the stored date while the date field holds a text the check refused", async () => {
+    const view = await mount();
+    await view.type("date", "31 Feb 1900");
+    await view.leave("date");
+    await reply(view.fake, "date_check", { normalized: null, error: "not a valid calendar date", notes: [] });
+    await view.type("place", "Bergen");
+    await view.leave("place");
+    await reply(view.fake, "place_check", { normalized: "Bergen", country_code: "NO", error: null });
+    expect(pending(view.fake, "update_fact").args).toMatchObject({ preserveDate: true, input: { date_text: "1900", place: "Bergen" } });
+    expect(view.field("date").value).toBe("31 Feb 1900");
+  });
 });

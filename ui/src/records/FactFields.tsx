@@ -64,6 +64,9 @@ export function FactFields({ fact, owner, tag, onChange, deleteWhenEmpty, prefer
   const modern = useModernLook();
   const [texts, setTextsState] = useState<FactTexts>(() => storedTexts(fact));
   const current = useRef(texts);
+  // What each field last committed: a commit saves these, so that what another field holds
+  // unchecked (a date the check refused, a place still being typed) is never saved with it.
+  const committed = useRef(texts);
   const saved = useRef(trimmedTexts(storedTexts(fact)));
   const factId = useRef<number | null>(fact?.id ?? null);
   const editing = useRef<FieldName | null>(null);
@@ -95,7 +98,11 @@ export function FactFields({ fact, owner, tag, onChange, deleteWhenEmpty, prefer
     factId.current = fact?.id ?? null;
     saved.current = trimmedTexts(stored);
     const next = { ...current.current };
-    for (const field of ["date", "place", "description"] as FieldName[]) if (editing.current !== field) next[field] = stored[field];
+    for (const field of ["date", "place", "description"] as FieldName[]) {
+      if (editing.current === field) continue;
+      next[field] = stored[field];
+      committed.current = { ...committed.current, [field]: stored[field] };
+    }
     setTexts(next);
     // The key stands for the stored texts.
   }, [storedKey]);
@@ -112,7 +119,7 @@ export function FactFields({ fact, owner, tag, onChange, deleteWhenEmpty, prefer
     });
 
   const run = async () => {
-    const now = trimmedTexts(current.current);
+    const now = trimmedTexts(committed.current);
     const before = saved.current;
     const id = factId.current;
     const { owner: givenOwner, tag: givenTag, person: who, spouse: partner } = latest.current;
@@ -134,6 +141,7 @@ export function FactFields({ fact, owner, tag, onChange, deleteWhenEmpty, prefer
         const save = await ask({ heading, warnings });
         if (!alive.current) return;
         if (!save) {
+          committed.current = { ...committed.current, date: before.date };
           setTexts({ ...current.current, date: before.date });
           return;
         }
@@ -185,11 +193,13 @@ export function FactFields({ fact, owner, tag, onChange, deleteWhenEmpty, prefer
     // A check answers late: by then the focus may be in another field, which stays marked.
     onCommit: (text: string) => {
       if (editing.current === field) editing.current = null;
+      committed.current = { ...committed.current, [field]: text };
       setText(field, text);
       commit();
     },
     onCancel: () => {
       if (editing.current === field) editing.current = null;
+      committed.current = { ...committed.current, [field]: saved.current[field] };
       setText(field, saved.current[field]);
     },
     disabled,
