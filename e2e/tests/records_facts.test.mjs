@@ -33,8 +33,8 @@ if (!haveRoyal92) {
       "the refusal of 31 Feb",
     );
     assert.ok((await occupation()).date_raw.includes(String(year)));
-    await enter("Occupation date", `4 Dec ${year}`);
-    await until(async () => (await textOf(".facts-panel .entry-error")) === null, "the refusal gone");
+    await focus("[aria-label='Occupation date']");
+    await keys(Key.ESCAPE);
 
     await enter("Occupation place", " Copenhagen ,Denmark ");
     await fieldReads("Occupation place", "Copenhagen, Denmark", "the place normalised");

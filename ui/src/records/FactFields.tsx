@@ -190,11 +190,11 @@ export function FactFields({ fact, owner, tag, onChange, deleteWhenEmpty, prefer
   const fieldProps = (field: FieldName) => ({
     value: texts[field],
     onChange: (text: string) => setText(field, text),
-    // A check answers late: by then the focus may be in another field, which stays marked.
+    // A check answers late: by then the focus may be in another field, which stays marked, and
+    // the field may show newer typing, which stays too (the field shows what it checked itself).
     onCommit: (text: string) => {
       if (editing.current === field) editing.current = null;
       committed.current = { ...committed.current, [field]: text };
-      setText(field, text);
       commit();
     },
     onCancel: () => {
@@ -264,9 +264,14 @@ function DescriptionField({
       (values ?? []).filter((candidate) => candidate !== prefix),
     );
   });
+  // The field shows what it commits.
+  const take = (text: string) => {
+    if (text !== value) onChange(text);
+    onCommit(text);
+  };
   const pick = (text: string) => {
     suggestions.close();
-    onCommit(text);
+    take(text);
   };
   const cell = cellKeys(() => {
     suggestions.close();
@@ -291,7 +296,7 @@ function DescriptionField({
         }}
         onBlur={(event) => {
           suggestions.close();
-          onCommit(event.currentTarget.value.trim());
+          take(event.currentTarget.value.trim());
         }}
         onKeyDown={onKeyDown}
       />

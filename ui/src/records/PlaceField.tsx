@@ -163,6 +163,8 @@ export function PlaceField({
         required={required}
         autoFocus={autoFocus}
         disabled={disabled}
+        // Back before the wait ended: the field was not left after all.
+        onFocus={stopLeaving}
         onChange={(event) => {
           const text = event.currentTarget.value;
           sequence.begin();

@@ -129,6 +129,17 @@ describe("the place field", () => {
     expect(field.status()).toEqual(["✓ Country recognised (DK)"]);
   });
 
+  it("checks nothing when the focus comes back before the wait ends", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const field = await mount("place");
+    await field.leave();
+    await act(async () => vi.advanceTimersByTime(100));
+    await field.focus();
+    await act(async () => vi.advanceTimersByTime(500));
+    expect(field.fake.calls).toHaveLength(0);
+    expect(field.commits).toEqual([]);
+  });
+
   it("picks by keys: Arrow Down enters the list, Enter takes the entry", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     const field = await mount("place");
