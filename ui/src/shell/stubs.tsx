@@ -52,14 +52,6 @@ export function PlanWorkspace(_props: PlanWorkspaceProps) {
   return <StubPane title="Plan" />;
 }
 
-export interface MigrationWorkspaceProps {
-  onOpened: () => void;
-}
-
-export function MigrationWorkspace(_props: MigrationWorkspaceProps) {
-  return <StubPane title="Migration" />;
-}
-
 export interface SourcesWorkspaceProps {
   initialSourceId: number | null;
   initialCitationId: number | null;
