@@ -261,16 +261,14 @@ export function ExportGedcomPanel({ selectedPersonId, onClose }: ExportGedcomPan
       }}
     >
       <PathField label="New output file" value={path} onChange={setPath} kind="gedcom" save />
-      <label className="field">
-        <span className="field-label">GEDCOM version</span>
-        <select value={version} onChange={(event) => setVersion(event.target.value)}>
-          {VERSIONS.map((text) => (
-            <option key={text} value={text}>
-              {text}
-            </option>
-          ))}
-        </select>
-      </label>
+      <fieldset>
+        <legend>GEDCOM version</legend>
+        {VERSIONS.map((text) => (
+          <label key={text} className="check">
+            <input type="radio" name="export-version" checked={version === text} onChange={() => setVersion(text)} /> {text}
+          </label>
+        ))}
+      </fieldset>
       <fieldset>
         <legend>People to export</legend>
         <label className="check">

@@ -87,7 +87,7 @@ describe("exporting GEDCOM", () => {
     await reply(fake, "document_paths", { folder: "/trees", media: "/trees/media", backup: "/b.kvrb", export: "/trees/exports/Smith.ged" });
     await reply(fake, "smart_filters", []);
     expect(field("New output file").value).toBe("/trees/exports/Smith.ged");
-    expect((field("GEDCOM version") as unknown as HTMLSelectElement).value).toBe("7.0");
+    expect([check("7.0").checked, check("5.5.1").checked]).toEqual([true, false]);
     expect(count()).toBe("Counting…");
     const first = await reply(fake, "preview_export", { individuals: 3010, families: 1400, sources: 2, path: "", warnings: [] });
     expect(first.args.options).toMatchObject({ scope: { people: [], ancestors: false, descendants: false, spouses: false }, includeNotes: true, includeSources: true, includeMedia: true, excludePrivate: false, privatizeLiving: false, currentYear: new Date().getFullYear() });
@@ -101,7 +101,7 @@ describe("exporting GEDCOM", () => {
     const ancestors = await reply(fake, "preview_export", { individuals: 9, families: 4, sources: 1, path: "", warnings: ["2 people are private."] });
     expect(ancestors.args.options).toMatchObject({ scope: { people: [7], ancestors: true, descendants: false, spouses: false } });
     expect(count()).toBe("Will export 9 people, 4 families and 1 sources. 2 people are private.");
-    await user(() => changeValue(field("GEDCOM version") as unknown as HTMLInputElement, "5.5.1"));
+    await user(() => check("5.5.1").click());
     await user(() => button("Export GEDCOM").click());
     const exported = await reply(fake, "export_gedcom", { individuals: 9, families: 4, sources: 1, path: "/trees/exports/Smith.ged", warnings: [] });
     expect([exported.args.path, exported.args.version]).toEqual(["/trees/exports/Smith.ged", "5.5.1"]);
