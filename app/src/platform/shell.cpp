@@ -617,8 +617,9 @@ bool is_page_download(std::string_view uri, bool development) {
 void on_download_destination(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<WebKitDownload, decltype(&g_object_unref)> download(
       static_cast<WebKitDownload*>(data), &g_object_unref);
-  GPtr<char> uri(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
-                                                 : nullptr,
+  GPtr<char> uri(response == GTK_RESPONSE_ACCEPT
+                     ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
+                     : nullptr,
                  &g_free);
   g_object_unref(dialog);
   if (!uri) {
@@ -635,8 +636,9 @@ void on_download_destination(GtkNativeDialog* dialog, gint response, gpointer da
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
   WebKitWebView* view = webkit_download_get_web_view(download);
   GtkWidget* top = view != nullptr ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
-  auto* chooser = gtk_file_chooser_native_new(nullptr, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
-                                              GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  auto* chooser =
+      gtk_file_chooser_native_new(nullptr, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
+                                  GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested);
