@@ -315,6 +315,7 @@ export function ExportGedcomPanel({ selectedPersonId, onClose }: ExportGedcomPan
         </p>
       )}
       <p className="hint">Media files are referenced, not bundled. Choose a new filename; existing files are never overwritten.</p>
+      {action.busy && <p role="status">Exporting…</p>}
       <Notice error={action.error} />
       {exported && <p role="status">{exported}</p>}
       <div className="dialog-actions">

@@ -122,6 +122,7 @@ export function MergeGedcomPanel({ tree, onClose, onReviewDuplicates }: MergeGed
         Every person, family, source and media link in the file is added to {tree?.name || "the open tree"}. Existing records are not
         changed. The whole merge is a single step you can undo with Edit → Undo.
       </p>
+      {action.busy && <p role="status">Merging… A large file may take a while.</p>}
       <Notice error={action.error} />
       {summary && <MergeResult summary={summary} onReviewDuplicates={onReviewDuplicates} />}
       <div className="dialog-actions">

@@ -58,6 +58,7 @@ describe("merging a GEDCOM file", () => {
     expect(container.textContent).toContain("Backed up to /b/smith.kvrb");
     await user(() => changeValue(field("GEDCOM file"), " /in/more.ged "));
     await user(() => button("Merge").click());
+    expect(container.textContent).toContain("Merging…");
     const errors = Array.from({ length: 60 }, (_, index) => `item ${index + 1} could not be read`);
     expect((await reply(fake, "merge_gedcom", { ...SUMMARY, errors })).args).toEqual({ path: "/in/more.ged" });
     expect(container.querySelector(".merge-result [role=status]")?.textContent).toBe("Merged 12 people, 4 families, 3 sources and 2 notes.");
