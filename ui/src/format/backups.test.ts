@@ -5,7 +5,7 @@ const run = { time: 1_767_000_000, ok: true, kind: "auto" as const, reason: "now
 
 describe("the backup texts", () => {
   it("names the kind and time of a run, its failure, and no run at all", () => {
-    expect(backupText(run)).toMatch(/^Automatic backup \S.*\d$/);
+    expect(backupText(run)).toMatch(/^Automatic backup .*\b2025\b/);
     expect(backupText({ ...run, kind: "manual", ok: false, error: "disk full" })).toMatch(/^Backup .* failed: disk full$/);
     expect(backupText(null)).toBe("Never backed up.");
   });
