@@ -23,7 +23,7 @@ import {
   type MigrationPreview,
   type MigrationResult,
 } from "./migration";
-import "./workflows.css";
+import "./gedcom.css";
 
 export interface MigrationWorkspaceProps {
   onOpened: () => void;

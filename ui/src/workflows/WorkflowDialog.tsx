@@ -3,7 +3,7 @@ import type { TreeInfo } from "../backend/records";
 import { DialogFrame } from "../controls/DialogFrame";
 import { ExportGedcomPanel } from "./ExportGedcomPanel";
 import { MergeGedcomPanel } from "./MergeGedcomPanel";
-import "./workflows.css";
+import "./gedcom.css";
 
 export type Workflow = "export" | "merge" | "backup" | "restore";
 
