@@ -49,7 +49,7 @@ if (!existsSync(royal92)) {
   test("Import GEDCOM… previews royal92 and imports it into the suggested new tree", async () => {
     const { driver } = app;
     await driver.manage().setTimeouts({ script: 10 * 60 * 1000 });
-    await fromPalette("Import a tree");
+    await fromPalette("Import GEDCOM…");
     await until(async () => (await text(".content h1.m-title")) === "Import a tree", "the Migration workspace");
     await focusInput("Source file");
     await press(royal92, Key.ENTER);
