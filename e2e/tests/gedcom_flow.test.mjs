@@ -103,12 +103,12 @@ if (!existsSync(royal92)) {
     await press(Key.ARROW_DOWN);
     await focusInput("New output file");
     await app.driver.actions().keyDown(Key.CONTROL).sendKeys("a").keyUp(Key.CONTROL).sendKeys(exported).perform();
-    const count = await until(async () => {
-      const now = await text("dialog[open] [aria-label='Export count']");
-      return now?.startsWith("Will export") ? now : null;
-    }, "the export's count");
-    const people = Number(/^Will export ([\d,]+) people/.exec(count)[1].replaceAll(",", ""));
-    assert.ok(people > 1, count);
+    // The person alone counts 1; with the ancestors more.
+    const people = await until(async () => {
+      const found = /^Will export ([\d,]+) people/.exec((await text("dialog[open] [aria-label='Export count']")) ?? "");
+      const counted = found ? Number(found[1].replaceAll(",", "")) : 0;
+      return counted > 1 ? counted : null;
+    }, "the count of the person and the ancestors");
     await press(Key.ENTER);
     await until(async () => (await text("dialog[open]"))?.includes(`Exported ${people.toLocaleString("en-US")} people and`), "the export's sentence");
     await screenshot(app.driver, "gedcom_flow_export_modern");
@@ -123,7 +123,7 @@ if (!existsSync(royal92)) {
     const before = await persons();
     await fromPalette("Merge GEDCOM into This Tree…");
     await until(async () => (await text("dialog[open] .dialog-title")) === "Merge GEDCOM", "the Merge GEDCOM dialog");
-    await until(async () => (await text("dialog[open] .workflow-reminder"))?.includes("Never backed up."), "the backup reminder");
+    await until(async () => (await text("dialog[open] .workflow-reminder strong")) === "Back up first?", "the backup reminder");
     await focusInput("GEDCOM file");
     await press(exported, Key.ENTER);
     const sentence = await until(() => text("dialog[open] .merge-result [role=status]"), "the merge's sentence");
