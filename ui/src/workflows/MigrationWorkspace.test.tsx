@@ -94,6 +94,20 @@ describe("the Migration workspace", () => {
     expect(step()).toBe("File");
   });
 
+  it("explains a file it cannot import and offers no import for it", async () => {
+    const { fake, container, field } = await openWorkspace();
+    await user(() => changeValue(field("Source file"), "/in/Smith.ftm"));
+    await user(() => byText<HTMLButtonElement>(container, "button", "Detect format and preview").click());
+    const refused = preview({ source_path: "/in/Smith.ftm", source_format: { kind: "ftm_tree" }, readable: false, records: null, warnings: ["This is a Family Tree Maker tree file."], recommendations: ["Export GEDCOM from Family Tree Maker first."] });
+    await reply(fake, "migration_preview", refused);
+    expect(container.querySelector(".migration-records")?.textContent).toBe("Smith.ftm: Records unavailable.");
+    expect(container.querySelector(".migration-preview .warning")?.textContent).toBe("This is a Family Tree Maker tree file.");
+    expect(container.textContent).toContain("Family Tree Maker tree file");
+    expect(container.textContent).toContain("Export GEDCOM from Family Tree Maker first.");
+    expect(container.querySelector(".migration-import")).toBeNull();
+    expect(fake.calls.map((call) => call.command)).toEqual([]);
+  });
+
   it("lists an archive's entries on its previewed path and keeps a destination the user edited", async () => {
     const { fake, container, field } = await openWorkspace("classic");
     await user(() => changeValue(field("Source file"), "/in/backup.zip"));
