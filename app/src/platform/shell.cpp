@@ -605,6 +605,59 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   return TRUE;
 }
 
+// --- Files the page saves ---------------------------------------------------------------------
+
+// The page saves what it made itself (a report, say) as a download of a `blob:` address of its
+// own; the user picks the file in the save dialog. Every other download is cancelled.
+bool is_page_download(std::string_view uri, bool development) {
+  constexpr std::string_view BLOB = "blob:";
+  return uri.starts_with(BLOB) && permissions::is_app_page(uri.substr(BLOB.size()), development);
+}
+
+void on_download_destination(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<WebKitDownload, decltype(&g_object_unref)> download(
+      static_cast<WebKitDownload*>(data), &g_object_unref);
+  GPtr<char> uri(response == GTK_RESPONSE_ACCEPT
+                     ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
+                     : nullptr,
+                 &g_free);
+  g_object_unref(dialog);
+  if (!uri) {
+    webkit_download_cancel(download.get());
+    return;
+  }
+  // The chooser asked before it returned an existing file; nothing else is replaced.
+  GFile* file = g_file_new_for_uri(uri.get());
+  webkit_download_set_allow_overwrite(download.get(), g_file_query_exists(file, nullptr));
+  g_object_unref(file);
+  webkit_download_set_destination(download.get(), uri.get());
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  GtkWidget* top = view != nullptr ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+  auto* chooser =
+      gtk_file_chooser_native_new(nullptr, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
+                                  GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested);
+  g_signal_connect(chooser, "response", G_CALLBACK(on_download_destination),
+                   g_object_ref(download));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  const Shell& shell = *static_cast<Shell*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (uri == nullptr || !is_page_download(uri, shell.options.development)) {
+    webkit_download_cancel(download);
+    return;
+  }
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+
 // --- Where pages may go --------------------------------------------------------------------
 
 bool is_web_link(std::string_view uri) {
@@ -621,6 +674,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   bool own_page = permissions::is_app_page(uri, shell.options.development) ||
                   uri == "about:blank" || uri == "about:srcdoc";
+  if (is_page_download(uri, shell.options.development)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   if (own_page && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     webkit_policy_decision_use(decision);
     return TRUE;
@@ -940,6 +997,7 @@ WebKitWebContext* make_web_context(Shell& shell) {
   g_object_unref(manager);
 
   webkit_web_context_register_uri_scheme(web_context, SCHEME, serve, &shell, nullptr);
+  g_signal_connect(web_context, "download-started", G_CALLBACK(on_download_started), &shell);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, SCHEME);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, SCHEME);

@@ -70,3 +70,14 @@ export interface RecordLink {
 
 // The kind of a tree chart, as the charts store it.
 export type ChartKind = string;
+
+// One backup run, as `backup_status`, `auto_backup_now` and the timer's tick describe it.
+export interface BackupRecord {
+  time: number;
+  ok: boolean;
+  kind: "auto" | "manual";
+  reason: string;
+  path: string | null;
+  error: string | null;
+  pruned: string[];
+}

@@ -12,7 +12,8 @@ import { LibraryTabs, libraryCounts } from "./LibraryTabs";
 import { isLibrary, type Navigation } from "./navigation";
 import { NoTreeLanding } from "./NoTreeLanding";
 import type { ShellTree } from "./shellTree";
-import { MediaWorkspace, MigrationWorkspace, PlanWorkspace, ResearchWorkspace, SourcesWorkspace } from "./stubs";
+import { MediaWorkspace, PlanWorkspace, ResearchWorkspace, SourcesWorkspace } from "./stubs";
+import { MigrationWorkspace } from "../workflows/MigrationWorkspace";
 
 export const NO_BACKEND_NOTICE = "Desktop backend unavailable. Open Kivora to work with local family trees.";
 

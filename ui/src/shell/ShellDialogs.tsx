@@ -6,8 +6,9 @@ import { soundexSeed } from "./commands/actions";
 import type { DialogState } from "./dialogState";
 import type { Navigation } from "./navigation";
 import type { ShellTree } from "./shellTree";
-import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, PrivacyStatementDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog, TreeBrowserDialog, TreeFileDialog, UpdateProgressPanel, UpdatePromptDialog, UsagePromptDialog, WorkflowDialog } from "./stubs";
+import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, PrivacyStatementDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog, TreeBrowserDialog, TreeFileDialog, UpdateProgressPanel, UpdatePromptDialog, UsagePromptDialog } from "./stubs";
 import { ToolDialogHost } from "./ToolDialogHost";
+import { WorkflowDialog } from "../workflows/WorkflowDialog";
 
 export interface ShellDialogsProps {
   dialogs: DialogState;

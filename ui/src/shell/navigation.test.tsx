@@ -185,6 +185,17 @@ describe("the view a tree opens on", () => {
     expect(written).toHaveLength(0);
   });
 
+  it("stays on Migration for the tree it made, and still selects its first person", async () => {
+    const { fake, hook, run } = await start({ "general.defaultWorkspace": "last" });
+    await run((nav) => nav.showWorkspace("migration"));
+    await act(async () => void hook.current().chooseFirstPerson(SMITH));
+    await reply(fake, "ui_setting_get", lastView);
+    await reply(fake, "get_person", { id: 4 });
+    expect([hook.current().workspace, hook.current().selectedPersonId]).toEqual(["migration", 4]);
+    await act(async () => void hook.current().preferencesLoaded());
+    expect(hook.current().workspace).toBe("migration");
+  });
+
   it("writes no last view while a restore waits on replies that come late, nor after it", async () => {
     vi.useFakeTimers();
     const { fake, hook, written } = await start({ "general.defaultWorkspace": "last" });

@@ -317,13 +317,15 @@ export function useNavigation(deps: NavigationDeps) {
   );
 
   // Called when another tree has opened: its workspace and first person. A tree without people
-  // keeps the workspace shown and selects nobody.
+  // keeps the workspace shown and selects nobody. A tree the Migration workspace has just made
+  // keeps that workspace too, so that its report stays on screen.
   const chooseFirstPerson = useCallback(
     async (tree: TreeInfo) => {
       if (personCount(tree) < 1) return;
+      const fromMigration = shown.current === "migration";
       const choice = String(getPreference("general.defaultWorkspace"));
-      show(choice === "last" ? "people" : choice, true);
-      provisional.current = preferencesArrived.current ? null : shown.current;
+      if (!fromMigration) show(choice === "last" ? "people" : choice, true);
+      provisional.current = preferencesArrived.current || fromMigration ? null : shown.current;
       const navigations = userNavigations.current;
       navigationsAtOpening.current = navigations;
       automaticMark.current = true;
@@ -332,7 +334,7 @@ export function useNavigation(deps: NavigationDeps) {
         const view = await readLastView(tree);
         if (!stillOpen()) return;
         if (view) {
-          if (userNavigations.current === navigations && getPreference("general.defaultWorkspace") === "last") {
+          if (!fromMigration && userNavigations.current === navigations && getPreference("general.defaultWorkspace") === "last") {
             const wasProvisional = provisional.current !== null && provisional.current === shown.current;
             show(view.workspace, true);
             if (wasProvisional) provisional.current = view.workspace;

@@ -12,7 +12,6 @@ const none = () => {};
 describe("the hosted placeholders", () => {
   it.each<[string, ReactNode]>([
     ["Plan", <hosted.PlanWorkspace tree={tree} revision={1} backupsRevision={0} selectedPersonId={null} selectedPersonName={null} recentPeople={[]} onPerson={none} onRecordLink={none} onOpened={none} onFileAction={none} onRecentTreesChanged={none} />],
-    ["Migration", <hosted.MigrationWorkspace onOpened={none} />],
     ["Sources", <hosted.SourcesWorkspace initialSourceId={null} initialCitationId={null} revision={1} personDetail={null} selectedRecord={null} onChanged={none} onPerson={none} onCommand={none} />],
     ["Media", <hosted.MediaWorkspace initialMediaId={null} revision={1} personDetail={null} onChanged={none} onPerson={none} />],
     ["Research Tasks", <hosted.ResearchWorkspace revision={1} selectedPersonId={null} selectedPersonName={null} onChanged={none} onPerson={none} onRecordLink={none} />],
@@ -27,8 +26,6 @@ describe("the hosted placeholders", () => {
     ["Save As", (onClose) => <hosted.TreeFileDialog action="save-as" tree={tree} onClose={onClose} onOpened={none} />],
     ["Add Person", (onClose) => <hosted.AddPersonDialog role="unrelated" personDetail={null} onClose={onClose} onChanged={none} onCreated={none} />],
     ["Find Duplicate People", (onClose) => <hosted.DuplicatePeopleDialog onClose={onClose} onSelect={none} onChanged={none} />],
-    ["Merge GEDCOM", (onClose) => <hosted.WorkflowDialog workflow="merge" selectedPersonId={null} tree={tree} onClose={onClose} onReviewDuplicates={none} onOpened={none} onFileAction={none} />],
-    ["Restore backup", (onClose) => <hosted.WorkflowDialog workflow="restore" selectedPersonId={null} tree={null} onClose={onClose} onReviewDuplicates={none} onOpened={none} onFileAction={none} />],
     ["Tree Browser", (onClose) => <hosted.TreeBrowserDialog onClose={onClose} onOpened={none} onNewTree={none} onRecentTreesChanged={none} />],
     ["Date Calculator", (onClose) => <hosted.DateCalculatorDialog onClose={onClose} />],
     ["Privacy Statement", (onClose) => <hosted.PrivacyStatementDialog onClose={onClose} />],

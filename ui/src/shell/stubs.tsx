@@ -52,14 +52,6 @@ export function PlanWorkspace(_props: PlanWorkspaceProps) {
   return <StubPane title="Plan" />;
 }
 
-export interface MigrationWorkspaceProps {
-  onOpened: () => void;
-}
-
-export function MigrationWorkspace(_props: MigrationWorkspaceProps) {
-  return <StubPane title="Migration" />;
-}
-
 export interface SourcesWorkspaceProps {
   initialSourceId: number | null;
   initialCitationId: number | null;
@@ -154,29 +146,6 @@ export function UpdatePromptDialog() {
 
 export function UpdateProgressPanel() {
   return null;
-}
-
-export type Workflow = "export" | "merge" | "backup" | "restore";
-
-export const WORKFLOW_TITLES: Record<Workflow, string> = {
-  export: "Export GEDCOM",
-  merge: "Merge GEDCOM",
-  backup: "Backup tree",
-  restore: "Restore backup",
-};
-
-export interface WorkflowDialogProps {
-  workflow: Workflow;
-  selectedPersonId: number | null;
-  tree: TreeInfo | null;
-  onClose: () => void;
-  onReviewDuplicates: () => void;
-  onOpened: () => void;
-  onFileAction: (command: string) => void;
-}
-
-export function WorkflowDialog({ workflow, onClose }: WorkflowDialogProps) {
-  return <StubDialog title={WORKFLOW_TITLES[workflow]} onClose={onClose} />;
 }
 
 export interface TreeBrowserDialogProps {
