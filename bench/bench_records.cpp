@@ -1,5 +1,6 @@
 // Record access on a tree of 100,000 people: a page of the people list (display and family
-// order), a full-text person search, and loading one person's names, facts and notes.
+// order), a full-text person search, and loading one person's names, facts and notes; and the
+// people list's pages on a tree of 1,000,000 people.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,7 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "big_tree.hpp"
+#include "kvr_store/db/bulk_load.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store/people/editing.hpp"
 
 namespace {
 
@@ -28,6 +32,10 @@ T must(kvr_store::Result<T> result) {
   if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
+// The family order's key, built by the first family page of the list, so that no timed run
+// starts with it.
+void build_family_order(Store& store) { must(store.list_persons_in("", 1, 0, true, std::nullopt)); }
+
 // The tree is built once with plain inserts in one transaction and shared by every benchmark;
 // its folder is removed at exit.
 class Tree {
@@ -37,6 +45,7 @@ class Tree {
     folder_ = ::mkdtemp(pattern.data());
     store_.emplace(must(Store::create_kvr(folder_ / "records.kvr", "Records")));
     build();
+    build_family_order(*store_);
   }
   ~Tree() {
     store_.reset();
@@ -84,6 +93,45 @@ Tree& tree() {
   return shared;
 }
 
+// A tree of 1,000,000 people with a primary and an alternate name each, loaded in bulk with a
+// few statements over all of them, as an import into a new tree loads it; built on first use.
+class MillionTree {
+ public:
+  MillionTree() {
+    store_.emplace(must(Store::create_kvr(scratch_.path() / "million.kvr", "Million")));
+    auto& db = store_->db();
+    must(kvr_store::begin_bulk_load(*store_));
+    must(db.execute_batch("BEGIN"));
+    must(db.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?1-1)\n"
+        "INSERT INTO person(guid, display_name, sex, birth_display, birth_sort, birth_year)\n"
+        "SELECT 'guid-'||i, 'Given'||(i%977)||' Surname'||(i%4099), CASE i%2 WHEN 0 THEN 'M' ELSE "
+        "'F' END,\n"
+        "  1700+i%300, '00000'||(1700+i%300)||'0101', 1700+i%300 FROM n",
+        {MILLION}));
+    must(db.execute_batch(
+        "INSERT INTO person_name(person_id, kind, given, surname, preferred)\n"
+        "SELECT id, 'primary', 'Given'||((id-1)%977), 'Surname'||((id-1)%4099), 1 FROM person;\n"
+        "INSERT INTO person_name(person_id, kind, given, surname, preferred)\n"
+        "SELECT id, 'alternate', 'Given'||((id-1)%977), 'Alias', 0 FROM person;\n"
+        "COMMIT"));
+    must(kvr_store::finish_bulk_load(*store_));
+    build_family_order(*store_);
+  }
+  Store& store() { return *store_; }
+
+  static constexpr std::int64_t MILLION = 1000000;
+
+ private:
+  kvr_bench::Scratch scratch_;
+  std::optional<Store> store_;  // closed before its folder is removed
+};
+
+MillionTree& million_tree() {
+  static MillionTree shared;
+  return shared;
+}
+
 // Argument: the offset of the page of 500.
 void BM_PeopleListPage(benchmark::State& state) {
   Store& store = tree().store();
@@ -94,14 +142,41 @@ void BM_PeopleListPage(benchmark::State& state) {
 }
 BENCHMARK(BM_PeopleListPage)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// Argument: the offset of the page of 500.
 void BM_PeopleListPageFamilyOrder(benchmark::State& state) {
   Store& store = tree().store();
   for (auto _ : state) {
+    auto page = must(store.list_persons_in("", 500, state.range(0), true, std::nullopt));
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(BM_PeopleListPageFamilyOrder)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The first page right after a name edit as the person form saves it (names replaced, cached
+// columns refreshed, journal entry), the edit included.
+void BM_PeopleListPageFamilyOrderAfterEdit(benchmark::State& state) {
+  Store& store = tree().store();
+  int round = 0;
+  for (auto _ : state) {
+    const kvr_store::PersonInput input{
+        {kvr_core::model::PersonName::simple("Given1", "Edited" + std::to_string(++round % 7))},
+        kvr_core::model::Sex::Male,
+        false};
+    must(kvr_store::editing::update_person(store, 1, input));
     auto page = must(store.list_persons_in("", 500, 0, true, std::nullopt));
     benchmark::DoNotOptimize(page);
   }
 }
-BENCHMARK(BM_PeopleListPageFamilyOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeopleListPageFamilyOrderAfterEdit)->Unit(benchmark::kMillisecond);
+
+void BM_PeopleListSearchFamilyOrder(benchmark::State& state) {
+  Store& store = tree().store();
+  for (auto _ : state) {
+    auto page = must(store.list_persons_in("Surname123", 500, 0, true, std::nullopt));
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(BM_PeopleListSearchFamilyOrder)->Unit(benchmark::kMillisecond);
 
 void BM_PeopleListSearch(benchmark::State& state) {
   Store& store = tree().store();
@@ -111,6 +186,20 @@ void BM_PeopleListSearch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PeopleListSearch)->Unit(benchmark::kMillisecond);
+
+// Arguments: the offset of the page of 500; 1 for the family order, 0 for the display order.
+void BM_PeopleListPageMillion(benchmark::State& state) {
+  Store& store = million_tree().store();
+  for (auto _ : state) {
+    auto page =
+        must(store.list_persons_in("", 500, state.range(0), state.range(1) != 0, std::nullopt));
+    if (page.size() != 500) std::exit(1);
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(BM_PeopleListPageMillion)
+    ->ArgsProduct({{0, MillionTree::MILLION / 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The people named by one surname (about 25 of them), ranked, through the full-text index.
 void BM_FullTextPersonSearch(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // Tree documents: creating and seeding a new tree, and opening (validating, migrating check,
-// stamping, recording the open) an existing tree of 100,000 people.
+// stamping, recording the open) an existing tree of 100,000 people, alone and with the people
+// list's first page.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -54,5 +55,21 @@ void BM_OpenTree100k(benchmark::State& state) {
 }
 // Argument 0: person rows only; 1: with a name row for each person.
 BENCHMARK(BM_OpenTree100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Opening the tree with a name for each person and showing the people list's first page of 500,
+// in the display order (argument 0) or the family order (1), which builds its key first.
+void BM_OpenTreeAndFirstPage100k(benchmark::State& state) {
+  Scratch scratch;
+  const fs::path path = build_large_tree(scratch.path(), 100000, true);
+  for (auto _ : state) {
+    Store store = ok(Store::open_kvr(path));
+    benchmark::DoNotOptimize(
+        ok(store.list_persons_in("", 500, 0, state.range(0) != 0, std::nullopt)));
+    state.PauseTiming();
+    ok(Store::close_kvr(std::move(store)));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenTreeAndFirstPage100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The tree commands of one window on trees of 100,000 people: opening a tree, switching the
 // window between two trees (the old one checkpointed, verified and closed), and an undo with
 // its person refresh and `changed`, a search for the surname everyone has, and the person
-// commands: a page of the person list through the dispatcher, adding a person with birth, death
-// and note and undoing it, and deleting a person with 20 linked records.
+// commands: a page of the person list through the dispatcher (display and family order), adding a
+// person with birth, death and note and undoing it, and deleting a person with 20 linked records.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -113,12 +113,12 @@ void BM_SearchCommonSurname100kPeople(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchCommonSurname100kPeople)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The default page of the person list, JSON in and JSON out through the shell's handler.
-void BM_ListPersonsPageThroughDispatcher100kPeople(benchmark::State& state) {
+// A page of the person list, JSON in and JSON out through the shell's handler.
+void list_persons_through_dispatcher(benchmark::State& state, const std::string& arguments) {
   Window window(1);
   ok(commands::open_tree(window.paths[0], window.state, window.app));
-  const auto payload = ok(kvr_core::json::parse(R"({"query":""})"));
-  for (auto _ : state) {
+  const auto payload = ok(kvr_core::json::parse(arguments));
+  const auto list = [&] {
     std::size_t replied = 0;
     kivora_app::Invoke in;
     in.command = "list_persons";
@@ -127,11 +127,29 @@ void BM_ListPersonsPageThroughDispatcher100kPeople(benchmark::State& state) {
     in.app = &window.app;
     in.responder = kivora_app::Responder([&](kivora_app::Answer a) { replied = a.text.size(); });
     kivora_app::run::invoke_handler(&window.state, in);
-    benchmark::DoNotOptimize(replied);
-  }
+    return replied;
+  };
+  // The first family page builds the order's key (bench_store times it with the open).
+  list();
+  for (auto _ : state) benchmark::DoNotOptimize(list());
   ok(commands::close_tree(window.state, window.app));
 }
+
+// The default page.
+void BM_ListPersonsPageThroughDispatcher100kPeople(benchmark::State& state) {
+  list_persons_through_dispatcher(state, R"({"query":""})");
+}
 BENCHMARK(BM_ListPersonsPageThroughDispatcher100kPeople)->Unit(benchmark::kMillisecond);
+
+// A page of the family order; argument: its offset.
+void BM_ListPersonsFamilyPageThroughDispatcher100kPeople(benchmark::State& state) {
+  list_persons_through_dispatcher(
+      state, R"({"query":"","sort":"family","offset":)" + std::to_string(state.range(0)) + "}");
+}
+BENCHMARK(BM_ListPersonsFamilyPageThroughDispatcher100kPeople)
+    ->Arg(0)
+    ->Arg(PEOPLE / 2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CreatePersonAndUndo100kPeople(benchmark::State& state) {
   Window window(1);

@@ -13,6 +13,7 @@
 #include "db/file_flush.hpp"
 #include "db/savepoint.hpp"
 #include "kvr_core/json.hpp"
+#include "people/family_order.hpp"
 
 namespace kvr_store {
 
@@ -80,6 +81,8 @@ std::string deferred_names(bool indexes_only = false) {
 Result<void> begin_bulk_load(Store& store) {
   sqlite::Connection& db = store.db();
   if (!db.is_autocommit()) return fail_message("a bulk load must begin outside a transaction");
+  // The family order's key is built again on its next use rather than kept row by row.
+  KVR_TRY(drop_family_order(db));
   // The rollback journal stays in memory, so that the savepoints of the writes still undo a
   // failed step; the pages new to the file, which are nearly all of them, are never journaled.
   KVR_TRY(db.execute_batch(fmt::format(

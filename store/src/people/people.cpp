@@ -10,6 +10,7 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/db/uuid.hpp"
+#include "people/family_order.hpp"
 #include "people/person_cache.hpp"
 
 namespace kvr_store {
@@ -23,8 +24,8 @@ constexpr std::size_t MAX_NAMES = 32;
 
 constexpr std::string_view PERSON_NOT_FOUND = "person not found";
 
-// The two orders of the people list; the display order is the order of the index on
-// person(display_name COLLATE NOCASE, id), so a page needs no sort of its own.
+// The two orders of the people list, each the order of an index, so that a page needs no sort
+// of its own: the display order that of person(display_name COLLATE NOCASE, id).
 constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
     "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM person p\n"
     "LEFT JOIN person_name n ON n.id = (SELECT m.id FROM person_name m WHERE m.person_id = p.id\n"
@@ -32,14 +33,18 @@ constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
     "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
     "ORDER BY p.display_name COLLATE NOCASE, p.id\n"
     "LIMIT ?2 OFFSET ?3";
+// The family order walks the index of the connection's own family key (family_order.hpp),
+// which holds the display name too: the page is chosen from the index alone, and only its
+// rows read the person. The whole list tests no LIKE on each entry, so that a page far down
+// only steps along the index.
 constexpr std::string_view LIST_PERSONS_FAMILY_ORDER =
-    "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM person p\n"
-    "LEFT JOIN person_name n ON n.id = (SELECT m.id FROM person_name m WHERE m.person_id = p.id\n"
-    "  ORDER BY m.preferred DESC, m.id LIMIT 1)\n"
-    "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
-    "ORDER BY COALESCE(NULLIF(n.surname,''), p.display_name) COLLATE NOCASE,\n"
-    "  COALESCE(n.given,'') COLLATE NOCASE, p.id\n"
-    "LIMIT ?2 OFFSET ?3";
+    "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM\n"
+    "(SELECT k.person_id, k.surname, k.given FROM temp.person_family_key k\n"
+    "  WHERE (?1 = '%%' OR k.display_name LIKE ?1)\n"
+    "    AND (?4 IS NULL OR k.person_id IN (SELECT value FROM json_each(?4)))\n"
+    "  ORDER BY k.surname, k.given, k.person_id LIMIT ?2 OFFSET ?3) page\n"
+    "CROSS JOIN person p ON p.id = page.person_id\n"
+    "ORDER BY page.surname, page.given, page.person_id";
 
 // The search text without "%" and trimmed, wrapped in "%" so that it matches anywhere. It is
 // trimmed again once the "%" are gone, so that a text of only spaces and "%" lists everyone.
@@ -268,6 +273,7 @@ Result<std::vector<PersonSummary>> Store::list_persons_in(
     const std::optional<std::vector<std::int64_t>>& ids) {
   std::optional<std::string> id_list;
   if (ids) id_list = sqlite::json_list(*ids);
+  if (family_order) KVR_TRY(keep_family_order(db_));
   std::vector<PersonSummary> people;
   KVR_TRY(db_.query(family_order ? LIST_PERSONS_FAMILY_ORDER : LIST_PERSONS_DISPLAY_ORDER,
                     {like_pattern(search), limit, offset, id_list},
