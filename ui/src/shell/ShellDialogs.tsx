@@ -6,7 +6,14 @@ import { soundexSeed } from "./commands/actions";
 import type { DialogState } from "./dialogState";
 import type { Navigation } from "./navigation";
 import type { ShellTree } from "./shellTree";
-import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, PrivacyStatementDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog, TreeBrowserDialog, TreeFileDialog, UpdateProgressPanel, UpdatePromptDialog, UsagePromptDialog, WorkflowDialog } from "./stubs";
+import { PrivacyStatementDialog } from "../prompts/PrivacyStatementDialog";
+import { UpdateProgressPanel } from "../prompts/UpdateProgressPanel";
+import { UpdatePromptDialog } from "../prompts/UpdatePromptDialog";
+import { UsagePromptDialog } from "../prompts/UsagePromptDialog";
+import { BackupDialog } from "../workflows/BackupDialog";
+import { TreeBrowserDialog } from "../workflows/TreeBrowserDialog";
+import { TreeFileDialog } from "../workflows/TreeFileDialog";
+import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog, WorkflowDialog } from "./stubs";
 import { ToolDialogHost } from "./ToolDialogHost";
 
 export interface ShellDialogsProps {
@@ -55,7 +62,19 @@ export function ShellDialogs({ dialogs, setDialogs, shell, nav, run }: ShellDial
       <UsagePromptDialog onSettled={change({ updatePromptAllowed: true })} />
       {dialogs.updatePromptAllowed && <UpdatePromptDialog />}
       <UpdateProgressPanel />
-      {dialogs.workflow && (
+      {(dialogs.workflow === "backup" || dialogs.workflow === "restore") && (
+        <BackupDialog
+          key={generation}
+          workflow={dialogs.workflow}
+          tree={tree}
+          onClose={change({ workflow: null })}
+          onOpened={() => {
+            setDialogs((state) => ({ ...state, workflow: null }));
+            refreshTree();
+          }}
+        />
+      )}
+      {(dialogs.workflow === "export" || dialogs.workflow === "merge") && (
         <WorkflowDialog
           key={generation}
           workflow={dialogs.workflow}

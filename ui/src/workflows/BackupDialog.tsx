@@ -1,0 +1,21 @@
+// The window's "Backup tree" and "Restore backup" dialogs, each around its panel.
+import type { TreeInfo } from "../backend/records";
+import { DialogFrame } from "../controls/DialogFrame";
+import { BackupPanel } from "./BackupPanel";
+import { RestoreBackupPanel } from "./RestoreBackupPanel";
+import "./workflows.css";
+
+export interface BackupDialogProps {
+  workflow: "backup" | "restore";
+  tree: TreeInfo | null;
+  onClose: () => void;
+  onOpened: () => void;
+}
+
+export function BackupDialog({ workflow, tree, onClose, onOpened }: BackupDialogProps) {
+  return (
+    <DialogFrame title={workflow === "backup" ? "Backup tree" : "Restore backup"} onClose={onClose}>
+      {workflow === "backup" ? <BackupPanel tree={tree} /> : <RestoreBackupPanel onRestored={onOpened} />}
+    </DialogFrame>
+  );
+}
