@@ -200,7 +200,7 @@ describe("the tree browser", () => {
 
     await user(() => byText(root, "[role=tab]", "All Trees").click());
     const library = row(root, "Library");
-    await user(() => library.dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    await user(() => void library.dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
     expect((await reply(fake, "open_tree", null)).args).toEqual({ path: "/trees/Library.kvr" });
     expect(props.onRecentTreesChanged).toHaveBeenCalledTimes(2);
     expect(props.onOpened).toHaveBeenCalledTimes(1);
