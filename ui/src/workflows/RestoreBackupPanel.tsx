@@ -1,6 +1,6 @@
 // Restoring a backup into a new tree file, in two steps: the backup is checked first, and only
 // a verified one can be restored and opened.
-import { useState } from "react";
+import { useState, type FormEvent } from "react";
 import { invoke, useCommandAction } from "../backend/bridge";
 import type { TreeInfo } from "../backend/records";
 import { Notice } from "../controls/Notice";
@@ -10,6 +10,14 @@ import type { BackupManifest } from "./backupRecords";
 export interface RestoreBackupPanelProps {
   // The restored tree, now the window's.
   onRestored: (tree: TreeInfo) => void;
+}
+
+// A form's submit (Enter in its field, or its button) runs `action` once, not while it runs.
+function submitted(action: () => void) {
+  return (event: FormEvent) => {
+    event.preventDefault();
+    action();
+  };
 }
 
 export function RestoreBackupPanel({ onRestored }: RestoreBackupPanelProps) {
@@ -41,22 +49,24 @@ export function RestoreBackupPanel({ onRestored }: RestoreBackupPanelProps) {
 
   return (
     <div className="workflow-panel">
-      <PathField
-        label="Kivora backup file"
-        hint="An .kvrb backup; legacy .osmrb backups also restore."
-        value={backupPath}
-        onChange={editBackupPath}
-        kind="backup"
-        autoFocus
-      />
-      <div className="workflow-actions">
-        <button type="button" disabled={inspect.busy || backupPath.trim() === ""} onClick={check}>
-          Inspect and verify backup
-        </button>
-      </div>
-      <Notice error={inspect.error} />
+      <form className="workflow-panel" onSubmit={submitted(check)}>
+        <PathField
+          label="Kivora backup file"
+          hint="An .kvrb backup; legacy .osmrb backups also restore."
+          value={backupPath}
+          onChange={editBackupPath}
+          kind="backup"
+          autoFocus
+        />
+        <div className="workflow-actions">
+          <button type="submit" disabled={inspect.busy || backupPath.trim() === ""}>
+            Inspect and verify backup
+          </button>
+        </div>
+        <Notice error={inspect.error} />
+      </form>
       {manifest && (
-        <>
+        <form className="workflow-panel" onSubmit={submitted(restoreAndOpen)}>
           <p className="workflow-summary">
             {manifest.entries.length} verified entries · {manifest.includes_media ? "Media included" : "Database only"}
           </p>
@@ -67,14 +77,15 @@ export function RestoreBackupPanel({ onRestored }: RestoreBackupPanelProps) {
             onChange={setDestination}
             kind="tree"
             save
+            autoFocus
           />
           <div className="workflow-actions">
-            <button type="button" className="primary" disabled={restore.busy || destination.trim() === ""} onClick={restoreAndOpen}>
+            <button type="submit" className="primary" disabled={restore.busy || destination.trim() === ""}>
               Restore and open
             </button>
           </div>
           <Notice error={restore.error} />
-        </>
+        </form>
       )}
     </div>
   );

@@ -71,8 +71,13 @@ function EntryTable({
             key={entry.path}
             className={classes(entry.path === selected && "selected", !entry.exists && "missing")}
             aria-selected={entry.path === selected}
+            tabIndex={0}
             onClick={() => onSelect(entry.path)}
+            onFocus={() => onSelect(entry.path)}
             onDoubleClick={() => entry.exists && onOpen(entry)}
+            onKeyDown={(event) => {
+              if (event.key === "Enter" && entry.exists) onOpen(entry);
+            }}
           >
             <td>
               {entry.name}

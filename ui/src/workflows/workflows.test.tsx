@@ -206,6 +206,21 @@ describe("the tree browser", () => {
     expect(props.onOpened).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ["a double click", (shown: HTMLElement) => shown.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))],
+    ["Enter on the focused row", (shown: HTMLElement) => {
+      shown.focus();
+      shown.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    }],
+  ])("opens an existing tree by %s, never a missing one", async (_, gesture) => {
+    const { fake, root } = await browse();
+    await reply(fake, "tree_browser", listing);
+    await user(() => void gesture(row(root, "Gone")));
+    expect(fake.calls).toEqual([]);
+    await user(() => void gesture(row(root, "Smith")));
+    expect((await reply(fake, "open_tree", null)).args).toEqual({ path: "/trees/Smith.kvr" });
+  });
+
   it("shows a failure to open in the dialog and stays", async () => {
     const { fake, root, props } = await browse();
     await reply(fake, "tree_browser", listing);
