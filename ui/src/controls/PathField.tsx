@@ -45,7 +45,7 @@ export function PathField({
     <>
       <Field label={label} hint={hint}>
         <span className="path-field">
-          <input type="text" required value={value} autoFocus={autoFocus} onChange={(event) => onChange(event.target.value)} />
+          <input type="text" required value={value} autoFocus={autoFocus} data-autofocus={autoFocus || undefined} onChange={(event) => onChange(event.target.value)} />
           <button type="button" aria-label={`Browse for ${label}`} disabled={choosing} onClick={() => void browse()}>
             Browse…
           </button>

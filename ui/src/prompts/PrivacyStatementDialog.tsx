@@ -105,7 +105,7 @@ export function PrivacyStatementDialog({ onClose, settings = BUILD_PRIVACY }: { 
       footer={
         <div className="dialog-actions">
           <span className="spacer" />
-          <button type="button" className="primary" autoFocus onClick={onClose}>
+          <button type="button" className="primary" autoFocus data-autofocus onClick={onClose}>
             OK
           </button>
         </div>

@@ -19,7 +19,7 @@ function UpdateQuestion({ host }: { host: string }) {
           <button type="button" disabled={sending} onClick={() => prompt.answer({ check: false })}>
             Not Now
           </button>
-          <button type="button" className="primary" autoFocus disabled={sending} onClick={() => prompt.answer({ check: true })}>
+          <button type="button" className="primary" autoFocus data-autofocus disabled={sending} onClick={() => prompt.answer({ check: true })}>
             Check Automatically
           </button>
         </div>

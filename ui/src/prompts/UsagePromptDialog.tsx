@@ -24,7 +24,7 @@ export function UsagePromptDialog({ onSettled }: { onSettled: () => void }) {
           <button type="button" disabled={sending} onClick={() => prompt.answer({ share: false })}>
             No Thanks
           </button>
-          <button type="button" className="primary" autoFocus disabled={sending} onClick={() => prompt.answer({ share: true })}>
+          <button type="button" className="primary" autoFocus data-autofocus disabled={sending} onClick={() => prompt.answer({ share: true })}>
             Share
           </button>
         </div>

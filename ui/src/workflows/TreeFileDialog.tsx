@@ -107,7 +107,7 @@ export function TreeFileDialog({ action, tree, onClose, onOpened }: TreeFileDial
       >
         {action === "new" && (
           <Field label="Tree name">
-            <input type="text" value={name} autoFocus onChange={(event) => setName(event.target.value)} />
+            <input type="text" value={name} autoFocus data-autofocus onChange={(event) => setName(event.target.value)} />
           </Field>
         )}
         <PathField
