@@ -18,9 +18,10 @@ export function BackupPanel({ tree, onCreated }: BackupPanelProps) {
   const [done, setDone] = useState<string | null>(null);
   const create = useCommandAction(onCreated);
 
-  // The tree's own backup path stands in the field until the user has something there.
+  // The tree's own backup path fills the field unless the user typed there first; a field the
+  // user empties stays empty.
   useEffect(() => {
-    if (!tree || path !== "") return;
+    if (!tree) return;
     let current = true;
     invoke<{ backup: string }>("document_paths").then(
       (paths) => current && setPath((typed) => (typed === "" ? paths.backup : typed)),
@@ -29,7 +30,7 @@ export function BackupPanel({ tree, onCreated }: BackupPanelProps) {
     return () => {
       current = false;
     };
-  }, [tree, path]);
+  }, [tree]);
 
   const submit = () =>
     void create.run(async () => {

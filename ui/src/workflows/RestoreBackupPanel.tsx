@@ -1,6 +1,6 @@
 // Restoring a backup into a new tree file, in two steps: the backup is checked first, and only
 // a verified one can be restored and opened.
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { invoke, useCommandAction } from "../backend/bridge";
 import type { TreeInfo } from "../backend/records";
 import { Notice } from "../controls/Notice";
@@ -24,6 +24,8 @@ export function RestoreBackupPanel({ onRestored }: RestoreBackupPanelProps) {
   const [backupPath, setBackupPath] = useState("");
   const [destination, setDestination] = useState("");
   const [manifest, setManifest] = useState<BackupManifest | null>(null);
+  const shownPath = useRef(backupPath);
+  shownPath.current = backupPath;
   const inspect = useCommandAction();
   const restore = useCommandAction();
 
@@ -36,10 +38,7 @@ export function RestoreBackupPanel({ onRestored }: RestoreBackupPanelProps) {
       const path = backupPath.trim();
       const verified = await invoke<BackupManifest>("backup_info", { path });
       // Only the answer for the path still in the field counts.
-      setBackupPath((shown) => {
-        if (shown.trim() === path) setManifest(verified);
-        return shown;
-      });
+      if (shownPath.current.trim() === path) setManifest(verified);
     });
   const restoreAndOpen = () =>
     void restore.run(async () => {

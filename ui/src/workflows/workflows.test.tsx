@@ -81,6 +81,10 @@ describe("the backup and restore panels", () => {
     const { container: root } = await renderUi(<BackupPanel tree={SMITH} onCreated={onCreated} />);
     await reply(fake, "document_paths", { folder: "/t", media: "/t/media", backup: "/t/backups/Smith.kvrb", export: "/t/Smith.ged" });
     expect(field(root, "New .kvrb backup path").value).toBe("/t/backups/Smith.kvrb");
+    // Emptied by the user, the field stays so: nothing is asked again.
+    await user(() => changeValue(field(root, "New .kvrb backup path"), ""));
+    expect(fake.calls).toEqual([]);
+    await user(() => changeValue(field(root, "New .kvrb backup path"), "/t/backups/Smith.kvrb"));
     await user(() => (field(root, "Include copied media") as HTMLInputElement).click());
     await user(() => button(root, "Create backup").click());
     expect(button(root, "Create backup").disabled).toBe(true);
