@@ -68,6 +68,7 @@ export function ShellDialogs({ dialogs, setDialogs, shell, nav, run }: ShellDial
           workflow={dialogs.workflow}
           tree={tree}
           onClose={change({ workflow: null })}
+          onBackedUp={shell.backupsChanged}
           onOpened={() => {
             setDialogs((state) => ({ ...state, workflow: null }));
             refreshTree();

@@ -9,13 +9,14 @@ export interface BackupDialogProps {
   workflow: "backup" | "restore";
   tree: TreeInfo | null;
   onClose: () => void;
+  onBackedUp: () => void;
   onOpened: () => void;
 }
 
-export function BackupDialog({ workflow, tree, onClose, onOpened }: BackupDialogProps) {
+export function BackupDialog({ workflow, tree, onClose, onBackedUp, onOpened }: BackupDialogProps) {
   return (
     <DialogFrame title={workflow === "backup" ? "Backup tree" : "Restore backup"} onClose={onClose}>
-      {workflow === "backup" ? <BackupPanel tree={tree} /> : <RestoreBackupPanel onRestored={onOpened} />}
+      {workflow === "backup" ? <BackupPanel tree={tree} onCreated={onBackedUp} /> : <RestoreBackupPanel onRestored={onOpened} />}
     </DialogFrame>
   );
 }
