@@ -1,4 +1,4 @@
 // The program `kivora`.
-#include "kivora_app/entry.hpp"
+#include "run/entry.hpp"
 
 int main(int argc, char** argv) { return kivora_app::main(argc, argv); }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "kivora_app/assets.hpp"
-#include "kivora_app/run.hpp"
+#include "run/assets.hpp"
+#include "run/run.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <random>
 #include <string>
 
+#include "backup/auto_backup.hpp"
+#include "backup/backup.hpp"
 #include "big_tree.hpp"
-#include "kivora_app/auto_backup.hpp"
-#include "kivora_app/backup.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "big_tree.hpp"
-#include "kvr_store/citations.hpp"
-#include "kvr_store/source_templates.hpp"
+#include "kvr_store/sources/citations.hpp"
+#include "kvr_store/sources/source_templates.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "big_tree.hpp"
-#include "kvr_store/color_coding.hpp"
-#include "kvr_store/history.hpp"
-#include "kvr_store/spelling.hpp"
+#include "kvr_store/history/history.hpp"
+#include "kvr_store/tools/color_coding.hpp"
+#include "kvr_store/tools/spelling.hpp"
 
 namespace {
 

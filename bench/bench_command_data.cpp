@@ -8,8 +8,8 @@
 
 #include "kvr_core/date.hpp"
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/filters.hpp"
-#include "kvr_store/records.hpp"
+#include "kvr_store/db/records.hpp"
+#include "kvr_store/filters/filters.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "big_tree.hpp"
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/run.hpp"
-#include "kivora_app/tree_life_cycle.hpp"
+#include "commands/app_handle.hpp"
+#include "run/run.hpp"
+#include "trees/tree_life_cycle.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "big_tree.hpp"
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "big_tree.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/relationships.hpp"
+#include "kvr_store/families/relationships.hpp"
+#include "kvr_store/people/editing.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "big_tree.hpp"
-#include "kvr_store/filters.hpp"
+#include "kvr_store/filters/filters.hpp"
 
 namespace {
 

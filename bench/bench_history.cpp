@@ -10,10 +10,10 @@
 
 #include "big_tree.hpp"
 #include "kvr_core/file.hpp"
-#include "kvr_store/history.hpp"
-#include "kvr_store/safe_write.hpp"
-#include "kvr_store/store.hpp"
-#include "kvr_store/workflows.hpp"
+#include "kvr_store/db/safe_write.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/history/history.hpp"
+#include "kvr_store/history/workflows.hpp"
 
 namespace {
 

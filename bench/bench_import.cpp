@@ -16,7 +16,7 @@
 #include "big_tree.hpp"
 #include "generated_gedcom.hpp"
 #include "kvr_migrate/gedcom/import_transaction.hpp"
-#include "kvr_store/bulk_load.hpp"
+#include "kvr_store/db/bulk_load.hpp"
 #include "peak_memory.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "kvr_migrate/import_preview.hpp"
 #include "kvr_migrate/migration.hpp"
-#include "kvr_store/history.hpp"
+#include "kvr_store/history/history.hpp"
 #include "peak_memory.hpp"
 
 namespace {

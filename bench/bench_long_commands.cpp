@@ -11,10 +11,10 @@
 #include <string>
 
 #include "big_tree.hpp"
+#include "commands/app_handle.hpp"
 #include "generated_gedcom.hpp"
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/run.hpp"
 #include "kvr_zip/writer.hpp"
+#include "run/run.hpp"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "big_tree.hpp"
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/media.hpp"
-#include "kivora_app/media_repair.hpp"
-#include "kivora_app/media_workspace.hpp"
-#include "kivora_app/place_workspace.hpp"
-#include "kivora_app/tree_life_cycle.hpp"
-#include "kivora_app/windows.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/media.hpp"
+#include "commands/media_repair.hpp"
+#include "commands/media_workspace.hpp"
+#include "commands/place_workspace.hpp"
+#include "trees/tree_life_cycle.hpp"
+#include "trees/windows.hpp"
 
 namespace {
 

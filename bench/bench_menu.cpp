@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/app_state.hpp"
-#include "kivora_app/menu.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/app_state.hpp"
+#include "menus/menu.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "big_tree.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/places.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/places/places.hpp"
 
 namespace {
 

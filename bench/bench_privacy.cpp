@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "big_tree.hpp"
-#include "kvr_store/attachments.hpp"
-#include "kvr_store/family_graph.hpp"
-#include "kvr_store/privacy.hpp"
+#include "kvr_store/facts/attachments.hpp"
+#include "kvr_store/families/family_graph.hpp"
+#include "kvr_store/people/privacy.hpp"
 
 namespace {
 

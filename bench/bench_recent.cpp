@@ -7,8 +7,8 @@
 #include <string>
 
 #include "big_tree.hpp"
-#include "kivora_app/documents.hpp"
-#include "kivora_app/recent.hpp"
+#include "state/recent.hpp"
+#include "trees/documents.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace {
 

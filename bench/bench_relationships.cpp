@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "big_tree.hpp"
-#include "kvr_store/references.hpp"
+#include "kvr_store/people/references.hpp"
 
 namespace {
 

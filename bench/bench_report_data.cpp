@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "big_tree.hpp"
-#include "kivora_app/reports.hpp"
-#include "kivora_app/workspaces.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "peak_memory.hpp"
+#include "reports/reports.hpp"
+#include "trees/workspaces.hpp"
 
 namespace {
 

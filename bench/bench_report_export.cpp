@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "big_tree.hpp"
-#include "kivora_app/report_export.hpp"
-#include "kivora_app/run.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "peak_memory.hpp"
+#include "reports/report_export.hpp"
+#include "run/run.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "big_tree.hpp"
-#include "kvr_store/preference_data.hpp"
-#include "kvr_store/queries.hpp"
+#include "kvr_store/people/preference_data.hpp"
+#include "kvr_store/people/queries.hpp"
 
 namespace {
 

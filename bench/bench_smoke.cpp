@@ -14,10 +14,10 @@
 
 #include "big_tree.hpp"
 #include "generated_gedcom.hpp"
-#include "kivora_app/smoke.hpp"
 #include "kvr_core/file.hpp"
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
 #include "kvr_migrate/gedcom/import_transaction.hpp"
+#include "smoke/smoke.hpp"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "big_tree.hpp"
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/citation_commands.hpp"
-#include "kivora_app/history_commands.hpp"
-#include "kivora_app/source_commands.hpp"
-#include "kivora_app/source_workspace.hpp"
-#include "kivora_app/tree_life_cycle.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/citation_commands.hpp"
+#include "commands/history_commands.hpp"
+#include "commands/source_commands.hpp"
+#include "commands/source_workspace.hpp"
+#include "trees/tree_life_cycle.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "big_tree.hpp"
-#include "kvr_store/history.hpp"
-#include "kvr_store/master_sources.hpp"
-#include "kvr_store/source_templates.hpp"
+#include "kvr_store/history/history.hpp"
+#include "kvr_store/sources/master_sources.hpp"
+#include "kvr_store/sources/source_templates.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "big_tree.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace {
 

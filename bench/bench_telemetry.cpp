@@ -8,9 +8,9 @@
 #include <chrono>
 #include <string>
 
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/http.hpp"
-#include "kivora_app/telemetry.hpp"
+#include "commands/app_handle.hpp"
+#include "platform/http.hpp"
+#include "telemetry/telemetry.hpp"
 
 namespace {
 

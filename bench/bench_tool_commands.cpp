@@ -9,10 +9,10 @@
 #include <string>
 
 #include "big_tree.hpp"
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/spelling_commands.hpp"
-#include "kivora_app/tool_commands.hpp"
-#include "kivora_app/tree_life_cycle.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/spelling_commands.hpp"
+#include "commands/tool_commands.hpp"
+#include "trees/tree_life_cycle.hpp"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "big_tree.hpp"
-#include "kvr_store/child_order.hpp"
-#include "kvr_store/compact.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/find_replace.hpp"
-#include "kvr_store/surname_case.hpp"
+#include "kvr_store/db/compact.hpp"
+#include "kvr_store/families/child_order.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/tools/find_replace.hpp"
+#include "kvr_store/tools/surname_case.hpp"
 
 namespace {
 

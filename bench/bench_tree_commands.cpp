@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "big_tree.hpp"
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/history_commands.hpp"
-#include "kivora_app/person_commands.hpp"
-#include "kivora_app/run.hpp"
-#include "kivora_app/tree_life_cycle.hpp"
-#include "kvr_store/editing.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/history_commands.hpp"
+#include "commands/person_commands.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "run/run.hpp"
+#include "trees/tree_life_cycle.hpp"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "base64_text.hpp"
 #include "big_tree.hpp"
+#include "commands/app_handle.hpp"
 #include "fake_https_server.hpp"
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/minisign.hpp"
-#include "kivora_app/update_check.hpp"
-#include "kivora_app/updates.hpp"
+#include "platform/minisign.hpp"
+#include "updates/update_check.hpp"
+#include "updates/updates.hpp"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "backup/backup_commands.hpp"
 #include "big_tree.hpp"
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/backup_commands.hpp"
-#include "kivora_app/media_async_commands.hpp"
-#include "kivora_app/recent.hpp"
-#include "kivora_app/tree_browser.hpp"
-#include "kivora_app/tree_life_cycle.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/media_async_commands.hpp"
+#include "state/recent.hpp"
+#include "trees/tree_browser.hpp"
+#include "trees/tree_life_cycle.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "kvr_core/phonetic.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_bench {
 

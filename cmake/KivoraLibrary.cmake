@@ -1,4 +1,4 @@
-# One library per folder: include/<name>/*.hpp, src/*.cpp, tests/*_test.cpp.
+# One library per folder: include/<name>/ and src/ in subject folders, tests/*_test.cpp.
 # Sources and tests are found by glob so that adding a module needs no edit here.
 
 function(kvr_warnings target)
@@ -19,14 +19,16 @@ endfunction()
 # EXCLUDE leaves out sources (relative to src/) that a smaller library of the folder builds.
 function(kvr_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp
-                                      ${CMAKE_CURRENT_SOURCE_DIR}/src/*/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/src/${excluded})
   endforeach()
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  # A program's library has no include/: its headers sit beside their sources.
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   kvr_warnings(${target})
   set_property(GLOBAL APPEND PROPERTY KVR_LIBRARIES ${target})

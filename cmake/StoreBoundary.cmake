@@ -5,16 +5,16 @@
 #   cmake -DSOURCE_DIR=<project> -DCHECK=includes -P cmake/StoreBoundary.cmake
 #     fails when a file of app/ or migrate/ includes a header private to the store: one under
 #     store/src, a kvr_store/ name that store/include does not hold, or the connection layer
-#     (kvr_store/sqlite.hpp, kvr_store/savepoint.hpp).
+#     (kvr_store/db/sqlite.hpp, kvr_store/db/savepoint.hpp).
 #
 # The files named in PENDING_* still reach the connection and are reported, not failed; each
 # leaves its list when its statements move into the store.
 
 cmake_minimum_required(VERSION 3.25)
 
-set(PENDING_HEADERS store/include/kvr_store/sqlite.hpp)
+set(PENDING_HEADERS store/include/kvr_store/db/sqlite.hpp)
 set(PENDING_INCLUDES migrate/include/kvr_migrate/gedcom/import_snapshots.hpp)
-set(CONNECTION_HEADERS kvr_store/sqlite.hpp kvr_store/savepoint.hpp)
+set(CONNECTION_HEADERS kvr_store/db/sqlite.hpp kvr_store/db/savepoint.hpp)
 
 if(NOT SOURCE_DIR OR NOT CHECK)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<project> -DCHECK=headers|includes -P ${CMAKE_CURRENT_LIST_FILE}")

@@ -1,11 +1,11 @@
-#include "kivora_app/archive_listing.hpp"
+#include "trees/archive_listing.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "commands/reply_json.hpp"
 #include "kvr_test/testdata.hpp"
-#include "reply_json.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/assets.hpp"
+#include "run/assets.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kivora_app/async_frame.hpp"
+#include "commands/async_frame.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "../src/async_command.hpp"
 #include "command_call.hpp"
+#include "commands/async_command.hpp"
 
 namespace {
 

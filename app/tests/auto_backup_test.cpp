@@ -1,11 +1,11 @@
-#include "kivora_app/auto_backup.hpp"
+#include "backup/auto_backup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
-#include "kivora_app/app_state.hpp"
+#include "commands/app_state.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kivora_app::auto_backup {

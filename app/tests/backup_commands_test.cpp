@@ -1,4 +1,4 @@
-#include "kivora_app/backup_commands.hpp"
+#include "backup/backup_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kivora_app/backup.hpp"
+#include "backup/backup.hpp"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "kvr_core/sha256.hpp"
-#include "kvr_store/fault_injection.hpp"
+#include "kvr_store/db/fault_injection.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kivora_app::backup {

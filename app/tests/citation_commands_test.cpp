@@ -1,4 +1,4 @@
-#include "kivora_app/citation_commands.hpp"
+#include "commands/citation_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/app_state.hpp"
-#include "kivora_app/run.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/app_state.hpp"
+#include "run/run.hpp"
 
 namespace kivora_app {
 inline void PrintTo(const Answer& answer, std::ostream* out) {

@@ -1,4 +1,4 @@
-#include "kivora_app/command_frame.hpp"
+#include "commands/command_frame.hpp"
 
 #include <gtest/gtest.h>
 

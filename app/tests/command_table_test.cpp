@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/commands.hpp"
 #include "edit_fixture.hpp"
-#include "kivora_app/commands.hpp"
-#include "kivora_app/recent.hpp"
 #include "long_commands.hpp"
+#include "state/recent.hpp"
 #include "tree_commands.hpp"
 #include "user_folders.hpp"
 

@@ -1,8 +1,8 @@
-#include "kivora_app/config.hpp"
+#include "state/config.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kivora_app/telemetry.hpp"
+#include "telemetry/telemetry.hpp"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "kivora_app/content_policy.hpp"
+#include "platform/content_policy.hpp"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <algorithm>
 
-#include "kivora_app/assets.hpp"
+#include "run/assets.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/documents.hpp"
+#include "trees/documents.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <map>
 
 #include "command_call.hpp"
-#include "kivora_app/app_state.hpp"
+#include "commands/app_state.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace {

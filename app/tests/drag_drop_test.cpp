@@ -1,4 +1,4 @@
-#include "kivora_app/drag_drop.hpp"
+#include "run/drag_drop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "kvr_store/editing.hpp"
-#include "kvr_store/history.hpp"
-#include "kvr_store/relationships.hpp"
+#include "kvr_store/families/relationships.hpp"
+#include "kvr_store/history/history.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "tree_commands.hpp"
 
 namespace kivora_app::test_calls {

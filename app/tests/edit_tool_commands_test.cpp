@@ -1,4 +1,4 @@
-#include "kivora_app/edit_tool_commands.hpp"
+#include "commands/edit_tool_commands.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

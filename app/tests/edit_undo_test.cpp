@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/historical.hpp"
-#include "kvr_store/relationships.hpp"
-#include "kvr_store/tasks.hpp"
+#include "kvr_store/facts/historical.hpp"
+#include "kvr_store/facts/tasks.hpp"
+#include "kvr_store/families/relationships.hpp"
 
 namespace {
 

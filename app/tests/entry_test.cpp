@@ -1,4 +1,4 @@
-#include "kivora_app/entry.hpp"
+#include "run/entry.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kivora_app/fact_commands.hpp"
+#include "commands/fact_commands.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

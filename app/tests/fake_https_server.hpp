@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "kivora_app/http.hpp"
+#include "platform/http.hpp"
 
 namespace kivora_app::test_http {
 

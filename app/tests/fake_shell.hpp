@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/file_dialogs.hpp"
-#include "kivora_app/menu.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/file_dialogs.hpp"
+#include "menus/menu.hpp"
 
 namespace kivora_app::test_shell {
 

@@ -1,10 +1,10 @@
-#include "kivora_app/family_commands.hpp"
+#include "commands/family_commands.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/relationships.hpp"
+#include "kvr_store/families/relationships.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/file_dialogs.hpp"
+#include "commands/file_dialogs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <deque>
 #include <mutex>
 
-#include "../src/platform/file_dialogs.hpp"
 #include "command_call.hpp"
 #include "fake_shell.hpp"
 #include "kvr_test/testdata.hpp"
+#include "platform/file_dialogs.hpp"
 
 namespace {
 

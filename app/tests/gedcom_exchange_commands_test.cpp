@@ -1,4 +1,4 @@
-#include "kivora_app/gedcom_exchange_commands.hpp"
+#include "trees/gedcom_exchange_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "kivora_app/history_commands.hpp"
+#include "commands/history_commands.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "tree_commands.hpp"
 
 namespace {

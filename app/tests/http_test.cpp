@@ -1,4 +1,4 @@
-#include "kivora_app/http.hpp"
+#include "platform/http.hpp"
 
 #include <gtest/gtest.h>
 

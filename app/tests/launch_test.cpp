@@ -1,15 +1,15 @@
-#include "kivora_app/launch.hpp"
+#include "run/launch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "commands/app_state.hpp"
 #include "fake_shell.hpp"
-#include "kivora_app/app_state.hpp"
-#include "kivora_app/telemetry.hpp"
-#include "kivora_app/tree_life_cycle.hpp"
-#include "kivora_app/tree_windows.hpp"
 #include "kvr_test/testdata.hpp"
+#include "telemetry/telemetry.hpp"
+#include "trees/tree_life_cycle.hpp"
+#include "trees/tree_windows.hpp"
 
 namespace {
 

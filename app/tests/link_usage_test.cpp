@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kivora_app/workspaces.hpp"
 #include "source_fixture.hpp"
+#include "trees/workspaces.hpp"
 
 namespace {
 

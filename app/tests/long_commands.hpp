@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_https_server.hpp"
-#include "kivora_app/telemetry.hpp"
+#include "telemetry/telemetry.hpp"
 #include "tree_commands.hpp"
 
 namespace kivora_app::test_calls {

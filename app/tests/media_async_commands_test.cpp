@@ -1,4 +1,4 @@
-#include "kivora_app/media_async_commands.hpp"
+#include "commands/media_async_commands.hpp"
 
 #include <gtest/gtest.h>
 

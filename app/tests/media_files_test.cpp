@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "kivora_app/media.hpp"
+#include "commands/media.hpp"
 #include "kvr_core/sha256.hpp"
 #include "kvr_test/testdata.hpp"
 

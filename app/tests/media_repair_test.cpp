@@ -1,12 +1,12 @@
-#include "kivora_app/media_repair.hpp"
+#include "commands/media_repair.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "commands/media.hpp"
 #include "edit_fixture.hpp"
-#include "kivora_app/media.hpp"
 #include "kvr_core/sha256.hpp"
 #include "kvr_core/unicode.hpp"
 

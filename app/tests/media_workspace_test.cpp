@@ -1,12 +1,12 @@
-#include "kivora_app/media_workspace.hpp"
+#include "commands/media_workspace.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "commands/media.hpp"
 #include "edit_fixture.hpp"
-#include "kivora_app/media.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "kivora_app/menu.hpp"
+#include "menus/menu.hpp"
 
 #include <gtest/gtest.h>
 
+#include "commands/app_state.hpp"
 #include "fake_shell.hpp"
-#include "kivora_app/app_state.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/migration_commands.hpp"
+#include "trees/migration_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "kivora_app/migration_result.hpp"
+#include "trees/migration_result.hpp"
 
 #include <gtest/gtest.h>
 
-#include "reply_json.hpp"
+#include "commands/reply_json.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/minisign.hpp"
+#include "platform/minisign.hpp"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

@@ -1,4 +1,4 @@
-#include "kivora_app/permissions.hpp"
+#include "platform/permissions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kivora_app/person_commands.hpp"
+#include "commands/person_commands.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/tasks.hpp"
+#include "kvr_store/facts/tasks.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "kivora_app/place_commands.hpp"
+#include "commands/place_commands.hpp"
 
 #include <gtest/gtest.h>
 
+#include "commands/app_state.hpp"
 #include "edit_fixture.hpp"
-#include "kivora_app/app_state.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The JSON forms of place authority, offline search hits, repair proposals and the place and
 // media command replies.
-#include "kivora_app/place_media.hpp"
+#include "commands/place_media.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "kivora_app/place_media_commands.hpp"
+#include "commands/place_media_commands.hpp"
 #include "kvr_core/json_writer.hpp"
 
 namespace kivora_app::place_media {

@@ -1,4 +1,4 @@
-#include "kivora_app/place_workspace.hpp"
+#include "commands/place_workspace.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "kivora_app/preference_commands.hpp"
+#include "state/preference_commands.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "kivora_app/telemetry.hpp"
+#include "telemetry/telemetry.hpp"
 #include "tree_commands.hpp"
 
 namespace {

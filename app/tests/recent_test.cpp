@@ -1,4 +1,4 @@
-#include "kivora_app/recent.hpp"
+#include "state/recent.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,11 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "backup/auto_backup.hpp"
 #include "command_call.hpp"
-#include "kivora_app/app_state.hpp"
-#include "kivora_app/auto_backup.hpp"
+#include "commands/app_state.hpp"
 #include "kvr_test/testdata.hpp"
-#include "state_files.hpp"
+#include "state/state_files.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "kivora_app/reports.hpp"
 #include "kvr_core/json_writer.hpp"
+#include "reports/reports.hpp"
 
 namespace kivora_app::reports {
 namespace {

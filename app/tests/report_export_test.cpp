@@ -1,4 +1,4 @@
-#include "kivora_app/report_export.hpp"
+#include "reports/report_export.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "command_call.hpp"
-#include "kvr_store/fault_injection.hpp"
+#include "kvr_store/db/fault_injection.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace {

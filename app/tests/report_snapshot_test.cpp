@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "kivora_app/reports.hpp"
-#include "kivora_app/tree_work.hpp"
 #include "kvr_core/notes.hpp"
+#include "reports/reports.hpp"
 #include "tree_commands.hpp"
+#include "trees/tree_work.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/research_tag_commands.hpp"
+#include "commands/research_tag_commands.hpp"
 
 #include <gtest/gtest.h>
 

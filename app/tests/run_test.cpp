@@ -1,4 +1,4 @@
-#include "kivora_app/run.hpp"
+#include "run/run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kivora_app/windows.hpp"
-#include "kvr_store/citation_extras.hpp"
-#include "wrappers.hpp"
+#include "commands/wrappers.hpp"
+#include "kvr_store/sources/citation_extras.hpp"
+#include "trees/windows.hpp"
 
 namespace {
 

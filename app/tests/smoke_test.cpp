@@ -1,4 +1,4 @@
-#include "kivora_app/smoke.hpp"
+#include "smoke/smoke.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kvr_core/sha256.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "kvr_test/testdata.hpp"
-#include "smoke_fixture.hpp"
+#include "smoke/smoke_fixture.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/source_commands.hpp"
+#include "commands/source_commands.hpp"
 
 #include <gtest/gtest.h>
 

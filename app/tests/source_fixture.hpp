@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/records.hpp"
+#include "kvr_store/db/records.hpp"
 
 namespace kivora_app::test_calls {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/source_workspace.hpp"
+#include "commands/source_workspace.hpp"
 
 #include <gtest/gtest.h>
 

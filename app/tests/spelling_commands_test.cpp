@@ -1,12 +1,12 @@
-#include "kivora_app/spelling_commands.hpp"
+#include "commands/spelling_commands.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "commands/reply_json.hpp"
+#include "commands/spell_scan.hpp"
 #include "edit_fixture.hpp"
 #include "kvr_core/unicode.hpp"
-#include "reply_json.hpp"
-#include "spell_scan.hpp"
 #include "user_folders.hpp"
 
 namespace {

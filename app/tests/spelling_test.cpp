@@ -1,10 +1,10 @@
-#include "kivora_app/spelling.hpp"
+#include "commands/spelling.hpp"
 
 #include <gtest/gtest.h>
 
+#include "commands/reply_json.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
-#include "reply_json.hpp"
 
 namespace {
 

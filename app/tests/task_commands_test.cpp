@@ -1,10 +1,10 @@
-#include "kivora_app/task_commands.hpp"
+#include "commands/task_commands.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/tasks.hpp"
+#include "kvr_store/facts/tasks.hpp"
 
 namespace {
 

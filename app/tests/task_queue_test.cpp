@@ -1,4 +1,4 @@
-#include "kivora_app/task_queue.hpp"
+#include "commands/task_queue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kivora_app/telemetry.hpp"
+#include "telemetry/telemetry.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "command_call.hpp"
+#include "commands/app_state.hpp"
 #include "fake_https_server.hpp"
 #include "fake_shell.hpp"
-#include "kivora_app/app_state.hpp"
-#include "kivora_app/recent.hpp"
 #include "kvr_test/testdata.hpp"
+#include "state/recent.hpp"
 
 namespace {
 

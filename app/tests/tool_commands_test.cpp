@@ -1,4 +1,4 @@
-#include "kivora_app/tool_commands.hpp"
+#include "commands/tool_commands.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "commands/reply_json.hpp"
 #include "edit_fixture.hpp"
-#include "kvr_store/editing.hpp"
-#include "reply_json.hpp"
+#include "kvr_store/people/editing.hpp"
 
 namespace {
 

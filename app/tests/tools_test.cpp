@@ -1,9 +1,9 @@
-#include "kivora_app/tools.hpp"
+#include "commands/tools.hpp"
 
 #include <gtest/gtest.h>
 
+#include "commands/reply_json.hpp"
 #include "kvr_core/date.hpp"
-#include "reply_json.hpp"
 
 namespace {
 

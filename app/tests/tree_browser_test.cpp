@@ -1,4 +1,4 @@
-#include "kivora_app/tree_browser.hpp"
+#include "trees/tree_browser.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "command_call.hpp"
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/app_state.hpp"
-#include "kivora_app/windows.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/app_state.hpp"
 #include "kvr_test/testdata.hpp"
+#include "trees/windows.hpp"
 
 namespace kivora_app::test_calls {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/tree_life_cycle.hpp"
+#include "trees/tree_life_cycle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "kivora_app/command_frame.hpp"
+#include "commands/command_frame.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "tree_commands.hpp"
 

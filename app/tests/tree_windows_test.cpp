@@ -1,12 +1,12 @@
-#include "kivora_app/tree_windows.hpp"
+#include "trees/tree_windows.hpp"
 
 #include <gtest/gtest.h>
 
 #include "command_call.hpp"
+#include "commands/command_frame.hpp"
 #include "fake_shell.hpp"
-#include "kivora_app/command_frame.hpp"
-#include "kivora_app/documents.hpp"
 #include "kvr_test/testdata.hpp"
+#include "trees/documents.hpp"
 
 namespace {
 

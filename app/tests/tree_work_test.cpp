@@ -1,12 +1,12 @@
-#include "kivora_app/tree_work.hpp"
+#include "trees/tree_work.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "kivora_app/archive_listing.hpp"
 #include "kvr_test/testdata.hpp"
 #include "long_commands.hpp"
+#include "trees/archive_listing.hpp"
 
 namespace {
 

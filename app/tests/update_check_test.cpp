@@ -1,4 +1,4 @@
-#include "kivora_app/update_check.hpp"
+#include "updates/update_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "fake_https_server.hpp"
-#include "kivora_app/config.hpp"
+#include "state/config.hpp"
 
 namespace {
 

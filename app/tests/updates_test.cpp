@@ -1,4 +1,4 @@
-#include "kivora_app/updates.hpp"
+#include "updates/updates.hpp"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -14,8 +14,8 @@
 #include "command_call.hpp"
 #include "fake_https_server.hpp"
 #include "fake_shell.hpp"
-#include "kivora_app/update_check.hpp"
 #include "kvr_test/testdata.hpp"
+#include "updates/update_check.hpp"
 
 namespace {
 

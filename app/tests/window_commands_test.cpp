@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "command_call.hpp"
+#include "commands/app_state.hpp"
 #include "fake_shell.hpp"
-#include "kivora_app/app_state.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/windows.hpp"
+#include "trees/windows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "kivora_app/app_state.hpp"
-#include "kivora_app/recent.hpp"
+#include "commands/app_state.hpp"
 #include "kvr_test/testdata.hpp"
+#include "state/recent.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "kivora_app/workspaces.hpp"
 #include "kvr_core/json_writer.hpp"
+#include "trees/workspaces.hpp"
 
 namespace kivora_app::workspaces {
 namespace {

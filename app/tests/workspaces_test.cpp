@@ -1,8 +1,8 @@
-#include "kivora_app/workspaces.hpp"
+#include "trees/workspaces.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "tree_commands.hpp"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "kvr_migrate/import_preview.hpp"
 #include "kvr_migrate/kept_preview.hpp"
 #include "kvr_migrate/migration.hpp"
-#include "kvr_store/bulk_load.hpp"
-#include "kvr_store/import_session.hpp"
+#include "kvr_store/db/bulk_load.hpp"
+#include "kvr_store/db/import_session.hpp"
 #include "kvr_zip/reader.hpp"
 #include "source_import.hpp"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "kvr_store/import_rows.hpp"
+#include "kvr_store/db/import_rows.hpp"
 
 namespace kvr_migrate::relationships {
 

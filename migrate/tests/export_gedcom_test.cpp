@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_migrate::gedcom {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "gedcom/preparation_steps.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_migrate::gedcom {

@@ -12,7 +12,7 @@
 
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_migrate::gedcom {

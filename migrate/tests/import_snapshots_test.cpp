@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kvr_core/json.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_migrate::gedcom {

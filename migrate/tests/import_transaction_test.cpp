@@ -9,8 +9,8 @@
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/import_snapshots.hpp"
 #include "kvr_migrate/gedcom_source.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/history.hpp"
+#include "kvr_store/history/history.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "kvr_test/testdata.hpp"
 #include "source_files.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/sha256.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "kvr_test/testdata.hpp"
 #include "source_files.hpp"
 

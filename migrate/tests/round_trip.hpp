@@ -11,7 +11,7 @@
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_migrate::gedcom {

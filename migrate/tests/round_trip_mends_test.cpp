@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "kvr_store/queries.hpp"
+#include "kvr_store/people/queries.hpp"
 #include "round_trip.hpp"
 
 namespace kvr_migrate::gedcom {

@@ -11,7 +11,7 @@
 
 #include "import_fixture.hpp"
 #include "kvr_gedcom/charset.hpp"
-#include "kvr_store/bulk_load.hpp"
+#include "kvr_store/db/bulk_load.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/relationships.hpp"
+#include "kvr_store/families/relationships.hpp"
 
 namespace kvr_store {
 namespace {

@@ -1,4 +1,4 @@
-#include "kvr_store/attachments.hpp"
+#include "kvr_store/facts/attachments.hpp"
 
 #include <gtest/gtest.h>
 

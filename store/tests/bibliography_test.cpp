@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/source_templates.hpp"
+#include "kvr_store/sources/source_templates.hpp"
 
 namespace kvr_store {
 namespace {

@@ -1,8 +1,8 @@
-#include "kvr_store/bulk_load.hpp"
+#include "kvr_store/db/bulk_load.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kvr_store/savepoint.hpp"
+#include "kvr_store/db/savepoint.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {

@@ -1,4 +1,4 @@
-#include "kvr_store/child_order.hpp"
+#include "kvr_store/families/child_order.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kvr_store/citation_extras.hpp"
+#include "kvr_store/sources/citation_extras.hpp"
 
 #include <gtest/gtest.h>
 

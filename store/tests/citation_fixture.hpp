@@ -5,7 +5,7 @@
 #include <string>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/history.hpp"
+#include "kvr_store/history/history.hpp"
 
 namespace kvr_store::test {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "color_steps.hpp"
-#include "kvr_store/color_coding.hpp"
-#include "kvr_store/history.hpp"
+#include "kvr_store/history/history.hpp"
+#include "kvr_store/tools/color_coding.hpp"
 #include "records_fixture.hpp"
+#include "tools/color_steps.hpp"
 
 namespace kvr_store {
 namespace {

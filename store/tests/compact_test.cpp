@@ -1,4 +1,4 @@
-#include "kvr_store/compact.hpp"
+#include "kvr_store/db/compact.hpp"
 
 #include <gtest/gtest.h>
 

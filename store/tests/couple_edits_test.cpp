@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 
 namespace kvr_store {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/history.hpp"
+#include "kvr_store/history/history.hpp"
 
 namespace kvr_store {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/queries.hpp"
+#include "kvr_store/people/queries.hpp"
 
 namespace kvr_store::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "kvr_store/editing.hpp"
-#include "kvr_store/history.hpp"
+#include "kvr_store/history/history.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store::test {

@@ -1,11 +1,11 @@
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/workflows.hpp"
+#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store {
 namespace {

@@ -1,4 +1,4 @@
-#include "kvr_store/fact_types.hpp"
+#include "kvr_store/facts/fact_types.hpp"
 
 #include <gtest/gtest.h>
 

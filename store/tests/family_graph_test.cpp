@@ -1,4 +1,4 @@
-#include "kvr_store/family_graph.hpp"
+#include "kvr_store/families/family_graph.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

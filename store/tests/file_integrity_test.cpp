@@ -1,4 +1,4 @@
-#include "file_integrity.hpp"
+#include "db/file_integrity.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/filters.hpp"
+#include "kvr_store/filters/filters.hpp"
 
 namespace kvr_store::filters {
 namespace {

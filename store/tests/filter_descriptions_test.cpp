@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "filter_fixture.hpp"
-#include "kvr_store/filters.hpp"
+#include "kvr_store/filters/filters.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "filter_fixture.hpp"
-#include "kvr_store/family_graph.hpp"
-#include "kvr_store/filters.hpp"
+#include "kvr_store/families/family_graph.hpp"
+#include "kvr_store/filters/filters.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {

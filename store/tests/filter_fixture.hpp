@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "kvr_store/filters.hpp"
+#include "kvr_store/filters/filters.hpp"
 
 namespace kvr_store::test {
 

@@ -5,7 +5,7 @@
 
 #include "edit_fixture.hpp"
 #include "filter_fixture.hpp"
-#include "filter_steps.hpp"
+#include "filters/filter_steps.hpp"
 
 namespace kvr_store::filters {
 namespace {

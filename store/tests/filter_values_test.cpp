@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "filter_fixture.hpp"
-#include "filter_steps.hpp"
+#include "filters/filter_steps.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store::filters {

@@ -1,4 +1,4 @@
-#include "kvr_store/find_replace.hpp"
+#include "kvr_store/tools/find_replace.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "kvr_store/historical.hpp"
+#include "kvr_store/facts/historical.hpp"
 
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/editing.hpp"
+#include "kvr_store/people/editing.hpp"
 
 namespace kvr_store {
 namespace {

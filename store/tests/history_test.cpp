@@ -1,4 +1,4 @@
-#include "kvr_store/history.hpp"
+#include "kvr_store/history/history.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "kvr_store/store.hpp"
-#include "kvr_store/workflows.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/history/workflows.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {

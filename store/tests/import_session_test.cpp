@@ -1,8 +1,8 @@
-#include "kvr_store/import_session.hpp"
+#include "kvr_store/db/import_session.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kvr_store/import_rows.hpp"
+#include "kvr_store/db/import_rows.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/attachments.hpp"
+#include "kvr_store/facts/attachments.hpp"
 
 namespace kvr_store::test {
 namespace {

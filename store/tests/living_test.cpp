@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/privacy.hpp"
+#include "kvr_store/people/privacy.hpp"
 
 namespace kvr_store::test {
 namespace {

@@ -1,10 +1,10 @@
-#include "kvr_store/master_sources.hpp"
+#include "kvr_store/sources/master_sources.hpp"
 
 #include <gtest/gtest.h>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/citations.hpp"
-#include "kvr_store/record_notes.hpp"
+#include "kvr_store/sources/citations.hpp"
+#include "kvr_store/sources/record_notes.hpp"
 
 namespace kvr_store {
 namespace {

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/media.hpp"
+#include "kvr_store/media/media.hpp"
+#include "kvr_store/people/editing.hpp"
 
 namespace kvr_store {
 namespace {

@@ -1,4 +1,4 @@
-#include "kvr_store/media.hpp"
+#include "kvr_store/media/media.hpp"
 
 #include <gtest/gtest.h>
 

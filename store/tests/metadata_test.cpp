@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {

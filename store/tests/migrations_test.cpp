@@ -1,9 +1,9 @@
-#include "migrations.hpp"
+#include "db/migrations.hpp"
 
 #include <gtest/gtest.h>
 
 #include "kvr_core/source_templates.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/references.hpp"
+#include "kvr_store/people/references.hpp"
 
 namespace kvr_store {
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/places.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/places/places.hpp"
 
 namespace kvr_store {
 namespace {

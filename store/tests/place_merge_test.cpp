@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/places.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/places/places.hpp"
 
 namespace kvr_store {
 namespace {

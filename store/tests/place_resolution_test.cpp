@@ -1,10 +1,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "db/siphash.hpp"
 #include "edit_fixture.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/places.hpp"
-#include "siphash.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/places/places.hpp"
 
 namespace kvr_store {
 namespace {

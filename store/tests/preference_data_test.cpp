@@ -1,4 +1,4 @@
-#include "kvr_store/preference_data.hpp"
+#include "kvr_store/people/preference_data.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/references.hpp"
-#include "kvr_store/tasks.hpp"
+#include "kvr_store/facts/tasks.hpp"
+#include "kvr_store/people/editing.hpp"
+#include "kvr_store/people/references.hpp"
 
 namespace kvr_store::test {
 namespace {

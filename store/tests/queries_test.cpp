@@ -1,4 +1,4 @@
-#include "kvr_store/queries.hpp"
+#include "kvr_store/people/queries.hpp"
 
 #include <gtest/gtest.h>
 

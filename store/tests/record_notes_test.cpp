@@ -1,4 +1,4 @@
-#include "kvr_store/record_notes.hpp"
+#include "kvr_store/sources/record_notes.hpp"
 
 #include <gtest/gtest.h>
 

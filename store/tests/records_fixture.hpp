@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store::test {

@@ -1,6 +1,6 @@
 // Automatic reference numbers: lazy numbering, own reference facts, deleted records, switching
 // numbering off and on, and the stored options.
-#include "kvr_store/references.hpp"
+#include "kvr_store/people/references.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "kvr_store/relationships.hpp"
+#include "kvr_store/families/relationships.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/editing.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store::relationships {

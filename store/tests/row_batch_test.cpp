@@ -1,4 +1,4 @@
-#include "kvr_store/row_batch.hpp"
+#include "kvr_store/db/row_batch.hpp"
 
 #include <gtest/gtest.h>
 

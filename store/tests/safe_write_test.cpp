@@ -1,4 +1,4 @@
-#include "kvr_store/safe_write.hpp"
+#include "kvr_store/db/safe_write.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "kvr_store/fault_injection.hpp"
-#include "kvr_store/store.hpp"
-#include "kvr_store/uuid.hpp"
+#include "kvr_store/db/fault_injection.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/db/uuid.hpp"
 #include "store_fixture.hpp"
 #include "uuid_form.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "kvr_store/fault_injection.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/fault_injection.hpp"
+#include "kvr_store/db/store.hpp"
 #include "store_fixture.hpp"
 #include "uuid_form.hpp"
 

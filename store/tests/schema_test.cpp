@@ -1,7 +1,7 @@
 // What the tree document's format enforces by itself: constraints, cascades and triggers.
 #include <gtest/gtest.h>
 
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {

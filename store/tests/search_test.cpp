@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kvr_store/queries.hpp"
+#include "kvr_store/people/queries.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store::test {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "kvr_store/filters.hpp"
-#include "kvr_store/history.hpp"
+#include "kvr_store/filters/filters.hpp"
+#include "kvr_store/history/history.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {

@@ -8,9 +8,9 @@
 
 #include "json_readers.hpp"
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/citation_extras.hpp"
-#include "kvr_store/records.hpp"
-#include "kvr_store/source_templates.hpp"
+#include "kvr_store/db/records.hpp"
+#include "kvr_store/sources/citation_extras.hpp"
+#include "kvr_store/sources/source_templates.hpp"
 
 namespace kvr_store {
 namespace {

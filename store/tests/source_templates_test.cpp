@@ -1,9 +1,9 @@
-#include "kvr_store/source_templates.hpp"
+#include "kvr_store/sources/source_templates.hpp"
 
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "template_rows.hpp"
+#include "sources/template_rows.hpp"
 
 namespace kvr_store {
 namespace {

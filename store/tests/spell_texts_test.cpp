@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "kvr_store/record_notes.hpp"
-#include "kvr_store/spelling.hpp"
-#include "kvr_store/tasks.hpp"
+#include "kvr_store/facts/tasks.hpp"
+#include "kvr_store/sources/record_notes.hpp"
+#include "kvr_store/tools/spelling.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {

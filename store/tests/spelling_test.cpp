@@ -1,4 +1,4 @@
-#include "kvr_store/spelling.hpp"
+#include "kvr_store/tools/spelling.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/tasks.hpp"
+#include "kvr_store/facts/tasks.hpp"
 
 namespace kvr_store {
 namespace {

@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "kvr_store/store.hpp"
+#include "db/migrations.hpp"
+#include "kvr_store/db/store.hpp"
 #include "kvr_test/testdata.hpp"
-#include "migrations.hpp"
 
 namespace kvr_store::test {
 

@@ -1,12 +1,12 @@
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 
-#include "kvr_store/error_diagnostic.hpp"
-#include "kvr_store/verified_open.hpp"
+#include "kvr_store/db/error_diagnostic.hpp"
+#include "kvr_store/db/verified_open.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {

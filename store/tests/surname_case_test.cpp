@@ -1,4 +1,4 @@
-#include "kvr_store/surname_case.hpp"
+#include "kvr_store/tools/surname_case.hpp"
 
 #include <gtest/gtest.h>
 

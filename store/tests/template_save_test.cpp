@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/source_templates.hpp"
+#include "kvr_store/sources/source_templates.hpp"
 
 namespace kvr_store {
 namespace {

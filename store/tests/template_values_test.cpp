@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/citations.hpp"
-#include "kvr_store/source_templates.hpp"
+#include "kvr_store/sources/citations.hpp"
+#include "kvr_store/sources/source_templates.hpp"
 
 namespace kvr_store {
 namespace {

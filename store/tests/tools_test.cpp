@@ -1,6 +1,6 @@
 // The JSON forms of the tree tools: the requests the page sends (find and replace, the chosen
 // matches, the task filter, a fact type, the surname case) and the rows the tools answer with.
-#include "kvr_store/tools.hpp"
+#include "kvr_store/tools/tools.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/compact.hpp"
-#include "kvr_store/fact_types.hpp"
-#include "kvr_store/find_replace.hpp"
-#include "kvr_store/surname_case.hpp"
-#include "kvr_store/tasks.hpp"
+#include "kvr_store/db/compact.hpp"
+#include "kvr_store/facts/fact_types.hpp"
+#include "kvr_store/facts/tasks.hpp"
+#include "kvr_store/tools/find_replace.hpp"
+#include "kvr_store/tools/surname_case.hpp"
 
 namespace kvr_store::tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "kvr_store/workflows.hpp"
+#include "kvr_store/history/workflows.hpp"
 
 #include <gtest/gtest.h>
 

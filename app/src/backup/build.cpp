@@ -5,13 +5,13 @@
 #include <ctime>
 #include <set>
 
+#include "backup/backup.hpp"
 #include "files.hpp"
-#include "kivora_app/backup.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/fault_injection.hpp"
-#include "kvr_store/media_items.hpp"
-#include "kvr_store/safe_write.hpp"
-#include "kvr_store/uuid.hpp"
+#include "kvr_store/db/fault_injection.hpp"
+#include "kvr_store/db/safe_write.hpp"
+#include "kvr_store/db/uuid.hpp"
+#include "kvr_store/media/media_items.hpp"
 
 namespace kivora_app::backup {
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "kvr_store/error.hpp"
+#include "kvr_store/db/error.hpp"
 
 namespace kivora_app::backup {
 

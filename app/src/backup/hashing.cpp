@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "kivora_app/backup.hpp"
+#include "backup/backup.hpp"
 
 namespace kivora_app::backup {
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "kivora_app/backup.hpp"
+#include "backup/backup.hpp"
 #include "kvr_core/json_writer.hpp"
 
 namespace kivora_app::backup {

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "backup/backup.hpp"
 #include "files.hpp"
-#include "kivora_app/backup.hpp"
 #include "kvr_core/file.hpp"
 #include "kvr_core/sha256.hpp"
-#include "kvr_store/safe_write.hpp"
-#include "kvr_store/uuid.hpp"
+#include "kvr_store/db/safe_write.hpp"
+#include "kvr_store/db/uuid.hpp"
 
 namespace kivora_app::backup {
 

@@ -2,7 +2,7 @@
 // as its own process with no shell in between.
 #include <gio/gio.h>
 
-#include "kivora_app/app_handle.hpp"
+#include "commands/app_handle.hpp"
 
 namespace kivora_app {
 

@@ -12,9 +12,9 @@
 #include <set>
 #include <system_error>
 
-#include "kivora_app/documents.hpp"
 #include "kvr_core/unicode.hpp"
 #include "platform/spell_checker.hpp"
+#include "trees/documents.hpp"
 
 namespace kivora_app::platform {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "kivora_app/documents.hpp"
+#include "trees/documents.hpp"
 
 namespace kivora_app::platform {
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "kivora_app/file_dialogs.hpp"
-#include "kivora_app/task_queue.hpp"
+#include "commands/file_dialogs.hpp"
+#include "commands/task_queue.hpp"
 
 namespace kivora_app::platform {
 

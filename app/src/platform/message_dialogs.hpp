@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "kivora_app/message_dialogs.hpp"
-#include "kivora_app/task_queue.hpp"
+#include "commands/task_queue.hpp"
+#include "updates/message_dialogs.hpp"
 
 namespace kivora_app::platform {
 

@@ -1,4 +1,4 @@
-#include "kivora_app/minisign.hpp"
+#include "platform/minisign.hpp"
 
 #include <sodium.h>
 

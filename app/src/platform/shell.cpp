@@ -19,20 +19,20 @@
 #include <vector>
 
 #include "bridge_script.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/task_queue.hpp"
 #include "file_dialogs.hpp"
-#include "kivora_app/app_handle.hpp"
-#include "kivora_app/assets.hpp"
-#include "kivora_app/content_policy.hpp"
-#include "kivora_app/documents.hpp"
-#include "kivora_app/drag_drop.hpp"
-#include "kivora_app/launch.hpp"
-#include "kivora_app/menu.hpp"
-#include "kivora_app/permissions.hpp"
-#include "kivora_app/run.hpp"
-#include "kivora_app/task_queue.hpp"
-#include "kivora_app/tree_windows.hpp"
 #include "kvr_core/json_writer.hpp"
+#include "menus/menu.hpp"
 #include "message_dialogs.hpp"
+#include "platform/content_policy.hpp"
+#include "platform/permissions.hpp"
+#include "run/assets.hpp"
+#include "run/drag_drop.hpp"
+#include "run/launch.hpp"
+#include "run/run.hpp"
+#include "trees/documents.hpp"
+#include "trees/tree_windows.hpp"
 
 namespace kivora_app::platform {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kivora_app/app_state.hpp"
-#include "kivora_app/config.hpp"
+#include "commands/app_state.hpp"
+#include "state/config.hpp"
 
 namespace kivora_app::platform {
 

@@ -21,7 +21,7 @@
 //   named `from(...)`.
 // - A system call's failure stays a std::error_code until a library turns it into its error.
 // - The program turns every failure into text at the command that called the library, and
-//   answers `kivora_app::Reply<T>` = std::expected<T, std::string> (kivora_app/reply.hpp).
+//   answers `kivora_app::Reply<T>` = std::expected<T, std::string> (app/src/commands/reply.hpp).
 #pragma once
 
 #include <expected>

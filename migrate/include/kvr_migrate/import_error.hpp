@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "kvr_gedcom/error.hpp"
-#include "kvr_store/error.hpp"
+#include "kvr_store/db/error.hpp"
 
 namespace kvr_migrate {
 

@@ -14,7 +14,7 @@
 #include "kvr_migrate/import_summary.hpp"
 #include "kvr_migrate/progress.hpp"
 #include "kvr_migrate/recognition.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kvr_migrate/gedcom/import_state.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::relationships {
 

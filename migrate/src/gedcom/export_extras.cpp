@@ -7,7 +7,7 @@
 #include "gedcom/export_steps.hpp"
 #include "kvr_core/notes.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/source_templates.hpp"
+#include "kvr_store/sources/source_templates.hpp"
 
 namespace kvr_migrate::gedcom {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "kvr_core/file.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {

@@ -10,7 +10,7 @@
 #include "kvr_gedcom/writer.hpp"
 #include "kvr_migrate/gedcom/export_file.hpp"
 #include "kvr_migrate/gedcom/export_preparation.hpp"
-#include "kvr_store/safe_write.hpp"
+#include "kvr_store/db/safe_write.hpp"
 #include "preparation_steps.hpp"
 
 namespace kvr_migrate::gedcom {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "kvr_migrate/gedcom/publication_year.hpp"
-#include "kvr_store/privacy.hpp"
+#include "kvr_store/people/privacy.hpp"
 #include "preparation_steps.hpp"
 
 namespace kvr_migrate::gedcom {

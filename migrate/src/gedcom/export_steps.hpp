@@ -22,9 +22,9 @@
 #include "kvr_core/text.hpp"
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/gedcom/collect_records.hpp"
-#include "kvr_store/citation_extras.hpp"
-#include "kvr_store/record_notes.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
+#include "kvr_store/sources/citation_extras.hpp"
+#include "kvr_store/sources/record_notes.hpp"
 
 namespace kvr_migrate::gedcom {
 

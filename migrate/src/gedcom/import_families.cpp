@@ -13,7 +13,7 @@
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_migrate/relationships.hpp"
-#include "kvr_store/import_rows.hpp"
+#include "kvr_store/db/import_rows.hpp"
 
 namespace kvr_migrate::gedcom {
 

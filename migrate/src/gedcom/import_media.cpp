@@ -8,7 +8,7 @@
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
-#include "kvr_store/import_rows.hpp"
+#include "kvr_store/db/import_rows.hpp"
 
 namespace kvr_migrate::gedcom {
 

@@ -7,7 +7,7 @@
 #include "kvr_migrate/gedcom/import_media.hpp"
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
-#include "kvr_store/portraits.hpp"
+#include "kvr_store/media/portraits.hpp"
 
 namespace kvr_migrate::gedcom {
 

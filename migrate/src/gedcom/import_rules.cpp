@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/fact_types.hpp"
+#include "kvr_store/facts/fact_types.hpp"
 
 namespace kvr_migrate::gedcom {
 

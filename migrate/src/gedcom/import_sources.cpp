@@ -10,11 +10,11 @@
 #include "kvr_migrate/gedcom/import_media.hpp"
 #include "kvr_migrate/gedcom/import_rules.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
-#include "kvr_store/citation_extras.hpp"
-#include "kvr_store/import_rows.hpp"
-#include "kvr_store/row_batch.hpp"
-#include "kvr_store/source_templates.hpp"
-#include "kvr_store/uuid.hpp"
+#include "kvr_store/db/import_rows.hpp"
+#include "kvr_store/db/row_batch.hpp"
+#include "kvr_store/db/uuid.hpp"
+#include "kvr_store/sources/citation_extras.hpp"
+#include "kvr_store/sources/source_templates.hpp"
 
 namespace kvr_migrate::gedcom {
 

@@ -10,7 +10,7 @@
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/import_snapshots.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
-#include "kvr_store/import_session.hpp"
+#include "kvr_store/db/import_session.hpp"
 #include "out_of_memory.hpp"
 
 namespace kvr_migrate::gedcom {

@@ -9,8 +9,8 @@
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/import_rules.hpp"
-#include "kvr_store/import_rows.hpp"
-#include "kvr_store/uuid.hpp"
+#include "kvr_store/db/import_rows.hpp"
+#include "kvr_store/db/uuid.hpp"
 
 namespace kvr_migrate::gedcom {
 

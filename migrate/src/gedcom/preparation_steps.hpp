@@ -12,7 +12,7 @@
 #include "kvr_migrate/gedcom/collect_records.hpp"
 #include "kvr_migrate/gedcom/export_filters.hpp"
 #include "kvr_migrate/gedcom/export_options.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
 

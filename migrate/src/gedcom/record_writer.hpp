@@ -10,7 +10,7 @@
 #include "kvr_migrate/gedcom/import_rules.hpp"
 #include "kvr_migrate/gedcom/import_state.hpp"
 #include "kvr_migrate/progress.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
 

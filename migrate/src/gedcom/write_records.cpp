@@ -8,7 +8,7 @@
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_migrate/relationships.hpp"
-#include "kvr_store/import_session.hpp"
+#include "kvr_store/db/import_session.hpp"
 
 namespace kvr_migrate::gedcom {
 

@@ -14,7 +14,7 @@
 #include "kvr_core/string_map.hpp"
 #include "kvr_core/text.hpp"
 #include "kvr_gedcom/records.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
 

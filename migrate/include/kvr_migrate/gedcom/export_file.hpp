@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "kvr_gedcom/writer.hpp"
-#include "kvr_store/safe_write.hpp"
+#include "kvr_store/db/safe_write.hpp"
 
 namespace kvr_migrate::gedcom {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kvr_migrate/gedcom/export_options.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
 

@@ -6,7 +6,7 @@
 
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/gedcom/export_options.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "kvr_core/string_map.hpp"
-#include "kvr_store/history.hpp"
-#include "kvr_store/sqlite.hpp"
+#include "kvr_store/db/sqlite.hpp"
+#include "kvr_store/history/history.hpp"
 
 namespace kvr_migrate::gedcom {
 

@@ -13,7 +13,7 @@
 #include "kvr_core/string_map.hpp"
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/import_summary.hpp"
-#include "kvr_store/import_rows.hpp"
+#include "kvr_store/db/import_rows.hpp"
 
 namespace kvr_migrate::gedcom {
 

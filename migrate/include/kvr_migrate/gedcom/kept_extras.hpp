@@ -13,7 +13,7 @@
 #include "kvr_core/model.hpp"
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/gedcom/import_state.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
 

@@ -10,7 +10,7 @@
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/import_summary.hpp"
 #include "kvr_migrate/progress.hpp"
-#include "kvr_store/store.hpp"
+#include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
 

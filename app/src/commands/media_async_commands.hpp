@@ -1,0 +1,31 @@
+// The long-running media commands of a window: the media linked to a record, and adding a file
+// to the tree (optionally linked to a record, optionally as a person's portrait).
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/app_state.hpp"
+#include "commands/place_media_commands.hpp"
+#include "kvr_core/model.hpp"
+
+namespace kivora_app {
+class AppHandle;
+}
+
+namespace kivora_app::commands {
+
+std::expected<std::vector<MediaRecord>, std::string> media_for(
+    const kvr_core::model::LinkTarget& target, std::string_view window, AppState& state);
+
+// A portrait needs a person as the target and a picture by the name of `source_path`; both are
+// checked before the tree is locked or anything copied.
+std::expected<MediaRecord, std::string> media_add(
+    const std::string& source_path, const std::optional<kvr_core::model::LinkTarget>& target,
+    const std::optional<std::string>& caption, const std::optional<bool>& portrait,
+    std::string_view window, AppState& state, AppHandle& app);
+
+}  // namespace kivora_app::commands

@@ -1,0 +1,179 @@
+// The data from which the user interface draws reports, charts and books: the snapshot of the
+// tree's people and couples, the supplement of sources, notes, media, changes and fact types a
+// report asks for, and the report definitions kept from an imported tree.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kvr_core/json.hpp"
+#include "kvr_core/model.hpp"
+#include "kvr_store/db/records.hpp"
+#include "kvr_store/db/store.hpp"
+
+namespace kivora_app {
+struct AppState;
+}
+
+namespace kivora_app::reports {
+
+// One couple with its facts.
+struct ReportCouple {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> person1_id;
+  std::optional<std::int64_t> person2_id;
+  std::string status;       // empty when none
+  std::string nature;       // empty when none
+  bool is_private = false;  // "private" in the JSON form
+  std::vector<kvr_core::model::Fact> facts;
+  std::optional<std::string> auto_reference;
+  bool operator==(const ReportCouple&) const = default;
+};
+
+// One citation link on a fact.
+struct ReportCitationRef {
+  std::int64_t fact_id = 0;
+  std::optional<std::string> source;  // the master source's title
+  std::optional<std::string> page;
+  std::int64_t certainty = 0;
+  bool operator==(const ReportCitationRef&) const = default;
+};
+
+// One child link marked preferred: the couple that is the child's preferred parents.
+struct ReportChildLink {
+  std::int64_t child_id = 0;
+  std::int64_t relationship_id = 0;
+  bool operator==(const ReportChildLink&) const = default;
+};
+
+struct ReportSnapshot {
+  std::vector<kvr_store::PersonDetail> people;
+  std::vector<ReportCouple> couples;
+  std::vector<ReportCitationRef> citations;
+  std::vector<ReportChildLink> preferred_parents;
+  bool operator==(const ReportSnapshot&) const = default;
+};
+
+// One link of a master source (through a citation) or of a media item to a record.
+struct ReportLink {
+  kvr_core::model::LinkTargetKind kind = kvr_core::model::LinkTargetKind::Person;
+  std::int64_t id = 0;
+  std::optional<std::int64_t> citation_id;  // none for media links
+  bool is_private = false;                  // "private" in the JSON form
+  std::optional<std::string> page;          // the citation's page
+  bool operator==(const ReportLink&) const = default;
+};
+
+struct ReportSource {
+  std::int64_t id = 0;
+  std::string title;
+  std::string bibliography;
+  std::optional<std::string> repository;  // the repository's name
+  std::vector<ReportLink> links;
+  bool operator==(const ReportSource&) const = default;
+};
+
+struct ReportMedia {
+  std::int64_t id = 0;
+  std::string file_name;
+  std::optional<std::string> caption;
+  std::optional<std::string> description;
+  std::optional<std::string> date_text;
+  std::string guid;
+  bool is_private = false;  // "private" in the JSON form
+  std::vector<ReportLink> links;
+  bool operator==(const ReportMedia&) const = default;
+};
+
+// A note on a master source, citation, repository or media item.
+struct ReportRecordNote {
+  std::int64_t id = 0;
+  std::string target_kind;
+  std::int64_t target_id = 0;
+  std::string label;  // the record's title; empty when the record is gone
+  std::string text;
+  bool is_private = false;      // "private" in the JSON form
+  bool record_private = false;  // the media item it belongs to is private
+  bool operator==(const ReportRecordNote&) const = default;
+};
+
+struct ReportFactType {
+  std::string tag;
+  std::string name;
+  std::string fact_class;  // "class" in the JSON form
+  std::optional<std::string> sentence_format;
+  bool operator==(const ReportFactType&) const = default;
+};
+
+// The lists a report asked for; a list not asked for is absent and its key left out.
+struct ReportSupplement {
+  std::optional<std::vector<ReportSource>> sources;
+  std::optional<std::vector<kvr_core::model::Note>> notes;
+  std::optional<std::vector<ReportMedia>> media;
+  std::optional<std::vector<ReportRecordNote>> record_notes;
+  std::optional<std::vector<kvr_store::ChangeLogEntry>> changes;
+  std::optional<std::vector<ReportFactType>> fact_types;  // "factTypes" in the JSON form
+  bool operator==(const ReportSupplement&) const = default;
+};
+
+// One report definition kept from an imported Family Tree Maker file.
+struct ImportedPublication {
+  std::int64_t ordinal = 0;
+  std::optional<std::string> category;
+  std::optional<std::string> type;
+  std::optional<std::string> name;
+  std::uint64_t xml_length = 0;  // characters of its layout and options XML
+  std::vector<std::string> other_columns;
+  bool operator==(const ImportedPublication&) const = default;
+};
+
+// --- Building them ---------------------------------------------------------------------------
+// Each reads the tree only. A failure of a statement of its own is SQLite's text, one of a
+// store operation the store's sentence; nothing partial is answered. In a privatized tree a
+// living person keeps one name ("Living" and the surname) everywhere, the change list
+// included, and neither they nor their couples bring notes, citations or media links, as in a
+// privatized GEDCOM export.
+
+// Every person's full record, every couple with its facts, every fact citation and every
+// preferred parent link; no reference number is assigned by reading them.
+std::expected<ReportSnapshot, std::string> snapshot(kvr_store::Store& store);
+// The lists named by `parts` ("sources", "media", "notes", "changes", "factTypes"; other names
+// are ignored, repeats count once).
+std::expected<ReportSupplement, std::string> supplement(kvr_store::Store& store,
+                                                        const std::vector<std::string>& parts);
+// The same on the calling window's tree.
+std::expected<ReportSnapshot, std::string> report_snapshot(AppState& state);
+std::expected<ReportSupplement, std::string> report_supplement(
+    const std::vector<std::string>& parts, AppState& state);
+
+// The publications kept from a Family Tree Maker tree ("ftm:raw:Publication:<n>" settings),
+// by their number <n>; rows that cannot be read are left out.
+std::expected<std::vector<ImportedPublication>, std::string> imported_publications(AppState& state);
+std::expected<std::vector<ImportedPublication>, std::string> imported_publications_of(
+    kvr_store::Store& store);
+std::optional<ImportedPublication> parse_publication(std::string_view name, std::string_view value);
+// The trimmed, non-blank text of the first member, in name order, whose name is `key` in any
+// ASCII case; nothing when that member is anything else.
+std::optional<std::string> field_ignore_case(const kvr_core::json::Value& object,
+                                             std::string_view key);
+
+// --- JSON forms ------------------------------------------------------------------------------
+
+void append_json(std::string& out, const ReportCouple& couple);
+void append_json(std::string& out, const ReportCitationRef& citation);
+void append_json(std::string& out, const ReportChildLink& link);
+// Person by person, straight into `out`.
+void append_json(std::string& out, const ReportSnapshot& snapshot);
+void append_json(std::string& out, const ReportLink& link);
+void append_json(std::string& out, const ReportSource& source);
+void append_json(std::string& out, const ReportMedia& media);
+void append_json(std::string& out, const ReportRecordNote& note);
+void append_json(std::string& out, const ReportFactType& type);
+void append_json(std::string& out, const ReportSupplement& supplement);
+void append_json(std::string& out, const ImportedPublication& publication);
+
+}  // namespace kivora_app::reports

@@ -1,0 +1,209 @@
+#include "kvr_store/db/bulk_load.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection_mode.hpp"
+#include "db/file_flush.hpp"
+#include "db/savepoint.hpp"
+#include "kvr_core/json.hpp"
+
+namespace kvr_store {
+
+namespace {
+
+// The triggers that keep the person search index up to date row by row.
+constexpr std::array<std::string_view, 3> SEARCH_TRIGGERS = {"person_fts_ai", "person_fts_ad",
+                                                             "person_fts_au"};
+
+struct Deferred {
+  std::string_view type;  // "index" or "trigger"
+  std::string_view name;
+};
+
+// What the fill would otherwise keep up to date row by row although it never reads it: the
+// person search index (through its triggers) and the indexes that serve only the tree's
+// lists, searches and duplicate checks, and those of the facts and notes by their owner, which
+// a fill of new owners only adds to. Every index the fill looks rows up by stays.
+constexpr std::array<Deferred, 11> DEFERRED = {{
+    {"trigger", SEARCH_TRIGGERS[0]},
+    {"trigger", SEARCH_TRIGGERS[1]},
+    {"trigger", SEARCH_TRIGGERS[2]},
+    {"index", "ix_person_dup"},
+    {"index", "ix_person_name_ci"},
+    {"index", "ix_fact_tag"},
+    {"index", "ix_fact_target"},
+    {"index", "ix_fact_preferred"},
+    {"index", "ix_note_target"},
+    {"index", "ix_change_log_entity"},
+    {"index", "ix_change_log_ts"},
+}};
+
+// The page cache of the fill, in KiB; the connection's usual one is SQLite's default. With
+// the rows written on the connection's writer thread, its pages and the rows' memory come
+// from two heaps: 3 MB keeps the fill's peak where 4 MB did on one thread, at no cost in time.
+constexpr int BULK_CACHE_KIB = 3 * 1024;
+constexpr int DEFAULT_CACHE_KIB = 2000;
+// The widened cache of a long run in WAL mode: 64 bytes a record, enough for the pages of the
+// unique keys its rows go into at scattered places (a person's random guid), within these
+// bounds; the low one is SQLite's default.
+constexpr std::size_t WIDE_CACHE_RECORDS_A_KIB = 16;
+constexpr std::int64_t WIDE_CACHE_MIN_KIB = DEFAULT_CACHE_KIB;
+constexpr std::int64_t WIDE_CACHE_MAX_KIB = 512 * 1024;
+
+// The names as one JSON list, for json_each.
+std::string json_names(std::span<const std::string_view> names) {
+  std::string list = "[";
+  for (std::string_view name : names) {
+    if (list.size() > 1) list += ',';
+    kvr_core::json::append_string(list, name);
+  }
+  return list + "]";
+}
+
+std::string deferred_names(bool indexes_only = false) {
+  std::vector<std::string_view> names;
+  for (const Deferred& object : DEFERRED) {
+    if (!indexes_only || object.type == "index") names.push_back(object.name);
+  }
+  return json_names(names);
+}
+
+}  // namespace
+
+Result<void> begin_bulk_load(Store& store) {
+  sqlite::Connection& db = store.db();
+  if (!db.is_autocommit()) return fail_message("a bulk load must begin outside a transaction");
+  // The rollback journal stays in memory, so that the savepoints of the writes still undo a
+  // failed step; the pages new to the file, which are nearly all of them, are never journaled.
+  KVR_TRY(db.execute_batch(fmt::format(
+      "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; "
+      "PRAGMA cache_size = -{};",
+      BULK_CACHE_KIB)));
+  return in_savepoint(db, "begin_bulk_load", [&]() -> Result<void> {
+    // The definitions wait on this connection, never in the file, for finish to replay them.
+    KVR_TRY(db.execute(
+        "CREATE TEMP TABLE bulk_load_deferred(name TEXT PRIMARY KEY, sql TEXT NOT NULL)"));
+    KVR_TRY(db.execute(
+        "INSERT INTO temp.bulk_load_deferred(name, sql) SELECT name, sql FROM main.sqlite_master "
+        "WHERE name IN (SELECT value FROM json_each(?1)) ORDER BY rowid",
+        {deferred_names()}));
+    for (const Deferred& object : DEFERRED) {
+      KVR_TRY(db.execute_batch(
+          fmt::format("DROP {} IF EXISTS main.{}", object.type, sql_identifier(object.name))));
+    }
+    return {};
+  });
+}
+
+Result<void> finish_bulk_load(Store& store) {
+  sqlite::Connection& db = store.db();
+  if (!db.is_autocommit()) return fail_message("a bulk load must finish outside a transaction");
+  KVR_TRY(in_savepoint(db, "finish_bulk_load", [&]() -> Result<void> {
+    std::vector<std::string> definitions;
+    KVR_TRY(db.query("SELECT sql FROM temp.bulk_load_deferred ORDER BY rowid", {},
+                     [&](const sqlite::Row& row) -> Result<void> {
+                       definitions.push_back(KVR_TRY(row.get_text(0)));
+                       return {};
+                     }));
+    // The file's own schema text, read from it at begin.
+    for (const std::string& definition : definitions) KVR_TRY(db.execute_batch(definition));
+    KVR_TRY(db.execute("INSERT INTO person_fts(person_fts) VALUES('rebuild')"));
+    KVR_TRY(db.execute("DROP TABLE temp.bulk_load_deferred"));
+    return {};
+  }));
+  KVR_TRY(db.execute_batch(fmt::format("PRAGMA cache_size = -{}; PRAGMA temp_store = DEFAULT; {}",
+                                       DEFAULT_CACHE_KIB, CONNECTION_MODE)));
+  // The rows went to the file without a flush.
+  auto file = KVR_TRY(store.database_file());
+  if (file) KVR_TRY(flush_written_file(*file));
+  return {};
+}
+
+Result<DeferredSearchIndex> defer_search_index(Store& store) {
+  sqlite::Connection& db = store.db();
+  DeferredSearchIndex deferred;
+  if (db.is_autocommit()) return deferred;
+  KVR_TRY(
+      db.query("SELECT sql FROM main.sqlite_master WHERE type='trigger' AND name IN "
+               "(SELECT value FROM json_each(?1)) ORDER BY rowid",
+               {json_names(SEARCH_TRIGGERS)}, [&](const sqlite::Row& row) -> Result<void> {
+                 deferred.triggers.push_back(KVR_TRY(row.get_text(0)));
+                 return {};
+               }));
+  // All three or none: a partial set is a schema this does not know how to wait for.
+  if (deferred.triggers.size() != SEARCH_TRIGGERS.size()) return DeferredSearchIndex{};
+  KVR_READ(deferred.last_person, db.query_int64("SELECT COALESCE(MAX(id), 0) FROM person"));
+  for (std::string_view name : SEARCH_TRIGGERS) {
+    KVR_TRY(db.execute_batch(fmt::format("DROP TRIGGER main.{}", sql_identifier(name))));
+  }
+  return deferred;
+}
+
+Result<void> resume_search_index(Store& store, const DeferredSearchIndex& deferred) {
+  if (deferred.triggers.empty()) return {};
+  sqlite::Connection& db = store.db();
+  for (const std::string& definition : deferred.triggers) KVR_TRY(db.execute_batch(definition));
+  KVR_TRY(
+      db.execute("INSERT INTO person_fts(rowid, display_name, birth_display, death_display)\n"
+                 "SELECT id, display_name, birth_display, death_display FROM person WHERE id > ?1",
+                 {deferred.last_person}));
+  return {};
+}
+
+Result<DeferredIndexes> defer_indexes(Store& store, std::size_t people_added) {
+  sqlite::Connection& db = store.db();
+  DeferredIndexes deferred;
+  if (db.is_autocommit()) return deferred;
+  const std::int64_t people = KVR_TRY(db.query_int64("SELECT COUNT(*) FROM person"));
+  if (static_cast<std::uint64_t>(people) > people_added) return deferred;
+  std::vector<std::string> names;
+  KVR_TRY(
+      db.query("SELECT name, sql FROM main.sqlite_master WHERE type='index' AND name IN "
+               "(SELECT value FROM json_each(?1)) ORDER BY rowid",
+               {deferred_names(true)}, [&](const sqlite::Row& row) -> Result<void> {
+                 names.push_back(KVR_TRY(row.get_text(0)));
+                 deferred.definitions.push_back(KVR_TRY(row.get_text(1)));
+                 return {};
+               }));
+  for (const std::string& name : names) {
+    KVR_TRY(db.execute_batch(fmt::format("DROP INDEX main.{}", sql_identifier(name))));
+  }
+  return deferred;
+}
+
+Result<void> resume_indexes(Store& store, const DeferredIndexes& deferred) {
+  for (const std::string& definition : deferred.definitions) {
+    KVR_TRY(store.db().execute_batch(definition));
+  }
+  return {};
+}
+
+Result<WidenedPageCache> widen_page_cache(Store& store, std::size_t records) {
+  sqlite::Connection& db = store.db();
+  const std::string mode = KVR_TRY(db.query_text("PRAGMA journal_mode"));
+  if (mode != "wal") return WidenedPageCache{};
+  const std::int64_t previous = KVR_TRY(db.query_int64("PRAGMA cache_size"));
+  // A positive size counts pages, a negative one KiB.
+  const std::int64_t page_kib = KVR_TRY(db.query_int64("PRAGMA page_size")) / 1024;
+  const std::int64_t previous_kib = previous < 0 ? -previous : previous * page_kib;
+  const std::int64_t wanted_kib =
+      std::clamp(static_cast<std::int64_t>(records / WIDE_CACHE_RECORDS_A_KIB), WIDE_CACHE_MIN_KIB,
+                 WIDE_CACHE_MAX_KIB);
+  if (wanted_kib <= previous_kib) return WidenedPageCache{};
+  KVR_TRY(db.execute_batch(fmt::format("PRAGMA cache_size = -{}", wanted_kib)));
+  return WidenedPageCache{previous};
+}
+
+Result<void> restore_page_cache(Store& store, const WidenedPageCache& widened) {
+  if (!widened.previous) return {};
+  return store.db().execute_batch(fmt::format("PRAGMA cache_size = {}", *widened.previous));
+}
+
+}  // namespace kvr_store

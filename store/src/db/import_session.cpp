@@ -1,0 +1,85 @@
+#include "kvr_store/db/import_session.hpp"
+
+#include <utility>
+
+#include "db/savepoint.hpp"
+#include "kvr_store/db/bulk_load.hpp"
+#include "kvr_store/db/store.hpp"
+
+namespace kvr_store {
+
+namespace {
+
+// The deferred indexes and change log around `write`, inside the transaction.
+Result<void> write_deferred(Store& store, std::size_t people,
+                            const std::function<Result<void>()>& write) {
+  auto& db = store.db();
+  const WholeTransaction whole(db);
+  // Every record becomes a new row, so the search index can take the new people at the end.
+  const DeferredSearchIndex search = KVR_TRY(defer_search_index(store));
+  const DeferredIndexes indexes = KVR_TRY(defer_indexes(store, people));
+  store.defer_change_log();
+  // Only inside the transaction: a failure the thread reports late then still rolls back
+  // everything.
+  if (!db.is_autocommit()) db.start_writer();
+  auto written = write();
+  auto logged = store.flush_change_log();
+  auto ran = db.stop_writer();
+  KVR_TRY(std::move(written));
+  KVR_TRY(std::move(logged));
+  KVR_TRY(std::move(ran));
+  KVR_TRY(resume_indexes(store, indexes));
+  return resume_search_index(store, search);
+}
+
+}  // namespace
+
+Result<Import> Import::begin(Store& store) {
+  KVR_TRY(store.db().execute("BEGIN IMMEDIATE"));
+  return Import(store);
+}
+
+Import::Import(Import&& other) noexcept : store_(std::exchange(other.store_, nullptr)) {}
+
+Import::~Import() {
+  if (store_ != nullptr) (void)store_->db().execute("ROLLBACK");
+}
+
+Result<HistoryMark> Import::history_mark() {
+  auto& db = store_->db();
+  HistoryMark mark;
+  KVR_READ(mark.seq, db.query_int64("SELECT COALESCE(MAX(seq), 0) FROM op_history"));
+  KVR_READ(mark.change_id, db.query_int64("SELECT COALESCE(MAX(id), 0) FROM change_log"));
+  return mark;
+}
+
+Result<void> Import::fold_history(const HistoryMark& mark, std::string_view label,
+                                  const RowImages& before, const RowImages& after) {
+  auto& db = store_->db();
+  KVR_TRY(db.execute("DELETE FROM change_log WHERE entity = 'edit' AND id > ?1", {mark.change_id}));
+  KVR_TRY(db.execute("DELETE FROM op_history WHERE seq > ?1", {mark.seq}));
+  if (before.empty() && after.empty()) return {};
+  return history::record(db, "import", label, {}, before, after);
+}
+
+Result<void> run_import_writes(Store& store, std::size_t records, std::size_t people,
+                               const std::function<Result<void>()>& write) {
+  const WidenedPageCache cache = KVR_TRY(widen_page_cache(store, records));
+  auto written = write_deferred(store, people, write);
+  auto restored = restore_page_cache(store, cache);
+  KVR_TRY(std::move(restored));
+  return written;
+}
+
+Result<std::int64_t> count_foreign_key_violations(Store& store) {
+  return store.db().query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
+}
+
+Result<void> Import::commit() {
+  Store& store = *std::exchange(store_, nullptr);
+  auto committed = store.commit_large();
+  if (!committed) (void)store.db().execute("ROLLBACK");
+  return committed;
+}
+
+}  // namespace kvr_store
