@@ -35,11 +35,17 @@ function pdfjsAssets(): Plugin {
 export default defineConfig({
   plugins: [react(), pdfjsAssets()],
   // The update feed the build was configured with, for the texts that name its host, and the
-  // addresses of the place map's online tiles (empty for the public services).
+  // addresses of the place map's online tiles (empty for the public services), and what the
+  // privacy statement names: the usage and crash services' hosts and its contact, policy and date.
   define: {
     __KIVORA_UPDATE_FEED__: JSON.stringify(process.env.KIVORA_UPDATE_FEED ?? ""),
     __KIVORA_STREET_TILES__: JSON.stringify(process.env.KIVORA_STREET_TILES ?? ""),
     __KIVORA_SATELLITE_TILES__: JSON.stringify(process.env.KIVORA_SATELLITE_TILES ?? ""),
+    __KIVORA_ANALYTICS_ENDPOINT__: JSON.stringify(process.env.KIVORA_ANALYTICS_ENDPOINT ?? ""),
+    __KIVORA_CRASH_HOST__: JSON.stringify(process.env.KIVORA_CRASH_HOST ?? ""),
+    __KIVORA_PRIVACY_CONTACT__: JSON.stringify(process.env.KIVORA_PRIVACY_CONTACT ?? ""),
+    __KIVORA_PRIVACY_POLICY__: JSON.stringify(process.env.KIVORA_PRIVACY_POLICY ?? ""),
+    __KIVORA_PRIVACY_DATE__: JSON.stringify(process.env.KIVORA_PRIVACY_DATE ?? ""),
   },
   server: { port: 5173, strictPort: true },
   // The offline base map is one module of its own, loaded with the first map; 700 KB is its budget.

@@ -8,6 +8,7 @@ export type DialogSize = "narrow" | "wide";
 // Shows a native dialog as modal while mounted. Escape asks the owner through `onClose` instead
 // of closing by itself, so a dialog with unsaved work can decide; on unmount the focus goes back
 // to where it was when the dialog was first drawn (taken then, before a field of it autofocuses).
+// The control marked `data-autofocus` has the focus when the dialog shows.
 export function useModalDialog(onClose: () => void): RefObject<HTMLDialogElement | null> {
   const dialog = useRef<HTMLDialogElement>(null);
   const close = useRef(onClose);
@@ -16,7 +17,12 @@ export function useModalDialog(onClose: () => void): RefObject<HTMLDialogElement
 
   useEffect(() => {
     const element = dialog.current;
-    if (element && !element.open) element.showModal?.();
+    if (element && !element.open) {
+      element.showModal?.();
+      // A closed dialog's fields cannot take the focus as they mount, so the one marked for it
+      // takes it now; otherwise the dialog's first control (its close button) has it.
+      element.querySelector<HTMLElement>("[data-autofocus]")?.focus();
+    }
     const cancel = (event: Event) => {
       event.preventDefault();
       close.current();

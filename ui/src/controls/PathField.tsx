@@ -1,4 +1,5 @@
-// A field for a file's path, with Browse… for the program's file dialog.
+// A field for a file's path, with Browse… for the program's file dialog (or the caller's own
+// request, such as the tree dialog's).
 import { useState, type ReactNode } from "react";
 import { failureText, invoke } from "../backend/bridge";
 import { Field } from "./Field";
@@ -12,6 +13,8 @@ export function PathField({
   kind,
   save = false,
   autoFocus,
+  choose,
+  error: shownError,
 }: {
   label: string;
   hint?: ReactNode;
@@ -20,6 +23,9 @@ export function PathField({
   kind: string;
   save?: boolean;
   autoFocus?: boolean;
+  choose?: () => Promise<string | null>;
+  // A failure of the caller's about this field, shown under it.
+  error?: string | null;
 }) {
   const [choosing, setChoosing] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -27,7 +33,7 @@ export function PathField({
     setChoosing(true);
     setError(null);
     try {
-      const path = await invoke<string | null>("choose_path", { kind, save });
+      const path = await (choose ? choose() : invoke<string | null>("choose_path", { kind, save }));
       if (path) onChange(path);
     } catch (failure) {
       setError(failureText(failure));
@@ -39,13 +45,13 @@ export function PathField({
     <>
       <Field label={label} hint={hint}>
         <span className="path-field">
-          <input type="text" required value={value} autoFocus={autoFocus} onChange={(event) => onChange(event.target.value)} />
+          <input type="text" required value={value} autoFocus={autoFocus} data-autofocus={autoFocus || undefined} onChange={(event) => onChange(event.target.value)} />
           <button type="button" aria-label={`Browse for ${label}`} disabled={choosing} onClick={() => void browse()}>
             Browse…
           </button>
         </span>
       </Field>
-      <Notice error={error} />
+      <Notice error={error ?? shownError} />
     </>
   );
 }

@@ -66,6 +66,20 @@ describe("DialogFrame", () => {
     expect(document.activeElement).toBe(opener);
     opener.remove();
   });
+
+  // A closed dialog's fields cannot take the focus as they mount; the dialog gives it once open.
+  it("gives the focus to its control marked for it once it shows, as PathField marks its own", async () => {
+    const { DialogFrame, PathField } = await controls();
+    const rendered = await renderUi(
+      <DialogFrame title="Backup tree" onClose={() => {}}>
+        <input aria-label="Other" />
+        <input aria-label="Marked" data-autofocus />
+      </DialogFrame>,
+    );
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("Marked");
+    await rendered.rerender(<PathField label="Backup path" value="" onChange={() => {}} kind="backup" autoFocus />);
+    expect(rendered.container.querySelector("input[data-autofocus]")?.closest("label")?.textContent).toContain("Backup path");
+  });
 });
 
 describe("ZoomControl", () => {

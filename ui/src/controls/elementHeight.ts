@@ -12,9 +12,19 @@ export function useElementHeight(ref: RefObject<HTMLElement | null>, initial: nu
     };
     measure();
     if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
+    // Measured in the next frame, not inside the observer's delivery: a height that changes what
+    // is drawn (the rows of a list that sizes to them) would otherwise resize the element again
+    // within the same delivery, which the engine reports as an error on the console.
+    let frame = 0;
+    const observer = new ResizeObserver(() => {
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(measure);
+    });
     observer.observe(element);
-    return () => observer.disconnect();
+    return () => {
+      cancelAnimationFrame(frame);
+      observer.disconnect();
+    };
   }, [ref]);
   return height;
 }

@@ -29,3 +29,23 @@ export const SATELLITE_TILES = setting(
   typeof __KIVORA_SATELLITE_TILES__ === "string" ? __KIVORA_SATELLITE_TILES__ : undefined,
   "https://tiles.maps.eox.at/wmts/1.0.0/s2cloudless-2020_3857/default/g/{z}/{y}/{x}.jpg",
 );
+
+// What the privacy statement names: the hosts the usage and crash services send to (empty when
+// the build has none), and the statement's contact address, full policy address and date.
+declare const __KIVORA_ANALYTICS_ENDPOINT__: string | undefined;
+declare const __KIVORA_CRASH_HOST__: string | undefined;
+declare const __KIVORA_PRIVACY_CONTACT__: string | undefined;
+declare const __KIVORA_PRIVACY_POLICY__: string | undefined;
+declare const __KIVORA_PRIVACY_DATE__: string | undefined;
+
+function given(value: string | undefined): string {
+  return typeof value === "string" ? value.trim() : "";
+}
+
+export const ANALYTICS_HOST: string | null = feedHost(
+  given(typeof __KIVORA_ANALYTICS_ENDPOINT__ === "string" ? __KIVORA_ANALYTICS_ENDPOINT__ : undefined),
+);
+export const CRASH_HOST: string = given(typeof __KIVORA_CRASH_HOST__ === "string" ? __KIVORA_CRASH_HOST__ : undefined);
+export const PRIVACY_CONTACT: string = given(typeof __KIVORA_PRIVACY_CONTACT__ === "string" ? __KIVORA_PRIVACY_CONTACT__ : undefined);
+export const PRIVACY_POLICY: string = given(typeof __KIVORA_PRIVACY_POLICY__ === "string" ? __KIVORA_PRIVACY_POLICY__ : undefined);
+export const PRIVACY_DATE: string = given(typeof __KIVORA_PRIVACY_DATE__ === "string" ? __KIVORA_PRIVACY_DATE__ : undefined);

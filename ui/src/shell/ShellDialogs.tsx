@@ -6,7 +6,13 @@ import { soundexSeed } from "./commands/actions";
 import type { DialogState } from "./dialogState";
 import type { Navigation } from "./navigation";
 import type { ShellTree } from "./shellTree";
-import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, PrivacyStatementDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog, TreeBrowserDialog, TreeFileDialog, UpdateProgressPanel, UpdatePromptDialog, UsagePromptDialog } from "./stubs";
+import { PrivacyStatementDialog } from "../prompts/PrivacyStatementDialog";
+import { UpdateProgressPanel } from "../prompts/UpdateProgressPanel";
+import { UpdatePromptDialog } from "../prompts/UpdatePromptDialog";
+import { UsagePromptDialog } from "../prompts/UsagePromptDialog";
+import { TreeBrowserDialog } from "../workflows/TreeBrowserDialog";
+import { TreeFileDialog } from "../workflows/TreeFileDialog";
+import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog } from "./stubs";
 import { ToolDialogHost } from "./ToolDialogHost";
 import { WorkflowDialog } from "../workflows/WorkflowDialog";
 
@@ -71,6 +77,7 @@ export function ShellDialogs({ dialogs, setDialogs, shell, nav, run }: ShellDial
             setDialogs((state) => ({ ...state, workflow: null }));
             refreshTree();
           }}
+          onBackedUp={shell.backupsChanged}
           onFileAction={run}
         />
       )}

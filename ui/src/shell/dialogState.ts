@@ -1,8 +1,8 @@
 // Which of the window's hosted dialogs are open. The command table asks for a dialog by its
 // view's name; the shell keeps one plain record and draws each dialog while its part is set.
 import type { DialogRequest } from "./commands/actions";
+import type { TreeFileAction } from "../workflows/TreeFileDialog";
 import { WORKFLOW_TITLES, type Workflow } from "../workflows/WorkflowDialog";
-import type { TreeFileAction } from "./stubs";
 
 export type RecordManager = "find-individual" | "sources" | "repositories" | "relationships";
 export type Calculator = "date" | "relationship" | "soundex";

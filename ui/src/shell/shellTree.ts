@@ -198,6 +198,9 @@ export function useShellTree(hooks: ShellTreeHooks) {
     return () => clearInterval(timer);
   }, [generation]);
 
+  // A backup was written: what shows the tree's backups reads them again.
+  const backupsChanged = useCallback(() => setBackupsRevision((value) => value + 1), []);
+
   return {
     tree,
     revision,
@@ -209,6 +212,7 @@ export function useShellTree(hooks: ShellTreeHooks) {
     recentTrees,
     windows,
     backupsRevision,
+    backupsChanged,
     refreshTree,
     applyTreeInfo,
     refreshRecentTrees,

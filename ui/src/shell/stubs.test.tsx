@@ -22,13 +22,9 @@ describe("the hosted placeholders", () => {
   });
 
   const dialogs: [string, (onClose: () => void) => ReactNode][] = [
-    ["New Tree", (onClose) => <hosted.TreeFileDialog action="new" tree={null} onClose={onClose} onOpened={none} />],
-    ["Save As", (onClose) => <hosted.TreeFileDialog action="save-as" tree={tree} onClose={onClose} onOpened={none} />],
     ["Add Person", (onClose) => <hosted.AddPersonDialog role="unrelated" personDetail={null} onClose={onClose} onChanged={none} onCreated={none} />],
     ["Find Duplicate People", (onClose) => <hosted.DuplicatePeopleDialog onClose={onClose} onSelect={none} onChanged={none} />],
-    ["Tree Browser", (onClose) => <hosted.TreeBrowserDialog onClose={onClose} onOpened={none} onNewTree={none} onRecentTreesChanged={none} />],
     ["Date Calculator", (onClose) => <hosted.DateCalculatorDialog onClose={onClose} />],
-    ["Privacy Statement", (onClose) => <hosted.PrivacyStatementDialog onClose={onClose} />],
     ["Relationship Calculator", (onClose) => <hosted.RelationshipCalculatorDialog firstPersonId={7} onClose={onClose} onPerson={none} />],
     ["Soundex Calculator", (onClose) => <hosted.SoundexCalculatorDialog initialName="Smith" treeOpen onClose={onClose} onPerson={none} />],
     ["Find Individual", (onClose) => <hosted.FindIndividualDialog revision={1} onClose={onClose} onLocated={none} />],
@@ -47,19 +43,5 @@ describe("the hosted placeholders", () => {
     expect(container.querySelector("dialog .dialog-title")?.textContent).toBe(title);
     await user(() => byText(container, ".dialog-actions button", "Close").click());
     expect(onClose).toHaveBeenCalledTimes(1);
-  });
-
-  it("settles the usage prompt at once and draws nothing for the update prompt and progress", async () => {
-    const onSettled = vi.fn();
-    const { container, rerender } = await renderUi(
-      <>
-        <hosted.UsagePromptDialog onSettled={onSettled} />
-        <hosted.UpdatePromptDialog />
-        <hosted.UpdateProgressPanel />
-      </>,
-    );
-    await rerender(<hosted.UsagePromptDialog onSettled={onSettled} />);
-    expect(onSettled).toHaveBeenCalledTimes(1);
-    expect(container.innerHTML).toBe("");
   });
 });

@@ -1,8 +1,6 @@
 // The views the shell hosts whose own screens are still to come. Each takes what the shell
 // hands the finished view, so that the shell already reads as it will, and shows only its
-// name: a titled pane for a workspace, a dialog with its title and Close for a dialog. A
-// first-run prompt counts as answered at once.
-import { useEffect, useRef } from "react";
+// name: a titled pane for a workspace, a dialog with its title and Close for a dialog.
 import { DialogFrame } from "../controls/DialogFrame";
 import { Pane } from "../controls/Pane";
 import type { RecentPerson, SelectedRecord } from "./navigation";
@@ -94,21 +92,6 @@ export function ResearchWorkspace(_props: ResearchWorkspaceProps) {
 
 // --- Dialogs --------------------------------------------------------------------------------
 
-export type TreeFileAction = "new" | "open" | "save-as";
-
-const TREE_FILE_TITLES: Record<TreeFileAction, string> = { new: "New Tree", open: "Open Tree", "save-as": "Save As" };
-
-export interface TreeFileDialogProps {
-  action: TreeFileAction;
-  tree: TreeInfo | null;
-  onClose: () => void;
-  onOpened: () => void;
-}
-
-export function TreeFileDialog({ action, onClose }: TreeFileDialogProps) {
-  return <StubDialog title={TREE_FILE_TITLES[action]} onClose={onClose} />;
-}
-
 export interface AddPersonDialogProps {
   role: "unrelated";
   personDetail: LoadedPerson | null;
@@ -131,40 +114,8 @@ export function DuplicatePeopleDialog({ onClose }: DuplicatePeopleDialogProps) {
   return <StubDialog title="Find Duplicate People" onClose={onClose} />;
 }
 
-// Asked once, before any update prompt; until it comes the answer is that nothing was asked.
-export function UsagePromptDialog({ onSettled }: { onSettled: () => void }) {
-  const settled = useRef(onSettled);
-  useEffect(() => {
-    settled.current();
-  }, []);
-  return null;
-}
-
-export function UpdatePromptDialog() {
-  return null;
-}
-
-export function UpdateProgressPanel() {
-  return null;
-}
-
-export interface TreeBrowserDialogProps {
-  onClose: () => void;
-  onOpened: () => void;
-  onNewTree: () => void;
-  onRecentTreesChanged: () => void;
-}
-
-export function TreeBrowserDialog({ onClose }: TreeBrowserDialogProps) {
-  return <StubDialog title="Tree Browser" onClose={onClose} />;
-}
-
 export function DateCalculatorDialog({ onClose }: { onClose: () => void }) {
   return <StubDialog title="Date Calculator" onClose={onClose} />;
-}
-
-export function PrivacyStatementDialog({ onClose }: { onClose: () => void }) {
-  return <StubDialog title="Privacy Statement" onClose={onClose} />;
 }
 
 export interface RelationshipCalculatorDialogProps {

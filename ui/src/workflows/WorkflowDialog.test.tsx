@@ -17,7 +17,7 @@ async function openDialog(workflow: Workflow, { preferences = {}, selected = nul
   const onClose = vi.fn();
   const onReviewDuplicates = vi.fn();
   const { container } = await renderUi(
-    <WorkflowDialog workflow={workflow} selectedPersonId={selected} tree={shownTree} onClose={onClose} onReviewDuplicates={onReviewDuplicates} onOpened={none} onFileAction={none} />,
+    <WorkflowDialog workflow={workflow} selectedPersonId={selected} tree={shownTree} onClose={onClose} onReviewDuplicates={onReviewDuplicates} onOpened={none} onBackedUp={none} onFileAction={none} />,
   );
   const button = (label: string) => byText<HTMLButtonElement>(container, "button", label);
   const check = (label: string) => [...container.querySelectorAll("label")].find((l) => l.textContent?.trim() === label)!.querySelector("input")!;
@@ -30,12 +30,20 @@ describe("the workflow dialog", () => {
   it.each<[Workflow, string]>([
     ["export", "Export GEDCOM"],
     ["merge", "Merge GEDCOM"],
-    ["restore", "Restore backup"],
   ])("shows the %s workflow with its title and Close", async (workflow, title) => {
     const { container, button, onClose } = await openDialog(workflow);
     expect(container.querySelector("dialog .dialog-title")?.textContent).toBe(title);
     await user(() => button("Close").click());
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it.each<[Workflow, string, string]>([
+    ["backup", "Backup tree", "Create backup"],
+    ["restore", "Restore backup", "Inspect and verify backup"],
+  ])("hosts the %s panel under its title", async (workflow, title, action) => {
+    const { container, button } = await openDialog(workflow);
+    expect(container.querySelector("dialog .dialog-title")?.textContent).toBe(title);
+    expect(button(action)).toBeTruthy();
   });
 });
 

@@ -1,9 +1,12 @@
 // The dialog of a tree's file workflows: export and merge of GEDCOM files, backup and restore.
 import type { TreeInfo } from "../backend/records";
 import { DialogFrame } from "../controls/DialogFrame";
+import { BackupPanel } from "./BackupPanel";
 import { ExportGedcomPanel } from "./ExportGedcomPanel";
 import { MergeGedcomPanel } from "./MergeGedcomPanel";
+import { RestoreBackupPanel } from "./RestoreBackupPanel";
 import "./gedcom.css";
+import "./workflows.css";
 
 export type Workflow = "export" | "merge" | "backup" | "restore";
 
@@ -21,26 +24,20 @@ export interface WorkflowDialogProps {
   onClose: () => void;
   onReviewDuplicates: () => void;
   onOpened: () => void;
+  onBackedUp: () => void;
   onFileAction: (command: string) => void;
 }
 
-function WorkflowPanel({ workflow, selectedPersonId, tree, onClose, onReviewDuplicates }: WorkflowDialogProps) {
+function WorkflowPanel({ workflow, selectedPersonId, tree, onClose, onReviewDuplicates, onOpened, onBackedUp }: WorkflowDialogProps) {
   switch (workflow) {
     case "export":
       return <ExportGedcomPanel selectedPersonId={selectedPersonId} onClose={onClose} />;
     case "merge":
       return <MergeGedcomPanel tree={tree} onClose={onClose} onReviewDuplicates={onReviewDuplicates} />;
-    default:
-      return (
-        <>
-          <p className="hint">Backups cannot be made or restored from this window in this version yet.</p>
-          <div className="dialog-actions">
-            <button type="button" onClick={onClose}>
-              Close
-            </button>
-          </div>
-        </>
-      );
+    case "backup":
+      return <BackupPanel tree={tree} onCreated={onBackedUp} />;
+    case "restore":
+      return <RestoreBackupPanel onRestored={onOpened} />;
   }
 }
 
