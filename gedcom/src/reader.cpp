@@ -30,11 +30,11 @@ using detail::xref_of;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kSourceKnown = {"TITL", "AUTH", "PUBL", "TEXT",
+constexpr std::array<std::string_view, 7> SOURCE_KNOWN = {"TITL", "AUTH", "PUBL", "TEXT",
                                                           "REPO", "NOTE", "OBJE"};
-constexpr std::array<std::string_view, 5> kRepositoryKnown = {"NAME", "ADDR", "PHON", "EMAIL",
+constexpr std::array<std::string_view, 5> REPOSITORY_KNOWN = {"NAME", "ADDR", "PHON", "EMAIL",
                                                               "NOTE"};
-constexpr std::array<std::string_view, 6> kFamilyLinks = {"HUSB", "WIFE", "CHIL",
+constexpr std::array<std::string_view, 6> FAMILY_LINKS = {"HUSB", "WIFE", "CHIL",
                                                           "NOTE", "OBJE", "SOUR"};
 
 bool is_couple_fact(std::string_view tag) {
@@ -44,7 +44,7 @@ bool is_couple_fact(std::string_view tag) {
 // Exactly the lines the family reader maps: a line listed here but not read would be lost,
 // and one read but not listed would be written twice.
 bool is_family_known(std::string_view tag) {
-  return detail::tag_in(kFamilyLinks, tag) || is_couple_fact(tag);
+  return detail::tag_in(FAMILY_LINKS, tag) || is_couple_fact(tag);
 }
 
 std::vector<Text> note_texts(LineRef record) {
@@ -109,7 +109,7 @@ void fill_family(LineRef record, FamRecord& family) {
 void fill_source(LineRef record, SourRecord& source) {
   source.xref = xref_of(record.xref());
   ExchangeExtras extras;
-  detail::fill_extras(record, kSourceKnown, extras);
+  detail::fill_extras(record, SOURCE_KNOWN, extras);
   source.title = first_text(record, "TITL");
   source.author = first_text(record, "AUTH");
   source.publication = first_text(record, "PUBL");
@@ -127,7 +127,7 @@ void fill_source(LineRef record, SourRecord& source) {
 void fill_repository(LineRef record, RepoRecord& repository) {
   repository.xref = xref_of(record.xref());
   ExchangeExtras extras;
-  detail::fill_extras(record, kRepositoryKnown, extras);
+  detail::fill_extras(record, REPOSITORY_KNOWN, extras);
   extras.record_note.reset();
   for (const Text& text : note_texts(record)) {
     auto& note = extras.record_note;
@@ -149,11 +149,11 @@ void fill_repository(LineRef record, RepoRecord& repository) {
 // a hostile file is held to a small multiple of its size.
 class NoteBudget {
  public:
-  static constexpr std::uint64_t kFloor = std::uint64_t{64} << 20;
-  static constexpr std::uint64_t kPerFileByte = 16;
+  static constexpr std::uint64_t FLOOR = std::uint64_t{64} << 20;
+  static constexpr std::uint64_t PER_FILE_BYTE = 16;
 
-  explicit NoteBudget(std::uint64_t file_size) : left_(kFloor + kPerFileByte * file_size) {}
-  static NoteBudget unlimited() { return NoteBudget(UINT64_MAX / kPerFileByte); }
+  explicit NoteBudget(std::uint64_t file_size) : left_(FLOOR + PER_FILE_BYTE * file_size) {}
+  static NoteBudget unlimited() { return NoteBudget(UINT64_MAX / PER_FILE_BYTE); }
 
   // Takes one more copy of `bytes`; false once the copies pass the allowance.
   bool spend(std::size_t bytes) {

@@ -23,19 +23,19 @@ class TextSet {
   std::size_t size() const { return size_; }
 
  private:
-  // A text of up to kInline bytes (every usual identifier) is held in its slot, so that a
+  // A text of up to INLINE bytes (every usual identifier) is held in its slot, so that a
   // lookup reads one place of memory.
-  static constexpr std::size_t kInline = 15;
+  static constexpr std::size_t INLINE = 15;
   struct Slot {
     std::uint64_t hash = 0;  // 0 marks an empty slot; no text hashes to it
     const char* data = nullptr;
     std::uint32_t size = 0;
     std::uint32_t number = 0;
-    char bytes[kInline + 1] = {};
+    char bytes[INLINE + 1] = {};
 
     bool holds(std::uint64_t h, std::string_view text) const {
       if (hash != h || size != text.size()) return false;
-      return std::string_view(size <= kInline ? bytes : data, size) == text;
+      return std::string_view(size <= INLINE ? bytes : data, size) == text;
     }
   };
   static std::uint64_t hash_of(std::string_view text);
