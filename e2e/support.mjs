@@ -497,3 +497,18 @@ export function gapRatios(measured, floor) {
     `longest gap ×${ratio(Math.max(...measured.gaps), Math.max(...floor.gaps))}`
   );
 }
+
+// Clicks the enabled button under `selector` whose text starts with `text`, once it is there.
+export function pressButton(driver, selector, text) {
+  return until(
+    () =>
+      driver.executeScript(
+        `const button = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim().startsWith(arguments[1]) && !b.disabled);
+         button?.click();
+         return Boolean(button);`,
+        selector,
+        text,
+      ),
+    `the button ${text}`,
+  );
+}

@@ -44,6 +44,8 @@ export default defineConfig({
   server: { port: 5173, strictPort: true },
   // The offline base map is one module of its own, loaded with the first map; 700 KB is its budget.
   build: { outDir: "dist", emptyOutDir: true, chunkSizeWarningLimit: 700 },
+  // The report worker loads pdfmake and the serif font on demand, which needs module chunks.
+  worker: { format: "es" },
   // Tests that load their module afresh can take seconds on a machine busy with other suites.
   test: { environment: "node", include: ["src/**/*.test.{ts,tsx}", "eslint.config.test.ts"], testTimeout: 30000 },
 });

@@ -1,8 +1,8 @@
-// The PDF preview in the real program under Xvfb: the Publish workspace's stand-in document of
-// 2,000 people (50 pages), opened again and again. For each opening it measures the composing
-// (the Publish tab clicked until the document's bytes reach the preview, which mounts with them)
-// and the first page (from those bytes to the frame after page 1 is drawn). The first opening
-// also loads pdf.js, its worker and pdfmake; later ones find them loaded.
+// The PDF preview in the real program under Xvfb: the Publish workspace's Index of Individuals of
+// 1,630 people (some 50 pages), opened again and again. For each opening it measures the
+// composing (Create Report clicked until the document's bytes reach the preview, which mounts
+// with them) and the first page (from those bytes to the frame after page 1 is drawn). The first
+// opening also loads pdf.js, its worker and pdfmake; later ones find them loaded.
 // `node bench/pdfpreview.mjs` with KIVORA_BINARY naming the program. It is a script, not a test:
 // no timing is asserted.
 import { mkdtempSync, rmSync } from "node:fs";
@@ -10,7 +10,7 @@ import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { importedTree, startSettledOn, timesSummary, writeGeneratedGedcom } from "../support.mjs";
 
-const people = 2000;
+const people = 1630;
 const rounds = 10;
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-pdfpreview-"));
 const tree = join(home, "Roster.kvr");
@@ -22,13 +22,26 @@ function makeTree() {
   return importedTree({ home, tree, gedcom });
 }
 
-// Clicks a workspace tab; with "Publish", waits for the preview and its first drawn page, and
-// gives [click to bytes, bytes to the frame after page 1 is drawn].
+// Clicks a workspace tab; with "Publish", creates the Index of Individuals, waits for the preview
+// and its first drawn page, and gives [Create Report to bytes, bytes to the frame after page 1 is
+// drawn].
 function openWorkspace(driver, label) {
   return driver.executeAsyncScript(
     `const [label, done] = [arguments[0], arguments[arguments.length - 1]];
-     const clicked = performance.now();
+     let clicked = 0;
      let bytes = 0;
+     const press = (selector, text) => {
+       const button = [...document.querySelectorAll(selector)].find((b) => b.textContent.trim().startsWith(text));
+       button?.click();
+       return Boolean(button);
+     };
+     const create = () => {
+       if (!press(".publish-categories button", "Person Reports")) return setTimeout(create, 0);
+       press(".publish-kinds button", "Index of Individuals");
+       clicked = performance.now();
+       press(".publish-entry button", "Create Report");
+       look();
+     };
      const look = () => {
        if (label !== "Publish") {
          if (!document.querySelector(".pdf-preview")) return requestAnimationFrame(() => done(null));
@@ -42,7 +55,7 @@ function openWorkspace(driver, label) {
        setTimeout(look, 0);
      };
      [...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes(label)).click();
-     look();`,
+     label === "Publish" ? create() : look();`,
     label,
   );
 }
@@ -65,7 +78,7 @@ try {
       `first opening (pdf.js, its worker and pdfmake loaded): composed in ${first[0].toFixed(0)} ms; ` +
         `bytes to page 1 drawn ${first[2].toFixed(0)} ms, to the next frame ${first[1].toFixed(0)} ms`,
     );
-    console.log(`composing ${people} people, 50 pages (tab clicked to the bytes in the preview): ${timesSummary(column(0))}`);
+    console.log(`composing ${people} people, some 50 pages (Create Report clicked to the bytes in the preview): ${timesSummary(column(0))}`);
     console.log(`first PDF page, bytes to page 1 drawn: ${timesSummary(column(2))}; to the next frame ${timesSummary(column(1))} (target < 300 ms)`);
     console.log(`load ${loadavg()[0].toFixed(1)}`);
   } finally {

@@ -1,13 +1,14 @@
-// The Publish workspace's preview of its 50-page stand-in document: only the pages near the view
-// stay drawn as the user scrolls, and printing draws every page before the print dialog opens.
+// The Publish workspace's preview of a long Index of Individuals (some fifty pages): only the
+// pages near the view stay drawn as the user scrolls, and printing draws every page before the
+// print dialog opens.
 import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { invokeValue, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
+import { invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
 
-const PEOPLE = 2000;
+const PEOPLE = 1630;
 const home = mkdtempSync(join(tmpdir(), "kivora-pdfpreview-"));
 const tree = join(home, "Roster.kvr");
 const gedcom = join(home, "roster.ged");
@@ -31,9 +32,9 @@ const app = useAppOn(
 // of the scrolling area's visible part.
 function pages(driver) {
   return driver.executeScript(`
-    const canvases = [...document.querySelectorAll(".publish-placeholder .report-page canvas")];
+    const canvases = [...document.querySelectorAll(".report-pages-pane .report-page canvas")];
     if (canvases.length === 0) return null;
-    const area = document.querySelector(".content").getBoundingClientRect();
+    const area = document.querySelector(".report-pages-pane").getBoundingClientRect();
     const drawn = canvases.filter((canvas) => canvas.dataset.drawn);
     const far = drawn.filter((canvas) => {
       const box = canvas.parentElement.getBoundingClientRect();
@@ -41,7 +42,7 @@ function pages(driver) {
     });
     const released = canvases.filter((canvas) => !canvas.dataset.drawn && canvas.width === 0).length;
     return { count: canvases.length, label: canvases[0].getAttribute("aria-label"), drawn: drawn.map((c) => Number(c.dataset.page)),
-             far: far.map((c) => Number(c.dataset.page)), released, caption: document.querySelector(".publish-placeholder-tools .muted")?.textContent };`);
+             far: far.map((c) => Number(c.dataset.page)), released, caption: document.querySelector(".report-pages")?.textContent };`);
 }
 
 async function pagesShow(what, check) {
@@ -53,28 +54,42 @@ async function pagesShow(what, check) {
     }, what);
   } catch (failure) {
     const notices = await app.driver.executeScript(
-      `return [...document.querySelectorAll(".publish-placeholder [role=alert], .publish-placeholder [role=status]")].map((e) => e.textContent);`,
+      `return [...document.querySelectorAll(".publish-workspace [role=alert], .publish-workspace [role=status]")].map((e) => e.textContent);`,
     );
     throw new Error(`${failure.message}; the preview shows ${JSON.stringify(last)} and the notices ${JSON.stringify(notices)}`);
   }
 }
 
-const scrollTo = (driver, where) =>
-  driver.executeScript(`const area = document.querySelector(".content"); area.scrollTop = ${where === "end" ? "area.scrollHeight" : "0"};`);
+// The Index of Individuals, opened from the catalogue as a user would.
+async function openIndex(driver) {
+  const click = (selector, text) => pressButton(driver, selector, text);
+  await click(".publish-categories button", "Person Reports");
+  await click(".publish-kinds button", "Index of Individuals");
+  await until(() => driver.executeScript(`return document.querySelector(".publish-entry h3")?.textContent === "Index of Individuals"`), "the index chosen");
+  await click(".publish-entry button", "Create Report");
+}
 
-test("the 50-page preview keeps only the pages near the view drawn", async () => {
+const scrollTo = (driver, where) =>
+  driver.executeScript(`const area = document.querySelector(".report-pages-pane"); area.scrollTop = ${where === "end" ? "area.scrollHeight" : "0"};`);
+
+let count = 0;
+
+test("the long preview keeps only the pages near the view drawn", async () => {
   const { driver } = app;
   await showWorkspace(app, "publish", "ctrl+6");
+  await openIndex(driver);
   const first = await pagesShow("the first page drawn", (now) => now.drawn.includes(1));
-  assert.deepEqual([first.count, first.label, first.far], [50, "Page 1 of 50", []]);
-  assert.ok(!first.drawn.includes(50), `the last page is drawn at the top: ${first.drawn}`);
+  count = first.count;
+  assert.ok(count >= 40 && count <= 60, `the index has ${count} pages`);
+  assert.deepEqual([first.label, first.far], [`Page 1 of ${count}`, []]);
+  assert.ok(!first.drawn.includes(count), `the last page is drawn at the top: ${first.drawn}`);
   await screenshot(driver, "pdfpreview");
 
   await scrollTo(driver, "end");
-  const end = await pagesShow("the last page drawn and the first released", (now) => now.drawn.includes(50) && !now.drawn.includes(1));
+  const end = await pagesShow("the last page drawn and the first released", (now) => now.drawn.includes(count) && !now.drawn.includes(1));
   assert.deepEqual(end.far, []);
-  assert.ok(end.drawn.length < 10 && end.released > 40, `too many pages kept: ${JSON.stringify(end)}`);
-  assert.equal(end.caption, "50 pages");
+  assert.ok(end.drawn.length < 10 && end.released > count - 10, `too many pages kept: ${JSON.stringify(end)}`);
+  assert.equal(end.caption, `${count} pages`);
 });
 
 // A missing file would be answered with the page itself, so each must not begin as HTML does.
@@ -101,18 +116,18 @@ test("the page's assets hold pdf.js's character maps, standard fonts and image d
 test("Print draws every page before the print dialog, then frees the far ones again", async () => {
   const { driver } = app;
   await scrollTo(driver, "top");
-  await pagesShow("the first page drawn", (now) => now.drawn.includes(1) && !now.drawn.includes(50));
+  await pagesShow("the first page drawn", (now) => now.drawn.includes(1) && !now.drawn.includes(count));
   // The print dialog stands aside: the page notes how many pages were drawn when it was asked for.
   await driver.executeScript(`
     window.__printedPages = null;
     window.print = () => { window.__printedPages = document.querySelectorAll(".report-page canvas[data-drawn]").length; };`);
   await driver.executeScript(`
-    [...document.querySelectorAll(".publish-placeholder-tools button")].find((button) => button.textContent.trim() === "Print").click();`);
+    [...document.querySelectorAll(".report-output button")].find((button) => button.textContent.trim() === "Print…").click();`);
   const printed = await until(() => driver.executeScript("return window.__printedPages"), "the print dialog");
-  assert.equal(printed, 50);
+  assert.equal(printed, count);
   await pagesShow("the far pages released after printing", (now) => now.drawn.length < 10 && now.far.length === 0);
   const button = await driver.executeScript(
-    `return [...document.querySelectorAll(".publish-placeholder-tools button")].find((b) => b.textContent.trim() === "Print")?.disabled;`,
+    `return [...document.querySelectorAll(".report-output button")].find((b) => b.textContent.trim() === "Print…")?.disabled;`,
   );
   assert.equal(button, false);
 });
@@ -121,5 +136,6 @@ test("leaving the workspace closes the document, and coming back draws it again"
   await showWorkspace(app, "people", "ctrl+2");
   await until(async () => (await pages(app.driver)) === null, "the preview gone");
   await showWorkspace(app, "publish", "ctrl+6");
+  await openIndex(app.driver);
   await pagesShow("the first page drawn again", (now) => now.drawn.includes(1));
 });

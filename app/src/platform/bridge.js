@@ -15,6 +15,8 @@
   const stringify = JSON.stringify;
   const decode = atob;
   const Bytes = Uint8Array;
+  const joinBytes = Bytes.prototype.join;
+  const sliceBytes = Bytes.prototype.subarray;
   // Binary data comes as base64 text and goes on as an ArrayBuffer.
   const buffer = (text) => {
     const raw = decode(text);
@@ -25,10 +27,33 @@
   const listeners = new Map();
   const text = (error) => String(error && error.message !== undefined ? error.message : error);
 
+  // A byte array goes to the back end as a JSON list of its numbers. JSON.stringify would write
+  // it as an object keyed by index, and a plain array of sixteen million numbers costs far more
+  // memory than its text: each array is written in slices and spliced in where a marker stood.
+  const BYTE_SLICE = 65536;
+  const byteList = (bytes) => {
+    const slices = [];
+    for (let start = 0; start < bytes.length; start += BYTE_SLICE) {
+      slices.push(joinBytes.call(sliceBytes.call(bytes, start, start + BYTE_SLICE), ","));
+    }
+    return `[${slices.join(",")}]`;
+  };
+  const serialize = (args) => {
+    const arrays = [];
+    const marker = `kivora-bytes-${Math.random().toString(36).slice(2)}-`;
+    const text = stringify(args, (_key, value) => {
+      if (!(value instanceof Bytes)) return value;
+      arrays.push(value);
+      return `${marker}${arrays.length - 1}`;
+    });
+    if (arrays.length === 0) return text;
+    return text.replace(new RegExp(`"${marker}(\\d+)"`, "g"), (_match, index) => byteList(arrays[Number(index)]));
+  };
+
   const invoke = (command, args) => {
     let payload;
     try {
-      payload = stringify(args === undefined ? {} : args);
+      payload = serialize(args === undefined ? {} : args);
     } catch (error) {
       return Promise.reject(text(error));
     }

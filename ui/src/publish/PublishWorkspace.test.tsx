@@ -1,13 +1,13 @@
 // @vitest-environment happy-dom
-// The preview and pdfmake stand aside: the one records what it is handed, the other echoes the
-// document it was asked for, so the test sees what the workspace composed and when.
-import { act } from "react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+// The workspace with the report engine in the page: the preview and pdfmake stand aside, the
+// fake back end answers from a small tree and records what is written.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
-import { byText, changeValue, cleanUpPage, renderUi, user } from "../testing/render";
+import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
+import { fact, reportData } from "../testing/reportFixture";
 import type { PdfPreviewProps } from "./PdfPreview";
 
-const seen = vi.hoisted(() => ({ preview: null as PdfPreviewProps | null, documents: [] as object[] }));
+const seen = vi.hoisted(() => ({ preview: null as PdfPreviewProps | null }));
 
 vi.mock("./PdfPreview", () => ({
   PdfPreview(props: PdfPreviewProps) {
@@ -16,97 +16,138 @@ vi.mock("./PdfPreview", () => ({
   },
   preparePdfPreview: () => {},
 }));
-vi.mock("./pdfMaker", () => ({
-  makePdf: async (definition: object) => {
-    seen.documents.push(definition);
-    return new Uint8Array([seen.documents.length]);
-  },
-}));
+vi.mock("./pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
+vi.mock("./reportClient", () => import("../testing/inPageEngine"));
+
+const tree = reportData(
+  [
+    { id: 1, given: "=1+1", surname: "Nowak", sex: "M", facts: [fact("DEAT", "1900")] },
+    { id: 2, given: "Ewa", surname: "Nowak", sex: "F", facts: [fact("DEAT", "1900")] },
+  ],
+  [{ id: 10, partners: [1, 2], facts: [fact("MARR", "1850")] }],
+);
+
+let fake: FakeShell;
+let settings: Map<string, string>;
+let written: { command: string; args: Record<string, unknown> }[];
+
+beforeEach(() => {
+  fake = installFakeShell();
+  // The fixture's imports loaded the bridge before the fake shell was there.
+  vi.resetModules();
+  settings = new Map();
+  written = [];
+  fake.answer("report_snapshot", () => tree);
+  fake.answer("report_supplement", () => ({}));
+  fake.answer("imported_publications", () => []);
+  fake.answer("ui_setting_get", ({ name }) => settings.get(String(name)) ?? null);
+  fake.answer("ui_setting_set", (args) => {
+    if (typeof args.value === "string") settings.set(String(args.name), args.value);
+    else settings.delete(String(args.name));
+    return null;
+  });
+  fake.answer("export_path_exists", () => false);
+  for (const command of ["report_export_csv", "report_export_pdf", "track_ui_event"]) {
+    fake.answer(command, (args) => {
+      written.push({ command, args });
+      return null;
+    });
+  }
+});
 
 afterEach(async () => {
-  Object.assign(seen, { preview: null, documents: [] });
+  seen.preview = null;
   await cleanUpPage();
 });
 
-const people = (count: number) => Array.from({ length: count }, (_, index) => ({ id: index + 1, display_name: `Person ${index + 1}` }));
-
-async function workspace(fake: FakeShell, revision = 1) {
+async function openReport(label: string, category: string, selectedPersonId: number | null = null) {
   const { PublishWorkspace } = await import("./PublishWorkspace");
-  const view = await renderUi(<PublishWorkspace selectedPersonId={null} onSelect={() => {}} revision={revision} />);
-  await user(async () => {});
-  const rerender = async (next: number) => {
-    await view.rerender(<PublishWorkspace selectedPersonId={null} onSelect={() => {}} revision={next} />);
-    await user(async () => {});
-  };
-  const tell = (step: () => void) => act(async () => step());
-  return { root: view.container, rerender, tell, fake };
+  const view = await renderUi(<PublishWorkspace selectedPersonId={selectedPersonId} onSelect={() => {}} revision={1} />);
+  const root = view.container;
+  await user(() => byText(root, "button", `${category} ${category === "Genealogy Reports" ? 4 : category === "Relationship Reports" ? 2 : 6}`).click());
+  await user(() => byText(root, ".publish-list strong", label).closest("button")!.click());
+  await user(() => byText(root, "button", "Create Report").click());
+  return root;
 }
 
-describe("the Publish stand-in", () => {
-  it("shows the first people at fit width, and composes again for each revision", async () => {
-    const fake = installFakeShell();
-    let count = 45;
-    fake.answer("list_persons", (args) => people(count).slice(Number(args.offset)));
-    const view = await workspace(fake);
-    const rows = (document: object) => (document as { content: { table: { body: unknown[] } }[] }).content.length;
-    expect([seen.documents.length, rows(seen.documents[0])]).toEqual([1, 2]);
-    expect([...seen.preview!.bytes, seen.preview!.zoom, seen.preview!.printing]).toEqual([1, 0, false]);
+const enabled = (root: HTMLElement, text: string) =>
+  [...root.querySelectorAll("button")].some((button) => button.textContent?.trim() === text && !button.disabled);
 
-    await view.tell(() => seen.preview!.onReady!(2));
-    expect(view.root.textContent).toContain("2 pages");
-    await user(() => changeValue(view.root.querySelector<HTMLSelectElement>("select[aria-label='Zoom']")!, "125"));
-    expect(seen.preview!.zoom).toBe(125);
-
-    count = 81;
-    await view.rerender(2);
-    expect([seen.documents.length, rows(seen.documents[1]), [...seen.preview!.bytes], seen.preview!.zoom]).toEqual([2, 3, [2], 125]);
+describe("a report in the Publish workspace", () => {
+  it("exports the Marriage Report as CSV with formula-like names guarded, then tells the usage event", async () => {
+    fake.answer("choose_path", () => "/tmp/marriage.csv");
+    const root = await openReport("Marriage Report", "Relationship Reports");
+    await until(() => enabled(root, "Export CSV…"), "CSV export enabled");
+    await user(() => byText(root, "button", "Export CSV…").click());
+    await until(() => root.textContent?.includes("Exported to /tmp/marriage.csv"), "the export message");
+    expect(written.map((entry) => entry.command)).toEqual(["report_export_csv", "track_ui_event"]);
+    expect(written[0].args.csv).toBe("Husband,Wife,Marriage Date,Relation\n'=1+1 Nowak,Ewa Nowak,1850,Spouse - Ongoing\n");
+    expect(written[1].args).toEqual({ name: "report_exported", props: { report: "marriage", format: "csv" } });
   });
 
-  it("prints once every page is drawn, then goes back to drawing the pages in view", async () => {
-    const fake = installFakeShell();
-    fake.answer("list_persons", () => people(3));
-    const print = vi.fn();
-    vi.stubGlobal("print", print);
-    const view = await workspace(fake);
-    const button = byText<HTMLButtonElement>(view.root, "button", "Print");
-    await user(() => button.click());
-    expect([seen.preview!.printing, button.disabled, print.mock.calls.length]).toEqual([true, true, 0]);
-    await view.tell(() => seen.preview!.onPrintReady!());
-    expect([seen.preview!.printing, button.disabled, print.mock.calls.length]).toEqual([false, false, 1]);
-
-    print.mockImplementation(() => {
-      throw new Error("no printer");
+  it("saves the PDF under the title's file name, and ends quietly when the replacement is refused", async () => {
+    const asked: Record<string, unknown>[] = [];
+    fake.answer("choose_path", (args) => (asked.push(args), "/tmp/a.pdf"));
+    fake.answer("report_export_pdf", (args) => {
+      written.push({ command: "report_export_pdf", args });
+      throw "Confirm overwrite: /tmp/a.pdf";
     });
-    await user(() => button.click());
-    await view.tell(() => seen.preview!.onPrintReady!());
-    expect(view.root.querySelector("[role='alert']")?.textContent).toBe("Could not print: no printer");
-    expect(seen.preview!.printing).toBe(false);
+    const root = await openReport("Ahnentafel Report", "Genealogy Reports", 1);
+    const title = await until(() => root.querySelector<HTMLInputElement>('input[placeholder^="Ahnentafel Report for"]'), "the title field");
+    await user(() => changeValue(title, "Ahnentafel 1850/60"));
+    await until(() => enabled(root, "Save PDF…"), "Save PDF enabled");
+    await user(() => byText(root, "button", "Save PDF…").click());
+    await until(() => root.querySelector('[role="alertdialog"]'), "the replace question");
+    expect(asked[0]).toEqual({ kind: "pdf", save: true, defaultName: "Ahnentafel 1850_60.pdf" });
+    expect(root.querySelector('[role="alertdialog"]')!.textContent).toContain("Replace the existing file “/tmp/a.pdf”?");
+    await user(() => byText(root, "button", "Cancel").click());
+    await until(() => enabled(root, "Save PDF…"), "Save PDF free again");
+    expect(written.map((entry) => entry.command)).toEqual(["report_export_pdf"]);
+    expect(written[0].args.bytes).toEqual(new Uint8Array([37, 80, 68, 70]));
+    expect(root.querySelector('[role="alert"]')).toBeNull();
+    expect(root.textContent).not.toContain("PDF saved");
   });
 
-  // A failure stands in the document's place, never an endless "Preparing…", until Try again
-  // composes it anew and opens the new file.
-  it.each([
-    ["a failed list", true, "Could not list the people: The tree is closed"],
-    ["a preview's own failure", false, "Could not open the PDF: Invalid PDF structure."],
-  ])("shows %s as its text, and Try again composes the document anew", async (_, listFails, message) => {
-    const fake = installFakeShell();
-    let failing = listFails;
-    fake.answer("list_persons", () => {
-      if (failing) throw "The tree is closed";
-      return people(1);
-    });
-    const view = await workspace(fake);
-    if (!listFails) await view.tell(() => seen.preview!.onError!(message));
-    const alert = () => view.root.querySelector("[role='alert']");
-    expect(alert()?.querySelector("span")?.textContent).toBe(message);
-    expect(view.root.querySelector("[role='status']")).toBeNull();
-    expect(byText<HTMLButtonElement>(view.root, "button", "Print").disabled).toBe(true);
+  it("asks for a root while the tree has only private people", async () => {
+    fake.answer("report_snapshot", () => reportData([{ id: 1, given: "Secret", private: true }]));
+    const root = await openReport("Ahnentafel Report", "Genealogy Reports");
+    await until(() => enabled(root, "Print…"), "the report made");
+    expect(byText<HTMLOptionElement>(root, "option", "Select a person…").selected).toBe(true);
+    expect(seen.preview).not.toBeNull();
+  });
 
-    failing = false;
-    const composed = seen.documents.length;
-    seen.preview = null;
-    await user(() => byText<HTMLButtonElement>(alert()!, "button", "Try again").click());
-    expect([alert(), seen.documents.length, [...seen.preview!.bytes]]).toEqual([null, composed + 1, [composed + 1]]);
-    expect(byText<HTMLButtonElement>(view.root, "button", "Print").disabled).toBe(false);
+  it("keeps a typed calendar year while it is typed and shows the settled one when left", async () => {
+    const { PublishWorkspace } = await import("./PublishWorkspace");
+    const view = await renderUi(<PublishWorkspace selectedPersonId={null} onSelect={() => {}} revision={1} />);
+    const root = view.container;
+    await user(() => byText(root, "button", "Other 2").click());
+    await user(() => byText(root, ".publish-list strong", "Calendar").closest("button")!.click());
+    await user(() => byText(root, "button", "Create Report").click());
+    const year = await until(() => byText(root, ".field", "Calendar year").querySelector("input"), "the year field");
+    for (const typed of ["", "1", "18", "185", "1850"]) {
+      await user(() => changeValue(year, typed));
+      expect(year.value).toBe(typed);
+    }
+    await user(() => changeValue(year, "99999"));
+    await user(() => void year.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    expect(year.value).toBe("9999");
+  });
+
+  it("saves a report in the tree and reopens it with its stored options read back", async () => {
+    settings.set("publish.saved_reports", JSON.stringify([{ id: "old", name: "Wide margins", kind: "marriage", rootId: null, options: { margin: 5 } }, { id: "x", name: "Gone", kind: "noSuchKind" }]));
+    const { PublishWorkspace } = await import("./PublishWorkspace");
+    const view = await renderUi(<PublishWorkspace selectedPersonId={null} onSelect={() => {}} revision={1} />);
+    const root = view.container;
+    await until(() => root.textContent?.includes("Saved Reports 1"), "one saved report");
+    await user(() => byText(root, "button", "Saved Reports 1").click());
+    await user(() => byText(root, ".publish-list strong", "Wide margins").closest("button")!.click());
+    await user(() => byText(root, "button", "Create Report").click());
+    const margin = await until(() => byText(root, ".field", "Margins (inches)").querySelector("input"), "the margin field");
+    expect(margin.value).toBe("2");
+    await user(() => byText(root, "button", "Update Saved Report").click());
+    await until(() => root.textContent?.includes("Saved “Wide margins” in this tree."), "the save message");
+    const stored = JSON.parse(settings.get("publish.saved_reports")!);
+    expect(stored.map((entry: { id: string }) => entry.id)).toEqual(["old", "x"]);
+    expect(stored[0].options.margin).toBe(2);
   });
 });

@@ -1,119 +1,277 @@
-// The Publish workspace until its reports and books arrive: a stand-in document of the tree's
-// first people, composed in the page and shown in the PDF preview, with zoom and Print.
-import { useCallback, useEffect, useState } from "react";
+// The Publish workspace: the catalogue of reports and charts with the saved reports, and the
+// Detail tab with the open report. Charts open in the People workspace's Tree view; the chart
+// designer and the book composer are still to come.
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { failureText } from "../backend/bridge";
 import type { ChartKind } from "../backend/records";
-import { Icon } from "../controls/Icon";
 import { Notice } from "../controls/Notice";
+import { useModernLook } from "../controls/look";
 import { Pane } from "../controls/Pane";
-import { FIT_WIDTH, ZoomControl } from "../controls/ZoomControl";
-import { countPhrase, formatCount } from "../format/counts";
-import { makePdf } from "./pdfMaker";
-import { PdfPreview, preparePdfPreview } from "./PdfPreview";
-import { rosterDocument, rosterPeople, ROSTER_PEOPLE } from "./peopleRoster";
+import { SubNav } from "../controls/SubNav";
+import { CATEGORIES, REPORT_KINDS, firstSentence, reportKind } from "./kinds/catalogue";
+import { ImportedPublicationsPanel } from "./ImportedPublicationsPanel";
+import { ReportView } from "./ReportView";
+import { changeSavedList, readSavedList, SAVED_REPORTS } from "./savedLists";
+import { readSavedReports, type SavedReport } from "./savedReports";
 import "./PublishWorkspace.css";
 
-export const ZOOM_STEPS = [50, 75, 100, 125, 150] as const;
-
-// What the shell hands the Publish workspace. The stand-in has no charts to open in the tree.
+// What the shell hands the Publish workspace.
 export interface PublishWorkspaceProps {
   selectedPersonId: number | null;
   onSelect: (id: number) => void;
   onOpenInTree?: (kind: ChartKind) => void;
-  // Each new revision composes the document again.
   revision?: number;
 }
 
-async function composeRoster(): Promise<Uint8Array> {
-  const people = await rosterPeople().catch((failure: unknown) => {
-    throw new Error(`Could not list the people: ${failureText(failure)}`);
-  });
-  return makePdf(rosterDocument(people)).catch((failure: unknown) => {
-    throw new Error(`Could not make the PDF: ${failureText(failure)}`);
-  });
+interface Entry {
+  id: string;
+  label: string;
+  category: string;
+  description: string;
+  kind: "report" | "elsewhere";
+  chart?: ChartKind;
+  fan?: boolean;
 }
 
-export function PublishWorkspace({ revision = 0 }: PublishWorkspaceProps) {
-  const [bytes, setBytes] = useState<Uint8Array | null>(null);
-  const [pages, setPages] = useState(0);
-  const [zoom, setZoom] = useState(FIT_WIDTH);
-  const [printing, setPrinting] = useState(false);
-  // A failure of the document itself stands in its place until Try again composes it anew; a
-  // failed print leaves the document shown.
+const TREE_VIEW = "the People workspace Tree view";
+const CHARTS: Entry[] = [
+  { id: "pedigree", label: "Pedigree Chart", category: "Charts", kind: "elsewhere", chart: "pedigree", description: "The primary person's ancestors, generation by generation, as a tree." },
+  { id: "descendantChart", label: "Descendant Chart", category: "Charts", kind: "elsewhere", chart: "descendant", description: "The primary person's descendants, generation by generation, as a tree." },
+  { id: "fan", label: "Fan Chart", category: "Charts", kind: "elsewhere", chart: "fan", fan: true, description: "The primary person's ancestors in rings around them." },
+];
+const ENTRIES: Entry[] = [...CHARTS, ...REPORT_KINDS.map((kind) => ({ id: kind.key, label: kind.label, category: kind.category, description: kind.description, kind: "report" as const }))];
+
+function opensFrom(entry: Entry, modern: boolean): string {
+  const tree = modern ? "the Tree" : TREE_VIEW;
+  return entry.fan ? `${tree} (Fan mode)` : `${tree}, with print and SVG export`;
+}
+
+type Place = { category: string } | { saved: "reports" | "charts" | "books" };
+type Open = { kind: string; saved: SavedReport | null; key: number };
+
+const SAVED_LABELS = { charts: "Saved Charts", reports: "Saved Reports", books: "Saved Books" } as const;
+
+function emptySaved(which: "reports" | "charts" | "books", modern: boolean): string {
+  if (modern) {
+    return {
+      reports: "No saved reports. Create a report and choose Save Report.",
+      charts: "No saved charts. Create a chart and choose Save Chart.",
+      books: "No saved books. Create a book and choose Save Book.",
+    }[which];
+  }
+  return {
+    reports: "No saved reports. Create a report, then choose Save Report in its Detail view.",
+    charts: "No saved charts. Create a chart, then choose Save Chart in its Detail view.",
+    books: "No saved books. Open Books, then create and save a book.",
+  }[which];
+}
+
+export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 }: PublishWorkspaceProps) {
+  const modern = useModernLook();
+  const currentYear = useMemo(() => new Date().getFullYear(), []);
+  const [tab, setTab] = useState<"collection" | "detail">("collection");
+  const [place, setPlace] = useState<Place>({ category: "Genealogy Reports" });
+  const [chosen, setChosen] = useState<string | null>(null);
+  const [savedEntries, setSavedEntries] = useState<Record<string, unknown>[]>([]);
+  const [open, setOpen] = useState<Open | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
-  const [printError, setPrintError] = useState<string | null>(null);
-  const [attempt, setAttempt] = useState(0);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [savePdf, setSavePdf] = useState<(() => void) | null>(null);
 
   useEffect(() => {
     let current = true;
-    preparePdfPreview();
-    composeRoster().then(
-      (made) => {
-        if (!current) return;
-        setFailure(null);
-        setBytes(made);
-      },
-      (failed: unknown) => current && setFailure(failureText(failed)),
+    readSavedList(SAVED_REPORTS).then(
+      (entries) => current && setSavedEntries(entries),
+      () => current && setSavedEntries([]),
     );
     return () => {
       current = false;
     };
-  }, [revision, attempt]);
+  }, [revision]);
 
-  const tryAgain = () => {
-    setFailure(null);
-    setBytes(null);
-    setPages(0);
-    setAttempt((count) => count + 1);
-  };
+  const savedReports = useMemo(() => readSavedReports(savedEntries, currentYear), [savedEntries, currentYear]);
+  const inCategory = "category" in place ? ENTRIES.filter((entry) => entry.category === place.category) : [];
+  const chosenEntry = ENTRIES.find((entry) => entry.id === chosen && "category" in place) ?? null;
+  const chosenSaved = "saved" in place ? (savedReports.find((report) => report.id === chosen) ?? null) : null;
 
-  // The print dialog opens once every page is drawn; the preview then goes back to drawing only
-  // the pages near the view.
-  const onPrintReady = useCallback(() => {
-    try {
-      window.print();
-    } catch (failed) {
-      setPrintError(`Could not print: ${failureText(failed)}`);
-    } finally {
-      setPrinting(false);
+  const create = (entry: Entry) => {
+    setNotice(null);
+    if (entry.kind === "elsewhere") {
+      if (onOpenInTree && entry.chart) onOpenInTree(entry.chart);
+      else setNotice(`${entry.label}: open it from ${opensFrom(entry, modern)}.`);
+      return;
     }
-  }, []);
-  const onError = useCallback((message: string) => {
-    setFailure(message);
-    setPrinting(false);
-  }, []);
+    setOpen({ kind: entry.id, saved: null, key: Date.now() });
+    setTab("detail");
+  };
+  const openSaved = (report: SavedReport) => {
+    setOpen({ kind: report.kind, saved: report, key: Date.now() });
+    setTab("detail");
+  };
+  const deleteSaved = async (report: SavedReport) => {
+    setFailure(null);
+    try {
+      setSavedEntries(await changeSavedList(SAVED_REPORTS, { remove: report.id }));
+      setChosen(null);
+    } catch (failed) {
+      setFailure(failureText(failed));
+    }
+  };
+  const onSavePdfReady = useCallback((save: (() => void) | null) => setSavePdf(() => save), []);
 
-  const shown = failure ? null : bytes;
-  const tools = (
-    <div className="publish-placeholder-tools no-print">
-      {shown && pages > 0 && <span className="muted">{countPhrase(pages, "page", "pages")}</span>}
-      <ZoomControl zoom={zoom} steps={ZOOM_STEPS} onZoom={setZoom} />
-      <button type="button" disabled={!shown || printing} onClick={() => setPrinting(true)}>
-        <Icon name="print" /> {printing ? "Preparing to print…" : "Print"}
+  const openKind = open ? reportKind(open.kind) : undefined;
+  const detailLabel = openKind ? (open?.saved?.name ?? openKind.label) : "Detail";
+  const actions = !modern && (
+    <>
+      <button type="button" title="Delete saved report" disabled={!chosenSaved} onClick={() => chosenSaved && deleteSaved(chosenSaved)}>
+        Delete
       </button>
-    </div>
+      <button type="button" title="Save the report as a PDF" disabled={tab !== "detail" || !savePdf} onClick={() => savePdf?.()}>
+        Save PDF
+      </button>
+    </>
   );
 
   return (
-    <div className="publish-placeholder">
-      <Pane title="Publish" tools={tools}>
-        <p className="hint no-print">{`Reports and books are still to come; meanwhile the first ${formatCount(ROSTER_PEOPLE)} people of the tree stand in.`}</p>
-        <Notice error={printError} onDismiss={() => setPrintError(null)} />
-        {failure ? (
-          <div className="error" role="alert">
-            <span>{failure}</span>
-            <button type="button" onClick={tryAgain}>
-              Try again
-            </button>
-          </div>
-        ) : shown ? (
-          <PdfPreview bytes={shown} zoom={zoom} printing={printing} onReady={setPages} onPrintReady={onPrintReady} onError={onError} />
-        ) : (
-          <p className="hint" role="status">
-            Preparing the document…
-          </p>
-        )}
-      </Pane>
+    <div className="publish-workspace">
+      <SubNav
+        ariaLabel="Publish"
+        tabs={[
+          { id: "collection", label: "Collection" },
+          { id: "detail", label: detailLabel },
+        ]}
+        active={tab}
+        onTab={(id) => setTab(id as "collection" | "detail")}
+        actions={actions}
+      />
+      <Notice error={failure} onDismiss={() => setFailure(null)}>
+        {notice}
+      </Notice>
+      {/* The open report stays mounted while the collection is shown, keeping its options. */}
+      {open && openKind && (
+        <div className="publish-detail" hidden={tab !== "detail"}>
+          <ReportView
+            key={open.key}
+            kind={openKind}
+            saved={open.saved}
+            selectedPersonId={selectedPersonId}
+            onSavedList={setSavedEntries}
+            onSavePdfReady={onSavePdfReady}
+          />
+        </div>
+      )}
+      {tab === "detail" && !open && (
+        <div className="publish-empty">
+          <p>Nothing open yet.</p>
+          <p className="hint">{modern ? "Choose a chart or report" : "Choose a chart or report in Collection, then Create."}</p>
+        </div>
+      )}
+      {tab === "collection" && (
+        <div className="publish-collection">
+          <Pane title={modern ? undefined : "Charts & Reports"} className="publish-categories">
+            <ul className="publish-list">
+              {CATEGORIES.map((category) => {
+                const count = ENTRIES.filter((entry) => entry.category === category).length;
+                return (
+                  <li key={category}>
+                    <button type="button" aria-pressed={"category" in place && place.category === category} onClick={() => (setPlace({ category }), setChosen(null))}>
+                      {category} <span className="muted">{count}</span>
+                    </button>
+                  </li>
+                );
+              })}
+            </ul>
+            {!modern && <h3>Saved Publications</h3>}
+            <ul className="publish-list">
+              {(["charts", "reports", "books"] as const).map((which) => (
+                <li key={which}>
+                  <button type="button" aria-pressed={"saved" in place && place.saved === which} onClick={() => (setPlace({ saved: which }), setChosen(null))}>
+                    {SAVED_LABELS[which]} <span className="muted">{which === "reports" ? savedReports.length : 0}</span>
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </Pane>
+          <Pane className="publish-kinds">
+            {"category" in place ? (
+              <>
+                <p className="muted">{inCategory.length === 1 ? "1 kind" : `${inCategory.length} kinds`}</p>
+                {inCategory.length === 0 ? (
+                  <p className="hint">No publications in this category.</p>
+                ) : (
+                  <ul className="publish-list" aria-label={place.category}>
+                    {inCategory.map((entry) => (
+                      <li key={entry.id}>
+                        <button type="button" aria-pressed={chosen === entry.id} onClick={() => setChosen(entry.id)} onDoubleClick={() => create(entry)}>
+                          <strong>{entry.label}</strong>
+                          <span className="hint">{firstSentence(entry.description)}</span>
+                        </button>
+                      </li>
+                    ))}
+                  </ul>
+                )}
+              </>
+            ) : place.saved === "reports" ? (
+              <>
+                <p className="muted">{savedReports.length === 1 ? "1 saved" : `${savedReports.length} saved`}</p>
+                {savedReports.length === 0 ? (
+                  <p className="hint">
+                    {emptySaved("reports", modern)}{" "}
+                    <button type="button" className="link" onClick={() => setPlace({ category: "Genealogy Reports" })}>
+                      Browse reports
+                    </button>
+                  </p>
+                ) : (
+                  <ul className="publish-list" aria-label="Saved Reports">
+                    {savedReports.map((report) => (
+                      <li key={report.id}>
+                        <button type="button" aria-pressed={chosen === report.id} onClick={() => setChosen(report.id)} onDoubleClick={() => openSaved(report)}>
+                          <strong>{report.name}</strong>
+                          <span className="hint">{reportKind(report.kind)?.label}</span>
+                        </button>
+                      </li>
+                    ))}
+                  </ul>
+                )}
+                <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} />
+              </>
+            ) : (
+              <>
+                <p className="muted">0 saved</p>
+                <p className="hint">{emptySaved(place.saved, modern)}</p>
+                {place.saved === "charts" && <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} />}
+              </>
+            )}
+          </Pane>
+          <Pane className="publish-entry">
+            {chosenEntry ? (
+              <>
+                <h3>{chosenEntry.label}</h3>
+                <p className="muted">{chosenEntry.category}</p>
+                <p>{chosenEntry.description}</p>
+                {chosenEntry.kind === "elsewhere" && <p className="hint">{`Opens from ${opensFrom(chosenEntry, modern)}.`}</p>}
+                <button type="button" onClick={() => create(chosenEntry)}>
+                  {chosenEntry.category === "Charts" ? "Create Chart" : "Create Report"}
+                </button>
+              </>
+            ) : chosenSaved ? (
+              <>
+                <h3>{chosenSaved.name}</h3>
+                <p className="muted">{reportKind(chosenSaved.kind)?.label}</p>
+                <p>{reportKind(chosenSaved.kind)?.description}</p>
+                <button type="button" onClick={() => openSaved(chosenSaved)}>
+                  Create Report
+                </button>
+                <button type="button" onClick={() => deleteSaved(chosenSaved)}>
+                  Delete
+                </button>
+              </>
+            ) : (
+              <p className="hint">{"category" in place ? "Choose a publication to see what it contains." : "Choose a saved publication to see what it contains."}</p>
+            )}
+          </Pane>
+        </div>
+      )}
     </div>
   );
 }

@@ -1,0 +1,99 @@
+// The report engine on a large tree in the real program under Xvfb: 100,000 generated people,
+// the Index of Individuals narrowed by "Name contains" to some 100 pages. Each of five runs
+// changes an option ("Include print time") and measures the time until the new PDF's first page
+// is drawn, and the frames the window drew meanwhile against a floor: the same view, as long,
+// showing its progress line while no report is made. The report is built and laid out in the
+// engine's worker, so the window's frames should stay near the floor.
+// `node bench/publish.mjs` with KIVORA_BINARY naming the program (KIVORA_BENCH_PEOPLE for
+// another size). It is a script, not a test: no timing is asserted.
+import { mkdtempSync, rmSync } from "node:fs";
+import { loadavg, tmpdir } from "node:os";
+import { join } from "node:path";
+import { FRAME_GAPS, importedTree, pressButton, startSettledOn, writeGeneratedGedcom } from "../support.mjs";
+
+const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100_000);
+const surnames = 35;
+const runs = 5;
+const home = mkdtempSync(join(tmpdir(), "kivora-bench-publish-"));
+const tree = join(home, "Large.kvr");
+const gedcom = join(home, "large.ged");
+
+// Toggles "Include print time" and records frame gaps until the new PDF's page 1 is drawn; gives
+// [milliseconds to page 1, gaps].
+function changeAndWait(driver) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     ${FRAME_GAPS}
+     const check = [...document.querySelectorAll(".report-options label")].find((l) => l.textContent.trim() === "Include print time").querySelector("input");
+     const started = performance.now();
+     let gone = false;
+     let drawnAt = 0;
+     check.click();
+     frameGaps(document.body, 0, () => {
+       gone ||= !document.querySelector(".report-page canvas");
+       if (gone && !drawnAt && document.querySelector(".report-page canvas[data-page='1'][data-drawn]")) drawnAt = performance.now();
+       return drawnAt > 0;
+     }, (result) => done([drawnAt - started, result.gaps.slice(1)]));`,
+  );
+}
+
+// The floor: as many frames of the same view with its progress line shown and nothing made.
+function floorGaps(driver, frames) {
+  return driver.executeAsyncScript(
+    `const [frames, done] = [arguments[0], arguments[arguments.length - 1]];
+     ${FRAME_GAPS}
+     const line = document.querySelector(".report-pages-pane").appendChild(document.createElement("p"));
+     line.className = "hint";
+     line.textContent = "Preparing report… 40 %";
+     frameGaps(document.body, 0, (gaps) => gaps.length > frames, (result) => {
+       line.remove();
+       done(result.gaps.slice(1));
+     });`,
+    frames,
+  );
+}
+
+const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.length / 2)];
+const share = (gaps) => gaps.filter((gap) => gap > 20).length / gaps.length;
+
+try {
+  writeGeneratedGedcom(gedcom, people, (id) => [`1 NAME Person${id} /Surname${id % surnames}/`, "1 BIRT", `2 DATE ${1700 + (id % 200)}`, "1 DEAT", `2 DATE ${1760 + (id % 200)}`]);
+  await importedTree({ home, tree, gedcom });
+  const app = await startSettledOn({ home, tree, scriptTimeout: 10 * 60 * 1000 });
+  try {
+    const { driver } = app;
+    await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes("Publish")).click();`);
+    await pressButton(driver, ".publish-categories button", "Person Reports");
+    await pressButton(driver, ".publish-kinds button", "Index of Individuals");
+    await pressButton(driver, ".publish-entry button", "Create Report");
+    await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const wait = () => {
+         const field = [...document.querySelectorAll(".report-options label")].find((l) => l.textContent.trim().startsWith("Name contains"))?.querySelector("input");
+         if (!field) return setTimeout(wait, 50);
+         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, "Surname7, ");
+         field.dispatchEvent(new Event("input", { bubbles: true }));
+         const drawn = () => (document.querySelector(".report-page canvas[data-page='1'][data-drawn]") ? done() : setTimeout(drawn, 50));
+         setTimeout(drawn, 1000);
+       };
+       wait();`,
+    );
+    const pages = await driver.executeScript(`return document.querySelector(".report-pages")?.textContent`);
+    const measured = [];
+    for (let run = 0; run < runs; run += 1) {
+      const [ms, gaps] = await changeAndWait(driver);
+      const floor = await floorGaps(driver, gaps.length);
+      measured.push({ ms, share: share(gaps) / Math.max(share(floor), 1 / floor.length), longest: Math.max(...gaps) / Math.max(...floor) });
+    }
+    console.log(`${people} people, the index of ${pages}: option change to page 1 of the new PDF drawn, median ${median(measured.map((m) => m.ms)).toFixed(0)} ms over ${runs} (target < 10 s)`);
+    console.log(
+      `frames meanwhile against the floor (medians of ${runs}): share over 20 ms ×${median(measured.map((m) => m.share)).toFixed(2)} (target ≤ 1.25), ` +
+        `longest ×${median(measured.map((m) => m.longest)).toFixed(2)} (target ≤ 1.5)`,
+    );
+    console.log(`load ${loadavg()[0].toFixed(1)}`);
+  } finally {
+    await app.stop();
+  }
+} finally {
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+}

@@ -1,0 +1,337 @@
+// One open report: its options pane beside the PDF preview. The data is loaded once; option
+// changes settle for a moment before the model is built in the report engine, and the PDF follows
+// a moment after each new model. Every step ignores results that a newer step has overtaken.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { failureText, invoke } from "../backend/bridge";
+import { Icon } from "../controls/Icon";
+import { Notice } from "../controls/Notice";
+import { OptionGroup } from "../controls/OptionGroup";
+import { FIT_WIDTH, ZoomControl } from "../controls/ZoomControl";
+import { countPhrase } from "../format/counts";
+import { datePreferences } from "../format/dateDisplay";
+import { kindTitleLabel } from "./buildReport";
+import { reportCsv } from "./csv";
+import { exportFile, fileNameOf, trackExport } from "./exportFlow";
+import type { ReportKind } from "./kinds/catalogue";
+import { PdfPreview, preparePdfPreview } from "./PdfPreview";
+import { connectEngine, type EngineConnection } from "./reportClient";
+import type { ReportData } from "./reportData";
+import { loadReportData } from "./reportLoad";
+import { followingTitle, preferredName, type ReportModel } from "./reportModel";
+import { defaultOptions, type ReportOptions } from "./reportOptions";
+import { ReportOptionsPane, type PersonChoice } from "./ReportOptionsPane";
+import { changeSavedList, SAVED_REPORTS } from "./savedLists";
+import type { SavedReport } from "./savedReports";
+
+export const ZOOM_STEPS = [50, 75, 100, 125, 150] as const;
+export const SETTLE_MS = 250;
+export const PDF_DELAY_MS = 180;
+
+export interface ReportViewProps {
+  kind: ReportKind;
+  saved: SavedReport | null;
+  selectedPersonId: number | null;
+  onSavedList: (entries: Record<string, unknown>[]) => void;
+  // The view hands its Save PDF to the workspace's toolbar while it can save.
+  onSavePdfReady?: (save: (() => void) | null) => void;
+}
+
+interface Built {
+  model: ReportModel;
+  warning: string | null;
+  rows: number;
+}
+
+interface Question {
+  text: string;
+  answer: (yes: boolean) => void;
+}
+
+function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[] {
+  return data.people
+    .filter((person) => includePrivate || !person.private)
+    .map((person) => {
+      const name = preferredName(person);
+      const label = [name?.given, name?.surname].map((part) => (part ?? "").trim()).filter(Boolean).join(" ");
+      return { id: person.id, label: label || `(Unnamed #${person.id})` };
+    });
+}
+
+function firstPrimary(data: ReportData, selected: number | null, includePrivate: boolean): number | null {
+  const allowed = data.people.filter((person) => includePrivate || !person.private);
+  if (selected !== null && allowed.some((person) => person.id === selected)) return selected;
+  return allowed[0]?.id ?? null;
+}
+
+export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSavePdfReady }: ReportViewProps) {
+  const currentYear = useMemo(() => new Date().getFullYear(), []);
+  const printed = useMemo(() => Date.now(), []);
+  const viewId = useMemo(() => saved?.id ?? `${kind.key}-${Date.now()}`, [saved, kind.key]);
+  const [options, setOptions] = useState<ReportOptions>(() => saved?.options ?? defaultOptions(currentYear));
+  const [primaryId, setPrimaryId] = useState<number | null>(saved?.rootId ?? null);
+  const [data, setData] = useState<ReportData | null>(null);
+  const [loadFailure, setLoadFailure] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
+  const [pending, setPending] = useState(true);
+  const [built, setBuilt] = useState<Built | null>(null);
+  const [pdf, setPdf] = useState<Uint8Array | null>(null);
+  const [progress, setProgress] = useState<number | null>(null);
+  const [reportFailure, setReportFailure] = useState<string | null>(null);
+  const [pages, setPages] = useState(0);
+  const [zoom, setZoom] = useState(FIT_WIDTH);
+  const [printing, setPrinting] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [saveName, setSaveName] = useState(saved?.name ?? "");
+  const [isSaved, setIsSaved] = useState(saved !== null);
+  const [message, setMessage] = useState<string | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const [question, setQuestion] = useState<Question | null>(null);
+  const engine = useRef<EngineConnection | null>(null);
+  const latest = useRef({ model: 0, pdf: 0, next: 0 });
+  const pdfTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const optionsRef = useRef(options);
+  optionsRef.current = options;
+
+  // The engine lives as long as the view.
+  useEffect(() => {
+    let current = true;
+    preparePdfPreview();
+    const connecting = connectEngine();
+    connecting.then((connection) => {
+      if (!current) return connection.close();
+      engine.current = connection;
+      connection.onReply((reply) => {
+        if (reply.type === "model" && reply.id === latest.current.model) {
+          setBuilt({ model: reply.model, warning: reply.warning, rows: reply.rows });
+          setPdf(null);
+          setPages(0);
+          if (pdfTimer.current) clearTimeout(pdfTimer.current);
+          pdfTimer.current = setTimeout(() => {
+            const id = ++latest.current.next;
+            latest.current.pdf = id;
+            setProgress(0);
+            connection.send({ type: "pdf", id, options: optionsRef.current, printed });
+          }, PDF_DELAY_MS);
+        } else if (reply.type === "progress" && reply.id === latest.current.pdf) {
+          setProgress(reply.share);
+        } else if (reply.type === "pdf" && reply.id === latest.current.pdf) {
+          setProgress(null);
+          setPdf(reply.bytes);
+        } else if (reply.type === "failed" && reply.id >= latest.current.model) {
+          setProgress(null);
+          setReportFailure(`Could not create the report: ${reply.message}`);
+        }
+      });
+      setAttempt((count) => count + 1);
+    });
+    return () => {
+      current = false;
+      if (pdfTimer.current) clearTimeout(pdfTimer.current);
+      engine.current?.close();
+      engine.current = null;
+    };
+  }, [printed]);
+
+  // Loading, again on Retry report.
+  useEffect(() => {
+    if (attempt === 0) return;
+    let current = true;
+    setData(null);
+    setLoadFailure(null);
+    loadReportData(kind).then(
+      (loaded) => {
+        if (!current || !engine.current) return;
+        engine.current.send({ type: "load", data: loaded });
+        setData(loaded);
+        if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(loaded, selectedPersonId, optionsRef.current.includePrivate));
+      },
+      (failed: unknown) => current && setLoadFailure(failureText(failed)),
+    );
+    return () => {
+      current = false;
+    };
+    // The selected person counts only at opening.
+  }, [attempt, kind]);
+
+  // Changes settle before the model is built.
+  useEffect(() => {
+    if (!data) return;
+    setPending(true);
+    const timer = setTimeout(() => {
+      const id = ++latest.current.next;
+      latest.current.model = id;
+      setReportFailure(null);
+      engine.current?.send({ type: "model", id, request: { kind: kind.key, options, primaryId, currentYear, prefs: datePreferences() } });
+      setPending(false);
+    }, SETTLE_MS);
+    return () => clearTimeout(timer);
+  }, [data, options, primaryId, kind.key, currentYear]);
+
+  const change = useCallback((changes: Partial<ReportOptions>) => setOptions((before) => ({ ...before, ...changes })), []);
+  const label = kindTitleLabel(kind.key, options);
+  const people = useMemo(() => (data ? personChoices(data, options.includePrivate) : []), [data, options.includePrivate]);
+  const choosePrimary = (id: number | null) => {
+    const names = (personId: number | null) => {
+      const person = data?.people.find((candidate) => candidate.id === personId);
+      const name = person ? preferredName(person) : undefined;
+      return person ? [people.find((choice) => choice.id === personId)?.label ?? "", [name?.prefix, name?.given, name?.surname, name?.suffix].filter(Boolean).join(" ")] : [];
+    };
+    const nextName = names(id)[0];
+    if (nextName) change({ title: followingTitle(options.title, label, names(primaryId), nextName) });
+    setPrimaryId(id);
+  };
+
+  const ready = pdf !== null && !pending && built !== null;
+  const canSavePdf = ready && !saving && !built.model.message && data !== null;
+  const canExportCsv = built !== null && !pending && built.rows > 0 && !saving;
+  const ask = (text: string) => new Promise<boolean>((answer) => setQuestion({ text, answer }));
+
+  const runExport = async (format: "pdf" | "csv") => {
+    if (saving || !built) return;
+    setSaving(true);
+    setFailure(null);
+    setMessage(null);
+    try {
+      const path = await exportFile(
+        format === "pdf"
+          ? { kind: "pdf", defaultName: fileNameOf(built.model.title || kind.label, "pdf"), command: "report_export_pdf", args: { bytes: pdf }, confirm: ask }
+          : { kind: "csv", command: "report_export_csv", args: { csv: reportCsv(built.model) }, confirm: ask },
+      );
+      if (path !== null) {
+        setMessage(format === "pdf" ? `PDF saved to ${path}` : `Exported to ${path}`);
+        trackExport("report_exported", { report: kind.key, format });
+      }
+    } catch (failed) {
+      setFailure(format === "pdf" ? `Could not save the PDF: ${failureText(failed)}` : failureText(failed));
+    } finally {
+      setSaving(false);
+    }
+  };
+  const savePdf = useRef(runExport);
+  savePdf.current = runExport;
+  useEffect(() => {
+    onSavePdfReady?.(canSavePdf ? () => savePdf.current("pdf") : null);
+  }, [canSavePdf, onSavePdfReady]);
+
+  const saveReport = async () => {
+    const name = saveName.trim() || options.title.trim() || built?.model.title || kind.label;
+    const rootId = kind.requiresPrimary || options.scope !== "all" ? primaryId : null;
+    setFailure(null);
+    setMessage(null);
+    try {
+      onSavedList(await changeSavedList(SAVED_REPORTS, { put: { id: viewId, name, kind: kind.key, rootId, options } }));
+      setIsSaved(true);
+      setMessage(`Saved “${name}” in this tree.`);
+    } catch (failed) {
+      setFailure(failureText(failed));
+    }
+  };
+
+  const print = useCallback(() => setPrinting(true), []);
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "p" && ready) {
+        event.preventDefault();
+        print();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [ready, print]);
+  const onPrintReady = useCallback(() => {
+    try {
+      window.print();
+    } catch (failed) {
+      setFailure(`Could not print: ${failureText(failed)}. Use Save PDF to print with your PDF viewer.`);
+    } finally {
+      setPrinting(false);
+    }
+  }, []);
+  const onPreviewError = useCallback((text: string) => {
+    setReportFailure(`Could not create the report: ${text}`);
+    setPrinting(false);
+  }, []);
+
+  if (loadFailure) {
+    return (
+      <div className="report-view error" role="alert">
+        <span>{loadFailure}</span>
+        <button type="button" onClick={() => setAttempt((count) => count + 1)}>
+          Retry report
+        </button>
+      </div>
+    );
+  }
+  if (!data) {
+    return (
+      <p className="hint report-view" role="status">
+        Loading the tree…
+      </p>
+    );
+  }
+  const status = reportFailure
+    ? null
+    : progress !== null
+      ? `Preparing report… ${Math.round(progress * 100)} %`
+      : pending || !pdf
+        ? "Preparing report…"
+        : null;
+  return (
+    <div className="report-view">
+      <aside className="report-options no-print">
+        <OptionGroup legend="Output">
+          <div className="report-output">
+            <button type="button" disabled={!ready || printing} onClick={print}>
+              <Icon name="print" /> Print…
+            </button>
+            <button type="button" disabled={!canSavePdf} onClick={() => runExport("pdf")}>
+              Save PDF…
+            </button>
+            <button type="button" disabled={!canExportCsv} onClick={() => runExport("csv")}>
+              Export CSV…
+            </button>
+            <ZoomControl zoom={zoom} steps={ZOOM_STEPS} onZoom={setZoom} />
+            <span className="muted report-pages">{pages > 0 && pdf ? countPhrase(pages, "page", "pages") : "Preparing preview…"}</span>
+          </div>
+        </OptionGroup>
+        <ReportOptionsPane
+          kind={kind}
+          options={options}
+          onChange={change}
+          people={people}
+          primaryId={primaryId}
+          onPrimary={choosePrimary}
+          selectedPersonId={selectedPersonId}
+          defaultTitle={built?.model.title ?? label}
+          warning={built?.warning ?? null}
+        />
+        <OptionGroup legend="Save Report">
+          <input type="text" aria-label="Saved report name" placeholder="Saved report name" value={saveName} onChange={(event) => setSaveName(event.target.value)} />
+          <button type="button" onClick={saveReport}>
+            {isSaved ? "Update Saved Report" : "Save Report"}
+          </button>
+          <button type="button" onClick={() => setOptions(defaultOptions(currentYear))}>
+            Use Default Settings
+          </button>
+        </OptionGroup>
+      </aside>
+      <section className="report-pages-pane">
+        {question && (
+          <div className="report-question" role="alertdialog" aria-label={question.text}>
+            <span>{question.text}</span>
+            <button type="button" onClick={() => (question.answer(true), setQuestion(null))}>
+              Replace
+            </button>
+            <button type="button" onClick={() => (question.answer(false), setQuestion(null))}>
+              Cancel
+            </button>
+          </div>
+        )}
+        <Notice error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined}>
+          {message ?? status}
+        </Notice>
+        {pdf && !reportFailure && <PdfPreview bytes={pdf} zoom={zoom} printing={printing} onReady={setPages} onPrintReady={onPrintReady} onError={onPreviewError} />}
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,165 @@
+// The tree's data as the report view loads it: the report snapshot, the parts of the supplement
+// a kind asks for, and the tasks. Plain records as the back end's replies carry them.
+
+export interface ReportDate {
+  display?: string | null;
+}
+
+export interface ReportFact {
+  id: number;
+  tag: string;
+  name?: string | null;
+  date?: ReportDate | null;
+  date_raw?: string | null;
+  place?: string | null;
+  description?: string | null;
+  status?: string | null;
+  preferred?: boolean;
+  private?: boolean;
+}
+
+export interface ReportName {
+  given?: string | null;
+  surname?: string | null;
+  prefix?: string | null;
+  suffix?: string | null;
+  nickname?: string | null;
+  preferred?: boolean;
+}
+
+export interface ReportRelative {
+  person: { id: number; display_name?: string; sex?: string };
+  relationship_id: number;
+  nature?: string | null;
+  link_private?: boolean;
+  child_order?: number | null;
+}
+
+export interface ReportNote {
+  id: number;
+  target?: { kind: string; id: number };
+  category?: string | null;
+  text: string;
+  private?: boolean;
+}
+
+export interface ReportPerson {
+  id: number;
+  sex?: string | null;
+  private?: boolean;
+  names?: ReportName[];
+  facts?: ReportFact[];
+  notes?: ReportNote[];
+  parents?: ReportRelative[];
+  spouses?: ReportRelative[];
+  children?: ReportRelative[];
+  auto_reference?: string | null;
+}
+
+export interface ReportCouple {
+  id: number;
+  person1_id?: number | null;
+  person2_id?: number | null;
+  status?: string | null;
+  nature?: string | null;
+  private?: boolean;
+  facts?: ReportFact[];
+  auto_reference?: string | null;
+}
+
+export interface ReportCitationRef {
+  fact_id: number;
+  source?: string | null;
+  page?: string | null;
+  certainty?: number;
+}
+
+export interface ReportLink {
+  kind: string;
+  id: number;
+  citation_id?: number | null;
+  private?: boolean;
+  page?: string | null;
+}
+
+export interface ReportSource {
+  id: number;
+  title: string;
+  bibliography: string;
+  category?: string | null;
+  repository?: string | null;
+  links: ReportLink[];
+}
+
+export interface ReportMedia {
+  id: number;
+  file_name: string;
+  caption?: string | null;
+  description?: string | null;
+  date_text?: string | null;
+  guid: string;
+  private?: boolean;
+  links: ReportLink[];
+}
+
+export interface ReportChange {
+  id: number;
+  timestamp: string;
+  action: string;
+  label?: string | null;
+  person_id?: number | null;
+  person_name?: string | null;
+}
+
+export interface ReportTask {
+  id: number;
+  text: string;
+  // 0 low, 1 normal, 2 high, 3 urgent.
+  priority: number;
+  due_date?: string | null;
+  complete: boolean;
+  target?: { kind: string; id: number } | null;
+}
+
+export interface ReportSnapshot {
+  people: ReportPerson[];
+  couples: ReportCouple[];
+  citations: ReportCitationRef[];
+  preferred_parents: { child_id: number; relationship_id: number }[];
+}
+
+export interface ReportSupplement {
+  sources?: ReportSource[];
+  media?: ReportMedia[];
+  notes?: ReportNote[];
+  changes?: ReportChange[];
+  factTypes?: { tag: string; name: string; class: string; sentence_format?: string | null }[];
+}
+
+export type ReportData = ReportSnapshot & ReportSupplement & { tasks?: ReportTask[] };
+
+export interface BibliographyEntry {
+  source_id: number;
+  text?: string | null;
+  category?: string | null;
+}
+
+// The snapshot and the supplement as one record; a non-blank bibliography text of the same source
+// replaces the source's own, and its category is taken when it has one.
+export function mergeReportData(
+  snapshot: ReportSnapshot,
+  supplement: ReportSupplement,
+  bibliography: readonly BibliographyEntry[] = [],
+): ReportData {
+  const merged: ReportData = { ...snapshot, ...supplement };
+  if (supplement.sources) {
+    const entries = new Map(bibliography.map((entry) => [entry.source_id, entry]));
+    merged.sources = supplement.sources.map((source) => {
+      const entry = entries.get(source.id);
+      const text = entry?.text?.trim() ?? "";
+      const category = entry?.category?.trim() ?? "";
+      return { ...source, ...(text ? { bibliography: text } : {}), ...(category ? { category } : {}) };
+    });
+  }
+  return merged;
+}

@@ -1,0 +1,65 @@
+// The report engine: holds the loaded data, builds report models and turns the newest one into
+// a PDF. It runs in a module worker (reportWorker.ts), so that a long report never holds up the
+// window; the page posts the data once a load, then requests, and a newer request supersedes an
+// older one.
+import { buildReport, PeopleCache, type ReportRequest } from "./buildReport";
+import { reportDocument, type DocumentOptions } from "./pdfDocument";
+import { makePdf } from "./pdfMaker";
+import type { ReportData } from "./reportData";
+import { modelRowCount, type ReportModel } from "./reportModel";
+// The worker has no bridge: a failure is its message.
+const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
+
+export type EngineMessage =
+  | { type: "load"; data: ReportData }
+  | { type: "model"; id: number; request: ReportRequest }
+  | { type: "pdf"; id: number; options: DocumentOptions; printed: number };
+
+export type EngineReply =
+  | { type: "model"; id: number; model: ReportModel; warning: string | null; rows: number }
+  | { type: "progress"; id: number; share: number }
+  | { type: "pdf"; id: number; bytes: Uint8Array }
+  | { type: "failed"; id: number; message: string };
+
+export type Post = (reply: EngineReply, transfer?: Transferable[]) => void;
+
+export class ReportEngine {
+  private data: ReportData | null = null;
+  private cache: PeopleCache | null = null;
+  private model: ReportModel | null = null;
+  private newest = 0;
+
+  constructor(private readonly post: Post) {}
+
+  async handle(message: EngineMessage): Promise<void> {
+    if (message.type === "load") {
+      this.data = message.data;
+      this.cache = new PeopleCache(message.data);
+      this.model = null;
+      return;
+    }
+    this.newest = Math.max(this.newest, message.id);
+    try {
+      if (message.type === "model") this.buildModel(message.id, message.request);
+      else await this.makeDocument(message.id, message.options, message.printed);
+    } catch (failure) {
+      if (message.id === this.newest) this.post({ type: "failed", id: message.id, message: failureText(failure) });
+    }
+  }
+
+  private buildModel(id: number, request: ReportRequest): void {
+    if (!this.data || !this.cache) throw new Error("The report's data is not loaded");
+    const built = buildReport(this.data, request, this.cache);
+    this.model = built.model;
+    this.post({ type: "model", id, model: built.model, warning: built.warning, rows: modelRowCount(built.model) });
+  }
+
+  private async makeDocument(id: number, options: DocumentOptions, printed: number): Promise<void> {
+    const model = this.model;
+    if (!model) throw new Error("There is no report to make");
+    const bytes = await makePdf(reportDocument({ model, options, printed: new Date(printed) }), (share) => {
+      if (id === this.newest) this.post({ type: "progress", id, share });
+    });
+    if (id === this.newest) this.post({ type: "pdf", id, bytes }, [bytes.buffer]);
+  }
+}

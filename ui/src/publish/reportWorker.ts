@@ -1,0 +1,20 @@
+// The module worker the report view composes its reports in.
+import { ReportEngine, type EngineMessage } from "./reportEngine";
+
+const scope = self as unknown as {
+  postMessage(message: unknown, transfer?: Transferable[]): void;
+  onmessage: ((event: MessageEvent<EngineMessage>) => void) | null;
+  kivoraReportEngine?: boolean;
+};
+
+// The chunks loaded on demand (pdfmake) import helpers from this entry chunk, and WebKit may
+// evaluate it a second time for them: the engine and its loaded data must survive that.
+if (!scope.kivoraReportEngine) {
+  scope.kivoraReportEngine = true;
+  const engine = new ReportEngine((reply, transfer) => scope.postMessage(reply, transfer ?? []));
+  // Messages are handled one after another, so that a model is built before the PDF that needs it.
+  let queue = Promise.resolve();
+  scope.onmessage = (event) => {
+    queue = queue.then(() => engine.handle(event.data));
+  };
+}
