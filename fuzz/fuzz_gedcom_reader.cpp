@@ -19,12 +19,17 @@ using Read = std::expected<kvr_gedcom::GedcomData, kvr_gedcom::GedcomError>;
 
 // The same records and the same fault. Warnings are left out: reading straight from the bytes
 // warns of what it meets on the way (a pointer without its closing "@", say) that the line
-// tree has already settled by then, so the two readings warn differently by design.
+// tree has already settled by then, so the two readings warn differently by design. So are
+// the lines of names given twice: the line tree no longer knows the lines it passed over.
 bool same_records(Read a, Read b) {
   if (a.has_value() != b.has_value()) return false;
   if (!a) return a.error() == b.error();
-  a->warnings.clear();
-  b->warnings.clear();
+  for (Read* read : {&a, &b}) {
+    (*read)->warnings.clear();
+    for (kvr_gedcom::RepeatedXref& repeated : (*read)->repeated_xrefs) {
+      repeated.first_line = repeated.second_line = 0;
+    }
+  }
   return *a == *b;
 }
 

@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <type_traits>
 
 #include "extras_internal.hpp"
 #include "fact_tags.hpp"
+#include "file_uri.hpp"
 #include "kvr_gedcom/charset.hpp"
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
 #include "structure_check.hpp"
+#include "text_set.hpp"
 
 namespace kvr_gedcom {
 
@@ -249,7 +252,9 @@ void add_note_lines(LineRef record, GedcomData& data) {
   data.note_lines.push_back(std::move(lines));
 }
 
-void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
+// Maps one record into `data`; true when it became a record of its own there, one whose name
+// must not be another's.
+bool map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
   const std::string_view tag = record.tag();
   if (tag == "INDI") {
     detail::fill_individual(record, shared_notes, data.individuals.emplace_back());
@@ -262,17 +267,21 @@ void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& d
   } else if (tag == "OBJE") {
     detail::fill_media(record, data.media.emplace_back());
   } else if (tag == "NOTE" || tag == "SNOTE") {
-    if (auto text = record.text_value()) {
-      data.notes.emplace_back(xref_of(record.xref()), text->view());
-      add_note_lines(record, data);
-    }
+    auto text = record.text_value();
+    if (!text) return false;
+    data.notes.emplace_back(xref_of(record.xref()), text->view());
+    add_note_lines(record, data);
   } else if (tag == "_KVR_CITATION") {
     auto citations = detail::citations_of(record);
     std::move(citations.begin(), citations.end(), std::back_inserter(data.citations));
+    return false;
   } else if (tag != "SUBM") {
     data.unknown_records.push_back(record.to_node());
     data.unknown_record_tags.emplace_back(tag);
+  } else {
+    return false;
   }
+  return true;
 }
 
 bool is_shared_note(LineRef record) {
@@ -296,6 +305,42 @@ struct RecordCounts {
   }
 };
 
+// The line on which each name was first given to a record, so that a name given twice can be
+// shown with both places. A long name is kept in text of its own: the lines of a record may be
+// dropped once it is mapped.
+class XrefLines {
+ public:
+  explicit XrefLines(const RecordCounts& counts)
+      : names_(counts.individuals + counts.families + counts.sources) {}
+
+  // Called before the record is mapped, whose work then hides the wait for the set's memory.
+  void prefetch(const std::optional<std::string_view>& xref) const {
+    if (xref) names_.prefetch(xref_of(xref));
+  }
+
+  void add(const std::optional<std::string_view>& xref, std::uint64_t line, GedcomData& data) {
+    std::string_view name = xref_of(xref);
+    if (name.empty()) return;
+    if (name.size() > TextSet::INLINE) name = long_names_.emplace_back(name);
+    const std::uint32_t number = names_.insert(name);
+    if (number == first_lines_.size()) {
+      first_lines_.push_back(line);
+      return;
+    }
+    std::uint64_t& first = first_lines_[number];
+    if (first == REPORTED) return;
+    data.repeated_xrefs.push_back({std::string(name), first, line});
+    first = REPORTED;
+  }
+
+ private:
+  // Lines count from 1; a name already shown with two of its lines is not shown again.
+  static constexpr std::uint64_t REPORTED = 0;
+  TextSet names_;
+  std::vector<std::uint64_t> first_lines_;  // by the name's number in `names_`
+  std::deque<std::string> long_names_;
+};
+
 // Room for every record up front: growing lists of large records would briefly hold two
 // copies of the list.
 void reserve_records(const RecordCounts& counts, GedcomData& data) {
@@ -313,6 +358,32 @@ std::vector<Node> header_extensions(const Node& header) {
     }
   }
   return lines;
+}
+
+bool declares_gedcom7(const Node& header) {
+  for (const Node& line : header.children) {
+    if (line.tag != "GEDC") continue;
+    for (const Node& version : line.children) {
+      if (version.tag == "VERS") return version.value && version.value->starts_with('7');
+    }
+  }
+  return false;
+}
+
+// GEDCOM 7.0 names a media file by a URI reference; the records hold the path it stands for,
+// the kept lines below a FILE line included. Only media records have files there.
+void paths_of_file_uris(const Node& header, GedcomData& data) {
+  if (!declares_gedcom7(header)) return;
+  for (GMedia& media : data.media) {
+    for (GMediaFile& file : media.files) {
+      std::string path = detail::file_path(file.file.view());
+      if (path != file.file.view()) file.file = std::move(path);
+    }
+    if (!media.extras.has_value()) continue;
+    for (NestedUnknown& kept : media.extras->nested_unknown) {
+      if (kept.tag == "FILE" && kept.value) kept.value = detail::file_path(*kept.value);
+    }
+  }
 }
 
 // The shared notes and counts of parsed records, and each record mapped in turn. A record's
@@ -337,6 +408,7 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
   NoteBudget budget(file_size);
   LineTree::from_node(header, tree);
   std::uint64_t record_line = 1 + tree.size();
+  XrefLines xref_lines(counts);
   for (Record& record : records) {
     LineTree::from_node(record, tree);
     const std::uint32_t lines = tree.size();
@@ -345,11 +417,15 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
     if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
       return std::unexpected(notes_referenced_too_often(record_line + *passed));
     }
-    map_record(tree.root(), shared_notes, data);
+    xref_lines.prefetch(tree.root().xref());
+    if (map_record(tree.root(), shared_notes, data)) {
+      xref_lines.add(tree.root().xref(), record_line, data);
+    }
     // The lines of a mapped record are no longer needed, when they are the caller's to drop.
     if constexpr (!std::is_const_v<Record>) record = Node{};
     record_line += lines;
   }
+  paths_of_file_uris(header, data);
   return data;
 }
 
@@ -414,6 +490,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   std::optional<GedcomError> over_budget;
   RecordScanner second(text, keep_whitespace);
   if (check) second.report_to(*check);
+  XrefLines xref_lines(counts);
   while (second.next(tree)) {
     if (tree.root().tag() == "HEAD" || over_budget) continue;
     if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
@@ -421,7 +498,10 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
       data = GedcomData{};
       continue;
     }
-    map_record(tree.root(), shared_notes, data);
+    xref_lines.prefetch(tree.root().xref());
+    if (map_record(tree.root(), shared_notes, data)) {
+      xref_lines.add(tree.root().xref(), second.record_line(), data);
+    }
   }
   // The lines after the budget ran out are still checked: a fault among them is the file's
   // first, as parsing reports it.
@@ -429,6 +509,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   if (over_budget) return std::unexpected(std::move(*over_budget));
   if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
   data.header_extensions = header_extensions(*header);
+  paths_of_file_uris(*header, data);
   return data;
 }
 

@@ -13,6 +13,10 @@ namespace kvr_gedcom {
 // caller can keep what belongs to a text in plain vectors. The texts must outlive the set.
 class TextSet {
  public:
+  // A text of up to this many bytes (every usual identifier) is held in the set itself, so
+  // that a lookup reads one place of memory; only longer ones must outlive it.
+  static constexpr std::size_t INLINE = 15;
+
   explicit TextSet(std::size_t expected = 0);
   // The text's number, given now when it is new.
   std::uint32_t insert(std::string_view text);
@@ -23,9 +27,6 @@ class TextSet {
   std::size_t size() const { return size_; }
 
  private:
-  // A text of up to INLINE bytes (every usual identifier) is held in its slot, so that a
-  // lookup reads one place of memory.
-  static constexpr std::size_t INLINE = 15;
   struct Slot {
     std::uint64_t hash = 0;  // 0 marks an empty slot; no text hashes to it
     const char* data = nullptr;

@@ -1,6 +1,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "file_uri.hpp"
 #include "kvr_core/json.hpp"
 #include "writer_steps.hpp"
 
@@ -195,8 +196,10 @@ void merge_nested_unknown(Node& node, const std::vector<NestedUnknown>& entries,
 bool nested_matches(const NestedUnknown& entry, const Node& line) {
   if (!same_tag(entry.tag, line.tag)) return false;
   if (entry.value == line.value) return true;
-  return entry.tag == "FORM" && entry.value && line.value &&
-         normalize_form(entry.value) == normalize_form(line.value);
+  if (!entry.value || !line.value) return false;
+  // GEDCOM 7.0 writes the path of a FILE line as a URI reference.
+  if (entry.tag == "FILE") return detail::file_uri(*entry.value) == *line.value;
+  return entry.tag == "FORM" && normalize_form(entry.value) == normalize_form(line.value);
 }
 
 std::optional<std::string> normalize_form(const std::optional<std::string>& value) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "file_uri.hpp"
 #include "kvr_core/unicode.hpp"
 #include "name_line.hpp"
 #include "writer_steps.hpp"
@@ -269,7 +270,11 @@ void write_media_record(Writer& w, const GMedia& media) {
   if (!media.xref) return;
   write_record_line(w, *media.xref, "OBJE");
   for (const GMediaFile& file : media.files) {
-    write_value(w, 1, "FILE", file.file);
+    if (w.gedcom7) {
+      write_value(w, 1, "FILE", detail::file_uri(file.file.view()));
+    } else {
+      write_value(w, 1, "FILE", file.file);
+    }
     write_code(w, 2, "FORM", media_form(file, w.gedcom7));
     if (file.medium) write_code(w, 3, w.gedcom7 ? "MEDI" : "TYPE", *file.medium);
     writer_steps::write_optional_text(w, 2, "TITL", file.title);

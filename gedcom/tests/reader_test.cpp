@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "kvr_gedcom/charset.hpp"
 #include "kvr_gedcom/parser.hpp"
@@ -137,6 +138,35 @@ TEST(ReadRecords, SharedNoteAllowanceGrowsWithTheFile) {
   EXPECT_EQ(read_gedcom(own, false),
             std::unexpected(GedcomError::parse(
                 "line 354: shared notes are referenced too often to read this file")));
+}
+
+// A name given to two records is noted with the lines both begin on, whatever their kinds;
+// lines that are not records of their own (a submitter, a note without text) share no name.
+TEST(ReadRecords, NamesGivenTwiceKeepTheirLines) {
+  const struct {
+    const char* records;
+    std::vector<RepeatedXref> repeated;
+  } cases[] = {
+      {"0 @I1@ INDI\n1 NAME A /B/\n0 @F1@ FAM\n0 @I1@ FAM\n0 @I1@ INDI\n0 @F1@ _X\n",
+       {{"I1", 2, 5}, {"F1", 4, 7}}},
+      {"0 @O1@ OBJE\n1 FILE a.jpg\n0 @S1@ SOUR\n0 @O1@ REPO\n0 @S1@ NOTE text\n",
+       {{"O1", 2, 5}, {"S1", 4, 6}}},
+      {"0 @U1@ SUBM\n0 @U1@ INDI\n0 @N1@ NOTE\n0 @N1@ INDI\n0 INDI\n0 INDI\n", {}},
+      // A name too long to be held in place outlives the record it was read from.
+      {"0 @PERSON_OF_A_LONG_NAME@ INDI\n0 @PERSON_OF_A_LONG_NAME@ FAM\n",
+       {{"PERSON_OF_A_LONG_NAME", 2, 3}}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("0 HEAD\n") + c.records + "0 TRLR\n";
+    auto read = read_records(text, false);
+    ASSERT_TRUE(read) << c.records;
+    EXPECT_EQ(read->repeated_xrefs, c.repeated) << c.records;
+    expect_same_reading(text, c.records);
+  }
+  // The lines are the file's own, blank and foreign ones counted.
+  auto read = read_records("0 HEAD\n\n0 @I1@ INDI\nnot a line\n0 @I1@ INDI\n", false);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->repeated_xrefs, (std::vector<RepeatedXref>{{"I1", 3, 5}}));
 }
 
 }  // namespace

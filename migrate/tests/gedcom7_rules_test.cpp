@@ -41,6 +41,8 @@ std::vector<Line> lines_of(const std::string& text) {
 // The faults of a 7.0 text against the rules, one text each ("line 12: …").
 std::vector<std::string> faults_of(const std::string& text) {
   static const std::regex seven_xref("@[A-Z0-9_]+@");
+  static const std::regex uri_reference(
+      R"(([A-Za-z0-9\-._~!$&'()*+,;=:@/?#\[\]]|%[0-9A-Fa-f]{2})*)");
   const std::vector<Line> lines = lines_of(text);
   std::set<std::string> records, declared;
   for (const Line& line : lines) {
@@ -76,6 +78,9 @@ std::vector<std::string> faults_of(const std::string& text) {
       fault(line, "5.5.1 only: " + line.tag);
     }
     if (line.level == 1 && line.tag == "FAMC" && !pointer) fault(line, "FAMC without a pointer");
+    if (line.tag == "FILE" && !std::regex_match(line.value, uri_reference)) {
+      fault(line, "FILE not a URI reference: " + line.value);
+    }
     if ((line.tag == "_RIN" || line.tag == "_AFN" || line.tag.starts_with("_KVR_")) &&
         !declared.contains(line.tag)) {
       fault(line, "extension tag not in HEAD.SCHMA: " + line.tag);
@@ -87,16 +92,18 @@ std::vector<std::string> faults_of(const std::string& text) {
 TEST(Gedcom7Rules, TheCheckFindsEachFault) {
   const std::string good =
       "0 HEAD\n1 GEDC\n2 VERS 7.0\n1 SCHMA\n2 TAG _RIN https://x.org/#_RIN\n"
-      "0 @I1@ INDI\n1 FAMC @VOID@\n1 _RIN 4\n1 NOTE @@not a pointer@\n0 TRLR\n";
+      "0 @I1@ INDI\n1 FAMC @VOID@\n1 _RIN 4\n1 NOTE @@not a pointer@\n"
+      "0 @M1@ OBJE\n1 FILE file:///C:/a%20b.jpg?x#y\n0 TRLR\n";
   EXPECT_EQ(faults_of(good), std::vector<std::string>{});
   const std::string bad =
       "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @lx1@ _X\n0 @I1@ INDI\n1 _LINK @lx1@\n1 FAMS @F9@\n"
-      "1 RIN 4\n1 _AFN 5\n0 TRLR\n";
+      "1 RIN 4\n1 _AFN 5\n0 @M1@ OBJE\n1 FILE C:\\a b.jpg\n0 TRLR\n";
   EXPECT_EQ(faults_of(bad),
             (std::vector<std::string>{
                 "line 4: identifier not of 7.0's form @lx1@",
                 "line 6: pointer not of 7.0's form @lx1@", "line 7: pointer to no record @F9@",
-                "line 8: 5.5.1 only: RIN", "line 9: extension tag not in HEAD.SCHMA: _AFN"}));
+                "line 8: 5.5.1 only: RIN", "line 9: extension tag not in HEAD.SCHMA: _AFN",
+                "line 11: FILE not a URI reference: C:\\a b.jpg"}));
 }
 
 TEST(Gedcom7Rules, SharedFilesExportAsSevenDoes) {

@@ -146,9 +146,15 @@ TEST_F(ImportTransactionTest, CrossReferencesAreCheckedBeforeAnything) {
     const char* records;
     const char* message;
   } cases[] = {
-      {"0 @X1@ INDI\n0 @X1@ FAM\n", "Missing or duplicate GEDCOM cross-reference @X1@"},
-      {"0 @S1@ SOUR\n0 @S1@ REPO\n", "Missing or duplicate GEDCOM cross-reference @S1@"},
-      {"0 @I1@ INDI\n0 @I1@ _THING\n", "Missing or duplicate GEDCOM cross-reference @I1@"},
+      {"0 @X1@ INDI\n0 @X1@ FAM\n",
+       "Missing or duplicate GEDCOM cross-reference @X1@: records on lines 2 and 3 share it"},
+      {"0 @S1@ SOUR\n0 @S1@ REPO\n",
+       "Missing or duplicate GEDCOM cross-reference @S1@: records on lines 2 and 3 share it"},
+      {"0 @I1@ INDI\n0 @I1@ _THING\n",
+       "Missing or duplicate GEDCOM cross-reference @I1@: records on lines 2 and 3 share it"},
+      // The lines of the file, the blank one counted; the first two of three records.
+      {"0 @I1@ INDI\n1 NAME A /B/\n\n0 @N1@ NOTE x\n0 @I1@ INDI\n0 @I1@ INDI\n",
+       "Missing or duplicate GEDCOM cross-reference @I1@: records on lines 2 and 6 share it"},
       {"0 @@@ _THING\n", "Missing or duplicate GEDCOM cross-reference @@"},
   };
   const std::string before = tables();

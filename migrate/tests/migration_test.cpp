@@ -204,10 +204,12 @@ TEST_F(MigrationTest, ArchivesAndFamilyTreeMakerFiles) {
 TEST_F(MigrationTest, WriterFailureReadsByTheSourcesKind) {
   const std::string twice = "0 HEAD\n0 @I1@ INDI\n0 @I1@ FAM\n0 TRLR\n";
   kvr_store::Store& store = open_tree();
+  const std::string clash =
+      "Missing or duplicate GEDCOM cross-reference @I1@: records on lines 2 and 3 share it";
   EXPECT_EQ(migrate(store, file("twice.ged", twice)).error().message(),
-            "unsupported format: Missing or duplicate GEDCOM cross-reference @I1@");
+            "unsupported format: " + clash);
   EXPECT_EQ(migrate(store, zip("twice.zip", {{"t.ged", twice}})).error().message(),
-            "store: Missing or duplicate GEDCOM cross-reference @I1@");
+            "store: " + clash);
   EXPECT_EQ(migrate(store, file("x.txt", "hello")).error().message(),
             "unsupported format: unrecognized file format (first bytes: [68, 65, 6C, 6C])");
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM op_history"), 0);

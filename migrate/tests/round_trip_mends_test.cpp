@@ -222,12 +222,32 @@ TEST_F(RoundTrip, MediaPathsAreWrittenAsTheFileHadThem) {
     EXPECT_TRUE(contains(out->text, "1 FILE photos/b.jpg\n2 FORM ")) << out->text;
   }
   EXPECT_TRUE(contains(as5_.text, "1 FILE C:\\Photos\\a.jpg\n2 FORM jpg\n")) << as5_.text;
-  EXPECT_TRUE(contains(as7_.text, "1 FILE C:\\Photos\\a.jpg\n2 FORM image/jpeg\n")) << as7_.text;
+  // 7.0 names a file by a URI, which reads back as the path.
+  EXPECT_TRUE(contains(as7_.text, "1 FILE file:///C:/Photos/a.jpg\n2 FORM image/jpeg\n"))
+      << as7_.text;
+  EXPECT_EQ(as7_.data.media.at(0).files.at(0).file, "C:\\Photos\\a.jpg");
   // A file the user moved in the tree is written where it is now.
   ASSERT_TRUE(tree_->db().execute(
       "UPDATE media_item SET file_name='/pictures/b.jpg' WHERE file_name LIKE '%b.jpg'"));
   EXPECT_TRUE(
       contains(exported(*tree_, dir_.path() / "moved.ged", false), "1 FILE /pictures/b.jpg\n"));
+}
+
+TEST_F(RoundTrip, SevenFileUrisAreThePathsTheyName) {
+  through(
+      "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 OBJE @M1@\n1 OBJE @M2@\n"
+      "0 @M1@ OBJE\n1 FILE file:///pictures/a%20b.jpg\n2 FORM image/jpeg\n"
+      "0 @M2@ OBJE\n1 FILE photos/c%20d.jpg\n2 FORM image/jpeg\n",
+      "7.0");
+  auto files = tree_->db().query_text(
+      "SELECT group_concat(file_name, '|') FROM (SELECT file_name FROM media_item ORDER BY id)",
+      {});
+  ASSERT_TRUE(files) << files.error().message();
+  EXPECT_EQ(*files, "/pictures/a b.jpg|" + (dir_.path() / "photos/c d.jpg").string());
+  EXPECT_TRUE(contains(as5_.text, "1 FILE /pictures/a b.jpg\n")) << as5_.text;
+  EXPECT_TRUE(contains(as5_.text, "1 FILE photos/c d.jpg\n")) << as5_.text;
+  EXPECT_TRUE(contains(as7_.text, "1 FILE file:///pictures/a%20b.jpg\n")) << as7_.text;
+  EXPECT_TRUE(contains(as7_.text, "1 FILE photos/c%20d.jpg\n")) << as7_.text;
 }
 
 TEST_F(RoundTrip, CertaintyZeroComesBack) {

@@ -387,6 +387,16 @@ struct Submitter {
   bool operator==(const Submitter&) const = default;
 };
 
+// A name that two records of the file were given: without its at signs, with the lines on
+// which the first two of them begin.
+struct RepeatedXref {
+  std::string xref;
+  std::uint64_t first_line = 0;
+  std::uint64_t second_line = 0;
+
+  bool operator==(const RepeatedXref&) const = default;
+};
+
 struct GedcomData {
   std::vector<Node> header_extensions;  // HEAD lines tagged "_…", "SCHMA" or "PLAC"
   std::vector<SourceRef> citations;     // from level-0 "_KVR_CITATION" records
@@ -402,6 +412,9 @@ struct GedcomData {
   std::vector<std::vector<Node>> note_lines;
   std::vector<std::string> warnings;
   std::vector<std::string> unknown_record_tags;  // one per `unknown_records` entry
+  // The names given to more than one of the records above, in the order the second record of
+  // each comes in the file; the lines are numbered as the reading numbers its faults.
+  std::vector<RepeatedXref> repeated_xrefs;
 
   bool operator==(const GedcomData&) const = default;
 };

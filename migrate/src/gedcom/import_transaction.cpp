@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -19,9 +20,16 @@ using kvr_store::Result;
 
 namespace {
 
-Result<void> fail_xref(std::string_view xref) {
-  return kvr_store::fail_message(
-      fmt::format("Missing or duplicate GEDCOM cross-reference @{}@", xref));
+// Where the reading saw the name given twice, the message says on which lines.
+Result<void> fail_xref(std::string_view xref, const kvr_gedcom::GedcomData& data) {
+  std::string message = fmt::format("Missing or duplicate GEDCOM cross-reference @{}@", xref);
+  const auto repeated =
+      std::ranges::find(data.repeated_xrefs, xref, &kvr_gedcom::RepeatedXref::xref);
+  if (repeated != data.repeated_xrefs.end()) {
+    message += fmt::format(": records on lines {} and {} share it", repeated->first_line,
+                           repeated->second_line);
+  }
+  return kvr_store::fail_message(message);
 }
 
 // One set for every kind of record, so an individual and a family may not share a name. A
@@ -33,7 +41,7 @@ Result<void> check_cross_references(const kvr_gedcom::GedcomData& data) {
   auto check = [&](const auto& records) -> Result<void> {
     for (const auto& record : records) {
       const std::string_view xref = record.xref.view();
-      if (!xref.empty() && !add(xref)) return fail_xref(xref);
+      if (!xref.empty() && !add(xref)) return fail_xref(xref, data);
     }
     return {};
   };
@@ -42,19 +50,19 @@ Result<void> check_cross_references(const kvr_gedcom::GedcomData& data) {
   KVR_TRY(check(data.sources));
   KVR_TRY(check(data.repositories));
   for (const auto& [xref, text] : data.notes) {
-    if (!xref.empty() && !add(xref)) return fail_xref(xref);
+    if (!xref.empty() && !add(xref)) return fail_xref(xref, data);
   }
   for (const kvr_gedcom::GMedia& media : data.media) {
     if (!media.xref) continue;
     const std::string_view xref = media.xref->view();
-    if (!xref.empty() && !add(xref)) return fail_xref(xref);
+    if (!xref.empty() && !add(xref)) return fail_xref(xref, data);
   }
   for (const kvr_gedcom::Node& record : data.unknown_records) {
     if (!record.xref) continue;
     std::string_view xref = *record.xref;
     while (xref.starts_with('@')) xref.remove_prefix(1);
     while (xref.ends_with('@')) xref.remove_suffix(1);
-    if (xref.empty() || !add(xref)) return fail_xref(xref);
+    if (xref.empty() || !add(xref)) return fail_xref(xref, data);
   }
   return {};
 }

@@ -3,13 +3,15 @@
 // the tree subview a line stands for the tree chart and names the chart kind it was made with.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
-import type { ChartKind, PersonSummary, TreeInfo } from "../backend/records";
+import type { ChartKind, PersonDetail, PersonSummary, TreeInfo } from "../backend/records";
 import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { VirtualList } from "../controls/VirtualList";
 import { lifeSpan } from "../format/dateDisplay";
+import type { PersonRecord } from "../records/model";
 import "./PeopleWorkspace.css";
+import { PersonFacts } from "./PersonFacts";
 
 export const PEOPLE_PAGE_SIZE = 500;
 const ROW_HEIGHT = 28;
@@ -27,6 +29,9 @@ export interface PeopleWorkspaceProps {
   takeChartKind: () => ChartKind | null;
   selectedPersonId: number | null;
   onSelect: (id: number) => void;
+  // The selected person as loaded, whose facts and attachments show beside the list.
+  personDetail?: PersonDetail | null;
+  onChanged?: () => void;
 }
 
 interface Loaded {
@@ -68,7 +73,7 @@ function TreeChart({ takeKind }: { takeKind: () => ChartKind | null }) {
   return <p className="people-tree-chart">{kind ? `Tree chart: ${kind}` : "Tree chart"}</p>;
 }
 
-export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect }: PeopleWorkspaceProps) {
+export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged }: PeopleWorkspaceProps) {
   const [loaded, setLoaded] = useState<Loaded>(EMPTY);
   // Raised for each new tree or revision, so that a page asked for before it is dropped.
   const epoch = useRef(0);
@@ -138,37 +143,41 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
   }, [selectedMissing, loaded, loadNext]);
 
   if (!tree) return null;
+  const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
   return (
-    <Pane title="People" className="people-placeholder">
-      {subview === "tree" && <TreeChart takeKind={takeChartKind} />}
-      <Notice error={error} />
-      {complete && count === 0 ? (
-        <EmptyState title="No people in this tree yet" />
-      ) : (
-        <VirtualList
-          count={count}
-          rowHeight={ROW_HEIGHT}
-          ariaLabel="People"
-          selectedIndex={selectedIndex < 0 ? null : selectedIndex}
-          onActivate={(index) => {
-            const person = personAt(pages, index);
-            if (person) onSelect(person.id);
-          }}
-          onRange={onRange}
-          more={!complete && !error}
-          onMore={loadNext}
-          renderRow={(index) => {
-            const person = personAt(pages, index);
-            if (!person) return null;
-            return (
-              <>
-                <span className="people-row-name">{person.display_name}</span>
-                <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
-              </>
-            );
-          }}
-        />
-      )}
-    </Pane>
+    <div className="people-workspace">
+      <Pane title="People" className="people-placeholder">
+        {subview === "tree" && <TreeChart takeKind={takeChartKind} />}
+        <Notice error={error} />
+        {complete && count === 0 ? (
+          <EmptyState title="No people in this tree yet" />
+        ) : (
+          <VirtualList
+            count={count}
+            rowHeight={ROW_HEIGHT}
+            ariaLabel="People"
+            selectedIndex={selectedIndex < 0 ? null : selectedIndex}
+            onActivate={(index) => {
+              const person = personAt(pages, index);
+              if (person) onSelect(person.id);
+            }}
+            onRange={onRange}
+            more={!complete && !error}
+            onMore={loadNext}
+            renderRow={(index) => {
+              const person = personAt(pages, index);
+              if (!person) return null;
+              return (
+                <>
+                  <span className="people-row-name">{person.display_name}</span>
+                  <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
+                </>
+              );
+            }}
+          />
+        )}
+      </Pane>
+      {shownPerson && <PersonFacts person={shownPerson} revision={revision} onChanged={onChanged ?? (() => {})} />}
+    </div>
   );
 }

@@ -55,3 +55,41 @@ describe("updating", () => {
     vi.restoreAllMocks();
   });
 });
+
+describe("the page's content policy", () => {
+  afterEach(() => document.head.querySelectorAll("meta[http-equiv]").forEach((meta) => meta.remove()));
+
+  const policies = () => [...document.head.querySelectorAll("meta[http-equiv='Content-Security-Policy']")].map((meta) => meta.getAttribute("content"));
+  const narrowed = ["img-src 'self' data: blob:"];
+
+  it("is narrowed while online tiles are off, and turning them on reloads the page", async () => {
+    const services = await load();
+    const reload = vi.fn();
+    services.startHoldingPolicyToChoice(reload);
+    expect(policies()).toEqual(narrowed);
+    const { renderHook } = await import("../testing/render");
+    const view = await renderHook(() => services.usePlaceOnlineServices(), {});
+    const { act } = await import("react");
+    await act(async () => services.updatePlaceOnlineServices({ mapStyle: "satellite" }));
+    expect(view.current().mapStyle).toBe("satellite");
+    expect(policies()).toEqual(narrowed);
+    expect(reload).not.toHaveBeenCalled();
+    await act(async () => services.updatePlaceOnlineServices({ onlineTiles: true }));
+    // The views are not told: they would ask for tiles the narrowed policy refuses.
+    expect(reload).toHaveBeenCalledTimes(1);
+    expect(view.current().onlineTiles).toBe(false);
+    expect(JSON.parse(localStorage.getItem(KEY)!).onlineTiles).toBe(true);
+  });
+
+  it("is narrowed at once when online tiles go off", async () => {
+    const services = await load({ [KEY]: '{"onlineTiles":true}' });
+    const reload = vi.fn();
+    services.startHoldingPolicyToChoice(reload);
+    expect(policies()).toEqual([]);
+    services.updatePlaceOnlineServices({ onlineTiles: false });
+    expect(policies()).toEqual(narrowed);
+    services.updatePlaceOnlineServices({ onlineTiles: false });
+    expect(policies()).toEqual(narrowed);
+    expect(reload).not.toHaveBeenCalled();
+  });
+});

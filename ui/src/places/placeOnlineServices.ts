@@ -2,6 +2,7 @@
 // by every map and by the location lookup of the page: an update reaches every open view at once.
 import { useSyncExternalStore } from "react";
 import { readLocalValue, storage } from "../prefs/settingsStore";
+import { holdPolicyToChoice } from "./onlinePolicy";
 
 export type MapStyle = "themed" | "standard" | "satellite";
 
@@ -47,12 +48,25 @@ export function getPlaceOnlineServices(): PlaceOnlineServices {
   return current;
 }
 
+// Once the page has started holding its policy to the choice (`holdPolicyToChoice`), a choice
+// the policy cannot take at once reloads the page, whose views then start from the stored one.
+let reloadPage: (() => void) | null = null;
+
+export function startHoldingPolicyToChoice(reload = () => window.location.reload()): void {
+  reloadPage = reload;
+  holdPolicyToChoice(current);
+}
+
 export function updatePlaceOnlineServices(changes: Partial<PlaceOnlineServices>): void {
   current = { ...current, ...changes };
   try {
     storage()?.setItem(KEY, JSON.stringify(current));
   } catch {
     // Without storage the choice lasts until the page goes.
+  }
+  if (reloadPage && holdPolicyToChoice(current)) {
+    reloadPage();
+    return;
   }
   for (const listener of [...listeners]) listener();
 }

@@ -83,6 +83,8 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
           takeChartKind={nav.takePendingChartKind}
           selectedPersonId={person}
           onSelect={(id) => nav.selectPerson(id)}
+          personDetail={personDetail}
+          onChanged={refreshTree}
         />
       );
     case "sources":

@@ -1,7 +1,8 @@
 // The one place that turns a tree tool's id into its dialog, so every tool opens the same way
 // and the shell keeps a single open-tool value.
 import type { ComponentType } from "react";
-import { CompactFileDialog, ConvertNamesDialog, FindReplaceDialog, HistoricalEventsDialog, ManageFactsDialog, ReferencesDialog, ResolvePlacesDialog, SortChildrenDialog, SpellCheckDialog, UserInformationDialog, type ToolDialogProps } from "./stubs";
+import { HistoricalEventsDialog } from "../records/HistoricalEventsDialog";
+import { CompactFileDialog, ConvertNamesDialog, FindReplaceDialog, ManageFactsDialog, ReferencesDialog, ResolvePlacesDialog, SortChildrenDialog, SpellCheckDialog, UserInformationDialog, type ToolDialogProps } from "./stubs";
 
 export const TOOL_DIALOGS: Readonly<Record<string, ComponentType<ToolDialogProps>>> = {
   "resolve-places": ResolvePlacesDialog,

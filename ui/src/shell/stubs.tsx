@@ -307,7 +307,6 @@ function toolStub(title: string) {
 export const ResolvePlacesDialog = toolStub("Resolve All Place Names");
 export const FindReplaceDialog = toolStub("Find and Replace");
 export const ManageFactsDialog = toolStub("Manage Facts");
-export const HistoricalEventsDialog = toolStub("Manage Historical Events");
 export const ConvertNamesDialog = toolStub("Convert Names");
 export const SortChildrenDialog = toolStub("Sort All Children By Birth");
 export const CompactFileDialog = toolStub("Compact File");

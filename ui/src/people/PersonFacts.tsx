@@ -1,0 +1,85 @@
+// Beside the list of people: the chosen person's facts, the panel of the chosen one with
+// "Add fact", and what is attached to the person.
+import { useEffect, useState } from "react";
+import { useCommandQuery } from "../backend/bridge";
+import { useModernLook } from "../controls/look";
+import { displayDate } from "../format/dateDisplay";
+import { AddFactDialog } from "../records/AddFactDialog";
+import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
+import { factName, personDisplayName, storedDateText, type PersonRecord } from "../records/model";
+import { PersonAttachmentsPane } from "../records/PersonAttachmentsPane";
+
+function sameSelection(a: FactSelection, b: FactSelection): boolean {
+  return typeof a === "object" && typeof b === "object" ? a.fact === b.fact : a === b;
+}
+
+export function PersonFacts({ person, revision, onChanged }: { person: PersonRecord; revision: number; onChanged: () => void }) {
+  const modern = useModernLook();
+  const [selection, setSelection] = useState<FactSelection>("name");
+  const [adding, setAdding] = useState(false);
+  const home = useCommandQuery<number | null>("home_person", {}, revision);
+  useEffect(() => setSelection("name"), [person.id]);
+  // A fact that went away (deleted, undone) leaves the panel on the name.
+  const missing = typeof selection === "object" && selectedFact(person, selection) === null;
+  const shown: FactSelection = missing ? "name" : selection;
+  const couple = person.spouses?.[0]?.relationship_id ?? null;
+  const fact = selectedFact(person, shown);
+  const sharedWith =
+    fact?.owner.kind === "relationship"
+      ? (person.spouses ?? []).filter((spouse) => spouse.relationship_id === fact.owner.id).map((spouse) => spouse.person.display_name ?? "")
+      : undefined;
+
+  const entries: { key: FactSelection; label: string }[] = [
+    { key: "name", label: `Name  ${personDisplayName(person)}` },
+    { key: "sex", label: `Sex  ${person.sex ?? "Unknown"}` },
+    ...(person.facts ?? []).map((item) => ({
+      key: { fact: item.id },
+      label: [factName(item), displayDate(storedDateText(item)), item.place ?? ""].filter((part) => part !== "").join("  "),
+    })),
+    ...(person.auto_reference ? [{ key: "auto-reference" as const, label: `Reference number  ${person.auto_reference}` }] : []),
+  ];
+
+  return (
+    <div className="person-facts">
+      <div className="person-facts-list" role="group" aria-label="Facts">
+        {entries.map((entry) => (
+          <button
+            key={typeof entry.key === "object" ? entry.key.fact : entry.key}
+            type="button"
+            className="person-fact-entry"
+            aria-pressed={sameSelection(entry.key, shown)}
+            onClick={() => setSelection(entry.key)}
+          >
+            {entry.label}
+          </button>
+        ))}
+        <button type="button" className={modern ? "m-button" : undefined} onClick={() => setAdding(true)}>
+          Add fact
+        </button>
+      </div>
+      <FactsPanel
+        person={person}
+        selection={shown}
+        sharedWith={sharedWith}
+        revision={revision}
+        homePersonId={home.data}
+        onChanged={onChanged}
+        onDeleted={() => setSelection("name")}
+        onSelectFact={(id) => setSelection({ fact: id })}
+      />
+      <PersonAttachmentsPane person={person} revision={revision} onChanged={onChanged} />
+      {adding && (
+        <AddFactDialog
+          person={person}
+          coupleId={couple}
+          onClose={() => setAdding(false)}
+          onAdded={(id) => {
+            setAdding(false);
+            setSelection({ fact: id });
+            onChanged();
+          }}
+        />
+      )}
+    </div>
+  );
+}

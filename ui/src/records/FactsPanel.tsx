@@ -1,0 +1,263 @@
+// The panel that edits one chosen fact of a person, or shows the person's name, sex or
+// automatic reference number, with the fact's options and what is attached to it.
+import { useEffect, useState } from "react";
+import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
+import { Notice } from "../controls/Notice";
+import { Silhouette } from "../controls/Icon";
+import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
+import { useModernLook } from "../controls/look";
+import { yearOf } from "../format/dateDisplay";
+import { mediaDisplayName, usePreference } from "../prefs/settingsStore";
+import { FactFields } from "./FactFields";
+import { FactTabs } from "./PersonAttachmentsPane";
+import { capitalised, factName, personDisplayName, storedDateText, type Fact, type MediaRecord, type Note, type PersonRecord } from "./model";
+import "./records.css";
+
+export type FactSelection = { fact: number } | "name" | "sex" | "auto-reference";
+
+export interface FactsPanelProps {
+  person: PersonRecord;
+  selection: FactSelection;
+  // The others who share the chosen couple fact.
+  sharedWith?: string[];
+  revision: number;
+  homePersonId?: number | null;
+  onChanged: () => void;
+  onDeleted: () => void;
+  onSelectFact: (id: number) => void;
+  readOnly?: boolean;
+}
+
+const REFERENCE_LABEL = "Reference number";
+
+export function selectedFact(person: PersonRecord, selection: FactSelection): Fact | null {
+  return typeof selection === "object" ? ((person.facts ?? []).find((fact) => fact.id === selection.fact) ?? null) : null;
+}
+
+// The couple of a couple fact, as the person's spouse entry.
+function spouseOf(person: PersonRecord, fact: Fact | null) {
+  if (fact?.owner.kind !== "relationship") return null;
+  return (person.spouses ?? []).find((spouse) => spouse.relationship_id === fact.owner.id)?.person ?? null;
+}
+
+function LinkedToFact({ fact, revision }: { fact: Fact; revision: number }) {
+  const [notesOn] = usePreference("general.factLinked.notes");
+  const [mediaOn] = usePreference("general.factLinked.media");
+  const showNotes = notesOn && (fact.note_count ?? 0) > 0;
+  const showMedia = mediaOn && (fact.media_count ?? 0) > 0;
+  const notes = useCommandQuery<Note[]>("fact_notes", { factId: fact.id }, revision, showNotes);
+  const media = useCommandQuery<MediaRecord[]>("media_for", { target: { kind: "fact", id: fact.id } }, revision, showMedia);
+  if (!showNotes && !showMedia) return null;
+  return (
+    <section className="fact-linked" aria-label="Linked to this fact">
+      {showNotes && (
+        <>
+          <h4>Notes</h4>
+          {(notes.data ?? []).map((note) => (
+            <p key={note.id}>{note.text}</p>
+          ))}
+        </>
+      )}
+      {showMedia && (
+        <>
+          <h4>Media</h4>
+          {(media.data ?? []).map((item) => (
+            <p key={item.id}>{mediaDisplayName(item, false)}</p>
+          ))}
+        </>
+      )}
+    </section>
+  );
+}
+
+function AutoReference({ person, onSelectFact }: { person: PersonRecord; onSelectFact: (id: number) => void }) {
+  const [offered, setOffered] = useState(false);
+  const action = useCommandAction();
+  const number = person.auto_reference ?? "";
+  const edit = async () => {
+    const question = `Do you want to edit this automatic reference number? It becomes a manual ${REFERENCE_LABEL} that automatic numbering will no longer change.`;
+    if (!globalThis.confirm(question)) return;
+    const input = { owner: { kind: "person", id: person.id }, tag: "REFN", date_text: null, place: null, description: number, status: null, preferred: false, private: false };
+    const id = await action.run(() => invoke<number>("add_fact", { input }));
+    if (typeof id === "number") onSelectFact(id);
+  };
+  return (
+    <div className="fact-auto-reference">
+      <label className="fact-field">
+        <span className="fact-field-caption">Number</span>
+        <input type="text" readOnly value={number} onFocus={() => setOffered(true)} onClick={() => setOffered(true)} />
+      </label>
+      {offered && (
+        <button type="button" onClick={() => void edit()}>
+          Edit Reference Number
+        </button>
+      )}
+      <Notice error={action.error} onDismiss={action.clearError} />
+      <p className="hint">
+        {`Automatic reference numbers cannot have sources, media or notes. Click the number and choose Edit Reference Number to make it a manual ${REFERENCE_LABEL} fact.`}
+      </p>
+    </div>
+  );
+}
+
+function PersonIdentity({ person, selection }: { person: PersonRecord; selection: "name" | "sex" }) {
+  return (
+    <p className="fact-identity">{selection === "name" ? personDisplayName(person) : (person.sex ?? "Unknown")}</p>
+  );
+}
+
+// How long the classic banner waits after the person changes before it asks for the relation.
+export const RELATION_DELAY_MS = 250;
+
+function lifeYear(person: PersonRecord, tag: string): number | undefined {
+  const facts = (person.facts ?? []).filter((fact) => fact.tag === tag);
+  const fact = facts.find((candidate) => candidate.preferred) ?? facts[0];
+  return fact ? yearOf(storedDateText(fact)) : undefined;
+}
+
+interface RelationshipReply {
+  relationships?: { term?: string | null }[];
+}
+
+// The relation of the shown person to the home person, asked for once the person has stayed a while.
+function useRelation(personId: number, homePersonId: number | null | undefined): string | null {
+  const [relation, setRelation] = useState<string | null>(null);
+  useEffect(() => {
+    setRelation(null);
+    if (homePersonId === null || homePersonId === undefined || homePersonId === personId) return;
+    let current = true;
+    const timer = setTimeout(() => {
+      Promise.all([
+        invoke<RelationshipReply>("tools_relationship", { first: homePersonId, second: personId }),
+        invoke<PersonRecord>("get_person", { id: homePersonId }),
+      ]).then(
+        ([reply, home]) => {
+          const term = reply?.relationships?.[0]?.term?.trim();
+          const names = home?.names ?? [];
+          const named = names.some((name) => name.given || name.surname);
+          if (current && term) setRelation(`${capitalised(term)} of ${named ? personDisplayName(home) : "the home person"}`);
+        },
+        () => {},
+      );
+    }, RELATION_DELAY_MS);
+    return () => {
+      current = false;
+      clearTimeout(timer);
+    };
+  }, [personId, homePersonId]);
+  return relation;
+}
+
+function ClassicBanner({ person, homePersonId }: { person: PersonRecord; homePersonId?: number | null }) {
+  const relation = useRelation(person.id, homePersonId);
+  const born = lifeYear(person, "BIRT");
+  const died = lifeYear(person, "DEAT");
+  return (
+    <div className="facts-panel-banner">
+      <Silhouette sex={person.sex} size={70} />
+      <div>
+        <h3 className="facts-panel-person">{personDisplayName(person)}</h3>
+        {(born !== undefined || died !== undefined) && <p className="facts-panel-years">{`${born ?? ""} – ${died ?? ""}`}</p>}
+        {homePersonId === person.id && <p className="facts-panel-home">Home person</p>}
+        {relation && (
+          <p className="facts-panel-relation" title="Relationship to the home person">
+            {relation}
+          </p>
+        )}
+      </div>
+    </div>
+  );
+}
+
+export function FactsPanel({ person, selection, sharedWith, revision, homePersonId, onChanged, onDeleted, onSelectFact, readOnly }: FactsPanelProps) {
+  const modern = useModernLook();
+  const [error, setError] = useState<string | null>(null);
+  const fact = selectedFact(person, selection);
+  const who = personDisplayName(person);
+  const title = fact
+    ? factName(fact)
+    : selection === "auto-reference"
+      ? REFERENCE_LABEL
+      : selection === "sex"
+        ? "Sex"
+        : "Name";
+  const shared = modern && fact?.owner.kind === "relationship" && sharedWith && sharedWith.length > 0 ? ` shared with ${sharedWith.join(", ")}` : "";
+  const preferred = fact ? Boolean(fact.preferred) : selection === "name";
+
+  const act = (work: () => Promise<unknown>, after?: () => void) => {
+    setError(null);
+    work().then(
+      () => {
+        onChanged();
+        after?.();
+      },
+      (failure) => setError(failureText(failure)),
+    );
+  };
+
+  const entries: MenuEntry[] = fact
+    ? [
+        { label: "Preferred", checked: Boolean(fact.preferred), disabled: Boolean(fact.preferred) || readOnly, action: () => act(() => invoke("set_preferred_fact", { id: fact.id })) },
+        {
+          label: "Private",
+          checked: Boolean(fact.private),
+          disabled: readOnly,
+          action: () =>
+            act(() =>
+              invoke("update_fact", {
+                id: fact.id,
+                preserveDate: true,
+                input: { owner: fact.owner, tag: fact.tag, date_text: null, place: fact.place ?? null, description: fact.description ?? null, status: fact.status ?? null, private: !fact.private },
+              }),
+            ),
+        },
+        "separator",
+        {
+          label: "Delete Fact",
+          disabled: readOnly,
+          action: () => {
+            if (globalThis.confirm(`Delete the ${factName(fact)} fact? You can undo this with Ctrl+Z.`)) act(() => invoke("delete_fact", { id: fact.id }), onDeleted);
+          },
+        },
+      ]
+    : [];
+
+  return (
+    <section className="facts-panel" aria-label={`${title} fact`}>
+      {!modern && <ClassicBanner person={person} homePersonId={homePersonId} />}
+      <div className="facts-panel-head">
+        <h3 className="facts-panel-title">{`${title}${shared}`}</h3>
+        {(fact || selection === "name") && (
+          <span className="fact-marker" title={preferred ? `This is the preferred ${title} fact for ${who}.` : undefined}>
+            {preferred ? (modern ? "preferred" : "✓") : modern ? "alternate" : ""}
+          </span>
+        )}
+        {modern && fact?.private && <span className="fact-marker">private</span>}
+        {entries.length > 0 && (
+          <PopupMenu content={modern ? "Options" : "Options ▾"} tooltip={`${title} options`} ariaLabel={`${title} options`} entries={entries} align="right" />
+        )}
+      </div>
+      <Notice error={error} onDismiss={() => setError(null)} />
+      {fact ? (
+        <>
+          <FactFields
+            key={fact.id}
+            fact={fact}
+            owner={fact.owner}
+            tag={fact.tag}
+            person={person}
+            spouse={spouseOf(person, fact)}
+            onChange={onChanged}
+            disabled={readOnly}
+          />
+          <LinkedToFact fact={fact} revision={revision} />
+          <FactTabs fact={fact} revision={revision} onChanged={onChanged} />
+        </>
+      ) : selection === "auto-reference" ? (
+        <AutoReference person={person} onSelectFact={onSelectFact} />
+      ) : (
+        (selection === "name" || selection === "sex") && <PersonIdentity person={person} selection={selection} />
+      )}
+    </section>
+  );
+}

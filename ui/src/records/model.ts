@@ -1,0 +1,131 @@
+// The records the record editors read, as `get_person` and the attachment commands answer them.
+import type { PersonDetail, PersonName } from "../backend/records";
+
+export interface LinkTarget {
+  kind: string;
+  id: number;
+}
+
+export interface Fact {
+  id: number;
+  owner: LinkTarget;
+  tag: string;
+  name?: string | null;
+  date?: { display?: string | null } | null;
+  date_raw?: string | null;
+  place?: string | null;
+  description?: string | null;
+  status?: string | null;
+  preferred?: boolean;
+  private?: boolean;
+  citation_count?: number;
+  note_count?: number;
+  media_count?: number;
+  web_link_count?: number;
+  task_count?: number;
+}
+
+export interface RelativeSummary {
+  id: number;
+  display_name?: string;
+  sex?: string;
+  birth?: string | null;
+  death?: string | null;
+}
+
+export interface Relative {
+  person: RelativeSummary;
+  relationship_id: number;
+  nature?: string | null;
+}
+
+export interface Note {
+  id: number;
+  target?: LinkTarget;
+  category?: string | null;
+  text: string;
+  private?: boolean;
+  format?: string | null;
+}
+
+export interface WebLink {
+  id: number;
+  target?: LinkTarget;
+  title?: string | null;
+  url: string;
+}
+
+export interface Task {
+  id: number;
+  target?: LinkTarget | null;
+  category?: number | null;
+  priority?: number | null;
+  due_date?: string | null;
+  complete?: boolean;
+  text: string;
+}
+
+export interface MediaRecord {
+  id: number;
+  file_name: string;
+  caption?: string | null;
+  exists?: boolean;
+  portrait?: boolean;
+}
+
+// A person as `get_person` answers: the frame's detail with what the editors read besides.
+export interface PersonRecord extends Omit<PersonDetail, "facts" | "spouses"> {
+  sex?: string;
+  names?: PersonName[];
+  facts?: Fact[];
+  parents?: Relative[];
+  spouses?: Relative[];
+  children?: Relative[];
+  notes?: Note[];
+  auto_reference?: string | null;
+}
+
+const FACT_NAMES: Readonly<Record<string, string>> = {
+  BIRT: "Birth",
+  DEAT: "Death",
+  MARR: "Marriage",
+  BURI: "Burial",
+  CREM: "Cremation",
+};
+
+export function factName(fact: { tag: string; name?: string | null }): string {
+  const own = fact.name?.trim();
+  return own ? own : (FACT_NAMES[fact.tag] ?? fact.tag);
+}
+
+// The stored date as the user reads it in a field, in GEDCOM form.
+export function storedDateText(fact: Fact | null | undefined): string {
+  return fact?.date?.display ?? fact?.date_raw ?? "";
+}
+
+export function personDisplayName(person: { id: number; names?: PersonName[] }): string {
+  const names = person.names ?? [];
+  const name = names.find((candidate) => candidate.preferred) ?? names[0];
+  const text = [name?.given, name?.surname].filter((part) => part).join(" ");
+  return text === "" ? `Person #${person.id}` : text;
+}
+
+const KIND_WORDS: Readonly<Record<string, string>> = {
+  person: "person",
+  relationship: "relationship",
+  fact: "fact",
+  master_source: "source",
+  citation: "source citation",
+  repository: "repository",
+  media_item: "media item",
+  place: "place",
+};
+
+// The kind of a record as a sentence names it.
+export function kindWord(kind: string): string {
+  return KIND_WORDS[kind] ?? "record";
+}
+
+export function capitalised(text: string): string {
+  return text.charAt(0).toUpperCase() + text.slice(1);
+}
