@@ -55,10 +55,17 @@ FUZZ_SECONDS ?= 10
 fuzz: deps
 	JOBS=$(JOBS) fuzz/build_and_run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-# One pinned clang-format, so that every machine formats the same way.
+# One pinned clang-format, so that every machine formats the same way; then the naming check of
+# .clang-tidy over every source that the build compiles, tests and benchmarks included. The
+# check needs only the compile database, so $(TIDY_DIR) is configured and never built.
 CLANG_FORMAT ?= clang-format-19
+RUN_CLANG_TIDY ?= run-clang-tidy-19
+TIDY_DIR := build/tidy
 format:
 	git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 $(CLANG_FORMAT) -i --style=file
+	cmake -S . -B $(TIDY_DIR) -G Ninja -DKVR_BENCH=ON > /dev/null
+	$(RUN_CLANG_TIDY) -quiet -j $(JOBS) -p $(TIDY_DIR) -header-filter='^$(CURDIR)/' \
+	  -extra-arg=-w '^$(CURDIR)/(?!build/)'
 
 clean:
 	rm -rf build

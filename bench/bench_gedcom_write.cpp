@@ -24,7 +24,7 @@ GFact fact(std::string tag, std::string date, std::string place) {
 }
 
 GedcomData generated_tree(std::size_t people) {
-  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+  static const char* const MONTHS[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   GedcomData data;
   data.sources.emplace_back().xref = "S1";
@@ -37,7 +37,7 @@ GedcomData generated_tree(std::size_t people) {
     name.surname = "Surname" + std::to_string(i % 1009);
     p.sex = i % 2 == 0 ? kvr_core::model::Sex::Male : kvr_core::model::Sex::Female;
     const std::string year = std::to_string(1700 + i % 250);
-    GFact birth = fact("BIRT", std::to_string(1 + i % 28) + " " + kMonths[i % 12] + " " + year,
+    GFact birth = fact("BIRT", std::to_string(1 + i % 28) + " " + MONTHS[i % 12] + " " + year,
                        "Town" + std::to_string(i % 500) + ", County, Country");
     birth.citations.emplace_back().source = "S1";
     birth.citations[0].page = "Folio " + std::to_string(i % 300);
@@ -90,7 +90,7 @@ BENCHMARK(BM_WriteTree)->Arg(551)->Arg(7)->Unit(benchmark::kMillisecond);
 
 // The dates of real files: exact and partial dates, ranges, periods, approximations, dual
 // years, calendars and phrases; a tree repeats them.
-const char* const kDates[] = {
+const char* const DATES[] = {
     "12 MAR 1843",
     "MAR 1843",
     "1843",
@@ -144,7 +144,7 @@ GedcomData real_tree(std::size_t people) {
     name.surname = "Surname" + std::to_string(i % 1009);
     p.sex = i % 2 == 0 ? kvr_core::model::Sex::Male : kvr_core::model::Sex::Female;
     for (const char* tag : {"BIRT", "CHR", "DEAT", "BURI"}) {
-      GFact f = fact(tag, kDates[(i + tag[0]) % std::size(kDates)], place(i + tag[1]));
+      GFact f = fact(tag, DATES[(i + tag[0]) % std::size(DATES)], place(i + tag[1]));
       if (tag[0] != 'C') {
         SourceRef& citation = f.citations.emplace_back();
         citation.source = "S" + std::to_string(i % 500 + 1);
@@ -177,7 +177,7 @@ GedcomData real_tree(std::size_t people) {
     for (std::size_t c = 4 * f + 2; c < 4 * f + 6 && c < people; ++c) {
       family.children.push_back("I" + std::to_string(c + 1));
     }
-    family.facts.push_back(fact("MARR", kDates[f % std::size(kDates)], place(f)));
+    family.facts.push_back(fact("MARR", DATES[f % std::size(DATES)], place(f)));
   }
   return data;
 }

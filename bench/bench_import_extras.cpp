@@ -16,7 +16,7 @@ using kvr_core::model::LinkTargetKind;
 using kvr_gedcom::ExchangeExtras;
 using kvr_migrate::gedcom::ImportState;
 
-constexpr std::int64_t kPeople = 100'000;
+constexpr std::int64_t PEOPLE = 100'000;
 
 struct Rows {
   std::size_t written = 0;
@@ -34,7 +34,7 @@ Rows keep_extras(kvr_store::Store& store, ImportState& state) {
     ok(kvr_migrate::gedcom::import_extras(store, state, kind, id, extras));
     ++rows.written;
   };
-  for (std::int64_t i = 1; i <= kPeople; ++i) {
+  for (std::int64_t i = 1; i <= PEOPLE; ++i) {
     keep(LinkTargetKind::Person, i, i % 20 == 0 ? pointing : empty);
     keep(LinkTargetKind::Fact, 2 * i, empty);
     keep(LinkTargetKind::Fact, 2 * i + 1, empty);
@@ -58,7 +58,7 @@ void BM_KeepImportExtras(benchmark::State& bench) {
   for (auto _ : bench) {
     bench.PauseTiming();
     ImportState state(data, scratch.path());
-    for (std::int64_t i = 1; i <= kPeople; ++i) {
+    for (std::int64_t i = 1; i <= PEOPLE; ++i) {
       state.pointers["@I" + std::to_string(i) + "@"] = "@I" + std::to_string(i + 7) + "@";
     }
     bench.ResumeTiming();

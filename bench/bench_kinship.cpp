@@ -15,8 +15,8 @@ using kvr_core::kinship::KinGraph;
 using kvr_core::kinship::PersonId;
 using kvr_core::model::Sex;
 
-constexpr std::size_t kPeople = 100'000;
-constexpr std::size_t kGenerations = 12;
+constexpr std::size_t PEOPLE = 100'000;
+constexpr std::size_t GENERATIONS = 12;
 
 struct ChildLink {
   PersonId child, parent;
@@ -35,7 +35,7 @@ Tree generate() {
   auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
   Tree tree;
   PersonId next_id = 1;
-  const std::size_t per_generation = kPeople / kGenerations;
+  const std::size_t per_generation = PEOPLE / GENERATIONS;
   auto born = [&](std::vector<PersonId>& generation) {
     const PersonId id = next_id++;
     tree.sexes.emplace_back(id, chance(0.5) ? Sex::Male : Sex::Female);
@@ -45,7 +45,7 @@ Tree generate() {
   tree.generations.emplace_back();
   for (std::size_t i = 0; i < per_generation; ++i) born(tree.generations.back());
 
-  for (std::size_t g = 1; g < kGenerations; ++g) {
+  for (std::size_t g = 1; g < GENERATIONS; ++g) {
     std::vector<PersonId> men, women;
     for (PersonId id : tree.generations[g - 1]) {
       (tree.sexes[static_cast<std::size_t>(id - 1)].second == Sex::Male ? men : women)

@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kNames = {
+constexpr std::array<std::string_view, 8> NAMES = {
     "Robert", "Ashcraft", "Van Buren",  "Müller",
     "Strauß", "O'Brien",  "Washington", "Łukasiewicz-Wolfeschlegelsteinhausenbergerdorff"};
 
 void BM_Soundex(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kvr_core::phonetic::soundex(kNames[i++ % kNames.size()]));
+    benchmark::DoNotOptimize(kvr_core::phonetic::soundex(NAMES[i++ % NAMES.size()]));
   }
   state.SetItemsProcessed(state.iterations());
 }

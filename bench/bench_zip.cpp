@@ -20,8 +20,8 @@ namespace {
 using kvr_zip::Bytes;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kFiles = 1000;
-constexpr std::size_t kTotal = 200u << 20;
+constexpr std::size_t FILES = 1000;
+constexpr std::size_t TOTAL = 200u << 20;
 
 // A scratch folder for this process, removed with everything in it at exit.
 const fs::path& scratch() {
@@ -87,12 +87,12 @@ const std::vector<Bytes>& files() {
   static const std::vector<Bytes> all = [] {
     std::mt19937 random(42);
     std::lognormal_distribution<double> spread(0.0, 1.0);
-    std::vector<double> weights(kFiles);
+    std::vector<double> weights(FILES);
     double sum = 0;
     for (double& w : weights) sum += (w = spread(random));
-    std::vector<Bytes> out(kFiles);
-    for (std::size_t i = 0; i < kFiles; ++i) {
-      auto size = static_cast<std::size_t>(weights[i] / sum * kTotal);
+    std::vector<Bytes> out(FILES);
+    for (std::size_t i = 0; i < FILES; ++i) {
+      auto size = static_cast<std::size_t>(weights[i] / sum * TOTAL);
       out[i].reserve(size);
       switch (i % 5) {
         case 3:

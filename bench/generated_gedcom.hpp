@@ -14,18 +14,18 @@
 
 namespace kvr_bench {
 
-constexpr int kPeople = 100'000;
-constexpr std::array<const char*, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+constexpr int PEOPLE = 100'000;
+constexpr std::array<const char*, 12> MONTHS = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 inline void event(std::string& out, const char* tag, int seed, int year) {
   fmt::format_to(std::back_inserter(out), "1 {}\n2 DATE {} {} {}\n2 PLAC Town{}, County{}, USA\n",
-                 tag, 1 + seed % 28, kMonths[seed % 12], year, seed % 700, seed % 90);
+                 tag, 1 + seed % 28, MONTHS[seed % 12], year, seed % 700, seed % 90);
 }
 
 // People in couples: person 2k and 2k+1 head family k, and each person after the first
 // generation is a child of an earlier family.
-inline std::string generated_file(int people = kPeople) {
+inline std::string generated_file(int people = PEOPLE) {
   std::string out;
   out.reserve(static_cast<std::size_t>(people) * 270);
   out += "0 HEAD\n1 SOUR bench\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n";

@@ -21,7 +21,7 @@ class Discard final : public kvr_zip::ByteWriter {
 };
 
 // Decoded bytes allowed per input: entries may overlap, so a small input can name gigabytes.
-constexpr std::uint64_t kBudget = 32u << 20;
+constexpr std::uint64_t BUDGET = 32u << 20;
 
 void check(bool holds) {
   if (!holds) __builtin_trap();
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto& entries = archive->entries();
-  std::uint64_t budget = kBudget;
+  std::uint64_t budget = BUDGET;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const kvr_zip::ZipEntry& entry = entries[i];
     (void)kvr_zip::safe_entry_name(entry.name);

@@ -22,7 +22,7 @@ struct TemplateRow {
 };
 
 // clang-format off
-constexpr FieldRow kBirthCertificateFields[] = {
+constexpr FieldRow BIRTH_CERTIFICATE_FIELDS[] = {
     {"person", "Person", FieldType::Text, true},
     {"birth_date", "Birth Date", FieldType::Date, false},
     {"birth_place", "Birth Place", FieldType::Place, true},
@@ -34,7 +34,7 @@ constexpr FieldRow kBirthCertificateFields[] = {
     {"url", "URL", FieldType::Url, false},
 };
 
-constexpr FieldRow kDeathCertificateFields[] = {
+constexpr FieldRow DEATH_CERTIFICATE_FIELDS[] = {
     {"person", "Person", FieldType::Text, true},
     {"death_date", "Death Date", FieldType::Date, false},
     {"death_place", "Death Place", FieldType::Place, false},
@@ -47,7 +47,7 @@ constexpr FieldRow kDeathCertificateFields[] = {
     {"url", "URL", FieldType::Url, false},
 };
 
-constexpr FieldRow kMarriageCertificateFields[] = {
+constexpr FieldRow MARRIAGE_CERTIFICATE_FIELDS[] = {
     {"person1", "Person 1", FieldType::Text, true},
     {"person2", "Person 2", FieldType::Text, true},
     {"marriage_date", "Marriage Date", FieldType::Date, false},
@@ -58,7 +58,7 @@ constexpr FieldRow kMarriageCertificateFields[] = {
     {"url", "URL", FieldType::Url, false},
 };
 
-constexpr FieldRow kCensusRecordFields[] = {
+constexpr FieldRow CENSUS_RECORD_FIELDS[] = {
     {"household", "Household / Family", FieldType::Text, false},
     {"census_year", "Census Year", FieldType::Date, true},
     {"census_place", "Census Place", FieldType::Place, false},
@@ -71,7 +71,7 @@ constexpr FieldRow kCensusRecordFields[] = {
     {"url", "URL", FieldType::Url, false},
 };
 
-constexpr FieldRow kNewspaperNoticeFields[] = {
+constexpr FieldRow NEWSPAPER_NOTICE_FIELDS[] = {
     {"person", "Person", FieldType::Text, true},
     {"notice_type", "Notice Type", FieldType::Text, false},
     {"notice_date", "Publication Date", FieldType::Date, false},
@@ -81,7 +81,7 @@ constexpr FieldRow kNewspaperNoticeFields[] = {
     {"url", "URL (if online)", FieldType::Url, false},
 };
 
-constexpr FieldRow kBookFields[] = {
+constexpr FieldRow BOOK_FIELDS[] = {
     {"author", "Author", FieldType::Text, true},
     {"title", "Title", FieldType::Text, true},
     {"editor", "Editor", FieldType::Text, false},
@@ -94,7 +94,7 @@ constexpr FieldRow kBookFields[] = {
     {"repository", "Repository", FieldType::Text, false},
 };
 
-constexpr FieldRow kJournalArticleFields[] = {
+constexpr FieldRow JOURNAL_ARTICLE_FIELDS[] = {
     {"author", "Author", FieldType::Text, true},
     {"title", "Article Title", FieldType::Text, true},
     {"journal", "Journal Name", FieldType::Text, true},
@@ -105,7 +105,7 @@ constexpr FieldRow kJournalArticleFields[] = {
     {"url", "URL / DOI", FieldType::Url, false},
 };
 
-constexpr FieldRow kChurchRecordFields[] = {
+constexpr FieldRow CHURCH_RECORD_FIELDS[] = {
     {"person", "Person", FieldType::Text, true},
     {"event_type", "Event Type (baptism, marriage, burial…)", FieldType::Text, false},
     {"event_date", "Event Date", FieldType::Date, false},
@@ -118,7 +118,7 @@ constexpr FieldRow kChurchRecordFields[] = {
     {"url", "URL", FieldType::Url, false},
 };
 
-constexpr FieldRow kMilitaryRecordFields[] = {
+constexpr FieldRow MILITARY_RECORD_FIELDS[] = {
     {"person", "Person", FieldType::Text, true},
     {"conflict", "Conflict / War", FieldType::Text, false},
     {"service_branch", "Service Branch", FieldType::Text, false},
@@ -131,7 +131,7 @@ constexpr FieldRow kMilitaryRecordFields[] = {
     {"url", "URL", FieldType::Url, false},
 };
 
-constexpr FieldRow kImmigrationRecordFields[] = {
+constexpr FieldRow IMMIGRATION_RECORD_FIELDS[] = {
     {"person", "Person", FieldType::Text, true},
     {"arrival_date", "Arrival Date", FieldType::Date, false},
     {"arrival_port", "Port of Arrival", FieldType::Place, false},
@@ -143,7 +143,7 @@ constexpr FieldRow kImmigrationRecordFields[] = {
     {"url", "URL", FieldType::Url, false},
 };
 
-constexpr FieldRow kWillProbateFields[] = {
+constexpr FieldRow WILL_PROBATE_FIELDS[] = {
     {"person", "Person", FieldType::Text, true},
     {"record_type", "Record Type (will, probate, administration…)", FieldType::Text, false},
     {"record_date", "Record Date", FieldType::Date, false},
@@ -156,7 +156,7 @@ constexpr FieldRow kWillProbateFields[] = {
     {"url", "URL", FieldType::Url, false},
 };
 
-constexpr FieldRow kDnaTestFields[] = {
+constexpr FieldRow DNA_TEST_FIELDS[] = {
     {"person", "Person Tested", FieldType::Text, true},
     {"test_company", "Testing Company", FieldType::Text, false},
     {"test_type", "Test Type (autosomal, Y-DNA, mtDNA…)", FieldType::Text, false},
@@ -166,7 +166,7 @@ constexpr FieldRow kDnaTestFields[] = {
     {"url", "URL", FieldType::Url, false},
 };
 
-constexpr FieldRow kGraveMarkerFields[] = {
+constexpr FieldRow GRAVE_MARKER_FIELDS[] = {
     {"person", "Person", FieldType::Text, true},
     {"inscription", "Inscription", FieldType::Text, false},
     {"cemetery_name", "Cemetery Name", FieldType::Text, false},
@@ -177,7 +177,7 @@ constexpr FieldRow kGraveMarkerFields[] = {
     {"repository", "Recording Source", FieldType::Text, false},
 };
 
-constexpr FieldRow kOnlineDatabaseFields[] = {
+constexpr FieldRow ONLINE_DATABASE_FIELDS[] = {
     {"database_name", "Database / Site Name", FieldType::Text, true},
     {"database_publisher", "Publisher", FieldType::Text, false},
     {"record_title", "Record Title", FieldType::Text, false},
@@ -187,49 +187,49 @@ constexpr FieldRow kOnlineDatabaseFields[] = {
     {"citation_note", "Citation Note", FieldType::Text, false},
 };
 
-constexpr TemplateRow kTemplates[] = {
+constexpr TemplateRow TEMPLATES[] = {
     {"birth-certificate", "Birth Certificate", "vital-records",
      "{person}, birth certificate, {birth_date}, {birth_place}; {registration_district}, entry {registration_number}. Parents: {parents}. {repository}.",
-     "Birth cert., {birth_date}, {birth_place}", kBirthCertificateFields},
+     "Birth cert., {birth_date}, {birth_place}", BIRTH_CERTIFICATE_FIELDS},
     {"death-certificate", "Death Certificate", "vital-records",
      "{person}, death certificate, {death_date}, {death_place}; {registration_district}, entry {registration_number}. {repository}.",
-     "Death cert., {death_date}, {death_place}", kDeathCertificateFields},
+     "Death cert., {death_date}, {death_place}", DEATH_CERTIFICATE_FIELDS},
     {"marriage-certificate", "Marriage Certificate", "vital-records",
      "{person1} and {person2}, marriage certificate, {marriage_date}, {marriage_place}. {repository}.",
-     "Marriage cert., {marriage_date}, {marriage_place}", kMarriageCertificateFields},
+     "Marriage cert., {marriage_date}, {marriage_place}", MARRIAGE_CERTIFICATE_FIELDS},
     {"census-record", "Census Record", "census",
      "{census_year} census, {census_place}, {household}; page {page}, dwelling {dwelling}, family {family_number}. {repository}.",
-     "{census_year} census, {census_place}", kCensusRecordFields},
+     "{census_year} census, {census_place}", CENSUS_RECORD_FIELDS},
     {"newspaper-notice", "Newspaper Notice / Obituary", "newspapers",
      "{person}, {notice_type}, {newspaper_name} ({newspaper_place}), {notice_date}, p. {page}.",
-     "{newspaper_name}, {notice_date}", kNewspaperNoticeFields},
+     "{newspaper_name}, {notice_date}", NEWSPAPER_NOTICE_FIELDS},
     {"book", "Book / Monograph", "compiled",
      "{author}. \"{title}.\" {editor} {publisher}, {publisher_place}, {published_date}, vol. {volume}, p. {page}.",
-     "{author}, \"{title}\"", kBookFields},
+     "{author}, \"{title}\"", BOOK_FIELDS},
     {"journal-article", "Journal Article", "compiled",
      "{author}. \"{title}.\" {journal} {journal_volume} ({journal_date}): {page}.",
-     "{author}, \"{title},\" {journal}", kJournalArticleFields},
+     "{author}, \"{title},\" {journal}", JOURNAL_ARTICLE_FIELDS},
     {"church-record", "Church Record", "church",
      "{person}, {event_type}, {church_name} ({church_place}), {event_date}; {record_book}, p. {page}. {repository}.",
-     "{church_name}, {event_date}", kChurchRecordFields},
+     "{church_name}, {event_date}", CHURCH_RECORD_FIELDS},
     {"military-record", "Military Record", "military",
      "{person}, {record_type}, {service_branch}, {conflict}; {rank}, {unit}, {enlistment_date}–{discharge_date}. {repository}.",
-     "{record_type}, {conflict}", kMilitaryRecordFields},
+     "{record_type}, {conflict}", MILITARY_RECORD_FIELDS},
     {"immigration-record", "Passenger List / Immigration Record", "immigration",
      "{person}, passenger list, {ship_name}, {departure_port} to {arrival_port}, {arrival_date}, line {manifest_line}. {repository}.",
-     "Passenger list, {ship_name}, {arrival_date}", kImmigrationRecordFields},
+     "Passenger list, {ship_name}, {arrival_date}", IMMIGRATION_RECORD_FIELDS},
     {"will-probate", "Will / Probate Record", "legal",
      "{person}, {record_type}, {record_date}, {court} ({court_place}), file {file_number}. {repository}.",
-     "{record_type}, {record_date}, {court}", kWillProbateFields},
+     "{record_type}, {record_date}, {court}", WILL_PROBATE_FIELDS},
     {"dna-test", "DNA Test Result", "genetic",
      "{person}, {test_type} DNA test, {test_company}, {test_date}, kit {kit_number}.",
-     "DNA test, {test_company}", kDnaTestFields},
+     "DNA test, {test_company}", DNA_TEST_FIELDS},
     {"grave-marker", "Gravestone / Cemetery Record", "cemetery",
      "{person}, gravestone inscription, {cemetery_name}, {cemetery_place}, {section}. {repository}.",
-     "Gravestone, {cemetery_name}", kGraveMarkerFields},
+     "Gravestone, {cemetery_name}", GRAVE_MARKER_FIELDS},
     {"online-database", "Online Database / Website", "digital",
      "{database_publisher}, \"{record_title},\" {database_name} (accessed {access_date}), {url}.",
-     "{database_name}, {url}", kOnlineDatabaseFields},
+     "{database_name}, {url}", ONLINE_DATABASE_FIELDS},
 };
 // clang-format on
 
@@ -237,8 +237,8 @@ constexpr TemplateRow kTemplates[] = {
 
 std::vector<SourceTemplate> seed_templates() {
   std::vector<SourceTemplate> out;
-  out.reserve(std::size(kTemplates));
-  for (const TemplateRow& row : kTemplates) {
+  out.reserve(std::size(TEMPLATES));
+  for (const TemplateRow& row : TEMPLATES) {
     SourceTemplate& made = out.emplace_back();
     made.id = row.id;
     made.name = row.name;

@@ -17,14 +17,14 @@
 namespace kvr_core::date {
 
 namespace u = kvr_core::unicode;
-constexpr auto npos = std::string_view::npos;
+constexpr auto NPOS = std::string_view::npos;
 
 // --- Shared scanners -----------------------------------------------------------------------
 
 namespace detail {
 
 std::string_view next_word(std::string_view text, std::size_t& pos) {
-  std::size_t start = npos;
+  std::size_t start = NPOS;
   while (pos < text.size()) {
     std::size_t at = pos;
     const auto byte = static_cast<unsigned char>(text[pos]);
@@ -35,24 +35,24 @@ std::string_view next_word(std::string_view text, std::size_t& pos) {
     } else {
       white = u::is_white_space(u::next_char(text, pos));
     }
-    if (!white && start == npos) start = at;
-    if (white && start != npos) return text.substr(start, at - start);
+    if (!white && start == NPOS) start = at;
+    if (white && start != NPOS) return text.substr(start, at - start);
   }
-  return start == npos ? std::string_view{} : text.substr(start);
+  return start == NPOS ? std::string_view{} : text.substr(start);
 }
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 unsigned days_in_month(std::int64_t year, unsigned month) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static constexpr unsigned DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
+  return month == 2 && leap ? 29 : DAYS[month - 1];
 }
 
 std::size_t find_ignore_ascii_case(std::string_view text, std::string_view needle) {
   if (needle.empty()) return 0;
-  if (needle.size() > text.size()) return npos;
+  if (needle.size() > text.size()) return NPOS;
   const std::size_t last = text.size() - needle.size();
   const char first = lower_ascii(needle[0]);
   for (std::size_t i = 0; i <= last; ++i) {
@@ -61,7 +61,7 @@ std::size_t find_ignore_ascii_case(std::string_view text, std::string_view needl
     while (j < needle.size() && lower_ascii(text[i + j]) == lower_ascii(needle[j])) ++j;
     if (j == needle.size()) return i;
   }
-  return npos;
+  return NPOS;
 }
 
 }  // namespace detail
@@ -74,7 +74,7 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 std::string_view strip_trailing(std::string_view w, std::string_view chars) {
-  while (!w.empty() && chars.find(w.back()) != npos) w.remove_suffix(1);
+  while (!w.empty() && chars.find(w.back()) != NPOS) w.remove_suffix(1);
   return w;
 }
 
@@ -191,7 +191,7 @@ void read_escape(std::string_view& t, Calendar& calendar) {
   }
   if (!t.starts_with("@#D")) return;
   std::size_t at = t.find('@', 4);  // the name holds at least one character
-  if (at == npos) return;
+  if (at == NPOS) return;
   calendar = calendar_named(t.substr(3, at - 3));
   t = u::trim_start(t.substr(at + 1));
 }
@@ -219,7 +219,7 @@ bool has_unreadable_point(const DateKind& kind) {
 // the first "(" of the typed text is the one that opened the phrase.
 std::string_view typed_after_paren(std::string_view typed) {
   const std::size_t open = typed.find('(');
-  return open == npos ? std::string_view{} : typed.substr(open + 1);
+  return open == NPOS ? std::string_view{} : typed.substr(open + 1);
 }
 
 // The text of a phrase that stands wholly in parentheses: what lies between its outer pair.
@@ -275,30 +275,30 @@ std::string normalize_range_text(std::string_view text) {
   std::string_view second = next_word(t, pos);
   const bool between_word = is_between_word(first) || is_between_word(second);
 
-  if (detail::find_ignore_ascii_case(t, " and ") != npos) return std::string(t);
+  if (detail::find_ignore_ascii_case(t, " and ") != NPOS) return std::string(t);
 
   // Dashes after a "(" belong to a phrase ("INT 1916 (in the 1914–1918 war)"): read as a range,
   // they would turn the date into another one and lose the phrase.
   const std::string_view head = t.substr(0, t.find('('));
   std::size_t dash = head.find("\u2013");
-  if (dash == npos) dash = head.find("\u2014");
-  if (dash != npos) {
+  if (dash == NPOS) dash = head.find("\u2014");
+  if (dash != NPOS) {
     std::string_view left = u::trim(t.substr(0, dash));
     std::string_view right = u::trim(t.substr(dash + 3));  // both dashes are 3 bytes
     if (!left.empty() && !right.empty()) return bet_and(between_word, left, right);
   }
 
   std::size_t hyphen = head.rfind('-');
-  if (hyphen == npos) return std::string(t);
+  if (hyphen == NPOS) return std::string(t);
   std::string_view left = u::trim(t.substr(0, hyphen));
   std::string_view right = u::trim(t.substr(hyphen + 1));
   std::size_t space = left.rfind(' ');
-  std::string_view prefix = space == npos ? std::string_view{} : left.substr(0, space + 1);
+  std::string_view prefix = space == NPOS ? std::string_view{} : left.substr(0, space + 1);
   std::string_view last = u::trim(left.substr(prefix.size()));
   if (!is_digits_3_or_4(last) || !is_digits_3_or_4(right)) return std::string(t);
 
   if (prefix.empty()) return bet_and(between_word, left, right);
-  if (prefix.find('-') != npos || !between_word) return std::string(t);
+  if (prefix.find('-') != NPOS || !between_word) return std::string(t);
   return bet_and(true, left, right);
 }
 
@@ -317,7 +317,7 @@ std::string normalize_keywords(std::string_view text) {
 std::optional<std::pair<std::string_view, std::string_view>> split_at_keyword(
     std::string_view text, std::string_view keyword) {
   std::size_t at = detail::find_ignore_ascii_case(text, keyword);
-  if (at == npos) return std::nullopt;
+  if (at == NPOS) return std::nullopt;
   return std::pair{text.substr(0, at), text.substr(at + keyword.size())};
 }
 
@@ -326,7 +326,7 @@ std::optional<DatePart> parse_iso_point(std::string_view text) {
   std::size_t count = 0;
   while (count < 2) {
     std::size_t dash = text.find('-');
-    if (dash == npos) break;
+    if (dash == NPOS) break;
     parts[count++] = text.substr(0, dash);
     text.remove_prefix(dash + 1);
   }
@@ -349,7 +349,7 @@ std::optional<DatePart> parse_numeric_point(std::string_view text) {
     std::size_t sep = text.find_first_of("/-.");
     if (count == 3) return std::nullopt;
     parts[count++] = text.substr(0, sep);
-    if (sep == npos) break;
+    if (sep == NPOS) break;
     text.remove_prefix(sep + 1);
   }
   if (count != 3) return std::nullopt;
@@ -396,7 +396,7 @@ std::string separate_tokens(std::string_view text) {
 
   // A double-dated year at the end ("1750/51") must survive the slash replacement.
   std::string_view kept;
-  if (std::size_t slash = text.rfind('/'); slash != npos) {
+  if (std::size_t slash = text.rfind('/'); slash != NPOS) {
     std::string_view after = text.substr(slash + 1);
     std::size_t run_start = slash;
     while (run_start > 0 && is_ascii_digit(text[run_start - 1])) --run_start;
@@ -433,7 +433,7 @@ bool is_numeric_token(std::string_view token) {
 void read_tokens(std::string_view text, bool era_found, DatePart& point, bool& every_word) {
   const Calendar calendar = point.calendar;
   // First pass: which token, if any, is the year whatever its size.
-  std::size_t numeric = 0, last_numeric = npos, index = 0;
+  std::size_t numeric = 0, last_numeric = NPOS, index = 0;
   bool has_month = false;
   std::size_t pos = 0;
   for (auto token = next_word(text, pos); !token.empty(); token = next_word(text, pos), ++index) {
@@ -444,7 +444,7 @@ void read_tokens(std::string_view text, bool era_found, DatePart& point, bool& e
       has_month = true;
     }
   }
-  const std::size_t year_token = (era_found || (has_month && numeric >= 2)) ? last_numeric : npos;
+  const std::size_t year_token = (era_found || (has_month && numeric >= 2)) ? last_numeric : NPOS;
 
   pos = 0;
   index = 0;
@@ -454,7 +454,7 @@ void read_tokens(std::string_view text, bool era_found, DatePart& point, bool& e
       point.month = month;
       continue;
     }
-    if (std::size_t slash = token.find('/'); slash != npos) {
+    if (std::size_t slash = token.find('/'); slash != NPOS) {
       std::string_view after = token.substr(slash + 1);
       auto year = parse_year_part(token.substr(0, slash));
       if (year && u::is_ascii_digits(after)) {
@@ -566,7 +566,7 @@ DateValue read_date_value(std::string_view text, bool& every_word) {
   if (t.starts_with("INT ")) {
     std::string_view rest = after("INT ");
     value.modifier = DateModifier::Interpreted;
-    if (std::size_t open = rest.find('('); open != npos) {
+    if (std::size_t open = rest.find('('); open != NPOS) {
       value.phrase = std::string(strip_trailing(u::trim_end(typed_after_paren(typed)), ")"));
       value.kind = Exact{point(u::trim(rest.substr(0, open)))};
     } else {
@@ -866,7 +866,7 @@ std::string_view modifier_name(DateModifier modifier) {
   return names[static_cast<std::size_t>(modifier)];
 }
 
-constexpr auto kDatePartFields = json::record<DatePart>(
+constexpr auto DATE_PART_FIELDS = json::record<DatePart>(
     "struct DatePart", json::field("year", &DatePart::year), json::field("month", &DatePart::month),
     json::field("day", &DatePart::day), json::field("bc", &DatePart::bc),
     json::field("dual_year", &DatePart::dual_year),
@@ -876,7 +876,7 @@ constexpr auto kDatePartFields = json::record<DatePart>(
 
 }  // namespace
 
-void append_json(std::string& out, const DatePart& point) { kDatePartFields.write(out, point); }
+void append_json(std::string& out, const DatePart& point) { DATE_PART_FIELDS.write(out, point); }
 
 void append_json(std::string& out, const DateValue& value) {
   json::ObjectWriter object(out);

@@ -19,9 +19,9 @@ namespace {
 using date::DatePart;
 
 // Indexed by AgeDirection.
-constexpr std::array<std::string_view, 2> kAgeDirections = {"birth", "event"};
+constexpr std::array<std::string_view, 2> AGE_DIRECTIONS = {"birth", "event"};
 
-constexpr std::string_view kOutOfRange =
+constexpr std::string_view OUT_OF_RANGE =
     "the result lies outside the years the Date Calculator can show";
 
 // --- Day arithmetic ----------------------------------------------------------------------
@@ -38,7 +38,7 @@ using date::detail::days_in_month;
 Result<CalendarDate> make_date(std::int64_t year, unsigned month, unsigned day) {
   if (year < std::numeric_limits<std::int32_t>::min() ||
       year > std::numeric_limits<std::int32_t>::max()) {
-    return fail(std::string(kOutOfRange));
+    return fail(std::string(OUT_OF_RANGE));
   }
   return CalendarDate{static_cast<std::int32_t>(year), static_cast<std::uint8_t>(month),
                       static_cast<std::uint8_t>(day)};
@@ -341,20 +341,20 @@ Result<DateFromAge> date_from_age(std::string_view text, std::uint32_t years,
 }
 
 void append_json(std::string& out, AgeDirection direction) {
-  json::append_string(out, kAgeDirections[static_cast<std::size_t>(direction)]);
+  json::append_string(out, AGE_DIRECTIONS[static_cast<std::size_t>(direction)]);
 }
 
 json::Result<AgeDirection> read_age_direction(const json::Value& value) {
-  return json::read_variant<AgeDirection>(value, kAgeDirections);
+  return json::read_variant<AgeDirection>(value, AGE_DIRECTIONS);
 }
 
 namespace {
 
-constexpr auto kYmdFields =
+constexpr auto YMD_FIELDS =
     json::record<Ymd>("struct Ymd", json::field("years", &Ymd::years),
                       json::field("months", &Ymd::months), json::field("days", &Ymd::days));
 
-constexpr auto kDateDifferenceFields = json::record<DateDifference>(
+constexpr auto DATE_DIFFERENCE_FIELDS = json::record<DateDifference>(
     "struct DateDifference", json::field("exact", &DateDifference::exact),
     json::field("approximate", &DateDifference::approximate),
     json::field("reversed", &DateDifference::reversed),
@@ -362,20 +362,20 @@ constexpr auto kDateDifferenceFields = json::record<DateDifference>(
     json::field("max", &DateDifference::max), json::field("from", &DateDifference::from),
     json::field("to", &DateDifference::to), json::field("text", &DateDifference::text));
 
-constexpr auto kDateFromAgeFields = json::record<DateFromAge>(
+constexpr auto DATE_FROM_AGE_FIELDS = json::record<DateFromAge>(
     "struct DateFromAge", json::field("range", &DateFromAge::range),
     json::field("estimate", &DateFromAge::estimate), json::field("exact", &DateFromAge::exact));
 
 }  // namespace
 
-void append_json(std::string& out, const Ymd& ymd) { kYmdFields.write(out, ymd); }
+void append_json(std::string& out, const Ymd& ymd) { YMD_FIELDS.write(out, ymd); }
 
 void append_json(std::string& out, const DateDifference& difference) {
-  kDateDifferenceFields.write(out, difference);
+  DATE_DIFFERENCE_FIELDS.write(out, difference);
 }
 
 void append_json(std::string& out, const DateFromAge& result) {
-  kDateFromAgeFields.write(out, result);
+  DATE_FROM_AGE_FIELDS.write(out, result);
 }
 
 }  // namespace kvr_core::date_calc

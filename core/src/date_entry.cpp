@@ -13,7 +13,7 @@
 namespace kvr_core::date {
 
 namespace u = kvr_core::unicode;
-constexpr auto npos = std::string_view::npos;
+constexpr auto NPOS = std::string_view::npos;
 
 const std::string_view ENTRY_HELP =
     "Enter a date as day month year (4 Dec 2020), month year (Dec 1920), or a year (1870) "
@@ -48,8 +48,8 @@ bool is_month_token(std::string_view token) { return month_number(token).has_val
 // The three parts of a text holding exactly two of `separator`.
 std::optional<std::array<std::string_view, 3>> split_three(std::string_view text, char separator) {
   std::size_t first = text.find(separator);
-  std::size_t second = first == npos ? npos : text.find(separator, first + 1);
-  if (second == npos || text.find(separator, second + 1) != npos) return std::nullopt;
+  std::size_t second = first == NPOS ? NPOS : text.find(separator, first + 1);
+  if (second == NPOS || text.find(separator, second + 1) != NPOS) return std::nullopt;
   return std::array{text.substr(0, first), text.substr(first + 1, second - first - 1),
                     text.substr(second + 1)};
 }
@@ -81,10 +81,10 @@ bool has_entry_form(std::string_view text) {
   if (interpreted) {
     std::string_view rest = t.substr(4);
     point = rest;
-    if (std::size_t open = rest.find('('); open != npos) {
+    if (std::size_t open = rest.find('('); open != NPOS) {
       if (open + 1 == rest.size() || !rest.ends_with(')')) return false;
       std::string_view inner = rest.substr(open + 1, rest.size() - open - 2);
-      if (inner.find_first_of("()") != npos) return false;
+      if (inner.find_first_of("()") != NPOS) return false;
       // Read without the space before "(", which would split a double year ("1750/51 ").
       point = u::trim(rest.substr(0, open));
     }
@@ -271,7 +271,7 @@ bool is_entry_point(std::string_view text) {
 
 bool is_year_token(std::string_view text, bool with_era) {
   std::size_t slash = text.find('/');
-  if (!with_era && slash != npos && slash <= 4) {
+  if (!with_era && slash != NPOS && slash <= 4) {
     std::string_view after = text.substr(slash + 1);
     if (!after.empty() && after.size() <= 4 && u::is_ascii_digits(after)) {
       auto year = parse_year_part(text.substr(0, slash));

@@ -14,13 +14,13 @@ namespace kvr_core::fact_types {
 namespace {
 
 // Stored in the tree's `class` column, in the order of FactClass.
-constexpr std::array<std::string_view, 8> kClassTexts = {
+constexpr std::array<std::string_view, 8> CLASS_TEXTS = {
     "person_event", "person_attribute",   "person_contact",         "person_identifier",
     "person_lds",   "relationship_event", "relationship_attribute", "relationship_lds",
 };
 
 // clang-format off
-constexpr std::array<BuiltinFactType, 65> kBuiltinFactTypes = {{
+constexpr std::array<BuiltinFactType, 65> BUILTIN_FACT_TYPES = {{
     {"BIRT", "Birth", "vital", "[person] was born< on [date]>< in [place]>.", FactClass::PersonEvent},
     {"DEAT", "Death", "vital", "[person] died< on [date]>< in [place]>.", FactClass::PersonEvent},
     {"BURI", "Burial", "funeral", "[person] was buried< on [date]>< in [place]>.", FactClass::PersonEvent},
@@ -96,7 +96,7 @@ using TagTable = StringMap<const BuiltinFactType*>;
 const BuiltinFactType* find_tag(std::string_view tag) {
   static const TagTable table = [] {
     TagTable map;
-    for (const BuiltinFactType& entry : kBuiltinFactTypes)
+    for (const BuiltinFactType& entry : BUILTIN_FACT_TYPES)
       map.emplace(unicode::ascii_upper(entry.tag), &entry);
     return map;
   }();
@@ -109,19 +109,19 @@ const BuiltinFactType* find_tag(std::string_view tag) {
 }  // namespace
 
 std::string_view fact_class_text(FactClass fact_class) {
-  return kClassTexts[static_cast<std::size_t>(fact_class)];
+  return CLASS_TEXTS[static_cast<std::size_t>(fact_class)];
 }
 
 std::optional<FactClass> fact_class_from_text(std::string_view text) {
-  for (std::size_t i = 0; i < kClassTexts.size(); ++i) {
-    if (kClassTexts[i] == text) return static_cast<FactClass>(i);
+  for (std::size_t i = 0; i < CLASS_TEXTS.size(); ++i) {
+    if (CLASS_TEXTS[i] == text) return static_cast<FactClass>(i);
   }
   return std::nullopt;
 }
 
 bool is_couple_class(FactClass fact_class) { return fact_class >= FactClass::RelationshipEvent; }
 
-std::span<const BuiltinFactType> seed_fact_types() { return kBuiltinFactTypes; }
+std::span<const BuiltinFactType> seed_fact_types() { return BUILTIN_FACT_TYPES; }
 
 std::string default_name_for_tag(std::string_view tag) {
   const BuiltinFactType* entry = find_tag(tag);

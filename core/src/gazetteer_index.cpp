@@ -17,11 +17,11 @@ namespace {
 
 // Unit vectors of coordinates, and the rounded direction of their sum.
 
-constexpr double kRadians = std::numbers::pi / 180.0;
+constexpr double RADIANS = std::numbers::pi / 180.0;
 
 Centre unit_vector(double latitude, double longitude) {
-  const double phi = latitude * kRadians;
-  const double lambda = longitude * kRadians;
+  const double phi = latitude * RADIANS;
+  const double lambda = longitude * RADIANS;
   return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
 }
 
@@ -34,10 +34,10 @@ void add(Centre& centre, const Centre& unit) {
 double round4(double degrees) { return std::round(degrees * 10'000.0) / 10'000.0; }
 
 double centre_latitude(const Centre& c) {
-  return round4(std::atan2(c.z, std::hypot(c.x, c.y)) / kRadians);
+  return round4(std::atan2(c.z, std::hypot(c.x, c.y)) / RADIANS);
 }
 
-double centre_longitude(const Centre& c) { return round4(std::atan2(c.y, c.x) / kRadians); }
+double centre_longitude(const Centre& c) { return round4(std::atan2(c.y, c.x) / RADIANS); }
 
 // Lines of both tables have at most five fields that count; missing ones read as empty.
 using Fields = std::array<std::string_view, 5>;

@@ -14,7 +14,7 @@ namespace kvr_core::gazetteer {
 namespace {
 
 // Localities of different sources closer than this are taken to be the same place.
-constexpr double kMergeDistanceKm = 15.0;
+constexpr double MERGE_DISTANCE_KM = 15.0;
 
 std::string_view trim_trailing_full_stops(std::string_view text) {
   while (!text.empty() && text.back() == '.') text.remove_suffix(1);
@@ -34,11 +34,11 @@ const Region* first_region_of(const std::vector<const Region*>& regions,
 }
 
 double distance_km(const Locality& a, const Locality& b) {
-  constexpr double kRadians = std::numbers::pi / 180.0;
-  const double phi1 = a.latitude * kRadians;
-  const double phi2 = b.latitude * kRadians;
+  constexpr double RADIANS = std::numbers::pi / 180.0;
+  const double phi1 = a.latitude * RADIANS;
+  const double phi2 = b.latitude * RADIANS;
   const double dphi = phi2 - phi1;
-  const double dlambda = (b.longitude - a.longitude) * kRadians;
+  const double dlambda = (b.longitude - a.longitude) * RADIANS;
   const double h = std::sin(dphi / 2) * std::sin(dphi / 2) +
                    std::cos(phi1) * std::cos(phi2) * std::sin(dlambda / 2) * std::sin(dlambda / 2);
   return 12742.0 * std::asin(std::sqrt(std::min(1.0, h)));
@@ -62,10 +62,10 @@ struct Part {
 };
 
 const std::vector<const Region*>& regions_with_key(std::string_view compact) {
-  static const std::vector<const Region*> kNone;
+  static const std::vector<const Region*> NONE;
   const auto& index = region_index();
   auto it = index.find(compact);
-  return it == index.end() ? kNone : it->second;
+  return it == index.end() ? NONE : it->second;
 }
 
 Part make_part(std::string_view text) {
@@ -339,7 +339,7 @@ std::vector<Candidate> locality_candidates(const LocalityIndex& index, std::stri
     return std::any_of(accepted.begin(), accepted.end(), [&](const Scored& a) {
       const Locality& other = index.localities[a.i];
       return other.country_code == l.country_code && primary != (a.i < index.primary_count) &&
-             distance_km(other, l) < kMergeDistanceKm;
+             distance_km(other, l) < MERGE_DISTANCE_KM;
     });
   };
   for (const Scored& s : scored) {

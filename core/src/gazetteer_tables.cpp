@@ -4,161 +4,161 @@
 namespace kvr_core::gazetteer {
 namespace {
 
-constexpr std::string_view kAltAT[] = {"Osterreich", "Österreich"};
-constexpr std::string_view kAltBS[] = {"The Bahamas"};
-constexpr std::string_view kAltBE[] = {"Belgique", "België"};
-constexpr std::string_view kAltBJ[] = {"Dahomey"};
-constexpr std::string_view kAltBA[] = {"Bosnia", "Bosnia-Herzegovina"};
-constexpr std::string_view kAltBW[] = {"Bechuanaland"};
-constexpr std::string_view kAltBR[] = {"Brasil"};
-constexpr std::string_view kAltBN[] = {"Brunei Darussalam"};
-constexpr std::string_view kAltBF[] = {"Upper Volta", "Burkina"};
-constexpr std::string_view kAltBI[] = {"Urundi"};
-constexpr std::string_view kAltCV[] = {"Cape Verde"};
-constexpr std::string_view kAltKH[] = {"Kampuchea"};
-constexpr std::string_view kAltCM[] = {"Cameroun"};
-constexpr std::string_view kAltCN[] = {"People's Republic of China", "Zhongguo"};
-constexpr std::string_view kAltCO[] = {"Columbia"};
-constexpr std::string_view kAltCD[] = {"Zaire", "DR Congo", "Congo-Kinshasa"};
-constexpr std::string_view kAltCG[] = {"Congo-Brazzaville", "Congo"};
-constexpr std::string_view kAltHR[] = {"Hrvatska"};
-constexpr std::string_view kAltCZ[] = {"Czech Republic", "Cesko", "Česko"};
-constexpr std::string_view kAltDK[] = {"Danmark"};
-constexpr std::string_view kAltDJ[] = {"French Somaliland"};
-constexpr std::string_view kAltEG[] = {"Misr"};
-constexpr std::string_view kAltGQ[] = {"Spanish Guinea"};
-constexpr std::string_view kAltEE[] = {"Eesti"};
-constexpr std::string_view kAltSZ[] = {"Swaziland"};
-constexpr std::string_view kAltET[] = {"Abyssinia"};
-constexpr std::string_view kAltFI[] = {"Suomi"};
-constexpr std::string_view kAltGM[] = {"The Gambia"};
-constexpr std::string_view kAltDE[] = {"Deutschland"};
-constexpr std::string_view kAltGH[] = {"Gold Coast"};
-constexpr std::string_view kAltGY[] = {"British Guiana"};
-constexpr std::string_view kAltHU[] = {"Magyarorszag", "Magyarország"};
-constexpr std::string_view kAltIS[] = {"Island", "Ísland"};
-constexpr std::string_view kAltIN[] = {"Bharat"};
-constexpr std::string_view kAltID[] = {"Dutch East Indies"};
-constexpr std::string_view kAltIR[] = {"Persia"};
-constexpr std::string_view kAltIQ[] = {"Mesopotamia"};
-constexpr std::string_view kAltIE[] = {"Eire", "Irish Free State"};
-constexpr std::string_view kAltIL[] = {"Palestine"};
-constexpr std::string_view kAltIT[] = {"Italia"};
-constexpr std::string_view kAltCI[] = {"Cote d'Ivoire", "Côte d'Ivoire", "Cote dIvoire"};
-constexpr std::string_view kAltJP[] = {"Nippon", "Nihon"};
-constexpr std::string_view kAltJO[] = {"Transjordan"};
-constexpr std::string_view kAltKE[] = {"British East Africa"};
-constexpr std::string_view kAltLA[] = {"Lao"};
-constexpr std::string_view kAltLV[] = {"Latvija"};
-constexpr std::string_view kAltLS[] = {"Basutoland"};
-constexpr std::string_view kAltLT[] = {"Lietuva"};
-constexpr std::string_view kAltLU[] = {"Luxemburg"};
-constexpr std::string_view kAltMG[] = {"Malagasy Republic"};
-constexpr std::string_view kAltMW[] = {"Nyasaland"};
-constexpr std::string_view kAltMY[] = {"Malaya"};
-constexpr std::string_view kAltML[] = {"French Sudan"};
-constexpr std::string_view kAltMN[] = {"Outer Mongolia"};
-constexpr std::string_view kAltMZ[] = {"Portuguese East Africa"};
-constexpr std::string_view kAltMM[] = {"Burma"};
-constexpr std::string_view kAltNA[] = {"South West Africa"};
-constexpr std::string_view kAltNL[] = {"Holland", "The Netherlands", "Nederland"};
-constexpr std::string_view kAltMK[] = {"Macedonia"};
-constexpr std::string_view kAltNO[] = {"Norge", "Noreg"};
-constexpr std::string_view kAltPG[] = {"British New Guinea"};
-constexpr std::string_view kAltPH[] = {"Philippine Islands"};
-constexpr std::string_view kAltPL[] = {"Polska"};
-constexpr std::string_view kAltRO[] = {"Rumania"};
-constexpr std::string_view kAltRU[] = {"Russian Federation", "USSR", "Soviet Union",
+constexpr std::string_view ALT_AT[] = {"Osterreich", "Österreich"};
+constexpr std::string_view ALT_BS[] = {"The Bahamas"};
+constexpr std::string_view ALT_BE[] = {"Belgique", "België"};
+constexpr std::string_view ALT_BJ[] = {"Dahomey"};
+constexpr std::string_view ALT_BA[] = {"Bosnia", "Bosnia-Herzegovina"};
+constexpr std::string_view ALT_BW[] = {"Bechuanaland"};
+constexpr std::string_view ALT_BR[] = {"Brasil"};
+constexpr std::string_view ALT_BN[] = {"Brunei Darussalam"};
+constexpr std::string_view ALT_BF[] = {"Upper Volta", "Burkina"};
+constexpr std::string_view ALT_BI[] = {"Urundi"};
+constexpr std::string_view ALT_CV[] = {"Cape Verde"};
+constexpr std::string_view ALT_KH[] = {"Kampuchea"};
+constexpr std::string_view ALT_CM[] = {"Cameroun"};
+constexpr std::string_view ALT_CN[] = {"People's Republic of China", "Zhongguo"};
+constexpr std::string_view ALT_CO[] = {"Columbia"};
+constexpr std::string_view ALT_CD[] = {"Zaire", "DR Congo", "Congo-Kinshasa"};
+constexpr std::string_view ALT_CG[] = {"Congo-Brazzaville", "Congo"};
+constexpr std::string_view ALT_HR[] = {"Hrvatska"};
+constexpr std::string_view ALT_CZ[] = {"Czech Republic", "Cesko", "Česko"};
+constexpr std::string_view ALT_DK[] = {"Danmark"};
+constexpr std::string_view ALT_DJ[] = {"French Somaliland"};
+constexpr std::string_view ALT_EG[] = {"Misr"};
+constexpr std::string_view ALT_GQ[] = {"Spanish Guinea"};
+constexpr std::string_view ALT_EE[] = {"Eesti"};
+constexpr std::string_view ALT_SZ[] = {"Swaziland"};
+constexpr std::string_view ALT_ET[] = {"Abyssinia"};
+constexpr std::string_view ALT_FI[] = {"Suomi"};
+constexpr std::string_view ALT_GM[] = {"The Gambia"};
+constexpr std::string_view ALT_DE[] = {"Deutschland"};
+constexpr std::string_view ALT_GH[] = {"Gold Coast"};
+constexpr std::string_view ALT_GY[] = {"British Guiana"};
+constexpr std::string_view ALT_HU[] = {"Magyarorszag", "Magyarország"};
+constexpr std::string_view ALT_IS[] = {"Island", "Ísland"};
+constexpr std::string_view ALT_IN[] = {"Bharat"};
+constexpr std::string_view ALT_ID[] = {"Dutch East Indies"};
+constexpr std::string_view ALT_IR[] = {"Persia"};
+constexpr std::string_view ALT_IQ[] = {"Mesopotamia"};
+constexpr std::string_view ALT_IE[] = {"Eire", "Irish Free State"};
+constexpr std::string_view ALT_IL[] = {"Palestine"};
+constexpr std::string_view ALT_IT[] = {"Italia"};
+constexpr std::string_view ALT_CI[] = {"Cote d'Ivoire", "Côte d'Ivoire", "Cote dIvoire"};
+constexpr std::string_view ALT_JP[] = {"Nippon", "Nihon"};
+constexpr std::string_view ALT_JO[] = {"Transjordan"};
+constexpr std::string_view ALT_KE[] = {"British East Africa"};
+constexpr std::string_view ALT_LA[] = {"Lao"};
+constexpr std::string_view ALT_LV[] = {"Latvija"};
+constexpr std::string_view ALT_LS[] = {"Basutoland"};
+constexpr std::string_view ALT_LT[] = {"Lietuva"};
+constexpr std::string_view ALT_LU[] = {"Luxemburg"};
+constexpr std::string_view ALT_MG[] = {"Malagasy Republic"};
+constexpr std::string_view ALT_MW[] = {"Nyasaland"};
+constexpr std::string_view ALT_MY[] = {"Malaya"};
+constexpr std::string_view ALT_ML[] = {"French Sudan"};
+constexpr std::string_view ALT_MN[] = {"Outer Mongolia"};
+constexpr std::string_view ALT_MZ[] = {"Portuguese East Africa"};
+constexpr std::string_view ALT_MM[] = {"Burma"};
+constexpr std::string_view ALT_NA[] = {"South West Africa"};
+constexpr std::string_view ALT_NL[] = {"Holland", "The Netherlands", "Nederland"};
+constexpr std::string_view ALT_MK[] = {"Macedonia"};
+constexpr std::string_view ALT_NO[] = {"Norge", "Noreg"};
+constexpr std::string_view ALT_PG[] = {"British New Guinea"};
+constexpr std::string_view ALT_PH[] = {"Philippine Islands"};
+constexpr std::string_view ALT_PL[] = {"Polska"};
+constexpr std::string_view ALT_RO[] = {"Rumania"};
+constexpr std::string_view ALT_RU[] = {"Russian Federation", "USSR", "Soviet Union",
                                        "Soviet Russia"};
-constexpr std::string_view kAltRW[] = {"Ruanda"};
-constexpr std::string_view kAltKN[] = {"St Kitts and Nevis"};
-constexpr std::string_view kAltLC[] = {"St Lucia"};
-constexpr std::string_view kAltVC[] = {"St Vincent and the Grenadines"};
-constexpr std::string_view kAltWS[] = {"Western Samoa"};
-constexpr std::string_view kAltST[] = {"São Tomé and Príncipe", "Sao Tome"};
-constexpr std::string_view kAltRS[] = {"Yugoslavia"};
-constexpr std::string_view kAltSK[] = {"Slovak Republic"};
-constexpr std::string_view kAltSO[] = {"British Somaliland"};
-constexpr std::string_view kAltKR[] = {"Korea"};
-constexpr std::string_view kAltES[] = {"Espana", "España"};
-constexpr std::string_view kAltLK[] = {"Ceylon"};
-constexpr std::string_view kAltSR[] = {"Surinam", "Dutch Guiana"};
-constexpr std::string_view kAltSE[] = {"Sverige"};
-constexpr std::string_view kAltCH[] = {"Suisse", "Schweiz", "Helvetia"};
-constexpr std::string_view kAltTW[] = {"Formosa"};
-constexpr std::string_view kAltTZ[] = {"Tanganyika"};
-constexpr std::string_view kAltTH[] = {"Siam"};
-constexpr std::string_view kAltTL[] = {"East Timor"};
-constexpr std::string_view kAltTG[] = {"French Togoland"};
-constexpr std::string_view kAltTR[] = {"Turkiye", "Türkiye"};
-constexpr std::string_view kAltTV[] = {"Ellice Islands"};
-constexpr std::string_view kAltUG[] = {"British Uganda"};
-constexpr std::string_view kAltUA[] = {"Ukrayina"};
-constexpr std::string_view kAltAE[] = {"UAE", "Trucial States"};
-constexpr std::string_view kAltGB[] = {"UK",       "U.K.",  "Great Britain",    "England",
+constexpr std::string_view ALT_RW[] = {"Ruanda"};
+constexpr std::string_view ALT_KN[] = {"St Kitts and Nevis"};
+constexpr std::string_view ALT_LC[] = {"St Lucia"};
+constexpr std::string_view ALT_VC[] = {"St Vincent and the Grenadines"};
+constexpr std::string_view ALT_WS[] = {"Western Samoa"};
+constexpr std::string_view ALT_ST[] = {"São Tomé and Príncipe", "Sao Tome"};
+constexpr std::string_view ALT_RS[] = {"Yugoslavia"};
+constexpr std::string_view ALT_SK[] = {"Slovak Republic"};
+constexpr std::string_view ALT_SO[] = {"British Somaliland"};
+constexpr std::string_view ALT_KR[] = {"Korea"};
+constexpr std::string_view ALT_ES[] = {"Espana", "España"};
+constexpr std::string_view ALT_LK[] = {"Ceylon"};
+constexpr std::string_view ALT_SR[] = {"Surinam", "Dutch Guiana"};
+constexpr std::string_view ALT_SE[] = {"Sverige"};
+constexpr std::string_view ALT_CH[] = {"Suisse", "Schweiz", "Helvetia"};
+constexpr std::string_view ALT_TW[] = {"Formosa"};
+constexpr std::string_view ALT_TZ[] = {"Tanganyika"};
+constexpr std::string_view ALT_TH[] = {"Siam"};
+constexpr std::string_view ALT_TL[] = {"East Timor"};
+constexpr std::string_view ALT_TG[] = {"French Togoland"};
+constexpr std::string_view ALT_TR[] = {"Turkiye", "Türkiye"};
+constexpr std::string_view ALT_TV[] = {"Ellice Islands"};
+constexpr std::string_view ALT_UG[] = {"British Uganda"};
+constexpr std::string_view ALT_UA[] = {"Ukrayina"};
+constexpr std::string_view ALT_AE[] = {"UAE", "Trucial States"};
+constexpr std::string_view ALT_GB[] = {"UK",       "U.K.",  "Great Britain",    "England",
                                        "Scotland", "Wales", "Northern Ireland", "Britain"};
-constexpr std::string_view kAltUS[] = {"USA", "U.S.A.", "United States of America",      "America",
+constexpr std::string_view ALT_US[] = {"USA", "U.S.A.", "United States of America",      "America",
                                        "US",  "U.S.",   "United States of America (USA)"};
-constexpr std::string_view kAltVU[] = {"New Hebrides"};
-constexpr std::string_view kAltVA[] = {"Holy See", "Vatican"};
-constexpr std::string_view kAltVN[] = {"Viet Nam", "Annam"};
-constexpr std::string_view kAltYE[] = {"Aden"};
-constexpr std::string_view kAltZM[] = {"Northern Rhodesia"};
-constexpr std::string_view kAltZW[] = {"Southern Rhodesia", "Rhodesia"};
-constexpr std::string_view kAltUSAlabama[] = {"AL"};
-constexpr std::string_view kAltUSAlaska[] = {"AK"};
-constexpr std::string_view kAltUSArizona[] = {"AZ"};
-constexpr std::string_view kAltUSArkansas[] = {"AR"};
-constexpr std::string_view kAltUSCalifornia[] = {"CA", "Calif"};
-constexpr std::string_view kAltUSColorado[] = {"CO"};
-constexpr std::string_view kAltUSConnecticut[] = {"CT", "Conn"};
-constexpr std::string_view kAltUSDelaware[] = {"DE"};
-constexpr std::string_view kAltUSDistrictofColumbia[] = {"DC", "Washington DC"};
-constexpr std::string_view kAltUSFlorida[] = {"FL", "Fla"};
-constexpr std::string_view kAltUSGeorgia[] = {"GA"};
-constexpr std::string_view kAltUSHawaii[] = {"HI"};
-constexpr std::string_view kAltUSIdaho[] = {"ID"};
-constexpr std::string_view kAltUSIllinois[] = {"IL", "Ill"};
-constexpr std::string_view kAltUSIndiana[] = {"IN", "Ind"};
-constexpr std::string_view kAltUSIowa[] = {"IA"};
-constexpr std::string_view kAltUSKansas[] = {"KS"};
-constexpr std::string_view kAltUSKentucky[] = {"KY"};
-constexpr std::string_view kAltUSLouisiana[] = {"LA"};
-constexpr std::string_view kAltUSMaine[] = {"ME"};
-constexpr std::string_view kAltUSMaryland[] = {"MD"};
-constexpr std::string_view kAltUSMassachusetts[] = {"MA", "Mass"};
-constexpr std::string_view kAltUSMichigan[] = {"MI", "Mich"};
-constexpr std::string_view kAltUSMinnesota[] = {"MN", "Minn"};
-constexpr std::string_view kAltUSMississippi[] = {"MS", "Miss"};
-constexpr std::string_view kAltUSMissouri[] = {"MO"};
-constexpr std::string_view kAltUSMontana[] = {"MT"};
-constexpr std::string_view kAltUSNebraska[] = {"NE", "Neb"};
-constexpr std::string_view kAltUSNevada[] = {"NV"};
-constexpr std::string_view kAltUSNewHampshire[] = {"NH"};
-constexpr std::string_view kAltUSNewJersey[] = {"NJ"};
-constexpr std::string_view kAltUSNewMexico[] = {"NM"};
-constexpr std::string_view kAltUSNewYork[] = {"NY"};
-constexpr std::string_view kAltUSNorthCarolina[] = {"NC"};
-constexpr std::string_view kAltUSNorthDakota[] = {"ND"};
-constexpr std::string_view kAltUSOhio[] = {"OH"};
-constexpr std::string_view kAltUSOklahoma[] = {"OK"};
-constexpr std::string_view kAltUSOregon[] = {"OR"};
-constexpr std::string_view kAltUSPennsylvania[] = {"PA", "Penn"};
-constexpr std::string_view kAltUSRhodeIsland[] = {"RI"};
-constexpr std::string_view kAltUSSouthCarolina[] = {"SC"};
-constexpr std::string_view kAltUSSouthDakota[] = {"SD"};
-constexpr std::string_view kAltUSTennessee[] = {"TN", "Tenn"};
-constexpr std::string_view kAltUSTexas[] = {"TX"};
-constexpr std::string_view kAltUSUtah[] = {"UT"};
-constexpr std::string_view kAltUSVermont[] = {"VT"};
-constexpr std::string_view kAltUSVirginia[] = {"VA"};
-constexpr std::string_view kAltUSWashington[] = {"WA"};
-constexpr std::string_view kAltUSWestVirginia[] = {"WV"};
-constexpr std::string_view kAltUSWisconsin[] = {"WI", "Wis"};
-constexpr std::string_view kAltUSWyoming[] = {"WY"};
-constexpr std::string_view kAltCANewfoundlandandLabrador[] = {"Newfoundland"};
-constexpr std::string_view kAltAUNewSouthWales[] = {"NSW"};
-constexpr std::string_view kAltFRNormandy[] = {"Normandie"};
+constexpr std::string_view ALT_VU[] = {"New Hebrides"};
+constexpr std::string_view ALT_VA[] = {"Holy See", "Vatican"};
+constexpr std::string_view ALT_VN[] = {"Viet Nam", "Annam"};
+constexpr std::string_view ALT_YE[] = {"Aden"};
+constexpr std::string_view ALT_ZM[] = {"Northern Rhodesia"};
+constexpr std::string_view ALT_ZW[] = {"Southern Rhodesia", "Rhodesia"};
+constexpr std::string_view ALT_US_ALABAMA[] = {"AL"};
+constexpr std::string_view ALT_US_ALASKA[] = {"AK"};
+constexpr std::string_view ALT_US_ARIZONA[] = {"AZ"};
+constexpr std::string_view ALT_US_ARKANSAS[] = {"AR"};
+constexpr std::string_view ALT_US_CALIFORNIA[] = {"CA", "Calif"};
+constexpr std::string_view ALT_US_COLORADO[] = {"CO"};
+constexpr std::string_view ALT_US_CONNECTICUT[] = {"CT", "Conn"};
+constexpr std::string_view ALT_US_DELAWARE[] = {"DE"};
+constexpr std::string_view ALT_US_DISTRICTOF_COLUMBIA[] = {"DC", "Washington DC"};
+constexpr std::string_view ALT_US_FLORIDA[] = {"FL", "Fla"};
+constexpr std::string_view ALT_US_GEORGIA[] = {"GA"};
+constexpr std::string_view ALT_US_HAWAII[] = {"HI"};
+constexpr std::string_view ALT_US_IDAHO[] = {"ID"};
+constexpr std::string_view ALT_US_ILLINOIS[] = {"IL", "Ill"};
+constexpr std::string_view ALT_US_INDIANA[] = {"IN", "Ind"};
+constexpr std::string_view ALT_US_IOWA[] = {"IA"};
+constexpr std::string_view ALT_US_KANSAS[] = {"KS"};
+constexpr std::string_view ALT_US_KENTUCKY[] = {"KY"};
+constexpr std::string_view ALT_US_LOUISIANA[] = {"LA"};
+constexpr std::string_view ALT_US_MAINE[] = {"ME"};
+constexpr std::string_view ALT_US_MARYLAND[] = {"MD"};
+constexpr std::string_view ALT_US_MASSACHUSETTS[] = {"MA", "Mass"};
+constexpr std::string_view ALT_US_MICHIGAN[] = {"MI", "Mich"};
+constexpr std::string_view ALT_US_MINNESOTA[] = {"MN", "Minn"};
+constexpr std::string_view ALT_US_MISSISSIPPI[] = {"MS", "Miss"};
+constexpr std::string_view ALT_US_MISSOURI[] = {"MO"};
+constexpr std::string_view ALT_US_MONTANA[] = {"MT"};
+constexpr std::string_view ALT_US_NEBRASKA[] = {"NE", "Neb"};
+constexpr std::string_view ALT_US_NEVADA[] = {"NV"};
+constexpr std::string_view ALT_US_NEW_HAMPSHIRE[] = {"NH"};
+constexpr std::string_view ALT_US_NEW_JERSEY[] = {"NJ"};
+constexpr std::string_view ALT_US_NEW_MEXICO[] = {"NM"};
+constexpr std::string_view ALT_US_NEW_YORK[] = {"NY"};
+constexpr std::string_view ALT_US_NORTH_CAROLINA[] = {"NC"};
+constexpr std::string_view ALT_US_NORTH_DAKOTA[] = {"ND"};
+constexpr std::string_view ALT_US_OHIO[] = {"OH"};
+constexpr std::string_view ALT_US_OKLAHOMA[] = {"OK"};
+constexpr std::string_view ALT_US_OREGON[] = {"OR"};
+constexpr std::string_view ALT_US_PENNSYLVANIA[] = {"PA", "Penn"};
+constexpr std::string_view ALT_US_RHODE_ISLAND[] = {"RI"};
+constexpr std::string_view ALT_US_SOUTH_CAROLINA[] = {"SC"};
+constexpr std::string_view ALT_US_SOUTH_DAKOTA[] = {"SD"};
+constexpr std::string_view ALT_US_TENNESSEE[] = {"TN", "Tenn"};
+constexpr std::string_view ALT_US_TEXAS[] = {"TX"};
+constexpr std::string_view ALT_US_UTAH[] = {"UT"};
+constexpr std::string_view ALT_US_VERMONT[] = {"VT"};
+constexpr std::string_view ALT_US_VIRGINIA[] = {"VA"};
+constexpr std::string_view ALT_US_WASHINGTON[] = {"WA"};
+constexpr std::string_view ALT_US_WEST_VIRGINIA[] = {"WV"};
+constexpr std::string_view ALT_US_WISCONSIN[] = {"WI", "Wis"};
+constexpr std::string_view ALT_US_WYOMING[] = {"WY"};
+constexpr std::string_view ALT_CA_NEWFOUNDLAND_AND_LABRADOR[] = {"Newfoundland"};
+constexpr std::string_view ALT_AU_NEW_SOUTH_WALES[] = {"NSW"};
+constexpr std::string_view ALT_FR_NORMANDY[] = {"Normandie"};
 
 }  // namespace
 
@@ -172,102 +172,102 @@ const std::array<Country, 196> COUNTRIES = {{
     {"Argentina", "AR", {}},
     {"Armenia", "AM", {}},
     {"Australia", "AU", {}},
-    {"Austria", "AT", kAltAT},
+    {"Austria", "AT", ALT_AT},
     {"Azerbaijan", "AZ", {}},
-    {"Bahamas", "BS", kAltBS},
+    {"Bahamas", "BS", ALT_BS},
     {"Bahrain", "BH", {}},
     {"Bangladesh", "BD", {}},
     {"Barbados", "BB", {}},
     {"Belarus", "BY", {}},
-    {"Belgium", "BE", kAltBE},
+    {"Belgium", "BE", ALT_BE},
     {"Belize", "BZ", {}},
-    {"Benin", "BJ", kAltBJ},
+    {"Benin", "BJ", ALT_BJ},
     {"Bhutan", "BT", {}},
     {"Bolivia", "BO", {}},
-    {"Bosnia and Herzegovina", "BA", kAltBA},
-    {"Botswana", "BW", kAltBW},
-    {"Brazil", "BR", kAltBR},
-    {"Brunei", "BN", kAltBN},
+    {"Bosnia and Herzegovina", "BA", ALT_BA},
+    {"Botswana", "BW", ALT_BW},
+    {"Brazil", "BR", ALT_BR},
+    {"Brunei", "BN", ALT_BN},
     {"Bulgaria", "BG", {}},
-    {"Burkina Faso", "BF", kAltBF},
-    {"Burundi", "BI", kAltBI},
-    {"Cabo Verde", "CV", kAltCV},
-    {"Cambodia", "KH", kAltKH},
-    {"Cameroon", "CM", kAltCM},
+    {"Burkina Faso", "BF", ALT_BF},
+    {"Burundi", "BI", ALT_BI},
+    {"Cabo Verde", "CV", ALT_CV},
+    {"Cambodia", "KH", ALT_KH},
+    {"Cameroon", "CM", ALT_CM},
     {"Canada", "CA", {}},
     {"Central African Republic", "CF", {}},
     {"Chad", "TD", {}},
     {"Chile", "CL", {}},
-    {"China", "CN", kAltCN},
-    {"Colombia", "CO", kAltCO},
+    {"China", "CN", ALT_CN},
+    {"Colombia", "CO", ALT_CO},
     {"Comoros", "KM", {}},
-    {"Congo (Democratic Republic)", "CD", kAltCD},
-    {"Congo (Republic)", "CG", kAltCG},
+    {"Congo (Democratic Republic)", "CD", ALT_CD},
+    {"Congo (Republic)", "CG", ALT_CG},
     {"Costa Rica", "CR", {}},
-    {"Croatia", "HR", kAltHR},
+    {"Croatia", "HR", ALT_HR},
     {"Cuba", "CU", {}},
     {"Cyprus", "CY", {}},
-    {"Czechia", "CZ", kAltCZ},
-    {"Denmark", "DK", kAltDK},
-    {"Djibouti", "DJ", kAltDJ},
+    {"Czechia", "CZ", ALT_CZ},
+    {"Denmark", "DK", ALT_DK},
+    {"Djibouti", "DJ", ALT_DJ},
     {"Dominica", "DM", {}},
     {"Dominican Republic", "DO", {}},
     {"Ecuador", "EC", {}},
-    {"Egypt", "EG", kAltEG},
+    {"Egypt", "EG", ALT_EG},
     {"El Salvador", "SV", {}},
-    {"Equatorial Guinea", "GQ", kAltGQ},
+    {"Equatorial Guinea", "GQ", ALT_GQ},
     {"Eritrea", "ER", {}},
-    {"Estonia", "EE", kAltEE},
-    {"Eswatini", "SZ", kAltSZ},
-    {"Ethiopia", "ET", kAltET},
+    {"Estonia", "EE", ALT_EE},
+    {"Eswatini", "SZ", ALT_SZ},
+    {"Ethiopia", "ET", ALT_ET},
     {"Fiji", "FJ", {}},
-    {"Finland", "FI", kAltFI},
+    {"Finland", "FI", ALT_FI},
     {"France", "FR", {}},
     {"Gabon", "GA", {}},
-    {"Gambia", "GM", kAltGM},
+    {"Gambia", "GM", ALT_GM},
     {"Georgia", "GE", {}},
-    {"Germany", "DE", kAltDE},
-    {"Ghana", "GH", kAltGH},
+    {"Germany", "DE", ALT_DE},
+    {"Ghana", "GH", ALT_GH},
     {"Greece", "GR", {}},
     {"Grenada", "GD", {}},
     {"Guatemala", "GT", {}},
     {"Guinea", "GN", {}},
     {"Guinea-Bissau", "GW", {}},
-    {"Guyana", "GY", kAltGY},
+    {"Guyana", "GY", ALT_GY},
     {"Haiti", "HT", {}},
     {"Honduras", "HN", {}},
-    {"Hungary", "HU", kAltHU},
-    {"Iceland", "IS", kAltIS},
-    {"India", "IN", kAltIN},
-    {"Indonesia", "ID", kAltID},
-    {"Iran", "IR", kAltIR},
-    {"Iraq", "IQ", kAltIQ},
-    {"Ireland", "IE", kAltIE},
-    {"Israel", "IL", kAltIL},
-    {"Italy", "IT", kAltIT},
-    {"Ivory Coast", "CI", kAltCI},
+    {"Hungary", "HU", ALT_HU},
+    {"Iceland", "IS", ALT_IS},
+    {"India", "IN", ALT_IN},
+    {"Indonesia", "ID", ALT_ID},
+    {"Iran", "IR", ALT_IR},
+    {"Iraq", "IQ", ALT_IQ},
+    {"Ireland", "IE", ALT_IE},
+    {"Israel", "IL", ALT_IL},
+    {"Italy", "IT", ALT_IT},
+    {"Ivory Coast", "CI", ALT_CI},
     {"Jamaica", "JM", {}},
-    {"Japan", "JP", kAltJP},
-    {"Jordan", "JO", kAltJO},
+    {"Japan", "JP", ALT_JP},
+    {"Jordan", "JO", ALT_JO},
     {"Kazakhstan", "KZ", {}},
-    {"Kenya", "KE", kAltKE},
+    {"Kenya", "KE", ALT_KE},
     {"Kiribati", "KI", {}},
     {"Kuwait", "KW", {}},
     {"Kyrgyzstan", "KG", {}},
-    {"Laos", "LA", kAltLA},
-    {"Latvia", "LV", kAltLV},
+    {"Laos", "LA", ALT_LA},
+    {"Latvia", "LV", ALT_LV},
     {"Lebanon", "LB", {}},
-    {"Lesotho", "LS", kAltLS},
+    {"Lesotho", "LS", ALT_LS},
     {"Liberia", "LR", {}},
     {"Libya", "LY", {}},
     {"Liechtenstein", "LI", {}},
-    {"Lithuania", "LT", kAltLT},
-    {"Luxembourg", "LU", kAltLU},
-    {"Madagascar", "MG", kAltMG},
-    {"Malawi", "MW", kAltMW},
-    {"Malaysia", "MY", kAltMY},
+    {"Lithuania", "LT", ALT_LT},
+    {"Luxembourg", "LU", ALT_LU},
+    {"Madagascar", "MG", ALT_MG},
+    {"Malawi", "MW", ALT_MW},
+    {"Malaysia", "MY", ALT_MY},
     {"Maldives", "MV", {}},
-    {"Mali", "ML", kAltML},
+    {"Mali", "ML", ALT_ML},
     {"Malta", "MT", {}},
     {"Marshall Islands", "MH", {}},
     {"Mauritania", "MR", {}},
@@ -276,148 +276,148 @@ const std::array<Country, 196> COUNTRIES = {{
     {"Micronesia", "FM", {}},
     {"Moldova", "MD", {}},
     {"Monaco", "MC", {}},
-    {"Mongolia", "MN", kAltMN},
+    {"Mongolia", "MN", ALT_MN},
     {"Montenegro", "ME", {}},
     {"Morocco", "MA", {}},
-    {"Mozambique", "MZ", kAltMZ},
-    {"Myanmar", "MM", kAltMM},
-    {"Namibia", "NA", kAltNA},
+    {"Mozambique", "MZ", ALT_MZ},
+    {"Myanmar", "MM", ALT_MM},
+    {"Namibia", "NA", ALT_NA},
     {"Nauru", "NR", {}},
     {"Nepal", "NP", {}},
-    {"Netherlands", "NL", kAltNL},
+    {"Netherlands", "NL", ALT_NL},
     {"New Zealand", "NZ", {}},
     {"Nicaragua", "NI", {}},
     {"Niger", "NE", {}},
     {"Nigeria", "NG", {}},
     {"North Korea", "KP", {}},
-    {"North Macedonia", "MK", kAltMK},
-    {"Norway", "NO", kAltNO},
+    {"North Macedonia", "MK", ALT_MK},
+    {"Norway", "NO", ALT_NO},
     {"Oman", "OM", {}},
     {"Pakistan", "PK", {}},
     {"Palau", "PW", {}},
     {"Palestine", "PS", {}},
     {"Panama", "PA", {}},
-    {"Papua New Guinea", "PG", kAltPG},
+    {"Papua New Guinea", "PG", ALT_PG},
     {"Paraguay", "PY", {}},
     {"Peru", "PE", {}},
-    {"Philippines", "PH", kAltPH},
-    {"Poland", "PL", kAltPL},
+    {"Philippines", "PH", ALT_PH},
+    {"Poland", "PL", ALT_PL},
     {"Portugal", "PT", {}},
     {"Qatar", "QA", {}},
-    {"Romania", "RO", kAltRO},
-    {"Russia", "RU", kAltRU},
-    {"Rwanda", "RW", kAltRW},
-    {"Saint Kitts and Nevis", "KN", kAltKN},
-    {"Saint Lucia", "LC", kAltLC},
-    {"Saint Vincent and the Grenadines", "VC", kAltVC},
-    {"Samoa", "WS", kAltWS},
+    {"Romania", "RO", ALT_RO},
+    {"Russia", "RU", ALT_RU},
+    {"Rwanda", "RW", ALT_RW},
+    {"Saint Kitts and Nevis", "KN", ALT_KN},
+    {"Saint Lucia", "LC", ALT_LC},
+    {"Saint Vincent and the Grenadines", "VC", ALT_VC},
+    {"Samoa", "WS", ALT_WS},
     {"San Marino", "SM", {}},
-    {"Sao Tome and Principe", "ST", kAltST},
+    {"Sao Tome and Principe", "ST", ALT_ST},
     {"Saudi Arabia", "SA", {}},
     {"Senegal", "SN", {}},
-    {"Serbia", "RS", kAltRS},
+    {"Serbia", "RS", ALT_RS},
     {"Seychelles", "SC", {}},
     {"Sierra Leone", "SL", {}},
     {"Singapore", "SG", {}},
-    {"Slovakia", "SK", kAltSK},
+    {"Slovakia", "SK", ALT_SK},
     {"Slovenia", "SI", {}},
     {"Solomon Islands", "SB", {}},
-    {"Somalia", "SO", kAltSO},
+    {"Somalia", "SO", ALT_SO},
     {"South Africa", "ZA", {}},
-    {"South Korea", "KR", kAltKR},
+    {"South Korea", "KR", ALT_KR},
     {"South Sudan", "SS", {}},
-    {"Spain", "ES", kAltES},
-    {"Sri Lanka", "LK", kAltLK},
+    {"Spain", "ES", ALT_ES},
+    {"Sri Lanka", "LK", ALT_LK},
     {"Sudan", "SD", {}},
-    {"Suriname", "SR", kAltSR},
-    {"Sweden", "SE", kAltSE},
-    {"Switzerland", "CH", kAltCH},
+    {"Suriname", "SR", ALT_SR},
+    {"Sweden", "SE", ALT_SE},
+    {"Switzerland", "CH", ALT_CH},
     {"Syria", "SY", {}},
-    {"Taiwan", "TW", kAltTW},
+    {"Taiwan", "TW", ALT_TW},
     {"Tajikistan", "TJ", {}},
-    {"Tanzania", "TZ", kAltTZ},
-    {"Thailand", "TH", kAltTH},
-    {"Timor-Leste", "TL", kAltTL},
-    {"Togo", "TG", kAltTG},
+    {"Tanzania", "TZ", ALT_TZ},
+    {"Thailand", "TH", ALT_TH},
+    {"Timor-Leste", "TL", ALT_TL},
+    {"Togo", "TG", ALT_TG},
     {"Tonga", "TO", {}},
     {"Trinidad and Tobago", "TT", {}},
     {"Tunisia", "TN", {}},
-    {"Turkey", "TR", kAltTR},
+    {"Turkey", "TR", ALT_TR},
     {"Turkmenistan", "TM", {}},
-    {"Tuvalu", "TV", kAltTV},
-    {"Uganda", "UG", kAltUG},
-    {"Ukraine", "UA", kAltUA},
-    {"United Arab Emirates", "AE", kAltAE},
-    {"United Kingdom", "GB", kAltGB},
-    {"United States", "US", kAltUS},
+    {"Tuvalu", "TV", ALT_TV},
+    {"Uganda", "UG", ALT_UG},
+    {"Ukraine", "UA", ALT_UA},
+    {"United Arab Emirates", "AE", ALT_AE},
+    {"United Kingdom", "GB", ALT_GB},
+    {"United States", "US", ALT_US},
     {"Uruguay", "UY", {}},
     {"Uzbekistan", "UZ", {}},
-    {"Vanuatu", "VU", kAltVU},
-    {"Vatican City", "VA", kAltVA},
+    {"Vanuatu", "VU", ALT_VU},
+    {"Vatican City", "VA", ALT_VA},
     {"Venezuela", "VE", {}},
-    {"Vietnam", "VN", kAltVN},
-    {"Yemen", "YE", kAltYE},
-    {"Zambia", "ZM", kAltZM},
-    {"Zimbabwe", "ZW", kAltZW},
+    {"Vietnam", "VN", ALT_VN},
+    {"Yemen", "YE", ALT_YE},
+    {"Zambia", "ZM", ALT_ZM},
+    {"Zimbabwe", "ZW", ALT_ZW},
 }};
 
 const std::array<Region, 78> REGIONS = {{
-    {"Alabama", "US", kAltUSAlabama},
-    {"Alaska", "US", kAltUSAlaska},
-    {"Arizona", "US", kAltUSArizona},
-    {"Arkansas", "US", kAltUSArkansas},
-    {"California", "US", kAltUSCalifornia},
-    {"Colorado", "US", kAltUSColorado},
-    {"Connecticut", "US", kAltUSConnecticut},
-    {"Delaware", "US", kAltUSDelaware},
-    {"District of Columbia", "US", kAltUSDistrictofColumbia},
-    {"Florida", "US", kAltUSFlorida},
-    {"Georgia", "US", kAltUSGeorgia},
-    {"Hawaii", "US", kAltUSHawaii},
-    {"Idaho", "US", kAltUSIdaho},
-    {"Illinois", "US", kAltUSIllinois},
-    {"Indiana", "US", kAltUSIndiana},
-    {"Iowa", "US", kAltUSIowa},
-    {"Kansas", "US", kAltUSKansas},
-    {"Kentucky", "US", kAltUSKentucky},
-    {"Louisiana", "US", kAltUSLouisiana},
-    {"Maine", "US", kAltUSMaine},
-    {"Maryland", "US", kAltUSMaryland},
-    {"Massachusetts", "US", kAltUSMassachusetts},
-    {"Michigan", "US", kAltUSMichigan},
-    {"Minnesota", "US", kAltUSMinnesota},
-    {"Mississippi", "US", kAltUSMississippi},
-    {"Missouri", "US", kAltUSMissouri},
-    {"Montana", "US", kAltUSMontana},
-    {"Nebraska", "US", kAltUSNebraska},
-    {"Nevada", "US", kAltUSNevada},
-    {"New Hampshire", "US", kAltUSNewHampshire},
-    {"New Jersey", "US", kAltUSNewJersey},
-    {"New Mexico", "US", kAltUSNewMexico},
-    {"New York", "US", kAltUSNewYork},
-    {"North Carolina", "US", kAltUSNorthCarolina},
-    {"North Dakota", "US", kAltUSNorthDakota},
-    {"Ohio", "US", kAltUSOhio},
-    {"Oklahoma", "US", kAltUSOklahoma},
-    {"Oregon", "US", kAltUSOregon},
-    {"Pennsylvania", "US", kAltUSPennsylvania},
-    {"Rhode Island", "US", kAltUSRhodeIsland},
-    {"South Carolina", "US", kAltUSSouthCarolina},
-    {"South Dakota", "US", kAltUSSouthDakota},
-    {"Tennessee", "US", kAltUSTennessee},
-    {"Texas", "US", kAltUSTexas},
-    {"Utah", "US", kAltUSUtah},
-    {"Vermont", "US", kAltUSVermont},
-    {"Virginia", "US", kAltUSVirginia},
-    {"Washington", "US", kAltUSWashington},
-    {"West Virginia", "US", kAltUSWestVirginia},
-    {"Wisconsin", "US", kAltUSWisconsin},
-    {"Wyoming", "US", kAltUSWyoming},
+    {"Alabama", "US", ALT_US_ALABAMA},
+    {"Alaska", "US", ALT_US_ALASKA},
+    {"Arizona", "US", ALT_US_ARIZONA},
+    {"Arkansas", "US", ALT_US_ARKANSAS},
+    {"California", "US", ALT_US_CALIFORNIA},
+    {"Colorado", "US", ALT_US_COLORADO},
+    {"Connecticut", "US", ALT_US_CONNECTICUT},
+    {"Delaware", "US", ALT_US_DELAWARE},
+    {"District of Columbia", "US", ALT_US_DISTRICTOF_COLUMBIA},
+    {"Florida", "US", ALT_US_FLORIDA},
+    {"Georgia", "US", ALT_US_GEORGIA},
+    {"Hawaii", "US", ALT_US_HAWAII},
+    {"Idaho", "US", ALT_US_IDAHO},
+    {"Illinois", "US", ALT_US_ILLINOIS},
+    {"Indiana", "US", ALT_US_INDIANA},
+    {"Iowa", "US", ALT_US_IOWA},
+    {"Kansas", "US", ALT_US_KANSAS},
+    {"Kentucky", "US", ALT_US_KENTUCKY},
+    {"Louisiana", "US", ALT_US_LOUISIANA},
+    {"Maine", "US", ALT_US_MAINE},
+    {"Maryland", "US", ALT_US_MARYLAND},
+    {"Massachusetts", "US", ALT_US_MASSACHUSETTS},
+    {"Michigan", "US", ALT_US_MICHIGAN},
+    {"Minnesota", "US", ALT_US_MINNESOTA},
+    {"Mississippi", "US", ALT_US_MISSISSIPPI},
+    {"Missouri", "US", ALT_US_MISSOURI},
+    {"Montana", "US", ALT_US_MONTANA},
+    {"Nebraska", "US", ALT_US_NEBRASKA},
+    {"Nevada", "US", ALT_US_NEVADA},
+    {"New Hampshire", "US", ALT_US_NEW_HAMPSHIRE},
+    {"New Jersey", "US", ALT_US_NEW_JERSEY},
+    {"New Mexico", "US", ALT_US_NEW_MEXICO},
+    {"New York", "US", ALT_US_NEW_YORK},
+    {"North Carolina", "US", ALT_US_NORTH_CAROLINA},
+    {"North Dakota", "US", ALT_US_NORTH_DAKOTA},
+    {"Ohio", "US", ALT_US_OHIO},
+    {"Oklahoma", "US", ALT_US_OKLAHOMA},
+    {"Oregon", "US", ALT_US_OREGON},
+    {"Pennsylvania", "US", ALT_US_PENNSYLVANIA},
+    {"Rhode Island", "US", ALT_US_RHODE_ISLAND},
+    {"South Carolina", "US", ALT_US_SOUTH_CAROLINA},
+    {"South Dakota", "US", ALT_US_SOUTH_DAKOTA},
+    {"Tennessee", "US", ALT_US_TENNESSEE},
+    {"Texas", "US", ALT_US_TEXAS},
+    {"Utah", "US", ALT_US_UTAH},
+    {"Vermont", "US", ALT_US_VERMONT},
+    {"Virginia", "US", ALT_US_VIRGINIA},
+    {"Washington", "US", ALT_US_WASHINGTON},
+    {"West Virginia", "US", ALT_US_WEST_VIRGINIA},
+    {"Wisconsin", "US", ALT_US_WISCONSIN},
+    {"Wyoming", "US", ALT_US_WYOMING},
     {"Alberta", "CA", {}},
     {"British Columbia", "CA", {}},
     {"Manitoba", "CA", {}},
     {"New Brunswick", "CA", {}},
-    {"Newfoundland and Labrador", "CA", kAltCANewfoundlandandLabrador},
+    {"Newfoundland and Labrador", "CA", ALT_CA_NEWFOUNDLAND_AND_LABRADOR},
     {"Nova Scotia", "CA", {}},
     {"Ontario", "CA", {}},
     {"Prince Edward Island", "CA", {}},
@@ -426,7 +426,7 @@ const std::array<Region, 78> REGIONS = {{
     {"Northwest Territories", "CA", {}},
     {"Nunavut", "CA", {}},
     {"Yukon", "CA", {}},
-    {"New South Wales", "AU", kAltAUNewSouthWales},
+    {"New South Wales", "AU", ALT_AU_NEW_SOUTH_WALES},
     {"Victoria", "AU", {}},
     {"Queensland", "AU", {}},
     {"South Australia", "AU", {}},
@@ -438,7 +438,7 @@ const std::array<Region, 78> REGIONS = {{
     {"Scotland", "GB", {}},
     {"Wales", "GB", {}},
     {"Northern Ireland", "GB", {}},
-    {"Normandy", "FR", kAltFRNormandy},
+    {"Normandy", "FR", ALT_FR_NORMANDY},
     {"Île-de-France", "FR", {}},
 }};
 const std::array<Locality, 21> SEED_LOCALITIES = {{

@@ -417,9 +417,9 @@ class Parser {
           out.data_ = magnitude;
           return std::nullopt;
         }
-        constexpr auto kMinMagnitude =
+        constexpr auto MIN_MAGNITUDE =
             static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
-        if (magnitude != 0 && magnitude <= kMinMagnitude) {
+        if (magnitude != 0 && magnitude <= MIN_MAGNITUDE) {
           out.data_ = static_cast<std::int64_t>(0 - magnitude);
           return std::nullopt;
         }
@@ -479,7 +479,7 @@ Result<Value> parse(std::string_view text, std::size_t max_open) {
 }
 
 Result<Value> parse_arguments(std::string_view text) {
-  return Parser(text, kMaxOpen, true).document();
+  return Parser(text, MAX_OPEN, true).document();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -864,7 +864,7 @@ std::string dump(const nlohmann::ordered_json& j) { return compact_dump(j); }
 std::string dump(const nlohmann::json& j) { return compact_dump(j); }
 
 void append_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
@@ -917,8 +917,8 @@ void append_string(std::string& out, std::string_view text) {
       default:
         if (b < 0x20) {
           out += "\\u00";
-          out += kHex[b >> 4];
-          out += kHex[b & 0xF];
+          out += HEX[b >> 4];
+          out += HEX[b & 0xF];
         } else {
           out += static_cast<char>(b);
         }

@@ -11,14 +11,14 @@
 namespace kvr_core::kinship {
 namespace {
 
-constexpr std::string_view kSelf = "self";
-constexpr std::string_view kBlood = "blood";
-constexpr std::string_view kSpouse = "spouse";
-constexpr std::string_view kInLaw = "in-law";
+constexpr std::string_view SELF = "self";
+constexpr std::string_view BLOOD = "blood";
+constexpr std::string_view SPOUSE = "spouse";
+constexpr std::string_view IN_LAW = "in-law";
 
-const std::vector<ParentLink> kNoLinks;
-const std::vector<PersonId> kNoIds;
-const std::optional<std::string> kNoNature;
+const std::vector<ParentLink> NO_LINKS;
+const std::vector<PersonId> NO_IDS;
+const std::optional<std::string> NO_NATURE;
 
 template <typename Map>
 const typename Map::mapped_type& entry_or(const Map& map, PersonId id,
@@ -44,9 +44,9 @@ using Adjacency = std::vector<std::vector<std::size_t>>;
 // Tarjan's strongly connected components, without recursion so that a long chain of bad data
 // cannot exhaust the stack. Returns the component number of every node.
 std::vector<std::size_t> strong_components(const Adjacency& edges) {
-  constexpr std::size_t kUnseen = std::numeric_limits<std::size_t>::max();
+  constexpr std::size_t UNSEEN = std::numeric_limits<std::size_t>::max();
   const std::size_t n = edges.size();
-  std::vector<std::size_t> order(n, kUnseen), low(n, 0), component(n, kUnseen);
+  std::vector<std::size_t> order(n, UNSEEN), low(n, 0), component(n, UNSEEN);
   std::vector<std::size_t> open;                           // visited, component not yet known
   std::vector<std::pair<std::size_t, std::size_t>> calls;  // node, next edge to follow
   std::size_t counter = 0, components = 0;
@@ -56,23 +56,23 @@ std::vector<std::size_t> strong_components(const Adjacency& edges) {
     calls.emplace_back(v, 0);
   };
   for (std::size_t root = 0; root < n; ++root) {
-    if (order[root] != kUnseen) continue;
+    if (order[root] != UNSEEN) continue;
     visit(root);
     while (!calls.empty()) {
       const std::size_t v = calls.back().first;
       std::size_t& next = calls.back().second;
       if (next < edges[v].size()) {
         const std::size_t w = edges[v][next++];
-        if (order[w] == kUnseen) {
+        if (order[w] == UNSEEN) {
           visit(w);
-        } else if (component[w] == kUnseen) {
+        } else if (component[w] == UNSEEN) {
           low[v] = std::min(low[v], order[w]);
         }
         continue;
       }
       calls.pop_back();
       if (low[v] == order[v]) {
-        std::size_t w = kUnseen;
+        std::size_t w = UNSEEN;
         do {
           w = open.back();
           open.pop_back();
@@ -104,7 +104,7 @@ std::optional<std::string> near_in_law(const KinResult& through, Word child_case
 Ordered in_law(KinResult through, std::string term, std::vector<PersonId> path) {
   const std::uint64_t key = std::uint64_t{through.generations->first} + through.generations->second;
   through.term = std::move(term);
-  through.kind = kInLaw;
+  through.kind = IN_LAW;
   through.path = std::move(path);
   return {std::move(through), key};
 }
@@ -139,7 +139,7 @@ const std::optional<std::string>& path_nature(const AncestorMap& first, const An
   const auto mine = first.find(ancestor);
   if (mine != first.end() && mine->second.nature) return mine->second.nature;
   const auto theirs = second.find(ancestor);
-  return theirs != second.end() ? theirs->second.nature : kNoNature;
+  return theirs != second.end() ? theirs->second.nature : NO_NATURE;
 }
 
 void KinGraph::add_parent(PersonId child, PersonId parent, std::string nature) {
@@ -161,15 +161,15 @@ void KinGraph::add_couple(PersonId a, PersonId b) {
 }
 
 const std::vector<ParentLink>& KinGraph::parents_of(PersonId child) const {
-  return entry_or(parents_, child, kNoLinks);
+  return entry_or(parents_, child, NO_LINKS);
 }
 
 const std::vector<PersonId>& KinGraph::children_of(PersonId parent) const {
-  return entry_or(children_, parent, kNoIds);
+  return entry_or(children_, parent, NO_IDS);
 }
 
 const std::vector<PersonId>& KinGraph::spouses_of(PersonId person) const {
-  return entry_or(spouses_, person, kNoIds);
+  return entry_or(spouses_, person, NO_IDS);
 }
 
 Sex KinGraph::sex_of(PersonId person) const {
@@ -297,7 +297,7 @@ std::vector<KinResult> KinGraph::blood(PersonId first, PersonId second) const {
       const std::vector<PersonId> down = path_to(b, representative);
       path.insert(path.end(), std::next(down.rbegin()), down.rend());
       results.push_back(KinResult{blood_term(gens.first, gens.second, half, sex),
-                                  std::string(kBlood), gens, path_nature(a, b, representative),
+                                  std::string(BLOOD), gens, path_nature(a, b, representative),
                                   member, std::move(path)});
     }
   }
@@ -311,7 +311,7 @@ std::vector<KinResult> KinGraph::blood(PersonId first, PersonId second) const {
 std::vector<KinResult> KinGraph::relate(PersonId first, PersonId second) const {
   if (first == second) {
     return {KinResult{blood_term(0, 0, false, Sex::Unknown),
-                      std::string(kSelf),
+                      std::string(SELF),
                       Generations{0, 0},
                       std::nullopt,
                       {},
@@ -322,7 +322,7 @@ std::vector<KinResult> KinGraph::relate(PersonId first, PersonId second) const {
   const Sex sex = sex_of(second);
   if (holds(spouses_of(first), second)) {
     return {KinResult{std::string(word(Word::Spouse, sex)),
-                      std::string(kSpouse),
+                      std::string(SPOUSE),
                       std::nullopt,
                       std::nullopt,
                       {},

@@ -14,17 +14,17 @@ namespace kvr_core::model {
 namespace {
 
 // Indexed by the enumerations' declared order.
-constexpr std::array<std::string_view, 4> kSexCodes = {"U", "M", "F", "O"};
-constexpr std::array<std::string_view, 4> kSexTexts = {"Unknown", "Male", "Female", "Other"};
-constexpr std::array<std::string_view, 2> kNameKindCodes = {"primary", "alternate"};
-constexpr std::array<std::string_view, 8> kLinkTargetKindCodes = {
+constexpr std::array<std::string_view, 4> SEX_CODES = {"U", "M", "F", "O"};
+constexpr std::array<std::string_view, 4> SEX_TEXTS = {"Unknown", "Male", "Female", "Other"};
+constexpr std::array<std::string_view, 2> NAME_KIND_CODES = {"primary", "alternate"};
+constexpr std::array<std::string_view, 8> LINK_TARGET_KIND_CODES = {
     "person",   "relationship", "fact",       "master_source",
     "citation", "repository",   "media_item", "place"};
 
-constexpr std::size_t kMaxPlaceParts = 6;
-constexpr std::size_t kMaxPlacePartChars = 100;
-constexpr std::size_t kQuotedPartChars = 20;
-constexpr std::string_view kPlaceHint =
+constexpr std::size_t MAX_PLACE_PARTS = 6;
+constexpr std::size_t MAX_PLACE_PART_CHARS = 100;
+constexpr std::size_t QUOTED_PART_CHARS = 20;
+constexpr std::string_view PLACE_HINT =
     "Enter a place as Locality, Region, Country — e.g. Copenhagen, Denmark or Uppsala, "
     "Sweden (each part must be a real place name).";
 
@@ -40,27 +40,28 @@ bool has_text(const OptionalText& part) { return part && !part->empty(); }
 
 // --- Member lists --------------------------------------------------------------------------
 
-constexpr auto kLinkTargetFields = json::record<LinkTarget>(
+constexpr auto LINK_TARGET_FIELDS = json::record<LinkTarget>(
     "struct LinkTarget",
-    json::required("kind", &LinkTarget::kind, json::variants<LinkTargetKind>(kLinkTargetKindCodes)),
+    json::required("kind", &LinkTarget::kind,
+                   json::variants<LinkTargetKind>(LINK_TARGET_KIND_CODES)),
     json::required("id", &LinkTarget::id));
 
-constexpr auto kPersonSummaryFields = json::record<PersonSummary>(
+constexpr auto PERSON_SUMMARY_FIELDS = json::record<PersonSummary>(
     "struct PersonSummary", json::field("id", &PersonSummary::id),
     json::field("display_name", &PersonSummary::display_name),
     json::field("sex", &PersonSummary::sex), json::field("birth", &PersonSummary::birth),
     json::field("death", &PersonSummary::death));
 
 // A name not yet saved has no id key at all.
-constexpr auto kPersonNameFields = json::record<PersonName>(
+constexpr auto PERSON_NAME_FIELDS = json::record<PersonName>(
     "struct PersonName", json::defaulted("id", &PersonName::id).when_set(),
-    json::defaulted("kind", &PersonName::kind, json::variants<NameKind>(kNameKindCodes)),
+    json::defaulted("kind", &PersonName::kind, json::variants<NameKind>(NAME_KIND_CODES)),
     json::defaulted("given", &PersonName::given), json::defaulted("surname", &PersonName::surname),
     json::defaulted("prefix", &PersonName::prefix), json::defaulted("suffix", &PersonName::suffix),
     json::defaulted("nickname", &PersonName::nickname),
     json::defaulted("preferred", &PersonName::preferred));
 
-constexpr auto kFactFields = json::record<Fact>(
+constexpr auto FACT_FIELDS = json::record<Fact>(
     "struct Fact", json::field("id", &Fact::id), json::field("owner", &Fact::owner),
     json::field("tag", &Fact::tag), json::field("name", &Fact::name),
     json::field("date", &Fact::date), json::field("date_raw", &Fact::date_raw),
@@ -72,7 +73,7 @@ constexpr auto kFactFields = json::record<Fact>(
     json::field("web_link_count", &Fact::web_link_count),
     json::field("task_count", &Fact::task_count));
 
-constexpr auto kRelationshipFields = json::record<Relationship>(
+constexpr auto RELATIONSHIP_FIELDS = json::record<Relationship>(
     "struct Relationship", json::field("id", &Relationship::id),
     json::field("person1_id", &Relationship::person1_id),
     json::field("person2_id", &Relationship::person2_id),
@@ -81,7 +82,7 @@ constexpr auto kRelationshipFields = json::record<Relationship>(
     json::field("order2", &Relationship::order2),
     json::field("private", &Relationship::is_private));
 
-constexpr auto kRelativeFields = json::record<Relative>(
+constexpr auto RELATIVE_FIELDS = json::record<Relative>(
     "struct Relative", json::field("person", &Relative::person),
     json::field("relationship_id", &Relative::relationship_id),
     json::field("nature", &Relative::nature), json::field("side", &Relative::side),
@@ -89,7 +90,7 @@ constexpr auto kRelativeFields = json::record<Relative>(
     json::field("child_order", &Relative::child_order),
     json::field("link_private", &Relative::link_private));
 
-constexpr auto kPlaceFields = json::record<Place>(
+constexpr auto PLACE_FIELDS = json::record<Place>(
     "struct Place", json::required("id", &Place::id), json::required("name", &Place::name),
     json::optional("display_name", &Place::display_name),
     json::optional("latitude", &Place::latitude), json::optional("longitude", &Place::longitude),
@@ -97,7 +98,7 @@ constexpr auto kPlaceFields = json::record<Place>(
     json::optional("country_code", &Place::country_code),
     json::defaulted("alternate_names", &Place::alternate_names));
 
-constexpr auto kMasterSourceFields = json::record<MasterSource>(
+constexpr auto MASTER_SOURCE_FIELDS = json::record<MasterSource>(
     "struct MasterSource", json::field("id", &MasterSource::id),
     json::field("title", &MasterSource::title), json::field("author", &MasterSource::author),
     json::field("publisher_name", &MasterSource::publisher_name),
@@ -109,7 +110,7 @@ constexpr auto kMasterSourceFields = json::record<MasterSource>(
     json::field("source_type", &MasterSource::source_type),
     json::field("template_data", &MasterSource::template_data));
 
-constexpr auto kCitationFields = json::record<Citation>(
+constexpr auto CITATION_FIELDS = json::record<Citation>(
     "struct Citation", json::field("id", &Citation::id),
     json::field("master_source_id", &Citation::master_source_id),
     json::field("master_source_title", &Citation::master_source_title),
@@ -118,18 +119,18 @@ constexpr auto kCitationFields = json::record<Citation>(
     json::field("abbreviated", &Citation::abbreviated),
     json::field("include_comment", &Citation::include_comment));
 
-constexpr auto kRepositoryFields = json::record<Repository>(
+constexpr auto REPOSITORY_FIELDS = json::record<Repository>(
     "struct Repository", json::required("id", &Repository::id),
     json::required("name", &Repository::name), json::optional("contact", &Repository::contact),
     json::optional("address", &Repository::address), json::optional("phone", &Repository::phone),
     json::optional("email", &Repository::email));
 
-constexpr auto kNoteFields = json::record<Note>(
+constexpr auto NOTE_FIELDS = json::record<Note>(
     "struct Note", json::field("id", &Note::id), json::field("target", &Note::target),
     json::field("category", &Note::category), json::field("text", &Note::text),
     json::field("private", &Note::is_private), json::field("format", &Note::format));
 
-constexpr auto kTagFields =
+constexpr auto TAG_FIELDS =
     json::record<Tag>("struct Tag", json::field("id", &Tag::id), json::field("name", &Tag::name),
                       json::field("color", &Tag::color), json::field("emphasize", &Tag::emphasize),
                       json::field("is_system", &Tag::is_system));
@@ -153,21 +154,21 @@ Sex sex_from_code(std::string_view code) {
   }
 }
 
-std::string_view sex_code(Sex sex) { return kSexCodes[std::to_underlying(sex)]; }
-std::string_view sex_text(Sex sex) { return kSexTexts[std::to_underlying(sex)]; }
+std::string_view sex_code(Sex sex) { return SEX_CODES[std::to_underlying(sex)]; }
+std::string_view sex_text(Sex sex) { return SEX_TEXTS[std::to_underlying(sex)]; }
 
-std::string_view name_kind_code(NameKind kind) { return kNameKindCodes[std::to_underlying(kind)]; }
+std::string_view name_kind_code(NameKind kind) { return NAME_KIND_CODES[std::to_underlying(kind)]; }
 
 std::optional<NameKind> name_kind_from_code(std::string_view code) {
-  return find_code<NameKind>(kNameKindCodes, code);
+  return find_code<NameKind>(NAME_KIND_CODES, code);
 }
 
 std::string_view link_target_kind_code(LinkTargetKind kind) {
-  return kLinkTargetKindCodes[std::to_underlying(kind)];
+  return LINK_TARGET_KIND_CODES[std::to_underlying(kind)];
 }
 
 std::optional<LinkTargetKind> link_target_kind_from_code(std::string_view code) {
-  return find_code<LinkTargetKind>(kLinkTargetKindCodes, code);
+  return find_code<LinkTargetKind>(LINK_TARGET_KIND_CODES, code);
 }
 
 // --- Names -------------------------------------------------------------------------------
@@ -216,22 +217,22 @@ Result<std::vector<std::string>> Place::parse_parts(std::string_view text) {
     start = comma + 1;
   }
 
-  if (parts.empty()) return fail(fmt::format("Enter a place. {}", kPlaceHint));
-  if (parts.size() > kMaxPlaceParts) {
+  if (parts.empty()) return fail(fmt::format("Enter a place. {}", PLACE_HINT));
+  if (parts.size() > MAX_PLACE_PARTS) {
     return fail(
         fmt::format("A place has at most {} jurisdictional parts (locality, county, region, state, "
                     "country…). {}",
-                    kMaxPlaceParts, kPlaceHint));
+                    MAX_PLACE_PARTS, PLACE_HINT));
   }
   for (const std::string& part : parts) {
-    if (unicode::char_count(part) > kMaxPlacePartChars) {
+    if (unicode::char_count(part) > MAX_PLACE_PART_CHARS) {
       return fail(fmt::format("\"{}…\" is too long for one place part (max {} characters). {}",
-                              unicode::take_chars(part, kQuotedPartChars), kMaxPlacePartChars,
-                              kPlaceHint));
+                              unicode::take_chars(part, QUOTED_PART_CHARS), MAX_PLACE_PART_CHARS,
+                              PLACE_HINT));
     }
     if (!unicode::has_alphabetic(part)) {
       return fail(
-          fmt::format("\"{}\" is not a place name — it has no letters. {}", part, kPlaceHint));
+          fmt::format("\"{}\" is not a place name — it has no letters. {}", part, PLACE_HINT));
     }
   }
   for (std::string& part : parts) part = unicode::upper_first(part);
@@ -249,61 +250,61 @@ void append_json(std::string& out, LinkTargetKind kind) {
 }
 
 void append_json(std::string& out, const LinkTarget& target) {
-  kLinkTargetFields.write(out, target);
+  LINK_TARGET_FIELDS.write(out, target);
 }
 void append_json(std::string& out, const PersonSummary& person) {
-  kPersonSummaryFields.write(out, person);
+  PERSON_SUMMARY_FIELDS.write(out, person);
 }
-void append_json(std::string& out, const PersonName& name) { kPersonNameFields.write(out, name); }
-void append_json(std::string& out, const Fact& fact) { kFactFields.write(out, fact); }
+void append_json(std::string& out, const PersonName& name) { PERSON_NAME_FIELDS.write(out, name); }
+void append_json(std::string& out, const Fact& fact) { FACT_FIELDS.write(out, fact); }
 void append_json(std::string& out, const Relationship& relationship) {
-  kRelationshipFields.write(out, relationship);
+  RELATIONSHIP_FIELDS.write(out, relationship);
 }
 void append_json(std::string& out, const Relative& relative) {
-  kRelativeFields.write(out, relative);
+  RELATIVE_FIELDS.write(out, relative);
 }
-void append_json(std::string& out, const Place& place) { kPlaceFields.write(out, place); }
+void append_json(std::string& out, const Place& place) { PLACE_FIELDS.write(out, place); }
 void append_json(std::string& out, const MasterSource& source) {
-  kMasterSourceFields.write(out, source);
+  MASTER_SOURCE_FIELDS.write(out, source);
 }
 void append_json(std::string& out, const Citation& citation) {
-  kCitationFields.write(out, citation);
+  CITATION_FIELDS.write(out, citation);
 }
 void append_citation_members(json::ObjectWriter& object, const Citation& citation) {
-  kCitationFields.write_members(object, citation);
+  CITATION_FIELDS.write_members(object, citation);
 }
 void append_json(std::string& out, const Repository& repository) {
-  kRepositoryFields.write(out, repository);
+  REPOSITORY_FIELDS.write(out, repository);
 }
-void append_json(std::string& out, const Note& note) { kNoteFields.write(out, note); }
-void append_json(std::string& out, const Tag& tag) { kTagFields.write(out, tag); }
+void append_json(std::string& out, const Note& note) { NOTE_FIELDS.write(out, note); }
+void append_json(std::string& out, const Tag& tag) { TAG_FIELDS.write(out, tag); }
 
 // --- Readers -----------------------------------------------------------------------------
 
 json::Result<Sex> read_sex(const json::Value& value) {
-  return json::read_variant<Sex>(value, kSexTexts);
+  return json::read_variant<Sex>(value, SEX_TEXTS);
 }
 
 json::Result<NameKind> read_name_kind(const json::Value& value) {
-  return json::read_variant<NameKind>(value, kNameKindCodes);
+  return json::read_variant<NameKind>(value, NAME_KIND_CODES);
 }
 
 json::Result<LinkTargetKind> read_link_target_kind(const json::Value& value) {
-  return json::read_variant<LinkTargetKind>(value, kLinkTargetKindCodes);
+  return json::read_variant<LinkTargetKind>(value, LINK_TARGET_KIND_CODES);
 }
 
 json::Result<LinkTarget> read_link_target(const json::Value& value) {
-  return kLinkTargetFields(value);
+  return LINK_TARGET_FIELDS(value);
 }
 
 json::Result<PersonName> read_person_name(const json::Value& value) {
-  return kPersonNameFields(value);
+  return PERSON_NAME_FIELDS(value);
 }
 
-json::Result<Place> read_place(const json::Value& value) { return kPlaceFields(value); }
+json::Result<Place> read_place(const json::Value& value) { return PLACE_FIELDS(value); }
 
 json::Result<Repository> read_repository(const json::Value& value) {
-  return kRepositoryFields(value);
+  return REPOSITORY_FIELDS(value);
 }
 
 }  // namespace kvr_core::model

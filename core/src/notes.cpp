@@ -100,12 +100,12 @@ class DeadScans {
   }
   void mark(InlineStyle style, std::size_t p, std::size_t end) {
     auto& marks = ends_[static_cast<std::size_t>(style)];
-    if (marks.empty()) marks.assign(length_, kUnmarked);
+    if (marks.empty()) marks.assign(length_, UNMARKED);
     marks[p] = end;
   }
 
  private:
-  static constexpr std::size_t kUnmarked = 0;  // no range that scans ends at 0
+  static constexpr std::size_t UNMARKED = 0;  // no range that scans ends at 0
   std::size_t length_;
   std::array<std::vector<std::size_t>, 3> ends_;
 };
@@ -296,7 +296,7 @@ std::string map_lines(std::string_view text, Convert convert) {
   return out;
 }
 
-constexpr std::string_view kMarkupFormat = "markup";
+constexpr std::string_view MARKUP_FORMAT = "markup";
 
 }  // namespace
 
@@ -308,12 +308,12 @@ std::vector<Inline> parse_line(std::string_view line) {
 }
 
 std::string note_plain_text(std::string_view text, std::string_view format) {
-  if (format != kMarkupFormat) return std::string(text);
+  if (format != MARKUP_FORMAT) return std::string(text);
   return map_lines(text, plain_line);
 }
 
 std::string note_spell_text(std::string_view text, std::string_view format) {
-  if (format != kMarkupFormat) return std::string(text);
+  if (format != MARKUP_FORMAT) return std::string(text);
   return map_lines(text, spell_line);
 }
 

@@ -16,7 +16,7 @@ struct Fold {
 };
 
 // Latin-1 letters and the letters they count as. Æ, æ and every letter not listed are dropped.
-constexpr std::array<Fold, 11> kLatin1Folds = {{
+constexpr std::array<Fold, 11> LATIN1_FOLDS = {{
     {U"ÀÁÂÃÄÅàáâãäå", "A"},
     {U"Çç", "C"},
     {U"ÈÉÊËèéêë", "E"},
@@ -35,37 +35,37 @@ struct LetterCode {
   char code;
 };
 
-constexpr char kSeparator = '0';    // vowels and Y: a following equal code is written again
-constexpr char kTransparent = '-';  // H and W: equal codes on either side count once
+constexpr char SEPARATOR = '0';    // vowels and Y: a following equal code is written again
+constexpr char TRANSPARENT = '-';  // H and W: equal codes on either side count once
 
-constexpr std::array<LetterCode, 8> kLetterCodes = {{
+constexpr std::array<LetterCode, 8> LETTER_CODES = {{
     {"BFPV", '1'},
     {"CGJKQSXZ", '2'},
     {"DT", '3'},
     {"L", '4'},
     {"MN", '5'},
     {"R", '6'},
-    {"AEIOUY", kSeparator},
-    {"HW", kTransparent},
+    {"AEIOUY", SEPARATOR},
+    {"HW", TRANSPARENT},
 }};
 
 constexpr std::array<char, 26> make_code_table() {
   std::array<char, 26> table{};
-  for (const LetterCode& entry : kLetterCodes) {
+  for (const LetterCode& entry : LETTER_CODES) {
     for (char letter : entry.letters) table[static_cast<std::size_t>(letter - 'A')] = entry.code;
   }
   return table;
 }
 
-constexpr std::array<char, 26> kCodeOf = make_code_table();
+constexpr std::array<char, 26> CODE_OF = make_code_table();
 
 // The upper-case letters A-Z that one character counts as; empty when it is dropped.
 std::string_view fold(char32_t c) {
-  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  if (c >= U'A' && c <= U'Z') return kAlphabet.substr(c - U'A', 1);
-  if (c >= U'a' && c <= U'z') return kAlphabet.substr(c - U'a', 1);
+  static constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  if (c >= U'A' && c <= U'Z') return ALPHABET.substr(c - U'A', 1);
+  if (c >= U'a' && c <= U'z') return ALPHABET.substr(c - U'a', 1);
   if (c < U'\u00C0' || c > U'\u00FF') return {};
-  for (const Fold& entry : kLatin1Folds) {
+  for (const Fold& entry : LATIN1_FOLDS) {
     if (entry.from.find(c) != std::u32string_view::npos) return entry.to;
   }
   return {};
@@ -76,13 +76,13 @@ class Encoder {
   bool full() const { return code_.size() == 4; }
 
   void add(char letter) {
-    const char code = kCodeOf[static_cast<std::size_t>(letter - 'A')];
+    const char code = CODE_OF[static_cast<std::size_t>(letter - 'A')];
     if (code_.empty()) {
       code_.push_back(letter);
-      previous_ = is_digit(code) ? code : kSeparator;
-    } else if (code == kSeparator) {
-      previous_ = kSeparator;
-    } else if (code != kTransparent && code != previous_) {
+      previous_ = is_digit(code) ? code : SEPARATOR;
+    } else if (code == SEPARATOR) {
+      previous_ = SEPARATOR;
+    } else if (code != TRANSPARENT && code != previous_) {
       code_.push_back(code);
       previous_ = code;
     }
@@ -97,7 +97,7 @@ class Encoder {
   static bool is_digit(char code) { return code >= '1' && code <= '6'; }
 
   std::string code_;
-  char previous_ = kSeparator;
+  char previous_ = SEPARATOR;
 };
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace kvr_core::source_templates {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kFieldTypeTexts = {
+constexpr std::array<std::string_view, 7> FIELD_TYPE_TEXTS = {
     "text", "date", "url", "page", "volume", "number", "place",
 };
 
@@ -60,12 +60,12 @@ std::string collapse_spaces(std::string_view text) {
 }  // namespace
 
 std::string_view field_type_text(FieldType type) {
-  return kFieldTypeTexts[static_cast<std::size_t>(type)];
+  return FIELD_TYPE_TEXTS[static_cast<std::size_t>(type)];
 }
 
 std::optional<FieldType> field_type_from_text(std::string_view text) {
-  for (std::size_t i = 0; i < kFieldTypeTexts.size(); ++i) {
-    if (kFieldTypeTexts[i] == text) return static_cast<FieldType>(i);
+  for (std::size_t i = 0; i < FIELD_TYPE_TEXTS.size(); ++i) {
+    if (FIELD_TYPE_TEXTS[i] == text) return static_cast<FieldType>(i);
   }
   return std::nullopt;
 }
@@ -114,12 +114,12 @@ std::string SourceTemplate::serialize() const { return json::to_text(*this); }
 std::string CitationGuidance::serialize() const { return json::to_text(*this); }
 
 json::Result<FieldType> read_field_type(const json::Value& value) {
-  return json::read_variant<FieldType>(value, kFieldTypeTexts);
+  return json::read_variant<FieldType>(value, FIELD_TYPE_TEXTS);
 }
 
 namespace {
 
-constexpr auto kTemplateFieldFields = json::record<TemplateField>(
+constexpr auto TEMPLATE_FIELD_FIELDS = json::record<TemplateField>(
     "struct TemplateField", json::required("key", &TemplateField::key),
     json::required("label", &TemplateField::label),
     json::required("field_type", &TemplateField::field_type, read_field_type),
@@ -128,16 +128,16 @@ constexpr auto kTemplateFieldFields = json::record<TemplateField>(
     json::optional("default", &TemplateField::default_value),
     json::optional("hint", &TemplateField::hint));
 
-constexpr auto kSourceTemplateFields = json::record<SourceTemplate>(
+constexpr auto SOURCE_TEMPLATE_FIELDS = json::record<SourceTemplate>(
     "struct SourceTemplate", json::required("id", &SourceTemplate::id),
     json::required("name", &SourceTemplate::name),
     json::required("category", &SourceTemplate::category),
-    json::required("fields", &SourceTemplate::fields, json::list_of(kTemplateFieldFields)),
+    json::required("fields", &SourceTemplate::fields, json::list_of(TEMPLATE_FIELD_FIELDS)),
     json::required("bibliography_format", &SourceTemplate::bibliography_format),
     json::optional("full_format", &SourceTemplate::full_format),
     json::optional("short_format", &SourceTemplate::short_format));
 
-constexpr auto kCitationGuidanceFields = json::record<CitationGuidance>(
+constexpr auto CITATION_GUIDANCE_FIELDS = json::record<CitationGuidance>(
     "struct CitationGuidance", json::defaulted("consulted", &CitationGuidance::consulted),
     json::defaulted("website", &CitationGuidance::website),
     json::defaulted("accessed", &CitationGuidance::accessed),
@@ -146,15 +146,15 @@ constexpr auto kCitationGuidanceFields = json::record<CitationGuidance>(
 }  // namespace
 
 json::Result<TemplateField> read_template_field(const json::Value& value) {
-  return kTemplateFieldFields(value);
+  return TEMPLATE_FIELD_FIELDS(value);
 }
 
 json::Result<SourceTemplate> read_source_template(const json::Value& value) {
-  return kSourceTemplateFields(value);
+  return SOURCE_TEMPLATE_FIELDS(value);
 }
 
 json::Result<CitationGuidance> read_citation_guidance(const json::Value& value) {
-  return kCitationGuidanceFields(value);
+  return CITATION_GUIDANCE_FIELDS(value);
 }
 
 json::Result<SourceTemplate> SourceTemplate::from_json(std::string_view text) {
@@ -170,15 +170,15 @@ void append_json(std::string& out, FieldType type) {
 }
 
 void append_json(std::string& out, const TemplateField& field) {
-  kTemplateFieldFields.write(out, field);
+  TEMPLATE_FIELD_FIELDS.write(out, field);
 }
 
 void append_json(std::string& out, const SourceTemplate& source_template) {
-  kSourceTemplateFields.write(out, source_template);
+  SOURCE_TEMPLATE_FIELDS.write(out, source_template);
 }
 
 void append_json(std::string& out, const CitationGuidance& guidance) {
-  kCitationGuidanceFields.write(out, guidance);
+  CITATION_GUIDANCE_FIELDS.write(out, guidance);
 }
 
 }  // namespace kvr_core::source_templates

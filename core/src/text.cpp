@@ -13,7 +13,7 @@
 namespace kvr_core {
 
 Text::Text(std::string_view text) {
-  if (text.size() <= kInline) {
+  if (text.size() <= INLINE) {
     bits_ = (std::uintptr_t{text.size()} << 1) | 1;
     // An empty view may have no data at all, which memcpy must not be given.
     if (!text.empty()) std::memcpy(reinterpret_cast<char*>(&bits_) + 1, text.data(), text.size());
@@ -70,7 +70,7 @@ std::ostream& operator<<(std::ostream& out, const OptionalText& text) {
 }
 
 Text TextPool::make(std::string_view text) {
-  if (text.size() <= Text::kInline || text.size() > kLongest) return Text(text);
+  if (text.size() <= Text::INLINE || text.size() > LONGEST) return Text(text);
   // At most three quarters full: the probes stay short, and the table small beside its texts.
   if (4 * (used_ + 1) > 3 * slots_.size()) grow();
   // The top bit marks a used slot; the low bits, which pick the first slot, stay as hashed.

@@ -62,7 +62,7 @@ std::string from_utf16(std::u16string_view units) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c < 0xE000) {
-      c = kReplacement;
+      c = REPLACEMENT;
     }
     append_utf8(out, c);
   }
@@ -96,19 +96,19 @@ char32_t next_char(std::string_view text, std::size_t& pos) {
     if (b0 == 0xF4) hi = 0x8F;
   } else {
     ++pos;
-    return kReplacement;
+    return REPLACEMENT;
   }
   std::size_t i = pos + 1;
   for (int k = 1; k < len; ++k, ++i) {
     if (i >= n) {
       pos = i;
-      return kReplacement;
+      return REPLACEMENT;
     }
     unsigned char b = s[i];
     bool ok = k == 1 ? (b >= lo && b <= hi) : is_continuation(b);
     if (!ok) {
       pos = i;
-      return kReplacement;
+      return REPLACEMENT;
     }
     c = (c << 6) | (b & 0x3F);
   }
@@ -157,7 +157,7 @@ bool is_valid_utf8(std::string_view bytes) {
       continue;
     }
     const std::size_t char_start = pos;
-    if (next_char(bytes, pos) == kReplacement) {
+    if (next_char(bytes, pos) == REPLACEMENT) {
       // A real U+FFFD is three bytes EF BF BD; anything else that decodes to it is ill-formed.
       if (pos - char_start != 3 || bytes.substr(char_start, 3) != "\xEF\xBF\xBD") return false;
     }

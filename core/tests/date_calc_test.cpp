@@ -10,7 +10,7 @@
 namespace kvr_core::date_calc {
 namespace {
 
-constexpr std::string_view kOutOfRange =
+constexpr std::string_view OUT_OF_RANGE =
     "the result lies outside the years the Date Calculator can show";
 
 TEST(YmdText, NamesEachUnitSingularOnlyForOne) {
@@ -198,7 +198,7 @@ TEST(DateFromAge, FindsTheRangeTheAgeAllows) {
 }
 
 TEST(DateFromAge, RefusesWhatItCannotAnswer) {
-  constexpr auto kMaxYears = std::numeric_limits<std::uint32_t>::max();
+  constexpr auto MAX_YEARS = std::numeric_limits<std::uint32_t>::max();
   const struct {
     const char* text;
     std::uint32_t years;
@@ -232,9 +232,9 @@ TEST(DateFromAge, RefusesWhatItCannotAnswer) {
        {},
        AgeDirection::birth,
        "B.C. dates are not supported by the Date Calculator"},
-      {"1900", kMaxYears, 11, {}, AgeDirection::event, std::string(kOutOfRange)},
-      {"1900", kMaxYears, 11, kMaxYears, AgeDirection::birth, std::string(kOutOfRange)},
-      {"1 Jan 1900", 0, 0, kMaxYears, AgeDirection::event, ""},
+      {"1900", MAX_YEARS, 11, {}, AgeDirection::event, std::string(OUT_OF_RANGE)},
+      {"1900", MAX_YEARS, 11, MAX_YEARS, AgeDirection::birth, std::string(OUT_OF_RANGE)},
+      {"1 Jan 1900", 0, 0, MAX_YEARS, AgeDirection::event, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -7,7 +7,7 @@
 
 namespace gazetteer_fixture {
 
-inline constexpr std::string_view kNaturalEarth =
+inline constexpr std::string_view NATURAL_EARTH =
     "# Natural Earth fixture\n"
     "\n"
     "Paris, Ile-de-France, France\t48.86\t2.34\tFR\tLutetia|Paris\n"
@@ -21,7 +21,7 @@ inline constexpr std::string_view kNaturalEarth =
 // Areas: 0 Sangamon, 1 Cook, 2 Kent County (MI), 3 Kent (DE), 4 Bavaria, 5 AE alone,
 // 6 a country outside the table, 7 Lamar (TX), 8 a county whose one place is unusable, 9 Los
 // Angeles, 10 Coast (KE); area 11 comes after the places.
-inline constexpr std::string_view kGeoNames =
+inline constexpr std::string_view GEO_NAMES =
     "# GeoNames fixture\n"
     "=US\tIllinois\tSangamon\tIll.|Illinois State\n"
     "=US\tIllinois\tCook\n"
@@ -54,7 +54,7 @@ inline constexpr std::string_view kGeoNames =
 
 inline const kvr_core::gazetteer::LocalityIndex& index() {
   static const kvr_core::gazetteer::LocalityIndex built =
-      kvr_core::gazetteer::build_locality_index(kNaturalEarth, kGeoNames);
+      kvr_core::gazetteer::build_locality_index(NATURAL_EARTH, GEO_NAMES);
   return built;
 }
 

@@ -50,7 +50,7 @@ std::vector<std::string_view> approximate(std::string_view place) {
 
 using Labels = std::vector<std::string_view>;
 using Codes = std::vector<std::string_view>;
-constexpr std::nullopt_t none = std::nullopt;
+constexpr std::nullopt_t NONE = std::nullopt;
 
 }  // namespace
 
@@ -59,8 +59,8 @@ TEST(GazetteerCountries, ResolvesCountryNames) {
       {" u.s.a. ", "US"},      {"U.S.A.", "US"},    {"USA", "US"},
       {"United States", "US"}, {"Palestine", "IL"}, {"Island", "IS"},
       {"Côte d'Ivoire", "CI"}, {"UK", "GB"},        {"Scotland", "GB"},
-      {"Georgia", "GE"},       {"DE", none},        {"", none},
-      {"...", none},           {"Atlantis", none},
+      {"Georgia", "GE"},       {"DE", NONE},        {"", NONE},
+      {"...", NONE},           {"Atlantis", NONE},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(code(gz::resolve_country(text)), expected) << text;
@@ -69,8 +69,8 @@ TEST(GazetteerCountries, ResolvesCountryNames) {
 
 TEST(GazetteerCountries, CountryPlaceAndOuterCountry) {
   const std::vector<std::pair<std::string_view, std::optional<std::string_view>>> places = {
-      {"Germany", "DE"}, {" , Germany , ", "DE"}, {"Berlin, Germany", none},
-      {"Georgia", none}, {"Scotland", none},      {" , , ", none},
+      {"Germany", "DE"}, {" , Germany , ", "DE"}, {"Berlin, Germany", NONE},
+      {"Georgia", NONE}, {"Scotland", NONE},      {" , , ", NONE},
   };
   for (const auto& [text, expected] : places) {
     EXPECT_EQ(code(gz::country_place(text)), expected) << text;
@@ -78,11 +78,11 @@ TEST(GazetteerCountries, CountryPlaceAndOuterCountry) {
   const std::vector<std::pair<std::string_view, std::optional<std::string_view>>> outer = {
       {"Paris, France,", "FR"},
       {"Edinburgh, Scotland", "GB"},
-      {"Atlanta, Georgia", none},
-      {"Tbilisi, Georgia", none},
-      {"Springfield, Illinois", none},
+      {"Atlanta, Georgia", NONE},
+      {"Tbilisi, Georgia", NONE},
+      {"Springfield, Illinois", NONE},
       {"Berlin, Germany , ", "DE"},
-      {" , , ", none},
+      {" , , ", NONE},
   };
   for (const auto& [text, expected] : outer) {
     EXPECT_EQ(code(gz::outer_country(text)), expected) << text;

@@ -48,7 +48,7 @@ struct Criteria {
 };
 using Condition = std::variant<Person, Ancestors, Criteria>;
 
-constexpr std::array<std::string_view, 3> kKinds = {"person", "ancestors", "criteria"};
+constexpr std::array<std::string_view, 3> KINDS = {"person", "ancestors", "criteria"};
 
 // The members of a tagged condition are read from the held value, so leftovers of the array
 // form are counted and every member failure is placed at the condition's closing bracket.
@@ -71,7 +71,7 @@ json::Result<Condition> read_condition(const json::Value& v) {
                              json::required("criterion", &Criteria::criterion, read_criterion))
           .with(json::Leftovers::InvalidLength);
 
-  auto tag = json::read_tag(v, "kind", kKinds, "internally tagged enum FilterCondition");
+  auto tag = json::read_tag(v, "kind", KINDS, "internally tagged enum FilterCondition");
   if (!tag) return std::unexpected(tag.error());
   auto read = [&](const auto& record) -> json::Result<Condition> {
     auto out = v.is_object() ? record.read_object(v) : record.read_elements(tag->rest, v.end());
@@ -89,7 +89,7 @@ json::Result<Condition> read_condition(const json::Value& v) {
 }
 
 enum class FieldType { Text, Date, Url, Page, Volume, Number, Place };
-constexpr std::array<std::string_view, 7> kFieldTypes = {"text",   "date",   "url",  "page",
+constexpr std::array<std::string_view, 7> FIELD_TYPES = {"text",   "date",   "url",  "page",
                                                          "volume", "number", "place"};
 
 struct TemplateField {
@@ -103,7 +103,7 @@ json::Result<TemplateField> read_template_field(const json::Value& v) {
   static const auto reader = json::record<TemplateField>(
       "struct TemplateField", json::required("key", &TemplateField::key),
       json::required("field_type", &TemplateField::field_type,
-                     json::variants<FieldType>(kFieldTypes)),
+                     json::variants<FieldType>(FIELD_TYPES)),
       json::defaulted("required", &TemplateField::required),
       json::optional("hint", &TemplateField::hint));
   return reader(v);
@@ -395,7 +395,7 @@ TEST(Json, VariantsByText) {
       {"null", "invalid type: unit value, expected variant identifier"},
   };
   for (const Case& c : cases) {
-    auto r = json::variant_index(*json::parse(c.text), kKinds);
+    auto r = json::variant_index(*json::parse(c.text), KINDS);
     EXPECT_EQ(r ? "" : r.error().text(), c.message) << c.text;
   }
   constexpr std::array<std::string_view, 2> two = {"a", "b"};

@@ -95,7 +95,7 @@ struct Sample {
   bool operator==(const Sample&) const = default;
 };
 
-constexpr auto kSampleFields = record<Sample>(
+constexpr auto SAMPLE_FIELDS = record<Sample>(
     "struct Sample", required("id", &Sample::id), optional("name", &Sample::name).when_set(),
     defaulted("bytes", &Sample::bytes).written_as(as_bytes),
     defaulted("share", &Sample::share).written_as(as_decimal),
@@ -105,18 +105,18 @@ TEST(JsonWriter, OneMemberListWritesAndReadsARecord) {
   const Sample full{7, "Ann", {1, 255}, 2, true};
   const std::string text = [&] {
     std::string out;
-    kSampleFields.write(out, full);
+    SAMPLE_FIELDS.write(out, full);
     return out;
   }();
   EXPECT_EQ(text, R"({"id":7,"name":"Ann","bytes":[1,255],"share":2.0,"flagged":true})");
-  EXPECT_EQ(read_text(text, kSampleFields), full);
+  EXPECT_EQ(read_text(text, SAMPLE_FIELDS), full);
 
   // Unset members listed `when_set` are left out, and read back as they were.
   std::string bare;
-  kSampleFields.write(bare, Sample{});
+  SAMPLE_FIELDS.write(bare, Sample{});
   EXPECT_EQ(bare, R"({"id":0,"bytes":[],"share":0.0})");
-  EXPECT_EQ(read_text(bare, kSampleFields), Sample{});
-  EXPECT_EQ(read_text(R"({"name":"x"})", kSampleFields).error().message(),
+  EXPECT_EQ(read_text(bare, SAMPLE_FIELDS), Sample{});
+  EXPECT_EQ(read_text(R"({"name":"x"})", SAMPLE_FIELDS).error().message(),
             "missing field `id` at line 1 column 12");
 }
 

@@ -196,65 +196,65 @@ TEST(KinGraph, PathToEndsOnAMapWhoseLinksLoop) {
 // ---- Relationship search on one family
 
 enum : PersonId {
-  kGrandpa = 1,
-  kGrandma,
-  kFather,
-  kMother,
-  kUncle,
-  kUnclesWife,
-  kMe,
-  kSister,
-  kCousin,
-  kCousinsHusband,
-  kWife,
-  kWifesMother,
-  kWifesBrother,
-  kStepson,
-  kWifesEx,
-  kDaughter,
-  kSonInLaw,
-  kStepmother,
-  kHalfBrother,
-  kWifesGrandpa,
-  kWifesAunt,
-  kWifesCousin,
-  kAdoptedCousin,
-  kStranger,
+  GRANDPA = 1,
+  GRANDMA,
+  FATHER,
+  MOTHER,
+  UNCLE,
+  UNCLES_WIFE,
+  ME,
+  SISTER,
+  COUSIN,
+  COUSINS_HUSBAND,
+  WIFE,
+  WIFES_MOTHER,
+  WIFES_BROTHER,
+  STEPSON,
+  WIFES_EX,
+  DAUGHTER,
+  SON_IN_LAW,
+  STEPMOTHER,
+  HALF_BROTHER,
+  WIFES_GRANDPA,
+  WIFES_AUNT,
+  WIFES_COUSIN,
+  ADOPTED_COUSIN,
+  STRANGER,
 };
 
 KinGraph family() {
   KinGraph graph;
-  for (PersonId id : {kGrandpa, kFather, kUncle, kMe, kCousinsHusband, kWifesBrother, kStepson,
-                      kWifesEx, kSonInLaw, kHalfBrother, kWifesGrandpa, kAdoptedCousin}) {
+  for (PersonId id : {GRANDPA, FATHER, UNCLE, ME, COUSINS_HUSBAND, WIFES_BROTHER, STEPSON,
+                      WIFES_EX, SON_IN_LAW, HALF_BROTHER, WIFES_GRANDPA, ADOPTED_COUSIN}) {
     graph.sexes[id] = Sex::Male;
   }
-  for (PersonId id : {kGrandma, kMother, kUnclesWife, kSister, kCousin, kWife, kWifesMother,
-                      kDaughter, kStepmother, kWifesAunt, kWifesCousin}) {
+  for (PersonId id : {GRANDMA, MOTHER, UNCLES_WIFE, SISTER, COUSIN, WIFE, WIFES_MOTHER,
+                      DAUGHTER, STEPMOTHER, WIFES_AUNT, WIFES_COUSIN}) {
     graph.sexes[id] = Sex::Female;
   }
   const struct {
     PersonId child, father, mother;
   } births[] = {
-      {kFather, kGrandpa, kGrandma},  {kUncle, kGrandpa, kGrandma},
-      {kMe, kFather, kMother},        {kSister, kFather, kMother},
-      {kCousin, kUncle, kUnclesWife}, {kStepson, kWifesEx, kWife},
-      {kDaughter, kMe, kWife},        {kHalfBrother, kFather, kStepmother},
+      {FATHER, GRANDPA, GRANDMA},  {UNCLE, GRANDPA, GRANDMA},
+      {ME, FATHER, MOTHER},        {SISTER, FATHER, MOTHER},
+      {COUSIN, UNCLE, UNCLES_WIFE}, {STEPSON, WIFES_EX, WIFE},
+      {DAUGHTER, ME, WIFE},        {HALF_BROTHER, FATHER, STEPMOTHER},
   };
   for (const auto& b : births) {
     graph.add_parent(b.child, b.father, "birth");
     graph.add_parent(b.child, b.mother, "");
     graph.add_couple(b.father, b.mother);
   }
-  graph.add_parent(kWife, kWifesMother, "birth");
-  graph.add_parent(kWifesBrother, kWifesMother, "birth");
-  graph.add_parent(kWifesMother, kWifesGrandpa, "birth");
-  graph.add_parent(kWifesAunt, kWifesGrandpa, "birth");
-  graph.add_parent(kWifesCousin, kWifesAunt, "birth");
-  graph.add_parent(kAdoptedCousin, kUncle, " Adopted ");
-  graph.add_parent(kAdoptedCousin, kUnclesWife, "adopted");
-  graph.add_couple(kMe, kWife);
-  graph.add_couple(kCousin, kCousinsHusband);
-  graph.add_couple(kDaughter, kSonInLaw);
+  graph.add_parent(WIFE, WIFES_MOTHER, "birth");
+  graph.add_parent(WIFES_BROTHER, WIFES_MOTHER, "birth");
+  graph.add_parent(WIFES_MOTHER, WIFES_GRANDPA, "birth");
+  graph.add_parent(WIFES_AUNT, WIFES_GRANDPA, "birth");
+  graph.add_parent(WIFES_COUSIN, WIFES_AUNT, "birth");
+  graph.add_parent(ADOPTED_COUSIN, UNCLE, " Adopted ");
+  graph.add_parent(ADOPTED_COUSIN, UNCLES_WIFE, "adopted");
+  graph.add_couple(ME, WIFE);
+  graph.add_couple(COUSIN, COUSINS_HUSBAND);
+  graph.add_couple(DAUGHTER, SON_IN_LAW);
   return graph;
 }
 
@@ -265,37 +265,37 @@ TEST(KinGraph, RelateNamesEveryRelationshipInAFamily) {
     std::vector<std::string> terms;
   };
   const Case cases[] = {
-      {kMe, kMe, "self", {"same person"}},
-      {kStranger, kStranger, "self", {"same person"}},
-      {kMe, kFather, "blood", {"father"}},
-      {kFather, kMe, "blood", {"son"}},
-      {kMe, kGrandpa, "blood", {"grandfather"}},
-      {kGrandpa, kMe, "blood", {"grandson"}},
-      {kGrandma, kSister, "blood", {"granddaughter"}},
-      {kDaughter, kGrandpa, "blood", {"great-grandfather"}},
-      {kMe, kSister, "blood", {"sister"}},
-      {kMe, kHalfBrother, "blood", {"half-brother"}},
-      {kDaughter, kStepson, "blood", {"half-brother"}},
-      {kMe, kUncle, "blood", {"uncle"}},
-      {kUncle, kSister, "blood", {"niece"}},
-      {kMe, kCousin, "blood", {"1st cousin"}},
-      {kCousin, kDaughter, "blood", {"1st cousin 1x removed"}},
-      {kUncle, kAdoptedCousin, "blood", {"son"}},
-      {kCousin, kAdoptedCousin, "blood", {"brother"}},
-      {kMe, kWife, "spouse", {"wife"}},
-      {kWife, kMe, "spouse", {"husband"}},
-      {kMe, kStepson, "in-law", {"stepson"}},
-      {kStepson, kMe, "in-law", {"stepfather"}},
-      {kMe, kWifesMother, "in-law", {"mother-in-law"}},
-      {kMe, kWifesBrother, "in-law", {"brother-in-law"}},
-      {kWifesBrother, kMe, "in-law", {"brother-in-law"}},
-      {kMe, kWifesCousin, "in-law", {"wife's 1st cousin"}},
-      {kMe, kSonInLaw, "in-law", {"son-in-law"}},
-      {kMe, kStepmother, "in-law", {"stepmother"}},
-      {kMe, kCousinsHusband, "in-law", {"1st cousin's husband"}},
-      {kMe, kUnclesWife, "in-law", {"uncle's wife"}},
-      {kMe, kStranger, "", {}},
-      {kStranger, kStranger + 1, "", {}},
+      {ME, ME, "self", {"same person"}},
+      {STRANGER, STRANGER, "self", {"same person"}},
+      {ME, FATHER, "blood", {"father"}},
+      {FATHER, ME, "blood", {"son"}},
+      {ME, GRANDPA, "blood", {"grandfather"}},
+      {GRANDPA, ME, "blood", {"grandson"}},
+      {GRANDMA, SISTER, "blood", {"granddaughter"}},
+      {DAUGHTER, GRANDPA, "blood", {"great-grandfather"}},
+      {ME, SISTER, "blood", {"sister"}},
+      {ME, HALF_BROTHER, "blood", {"half-brother"}},
+      {DAUGHTER, STEPSON, "blood", {"half-brother"}},
+      {ME, UNCLE, "blood", {"uncle"}},
+      {UNCLE, SISTER, "blood", {"niece"}},
+      {ME, COUSIN, "blood", {"1st cousin"}},
+      {COUSIN, DAUGHTER, "blood", {"1st cousin 1x removed"}},
+      {UNCLE, ADOPTED_COUSIN, "blood", {"son"}},
+      {COUSIN, ADOPTED_COUSIN, "blood", {"brother"}},
+      {ME, WIFE, "spouse", {"wife"}},
+      {WIFE, ME, "spouse", {"husband"}},
+      {ME, STEPSON, "in-law", {"stepson"}},
+      {STEPSON, ME, "in-law", {"stepfather"}},
+      {ME, WIFES_MOTHER, "in-law", {"mother-in-law"}},
+      {ME, WIFES_BROTHER, "in-law", {"brother-in-law"}},
+      {WIFES_BROTHER, ME, "in-law", {"brother-in-law"}},
+      {ME, WIFES_COUSIN, "in-law", {"wife's 1st cousin"}},
+      {ME, SON_IN_LAW, "in-law", {"son-in-law"}},
+      {ME, STEPMOTHER, "in-law", {"stepmother"}},
+      {ME, COUSINS_HUSBAND, "in-law", {"1st cousin's husband"}},
+      {ME, UNCLES_WIFE, "in-law", {"uncle's wife"}},
+      {ME, STRANGER, "", {}},
+      {STRANGER, STRANGER + 1, "", {}},
   };
   const KinGraph graph = family();
   for (const Case& c : cases) {
@@ -312,59 +312,59 @@ TEST(KinGraph, ResultsCarryGenerationsAncestorsAndPath) {
     KinResult expected;
   };
   const Case cases[] = {
-      {kMe, kMe, {"same person", "self", Generations{0, 0}, std::nullopt, {}, {kMe}}},
-      {kMe,
-       kGrandpa,
+      {ME, ME, {"same person", "self", Generations{0, 0}, std::nullopt, {}, {ME}}},
+      {ME,
+       GRANDPA,
        {"grandfather",
         "blood",
         Generations{2, 0},
         std::nullopt,
-        {kGrandpa},
-        {kMe, kFather, kGrandpa}}},
-      {kGrandpa,
-       kMe,
+        {GRANDPA},
+        {ME, FATHER, GRANDPA}}},
+      {GRANDPA,
+       ME,
        {"grandson",
         "blood",
         Generations{0, 2},
         std::nullopt,
-        {kGrandpa},
-        {kGrandpa, kFather, kMe}}},
-      {kMe,
-       kSister,
+        {GRANDPA},
+        {GRANDPA, FATHER, ME}}},
+      {ME,
+       SISTER,
        {"sister",
         "blood",
         Generations{1, 1},
         std::nullopt,
-        {kFather, kMother},
-        {kMe, kFather, kSister}}},
-      {kMe,
-       kAdoptedCousin,
+        {FATHER, MOTHER},
+        {ME, FATHER, SISTER}}},
+      {ME,
+       ADOPTED_COUSIN,
        {"1st cousin",
         "blood",
         Generations{2, 2},
         "adopted",
-        {kGrandpa, kGrandma},
-        {kMe, kFather, kGrandpa, kUncle, kAdoptedCousin}}},
-      {kMe, kWife, {"wife", "spouse", std::nullopt, std::nullopt, {}, {kMe, kWife}}},
-      {kMe,
-       kStepson,
-       {"stepson", "in-law", Generations{0, 1}, std::nullopt, {kWife}, {kMe, kWife, kStepson}}},
-      {kMe,
-       kStepmother,
+        {GRANDPA, GRANDMA},
+        {ME, FATHER, GRANDPA, UNCLE, ADOPTED_COUSIN}}},
+      {ME, WIFE, {"wife", "spouse", std::nullopt, std::nullopt, {}, {ME, WIFE}}},
+      {ME,
+       STEPSON,
+       {"stepson", "in-law", Generations{0, 1}, std::nullopt, {WIFE}, {ME, WIFE, STEPSON}}},
+      {ME,
+       STEPMOTHER,
        {"stepmother",
         "in-law",
         Generations{1, 0},
         std::nullopt,
-        {kFather},
-        {kMe, kFather, kStepmother}}},
-      {kMe,
-       kCousinsHusband,
+        {FATHER},
+        {ME, FATHER, STEPMOTHER}}},
+      {ME,
+       COUSINS_HUSBAND,
        {"1st cousin's husband",
         "in-law",
         Generations{2, 2},
         std::nullopt,
-        {kGrandpa, kGrandma},
-        {kMe, kFather, kGrandpa, kUncle, kCousin, kCousinsHusband}}},
+        {GRANDPA, GRANDMA},
+        {ME, FATHER, GRANDPA, UNCLE, COUSIN, COUSINS_HUSBAND}}},
   };
   const KinGraph graph = family();
   for (const Case& c : cases) {

@@ -13,7 +13,7 @@
 namespace kvr_core::model {
 namespace {
 
-const std::string kHint =
+const std::string HINT =
     "Enter a place as Locality, Region, Country — e.g. Copenhagen, Denmark or Uppsala, "
     "Sweden (each part must be a real place name).";
 
@@ -146,20 +146,20 @@ TEST(PlaceParseParts, RefusesWithTheFirstFailingRule) {
     std::string text;
     std::string message;
   } cases[] = {
-      {"", "Enter a place. " + kHint},
-      {", ,", "Enter a place. " + kHint},
+      {"", "Enter a place. " + HINT},
+      {", ,", "Enter a place. " + HINT},
       {seven,
        "A place has at most 6 jurisdictional parts (locality, county, region, state, "
        "country…). " +
-           kHint},
-      {"12, " + letters150, "\"12\" is not a place name — it has no letters. " + kHint},
+           HINT},
+      {"12, " + letters150, "\"12\" is not a place name — it has no letters. " + HINT},
       {letters150 + ", 12", "\"" + std::string(20, 'a') +
                                 "…\" is too long for one place part (max 100 characters). " +
-                                kHint},
+                                HINT},
       {"Oslo, " + letters101, "\"" + std::string(20, 'b') +
                                   "…\" is too long for one place part (max 100 characters). " +
-                                  kHint},
-      {"1234, Sweden", "\"1234\" is not a place name — it has no letters. " + kHint},
+                                  HINT},
+      {"1234, Sweden", "\"1234\" is not a place name — it has no letters. " + HINT},
   };
   for (const auto& c : cases) {
     const auto parts = Place::parse_parts(c.text);

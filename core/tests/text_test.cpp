@@ -152,7 +152,7 @@ TEST(TextPool, EqualTextsShareOneBlock) {
   const Text other = pool.make("Springfield, Missouri");
   EXPECT_NE(other.data(), a.data());
   EXPECT_EQ(pool.make("I1"), "I1");
-  const std::string note(TextPool::kLongest + 1, 'n');
+  const std::string note(TextPool::LONGEST + 1, 'n');
   const Text first = pool.make(note), second = pool.make(note);
   EXPECT_EQ(first, second);
   EXPECT_NE(first.data(), second.data());

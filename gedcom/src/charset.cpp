@@ -18,12 +18,12 @@ namespace unicode = kvr_core::unicode;
 
 namespace {
 
-constexpr std::size_t kHeaderScan = 4096;
+constexpr std::size_t HEADER_SCAN = 4096;
 
 // ANSEL 0xA1 to 0xCF, spacing characters; 0 where the standard assigns none. GEDCOM adds the
 // empty and black boxes (0xBE, 0xBF), its midline e and o (0xCD, 0xCE) and a second eszett
 // (0xCF) to the standard's own.
-constexpr std::array<char32_t, 0xCF - 0xA1 + 1> kAnselSpacing = {
+constexpr std::array<char32_t, 0xCF - 0xA1 + 1> ANSEL_SPACING = {
     U'\u0141', U'\u00D8', U'\u0110', U'\u00DE', U'\u00C6', U'\u0152', U'\u02B9',  // A1-A7
     U'\u00B7', U'\u266D', U'\u00AE', U'\u00B1', U'\u01A0', U'\u01AF', U'\u02BC',  // A8-AE
     0,         U'\u02BB', U'\u0142', U'\u00F8', U'\u0111', U'\u00FE', U'\u00E6',  // AF-B5
@@ -34,7 +34,7 @@ constexpr std::array<char32_t, 0xCF - 0xA1 + 1> kAnselSpacing = {
 };
 
 // ANSEL 0xE0 to 0xFE, combining diacritics; 0 where the standard assigns none.
-constexpr std::array<char32_t, 0xFE - 0xE0 + 1> kAnselCombining = {
+constexpr std::array<char32_t, 0xFE - 0xE0 + 1> ANSEL_COMBINING = {
     U'\u0309', U'\u0300', U'\u0301', U'\u0302', U'\u0303', U'\u0304', U'\u0306',  // E0-E6
     U'\u0307', U'\u0308', U'\u030C', U'\u030A', U'\uFE20', U'\uFE21', U'\u0315',  // E7-ED
     U'\u030B', U'\u0310', U'\u0327', U'\u0328', U'\u0323', U'\u0324', U'\u0325',  // EE-F4
@@ -43,15 +43,15 @@ constexpr std::array<char32_t, 0xFE - 0xE0 + 1> kAnselCombining = {
 };
 
 char32_t ansel_combining(unsigned char byte) {
-  return byte >= 0xE0 && byte <= 0xFE ? kAnselCombining[byte - 0xE0] : 0;
+  return byte >= 0xE0 && byte <= 0xFE ? ANSEL_COMBINING[byte - 0xE0] : 0;
 }
 
 char32_t ansel_base(unsigned char byte) {
   if (byte < 0x80) return byte;
-  if (byte >= 0xA1 && byte <= 0xCF && kAnselSpacing[byte - 0xA1] != 0) {
-    return kAnselSpacing[byte - 0xA1];
+  if (byte >= 0xA1 && byte <= 0xCF && ANSEL_SPACING[byte - 0xA1] != 0) {
+    return ANSEL_SPACING[byte - 0xA1];
   }
-  return unicode::kReplacement;
+  return unicode::REPLACEMENT;
 }
 
 bool is_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
@@ -99,7 +99,7 @@ std::string charset_name(std::string_view head) {
 }
 
 std::string declared_charset(std::string_view bytes) {
-  return charset_name(unicode::decode_lossy(bytes.substr(0, kHeaderScan)));
+  return charset_name(unicode::decode_lossy(bytes.substr(0, HEADER_SCAN)));
 }
 
 bool is_ascii(std::string_view bytes) {
@@ -232,7 +232,7 @@ std::expected<DecodedText, GedcomError> decode_text(std::string_view bytes) {
       if (!text) return std::unexpected(std::move(text.error()));
       decoded.text = std::move(*text);
       const std::string_view head =
-          std::string_view(decoded.text).substr(0, std::min(decoded.text.size(), kHeaderScan));
+          std::string_view(decoded.text).substr(0, std::min(decoded.text.size(), HEADER_SCAN));
       decoded.warning = mismatch({choice.set, charset_name(head)}, decoded.text);
       decoded.nul_warning = drop_nul_bytes(decoded.text);
       return decoded;
@@ -277,7 +277,7 @@ std::optional<std::string> replaced_bytes_warning(std::string_view bytes) {
   std::optional<std::size_t> first;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
-    if (unicode::next_char(text, pos) != unicode::kReplacement ||
+    if (unicode::next_char(text, pos) != unicode::REPLACEMENT ||
         text.substr(start, pos - start) == "\xEF\xBF\xBD") {
       continue;
     }

@@ -89,7 +89,7 @@ struct CalendarName {
   std::string_view escape;
   Cal cal;
 };
-constexpr std::array<CalendarName, 4> kCalendars = {{
+constexpr std::array<CalendarName, 4> CALENDARS = {{
     {"GREGORIAN", "@#DGREGORIAN@", Cal::Gregorian},
     {"JULIAN", "@#DJULIAN@", Cal::Julian},
     {"HEBREW", "@#DHEBREW@", Cal::Hebrew},
@@ -98,7 +98,7 @@ constexpr std::array<CalendarName, 4> kCalendars = {{
 
 // A point with its own calendar in front: 5.5.1's escape, 7.0's word.
 bool is_dated_point(std::span<const std::string_view> w, bool gedcom7) {
-  for (const CalendarName& name : kCalendars) {
+  for (const CalendarName& name : CALENDARS) {
     const bool two_words = !gedcom7 && name.cal == Cal::French;
     if (w.size() < (two_words ? 2u : 1u)) continue;
     const std::string_view first =

@@ -22,7 +22,7 @@ using detail::marked_private;
 namespace {
 
 // Child lines that the extras read themselves, or that are continuation lines.
-constexpr auto kNeverUnknown =
+constexpr auto NEVER_UNKNOWN =
     kvr_tags::join(std::array<std::string_view, 6>{"WWW", "_WWW", "CONT", "CONC",
                                                    "_KVR_RECORD_NOTE", "_KVR_DESCRIPTION"},
                    kvr_tags::CITATION);
@@ -41,7 +41,7 @@ enum class Extension : std::uint8_t {
   Fields,
   NativeTemplate,
 };
-constexpr std::array<std::string_view, 11> kExtensionTags = {
+constexpr std::array<std::string_view, 11> EXTENSION_TAGS = {
     "_KVR_RECORD_NOTE",    "_KVR_CITATION_GUIDANCE", "_KVR_CITATION_WWW",
     "_KVR_INCLUDE_WEB",    "_KVR_INCLUDE_TEXT",      "_KVR_REFERENCE_NOTE",
     "_KVR_FULL_REFERENCE", "_KVR_SHORT_REFERENCE",   "_KVR_TEMPLATE",
@@ -54,18 +54,18 @@ bool contains(std::span<const std::string_view> list, std::string_view tag) {
 
 // The child tags that a line examined for nested unknown lines maps itself.
 std::span<const std::string_view> own_known_tags(std::string_view tag) {
-  static constexpr std::array<std::string_view, 5> kName = {"GIVN", "SURN", "NSFX", "SPFX", "NICK"};
-  static constexpr std::array<std::string_view, 1> kRepo = {"CALN"};
-  static constexpr std::array<std::string_view, 2> kFile = {"FORM", "TITL"};
-  static constexpr std::array<std::string_view, 2> kForm = {"TYPE", "MEDI"};
-  static constexpr std::array<std::string_view, 1> kData = {"TEXT"};
-  static constexpr std::array<std::string_view, 1> kFamc = {"PEDI"};
-  if (tag == "NAME") return kName;
-  if (tag == "REPO") return kRepo;
-  if (tag == "FILE") return kFile;
-  if (tag == "FORM") return kForm;
-  if (tag == "DATA") return kData;
-  if (tag == "FAMC") return kFamc;
+  static constexpr std::array<std::string_view, 5> NAME = {"GIVN", "SURN", "NSFX", "SPFX", "NICK"};
+  static constexpr std::array<std::string_view, 1> REPO = {"CALN"};
+  static constexpr std::array<std::string_view, 2> FILE = {"FORM", "TITL"};
+  static constexpr std::array<std::string_view, 2> FORM = {"TYPE", "MEDI"};
+  static constexpr std::array<std::string_view, 1> DATA = {"TEXT"};
+  static constexpr std::array<std::string_view, 1> FAMC = {"PEDI"};
+  if (tag == "NAME") return NAME;
+  if (tag == "REPO") return REPO;
+  if (tag == "FILE") return FILE;
+  if (tag == "FORM") return FORM;
+  if (tag == "DATA") return DATA;
+  if (tag == "FAMC") return FAMC;
   return {};
 }
 
@@ -121,7 +121,7 @@ std::vector<NestedUnknown> nested_unknown_if(LineRef node, KnownTag known) {
 
 void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras) {
   // The first line of each extension tag, found in one pass over the children.
-  std::array<std::optional<LineRef>, kExtensionTags.size()> first{};
+  std::array<std::optional<LineRef>, EXTENSION_TAGS.size()> first{};
   for (LineRef child : node.children()) {
     const std::string_view tag = child.tag();
     if (tag == "WWW" || tag == "_WWW") {
@@ -132,12 +132,12 @@ void fill_extras_if(LineRef node, KnownTag known, ExchangeExtras& extras) {
       extras.note_private = true;
     }
     if (tag.starts_with("_KVR_")) {
-      auto found = std::find(kExtensionTags.begin(), kExtensionTags.end(), tag);
-      if (found != kExtensionTags.end() && !first[found - kExtensionTags.begin()]) {
-        first[found - kExtensionTags.begin()] = child;
+      auto found = std::find(EXTENSION_TAGS.begin(), EXTENSION_TAGS.end(), tag);
+      if (found != EXTENSION_TAGS.end() && !first[found - EXTENSION_TAGS.begin()]) {
+        first[found - EXTENSION_TAGS.begin()] = child;
       }
     }
-    if ((!known(tag) || points_to_void(child)) && !contains(kNeverUnknown, tag)) {
+    if ((!known(tag) || points_to_void(child)) && !contains(NEVER_UNKNOWN, tag)) {
       extras.unknown.push_back(child.to_node());
     }
   }

@@ -49,7 +49,7 @@ bool is_drive_path(std::string_view path) {
 // Percent-encodes what a path segment may not hold; with `first_segment_colon`, the colons
 // before the first slash too, which a relative reference would otherwise read as a scheme.
 std::string encoded(std::string_view path, bool first_segment_colon) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char HEX[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(path.size());
   bool in_first_segment = first_segment_colon;
@@ -61,8 +61,8 @@ std::string encoded(std::string_view path, bool first_segment_colon) {
     } else {
       const auto byte = static_cast<unsigned char>(c);
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      out += HEX[byte >> 4];
+      out += HEX[byte & 0xF];
     }
   }
   return out;

@@ -32,12 +32,12 @@ bool is_identifier(std::string_view tag) {
 }
 
 // Lines an individual reads through its extras or its other rules, or leaves out on purpose.
-constexpr auto kNotFacts = kvr_tags::join(
+constexpr auto NOT_FACTS = kvr_tags::join(
     std::array<std::string_view, 13>{"WWW", "_WWW", "SEX", "NAME", "FAMC", "FAMS", "NOTE", "OBJE",
                                      "SOUR", "CHAN", "ALIA", "RESN", "RFN"},
     kvr_tags::CITATION);
 
-bool is_not_a_fact(std::string_view tag) { return tag_in(kNotFacts, tag); }
+bool is_not_a_fact(std::string_view tag) { return tag_in(NOT_FACTS, tag); }
 
 // A line that points to another record (an association, an extension such as "_CREATOR @U1@")
 // holds no fact's text: it is kept as it stands, so that an import renames its pointer with

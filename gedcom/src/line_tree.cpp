@@ -13,8 +13,8 @@ namespace unicode = kvr_core::unicode;
 
 namespace {
 
-constexpr std::string_view kLegacyPrefix = "_OSMR_";
-constexpr std::string_view kPrefix = "_KVR_";
+constexpr std::string_view LEGACY_PREFIX = "_OSMR_";
+constexpr std::string_view PREFIX = "_KVR_";
 
 std::optional<std::uint64_t> read_level(std::string_view text) {
   if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
@@ -202,9 +202,9 @@ void RecordScanner::rename(Line& line) {
     line.tag.remove_prefix(1);
     return;
   }
-  if (line.tag.size() > kLegacyPrefix.size() && line.tag.starts_with(kLegacyPrefix)) {
-    std::string renamed(kPrefix);
-    renamed += line.tag.substr(kLegacyPrefix.size());
+  if (line.tag.size() > LEGACY_PREFIX.size() && line.tag.starts_with(LEGACY_PREFIX)) {
+    std::string renamed(PREFIX);
+    renamed += line.tag.substr(LEGACY_PREFIX.size());
     // Kept by the scanner: the line may begin the next record, after this tree is cleared.
     line.tag = *renamed_tags_.insert(std::move(renamed)).first;
   }

@@ -42,7 +42,7 @@ inline bool is_continuation(std::string_view tag) {
 }
 
 // A level never sits more than this many levels below its parent.
-inline constexpr std::uint64_t kMaxLevelJump = 65;
+inline constexpr std::uint64_t MAX_LEVEL_JUMP = 65;
 
 struct Line {
   std::uint64_t level = 0;
@@ -247,7 +247,7 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
       if (line.level == 0 && line.tag == "TRLR") continue;
       if (line.level == 0) break;
       error = GedcomError::parse(
-          line.level > kMaxLevelJump
+          line.level > MAX_LEVEL_JUMP
               ? fmt::format("line {}: level jump too large", cursor_.number())
               : fmt::format("line {}: orphaned level-{} line", cursor_.number(), line.level));
       return false;
@@ -273,11 +273,11 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
       }
       break;
     }
-    if (level > open_levels_.back() + kMaxLevelJump) {
+    if (level > open_levels_.back() + MAX_LEVEL_JUMP) {
       error = GedcomError::parse(fmt::format("line {}: level jump too large", cursor_.number()));
       return false;
     }
-    if (level > kMaxLevel) {
+    if (level > MAX_LEVEL) {
       // Every walk of the tree recurses once per level; a bound keeps them off the stack's end.
       error = GedcomError::parse(
           fmt::format("line {}: level-{} line too deep", cursor_.number(), level));

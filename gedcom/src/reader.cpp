@@ -33,11 +33,11 @@ using detail::xref_of;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kSourceKnown = {"TITL", "AUTH", "PUBL", "TEXT",
+constexpr std::array<std::string_view, 7> SOURCE_KNOWN = {"TITL", "AUTH", "PUBL", "TEXT",
                                                           "REPO", "NOTE", "OBJE"};
-constexpr std::array<std::string_view, 5> kRepositoryKnown = {"NAME", "ADDR", "PHON", "EMAIL",
+constexpr std::array<std::string_view, 5> REPOSITORY_KNOWN = {"NAME", "ADDR", "PHON", "EMAIL",
                                                               "NOTE"};
-constexpr std::array<std::string_view, 6> kFamilyLinks = {"HUSB", "WIFE", "CHIL",
+constexpr std::array<std::string_view, 6> FAMILY_LINKS = {"HUSB", "WIFE", "CHIL",
                                                           "NOTE", "OBJE", "SOUR"};
 
 bool is_couple_fact(std::string_view tag) {
@@ -47,7 +47,7 @@ bool is_couple_fact(std::string_view tag) {
 // Exactly the lines the family reader maps: a line listed here but not read would be lost,
 // and one read but not listed would be written twice.
 bool is_family_known(std::string_view tag) {
-  return detail::tag_in(kFamilyLinks, tag) || is_couple_fact(tag);
+  return detail::tag_in(FAMILY_LINKS, tag) || is_couple_fact(tag);
 }
 
 std::vector<Text> note_texts(LineRef record) {
@@ -112,7 +112,7 @@ void fill_family(LineRef record, FamRecord& family) {
 void fill_source(LineRef record, SourRecord& source) {
   source.xref = xref_of(record.xref());
   ExchangeExtras extras;
-  detail::fill_extras(record, kSourceKnown, extras);
+  detail::fill_extras(record, SOURCE_KNOWN, extras);
   source.title = first_text(record, "TITL");
   source.author = first_text(record, "AUTH");
   source.publication = first_text(record, "PUBL");
@@ -130,7 +130,7 @@ void fill_source(LineRef record, SourRecord& source) {
 void fill_repository(LineRef record, RepoRecord& repository) {
   repository.xref = xref_of(record.xref());
   ExchangeExtras extras;
-  detail::fill_extras(record, kRepositoryKnown, extras);
+  detail::fill_extras(record, REPOSITORY_KNOWN, extras);
   extras.record_note.reset();
   for (const Text& text : note_texts(record)) {
     auto& note = extras.record_note;
@@ -152,11 +152,11 @@ void fill_repository(LineRef record, RepoRecord& repository) {
 // a hostile file is held to a small multiple of its size.
 class NoteBudget {
  public:
-  static constexpr std::uint64_t kFloor = std::uint64_t{64} << 20;
-  static constexpr std::uint64_t kPerFileByte = 16;
+  static constexpr std::uint64_t FLOOR = std::uint64_t{64} << 20;
+  static constexpr std::uint64_t PER_FILE_BYTE = 16;
 
-  explicit NoteBudget(std::uint64_t file_size) : left_(kFloor + kPerFileByte * file_size) {}
-  static NoteBudget unlimited() { return NoteBudget(UINT64_MAX / kPerFileByte); }
+  explicit NoteBudget(std::uint64_t file_size) : left_(FLOOR + PER_FILE_BYTE * file_size) {}
+  static NoteBudget unlimited() { return NoteBudget(UINT64_MAX / PER_FILE_BYTE); }
 
   // Takes one more copy of `bytes`; false once the copies pass the allowance.
   bool spend(std::size_t bytes) {
@@ -321,21 +321,21 @@ class XrefLines {
   void add(const std::optional<std::string_view>& xref, std::uint64_t line, GedcomData& data) {
     std::string_view name = xref_of(xref);
     if (name.empty()) return;
-    if (name.size() > TextSet::kInline) name = long_names_.emplace_back(name);
+    if (name.size() > TextSet::INLINE) name = long_names_.emplace_back(name);
     const std::uint32_t number = names_.insert(name);
     if (number == first_lines_.size()) {
       first_lines_.push_back(line);
       return;
     }
     std::uint64_t& first = first_lines_[number];
-    if (first == kReported) return;
+    if (first == REPORTED) return;
     data.repeated_xrefs.push_back({std::string(name), first, line});
-    first = kReported;
+    first = REPORTED;
   }
 
  private:
   // Lines count from 1; a name already shown with two of its lines is not shown again.
-  static constexpr std::uint64_t kReported = 0;
+  static constexpr std::uint64_t REPORTED = 0;
   TextSet names_;
   std::vector<std::uint64_t> first_lines_;  // by the name's number in `names_`
   std::deque<std::string> long_names_;

@@ -16,7 +16,7 @@ using detail::write_text;
 
 namespace {
 
-constexpr JsonMembers<Node, 5> kNodeMembers = {{
+constexpr JsonMembers<Node, 5> NODE_MEMBERS = {{
     {"level", [](std::string& out, const Node& n, KeyOrder) { write_number(out, n.level); }},
     {"xref", [](std::string& out, const Node& n, KeyOrder) { write_nullable(out, n.xref); }},
     {"tag", [](std::string& out, const Node& n, KeyOrder) { write_text(out, n.tag); }},
@@ -24,15 +24,15 @@ constexpr JsonMembers<Node, 5> kNodeMembers = {{
     {"children",
      [](std::string& out, const Node& n, KeyOrder order) { write_list(out, n.children, order); }},
 }};
-constexpr auto kNodeSorted = detail::sorted_members(kNodeMembers);
+constexpr auto NODE_SORTED = detail::sorted_members(NODE_MEMBERS);
 
-constexpr JsonMembers<GWebLink, 2> kWebLinkMembers = {{
+constexpr JsonMembers<GWebLink, 2> WEB_LINK_MEMBERS = {{
     {"title", [](std::string& out, const GWebLink& l, KeyOrder) { write_text(out, l.title); }},
     {"url", [](std::string& out, const GWebLink& l, KeyOrder) { write_text(out, l.url); }},
 }};
-constexpr auto kWebLinkSorted = detail::sorted_members(kWebLinkMembers);
+constexpr auto WEB_LINK_SORTED = detail::sorted_members(WEB_LINK_MEMBERS);
 
-constexpr JsonMembers<NestedUnknown, 6> kNestedMembers = {{
+constexpr JsonMembers<NestedUnknown, 6> NESTED_MEMBERS = {{
     {"identity",
      [](std::string& out, const NestedUnknown& e, KeyOrder) { write_number(out, *e.identity); },
      [](const NestedUnknown& e) { return e.identity.has_value(); }},
@@ -46,7 +46,7 @@ constexpr JsonMembers<NestedUnknown, 6> kNestedMembers = {{
     {"nested", [](std::string& out, const NestedUnknown& e,
                   KeyOrder order) { write_list(out, e.nested, order); }},
 }};
-constexpr auto kNestedSorted = detail::sorted_members(kNestedMembers);
+constexpr auto NESTED_SORTED = detail::sorted_members(NESTED_MEMBERS);
 
 // The templates and guidance of the core write themselves in their own order; the sorted form
 // sorts the keys of that text.
@@ -90,7 +90,7 @@ void write_optional_bool(std::string& out, std::optional<bool> value) {
 }
 
 using Extras = ExchangeExtras;
-constexpr JsonMembers<Extras, 16> kExtrasMembers = {{
+constexpr JsonMembers<Extras, 16> EXTRAS_MEMBERS = {{
     {"web_links", [](std::string& out, const Extras& e,
                      KeyOrder order) { write_list(out, e.web_links, order); }},
     {"record_note",
@@ -127,9 +127,9 @@ constexpr JsonMembers<Extras, 16> kExtrasMembers = {{
     {"nested_unknown", [](std::string& out, const Extras& e,
                           KeyOrder order) { write_list(out, e.nested_unknown, order); }},
 }};
-constexpr auto kExtrasSorted = detail::sorted_members(kExtrasMembers);
+constexpr auto EXTRAS_SORTED = detail::sorted_members(EXTRAS_MEMBERS);
 
-constexpr JsonMembers<GMediaFile, 4> kMediaFileMembers = {{
+constexpr JsonMembers<GMediaFile, 4> MEDIA_FILE_MEMBERS = {{
     {"file", [](std::string& out, const GMediaFile& f, KeyOrder) { write_text(out, f.file); }},
     {"format",
      [](std::string& out, const GMediaFile& f, KeyOrder) { write_nullable(out, f.format); }},
@@ -138,7 +138,7 @@ constexpr JsonMembers<GMediaFile, 4> kMediaFileMembers = {{
     {"title",
      [](std::string& out, const GMediaFile& f, KeyOrder) { write_nullable(out, f.title); }},
 }};
-constexpr auto kMediaFileSorted = detail::sorted_members(kMediaFileMembers);
+constexpr auto MEDIA_FILE_SORTED = detail::sorted_members(MEDIA_FILE_MEMBERS);
 
 template <typename R>
 auto read_kept(std::string_view text, const R& reader) -> json::Result<json::detail::ReadType<R>> {
@@ -149,11 +149,11 @@ auto read_kept(std::string_view text, const R& reader) -> json::Result<json::det
 }  // namespace
 
 json::Result<json::Value> parse_kept_json(std::string_view text) {
-  return json::parse(text, kJsonMaxOpen);
+  return json::parse(text, JSON_MAX_OPEN);
 }
 
 void Node::to_json(std::string& out, KeyOrder order) const {
-  detail::write_object(out, *this, order, kNodeMembers, kNodeSorted);
+  detail::write_object(out, *this, order, NODE_MEMBERS, NODE_SORTED);
 }
 
 void Node::list_to_json(std::string& out, const std::vector<Node>& nodes, KeyOrder order) {
@@ -191,7 +191,7 @@ json::Result<std::vector<Node>> Node::list_from_json(std::string_view text) {
 }
 
 void GWebLink::to_json(std::string& out, KeyOrder order) const {
-  detail::write_object(out, *this, order, kWebLinkMembers, kWebLinkSorted);
+  detail::write_object(out, *this, order, WEB_LINK_MEMBERS, WEB_LINK_SORTED);
 }
 
 json::Result<GWebLink> read_web_link(const json::Value& value) {
@@ -206,7 +206,7 @@ json::Result<GWebLink> GWebLink::from_json(std::string_view text) {
 }
 
 void NestedUnknown::to_json(std::string& out, KeyOrder order) const {
-  detail::write_object(out, *this, order, kNestedMembers, kNestedSorted);
+  detail::write_object(out, *this, order, NESTED_MEMBERS, NESTED_SORTED);
 }
 
 json::Result<NestedUnknown> read_nested_unknown(const json::Value& value) {
@@ -225,7 +225,7 @@ json::Result<NestedUnknown> NestedUnknown::from_json(std::string_view text) {
 }
 
 void ExchangeExtras::to_json(std::string& out, KeyOrder order) const {
-  detail::write_object(out, *this, order, kExtrasMembers, kExtrasSorted);
+  detail::write_object(out, *this, order, EXTRAS_MEMBERS, EXTRAS_SORTED);
 }
 
 json::Result<ExchangeExtras> read_exchange_extras(const json::Value& value) {
@@ -259,7 +259,7 @@ json::Result<ExchangeExtras> ExchangeExtras::from_json(std::string_view text) {
 }
 
 void GMediaFile::to_json(std::string& out) const {
-  detail::write_object(out, *this, KeyOrder::Declared, kMediaFileMembers, kMediaFileSorted);
+  detail::write_object(out, *this, KeyOrder::Declared, MEDIA_FILE_MEMBERS, MEDIA_FILE_SORTED);
 }
 
 json::Result<GMediaFile> read_media_file(const json::Value& value) {

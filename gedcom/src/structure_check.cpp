@@ -79,7 +79,7 @@ std::vector<std::string> StructureCheck::take() && {
 }
 
 // How many people ahead the numbering fetches the slot of a cross-reference.
-constexpr std::size_t kAhead = 8;
+constexpr std::size_t AHEAD = 8;
 
 std::vector<std::string> ancestry_warnings(const GedcomData& data) {
   // Every cross-reference of a person or a partner is numbered, and the walk below runs over
@@ -94,8 +94,8 @@ std::vector<std::string> ancestry_warnings(const GedcomData& data) {
   std::vector<std::uint32_t> people;
   people.reserve(data.individuals.size());
   for (std::size_t i = 0; i < data.individuals.size(); ++i) {
-    if (i + kAhead < data.individuals.size()) {
-      numbers.prefetch(data.individuals[i + kAhead].xref.view());
+    if (i + AHEAD < data.individuals.size()) {
+      numbers.prefetch(data.individuals[i + AHEAD].xref.view());
     }
     people.push_back(number_of(data.individuals[i].xref));
   }

@@ -24,7 +24,7 @@ class Warnings {
  public:
   template <typename... Args>
   void add(fmt::format_string<Args...> format, Args&&... args) {
-    if (out_.size() >= kMost) {
+    if (out_.size() >= MOST) {
       ++dropped_;
       return;
     }
@@ -34,7 +34,7 @@ class Warnings {
   std::vector<std::string> take() &&;
 
  private:
-  static constexpr std::size_t kMost = 100;
+  static constexpr std::size_t MOST = 100;
   std::vector<std::string> out_;
   std::size_t dropped_ = 0;
 };

@@ -23,17 +23,17 @@ using detail::strip_at;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kFactKnown = {"DATE", "PLAC", "NOTE", "SOUR",
+constexpr std::array<std::string_view, 7> FACT_KNOWN = {"DATE", "PLAC", "NOTE", "SOUR",
                                                         "OBJE", "TYPE", "TEXT"};
-constexpr std::array<std::string_view, 5> kCitationKnown = {"PAGE", "DATA", "QUAY", "OBJE", "NOTE"};
-constexpr std::array<std::string_view, 5> kMediaKnown = {"FILE", "TITL", "NOTE", "_KVR_DESCRIPTION",
+constexpr std::array<std::string_view, 5> CITATION_KNOWN = {"PAGE", "DATA", "QUAY", "OBJE", "NOTE"};
+constexpr std::array<std::string_view, 5> MEDIA_KNOWN = {"FILE", "TITL", "NOTE", "_KVR_DESCRIPTION",
                                                          "_KVR_RECORD_NOTE"};
 
-constexpr std::string_view kBlankLine = "\n\n";
+constexpr std::string_view BLANK_LINE = "\n\n";
 
 void join_to(OptionalText& joined, const Text& text) {
   if (joined) {
-    joined = *joined + kBlankLine + text;
+    joined = *joined + BLANK_LINE + text;
   } else {
     joined = text;
   }
@@ -102,7 +102,7 @@ void fill_fact(LineRef line, GFact& fact) {
   fact.date = first_text(line, "DATE");
   fact.place = first_text(line, "PLAC");
   ExchangeExtras extras;
-  fill_extras(line, kFactKnown, extras);
+  fill_extras(line, FACT_KNOWN, extras);
   take_date_phrase(line, fact, extras);
   // Every NOTE is its own note: dropping all but the first would lose what the user wrote.
   std::vector<Text> notes;
@@ -124,7 +124,7 @@ void fill_citation(LineRef line, SourceRef& citation) {
     citation.text = line.text_value();
   }
   ExchangeExtras extras;
-  fill_extras(line, kCitationKnown, extras);
+  fill_extras(line, CITATION_KNOWN, extras);
   citation.extras = std::move(extras);
   citation.page = first_text(line, "PAGE");
   for (LineRef child : line.children()) {
@@ -173,7 +173,7 @@ std::vector<GMedia> media_lines(LineRef node, std::vector<Text>* files) {
 
 void fill_media(LineRef node, GMedia& media) {
   ExchangeExtras extras;
-  fill_extras(node, kMediaKnown, extras);
+  fill_extras(node, MEDIA_KNOWN, extras);
   bool private_note = false;
   for (LineRef child : node.children()) {
     if (child.tag() != "NOTE" || !marked_private(child)) continue;

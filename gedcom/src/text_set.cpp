@@ -37,7 +37,7 @@ std::uint32_t TextSet::insert(std::string_view text) {
   slot.data = text.data();
   slot.size = static_cast<std::uint32_t>(text.size());
   slot.number = static_cast<std::uint32_t>(size_);
-  if (text.size() <= kInline) std::copy(text.begin(), text.end(), slot.bytes);
+  if (text.size() <= INLINE) std::copy(text.begin(), text.end(), slot.bytes);
   ++size_;
   return slot.number;
 }

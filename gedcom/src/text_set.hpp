@@ -15,7 +15,7 @@ class TextSet {
  public:
   // A text of up to this many bytes (every usual identifier) is held in the set itself, so
   // that a lookup reads one place of memory; only longer ones must outlive it.
-  static constexpr std::size_t kInline = 15;
+  static constexpr std::size_t INLINE = 15;
 
   explicit TextSet(std::size_t expected = 0);
   // The text's number, given now when it is new.
@@ -32,11 +32,11 @@ class TextSet {
     const char* data = nullptr;
     std::uint32_t size = 0;
     std::uint32_t number = 0;
-    char bytes[kInline + 1] = {};
+    char bytes[INLINE + 1] = {};
 
     bool holds(std::uint64_t h, std::string_view text) const {
       if (hash != h || size != text.size()) return false;
-      return std::string_view(size <= kInline ? bytes : data, size) == text;
+      return std::string_view(size <= INLINE ? bytes : data, size) == text;
     }
   };
   static std::uint64_t hash_of(std::string_view text);

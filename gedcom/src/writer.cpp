@@ -15,14 +15,14 @@ namespace {
 namespace unicode = kvr_core::unicode;
 
 // The extension tags every GEDCOM 7.0 file declares.
-constexpr auto kExtensionTags =
+constexpr auto EXTENSION_TAGS =
     kvr_tags::join(std::array<std::string_view, 1>{"_WWW"}, kvr_tags::ALL);
 
 // The 5.5.1 identifiers that 7.0 lacks, which it writes as extension tags (see version_tag).
-constexpr std::array<std::string_view, 2> kIdentifierTags = {"RIN", "AFN"};
+constexpr std::array<std::string_view, 2> IDENTIFIER_TAGS = {"RIN", "AFN"};
 
 bool is_identifier_tag(std::string_view tag) {
-  return std::ranges::find(kIdentifierTags, tag) != kIdentifierTags.end();
+  return std::ranges::find(IDENTIFIER_TAGS, tag) != IDENTIFIER_TAGS.end();
 }
 
 bool has_identifier_line(const std::vector<Node>& lines) {
@@ -77,14 +77,14 @@ void write_schema(Writer& w, const GedcomData& data) {
   const auto declare = [&](std::string_view tag) {
     std::string value(tag);
     value += ' ';
-    value += kExtensionDocs;
+    value += EXTENSION_DOCS;
     value += '#';
     value += tag;
     declarations.emplace(std::string(tag), std::move(value));
   };
-  for (std::string_view tag : kExtensionTags) declare(tag);
+  for (std::string_view tag : EXTENSION_TAGS) declare(tag);
   if (writes_identifier_tags(data)) {
-    for (std::string_view tag : kIdentifierTags) declare("_" + std::string(tag));
+    for (std::string_view tag : IDENTIFIER_TAGS) declare("_" + std::string(tag));
   }
   write_line(w, 1, "SCHMA");
   for (const auto& [tag, value] : declarations) write_line(w, 2, "TAG", value);
@@ -177,13 +177,13 @@ TextSet record_xrefs(const GedcomData& data) {
 }
 
 // The size of the pieces handed to a sink.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
+constexpr std::size_t PIECE = std::size_t{1} << 20;
 
 // Hands the text written so far to the sink once it fills a piece. False once the sink has
 // stopped taking it.
 bool hand_on_full(Writer& w) {
   if (!w.sink || w.sink_stopped) return !w.sink_stopped;
-  if (w.out.size() < kPiece) return true;
+  if (w.out.size() < PIECE) return true;
   w.sink_stopped = !w.sink->put(w.out);
   w.out.clear();  // keeps its room for the next piece
   return !w.sink_stopped;

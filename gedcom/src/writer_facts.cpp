@@ -13,8 +13,8 @@ namespace kvr_gedcom {
 
 namespace {
 
-constexpr std::size_t kMaxFactValueChars = 200;
-constexpr std::uint32_t kMaxQuality = 3;
+constexpr std::size_t MAX_FACT_VALUE_CHARS = 200;
+constexpr std::uint32_t MAX_QUALITY = 3;
 
 // The GEDCOM form of a date read from every word of its text, when it reads back as the same
 // date: a text read in part ("Spring 1850", "1076 or 1088") is never put in the place of it.
@@ -101,7 +101,7 @@ DateLine date_line(std::string_view stored, bool gedcom7) {
 void write_fact_value(Writer& w, const GFact& fact) {
   if (!fact.value || fact.value->empty()) {
     write_line(w, 1, fact.tag);
-  } else if (kvr_core::unicode::char_count(*fact.value) <= kMaxFactValueChars) {
+  } else if (kvr_core::unicode::char_count(*fact.value) <= MAX_FACT_VALUE_CHARS) {
     write_value(w, 1, fact.tag, *fact.value);
   } else {
     write_line(w, 1, fact.tag);
@@ -135,7 +135,7 @@ void write_one_citation(Writer& w, std::uint64_t level, const SourceRef& citatio
     write_text(w, level + 2, "TEXT", *citation.data_text);
   }
   if (citation.quality) {
-    write_line(w, level + 1, "QUAY", std::to_string(std::min(*citation.quality, kMaxQuality)));
+    write_line(w, level + 1, "QUAY", std::to_string(std::min(*citation.quality, MAX_QUALITY)));
   }
   writer_steps::write_media_pointers(w, level + 1, citation.media);
   if (citation.note) {

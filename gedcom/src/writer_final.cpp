@@ -99,7 +99,7 @@ std::optional<std::vector<Record>> records_of(std::string_view text,
 // bytes of each: a NOTE line can repeat a note only when its value begins like one of them,
 // whatever place its text was cut at.
 struct NoteTexts {
-  static constexpr std::size_t kPrefix = 8;
+  static constexpr std::size_t PREFIX = 8;
 
   SharedNoteLinks links;
   std::unordered_set<std::string_view> prefixes;
@@ -107,7 +107,7 @@ struct NoteTexts {
 
   void add(std::string text, const std::string& xref) {
     if (!links.emplace(text, xref).second) return;
-    for (std::size_t n = 1; n <= std::min(text.size(), kPrefix); ++n) {
+    for (std::size_t n = 1; n <= std::min(text.size(), PREFIX); ++n) {
       prefixes.insert(std::string_view(links.find(text)->first).substr(0, n));
     }
   }
@@ -115,7 +115,7 @@ struct NoteTexts {
   // Whether a line with this value might be the first line of a note's text.
   bool may_begin_one(std::string_view value) const {
     if (value.starts_with("@@")) value.remove_prefix(1);
-    return prefixes.contains(value.substr(0, std::min(value.size(), kPrefix)));
+    return prefixes.contains(value.substr(0, std::min(value.size(), PREFIX)));
   }
 };
 
@@ -207,8 +207,8 @@ void final_pass(Writer& w) {
     const std::string_view text =
         std::string_view(w.out).substr(record.begin, record.end - record.begin);
     // Note records are never linked to one another.
-    static const NoteTexts kNoNotes;
-    if (stays_as_written(text, xrefs, record.note ? kNoNotes : notes)) {
+    static const NoteTexts NO_NOTES;
+    if (stays_as_written(text, xrefs, record.note ? NO_NOTES : notes)) {
       fresh.out += text;
       continue;
     }

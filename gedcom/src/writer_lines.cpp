@@ -9,7 +9,7 @@ namespace kvr_gedcom {
 
 namespace {
 
-constexpr std::size_t kMaxLineChars = 200;
+constexpr std::size_t MAX_LINE_CHARS = 200;
 
 // Two scans for one character each: find_first_of with a set would test every character
 // against the set one call at a time.
@@ -64,7 +64,7 @@ void text_line(Writer& w, std::uint64_t level, std::string_view tag, std::string
                bool escape = true) {
   tag = version_tag(w, level, tag);
   // A carriage return before a line feed stays with its piece; the final pass drops it.
-  if (value.ends_with('\r') || level > kMaxLevel) w.needs_final_pass = true;
+  if (value.ends_with('\r') || level > MAX_LEVEL) w.needs_final_pass = true;
   append_level(w.out, level);
   w.out += ' ';
   append_single_line(w.out, tag);
@@ -87,11 +87,11 @@ void text_line(Writer& w, std::uint64_t level, std::string_view tag, std::string
 // such that neither character n nor n + 1 is a blank, else 200. `starts` holds the byte offset
 // of the next 201 characters of the piece and of the end of the 201st.
 std::size_t cut_point(std::string_view piece,
-                      const std::array<std::size_t, kMaxLineChars + 2>& starts) {
-  for (std::size_t n = kMaxLineChars; n >= 2; --n) {
+                      const std::array<std::size_t, MAX_LINE_CHARS + 2>& starts) {
+  for (std::size_t n = MAX_LINE_CHARS; n >= 2; --n) {
     if (piece[starts[n - 1]] != ' ' && piece[starts[n]] != ' ') return n;
   }
-  return kMaxLineChars;
+  return MAX_LINE_CHARS;
 }
 
 // One line of the text: on the tag line at `level` or on a "CONT" line below it; "CONC" lines
@@ -102,23 +102,23 @@ void write_piece(Writer& w, std::uint64_t level, bool first_piece, std::string_v
                  std::string_view piece, bool cut) {
   const std::uint64_t own_level = first_piece ? level : level + 1;
   if (!first_piece) tag = "CONT";
-  if (!cut || w.gedcom7 || piece.size() <= kMaxLineChars ||
-      kvr_core::unicode::char_count(piece) <= kMaxLineChars) {
+  if (!cut || w.gedcom7 || piece.size() <= MAX_LINE_CHARS ||
+      kvr_core::unicode::char_count(piece) <= MAX_LINE_CHARS) {
     text_line(w, own_level, tag, piece);
     return;
   }
-  std::array<std::size_t, kMaxLineChars + 2> starts{};
+  std::array<std::size_t, MAX_LINE_CHARS + 2> starts{};
   std::size_t from = 0;  // the byte where the rest of the piece begins
   bool on_own_line = true;
   for (;;) {
     // The offsets of the next 201 characters; fewer than 201 means the rest fits one line.
     std::size_t count = 0;
-    for (std::size_t pos = from; pos < piece.size() && count <= kMaxLineChars; ++count) {
+    for (std::size_t pos = from; pos < piece.size() && count <= MAX_LINE_CHARS; ++count) {
       starts[count] = pos;
       kvr_core::unicode::next_char(piece, pos);
       starts[count + 1] = pos;
     }
-    if (count <= kMaxLineChars) break;
+    if (count <= MAX_LINE_CHARS) break;
     const std::size_t n = cut_point(piece, starts);
     const std::string_view chunk = piece.substr(from, starts[n] - from);
     if (on_own_line) {
@@ -163,7 +163,7 @@ void write_pieces(Writer& w, std::uint64_t level, std::string_view tag, std::str
 
 void write_line(Writer& w, std::uint64_t level, std::string_view tag,
                 std::optional<std::string_view> value) {
-  if (level > kMaxLevel) w.needs_final_pass = true;
+  if (level > MAX_LEVEL) w.needs_final_pass = true;
   tag = version_tag(w, level, tag);
   if (value && w.records && is_pointer(*value) && tag != "CONT" && tag != "CONC" &&
       !w.records->contains(value->substr(1, value->size() - 2))) {

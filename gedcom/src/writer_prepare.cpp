@@ -26,17 +26,17 @@ std::string_view strip_at_signs(std::string_view text) {
   return text;
 }
 
-const std::vector<Text> kNoFiles;
+const std::vector<Text> NO_FILES;
 
 // Every media list of an individual or family, in collection order, with the owner's media
 // files beside its own list.
 template <typename Record, typename Visit>
 void visit_owner_media(Record& record, Visit& visit) {
   visit(record.media, record.media_files);
-  for (auto& citation : record.citations) visit(citation.media, kNoFiles);
+  for (auto& citation : record.citations) visit(citation.media, NO_FILES);
   for (auto& fact : record.facts) {
-    visit(fact.media, kNoFiles);
-    for (auto& citation : fact.citations) visit(citation.media, kNoFiles);
+    visit(fact.media, NO_FILES);
+    for (auto& citation : fact.citations) visit(citation.media, NO_FILES);
   }
 }
 
@@ -44,8 +44,8 @@ void visit_owner_media(Record& record, Visit& visit) {
 // families. `Data` is GedcomData, const or not.
 template <typename Data, typename Visit>
 void visit_media_lists(Data& data, Visit visit) {
-  for (auto& source : data.sources) visit(source.media, kNoFiles);
-  for (auto& citation : data.citations) visit(citation.media, kNoFiles);
+  for (auto& source : data.sources) visit(source.media, NO_FILES);
+  for (auto& citation : data.citations) visit(citation.media, NO_FILES);
   for (auto& person : data.individuals) visit_owner_media(person, visit);
   for (auto& family : data.families) visit_owner_media(family, visit);
 }

@@ -15,10 +15,10 @@ namespace {
 
 using kvr_core::model::Sex;
 
-constexpr std::string_view kOctetStream = "application/octet-stream";
+constexpr std::string_view OCTET_STREAM = "application/octet-stream";
 
 // Lower-cased file extension or stored format to media type.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kMediaTypes = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> MEDIA_TYPES = {{
     {"jpeg", "image/jpeg"},
     {"jpg", "image/jpeg"},
     {"png", "image/png"},
@@ -30,10 +30,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kMediaTyp
 
 std::string_view media_type(std::string_view name) {
   const std::string lower = kvr_core::unicode::to_lower(name);
-  for (const auto& [extension, type] : kMediaTypes) {
+  for (const auto& [extension, type] : MEDIA_TYPES) {
     if (extension == lower) return type;
   }
-  return kOctetStream;
+  return OCTET_STREAM;
 }
 
 std::string_view after_last(std::string_view text, char sign) {
@@ -135,7 +135,7 @@ std::string media_form(const GMediaFile& file, bool gedcom7) {
   if (!file.format) {
     candidate = media_type(after_last(file.file, '.'));
   } else if (file.format->empty()) {
-    return gedcom7 ? std::string(kOctetStream) : std::string();
+    return gedcom7 ? std::string(OCTET_STREAM) : std::string();
   } else {
     candidate = *file.format;
   }

@@ -83,20 +83,20 @@ TEST(RecordsJson, KeptTreesReadAtTheDeepestLevelALineMayHave) {
   // Level 99 is the deepest line the parser lets through: a whole record down to it, the lines
   // of a record below its level-0 line, and those below a mapped level-1 line store and read
   // back.
-  const std::vector<Node> record = {nested_node(0, kMaxLevel)};
+  const std::vector<Node> record = {nested_node(0, MAX_LEVEL)};
   std::string text;
   Node::list_to_json(text, record);
   EXPECT_EQ(Node::list_from_json(text), record);
 
   ExchangeExtras extras;
-  extras.unknown = {nested_node(1, kMaxLevel)};
+  extras.unknown = {nested_node(1, MAX_LEVEL)};
   extras.nested_unknown = {
-      NestedUnknown{std::nullopt, "NAME", 0, std::nullopt, {nested_node(2, kMaxLevel)}, {}}};
+      NestedUnknown{std::nullopt, "NAME", 0, std::nullopt, {nested_node(2, MAX_LEVEL)}, {}}};
   EXPECT_EQ(ExchangeExtras::from_json(text_of(extras, KeyOrder::Sorted)), extras);
 
   // One level more than a file can hold is refused.
   text.clear();
-  Node::list_to_json(text, {nested_node(0, kMaxLevel + 1)});
+  Node::list_to_json(text, {nested_node(0, MAX_LEVEL + 1)});
   EXPECT_EQ(outcome(Node::list_from_json(text)).substr(0, 25), "recursion limit exceeded ");
 }
 
@@ -176,7 +176,7 @@ TEST(RecordsJson, ExtrasRoundTripInBothOrders) {
     EXPECT_EQ(ExchangeExtras::from_json(text_of(extras, order)), extras);
   }
   // The sorted form is what a generic value of the declared form prints.
-  auto parsed = json::parse(text_of(extras), kJsonMaxOpen);
+  auto parsed = json::parse(text_of(extras), JSON_MAX_OPEN);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(json::dump(nlohmann::json(json::to_ordered_json(*parsed))),
             text_of(extras, KeyOrder::Sorted));

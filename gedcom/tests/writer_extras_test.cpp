@@ -76,7 +76,7 @@ TEST(WriterExtras, FlagsAndTemplate) {
   EXPECT_THAT(owner_with_extras(ExchangeExtras{}, {}), ElementsAre("0 @I1@ INDI"));
 }
 
-const std::vector<std::string> kTwoNames = {"1 NAME Ann /Lee/", "2 GIVN Ann", "1 SEX F",
+const std::vector<std::string> TWO_NAMES = {"1 NAME Ann /Lee/", "2 GIVN Ann", "1 SEX F",
                                             "1 NAME Nan /Lee/"};
 
 TEST(WriterExtras, NestedLinesByOccurrenceAndValue) {
@@ -94,13 +94,13 @@ TEST(WriterExtras, NestedLinesByOccurrenceAndValue) {
            {"NameFollowsItsPosition",
             nested("NAME", 1, "Ann /Lee/", {npfx}),
             {"1 NAME Ann /Lee/", "2 GIVN Ann", "1 SEX F", "1 NAME Nan /Lee/", "2 NPFX Dr"}},
-           {"NoNameInThatPosition", nested("NAME", 2, "Ann /Lee/", {npfx}), kTwoNames},
+           {"NoNameInThatPosition", nested("NAME", 2, "Ann /Lee/", {npfx}), TWO_NAMES},
            {"RepeatedLineSkipped",
             nested("NAME", 0, "Ann /Lee/", {line("GIVN", "Ann"), npfx}),
             {"1 NAME Ann /Lee/", "2 GIVN Ann", "2 NPFX Dr", "1 SEX F", "1 NAME Nan /Lee/"}}}) {
     ExchangeExtras e;
     e.nested_unknown = {c.entry};
-    auto lines = owner_with_extras(e, kTwoNames);
+    auto lines = owner_with_extras(e, TWO_NAMES);
     lines.erase(lines.begin());
     EXPECT_EQ(lines, c.expected) << c.name;
   }
@@ -111,7 +111,7 @@ TEST(WriterExtras, NestedLinesByIdentity) {
   e.nested_unknown = {nested("NAME", 0, "whatever", {line("_A")}, 9),
                       nested("NAME", 0, "Nan /Lee/", {line("_B")}, 9),
                       nested("NAME", 0, "Ann /Lee/", {line("_C")})};
-  auto lines = owner_with_extras(e, kTwoNames, {{"NAME", {4, 9}}});
+  auto lines = owner_with_extras(e, TWO_NAMES, {{"NAME", {4, 9}}});
   EXPECT_THAT(lines, ElementsAre("0 @I1@ INDI", "1 NAME Ann /Lee/", "2 GIVN Ann", "1 SEX F",
                                  "1 NAME Nan /Lee/", "2 _A"));
 }

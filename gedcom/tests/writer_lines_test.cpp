@@ -54,7 +54,7 @@ TEST_P(WriterText, WritesContinuationLines) {
   EXPECT_EQ(text_lines(GetParam().text, GetParam().gedcom7), GetParam().expected);
 }
 
-const std::string k200 = repeat("a", 200);
+const std::string LONGEST_VALUE = repeat("a", 200);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriterText,
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"CarriageReturnsStayWithTheirPiece", "a\r\nb\r\n", false,
                  "1 NOTE a\r\n2 CONT b\r\n2 CONT\n"},
         TextCase{"LoneCarriageReturnIsALineBreak", "a\rb", true, "1 NOTE a\n2 CONT b\n"},
-        TextCase{"Exactly200", k200, false, "1 NOTE " + k200 + "\n"},
+        TextCase{"Exactly200", LONGEST_VALUE, false, "1 NOTE " + LONGEST_VALUE + "\n"},
         TextCase{"450LettersCutAt200", repeat("x", 450), false,
                  "1 NOTE " + repeat("x", 200) + "\n2 CONC " + repeat("x", 200) + "\n2 CONC " +
                      repeat("x", 50) + "\n"},

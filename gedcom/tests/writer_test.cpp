@@ -22,7 +22,7 @@ using testing_support::record_lines;
 using testing_support::split_lines;
 
 std::string declaration(std::string_view tag) {
-  return "2 TAG " + std::string(tag) + " " + std::string(kExtensionDocs) + "#" + std::string(tag);
+  return "2 TAG " + std::string(tag) + " " + std::string(EXTENSION_DOCS) + "#" + std::string(tag);
 }
 
 // The header lines from "1 SCHMA" on, up to the submitter record.

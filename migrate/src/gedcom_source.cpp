@@ -11,7 +11,7 @@ namespace kvr_migrate {
 
 namespace {
 
-constexpr std::string_view kOneGedcomEntry =
+constexpr std::string_view ONE_GEDCOM_ENTRY =
     "Select/extract one GEDCOM entry; the archive must contain exactly one for automatic "
     "migration.";
 
@@ -24,7 +24,7 @@ Result<std::string> archive_entry_text(const std::filesystem::path& path) {
   if (!archive) return std::unexpected(zip_failure(archive.error()));
   const std::vector<std::size_t> entries = gedcom_entries(*archive);
   if (entries.size() != 1) {
-    return std::unexpected(MigrateError::unsupported_format(std::string(kOneGedcomEntry)));
+    return std::unexpected(MigrateError::unsupported_format(std::string(ONE_GEDCOM_ENTRY)));
   }
   auto bytes = archive->read(entries.front());
   if (!bytes) return std::unexpected(zip_failure(bytes.error()));
@@ -36,7 +36,7 @@ Result<std::string> archive_entry_text(const std::filesystem::path& path) {
 std::vector<std::size_t> gedcom_entries(const kvr_zip::ZipArchive& archive) {
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < archive.entries().size(); ++i) {
-    if (has_extension(archive.entries()[i].name, kGedcomExtensions)) found.push_back(i);
+    if (has_extension(archive.entries()[i].name, GEDCOM_EXTENSIONS)) found.push_back(i);
   }
   return found;
 }

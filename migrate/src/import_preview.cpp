@@ -51,7 +51,7 @@ struct Recognised {
 };
 
 Result<Recognised> recognise_and_read(const std::filesystem::path& path) {
-  const std::string head = KVR_TRY(read_head(path, kHeadBytes));
+  const std::string head = KVR_TRY(read_head(path, HEAD_BYTES));
   auto hashing = std::async(std::launch::async, [&path] { return file_sha256(path); });
   Recognised done;
   std::error_code size_error;
@@ -118,7 +118,7 @@ Result<ReadPreview> read_preview(const std::filesystem::path& path) {
       described.warnings.emplace_back(
           "This Family Tree Maker backup holds the tree in Family Tree Maker's own file format, "
           "which Kivora does not read.");
-      described.recommendations.emplace_back(kFtmAdvice);
+      described.recommendations.emplace_back(FTM_ADVICE);
     } else {
       described.warnings.push_back(fmt::format(
           "This archive has {} entries but none appear to be genealogy files.", zip->entry_count));
@@ -127,7 +127,7 @@ Result<ReadPreview> read_preview(const std::filesystem::path& path) {
     described.warnings.emplace_back(
         "This is a Family Tree Maker tree file. Kivora does not read Family Tree Maker's own file "
         "format; trees move between the two programs as GEDCOM.");
-    described.recommendations.emplace_back(kFtmAdvice);
+    described.recommendations.emplace_back(FTM_ADVICE);
   } else {
     described.warnings.emplace_back("Unrecognized file format.");
   }

@@ -73,7 +73,7 @@ Result<MigrationImport> import_source(kvr_store::Store& store, const std::filesy
       result.message = fmt::format(
           "Family Tree Maker backup: nothing was imported. The backup holds the tree in Family "
           "Tree Maker's own file format, which Kivora does not read. {}",
-          kFtmAdvice);
+          FTM_ADVICE);
     } else {
       result.message = "The archive contains no genealogy records Kivora can read.";
     }
@@ -81,7 +81,7 @@ Result<MigrationImport> import_source(kvr_store::Store& store, const std::filesy
     result.message = fmt::format(
         "Family Tree Maker tree file: nothing was imported. Kivora does not read Family Tree "
         "Maker's own file format. {}",
-        kFtmAdvice);
+        FTM_ADVICE);
   } else {
     return std::unexpected(
         MigrateError::unsupported_format("unrecognized file format; cannot migrate"));

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 1> kKvrExtension = {"kvr"};
+constexpr std::array<std::string_view, 1> KVR_EXTENSION = {"kvr"};
 
 MigrateError refusal(std::string_view text) {
   return MigrateError::unsupported_format(std::string(text));
@@ -66,7 +66,7 @@ Result<fs::path> extract_archive(const fs::path& source, const fs::path& folder)
   const auto& entries = archive->entries();
   std::optional<std::size_t> gedcom;
   for (std::size_t i = 0; i < entries.size() && !gedcom; ++i) {
-    if (has_extension(entries[i].name, kGedcomExtensions)) gedcom = i;
+    if (has_extension(entries[i].name, GEDCOM_EXTENSIONS)) gedcom = i;
   }
   if (!gedcom) return std::unexpected(refusal("No GEDCOM entry"));
   std::error_code error;
@@ -74,7 +74,7 @@ Result<fs::path> extract_archive(const fs::path& source, const fs::path& folder)
   if (error) return std::unexpected(MigrateError::io(error));
   fs::path gedcom_path;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (has_extension(entries[i].name, kFtmExtensions)) continue;
+    if (has_extension(entries[i].name, FTM_EXTENSIONS)) continue;
     auto written = kvr_zip::extract_entry(*archive, i, folder);
     if (!written) return std::unexpected(refusal(written.error().message()));
     if (i == *gedcom) gedcom_path = std::move(*written);
@@ -198,7 +198,7 @@ Result<void> check_destination(const fs::path& destination) {
     if (error) return std::unexpected(MigrateError::io(error));
     return std::unexpected(refusal("Destination already exists. Choose a new .kvr path."));
   }
-  if (!has_extension(destination, kKvrExtension)) {
+  if (!has_extension(destination, KVR_EXTENSION)) {
     return std::unexpected(refusal("Destination must end in .kvr"));
   }
   return {};

@@ -19,11 +19,11 @@ namespace unicode = kvr_core::unicode;
 
 namespace {
 
-constexpr std::uint32_t kZipLocalHeader = 0x04034B50;
-constexpr std::uint32_t kZipEmptyArchive = 0x06054B50;
-constexpr std::string_view kSqliteSignature{"SQLite format 3\0", 16};
+constexpr std::uint32_t ZIP_LOCAL_HEADER = 0x04034B50;
+constexpr std::uint32_t ZIP_EMPTY_ARCHIVE = 0x06054B50;
+constexpr std::string_view SQLITE_SIGNATURE{"SQLite format 3\0", 16};
 
-constexpr std::string_view kSqliteRefusal =
+constexpr std::string_view SQLITE_REFUSAL =
     "SQLite database, not a genealogy exchange file. Open Kivora .kvr documents with File "
     "\u2192 Open.";
 
@@ -33,12 +33,12 @@ std::uint32_t little_endian_u32(std::string_view bytes) {
   return value;
 }
 
-// A UTF-16 head cut at kHeadBytes may end in the first half of a surrogate pair, whose second
+// A UTF-16 head cut at HEAD_BYTES may end in the first half of a surrogate pair, whose second
 // half lies beyond the cut; the head without that lone half decodes as the file does.
 std::string decode_head(std::string_view head) {
   auto text = kvr_gedcom::decode(head);
   if (text) return std::move(*text);
-  if (head.size() < kHeadBytes || head.size() < 2) return {};
+  if (head.size() < HEAD_BYTES || head.size() < 2) return {};
   const bool big_endian = text.error().message() == "invalid UTF-16BE";
   const auto high = static_cast<unsigned char>(head[head.size() - (big_endian ? 2 : 1)]);
   if (high < 0xD8 || high > 0xDB) return {};
@@ -119,8 +119,8 @@ Result<MigrationSource> archive_source(const std::filesystem::path& path) {
   }
   ZipFile zip{.entry_count = archive->entries().size(), .sha256 = {}};
   for (const auto& entry : archive->entries()) {
-    zip.has_ftm = zip.has_ftm || has_extension(entry.name, kFtmExtensions);
-    zip.has_gedcom = zip.has_gedcom || has_extension(entry.name, kGedcomExtensions);
+    zip.has_ftm = zip.has_ftm || has_extension(entry.name, FTM_EXTENSIONS);
+    zip.has_gedcom = zip.has_gedcom || has_extension(entry.name, GEDCOM_EXTENSIONS);
   }
   return MigrationSource{std::move(zip)};
 }
@@ -137,9 +137,9 @@ std::string first_bytes(std::string_view head) {
 }  // namespace
 
 std::string_view MigrationSource::kind() const {
-  static constexpr std::array<std::string_view, 4> kNames = {"gedcom", "archive", "unknown",
+  static constexpr std::array<std::string_view, 4> NAMES = {"gedcom", "archive", "unknown",
                                                              "ftm_tree"};
-  return kNames[value.index()];
+  return NAMES[value.index()];
 }
 
 void append_json(std::string& out, const MigrationSource& source) {
@@ -193,16 +193,17 @@ Result<MigrationSource> recognise(const std::filesystem::path& path, std::string
                                   std::uint64_t size) {
   if (head.size() >= 4) {
     const std::uint32_t signature = little_endian_u32(head);
-    if (signature == kZipLocalHeader || signature == kZipEmptyArchive) return archive_source(path);
+    if (signature == ZIP_LOCAL_HEADER || signature == ZIP_EMPTY_ARCHIVE)
+      return archive_source(path);
   }
   const std::string text = decode_head(head);
   const std::string_view start = skip_leading_space(text);
   if (start.starts_with("0 HEAD")) {
     return MigrationSource{GedcomFile{gedcom_version(text), {}, size}};
   }
-  if (has_extension(path, kFtmExtensions)) return MigrationSource{FtmTreeFile{{}, size}};
-  if (head.starts_with(kSqliteSignature)) {
-    return std::unexpected(MigrateError::unsupported_format(std::string(kSqliteRefusal)));
+  if (has_extension(path, FTM_EXTENSIONS)) return MigrationSource{FtmTreeFile{{}, size}};
+  if (head.starts_with(SQLITE_SIGNATURE)) {
+    return std::unexpected(MigrateError::unsupported_format(std::string(SQLITE_REFUSAL)));
   }
   return std::unexpected(MigrateError::unsupported_format(
       "unrecognized file format (first bytes: " + first_bytes(head) + ")"));
@@ -219,7 +220,7 @@ void set_sha256(MigrationSource& source, const std::string& sha256) {
 }  // namespace detail
 
 Result<MigrationSource> detect_format(const std::filesystem::path& path) {
-  const std::string head = KVR_TRY(read_head(path, kHeadBytes));
+  const std::string head = KVR_TRY(read_head(path, HEAD_BYTES));
   const std::string sha256 = KVR_TRY(file_sha256(path));
   std::error_code error;
   const std::uint64_t size = std::filesystem::file_size(path, error);

@@ -14,11 +14,11 @@ namespace {
 
 using kvr_store::Result;
 
-constexpr std::string_view kMissingPerson = "[missing person]";
+constexpr std::string_view MISSING_PERSON = "[missing person]";
 
 std::string display_name(kvr_store::Store& store, std::int64_t person_id) {
   auto summary = store.person_summary(person_id);
-  return summary ? summary->display_name : std::string(kMissingPerson);
+  return summary ? summary->display_name : std::string(MISSING_PERSON);
 }
 
 std::string partner_names(kvr_store::Store& store, std::int64_t relationship_id) {

@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 using testing::write_file;
 using testing::write_zip;
 
-constexpr std::string_view kTree = "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n0 TRLR\n";
-constexpr std::string_view kOneEntry =
+constexpr std::string_view TREE = "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n0 TRLR\n";
+constexpr std::string_view ONE_ENTRY =
     "unsupported format: Select/extract one GEDCOM entry; the archive must contain exactly one "
     "for automatic migration.";
 
@@ -33,14 +33,14 @@ TEST(GedcomSource, ReadsALooseFileOrAnArchivesOneEntry) {
     fs::path path;
     std::string expected;
   } cases[] = {
-      {write_file(in / "tree.ged", kTree), "2 individuals"},
+      {write_file(in / "tree.ged", TREE), "2 individuals"},
       {write_file(in / "utf16.ged", utf16), "1 individuals"},
       {write_zip(in / "a.zip",
-                 {{"tree.ged", std::string(kTree)}, {"photos/a.jpg", "a"}, {"photos/b.jpg", "b"}}),
+                 {{"tree.ged", std::string(TREE)}, {"photos/a.jpg", "a"}, {"photos/b.jpg", "b"}}),
        "2 individuals"},
-      {write_zip(in / "b.zip", {{"a.ged", std::string(kTree)}, {"b.GEDCOM", std::string(kTree)}}),
-       std::string(kOneEntry)},
-      {write_zip(in / "c.zip", {{"a.jpg", "a"}}), std::string(kOneEntry)},
+      {write_zip(in / "b.zip", {{"a.ged", std::string(TREE)}, {"b.GEDCOM", std::string(TREE)}}),
+       std::string(ONE_ENTRY)},
+      {write_zip(in / "c.zip", {{"a.jpg", "a"}}), std::string(ONE_ENTRY)},
       {write_file(in / "fake.zip", "PK but no archive"),
        "unsupported format: not a ZIP archive (missing end-of-central-directory)"},
       {write_file(in / "jump.ged", "0 HEAD\n1 A\n67 B\n0 TRLR\n"),

@@ -61,7 +61,7 @@ TEST_F(ImportSnapshotsTest, KeepsExactlyTheRowsThatDiffer) {
   // Written once the watch has ended: on neither side.
   ASSERT_TRUE(db().execute("INSERT INTO tag(id, name) VALUES (73, 'Later')"));
   const auto at = [](std::string_view table) {
-    return std::ranges::find(kImportTables, table) - kImportTables.begin();
+    return std::ranges::find(IMPORT_TABLES, table) - IMPORT_TABLES.begin();
   };
   EXPECT_EQ(written[at("tag")], (std::vector<std::int64_t>{71, 72}));
   EXPECT_TRUE(written[at("person")].empty());
@@ -100,10 +100,10 @@ TEST_F(ImportSnapshotsTest, UnreadableTableFails) {
 
 TEST_F(ImportSnapshotsTest, SnapshotHoldsTheWrittenRowsByKey) {
   TableRowids rowids;
-  rowids[std::ranges::find(kImportTables, "tag") - kImportTables.begin()] = {70, 99};
+  rowids[std::ranges::find(IMPORT_TABLES, "tag") - IMPORT_TABLES.begin()] = {70, 99};
   auto snapshot = snapshot_tables(db(), rowids);
   ASSERT_TRUE(snapshot) << snapshot.error().message();
-  EXPECT_EQ(snapshot->size(), kImportTables.size());
+  EXPECT_EQ(snapshot->size(), IMPORT_TABLES.size());
   EXPECT_TRUE(snapshot->at("person").empty());
   EXPECT_EQ(snapshot->at("tag").size(), 1u);
   EXPECT_EQ(snapshot->at("tag").count("70"), 1u);

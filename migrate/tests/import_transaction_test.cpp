@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using kvr_store::Store;
 
-constexpr std::string_view kFamily =
+constexpr std::string_view FAMILY =
     "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
     "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 BIRT\n2 DATE 1900\n2 PLAC Boston\n"
     "1 NOTE Came from Cork.\n1 FAMS @F1@\n"
@@ -52,7 +52,7 @@ class ImportTransactionTest : public ::testing::Test {
   // Every row of the record tables and of the history, as text.
   std::string tables(bool with_history = true) {
     std::string all;
-    for (std::string_view table : kImportTables) all += dump(table);
+    for (std::string_view table : IMPORT_TABLES) all += dump(table);
     if (with_history) all += dump("op_history") + dump("change_log");
     return all;
   }
@@ -72,7 +72,7 @@ class ImportTransactionTest : public ::testing::Test {
 TEST_F(ImportTransactionTest, MergeIsOneUndoEntryThatRestoresEveryTable) {
   const std::string before = tables(false);
   const auto entries = count("SELECT COUNT(*) FROM op_history");
-  auto summary = merge_gedcom(store(), file("family.ged", kFamily));
+  auto summary = merge_gedcom(store(), file("family.ged", FAMILY));
   ASSERT_TRUE(summary) << summary.error().message();
   EXPECT_EQ(summary->individuals, 3u);
   EXPECT_EQ(summary->families, 1u);
@@ -102,7 +102,7 @@ TEST_F(ImportTransactionTest, MergeThatChangesNothingRecordsNoEntry) {
 
 TEST_F(ImportTransactionTest, ImportLeavesNoEntryOfItsOwn) {
   const auto entries = count("SELECT COUNT(*) FROM op_history");
-  auto summary = import_gedcom(store(), file("family.ged", kFamily));
+  auto summary = import_gedcom(store(), file("family.ged", FAMILY));
   ASSERT_TRUE(summary) << summary.error().message();
   EXPECT_EQ(count("SELECT COUNT(*) FROM person"), 4);
   EXPECT_EQ(count("SELECT COUNT(*) FROM op_history"), entries);
@@ -131,7 +131,7 @@ TEST_F(ImportTransactionTest, FailuresLeaveEverythingAsItWas) {
   const std::string before = tables();
   for (const Case& c : cases) {
     ASSERT_TRUE(store().db().execute_batch(c.inject)) << c.name;
-    auto summary = merge_gedcom(store(), file("family.ged", kFamily));
+    auto summary = merge_gedcom(store(), file("family.ged", FAMILY));
     ASSERT_FALSE(summary) << c.name;
     EXPECT_EQ(summary.error().message(), c.message) << c.name;
     EXPECT_TRUE(store().db().is_autocommit()) << c.name;
@@ -232,12 +232,12 @@ TEST_F(ImportTransactionTest, AllocationFailureIsTheImportsError) {
   const Progress exhausted = [](std::string_view, std::uint64_t, std::uint64_t) {
     throw std::bad_alloc();
   };
-  auto summary = merge_gedcom(store(), file("family.ged", kFamily), &exhausted);
+  auto summary = merge_gedcom(store(), file("family.ged", FAMILY), &exhausted);
   ASSERT_FALSE(summary);
   EXPECT_EQ(summary.error().message(), "not enough memory to import this file");
   EXPECT_TRUE(store().db().is_autocommit());
   EXPECT_EQ(tables(), before);
-  EXPECT_TRUE(import_gedcom(store(), file("family.ged", kFamily)));
+  EXPECT_TRUE(import_gedcom(store(), file("family.ged", FAMILY)));
 }
 
 TEST(ImportLabels, FileNameAndMediaFolder) {

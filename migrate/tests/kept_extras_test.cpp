@@ -13,7 +13,7 @@ namespace {
 using kvr_core::model::LinkTargetKind;
 using kvr_gedcom::ExchangeExtras;
 
-constexpr std::string_view kEmptyRow =
+constexpr std::string_view EMPTY_ROW =
     R"({"citation_guidance":null,"full_reference":null,"include_comment":null,)"
     R"("include_web":false,"native_template_data":null,"nested_unknown":[],)"
     R"("note_private":false,"record_note":null,"reference_note":null,)"
@@ -54,7 +54,7 @@ TEST_F(KeptExtrasTest, EveryRecordGetsARowEvenWhenEmpty) {
   ImportState& state = start("0 @I1@ INDI\n1 NAME A /B/\n");
   const auto ids = write_people(state);
   ok(finish_kept_gedcom(store(), state));
-  EXPECT_EQ(person_row(ids.at(0)), kEmptyRow);
+  EXPECT_EQ(person_row(ids.at(0)), EMPTY_ROW);
   // No kept lines: no header or records rows.
   EXPECT_EQ(count("SELECT count(*) FROM setting WHERE name LIKE 'gedcom-header:%' OR "
                   "name LIKE 'gedcom-records:%'"),

@@ -23,7 +23,7 @@ using testing::write_file;
 using testing::write_zip;
 
 // 3 individuals, 1 family, 2 sources, no media, 1 note.
-constexpr std::string_view kSmall =
+constexpr std::string_view SMALL =
     "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
     "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 NOTE Came from Cork.\n1 FAMS @F1@\n"
     "0 @I2@ INDI\n1 NAME Bob /Lee/\n1 SEX M\n1 FAMS @F1@\n"
@@ -31,11 +31,11 @@ constexpr std::string_view kSmall =
     "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n"
     "0 @S1@ SOUR\n1 TITL Parish register\n0 @S2@ SOUR\n1 TITL Census\n"
     "0 TRLR\n";
-constexpr std::string_view kWithPhoto =
+constexpr std::string_view WITH_PHOTO =
     "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 OBJE\n2 FILE media/p1.jpg\n"
     "2 FORM jpg\n0 TRLR\n";
 
-constexpr std::string_view kOneGedcom =
+constexpr std::string_view ONE_GEDCOM =
     "unsupported format: Select/extract one GEDCOM entry; the archive must contain exactly one "
     "for automatic migration.";
 
@@ -104,13 +104,13 @@ TEST_F(MigrationTest, PreviewTellsWhatEachSourceHolds) {
     std::vector<std::string> warnings;
     std::vector<std::string> recommendations;
   } cases[] = {
-      {zip("one.zip", {{"tree.ged", std::string(kSmall)}, {"photos/a.jpg", "a"}}),
+      {zip("one.zip", {{"tree.ged", std::string(SMALL)}, {"photos/a.jpg", "a"}}),
        true,
        {},
        {"This archive contains a GEDCOM file that can be imported."}},
-      {zip("two.zip", {{"a.ged", std::string(kSmall)}, {"b.GEDCOM", std::string(kSmall)}}),
+      {zip("two.zip", {{"a.ged", std::string(SMALL)}, {"b.GEDCOM", std::string(SMALL)}}),
        false,
-       {std::string(kOneGedcom)},
+       {std::string(ONE_GEDCOM)},
        {"This archive contains a GEDCOM file that can be imported."}},
       {zip("pictures.zip", pictures),
        false,
@@ -120,12 +120,12 @@ TEST_F(MigrationTest, PreviewTellsWhatEachSourceHolds) {
        false,
        {"This Family Tree Maker backup holds the tree in Family Tree Maker's own file format, "
         "which Kivora does not read."},
-       {std::string(kFtmAdvice)}},
+       {std::string(FTM_ADVICE)}},
       {file("family.ftm", "SQLite format 3"),
        false,
        {"This is a Family Tree Maker tree file. Kivora does not read Family Tree Maker's own "
         "file format; trees move between the two programs as GEDCOM."},
-       {std::string(kFtmAdvice)}},
+       {std::string(FTM_ADVICE)}},
       {file("jump.ged", "0 HEAD\n1 A\n67 B\n0 TRLR\n"),
        false,
        {"gedcom: parse error: line 3: level jump too large"},
@@ -151,7 +151,7 @@ TEST_F(MigrationTest, PreviewTellsWhatEachSourceHolds) {
 
 TEST_F(MigrationTest, GedcomFileIsOneUndoableImport) {
   kvr_store::Store& store = open_tree();
-  auto imported = migrate(store, file("small.ged", kSmall));
+  auto imported = migrate(store, file("small.ged", SMALL));
   ASSERT_TRUE(imported) << imported.error().message();
   EXPECT_EQ(imported->message,
             "GEDCOM import: 3 individuals, 1 families, 2 sources, 0 media, 1 notes, 0 errors");
@@ -167,15 +167,15 @@ TEST_F(MigrationTest, ArchivesAndFamilyTreeMakerFiles) {
   const std::string backup_message =
       "Family Tree Maker backup: nothing was imported. The backup holds the tree in Family Tree "
       "Maker's own file format, which Kivora does not read. " +
-      std::string(kFtmAdvice);
+      std::string(FTM_ADVICE);
   struct Case {
     fs::path path;
     std::string message;
     std::int64_t people;
   } cases[] = {
-      {zip("photo.zip", {{"tree.ged", std::string(kWithPhoto)}, {"media/p1.jpg", "jpg"}}),
+      {zip("photo.zip", {{"tree.ged", std::string(WITH_PHOTO)}, {"media/p1.jpg", "jpg"}}),
        "Imported the archive's single GEDCOM entry. Review missing media warnings.", 1},
-      {zip("both.zip", {{"tree.ftm", "x"}, {"export/tree.GED", std::string(kSmall)}}),
+      {zip("both.zip", {{"tree.ftm", "x"}, {"export/tree.GED", std::string(SMALL)}}),
        "Imported the archive's single GEDCOM entry. Review missing media warnings.", 4},
       {zip("pictures.zip", {{"a.jpg", "a"}}),
        "The archive contains no genealogy records Kivora can read.", 4},
@@ -183,7 +183,7 @@ TEST_F(MigrationTest, ArchivesAndFamilyTreeMakerFiles) {
       {file("tree.ftm", "SQLite format 3"),
        "Family Tree Maker tree file: nothing was imported. Kivora does not read Family Tree "
        "Maker's own file format. " +
-           std::string(kFtmAdvice),
+           std::string(FTM_ADVICE),
        4},
   };
   kvr_store::Store& store = open_tree();
@@ -219,7 +219,7 @@ TEST_F(MigrationTest, WriterFailureReadsByTheSourcesKind) {
 
 TEST_F(MigrationTest, NewDocumentFromAnArchiveWithMedia) {
   const fs::path source =
-      zip("export.zip", {{"tree.ged", std::string(kWithPhoto)},
+      zip("export.zip", {{"tree.ged", std::string(WITH_PHOTO)},
                          {"media/p1.jpg", "jpg"},
                          {"tree.ftm", "x"},
                          // Entries that would pose as the working document or its journal.
@@ -259,7 +259,7 @@ TEST_F(MigrationTest, NewDocumentFromAnArchiveWithMedia) {
 // the entry "media\p1.jpg" lands in a folder media, where the GEDCOM file looks for it.
 TEST_F(MigrationTest, NewDocumentFromAZipMadeArchiveWithABackslashName) {
   const fs::path staging = dir_.path() / "staging";
-  write_file(staging / "tree.ged", kWithPhoto);
+  write_file(staging / "tree.ged", WITH_PHOTO);
   write_file(staging / "media\\p1.jpg", "jpg");
   fs::create_directories(dir_.path() / "out");
   const fs::path source = dir_.path() / "made.zip";
@@ -276,7 +276,7 @@ TEST_F(MigrationTest, NewDocumentFromAZipMadeArchiveWithABackslashName) {
 }
 
 TEST_F(MigrationTest, NewDocumentRefusals) {
-  const fs::path good = file("small.ged", kSmall);
+  const fs::path good = file("small.ged", SMALL);
   const std::string sha = file_sha256(good).value();
   fs::create_directories(dir_.path() / "out" / "Folder.kvr");
   const std::string unreadable =
@@ -295,7 +295,7 @@ TEST_F(MigrationTest, NewDocumentRefusals) {
       {good, "Family.kvr", std::string(64, '0'),
        "unsupported format: Source changed since preview. Preview it again."},
       {file("tree.ftm", "x"), "Family.kvr", sha, unreadable},
-      {zip("two.zip", {{"a.ged", std::string(kSmall)}, {"b.ged", std::string(kSmall)}}),
+      {zip("two.zip", {{"a.ged", std::string(SMALL)}, {"b.ged", std::string(SMALL)}}),
        "Family.kvr", sha, unreadable},
       {file("jump.ged", "0 HEAD\n1 A\n67 B\n0 TRLR\n"), "Family.kvr", sha, unreadable},
       {dir_.path() / "none.ged", "Family.kvr", sha, "io: No such file or directory (os error 2)"},
@@ -313,10 +313,10 @@ TEST_F(MigrationTest, NewDocumentRefusals) {
 }
 
 TEST_F(MigrationTest, SourceChangedDuringTheMigrationLeavesNothing) {
-  const fs::path source = file("small.ged", kSmall);
+  const fs::path source = file("small.ged", SMALL);
   fs::create_directories(dir_.path() / "out");
   const Progress progress = [&](std::string_view, std::uint64_t, std::uint64_t) {
-    write_file(source, std::string(kSmall) + "\n");
+    write_file(source, std::string(SMALL) + "\n");
   };
   auto made = migrate_to_new(source, dir_.path() / "out" / "Family.kvr",
                              file_sha256(source).value(), &progress);
@@ -329,7 +329,7 @@ TEST_F(MigrationTest, SourceChangedDuringTheMigrationLeavesNothing) {
 // user's tree: no destination, no media beside it, no work folder.
 TEST_F(MigrationTest, ANewDocumentThatFailsItsCheckIsNotPublished) {
   const fs::path source =
-      zip("export.zip", {{"tree.ged", std::string(kWithPhoto)}, {"media/p1.jpg", "jpg"}});
+      zip("export.zip", {{"tree.ged", std::string(WITH_PHOTO)}, {"media/p1.jpg", "jpg"}});
   fs::create_directories(dir_.path() / "out");
   kvr_store::fault_injection::set_hook([&](kvr_store::fault_injection::Step step) {
     if (step != kvr_store::fault_injection::Step::DocumentFinished) return;
@@ -368,7 +368,7 @@ TEST_F(MigrationTest, NewDocumentsFromSharedSamples) {
 // --- Records kept by the workspace's preview ------------------------------------------------
 
 TEST_F(MigrationTest, KeptRecordsMakeTheNewDocument) {
-  const fs::path source = file("small.ged", kSmall);
+  const fs::path source = file("small.ged", SMALL);
   KeptPreview kept;
   auto described = preview(source, kept);
   ASSERT_TRUE(described) << described.error().message();
@@ -396,10 +396,10 @@ TEST_F(MigrationTest, KeptRecordsMakeTheNewDocument) {
 // Nothing is held for a file that gives no records, one too large to hold, or past the
 // keeping time; the migration then previews the file again and still succeeds.
 TEST_F(MigrationTest, RecordsThatAreNotKept) {
-  const fs::path source = file("small.ged", kSmall);
+  const fs::path source = file("small.ged", SMALL);
   const std::string sha = file_sha256(source).value();
-  KeptPreview too_small(kSmall.size() - 1);
-  KeptPreview expired(KeptPreview::kMaxFileBytes, std::chrono::seconds(0));
+  KeptPreview too_small(SMALL.size() - 1);
+  KeptPreview expired(KeptPreview::MAX_FILE_BYTES, std::chrono::seconds(0));
   KeptPreview unreadable;
   ASSERT_TRUE(preview(file("jump.ged", "0 HEAD\n1 A\n67 B\n0 TRLR\n"), unreadable));
   ASSERT_TRUE(preview(source, too_small));
@@ -425,9 +425,9 @@ TEST_F(MigrationTest, RecordsThatAreNotKept) {
 // in the file's size and times or only in its hash.
 TEST_F(MigrationTest, KeptRecordsOfAnEditedSource) {
   fs::create_directories(dir_.path() / "out");
-  const std::string same_size = std::string(kSmall).replace(kSmall.find("Cork"), 4, "Kent");
-  for (const std::string& edited : {same_size, std::string(kSmall) + "\n"}) {
-    const fs::path source = file("small.ged", kSmall);
+  const std::string same_size = std::string(SMALL).replace(SMALL.find("Cork"), 4, "Kent");
+  for (const std::string& edited : {same_size, std::string(SMALL) + "\n"}) {
+    const fs::path source = file("small.ged", SMALL);
     KeptPreview kept;
     auto described = preview(source, kept);
     ASSERT_TRUE(described && kept.holds());

@@ -16,7 +16,7 @@ using testing::Entry;
 using testing::write_file;
 using testing::write_zip;
 
-constexpr std::string_view kSqliteRefusal =
+constexpr std::string_view SQLITE_REFUSAL =
     "unsupported format: SQLite database, not a genealogy exchange file. Open Kivora .kvr "
     "documents with File \u2192 Open.";
 
@@ -71,8 +71,8 @@ TEST_F(RecognitionTest, TellsEveryKindFromItsBytesAndName) {
       {"plain.ftm", "hello", "ftm_tree"},
       {".ftm", "hello",
        "unsupported format: unrecognized file format (first bytes: [68, 65, 6C, 6C])"},
-      {"tree.ged", sqlite, std::string(kSqliteRefusal)},
-      {"tree.kvr", sqlite, std::string(kSqliteRefusal)},
+      {"tree.ged", sqlite, std::string(SQLITE_REFUSAL)},
+      {"tree.kvr", sqlite, std::string(SQLITE_REFUSAL)},
       {"report.pdf", pdf,
        "unsupported format: unrecognized file format (first bytes: [25, 50, 44, 46])"},
       {"a.txt", "A", "unsupported format: unrecognized file format (first bytes: [41])"},
@@ -98,8 +98,8 @@ TEST_F(RecognitionTest, GedcomCarriesHashSizeAndJsonForm) {
   // Larger than one hash block and than the head.
   const std::string big = text + std::string(200'000, 'x');
   EXPECT_EQ(file_sha256(file("big.ged", big)).value(), sha_of(big));
-  EXPECT_EQ(read_head(dir_.path() / "big.ged", kHeadBytes).value(), big.substr(0, kHeadBytes));
-  EXPECT_EQ(read_head(dir_.path() / "tree.ged", kHeadBytes).value(), text);
+  EXPECT_EQ(read_head(dir_.path() / "big.ged", HEAD_BYTES).value(), big.substr(0, HEAD_BYTES));
+  EXPECT_EQ(read_head(dir_.path() / "tree.ged", HEAD_BYTES).value(), text);
 
   EXPECT_EQ(kvr_core::json::to_text(MigrationSource{ZipFile{2, true, false, "ab"}}),
             "{\"kind\":\"archive\",\"entry_count\":2,\"has_ftm\":true,\"has_gedcom\":false,"
@@ -137,10 +137,10 @@ TEST_F(RecognitionTest, VersionComesFromTheHeadersGedcStructure) {
 TEST_F(RecognitionTest, Utf16HeadCutInsideASurrogatePair) {
   for (bool big_endian : {false, true}) {
     std::string bytes = testing::utf16("0 HEAD\r\n1 GEDC\r\n2 VERS 7.0\r\n1 NOTE ", big_endian);
-    while (bytes.size() < kHeadBytes - 2) bytes += testing::utf16("x", big_endian).substr(2);
+    while (bytes.size() < HEAD_BYTES - 2) bytes += testing::utf16("x", big_endian).substr(2);
     bytes +=
         testing::utf16_emoji(big_endian) + testing::utf16("\r\n0 TRLR\r\n", big_endian).substr(2);
-    ASSERT_EQ(bytes.substr(kHeadBytes - 2, 2), testing::utf16_emoji(big_endian).substr(0, 2));
+    ASSERT_EQ(bytes.substr(HEAD_BYTES - 2, 2), testing::utf16_emoji(big_endian).substr(0, 2));
     EXPECT_EQ(described(file("utf16.ged", bytes)), "gedcom 7.0") << big_endian;
 
     // A lone half inside the head is broken UTF-16 and no GEDCOM text.
@@ -207,9 +207,9 @@ TEST(HasExtension, TakesTheTextAfterTheLastDotOfTheLastName) {
       {"x.ged\\y.jpg", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(has_extension(c.path, kGedcomExtensions), c.gedcom) << c.path;
+    EXPECT_EQ(has_extension(c.path, GEDCOM_EXTENSIONS), c.gedcom) << c.path;
   }
-  EXPECT_TRUE(has_extension("family.FTM", kFtmExtensions));
+  EXPECT_TRUE(has_extension("family.FTM", FTM_EXTENSIONS));
 }
 
 TEST(RecognitionFiles, SharedSamples) {

@@ -45,18 +45,18 @@ std::expected<void, std::error_code> FdWriter::write(std::span<const std::uint8_
   return {};
 }
 
-BufferedFile::BufferedFile(File file) : file_(std::move(file)) { buffer_.reserve(kCapacity); }
+BufferedFile::BufferedFile(File file) : file_(std::move(file)) { buffer_.reserve(CAPACITY); }
 
 BufferedFile::~BufferedFile() {
   if (file_.is_open()) (void)flush();
 }
 
 std::expected<void, std::error_code> BufferedFile::write(std::span<const std::uint8_t> bytes) {
-  if (buffer_.size() + bytes.size() > kCapacity) {
+  if (buffer_.size() + bytes.size() > CAPACITY) {
     if (auto flushed = flush(); !flushed) return flushed;
   }
   // Large writes skip the buffer rather than being copied through it.
-  if (bytes.size() >= kCapacity) return FdWriter(file_.fd()).write(bytes);
+  if (bytes.size() >= CAPACITY) return FdWriter(file_.fd()).write(bytes);
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   return {};
 }

@@ -24,19 +24,19 @@ using kvr_core::file::last_error;
 
 namespace {
 
-constexpr std::size_t kEndSize = 22;
-constexpr std::size_t kLocatorSize = 20;
-constexpr std::size_t kZip64EndSize = 56;
-constexpr std::size_t kCentralSize = 46;
-constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t END_SIZE = 22;
+constexpr std::size_t LOCATOR_SIZE = 20;
+constexpr std::size_t ZIP64_END_SIZE = 56;
+constexpr std::size_t CENTRAL_SIZE = 46;
+constexpr std::size_t LOCAL_SIZE = 30;
 // The tail searched for the end record: the record with the longest comment it can carry
 // (22 + 65,535 bytes) and one byte more.
-constexpr std::uint64_t kEndSearchWindow = 65558;
-constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::uint64_t END_SEARCH_WINDOW = 65558;
+constexpr std::uint32_t MAX32 = 0xFFFFFFFF;
+constexpr std::size_t CHUNK = 64 * 1024;
 // Deflate data can't inflate to more than this many times its size: a 258-byte match costs
 // at least two bits.
-constexpr std::uint64_t kMaxDeflateRatio = 1032;
+constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
 
 std::unexpected<ZipError> fail(ZipError error) { return std::unexpected(std::move(error)); }
 
@@ -79,34 +79,34 @@ struct Directory {
 
 // Finds the end records and takes the directory's place and entry count from them.
 std::expected<Directory, ZipError> find_directory(int fd, std::uint64_t file_size) {
-  if (file_size < kEndSize) return fail({ZipError::NotZip{}});
-  std::uint64_t window = std::min(file_size, kEndSearchWindow);
+  if (file_size < END_SIZE) return fail({ZipError::NotZip{}});
+  std::uint64_t window = std::min(file_size, END_SEARCH_WINDOW);
   auto tail = KVR_TRY(read_at(fd, file_size - window, window));
-  std::size_t at = static_cast<std::size_t>(window - kEndSize);
-  while (le::get32(tail, at) != kEndSignature) {
+  std::size_t at = static_cast<std::size_t>(window - END_SIZE);
+  while (le::get32(tail, at) != END_SIGNATURE) {
     if (at == 0) return fail({ZipError::NotZip{}});
     --at;
   }
   std::uint64_t end = file_size - window + at;
   Directory dir{le::get16(tail, at + 10), le::get32(tail, at + 12), le::get32(tail, at + 16), end};
 
-  if (end >= kLocatorSize) {
-    std::array<std::uint8_t, kLocatorSize> locator{};
-    KVR_TRY(read_exact_at(fd, locator, end - kLocatorSize));
-    if (le::get32(locator, 0) == kZip64LocatorSignature) {
+  if (end >= LOCATOR_SIZE) {
+    std::array<std::uint8_t, LOCATOR_SIZE> locator{};
+    KVR_TRY(read_exact_at(fd, locator, end - LOCATOR_SIZE));
+    if (le::get32(locator, 0) == ZIP64_LOCATOR_SIGNATURE) {
       std::uint64_t zip64_end = le::get64(locator, 8);
       std::uint64_t record_end = 0;
-      if (add_overflows(zip64_end, kZip64EndSize, record_end) || record_end > end - kLocatorSize) {
+      if (add_overflows(zip64_end, ZIP64_END_SIZE, record_end) || record_end > end - LOCATOR_SIZE) {
         return corrupt("ZIP64 end record out of range");
       }
-      std::array<std::uint8_t, kZip64EndSize> record{};
+      std::array<std::uint8_t, ZIP64_END_SIZE> record{};
       KVR_TRY(read_exact_at(fd, record, zip64_end));
-      if (le::get32(record, 0) != kZip64EndSignature) return corrupt("ZIP64 end record missing");
+      if (le::get32(record, 0) != ZIP64_END_SIGNATURE) return corrupt("ZIP64 end record missing");
       return Directory{le::get64(record, 32), le::get64(record, 40), le::get64(record, 48),
                        zip64_end};
     }
   }
-  if (dir.count == 0xFFFF || dir.size == kMax32 || dir.offset == kMax32) {
+  if (dir.count == 0xFFFF || dir.size == MAX32 || dir.offset == MAX32) {
     return corrupt("too many entries or too large without a ZIP64 end record");
   }
   return dir;
@@ -129,7 +129,7 @@ std::expected<void, ZipError> apply_zip64(ZipEntry& entry, std::span<const std::
       for (auto [field, value] :
            {std::pair{&entry.uncompressed_size, usize}, std::pair{&entry.compressed_size, csize},
             std::pair{&entry.local_header_offset, offset}}) {
-        if (value != kMax32) continue;
+        if (value != MAX32) continue;
         if (next + 8 > values.size()) {
           return corrupt(fmt::format("ZIP64 sizes incomplete for {}", entry.name));
         }
@@ -149,15 +149,15 @@ std::expected<std::vector<ZipEntry>, ZipError> parse_entries(std::span<const std
   entries.reserve(count);
   std::size_t at = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (dir.size() - at < kCentralSize || le::get32(dir, at) != kCentralSignature) {
+    if (dir.size() - at < CENTRAL_SIZE || le::get32(dir, at) != CENTRAL_SIGNATURE) {
       return corrupt(fmt::format("central directory entry {} missing", i));
     }
     std::size_t name_length = le::get16(dir, at + 28);
     std::size_t extra_length = le::get16(dir, at + 30);
     std::size_t comment_length = le::get16(dir, at + 32);
-    std::size_t rest = dir.size() - at - kCentralSize;
+    std::size_t rest = dir.size() - at - CENTRAL_SIZE;
     if (name_length > rest) return corrupt("truncated entry name");
-    auto name_bytes = dir.subspan(at + kCentralSize, name_length);
+    auto name_bytes = dir.subspan(at + CENTRAL_SIZE, name_length);
     ZipEntry entry;
     entry.name = decode_utf8_lossy(
         std::string_view(reinterpret_cast<const char*>(name_bytes.data()), name_bytes.size()));
@@ -172,12 +172,12 @@ std::expected<std::vector<ZipEntry>, ZipError> parse_entries(std::span<const std
     entry.compressed_size = csize;
     entry.uncompressed_size = usize;
     entry.local_header_offset = offset;
-    if (usize == kMax32 || csize == kMax32 || offset == kMax32) {
-      auto extra = dir.subspan(at + kCentralSize + name_length, extra_length);
+    if (usize == MAX32 || csize == MAX32 || offset == MAX32) {
+      auto extra = dir.subspan(at + CENTRAL_SIZE + name_length, extra_length);
       KVR_TRY(apply_zip64(entry, extra, usize, csize, offset));
     }
     entries.push_back(std::move(entry));
-    at += kCentralSize + name_length + extra_length + comment_length;
+    at += CENTRAL_SIZE + name_length + extra_length + comment_length;
   }
   return entries;
 }
@@ -237,7 +237,7 @@ class EntryCheck {
 };
 
 std::expected<std::uint64_t, ZipError> copy_stored(RangeReader& range, EntryCheck& check) {
-  Bytes buffer(kChunk);
+  Bytes buffer(CHUNK);
   for (;;) {
     auto n = KVR_TRY(range.read(buffer));
     if (n == 0) return check.finish();
@@ -259,8 +259,8 @@ std::expected<std::uint64_t, ZipError> copy_deflated(RangeReader& range, EntryCh
   if (inflateInit2(stream.get(), -MAX_WBITS) != Z_OK) {
     return fail(ZipError::io(std::make_error_code(std::errc::not_enough_memory)));
   }
-  Bytes input(kChunk);
-  Bytes output(kChunk);
+  Bytes input(CHUNK);
+  Bytes output(CHUNK);
   bool input_done = false;
   for (;;) {
     if (stream->avail_in == 0 && !input_done) {
@@ -300,7 +300,7 @@ std::expected<ZipArchive, ZipError> ZipArchive::parse(File file, std::uint64_t s
   if (add_overflows(dir.offset, dir.size, dir_end) || dir_end > dir.limit) {
     return corrupt("central directory out of range");
   }
-  if (dir.count > dir.size / kCentralSize) {
+  if (dir.count > dir.size / CENTRAL_SIZE) {
     return corrupt("central directory too short for its entry count");
   }
   auto bytes = KVR_TRY(read_at(file.fd(), dir.offset, dir.size));
@@ -313,12 +313,12 @@ std::expected<std::uint64_t, ZipError> ZipArchive::copy_entry(std::size_t index,
   if (index >= entries_.size()) return corrupt("entry index out of range");
   const ZipEntry& entry = entries_[index];
   std::uint64_t header_end = 0;
-  if (add_overflows(entry.local_header_offset, kLocalSize, header_end) || header_end > size_) {
+  if (add_overflows(entry.local_header_offset, LOCAL_SIZE, header_end) || header_end > size_) {
     return corrupt(fmt::format("local header missing for {}", entry.name));
   }
-  std::array<std::uint8_t, kLocalSize> header{};
+  std::array<std::uint8_t, LOCAL_SIZE> header{};
   KVR_TRY(read_exact_at(file_.fd(), header, entry.local_header_offset));
-  if (le::get32(header, 0) != kLocalSignature) {
+  if (le::get32(header, 0) != LOCAL_SIGNATURE) {
     return corrupt(fmt::format("local header missing for {}", entry.name));
   }
   std::uint64_t data_start = header_end + le::get16(header, 26) + le::get16(header, 28);
@@ -342,13 +342,13 @@ std::expected<Bytes, ZipError> ZipArchive::read(std::size_t index) const {
   VectorWriter sink;
   if (index < entries_.size()) {
     const ZipEntry& entry = entries_[index];
-    if (entry.uncompressed_size > kMaxInMemoryEntry) {
+    if (entry.uncompressed_size > MAX_IN_MEMORY_ENTRY) {
       return fail(
           {ZipError::TooLarge{fmt::format("{} is too large to load into memory", entry.name)}});
     }
     // Reserve no more than the data could hold, so that a lying size costs no memory.
     std::uint64_t stored = std::min(entry.compressed_size, size_);
-    std::uint64_t ceiling = entry.method == 8 ? stored * kMaxDeflateRatio : stored;
+    std::uint64_t ceiling = entry.method == 8 ? stored * MAX_DEFLATE_RATIO : stored;
     sink.bytes.reserve(static_cast<std::size_t>(std::min(entry.uncompressed_size, ceiling)));
   }
   KVR_TRY(copy_entry(index, sink));

@@ -18,32 +18,32 @@ using kvr_core::file::last_error;
 
 namespace {
 
-constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
-constexpr std::uint16_t kMaxCount = 0xFFFF;
+constexpr std::uint32_t MAX32 = 0xFFFFFFFF;
+constexpr std::uint16_t MAX_COUNT = 0xFFFF;
 // Entries expected to reach this size are written in ZIP64 form from the start: deflate can
 // grow incompressible data slightly, and the header's form can't change once written.
-constexpr std::uint64_t kZip64Threshold = 0xE0000000;
-constexpr std::uint16_t kVersion = 20;
-constexpr std::uint16_t kVersionZip64 = 45;
-constexpr std::uint16_t kMethodDeflate = 8;
-constexpr std::uint16_t kFlagUtf8 = 0x0800;
+constexpr std::uint64_t ZIP64_THRESHOLD = 0xE0000000;
+constexpr std::uint16_t VERSION = 20;
+constexpr std::uint16_t VERSION_ZIP64 = 45;
+constexpr std::uint16_t METHOD_DEFLATE = 8;
+constexpr std::uint16_t FLAG_UTF8 = 0x0800;
 // "Made by" Unix: Info-ZIP's unzip then takes names flagged UTF-8 as UTF-8 (for MS-DOS it
 // reads them as code page 437) and applies the mode in the external attributes, a regular
 // file of mode 0644 (with a zero mode it would create unreadable files).
-constexpr std::uint16_t kHostUnix = 3 << 8;
-constexpr std::uint32_t kExternalRegular0644 = 0x81A40000;
-constexpr std::uint16_t kDate = 0x5821;  // 1 January 2024
-constexpr std::uint16_t kTime = 0;       // 00:00:00
-constexpr std::size_t kNameLimit = 0x10000;
-constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kDeflateChunk = 32 * 1024;
+constexpr std::uint16_t HOST_UNIX = 3 << 8;
+constexpr std::uint32_t EXTERNAL_REGULAR_0644 = 0x81A40000;
+constexpr std::uint16_t DATE = 0x5821;  // 1 January 2024
+constexpr std::uint16_t TIME = 0;       // 00:00:00
+constexpr std::size_t NAME_LIMIT = 0x10000;
+constexpr std::size_t READ_CHUNK = 64 * 1024;
+constexpr std::size_t DEFLATE_CHUNK = 32 * 1024;
 
 std::unexpected<ZipError> fail(ZipError error) { return std::unexpected(std::move(error)); }
 
 std::unexpected<ZipError> io_failure(std::error_code code) { return fail(ZipError::io(code)); }
 
 std::uint32_t field32(std::uint64_t value, std::uint64_t max32) {
-  return value >= max32 ? kMax32 : static_cast<std::uint32_t>(value);
+  return value >= max32 ? MAX32 : static_cast<std::uint32_t>(value);
 }
 
 std::expected<void, ZipError> write_at(int fd, const Bytes& bytes, std::uint64_t offset) {
@@ -78,8 +78,8 @@ void put64(Bytes& out, std::uint64_t value) {
 // zlib keeps a pointer to its stream, so the stream lives on the heap and never moves.
 struct ZipWriter::Deflater {
   z_stream stream{};
-  Bytes input = Bytes(kReadChunk);
-  Bytes output = Bytes(kDeflateChunk);
+  Bytes input = Bytes(READ_CHUNK);
+  Bytes output = Bytes(DEFLATE_CHUNK);
 };
 
 void ZipWriter::DeflaterEnd::operator()(Deflater* deflater) const {
@@ -101,8 +101,8 @@ std::expected<ZipWriter, ZipError> ZipWriter::create(File file, ZipLimits limits
   if (deflateInit2(&deflater->stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     return io_failure(std::make_error_code(std::errc::not_enough_memory));
   }
-  limits.max32 = std::min<std::uint64_t>(limits.max32, kMax32);
-  limits.max_count = std::min<std::uint64_t>(limits.max_count, kMaxCount);
+  limits.max32 = std::min<std::uint64_t>(limits.max32, MAX32);
+  limits.max_count = std::min<std::uint64_t>(limits.max_count, MAX_COUNT);
   return ZipWriter(BufferedFile(std::move(file)), static_cast<std::uint64_t>(base), limits,
                    std::move(deflater));
 }
@@ -118,24 +118,24 @@ std::expected<EntrySizes, ZipError> ZipWriter::add_entry(std::string_view name, 
 std::expected<EntrySizes, ZipError> ZipWriter::write_entry(std::string_view name,
                                                            ByteReader& source,
                                                            std::uint64_t size_hint) {
-  if (name.size() >= kNameLimit) {
+  if (name.size() >= NAME_LIMIT) {
     return fail({ZipError::TooLarge{fmt::format("the name of {} is too long", name)}});
   }
-  bool zip64 = size_hint >= std::min(limits_.max32, kZip64Threshold);
+  bool zip64 = size_hint >= std::min(limits_.max32, ZIP64_THRESHOLD);
   bool non_ascii = std::any_of(name.begin(), name.end(),
                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  std::uint16_t flags = non_ascii ? kFlagUtf8 : 0;
+  std::uint16_t flags = non_ascii ? FLAG_UTF8 : 0;
 
   Bytes header;
-  put32(header, kLocalSignature);
-  put16(header, zip64 ? kVersionZip64 : kVersion);
+  put32(header, LOCAL_SIGNATURE);
+  put16(header, zip64 ? VERSION_ZIP64 : VERSION);
   put16(header, flags);
-  put16(header, kMethodDeflate);
-  put16(header, kTime);
-  put16(header, kDate);
+  put16(header, METHOD_DEFLATE);
+  put16(header, TIME);
+  put16(header, DATE);
   put32(header, 0);                   // CRC-32, patched
-  put32(header, zip64 ? kMax32 : 0);  // compressed size, patched unless ZIP64
-  put32(header, zip64 ? kMax32 : 0);  // uncompressed size, likewise
+  put32(header, zip64 ? MAX32 : 0);  // compressed size, patched unless ZIP64
+  put32(header, zip64 ? MAX32 : 0);  // uncompressed size, likewise
   put16(header, static_cast<std::uint16_t>(name.size()));
   put16(header, zip64 ? 20 : 0);
   header.insert(header.end(), name.begin(), name.end());
@@ -167,7 +167,7 @@ std::expected<EntrySizes, ZipError> ZipWriter::write_entry(std::string_view name
     KVR_TRY(write_at(out_.fd(), patch, base_ + header_offset + 30 + name.size() + 4));
   }
   written_.push_back({std::string(name), sizes->uncompressed_size, sizes->compressed_size,
-                      sizes->crc32, header_offset, flags, kMethodDeflate});
+                      sizes->crc32, header_offset, flags, METHOD_DEFLATE});
   return sizes;
 }
 
@@ -211,10 +211,10 @@ std::expected<EntrySizes, ZipError> ZipWriter::deflate_source(std::string_view n
 std::expected<int, ZipError> ZipWriter::deflate_step(int flush, EntrySizes& sizes) {
   z_stream& stream = deflater_->stream;
   stream.next_out = deflater_->output.data();
-  stream.avail_out = static_cast<uInt>(kDeflateChunk);
+  stream.avail_out = static_cast<uInt>(DEFLATE_CHUNK);
   int rc = deflate(&stream, flush);
   if (rc == Z_STREAM_ERROR) return io_failure(std::make_error_code(std::errc::io_error));
-  std::size_t produced = kDeflateChunk - stream.avail_out;
+  std::size_t produced = DEFLATE_CHUNK - stream.avail_out;
   if (produced > 0) {
     if (auto written = out_.write(std::span(deflater_->output).first(produced)); !written) {
       return io_failure(written.error());
@@ -241,14 +241,14 @@ Bytes ZipWriter::central_directory() const {
     for (std::uint64_t value : {w.uncompressed_size, w.compressed_size, w.local_header_offset}) {
       if (value >= limits_.max32) put64(zip64, value);
     }
-    std::uint16_t version = zip64.empty() ? kVersion : kVersionZip64;
-    put32(dir, kCentralSignature);
-    put16(dir, kHostUnix | version);
+    std::uint16_t version = zip64.empty() ? VERSION : VERSION_ZIP64;
+    put32(dir, CENTRAL_SIGNATURE);
+    put16(dir, HOST_UNIX | version);
     put16(dir, version);
     put16(dir, w.flags);
     put16(dir, w.method);
-    put16(dir, kTime);
-    put16(dir, kDate);
+    put16(dir, TIME);
+    put16(dir, DATE);
     put32(dir, w.crc32);
     put32(dir, field32(w.compressed_size, limits_.max32));
     put32(dir, field32(w.uncompressed_size, limits_.max32));
@@ -257,7 +257,7 @@ Bytes ZipWriter::central_directory() const {
     put16(dir, 0);  // comment length
     put16(dir, 0);  // disk number start
     put16(dir, 0);  // internal attributes
-    put32(dir, kExternalRegular0644);
+    put32(dir, EXTERNAL_REGULAR_0644);
     put32(dir, field32(w.local_header_offset, limits_.max32));
     dir.insert(dir.end(), w.name.begin(), w.name.end());
     if (!zip64.empty()) {
@@ -274,23 +274,23 @@ Bytes ZipWriter::end_records(std::uint64_t dir_offset, std::uint64_t dir_size) c
   bool many = count >= limits_.max_count;
   Bytes out;
   if (many || dir_size >= limits_.max32 || dir_offset >= limits_.max32) {
-    put32(out, kZip64EndSignature);
+    put32(out, ZIP64_END_SIGNATURE);
     put64(out, 44);
-    put16(out, kVersionZip64);
-    put16(out, kVersionZip64);
+    put16(out, VERSION_ZIP64);
+    put16(out, VERSION_ZIP64);
     put32(out, 0);
     put32(out, 0);
     put64(out, count);
     put64(out, count);
     put64(out, dir_size);
     put64(out, dir_offset);
-    put32(out, kZip64LocatorSignature);
+    put32(out, ZIP64_LOCATOR_SIGNATURE);
     put32(out, 0);
     put64(out, dir_offset + dir_size);
     put32(out, 1);
   }
-  std::uint16_t count16 = many ? kMaxCount : static_cast<std::uint16_t>(count);
-  put32(out, kEndSignature);
+  std::uint16_t count16 = many ? MAX_COUNT : static_cast<std::uint16_t>(count);
+  put32(out, END_SIGNATURE);
   put16(out, 0);
   put16(out, 0);
   put16(out, count16);

@@ -44,7 +44,7 @@ Ran run(const std::string& command) {
   return result;
 }
 
-constexpr const char* kListWithPython = R"(
+constexpr const char* LIST_WITH_PYTHON = R"(
 import sys, zipfile, zlib
 with zipfile.ZipFile(sys.argv[1]) as z:
     assert z.testzip() is None
@@ -97,7 +97,7 @@ class InteropTest : public ::testing::Test {
     EXPECT_EQ(tested.status, 0) << tested.output;
     EXPECT_NE(tested.output.find("No errors detected"), std::string::npos) << tested.output;
 
-    Ran listed = run("PYTHONIOENCODING=utf-8 python3 -c '" + std::string(kListWithPython) + "' " +
+    Ran listed = run("PYTHONIOENCODING=utf-8 python3 -c '" + std::string(LIST_WITH_PYTHON) + "' " +
                      path.string());
     ASSERT_EQ(listed.status, 0) << listed.output;
     std::string expected;

@@ -342,10 +342,10 @@ TEST_F(ReaderTest, NeverWritesPastTheDeclaredSize) {
 
 TEST_F(ReaderTest, ReadsAtMostOneGibibyteIntoMemory) {
   RawEntry exact = stored("exact.bin", bytes_of("hello"));
-  exact.uncompressed_size = kMaxInMemoryEntry;
+  exact.uncompressed_size = MAX_IN_MEMORY_ENTRY;
   RawEntry over = exact;
   over.name = "big.bin";
-  over.uncompressed_size = kMaxInMemoryEntry + 1;
+  over.uncompressed_size = MAX_IN_MEMORY_ENTRY + 1;
   auto archive = open(build({exact, over}).bytes);
   ASSERT_TRUE(archive);
   // Exactly 1 GiB passes the limit; these five bytes then fail the size check.

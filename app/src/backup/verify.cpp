@@ -204,7 +204,7 @@ Verified<Manifest> read_verified_manifest(const ZipArchive& archive) {
   const auto index = index_by_name(archive);
   const auto manifest_at = find(index, "manifest.json");
   if (!manifest_at) return std::unexpected(VerifyError::invalid("backup has no manifest.json"));
-  if (archive.entries()[*manifest_at].uncompressed_size > kvr_zip::kMaxInMemoryEntry)
+  if (archive.entries()[*manifest_at].uncompressed_size > kvr_zip::MAX_IN_MEMORY_ENTRY)
     return std::unexpected(VerifyError::invalid("bad manifest: too large"));
   auto bytes = archive.read(*manifest_at);
   if (!bytes) return std::unexpected(zip_verify_error(bytes.error()));

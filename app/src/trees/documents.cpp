@@ -266,7 +266,7 @@ std::string safe_file_name(std::string_view name) {
     const bool control = c <= 0x1F || (c >= 0x7F && c <= 0x9F);
     if (control || std::u32string_view(U"<>:\"/\\|?*").find(c) != std::u32string_view::npos) {
       out += '_';
-    } else if (c == unicode::kReplacement) {
+    } else if (c == unicode::REPLACEMENT) {
       unicode::append_utf8(out, c);
     } else {
       out.append(name.substr(start, pos - start));

@@ -9,15 +9,15 @@
 // A record's JSON form is declared once, as a list of its members, and both its reader and its
 // writer come from that list:
 //
-//   constexpr auto kCriterionFields = json::record<Criterion>(
+//   constexpr auto CRITERION_FIELDS = json::record<Criterion>(
 //       "struct Criterion",
 //       json::required("subject", &Criterion::subject),
 //       json::defaulted("field", &Criterion::field),         // std::optional: null is absent
 //       json::required("condition", &Criterion::condition),
 //       json::defaulted("matchAll", &Criterion::match_all));  // default: Criterion{}'s value
 //
-//   Result<Criterion> read_criterion(const Value& v) { return kCriterionFields(v); }
-//   void append_json(std::string& out, const Criterion& c) { kCriterionFields.write(out, c); }
+//   Result<Criterion> read_criterion(const Value& v) { return CRITERION_FIELDS(v); }
+//   void append_json(std::string& out, const Criterion& c) { CRITERION_FIELDS.write(out, c); }
 //
 // `write` (json_writer.hpp) writes every member in list order, keyed as listed. A record that is
 // only written lists its members with `json::field`. A member may be written another way
@@ -164,12 +164,12 @@ struct Member {
 
 // How many arrays and objects may be open at once, the outermost counted; opening one more
 // fails with "recursion limit exceeded". It bounds the recursion of every reader too.
-inline constexpr std::size_t kMaxOpen = 127;
+inline constexpr std::size_t MAX_OPEN = 127;
 
 // Reads one JSON text: one value, white space around it. Malformed text fails with the
 // parser's own wording ("expected value", "EOF while parsing an object", "trailing characters",
 // "recursion limit exceeded", ...) and its position.
-Result<Value> parse(std::string_view text, std::size_t max_open = kMaxOpen);
+Result<Value> parse(std::string_view text, std::size_t max_open = MAX_OPEN);
 // Reads the arguments of a command call as a page's script hands them over: a key repeated
 // within one object counts once, with its last value, so the record readers never see it twice.
 // An array of integers 0..255 is kept packed (`PackedBytes`).

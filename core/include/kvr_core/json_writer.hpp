@@ -6,7 +6,7 @@
 // (json.hpp), or, for a form no list describes, an `ObjectWriter`:
 //
 //   void append_json(std::string& out, const LinkTarget& target) {
-//     kLinkTargetFields.write(out, target);
+//     LINK_TARGET_FIELDS.write(out, target);
 //   }
 //
 // `append_value` writes any value: yes/no, integers, doubles (shortest form that reads back the

@@ -42,7 +42,7 @@ class Text {
   Text(const std::string& text) : Text(std::string_view(text)) {}  // NOLINT
   Text(const char* text) : Text(std::string_view(text)) {}         // NOLINT
   Text(const Text& other) noexcept : bits_(other.bits_) { retain(); }
-  Text(Text&& other) noexcept : bits_(std::exchange(other.bits_, kEmpty)) {}
+  Text(Text&& other) noexcept : bits_(std::exchange(other.bits_, EMPTY)) {}
   Text& operator=(const Text& other) noexcept {
     other.retain();
     release();
@@ -52,7 +52,7 @@ class Text {
   Text& operator=(Text&& other) noexcept {
     if (this != &other) {
       release();
-      bits_ = std::exchange(other.bits_, kEmpty);
+      bits_ = std::exchange(other.bits_, EMPTY);
     }
     return *this;
   }
@@ -116,8 +116,8 @@ class Text {
     std::uint32_t size;
     char bytes[];
   };
-  static constexpr std::uintptr_t kEmpty = 1;
-  static constexpr std::size_t kInline = sizeof(std::uintptr_t) - 1;
+  static constexpr std::uintptr_t EMPTY = 1;
+  static constexpr std::size_t INLINE = sizeof(std::uintptr_t) - 1;
   static_assert(sizeof(std::uintptr_t) == 8, "texts are laid out in eight bytes");
 
   bool is_shared() const noexcept { return bits_ != 0 && (bits_ & 1) == 0; }
@@ -132,7 +132,7 @@ class Text {
   }
   void free_block() noexcept;
 
-  std::uintptr_t bits_ = kEmpty;  // 0 only inside an absent OptionalText
+  std::uintptr_t bits_ = EMPTY;  // 0 only inside an absent OptionalText
 };
 
 std::ostream& operator<<(std::ostream& out, const Text& text);
@@ -214,13 +214,13 @@ class OptionalText {
 
 std::ostream& operator<<(std::ostream& out, const OptionalText& text);
 
-// Hands out texts so that equal ones share one block. Texts longer than `kLongest` (notes,
+// Hands out texts so that equal ones share one block. Texts longer than `LONGEST` (notes,
 // mostly) are seldom repeated and are made on their own rather than kept in the pool's table.
 // A pool is not locked: one thread at a time uses it (a reader has its own), while the texts
 // it made may go to any thread.
 class TextPool {
  public:
-  static constexpr std::size_t kLongest = 128;
+  static constexpr std::size_t LONGEST = 128;
 
   Text make(std::string_view text);
 

@@ -10,7 +10,7 @@
 
 namespace kvr_core::unicode {
 
-inline constexpr char32_t kReplacement = U'\uFFFD';
+inline constexpr char32_t REPLACEMENT = U'\uFFFD';
 
 // Decodes the scalar value at `pos` and advances `pos` past it. An ill-formed sequence gives
 // U+FFFD and advances past its maximal subpart, the same rule as decode_lossy.

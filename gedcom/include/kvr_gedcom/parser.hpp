@@ -21,11 +21,11 @@ namespace kvr_gedcom {
 
 // The deepest level a line may have (two digits, as GEDCOM 5.5.1 writes them). Every recursive
 // walk of a tree, and every JSON form of one, is sized for it.
-inline constexpr std::uint64_t kMaxLevel = 99;
+inline constexpr std::uint64_t MAX_LEVEL = 99;
 
 // How many JSON arrays and objects a kept tree may open at once: an object and a children
 // array for each of the 100 levels, and one list around them.
-inline constexpr std::size_t kJsonMaxOpen = 2 * (kMaxLevel + 1) + 1;
+inline constexpr std::size_t JSON_MAX_OPEN = 2 * (MAX_LEVEL + 1) + 1;
 
 // The order in which a kept record's JSON writer puts an object's keys: the record's own
 // order, or ascending byte order (the form an import leaves in the tree).
@@ -50,7 +50,7 @@ struct Node {
   // The same as a generic JSON value, whose objects keep their keys in byte order.
   nlohmann::json to_value() const;
   static nlohmann::json list_to_value(const std::vector<Node>& nodes);
-  // Reads one node, or an array of them, from the text (nesting up to kJsonMaxOpen).
+  // Reads one node, or an array of them, from the text (nesting up to JSON_MAX_OPEN).
   static kvr_core::json::Result<Node> from_json(std::string_view text);
   static kvr_core::json::Result<std::vector<Node>> list_from_json(std::string_view text);
 
@@ -88,7 +88,7 @@ Result<ParsedGedcom> parse(std::string_view text, bool keep_whitespace);
 // the five values is accepted too, every element required.
 kvr_core::json::Result<Node> read_node(const kvr_core::json::Value& value);
 
-// Parses kept JSON text with room for a tree as deep as the parser allows (kJsonMaxOpen).
+// Parses kept JSON text with room for a tree as deep as the parser allows (JSON_MAX_OPEN).
 kvr_core::json::Result<kvr_core::json::Value> parse_kept_json(std::string_view text);
 
 }  // namespace kvr_gedcom

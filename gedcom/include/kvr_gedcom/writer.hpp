@@ -38,6 +38,6 @@ class TextSink {
 bool write_to(const GedcomData& data, const WriteOptions& options, TextSink& sink);
 
 // The address written after each extension tag in the GEDCOM 7.0 "SCHMA" block.
-inline constexpr std::string_view kExtensionDocs = "https://kivtree.org/gedcom/extensions";
+inline constexpr std::string_view EXTENSION_DOCS = "https://kivtree.org/gedcom/extensions";
 
 }  // namespace kvr_gedcom

@@ -18,7 +18,7 @@
 namespace kvr_migrate {
 
 // What to do with a Family Tree Maker tree, which is not read here.
-inline constexpr std::string_view kFtmAdvice =
+inline constexpr std::string_view FTM_ADVICE =
     "Open the tree in Family Tree Maker, choose File \u2192 Export and pick GEDCOM as the output "
     "format, then import the exported .ged file here.";
 

@@ -21,11 +21,11 @@ struct ReadPreview;
 class KeptPreview {
  public:
   // A file of 32 MiB holds about 130,000 people, whose records take about four times that.
-  static constexpr std::uint64_t kMaxFileBytes = 32ull * 1024 * 1024;
-  static constexpr std::chrono::seconds kKeepFor{300};
+  static constexpr std::uint64_t MAX_FILE_BYTES = 32ull * 1024 * 1024;
+  static constexpr std::chrono::seconds KEEP_FOR{300};
 
-  explicit KeptPreview(std::uint64_t max_file_bytes = kMaxFileBytes,
-                       std::chrono::steady_clock::duration keep_for = kKeepFor);
+  explicit KeptPreview(std::uint64_t max_file_bytes = MAX_FILE_BYTES,
+                       std::chrono::steady_clock::duration keep_for = KEEP_FOR);
   ~KeptPreview();
   KeptPreview(const KeptPreview&) = delete;
   KeptPreview& operator=(const KeptPreview&) = delete;

@@ -18,7 +18,7 @@
 namespace kvr_migrate {
 
 // How many bytes recognition reads from the start of a file.
-inline constexpr std::size_t kHeadBytes = 8192;
+inline constexpr std::size_t HEAD_BYTES = 8192;
 
 struct GedcomFile {
   std::string version;  // "7.0", "5.5.1" or "5.5"
@@ -61,7 +61,7 @@ struct MigrationSource {
 // An object tagged by "kind", then the kind's fields.
 void append_json(std::string& out, const MigrationSource& source);
 
-// The file's kind; reads its first kHeadBytes bytes, hashes it whole and reads only an
+// The file's kind; reads its first HEAD_BYTES bytes, hashes it whole and reads only an
 // archive's central directory.
 Result<MigrationSource> detect_format(const std::filesystem::path& path);
 
@@ -76,7 +76,7 @@ Result<std::string> read_head(const std::filesystem::path& path, std::size_t lim
 // name's first character.
 bool has_extension(const std::filesystem::path& path, std::span<const std::string_view> extensions);
 
-inline constexpr std::array<std::string_view, 2> kGedcomExtensions = {"ged", "gedcom"};
-inline constexpr std::array<std::string_view, 1> kFtmExtensions = {"ftm"};
+inline constexpr std::array<std::string_view, 2> GEDCOM_EXTENSIONS = {"ged", "gedcom"};
+inline constexpr std::array<std::string_view, 1> FTM_EXTENSIONS = {"ftm"};
 
 }  // namespace kvr_migrate

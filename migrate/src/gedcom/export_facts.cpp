@@ -21,14 +21,14 @@ namespace {
 // REFN; any other built-in tag but an extension tag is the tree's own name for an event that
 // a file says with EVEN or FACT and a TYPE.
 bool is_gedcom_fact_tag(std::string_view tag) {
-  static constexpr std::array<std::string_view, 66> kTags = {
+  static constexpr std::array<std::string_view, 66> TAGS = {
       "ADOP", "BAPM", "BARM",  "BASM", "BIRT", "BLES", "BURI", "CENS",  "CHR",  "CHRA", "CONF",
       "CREM", "DEAT", "EMIG",  "FCOM", "GRAD", "IMMI", "NATU", "ORDN",  "PROB", "RETI", "WILL",
       "EVEN", "CAST", "DSCR",  "EDUC", "IDNO", "NATI", "NCHI", "NMR",   "OCCU", "PROP", "RELI",
       "RESI", "SSN",  "TITL",  "FACT", "BAPL", "CONL", "ENDL", "INIL",  "SLGC", "SLGS", "ANUL",
       "DIV",  "DIVF", "ENGA",  "MARB", "MARC", "MARL", "MARR", "MARS",  "NO",   "AFN",  "RFN",
       "RIN",  "REFN", "REFNU", "UID",  "FSID", "EXID", "ADDR", "EMAIL", "PHON", "FAX",  "WWW"};
-  return std::ranges::find(kTags, tag) != kTags.end();
+  return std::ranges::find(TAGS, tag) != TAGS.end();
 }
 
 }  // namespace

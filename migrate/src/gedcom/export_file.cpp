@@ -19,7 +19,7 @@ namespace {
 namespace safe_write = kvr_store::safe_write;
 using kvr_store::SafeWriteError;
 
-constexpr std::size_t kWriteBuffer = 8192;
+constexpr std::size_t WRITE_BUFFER = 8192;
 
 std::error_code last_os_error() { return {errno, std::system_category()}; }
 
@@ -30,7 +30,7 @@ std::string os_text(const std::error_code& error) {
 // Every byte, in pieces of the write buffer's size; interrupted and short writes go on.
 std::expected<void, std::error_code> write_all(int fd, std::string_view text) {
   while (!text.empty()) {
-    const std::size_t piece = std::min(text.size(), kWriteBuffer);
+    const std::size_t piece = std::min(text.size(), WRITE_BUFFER);
     const ssize_t put = ::write(fd, text.data(), piece);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0)

@@ -51,10 +51,10 @@ void drop_small_families(std::vector<kvr_gedcom::FamRecord>& families) {
 
 void living_xrefs(std::span<const kvr_gedcom::IndiRecord> individuals,
                   const PersonFactIndex& life_data, std::int32_t year, XrefSet& living) {
-  static const LifeData kNone;
+  static const LifeData NONE;
   for (const kvr_gedcom::IndiRecord& individual : individuals) {
     const auto found = life_data.find(individual.xref.view());
-    if (presumed_living(found == life_data.end() ? kNone : found->second, year))
+    if (presumed_living(found == life_data.end() ? NONE : found->second, year))
       living.insert(individual.xref.str());
   }
 }

@@ -114,12 +114,12 @@ void retain_cited_sources(GedcomData& data) {
 }  // namespace
 
 bool presumed_living(const LifeData& facts, std::int32_t year) {
-  static constexpr std::array<std::string_view, 4> kDeath = {"DEAT", "BURI", "CREM", "PROB"};
-  static constexpr std::array<std::string_view, 3> kBirth = {"BIRT", "CHR", "BAPM"};
+  static constexpr std::array<std::string_view, 4> DEATH = {"DEAT", "BURI", "CREM", "PROB"};
+  static constexpr std::array<std::string_view, 3> BIRTH = {"BIRT", "CHR", "BAPM"};
   std::optional<std::int32_t> earliest;
   for (const IndexedFact& fact : facts) {
-    if (has_tag(fact.tag, kDeath)) return false;
-    if (!fact.date || !has_tag(fact.tag, kBirth)) continue;
+    if (has_tag(fact.tag, DEATH)) return false;
+    if (!fact.date || !has_tag(fact.tag, BIRTH)) continue;
     const auto found = publication_year(*fact.date);
     if (found && (!earliest || *found < *earliest)) earliest = found;
   }

@@ -88,10 +88,10 @@ Result<void> import_individual(kvr_store::Store& store, ImportState& state,
   const kvr_store::NewPerson made = KVR_TRY(store.create_known_person(input, known_dates(record)));
   const std::int64_t id = made.id;
   const LinkTarget person{LinkTargetKind::Person, id};
-  if (record.names.size() > kMaxNames) {
+  if (record.names.size() > MAX_NAMES) {
     state.summary.errors.push_back(
         fmt::format("individual @{}@ has {} names; only the first {} were imported", record.xref,
-                    record.names.size(), kMaxNames));
+                    record.names.size(), MAX_NAMES));
   }
   const OccurrenceMap names = name_occurrences(made.names, record.names);
   // A record without a cross-reference has nothing pointing to it.

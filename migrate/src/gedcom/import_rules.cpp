@@ -49,7 +49,7 @@ OccurrenceMap name_occurrences(const std::vector<std::int64_t>& rows,
                                const kvr_gedcom::SmallList<kvr_core::model::PersonName>& names) {
   OccurrenceMap out;
   std::size_t next = 0;
-  for (std::size_t position = 0; position < names.size() && position < kMaxNames; ++position) {
+  for (std::size_t position = 0; position < names.size() && position < MAX_NAMES; ++position) {
     if (names[position].display().empty()) continue;
     if (next == rows.size()) break;
     out.emplace(position, rows[next++]);

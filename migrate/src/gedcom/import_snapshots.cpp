@@ -38,7 +38,7 @@ const unsigned char* digest_key() {
 }
 
 // The rows of one table with the given rowids, read through the connection's own handle so
-// that a row's values are hashed where they lie. The table name comes from kImportTables alone.
+// that a row's values are hashed where they lie. The table name comes from IMPORT_TABLES alone.
 Result<TableScan> scan(sqlite::Connection& db, std::string_view table,
                        const std::string& rowid_list) {
   const std::string sql =
@@ -187,10 +187,10 @@ TouchedRows::TouchedRows(sqlite::Connection& db) : db_(db) {
 TouchedRows::~TouchedRows() { sqlite3_preupdate_hook(db_.handle(), nullptr, nullptr); }
 
 void TouchedRows::add(const char* table, std::int64_t rowid) {
-  if (kImportTables[last_] != table) {
-    const auto found = std::ranges::find(kImportTables, std::string_view(table));
-    if (found == kImportTables.end()) return;
-    last_ = static_cast<std::size_t>(found - kImportTables.begin());
+  if (IMPORT_TABLES[last_] != table) {
+    const auto found = std::ranges::find(IMPORT_TABLES, std::string_view(table));
+    if (found == IMPORT_TABLES.end()) return;
+    last_ = static_cast<std::size_t>(found - IMPORT_TABLES.begin());
   }
   rows_[last_].push_back(rowid);
 }
@@ -207,8 +207,8 @@ TableRowids TouchedRows::rows() const {
 Result<Snapshot> snapshot_tables(sqlite::Connection& db, const TableRowids& rowids) {
   Snapshot snapshot;
   std::string buffer;
-  for (std::size_t t = 0; t < kImportTables.size(); ++t) {
-    const std::string_view table = kImportTables[t];
+  for (std::size_t t = 0; t < IMPORT_TABLES.size(); ++t) {
+    const std::string_view table = IMPORT_TABLES[t];
     TableImage& image = snapshot[std::string(table)];
     if (rowids[t].empty()) continue;
     const std::string list = sqlite::json_list(rowids[t]);
@@ -236,8 +236,8 @@ Result<ChangedRows> changed_rows(sqlite::Connection& db, const TableRowids& writ
   // Key images of the former rows to read back, by table.
   RowImages former_keys;
   std::string buffer;
-  for (std::size_t t = 0; t < kImportTables.size(); ++t) {
-    const std::string_view table = kImportTables[t];
+  for (std::size_t t = 0; t < IMPORT_TABLES.size(); ++t) {
+    const std::string_view table = IMPORT_TABLES[t];
     if (written[t].empty()) continue;
     TableImage& old_rows = before[std::string(table)];
     const std::string list = sqlite::json_list(written[t]);

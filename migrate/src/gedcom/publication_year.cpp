@@ -76,12 +76,12 @@ bool is_one_of(std::string_view word, std::span<const std::string_view> list) {
   return std::ranges::find(list, word) != list.end();
 }
 
-constexpr std::array<std::string_view, 8> kApproximations = {"ABT", "ABT.",  "ABOUT", "CAL",
+constexpr std::array<std::string_view, 8> APPROXIMATIONS = {"ABT", "ABT.",  "ABOUT", "CAL",
                                                              "C.",  "CIRCA", "EST",   "INT"};
 // After an approximation, these leave the date open or are not a date.
-constexpr std::array<std::string_view, 9> kOpenAfterApproximation = {
+constexpr std::array<std::string_view, 9> OPEN_AFTER_APPROXIMATION = {
     "AFT", "BEF", "ABT", "CAL", "EST", "INT", "TO", "BEF.", "FROM"};
-constexpr std::array<std::string_view, 3> kBefore = {"BEF", "BEF.", "TO"};
+constexpr std::array<std::string_view, 3> BEFORE = {"BEF", "BEF.", "TO"};
 
 std::span<const std::string_view> after_first(const Words& words) {
   return std::span(words).subspan(1);
@@ -90,15 +90,15 @@ std::span<const std::string_view> after_first(const Words& words) {
 std::optional<std::int32_t> words_year(const Words& words) {
   if (words.empty()) return std::nullopt;
   const std::string_view first = words.front();
-  if (is_one_of(first, kApproximations)) {
+  if (is_one_of(first, APPROXIMATIONS)) {
     if (words.size() == 1) return std::nullopt;
     const std::string_view next = words[1];
     const auto rest = after_first(words);
     if (next == "BET") return first == "INT" ? std::nullopt : range_year(rest.subspan(1), "AND");
-    if (is_one_of(next, kOpenAfterApproximation)) return std::nullopt;
+    if (is_one_of(next, OPEN_AFTER_APPROXIMATION)) return std::nullopt;
     return date_point_year(rest);
   }
-  if (is_one_of(first, kBefore)) return date_point_year(after_first(words));
+  if (is_one_of(first, BEFORE)) return date_point_year(after_first(words));
   if (first == "FROM") return range_year(after_first(words), "TO");
   if (first == "BET") return range_year(after_first(words), "AND");
   if (first == "AFT") return std::nullopt;
@@ -193,7 +193,7 @@ std::optional<std::int32_t> date_point_year(std::span<const std::string_view> wo
 }
 
 std::optional<int> month_number(std::string_view word) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kMonths = {{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> MONTHS = {{
       {"JAN", "JANUARY"},
       {"FEB", "FEBRUARY"},
       {"MAR", "MARCH"},
@@ -207,17 +207,17 @@ std::optional<int> month_number(std::string_view word) {
       {"NOV", "NOVEMBER"},
       {"DEC", "DECEMBER"},
   }};
-  for (std::size_t i = 0; i < kMonths.size(); ++i) {
-    if (word == kMonths[i].first || word == kMonths[i].second) return static_cast<int>(i) + 1;
+  for (std::size_t i = 0; i < MONTHS.size(); ++i) {
+    if (word == MONTHS[i].first || word == MONTHS[i].second) return static_cast<int>(i) + 1;
   }
   return std::nullopt;
 }
 
 bool valid_day(bool julian, int day, int month, std::int32_t year) {
-  static constexpr std::array<int, 12> kLengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static constexpr std::array<int, 12> LENGTHS = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1) return false;
   const bool leap = julian ? year % 4 == 0 : (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const int length = month == 2 && leap ? 29 : kLengths[month - 1];
+  const int length = month == 2 && leap ? 29 : LENGTHS[month - 1];
   return day <= length;
 }
 

@@ -72,7 +72,7 @@ class FdWriter final : public ByteWriter {
 // is lost: call flush() to see it) and closes the file.
 class BufferedFile final : public ByteWriter {
  public:
-  static constexpr std::size_t kCapacity = 8 * 1024;
+  static constexpr std::size_t CAPACITY = 8 * 1024;
 
   explicit BufferedFile(kvr_core::file::File file);
   BufferedFile(BufferedFile&& other) noexcept = default;

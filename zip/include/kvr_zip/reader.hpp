@@ -18,7 +18,7 @@
 namespace kvr_zip {
 
 // The largest entry ZipArchive::read loads into memory: 1 GiB.
-inline constexpr std::uint64_t kMaxInMemoryEntry = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t MAX_IN_MEMORY_ENTRY = std::uint64_t{1} << 30;
 
 // One central-directory record.
 struct ZipEntry {
@@ -45,7 +45,7 @@ class ZipArchive {
   // sink keeps what was already written.
   Result<std::uint64_t> copy_entry(std::size_t index, ByteWriter& sink) const;
 
-  // The entry's bytes, for entries of at most kMaxInMemoryEntry bytes.
+  // The entry's bytes, for entries of at most MAX_IN_MEMORY_ENTRY bytes.
   Result<Bytes> read(std::size_t index) const;
 
  private:

@@ -26,7 +26,7 @@ kvr_store::Result<std::string> import_fact_tag(kvr_store::Store& store,
                                                std::string_view class_prefix);
 
 // The most names the store keeps for one person.
-inline constexpr std::size_t kMaxNames = 32;
+inline constexpr std::size_t MAX_NAMES = 32;
 
 // Position of a structure among the record's structures of one tag, to the row it became.
 using OccurrenceMap = std::unordered_map<std::uint64_t, std::int64_t>;

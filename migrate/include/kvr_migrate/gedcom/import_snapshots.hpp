@@ -22,7 +22,7 @@ namespace kvr_migrate::gedcom {
 
 // The tables an import may write, parents first (the order in which undo re-inserts them).
 // clang-format off
-inline constexpr std::array<std::string_view, 26> kImportTables = {
+inline constexpr std::array<std::string_view, 26> IMPORT_TABLES = {
     "source_template", "source_template_field", "repository", "master_source",
     "source_template_link", "source_template_conflict", "source_template_legacy", "citation",
     "place", "fact_type", "person", "person_name", "relationship", "child_link", "fact", "note",
@@ -40,8 +40,8 @@ using RowDigest = std::array<std::uint8_t, 16>;
 using TableImage = kvr_core::StringMap<RowDigest>;
 using Snapshot = std::unordered_map<std::string, TableImage>;
 
-// Rowids by table, in the order of kImportTables.
-using TableRowids = std::array<std::vector<std::int64_t>, kImportTables.size()>;
+// Rowids by table, in the order of IMPORT_TABLES.
+using TableRowids = std::array<std::vector<std::int64_t>, IMPORT_TABLES.size()>;
 
 // The rowids written in each import table while a `TouchedRows` lives: every row inserted,
 // updated or deleted through the connection itself in its "main" database, by triggers and
