@@ -99,7 +99,7 @@ function placeMapTests() {
         const pane = [...document.querySelector(".places-placeholder > .pane").children].map((child) => child.getBoundingClientRect().bottom);
         const title = document.querySelector(".places-placeholder .pane-head h3").getBoundingClientRect();
         const summary = document.querySelector(".places-placeholder .pane-tools").getBoundingClientRect();
-        return { view: view.height, blank: content.bottom - Math.max(...pane), countries: boxes.length, overlaps: overlaps.length,
+        return { inner: window.innerHeight, view: view.height, blank: content.bottom - Math.max(...pane), countries: boxes.length, overlaps: overlaps.length,
                  margins: [Math.round(title.left - content.left), Math.round(content.right - summary.right)] };`);
     const first = await until(async () => {
       const now = await layout();
@@ -111,10 +111,15 @@ function placeMapTests() {
     assert.ok(first.margins.every((margin) => margin >= 12), JSON.stringify(first));
     // The map takes what its notes leave: nothing of the pane stays blank below them.
     assert.ok(first.blank < 40 && first.view > 300, JSON.stringify(first));
-    await driver.manage().window().setRect({ width: 1280, height: 1000 });
+    // Without a window manager a resize request can be lost while the machine is busy: it is
+    // asked again until the page sees the taller window.
+    const taller = { width: 1280, height: 1000 };
+    await driver.manage().window().setRect(taller);
     const grown = await until(async () => {
       const now = await layout();
-      return now.view > first.view + 150 ? now : null;
+      if (now.view > first.view + 150) return now;
+      if (now.inner <= first.inner) await driver.manage().window().setRect(taller);
+      return null;
     }, "the map to follow the window");
     assert.equal(grown.overlaps, 0, JSON.stringify(grown));
   });
