@@ -9,6 +9,7 @@
 
 #include "big_tree.hpp"
 #include "commands/app_handle.hpp"
+#include "commands/reply.hpp"
 #include "run/run.hpp"
 #include "trees/tree_life_cycle.hpp"
 
@@ -40,7 +41,7 @@ struct Window {
     in.app = &app;
     in.responder = kivora_app::Responder([&](kivora_app::Answer a) { answer = std::move(a); });
     kivora_app::run::invoke_handler(&state, in);
-    if (!answer.ok) ok(std::expected<void, std::string>(std::unexpected(answer.text)));
+    if (!answer.ok) ok(kivora_app::Reply<void>(std::unexpected(answer.text)));
     return answer.text.size();
   }
   kvr_bench::Scratch scratch;

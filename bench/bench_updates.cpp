@@ -11,6 +11,7 @@
 #include "base64_text.hpp"
 #include "big_tree.hpp"
 #include "commands/app_handle.hpp"
+#include "commands/reply.hpp"
 #include "fake_https_server.hpp"
 #include "platform/minisign.hpp"
 #include "updates/update_check.hpp"
@@ -63,9 +64,9 @@ class Accepting final : public kivora_app::dialogs::MessageDialogs {
   void show(std::string_view, std::string_view message, kivora_app::dialogs::MessageKind) override {
     last = std::string(message);
   }
-  std::expected<bool, std::string> confirm(std::string_view, std::string_view,
-                                           kivora_app::dialogs::MessageKind, std::string_view,
-                                           std::string_view) override {
+  kivora_app::Reply<bool> confirm(std::string_view, std::string_view,
+                                  kivora_app::dialogs::MessageKind, std::string_view,
+                                  std::string_view) override {
     return true;
   }
   std::string last;  // the last message shown: none unless the update failed

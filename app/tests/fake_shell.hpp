@@ -11,6 +11,7 @@
 
 #include "commands/app_handle.hpp"
 #include "commands/file_dialogs.hpp"
+#include "commands/reply.hpp"
 #include "menus/menu.hpp"
 
 namespace kivora_app::test_shell {
@@ -63,13 +64,12 @@ class FakeShell final : public AppHandle {
     return open;
   }
   std::unique_ptr<menu::MenuFacility> menu_facility(std::string_view label) override;
-  std::expected<void, std::string> create_window(std::string_view label,
-                                                 std::string_view title) override {
+  Reply<void> create_window(std::string_view label, std::string_view title) override {
     if (failing.contains("create")) return std::unexpected(std::string("no more windows"));
     windows[std::string(label)] = FakeWindow{std::string(title)};
     return {};
   }
-  std::expected<void, std::string> request(std::string_view label, WindowRequest request) override {
+  Reply<void> request(std::string_view label, WindowRequest request) override {
     auto found = windows.find(label);
     if (found == windows.end()) return std::unexpected(std::string("window is gone"));
     FakeWindow& window = found->second;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "commands/media.hpp"
+#include "commands/reply.hpp"
 #include "edit_fixture.hpp"
 
 namespace {
@@ -23,9 +24,8 @@ struct MediaTree : EditTree {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  std::expected<MediaRecord, std::string> add(std::optional<LinkTarget> target,
-                                              const fs::path& source,
-                                              std::optional<std::int64_t> portrait = std::nullopt) {
+  kivora_app::Reply<MediaRecord> add(std::optional<LinkTarget> target, const fs::path& source,
+                                     std::optional<std::int64_t> portrait = std::nullopt) {
     return media_add_in_tree(state, "main", target, source, portrait, "Caption");
   }
   std::size_t copies() {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "command_call.hpp"
+#include "commands/reply.hpp"
 #include "kvr_store/db/fault_injection.hpp"
 #include "kvr_test/testdata.hpp"
 
@@ -55,7 +56,7 @@ struct ReportExport : ::testing::Test {
 };
 
 TEST_F(ReportExport, RefusalsComeInTheOrderOfEachFormatsChecks) {
-  using Export = std::function<std::expected<void, std::string>(std::string)>;
+  using Export = std::function<kivora_app::Reply<void>(std::string)>;
   const auto pdf = [](std::string content) -> Export {
     return [=](std::string path) { return report_export_pdf(path, bytes(content), false); };
   };

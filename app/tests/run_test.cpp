@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/reply.hpp"
 #include "commands/wrappers.hpp"
 #include "kvr_store/sources/citation_extras.hpp"
 #include "trees/windows.hpp"
@@ -19,7 +20,7 @@ using commands::State;
 
 std::string echo(const std::string& text) { return text; }
 std::int64_t add(std::int64_t a, std::optional<std::int32_t> b) { return a + b.value_or(0); }
-std::expected<void, std::string> fails() { return std::unexpected("no tree is open"); }
+kivora_app::Reply<void> fails() { return std::unexpected("no tree is open"); }
 std::string label_of(AppState& state) { return state.registry.current_label(); }
 void throws_holding_the_store(AppState& state) {
   auto held = windows::lock_document(state.store);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "commands/reply.hpp"
 #include "fake_https_server.hpp"
 #include "state/config.hpp"
 
@@ -82,7 +83,7 @@ TEST(UpdateCheck, FeedAnswersDecideInEndpointOrder) {
   struct Case {
     const char* what;
     Answer first, second;
-    std::expected<std::optional<Update>, std::string> expected;
+    kivora_app::Reply<std::optional<Update>> expected;
   };
   const Case cases[] = {
       {"a newer release", {200, release("2.0.0", fallback)}, {404, ""}, newer},
@@ -160,7 +161,7 @@ TEST(UpdatePackage, AFileNamesItsOwnVersionOnce) {
   struct Case {
     const char* what;
     std::string file;
-    std::expected<std::string, std::string> version;
+    kivora_app::Reply<std::string> version;
   };
   const Case cases[] = {
       {"ended by a NUL",
@@ -179,8 +180,8 @@ TEST(UpdatePackage, AFileNamesItsOwnVersionOnce) {
   };
   for (const auto& c : cases) {
     auto found = updates::package_version(c.file);
-    const std::expected<std::string, std::string> text =
-        found ? std::expected<std::string, std::string>(updates::to_string(*found))
+    const kivora_app::Reply<std::string> text =
+        found ? kivora_app::Reply<std::string>(updates::to_string(*found))
               : std::unexpected(found.error());
     EXPECT_EQ(text, c.version) << c.what;
   }
@@ -222,7 +223,7 @@ TEST(UpdateDownload, StopsPastTheDeclaredSizeOrTheCap) {
     const char* what;
     std::string path;
     std::optional<std::uint64_t> size;
-    std::expected<std::size_t, std::string> received;
+    kivora_app::Reply<std::size_t> received;
   };
   const std::string capped = "The update is larger than 1 MiB, the most an update may be.";
   const Case cases[] = {
@@ -242,9 +243,8 @@ TEST(UpdateDownload, StopsPastTheDeclaredSizeOrTheCap) {
     auto file = updates::download(
         *updater, update, [&](std::size_t length, auto) { chunks += length; },
         [&] { ended = true; });
-    const std::expected<std::size_t, std::string> received =
-        file ? std::expected<std::size_t, std::string>(file->size())
-             : std::unexpected(file.error());
+    const kivora_app::Reply<std::size_t> received =
+        file ? kivora_app::Reply<std::size_t>(file->size()) : std::unexpected(file.error());
     EXPECT_EQ(received, c.received) << c.what;
     EXPECT_LE(chunks, updater->max_download) << c.what;
     EXPECT_EQ(ended, file.has_value()) << c.what;

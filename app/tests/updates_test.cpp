@@ -12,6 +12,7 @@
 
 #include "base64_text.hpp"
 #include "command_call.hpp"
+#include "commands/reply.hpp"
 #include "fake_https_server.hpp"
 #include "fake_shell.hpp"
 #include "kvr_test/testdata.hpp"
@@ -40,9 +41,9 @@ class FakeMessages final : public dialogs::MessageDialogs {
   void show(std::string_view title, std::string_view message, MessageKind kind) override {
     record(title, message, kind, false);
   }
-  std::expected<bool, std::string> confirm(std::string_view title, std::string_view message,
-                                           MessageKind kind, std::string_view ok,
-                                           std::string_view cancel) override {
+  kivora_app::Reply<bool> confirm(std::string_view title, std::string_view message,
+                                  MessageKind kind, std::string_view ok,
+                                  std::string_view cancel) override {
     EXPECT_EQ(ok, "Install and Restart");
     EXPECT_EQ(cancel, "Later");
     record(title, message, kind, true);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backup/backup.hpp"
+#include "commands/reply.hpp"
 #include "kvr_store/db/store.hpp"
 #include "state/recent.hpp"
 
@@ -129,7 +130,7 @@ PruneOutcome prune_auto_backups(const std::filesystem::path& folder,
 
 // Records the calling window's manual backup: its manifest's success or its failure text.
 void record_manual_backup(AppState& state, std::string_view backup_path,
-                          const std::expected<backup::Manifest, std::string>& outcome);
+                          const Reply<backup::Manifest>& outcome);
 
 void append_json(std::string& out, const AutoBackupPrefs& prefs);
 void append_json(std::string& out, const UnverifiedBackup& backup);

@@ -13,6 +13,7 @@
 #include "backup/auto_backup.hpp"
 #include "backup/files.hpp"
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/sha256.hpp"
 #include "kvr_core/unicode.hpp"
 
@@ -343,7 +344,7 @@ void backup_on_close(AppState& state, kvr_store::Store& store) {
 }
 
 void record_manual_backup(AppState& state, std::string_view backup_path,
-                          const std::expected<Manifest, std::string>& outcome) {
+                          const Reply<Manifest>& outcome) {
   std::optional<std::string> path;
   {
     auto held = windows::lock_document(state.path);

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "commands/reply.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/sha256.hpp"
 #include "kvr_store/db/store.hpp"
@@ -147,13 +148,12 @@ Verified<StagedTree> stage_copy(const kvr_zip::ZipArchive& archive,
 Verified<Manifest> check_restorable_file(kvr_core::file::File file);
 
 // The body of the command "backup_info": the verified manifest of the archive at `path`.
-std::expected<Manifest, std::string> backup_info(std::string_view path);
+Reply<Manifest> backup_info(std::string_view path);
 
 // Restores the tree database to `destination`, which must not exist, and on request the media
 // files into the "media" folder beside it, never replacing a file.
-std::expected<Manifest, std::string> restore_backup(const fs::path& backup_path,
-                                                    const fs::path& destination,
-                                                    bool include_media);
+Reply<Manifest> restore_backup(const fs::path& backup_path, const fs::path& destination,
+                               bool include_media);
 
 // --- Building and publishing ----------------------------------------------------------------
 
@@ -181,27 +181,22 @@ struct PublishedBackup {
 
 // Writes a complete, self-checked archive of the open tree under a temporary name in
 // `destination_folder`. The caller holds the tree's document lock for the whole call.
-std::expected<BackupBuild, std::string> build_backup(kvr_store::Store& store,
-                                                     const fs::path& tree_path, bool include_media,
-                                                     bool auto_backup,
-                                                     const fs::path& destination_folder);
+Reply<BackupBuild> build_backup(kvr_store::Store& store, const fs::path& tree_path,
+                                bool include_media, bool auto_backup,
+                                const fs::path& destination_folder);
 
 // Gives the finished archive its final name without replacing anything, then flushes the
 // folder. The caller deletes the temporary archive afterwards.
 PublishOutcome publish(const fs::path& temp, const fs::path& final_path);
 
 // The manual backup to a path the user chose.
-std::expected<Manifest, std::string> create_backup_as(kvr_store::Store& store,
-                                                      const fs::path& tree_path,
-                                                      const fs::path& output, bool include_media,
-                                                      bool auto_backup);
+Reply<Manifest> create_backup_as(kvr_store::Store& store, const fs::path& tree_path,
+                                 const fs::path& output, bool include_media, bool auto_backup);
 
 // Publishes under the first of `candidates` that is still free.
-std::expected<PublishedBackup, std::string> create_auto_backup(kvr_store::Store& store,
-                                                               const fs::path& tree_path,
-                                                               std::span<const fs::path> candidates,
-                                                               bool include_media,
-                                                               bool auto_backup);
+Reply<PublishedBackup> create_auto_backup(kvr_store::Store& store, const fs::path& tree_path,
+                                          std::span<const fs::path> candidates, bool include_media,
+                                          bool auto_backup);
 
 // Removes the temporary archives earlier runs left in `folder` that are at least `min_age`
 // old; gives the paths removed. Never fails.
@@ -209,8 +204,7 @@ std::vector<fs::path> remove_stale_partials(const fs::path& folder,
                                             std::chrono::nanoseconds min_age);
 
 // Adds the file as an entry, hashing it in the same pass that compresses it.
-std::expected<ManifestEntry, std::string> add_file_entry(kvr_zip::ZipWriter& writer,
-                                                         std::string_view name,
-                                                         const fs::path& file);
+Reply<ManifestEntry> add_file_entry(kvr_zip::ZipWriter& writer, std::string_view name,
+                                    const fs::path& file);
 
 }  // namespace kivora_app::backup

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "telemetry/telemetry.hpp"
@@ -12,9 +13,8 @@
 
 namespace kivora_app::commands {
 
-std::expected<backup::Manifest, std::string> backup_create(const std::string& out_path,
-                                                           bool include_media, AppState& state,
-                                                           AppHandle& app) {
+Reply<backup::Manifest> backup_create(const std::string& out_path, bool include_media,
+                                      AppState& state, AppHandle& app) {
   auto manifest = backup_create_in_tree(state, out_path, include_media);
   if (manifest) {
     std::string props;
@@ -24,10 +24,9 @@ std::expected<backup::Manifest, std::string> backup_create(const std::string& ou
   return manifest;
 }
 
-std::expected<backup::Manifest, std::string> backup_restore(const std::string& backup_path,
-                                                            const std::string& dest_tree_path,
-                                                            bool include_media, AppState& state,
-                                                            AppHandle& app) {
+Reply<backup::Manifest> backup_restore(const std::string& backup_path,
+                                       const std::string& dest_tree_path, bool include_media,
+                                       AppState& state, AppHandle& app) {
   KVR_TRY(documents::prepare_parent(dest_tree_path));
   auto manifest = KVR_TRY(backup::restore_backup(backup_path, dest_tree_path, include_media));
   auto store = kvr_store::Store::open_kvr(dest_tree_path);
@@ -39,15 +38,15 @@ std::expected<backup::Manifest, std::string> backup_restore(const std::string& b
   return manifest;
 }
 
-std::expected<recent::BackupRecord, std::string> auto_backup_now(AppState& state) {
+Reply<recent::BackupRecord> auto_backup_now(AppState& state) {
   return auto_backup::auto_backup_now_in_tree(state);
 }
 
-std::expected<std::optional<recent::BackupRecord>, std::string> auto_backup_tick(AppState& state) {
+Reply<std::optional<recent::BackupRecord>> auto_backup_tick(AppState& state) {
   return auto_backup::auto_backup_tick_in_tree(state);
 }
 
-std::expected<auto_backup::BackupStatusReply, std::string> backup_status(AppState& state) {
+Reply<auto_backup::BackupStatusReply> backup_status(AppState& state) {
   auto tree = KVR_TRY(auto_backup::backup_status_in_tree(state));
   auto_backup::BackupStatusReply reply;
   const auto folder = auto_backup::auto_backup_dir(tree.tree_path, tree.prefs);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "backup/backup.hpp"
+#include "commands/reply.hpp"
 #include "files.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/fault_injection.hpp"
@@ -39,9 +40,8 @@ bool names_regular_file(const fs::path& path) {
 }
 
 // A consistent copy of the open tree, taken by the database itself, added as "tree.db".
-std::expected<ManifestEntry, std::string> add_snapshot(kvr_store::Store& store,
-                                                       const fs::path& tree_path,
-                                                       kvr_zip::ZipWriter& writer) {
+Reply<ManifestEntry> add_snapshot(kvr_store::Store& store, const fs::path& tree_path,
+                                  kvr_zip::ZipWriter& writer) {
   auto uuid = kvr_store::new_uuid_v4();
   if (!uuid) return std::unexpected(uuid.error().message());
   const fs::path snapshot = folder_of(tree_path) / fmt::format(".backup-snapshot-{}.tmp", *uuid);
@@ -61,15 +61,14 @@ std::expected<ManifestEntry, std::string> add_snapshot(kvr_store::Store& store,
   return added;
 }
 
-std::expected<std::vector<std::string>, std::string> media_names(kvr_store::Store& store) {
+Reply<std::vector<std::string>> media_names(kvr_store::Store& store) {
   auto names = kvr_store::media::referenced_file_names(store);
   if (!names) return std::unexpected(names.error().message());
   return std::move(*names);
 }
 
-std::expected<void, std::string> add_media(kvr_store::Store& store, const fs::path& tree_path,
-                                           kvr_zip::ZipWriter& writer,
-                                           std::vector<ManifestEntry>& entries) {
+Reply<void> add_media(kvr_store::Store& store, const fs::path& tree_path,
+                      kvr_zip::ZipWriter& writer, std::vector<ManifestEntry>& entries) {
   auto names = KVR_TRY(media_names(store));
   const fs::path folder = folder_of(tree_path);
   std::set<std::string> added;
@@ -101,7 +100,7 @@ Manifest make_manifest(kvr_store::Store& store, const fs::path& tree_path, bool 
 }
 
 // Reads the finished archive back through the same file, as restore would.
-std::expected<void, std::string> self_check(kvr_core::file::File file) {
+Reply<void> self_check(kvr_core::file::File file) {
   const auto failed = [](const VerifyError& error) {
     return std::unexpected(
         fmt::format("The backup failed its own check and was not saved: {}", error.message()));
@@ -117,9 +116,8 @@ std::expected<void, std::string> self_check(kvr_core::file::File file) {
 }
 
 // Steps 4 to 12 of a backup into the created temporary archive.
-std::expected<Manifest, std::string> write_archive(kvr_store::Store& store,
-                                                   const fs::path& tree_path, bool include_media,
-                                                   bool auto_backup, kvr_core::file::File file) {
+Reply<Manifest> write_archive(kvr_store::Store& store, const fs::path& tree_path,
+                              bool include_media, bool auto_backup, kvr_core::file::File file) {
   auto writer = kvr_zip::ZipWriter::create(std::move(file));
   if (!writer) return std::unexpected(write_failure("the archive", writer.error()));
   std::vector<ManifestEntry> entries;
@@ -171,9 +169,8 @@ std::string exists_message(const fs::path& path) {
 
 }  // namespace
 
-std::expected<ManifestEntry, std::string> add_file_entry(kvr_zip::ZipWriter& writer,
-                                                         std::string_view name,
-                                                         const fs::path& file) {
+Reply<ManifestEntry> add_file_entry(kvr_zip::ZipWriter& writer, std::string_view name,
+                                    const fs::path& file) {
   auto opened = kvr_core::file::File::open(file, O_RDONLY);
   if (!opened)
     return std::unexpected(
@@ -187,10 +184,9 @@ std::expected<ManifestEntry, std::string> add_file_entry(kvr_zip::ZipWriter& wri
   return ManifestEntry{std::string(name), source.finish_hex(), sizes->uncompressed_size};
 }
 
-std::expected<BackupBuild, std::string> build_backup(kvr_store::Store& store,
-                                                     const fs::path& tree_path, bool include_media,
-                                                     bool auto_backup,
-                                                     const fs::path& destination_folder) {
+Reply<BackupBuild> build_backup(kvr_store::Store& store, const fs::path& tree_path,
+                                bool include_media, bool auto_backup,
+                                const fs::path& destination_folder) {
   if (auto checked = store.verify_integrity(); !checked)
     return std::unexpected(checked.error().message());
   (void)remove_stale_partials(destination_folder, STALE_AGE);
@@ -222,10 +218,8 @@ PublishOutcome publish(const fs::path& temp, const fs::path& final_path) {
   return {PublishOutcome::Published{}};
 }
 
-std::expected<Manifest, std::string> create_backup_as(kvr_store::Store& store,
-                                                      const fs::path& tree_path,
-                                                      const fs::path& output, bool include_media,
-                                                      bool auto_backup) {
+Reply<Manifest> create_backup_as(kvr_store::Store& store, const fs::path& tree_path,
+                                 const fs::path& output, bool include_media, bool auto_backup) {
   struct stat info{};
   if (::lstat(output.c_str(), &info) == 0) return std::unexpected(exists_message(output));
   auto build =
@@ -239,16 +233,13 @@ std::expected<Manifest, std::string> create_backup_as(kvr_store::Store& store,
   return std::move(build.manifest);
 }
 
-std::expected<PublishedBackup, std::string> create_auto_backup(kvr_store::Store& store,
-                                                               const fs::path& tree_path,
-                                                               std::span<const fs::path> candidates,
-                                                               bool include_media,
-                                                               bool auto_backup) {
+Reply<PublishedBackup> create_auto_backup(kvr_store::Store& store, const fs::path& tree_path,
+                                          std::span<const fs::path> candidates, bool include_media,
+                                          bool auto_backup) {
   if (candidates.empty()) return std::unexpected(std::string("no free backup name"));
   auto build = KVR_TRY(
       build_backup(store, tree_path, include_media, auto_backup, folder_of(candidates.front())));
-  std::expected<PublishedBackup, std::string> result =
-      std::unexpected(std::string("no free backup name"));
+  Reply<PublishedBackup> result = std::unexpected(std::string("no free backup name"));
   for (const fs::path& candidate : candidates) {
     const PublishOutcome outcome = publish(build.temp_path, candidate);
     if (std::holds_alternative<PublishOutcome::AlreadyExists>(outcome.value)) continue;

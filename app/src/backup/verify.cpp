@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "backup/backup.hpp"
+#include "commands/reply.hpp"
 #include "files.hpp"
 #include "kvr_core/file.hpp"
 #include "kvr_core/sha256.hpp"
@@ -61,7 +62,7 @@ Verified<Manifest> check_manifest_values(Manifest manifest) {
   return manifest;
 }
 
-std::expected<ZipArchive, std::string> open_backup(const fs::path& path) {
+Reply<ZipArchive> open_backup(const fs::path& path) {
   auto archive = ZipArchive::open(path);
   if (archive) return std::move(*archive);
   if (const auto* io = archive.error().get<ZipError::Io>())
@@ -84,8 +85,7 @@ struct RestoreWork {
 
 // Whether a file already at a media entry's place is that entry: the same bytes are kept as
 // they are, anything else is a conflict.
-std::expected<void, std::string> check_present(const kvr_core::file::File& present,
-                                               const ManifestEntry& entry) {
+Reply<void> check_present(const kvr_core::file::File& present, const ManifestEntry& entry) {
   const auto conflict = [&] {
     return std::unexpected(fmt::format("Media path conflict: {}", entry.name));
   };
@@ -98,9 +98,8 @@ std::expected<void, std::string> check_present(const kvr_core::file::File& prese
 
 // Each step of the entry's path inside `folder` is taken without following a symbolic link,
 // so that a link already in the destination cannot send the restored bytes elsewhere.
-std::expected<void, std::string> restore_media_entry(const ZipArchive& archive,
-                                                     const ManifestEntry& entry, std::size_t index,
-                                                     const fs::path& folder, RestoreWork& work) {
+Reply<void> restore_media_entry(const ZipArchive& archive, const ManifestEntry& entry,
+                                std::size_t index, const fs::path& folder, RestoreWork& work) {
   using kvr_core::file::File;
   const std::size_t slash = entry.name.rfind('/');
   const std::string last = entry.name.substr(slash + 1);
@@ -128,8 +127,7 @@ std::expected<void, std::string> restore_media_entry(const ZipArchive& archive,
   return {};
 }
 
-std::expected<void, std::string> copy_staged(const StagedTree& staged, int destination,
-                                             const ManifestEntry& declared) {
+Reply<void> copy_staged(const StagedTree& staged, int destination, const ManifestEntry& declared) {
   auto source = kvr_core::file::File::open(staged.path(), O_RDONLY);
   if (!source) return std::unexpected(io_text(source.error()));
   kvr_zip::FdReader reader(source->fd());
@@ -149,10 +147,9 @@ std::expected<void, std::string> copy_staged(const StagedTree& staged, int desti
   return {};
 }
 
-std::expected<void, std::string> restore_steps(const ZipArchive& archive, const Manifest& manifest,
-                                               const ManifestEntry& declared,
-                                               const fs::path& destination, bool include_media,
-                                               RestoreWork& work) {
+Reply<void> restore_steps(const ZipArchive& archive, const Manifest& manifest,
+                          const ManifestEntry& declared, const fs::path& destination,
+                          bool include_media, RestoreWork& work) {
   const fs::path folder = folder_of(destination);
   auto staged = stage_copy(archive, manifest.entries, folder);
   if (!staged) return std::unexpected(staged.error().message());
@@ -282,16 +279,15 @@ Verified<Manifest> check_restorable_file(kvr_core::file::File file) {
   return manifest;
 }
 
-std::expected<Manifest, std::string> backup_info(std::string_view path) {
+Reply<Manifest> backup_info(std::string_view path) {
   auto archive = KVR_TRY(open_backup(fs::path(path)));
   auto manifest = read_verified_manifest(archive);
   if (!manifest) return std::unexpected(manifest.error().message());
   return std::move(*manifest);
 }
 
-std::expected<Manifest, std::string> restore_backup(const fs::path& backup_path,
-                                                    const fs::path& destination,
-                                                    bool include_media) {
+Reply<Manifest> restore_backup(const fs::path& backup_path, const fs::path& destination,
+                               bool include_media) {
   struct stat info{};
   if (::lstat(destination.c_str(), &info) == 0)
     return std::unexpected(std::string("Restore destination exists. Choose a new .kvr path."));

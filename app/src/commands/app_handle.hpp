@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/reply.hpp"
 #include "menus/menu.hpp"
 
 namespace kivora_app {
@@ -51,10 +52,10 @@ class AppHandle {
   // Builds the native bar of one window; null when the window is gone.
   virtual std::unique_ptr<menu::MenuFacility> menu_facility(std::string_view) { return nullptr; }
   // Makes a window with this label and title, showing the user interface.
-  virtual std::expected<void, std::string> create_window(std::string_view, std::string_view) {
+  virtual Reply<void> create_window(std::string_view, std::string_view) {
     return std::unexpected(std::string("no display"));
   }
-  virtual std::expected<void, std::string> request(std::string_view label, WindowRequest) {
+  virtual Reply<void> request(std::string_view label, WindowRequest) {
     return std::unexpected(std::string(label) + " is not open");
   }
   // None when the window is gone or its state cannot be read.
@@ -62,7 +63,7 @@ class AppHandle {
   virtual std::optional<std::string> title(std::string_view) { return std::nullopt; }
   // Hands a web address to the user's default browser without waiting for it; the failure is
   // the system's text.
-  virtual std::expected<void, std::string> open_uri(const std::string& uri);
+  virtual Reply<void> open_uri(const std::string& uri);
   // Runs `task` on a worker thread; nobody waits for it.
   virtual void start_task(std::function<void()> task) { task(); }
   // Runs `work` on the display's thread: at once when called there, else later; nobody waits.
@@ -101,7 +102,7 @@ class HeadlessApp final : public AppHandle {
   }
 
   // Records the address instead of starting a browser; refused with `open_failure` when set.
-  std::expected<void, std::string> open_uri(const std::string& uri) override {
+  Reply<void> open_uri(const std::string& uri) override {
     std::lock_guard lock(mutex_);
     if (open_failure_) return std::unexpected(*open_failure_);
     opened_.push_back(uri);

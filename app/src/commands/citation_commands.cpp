@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_store/history/workflows.hpp"
 #include "kvr_store/people/editing.hpp"
 #include "kvr_store/sources/citation_extras.hpp"
@@ -20,32 +21,33 @@ namespace source_templates = kvr_store::source_templates;
 
 }  // namespace
 
-std::expected<std::vector<kvr_core::model::Citation>, std::string> citations_for(
-    const LinkTarget& target, AppState& state) {
+Reply<std::vector<kvr_core::model::Citation>> citations_for(const LinkTarget& target,
+                                                            AppState& state) {
   return with_tree(state, [&](Store& store) { return as_text(store.citations_for(target)); });
 }
 
-std::expected<std::int64_t, std::string> create_citation(const kvr_store::CitationInput& input,
-                                                         AppState& state, AppHandle& app) {
+Reply<std::int64_t> create_citation(const kvr_store::CitationInput& input, AppState& state,
+                                    AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::editing::create_citation(store, input));
   });
 }
 
-std::expected<Sorted<CopiedCitation>, std::string> copy_citation_data(std::int64_t citation_id,
-                                                                      AppState& state) {
-  return with_tree(state, [&](Store& store) -> std::expected<Sorted<CopiedCitation>, std::string> {
+Reply<Sorted<CopiedCitation>> copy_citation_data(std::int64_t citation_id, AppState& state) {
+  return with_tree(state, [&](Store& store) -> Reply<Sorted<CopiedCitation>> {
     auto tree_id = KVR_TRY(as_text(store.tree_id()));
     auto clipboard = KVR_TRY(as_text(source_templates::citation_clipboard(store, citation_id)));
     return Sorted<CopiedCitation>{{std::move(clipboard), std::move(tree_id)}};
   });
 }
 
-std::expected<std::int64_t, std::string> paste_citation(
-    std::int64_t citation_id, const std::optional<CitationClipboard>& data,
-    const std::string& expected_tree_id, const std::optional<LinkTarget>& target,
-    std::optional<std::int64_t> certainty, AppState& state, AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<std::int64_t, std::string> {
+Reply<std::int64_t> paste_citation(std::int64_t citation_id,
+                                   const std::optional<CitationClipboard>& data,
+                                   const std::string& expected_tree_id,
+                                   const std::optional<LinkTarget>& target,
+                                   std::optional<std::int64_t> certainty, AppState& state,
+                                   AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<std::int64_t> {
     if (KVR_TRY(as_text(store.tree_id())) != expected_tree_id)
       return std::unexpected(std::string(FOREIGN_CLIPBOARD));
     if (data) return paste_citation_edit(store, *data, target, certainty);
@@ -54,9 +56,9 @@ std::expected<std::int64_t, std::string> paste_citation(
   });
 }
 
-std::expected<std::int64_t, std::string> paste_citation_edit(
-    Store& store, const CitationClipboard& clipboard, const std::optional<LinkTarget>& target,
-    std::optional<std::int64_t> certainty) {
+Reply<std::int64_t> paste_citation_edit(Store& store, const CitationClipboard& clipboard,
+                                        const std::optional<LinkTarget>& target,
+                                        std::optional<std::int64_t> certainty) {
   KVR_TRY(as_text(workflows::validate_target(
       store, LinkTarget{LinkTargetKind::MasterSource, clipboard.master_source_id})));
   if (target) {

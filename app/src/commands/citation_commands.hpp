@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "commands/sorted_reply.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/db/records.hpp"
@@ -27,26 +28,26 @@ inline constexpr std::string_view FOREIGN_CLIPBOARD = "Copy a citation from the 
 using kvr_store::source_templates::CitationClipboard;
 using kvr_store::source_templates::CopiedCitation;
 
-std::expected<std::vector<kvr_core::model::Citation>, std::string> citations_for(
+Reply<std::vector<kvr_core::model::Citation>> citations_for(
     const kvr_core::model::LinkTarget& target, AppState& state);
-std::expected<std::int64_t, std::string> create_citation(const kvr_store::CitationInput& input,
-                                                         AppState& state, AppHandle& app);
+Reply<std::int64_t> create_citation(const kvr_store::CitationInput& input, AppState& state,
+                                    AppHandle& app);
 
 // {"data": the clipboard, "tree_id": the tree's id}; changes nothing.
-std::expected<Sorted<CopiedCitation>, std::string> copy_citation_data(std::int64_t citation_id,
-                                                                      AppState& state);
+Reply<Sorted<CopiedCitation>> copy_citation_data(std::int64_t citation_id, AppState& state);
 // Refused with FOREIGN_CLIPBOARD unless `expected_tree_id` is the tree's id byte for byte.
 // Pastes `data`, or without it the clipboard of citation `citation_id`; the new citation's id.
-std::expected<std::int64_t, std::string> paste_citation(
-    std::int64_t citation_id, const std::optional<CitationClipboard>& data,
-    const std::string& expected_tree_id, const std::optional<kvr_core::model::LinkTarget>& target,
-    std::optional<std::int64_t> certainty, AppState& state, AppHandle& app);
+Reply<std::int64_t> paste_citation(std::int64_t citation_id,
+                                   const std::optional<CitationClipboard>& data,
+                                   const std::string& expected_tree_id,
+                                   const std::optional<kvr_core::model::LinkTarget>& target,
+                                   std::optional<std::int64_t> certainty, AppState& state,
+                                   AppHandle& app);
 
 // Checks the cited source and the target before anything is written, then pastes with the given
 // certainty, else the clipboard's.
-std::expected<std::int64_t, std::string> paste_citation_edit(
-    kvr_store::Store& store, const CitationClipboard& clipboard,
-    const std::optional<kvr_core::model::LinkTarget>& target,
-    std::optional<std::int64_t> certainty);
+Reply<std::int64_t> paste_citation_edit(kvr_store::Store& store, const CitationClipboard& clipboard,
+                                        const std::optional<kvr_core::model::LinkTarget>& target,
+                                        std::optional<std::int64_t> certainty);
 
 }  // namespace kivora_app::commands

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/app_handle.hpp"
+#include "commands/reply.hpp"
 #include "commands/reply_json.hpp"
 
 namespace kivora_app::commands {
@@ -32,14 +33,14 @@ std::string sql_error_text(kvr_store::StoreError error) {
   return text;
 }
 
-std::expected<std::string, std::string> held_path(AppState& state) {
+Reply<std::string> held_path(AppState& state) {
   auto path = windows::lock_document(state.path);
   if (path.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
   if (!path->has_value()) return std::unexpected(std::string(windows::NO_TREE_OPEN));
   return **path;
 }
 
-std::expected<std::filesystem::path, std::string> tree_dir(AppState& state) {
+Reply<std::filesystem::path> tree_dir(AppState& state) {
   auto path = KVR_TRY(held_path(state));
   return parent_folder(path);
 }

@@ -30,8 +30,7 @@ std::string sql_error_text(kvr_store::StoreError error);
 
 // A store result with its failure turned into text by `text`.
 template <typename T>
-std::expected<T, std::string> failure_as(kvr_store::Result<T> result,
-                                         std::string (*text)(kvr_store::StoreError)) {
+Reply<T> failure_as(kvr_store::Result<T> result, std::string (*text)(kvr_store::StoreError)) {
   if (!result) return std::unexpected(text(std::move(result.error())));
   if constexpr (std::is_void_v<T>) {
     return {};
@@ -42,18 +41,18 @@ std::expected<T, std::string> failure_as(kvr_store::Result<T> result,
 
 // A store result with its failure as the user's sentence.
 template <typename T>
-std::expected<T, std::string> as_text(kvr_store::Result<T> result) {
+Reply<T> as_text(kvr_store::Result<T> result) {
   return failure_as(std::move(result), &store_error_text);
 }
 
 // The same for a statement the command runs itself (`sql_error_text`).
 template <typename T>
-std::expected<T, std::string> as_sql_text(kvr_store::Result<T> result) {
+Reply<T> as_sql_text(kvr_store::Result<T> result) {
   return failure_as(std::move(result), &sql_error_text);
 }
 
 // Runs `body(Store&)` on the calling window's tree under its store lock, which waits; the lock
-// is released when the body returns. The body gives std::expected<T, std::string>.
+// is released when the body returns. The body gives Reply<T>.
 template <typename F>
 auto with_tree(AppState& state, F&& body) -> decltype(body(std::declval<kvr_store::Store&>())) {
   auto held = windows::lock_open(state.store);
@@ -64,11 +63,11 @@ auto with_tree(AppState& state, F&& body) -> decltype(body(std::declval<kvr_stor
 
 // The calling window's tree path. For use while holding its store lock (store, then path):
 // "state poisoned", or "no tree is open" when the slot holds no path.
-std::expected<std::string, std::string> held_path(AppState& state);
+Reply<std::string> held_path(AppState& state);
 
 // The folder of the calling window's tree file, read from the path slot alone: the path
 // without its last component, "." when it has none (the root alone), empty for a bare name.
-std::expected<std::filesystem::path, std::string> tree_dir(AppState& state);
+Reply<std::filesystem::path> tree_dir(AppState& state);
 
 // Whether `changed` tells every window that the windows changed ("windows-changed"): always,
 // or only when a title changed that other windows list.

@@ -1,6 +1,7 @@
 #include "commands/edit_tool_commands.hpp"
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/try.hpp"
 
 namespace kivora_app::edit_tools {
@@ -133,14 +134,13 @@ Reply<store_tools::CompactResult> compact_file(AppState& state) {
 
 namespace kivora_app::commands {
 
-std::expected<kvr_store::references::ReferenceOptions, std::string> reference_options(
-    AppState& state) {
+Reply<kvr_store::references::ReferenceOptions> reference_options(AppState& state) {
   return edit_tools::read_with(
       state, [](kvr_store::Store& s) { return kvr_store::references::options(s); });
 }
 
-std::expected<void, std::string> set_reference_options(
-    const kvr_store::references::ReferenceOptions& options, AppState& state, AppHandle& app) {
+Reply<void> set_reference_options(const kvr_store::references::ReferenceOptions& options,
+                                  AppState& state, AppHandle& app) {
   return edit_tools::edit_with(state, app, [&](kvr_store::Store& s) {
     return kvr_store::references::set_options(s, options);
   });

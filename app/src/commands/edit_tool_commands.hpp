@@ -76,9 +76,8 @@ Reply<kvr_store::tools::CompactResult> compact_file(AppState& state);
 
 namespace kivora_app::commands {
 
-std::expected<kvr_store::references::ReferenceOptions, std::string> reference_options(
-    AppState& state);
-std::expected<void, std::string> set_reference_options(
-    const kvr_store::references::ReferenceOptions& options, AppState& state, AppHandle& app);
+Reply<kvr_store::references::ReferenceOptions> reference_options(AppState& state);
+Reply<void> set_reference_options(const kvr_store::references::ReferenceOptions& options,
+                                  AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::commands

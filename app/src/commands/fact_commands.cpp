@@ -4,6 +4,7 @@
 #include <ranges>
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/json_writer.hpp"
 
@@ -14,8 +15,7 @@ namespace {
 using kvr_store::Store;
 
 // The keep-date path: the place normalised, the date text of the stored fact as it is.
-std::expected<void, std::string> keep_stored_date(Store& store, std::int64_t fact_id,
-                                                  kvr_store::FactInput& input) {
+Reply<void> keep_stored_date(Store& store, std::int64_t fact_id, kvr_store::FactInput& input) {
   input.place = KVR_TRY(normalize_place_text(input.place));
   auto facts = KVR_TRY(as_text(store.facts_for(input.owner)));
   auto found = std::ranges::find(facts, fact_id, &kvr_core::model::Fact::id);
@@ -24,17 +24,15 @@ std::expected<void, std::string> keep_stored_date(Store& store, std::int64_t fac
   return {};
 }
 
-std::expected<void, std::string> prepare_edit(Store& store, std::optional<std::int64_t> fact_id,
-                                              kvr_store::FactInput& input,
-                                              std::optional<bool> keep_date) {
+Reply<void> prepare_edit(Store& store, std::optional<std::int64_t> fact_id,
+                         kvr_store::FactInput& input, std::optional<bool> keep_date) {
   if (keep_date.value_or(false) && fact_id) return keep_stored_date(store, *fact_id, input);
   return normalize_fact_input(input);
 }
 
 }  // namespace
 
-std::expected<std::optional<std::string>, std::string> normalize_place_text(
-    const std::optional<std::string>& place) {
+Reply<std::optional<std::string>> normalize_place_text(const std::optional<std::string>& place) {
   if (!place) return std::nullopt;
   auto parts = kvr_core::model::Place::parse_parts(*place);
   if (!parts) return std::unexpected(parts.error().text);
@@ -46,7 +44,7 @@ std::expected<std::optional<std::string>, std::string> normalize_place_text(
   return joined;
 }
 
-std::expected<void, std::string> normalize_fact_input(kvr_store::FactInput& input) {
+Reply<void> normalize_fact_input(kvr_store::FactInput& input) {
   if (input.date_text) {
     auto date = kvr_core::date::normalize_date_entry(*input.date_text);
     if (!date) return std::unexpected(date.error().text);
@@ -56,52 +54,47 @@ std::expected<void, std::string> normalize_fact_input(kvr_store::FactInput& inpu
   return {};
 }
 
-std::expected<std::int64_t, std::string> add_fact(kvr_store::FactInput input, AppState& state,
-                                                  AppHandle& app) {
+Reply<std::int64_t> add_fact(kvr_store::FactInput input, AppState& state, AppHandle& app) {
   KVR_TRY(normalize_fact_input(input));
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::editing::add_fact(store, input));
   });
 }
 
-std::expected<void, std::string> update_fact(std::int64_t fact_id, kvr_store::FactInput input,
-                                             std::optional<bool> keep_date, AppState& state,
-                                             AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
+Reply<void> update_fact(std::int64_t fact_id, kvr_store::FactInput input,
+                        std::optional<bool> keep_date, AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<void> {
     KVR_TRY(prepare_edit(store, fact_id, input, keep_date));
     return as_text(kvr_store::editing::update_fact(store, fact_id, input));
   });
 }
 
-std::expected<void, std::string> delete_fact(std::int64_t fact_id, AppState& state,
-                                             AppHandle& app) {
+Reply<void> delete_fact(std::int64_t fact_id, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::editing::delete_fact(store, fact_id));
   });
 }
 
-std::expected<void, std::string> set_preferred_fact(std::int64_t fact_id, AppState& state,
-                                                    AppHandle& app) {
+Reply<void> set_preferred_fact(std::int64_t fact_id, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::editing::set_preferred_fact(store, fact_id));
   });
 }
 
-std::expected<std::vector<kvr_store::FactTypeEntry>, std::string> list_fact_types(AppState& state) {
+Reply<std::vector<kvr_store::FactTypeEntry>> list_fact_types(AppState& state) {
   return with_tree(state, [](Store& store) { return as_text(store.list_fact_types()); });
 }
 
-std::expected<std::vector<kvr_core::model::Note>, std::string> notes_for(
-    const kvr_core::model::LinkTarget& target, AppState& state) {
+Reply<std::vector<kvr_core::model::Note>> notes_for(const kvr_core::model::LinkTarget& target,
+                                                    AppState& state) {
   return with_tree(state, [&](Store& store) { return as_text(store.notes_for(target)); });
 }
 
-std::expected<std::int64_t, std::string> add_note(const kvr_core::model::LinkTarget& target,
-                                                  const std::string& text,
-                                                  const std::optional<std::string>& category,
-                                                  std::optional<bool> is_private,
-                                                  const std::optional<std::string>& format,
-                                                  AppState& state, AppHandle& app) {
+Reply<std::int64_t> add_note(const kvr_core::model::LinkTarget& target, const std::string& text,
+                             const std::optional<std::string>& category,
+                             std::optional<bool> is_private,
+                             const std::optional<std::string>& format, AppState& state,
+                             AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::editing::add_note_with(
         store, target, text, category.value_or(""), is_private.value_or(false),
@@ -109,24 +102,25 @@ std::expected<std::int64_t, std::string> add_note(const kvr_core::model::LinkTar
   });
 }
 
-std::expected<void, std::string> delete_note(std::int64_t note_id, AppState& state,
-                                             AppHandle& app) {
+Reply<void> delete_note(std::int64_t note_id, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::editing::delete_note(store, note_id));
   });
 }
 
-std::expected<std::optional<kvr_store::workflows::RecordNote>, std::string> get_record_note(
-    const std::string& kind, std::int64_t record_id, AppState& state) {
+Reply<std::optional<kvr_store::workflows::RecordNote>> get_record_note(const std::string& kind,
+                                                                       std::int64_t record_id,
+                                                                       AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::workflows::get_record_note(store, kind, record_id));
   });
 }
 
-std::expected<std::optional<std::int64_t>, std::string> set_record_note(
-    const std::string& kind, std::int64_t record_id, const std::string& text,
-    std::optional<bool> is_private, const std::optional<std::string>& format, AppState& state,
-    AppHandle& app) {
+Reply<std::optional<std::int64_t>> set_record_note(const std::string& kind, std::int64_t record_id,
+                                                   const std::string& text,
+                                                   std::optional<bool> is_private,
+                                                   const std::optional<std::string>& format,
+                                                   AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::workflows::set_record_note_with(store, kind, record_id, text,
                                                               is_private, format));
@@ -139,27 +133,27 @@ namespace kivora_app::preference_commands {
 
 using namespace commands;
 
-std::expected<kvr_store::editing::DeathFactSaved, std::string> save_death_fact(
-    std::optional<std::int64_t> fact_id, kvr_store::FactInput input, std::optional<bool> keep_date,
-    AppState& state, AppHandle& app) {
-  return edit_tree(
-      state, app,
-      [&](Store& store) -> std::expected<kvr_store::editing::DeathFactSaved, std::string> {
-        KVR_TRY(prepare_edit(store, fact_id, input, keep_date));
-        return as_text(kvr_store::editing::save_death_fact(store, fact_id, input));
-      });
+Reply<kvr_store::editing::DeathFactSaved> save_death_fact(std::optional<std::int64_t> fact_id,
+                                                          kvr_store::FactInput input,
+                                                          std::optional<bool> keep_date,
+                                                          AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<kvr_store::editing::DeathFactSaved> {
+    KVR_TRY(prepare_edit(store, fact_id, input, keep_date));
+    return as_text(kvr_store::editing::save_death_fact(store, fact_id, input));
+  });
 }
 
-std::expected<std::vector<kvr_core::model::Note>, std::string> fact_notes(std::int64_t fact_id,
-                                                                          AppState& state) {
+Reply<std::vector<kvr_core::model::Note>> fact_notes(std::int64_t fact_id, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(store.notes_for({kvr_core::model::LinkTargetKind::Fact, fact_id}));
   });
 }
 
-std::expected<std::vector<std::string>, std::string> fastfield_values(
-    const std::string& field, const std::string& prefix, const std::optional<std::string>& tag,
-    std::optional<std::int64_t> limit, AppState& state) {
+Reply<std::vector<std::string>> fastfield_values(const std::string& field,
+                                                 const std::string& prefix,
+                                                 const std::optional<std::string>& tag,
+                                                 std::optional<std::int64_t> limit,
+                                                 AppState& state) {
   const std::int64_t bound =
       limit ? std::clamp<std::int64_t>(*limit, 1, MAX_FASTFIELD_LIMIT) : DEFAULT_FASTFIELD_LIMIT;
   return with_tree(state, [&](Store& store) {
@@ -167,7 +161,7 @@ std::expected<std::vector<std::string>, std::string> fastfield_values(
   });
 }
 
-std::expected<std::vector<kvr_store::preference_data::NameParts>, std::string> name_index_parts(
+Reply<std::vector<kvr_store::preference_data::NameParts>> name_index_parts(
     const std::vector<std::int64_t>& person_ids, AppState& state) {
   const std::vector<std::int64_t> first(
       person_ids.begin(), person_ids.begin() + static_cast<std::ptrdiff_t>(std::min(

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/db/records.hpp"
 #include "kvr_store/people/editing.hpp"
@@ -32,66 +33,65 @@ inline constexpr std::size_t MAX_NAME_INDEX_PEOPLE = 5'000;
 inline constexpr std::string_view DEFAULT_NOTE_FORMAT = "plain";
 
 // A typed place with its jurisdiction parts tidied and joined by ", "; none stays none.
-std::expected<std::optional<std::string>, std::string> normalize_place_text(
-    const std::optional<std::string>& place);
+Reply<std::optional<std::string>> normalize_place_text(const std::optional<std::string>& place);
 // The date entry as GEDCOM text (none when blank), then the place; the first message fails.
 // Other members are left as given.
-std::expected<void, std::string> normalize_fact_input(kvr_store::FactInput& input);
+Reply<void> normalize_fact_input(kvr_store::FactInput& input);
 
 // Normalised before the tree is locked, so a message comes even with no tree open.
-std::expected<std::int64_t, std::string> add_fact(kvr_store::FactInput input, AppState& state,
-                                                  AppHandle& app);
+Reply<std::int64_t> add_fact(kvr_store::FactInput input, AppState& state, AppHandle& app);
 // With `keep_date` the stored date text stays byte for byte and only the place is normalised;
 // the fact must be one of the input owner's ("fact not found"). None is false.
-std::expected<void, std::string> update_fact(std::int64_t fact_id, kvr_store::FactInput input,
-                                             std::optional<bool> keep_date, AppState& state,
-                                             AppHandle& app);
-std::expected<void, std::string> delete_fact(std::int64_t fact_id, AppState& state, AppHandle& app);
-std::expected<void, std::string> set_preferred_fact(std::int64_t fact_id, AppState& state,
-                                                    AppHandle& app);
+Reply<void> update_fact(std::int64_t fact_id, kvr_store::FactInput input,
+                        std::optional<bool> keep_date, AppState& state, AppHandle& app);
+Reply<void> delete_fact(std::int64_t fact_id, AppState& state, AppHandle& app);
+Reply<void> set_preferred_fact(std::int64_t fact_id, AppState& state, AppHandle& app);
 
 // In the store's order, by name without regard to case.
-std::expected<std::vector<kvr_store::FactTypeEntry>, std::string> list_fact_types(AppState& state);
+Reply<std::vector<kvr_store::FactTypeEntry>> list_fact_types(AppState& state);
 
-std::expected<std::vector<kvr_core::model::Note>, std::string> notes_for(
-    const kvr_core::model::LinkTarget& target, AppState& state);
+Reply<std::vector<kvr_core::model::Note>> notes_for(const kvr_core::model::LinkTarget& target,
+                                                    AppState& state);
 // A note without a category has the empty one, without a privacy flag none, without a format
 // "plain".
-std::expected<std::int64_t, std::string> add_note(const kvr_core::model::LinkTarget& target,
-                                                  const std::string& text,
-                                                  const std::optional<std::string>& category,
-                                                  std::optional<bool> is_private,
-                                                  const std::optional<std::string>& format,
-                                                  AppState& state, AppHandle& app);
-std::expected<void, std::string> delete_note(std::int64_t note_id, AppState& state, AppHandle& app);
+Reply<std::int64_t> add_note(const kvr_core::model::LinkTarget& target, const std::string& text,
+                             const std::optional<std::string>& category,
+                             std::optional<bool> is_private,
+                             const std::optional<std::string>& format, AppState& state,
+                             AppHandle& app);
+Reply<void> delete_note(std::int64_t note_id, AppState& state, AppHandle& app);
 
 // The note of a source, citation, repository or media item, by the kind's code; none when the
 // record has none.
-std::expected<std::optional<kvr_store::workflows::RecordNote>, std::string> get_record_note(
-    const std::string& kind, std::int64_t record_id, AppState& state);
+Reply<std::optional<kvr_store::workflows::RecordNote>> get_record_note(const std::string& kind,
+                                                                       std::int64_t record_id,
+                                                                       AppState& state);
 // A blank text removes the note (the reply is then none). An absent privacy flag or format
 // keeps the stored one.
-std::expected<std::optional<std::int64_t>, std::string> set_record_note(
-    const std::string& kind, std::int64_t record_id, const std::string& text,
-    std::optional<bool> is_private, const std::optional<std::string>& format, AppState& state,
-    AppHandle& app);
+Reply<std::optional<std::int64_t>> set_record_note(const std::string& kind, std::int64_t record_id,
+                                                   const std::string& text,
+                                                   std::optional<bool> is_private,
+                                                   const std::optional<std::string>& format,
+                                                   AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::commands
 
 namespace kivora_app::preference_commands {
 
 // As update_fact, the keep-date path only for an existing fact; ongoing couples end by death.
-std::expected<kvr_store::editing::DeathFactSaved, std::string> save_death_fact(
-    std::optional<std::int64_t> fact_id, kvr_store::FactInput input, std::optional<bool> keep_date,
-    AppState& state, AppHandle& app);
-std::expected<std::vector<kvr_core::model::Note>, std::string> fact_notes(std::int64_t fact_id,
-                                                                          AppState& state);
+Reply<kvr_store::editing::DeathFactSaved> save_death_fact(std::optional<std::int64_t> fact_id,
+                                                          kvr_store::FactInput input,
+                                                          std::optional<bool> keep_date,
+                                                          AppState& state, AppHandle& app);
+Reply<std::vector<kvr_core::model::Note>> fact_notes(std::int64_t fact_id, AppState& state);
 // The most frequent values of an entry field: 12 when no limit is given, else kept to 1..50.
-std::expected<std::vector<std::string>, std::string> fastfield_values(
-    const std::string& field, const std::string& prefix, const std::optional<std::string>& tag,
-    std::optional<std::int64_t> limit, AppState& state);
+Reply<std::vector<std::string>> fastfield_values(const std::string& field,
+                                                 const std::string& prefix,
+                                                 const std::optional<std::string>& tag,
+                                                 std::optional<std::int64_t> limit,
+                                                 AppState& state);
 // The name parts of the first 5,000 listed people; the rest are ignored.
-std::expected<std::vector<kvr_store::preference_data::NameParts>, std::string> name_index_parts(
+Reply<std::vector<kvr_store::preference_data::NameParts>> name_index_parts(
     const std::vector<std::int64_t>& person_ids, AppState& state);
 
 }  // namespace kivora_app::preference_commands

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/families/relationships.hpp"
 #include "kvr_store/people/editing.hpp"
@@ -24,7 +25,7 @@ std::string_view nature_or_birth(const std::optional<std::string>& nature) {
 // An edit whose store call answers how many rows it changed: 0 wrote nothing, so the windows
 // are told only of a count above 0.
 template <typename F>
-std::expected<std::int64_t, std::string> counted_edit(AppState& state, AppHandle& app, F&& body) {
+Reply<std::int64_t> counted_edit(AppState& state, AppHandle& app, F&& body) {
   auto count = with_tree(state, [&](Store& store) { return as_text(body(store)); });
   if (count && *count > 0) changed(app);
   return count;
@@ -32,57 +33,50 @@ std::expected<std::int64_t, std::string> counted_edit(AppState& state, AppHandle
 
 }  // namespace
 
-std::expected<std::int64_t, std::string> set_parents(std::int64_t child_id,
-                                                     std::optional<std::int64_t> father,
-                                                     std::optional<std::int64_t> mother,
-                                                     const std::optional<std::string>& nature,
-                                                     AppState& state, AppHandle& app) {
+Reply<std::int64_t> set_parents(std::int64_t child_id, std::optional<std::int64_t> father,
+                                std::optional<std::int64_t> mother,
+                                const std::optional<std::string>& nature, AppState& state,
+                                AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(editing::set_parents(store, child_id, father, mother, nature_or_birth(nature)));
   });
 }
 
-std::expected<std::int64_t, std::string> link_spouse(std::int64_t person_id,
-                                                     std::optional<std::int64_t> spouse,
-                                                     const std::string& status, AppState& state,
-                                                     AppHandle& app) {
+Reply<std::int64_t> link_spouse(std::int64_t person_id, std::optional<std::int64_t> spouse,
+                                const std::string& status, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(editing::link_spouse(store, person_id, spouse, status));
   });
 }
 
-std::expected<relationships::RelationshipDetail, std::string> get_relationship(
-    std::int64_t couple_id, AppState& state) {
-  return with_tree(
-      state, [&](Store& store) -> std::expected<relationships::RelationshipDetail, std::string> {
-        relationships::RelationshipDetail detail;
-        const kvr_core::model::LinkTarget target{LinkTargetKind::Relationship, couple_id};
-        detail.relationship = KVR_TRY(as_text(store.get_relationship(couple_id)));
-        detail.facts = KVR_TRY(as_text(store.facts_for(target)));
-        detail.auto_reference =
-            KVR_TRY(as_text(kvr_store::references::auto_reference(store, couple_id, target.kind)));
-        detail.notes = KVR_TRY(as_text(store.notes_for(target)));
-        const auto& couple = detail.relationship;
-        detail.couple_type = relationships::couple_type(couple.nature, couple.status);
-        detail.couple_status = relationships::couple_status(couple.status);
-        return detail;
-      });
+Reply<relationships::RelationshipDetail> get_relationship(std::int64_t couple_id, AppState& state) {
+  return with_tree(state, [&](Store& store) -> Reply<relationships::RelationshipDetail> {
+    relationships::RelationshipDetail detail;
+    const kvr_core::model::LinkTarget target{LinkTargetKind::Relationship, couple_id};
+    detail.relationship = KVR_TRY(as_text(store.get_relationship(couple_id)));
+    detail.facts = KVR_TRY(as_text(store.facts_for(target)));
+    detail.auto_reference =
+        KVR_TRY(as_text(kvr_store::references::auto_reference(store, couple_id, target.kind)));
+    detail.notes = KVR_TRY(as_text(store.notes_for(target)));
+    const auto& couple = detail.relationship;
+    detail.couple_type = relationships::couple_type(couple.nature, couple.status);
+    detail.couple_status = relationships::couple_status(couple.status);
+    return detail;
+  });
 }
 
-std::expected<void, std::string> update_relationship(std::int64_t couple_id,
-                                                     const std::optional<std::string>& status,
-                                                     const std::optional<std::string>& nature,
-                                                     std::optional<std::int64_t> order1,
-                                                     std::optional<std::int64_t> order2,
-                                                     AppState& state, AppHandle& app) {
+Reply<void> update_relationship(std::int64_t couple_id, const std::optional<std::string>& status,
+                                const std::optional<std::string>& nature,
+                                std::optional<std::int64_t> order1,
+                                std::optional<std::int64_t> order2, AppState& state,
+                                AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(editing::update_relationship(store, couple_id, status, nature, order1, order2));
   });
 }
 
-std::expected<void, std::string> delete_relationship(std::int64_t couple_id, AppState& state,
-                                                     AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
+Reply<void> delete_relationship(std::int64_t couple_id, AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<void> {
     const auto links = KVR_TRY(as_text(store.published_children_of_relationship(couple_id, true)));
     if (!links.empty()) {
       return std::unexpected(fmt::format(
@@ -93,44 +87,41 @@ std::expected<void, std::string> delete_relationship(std::int64_t couple_id, App
   });
 }
 
-std::expected<void, std::string> add_child_to_relationship(std::int64_t couple_id,
-                                                           std::int64_t child_id,
-                                                           const std::optional<std::string>& nature,
-                                                           AppState& state, AppHandle& app) {
+Reply<void> add_child_to_relationship(std::int64_t couple_id, std::int64_t child_id,
+                                      const std::optional<std::string>& nature, AppState& state,
+                                      AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(editing::add_child(store, couple_id, child_id, nature_or_birth(nature)));
   });
 }
 
-std::expected<void, std::string> remove_child_link(std::int64_t child_id, std::int64_t couple_id,
-                                                   AppState& state, AppHandle& app) {
+Reply<void> remove_child_link(std::int64_t child_id, std::int64_t couple_id, AppState& state,
+                              AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(editing::remove_child_link(store, child_id, couple_id));
   });
 }
 
-std::expected<void, std::string> update_child_link(std::int64_t child_id, std::int64_t couple_id,
-                                                   const std::optional<std::string>& father_nature,
-                                                   const std::optional<std::string>& mother_nature,
-                                                   std::optional<std::int64_t> child_order,
-                                                   std::optional<bool> preferred, AppState& state,
-                                                   AppHandle& app) {
+Reply<void> update_child_link(std::int64_t child_id, std::int64_t couple_id,
+                              const std::optional<std::string>& father_nature,
+                              const std::optional<std::string>& mother_nature,
+                              std::optional<std::int64_t> child_order,
+                              std::optional<bool> preferred, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(editing::update_child_link(store, child_id, couple_id, father_nature,
                                               mother_nature, child_order, preferred));
   });
 }
 
-std::expected<std::vector<relationships::ParentNatureAmbiguity>, std::string>
-parent_nature_ambiguities(std::optional<std::int64_t> child_id, AppState& state) {
+Reply<std::vector<relationships::ParentNatureAmbiguity>> parent_nature_ambiguities(
+    std::optional<std::int64_t> child_id, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(relationships::parent_nature_ambiguities(store, child_id));
   });
 }
 
-std::expected<void, std::string> mark_parent_nature_reviewed(std::int64_t child_id,
-                                                             std::int64_t couple_id,
-                                                             AppState& state, AppHandle& app) {
+Reply<void> mark_parent_nature_reviewed(std::int64_t child_id, std::int64_t couple_id,
+                                        AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(relationships::mark_parent_nature_reviewed(store, child_id, couple_id));
   });
@@ -142,29 +133,29 @@ namespace kivora_app::edit_tools {
 
 using namespace commands;
 
-std::expected<std::vector<relationships::SpouseOrderRow>, std::string> spouse_order(
-    std::int64_t person_id, AppState& state) {
+Reply<std::vector<relationships::SpouseOrderRow>> spouse_order(std::int64_t person_id,
+                                                               AppState& state) {
   return with_tree(
       state, [&](Store& store) { return as_text(relationships::spouse_order(store, person_id)); });
 }
 
-std::expected<std::int64_t, std::string> set_spouse_order(std::int64_t person_id,
-                                                          const std::vector<std::int64_t>& couples,
-                                                          AppState& state, AppHandle& app) {
+Reply<std::int64_t> set_spouse_order(std::int64_t person_id,
+                                     const std::vector<std::int64_t>& couples, AppState& state,
+                                     AppHandle& app) {
   return counted_edit(state, app, [&](Store& store) {
     return relationships::set_spouse_order(store, person_id, couples);
   });
 }
 
-std::expected<std::vector<relationships::ManagedRelationship>, std::string>
-manage_relationships_list(relationships::RelationshipGroup group, const std::string& rel_type,
-                          const std::optional<std::string>& status, AppState& state) {
+Reply<std::vector<relationships::ManagedRelationship>> manage_relationships_list(
+    relationships::RelationshipGroup group, const std::string& rel_type,
+    const std::optional<std::string>& status, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(relationships::list(store, group, rel_type, status));
   });
 }
 
-std::expected<std::int64_t, std::string> manage_relationships_apply(
+Reply<std::int64_t> manage_relationships_apply(
     const std::vector<relationships::RelationshipKey>& keys,
     const std::optional<std::string>& rel_type, const std::optional<std::string>& status,
     AppState& state, AppHandle& app) {

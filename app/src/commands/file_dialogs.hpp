@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 
 namespace kivora_app {
 class AppHandle;
@@ -41,7 +42,7 @@ struct DialogRequest {
 };
 
 // The chosen local path, none when cancelled, or the dialog's failure sentence.
-using DialogAnswer = std::expected<std::optional<std::filesystem::path>, std::string>;
+using DialogAnswer = Reply<std::optional<std::filesystem::path>>;
 
 // Shows one dialog and waits for the user; called from a worker thread, never the display's.
 // The save dialog asks before a chosen file is replaced.
@@ -57,7 +58,7 @@ inline constexpr std::string_view TREE_FILTER = "Kivora tree";
 // The filter of `choose_path` for a kind (exact match), none for an unknown kind.
 std::optional<FileFilter> path_filter(std::string_view kind, bool save);
 
-using Chosen = std::expected<std::optional<std::string>, std::string>;
+using Chosen = Reply<std::optional<std::string>>;
 
 // The bodies of the three commands. A path whose name is not UTF-8 is refused: as text it would
 // name another file.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/db/records.hpp"
 #include "kvr_store/history/history.hpp"
@@ -36,19 +37,17 @@ void append_json(std::string& out, const SearchResults& results);
 // The label of the edit undone (redone), or none when there was nothing to undo (redo). The
 // people the entry names get their cached columns rebuilt under the same lock, so no command
 // sees the restored rows before them; `changed` follows, also when nothing was undone.
-std::expected<std::optional<std::string>, std::string> undo(AppState& state, AppHandle& app);
-std::expected<std::optional<std::string>, std::string> redo(AppState& state, AppHandle& app);
+Reply<std::optional<std::string>> undo(AppState& state, AppHandle& app);
+Reply<std::optional<std::string>> redo(AppState& state, AppHandle& app);
 // The numbers of undoable and redoable entries, replied as a pair.
-std::expected<kvr_store::history::HistoryDepth, std::string> history_depth(AppState& state);
+Reply<kvr_store::history::HistoryDepth> history_depth(AppState& state);
 // One page of the change list, newest first: the limit kept to 1..1000, the offset to 0 or more.
-std::expected<std::vector<kvr_store::ChangeLogEntry>, std::string> change_log(std::int64_t limit,
-                                                                              std::int64_t offset,
-                                                                              AppState& state);
+Reply<std::vector<kvr_store::ChangeLogEntry>> change_log(std::int64_t limit, std::int64_t offset,
+                                                         AppState& state);
 // People, places and sources matching the query, at most `limit` of each: 100 when none is
 // given, kept to 0..500 (a negative limit would mean "no limit" to SQLite).
-std::expected<SearchResults, std::string> search(const std::string& query,
-                                                 std::optional<std::int64_t> limit,
-                                                 AppState& state);
+Reply<SearchResults> search(const std::string& query, std::optional<std::int64_t> limit,
+                            AppState& state);
 
 }  // namespace kivora_app::commands
 

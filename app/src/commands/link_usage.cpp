@@ -2,12 +2,12 @@
 // at, with the person it belongs to and what the record is.
 #include <string>
 
+#include "commands/reply.hpp"
 #include "trees/workspaces.hpp"
 
 namespace kivora_app::workspaces {
 
-std::expected<std::vector<UsageRow>, std::string> link_usage(kvr_store::Store& store,
-                                                             LinkTable table, std::int64_t id) {
+Reply<std::vector<UsageRow>> link_usage(kvr_store::Store& store, LinkTable table, std::int64_t id) {
   return commands::as_sql_text(kvr_store::workspace_rows::linked_records(store, table, id));
 }
 

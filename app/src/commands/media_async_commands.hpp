@@ -10,6 +10,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/place_media_commands.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/model.hpp"
 
 namespace kivora_app {
@@ -18,14 +19,15 @@ class AppHandle;
 
 namespace kivora_app::commands {
 
-std::expected<std::vector<MediaRecord>, std::string> media_for(
-    const kvr_core::model::LinkTarget& target, std::string_view window, AppState& state);
+Reply<std::vector<MediaRecord>> media_for(const kvr_core::model::LinkTarget& target,
+                                          std::string_view window, AppState& state);
 
 // A portrait needs a person as the target and a picture by the name of `source_path`; both are
 // checked before the tree is locked or anything copied.
-std::expected<MediaRecord, std::string> media_add(
-    const std::string& source_path, const std::optional<kvr_core::model::LinkTarget>& target,
-    const std::optional<std::string>& caption, const std::optional<bool>& portrait,
-    std::string_view window, AppState& state, AppHandle& app);
+Reply<MediaRecord> media_add(const std::string& source_path,
+                             const std::optional<kvr_core::model::LinkTarget>& target,
+                             const std::optional<std::string>& caption,
+                             const std::optional<bool>& portrait, std::string_view window,
+                             AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::commands

@@ -2,6 +2,7 @@
 
 #include "commands/command_frame.hpp"
 #include "commands/media.hpp"
+#include "commands/reply.hpp"
 #include "kvr_store/history/workflows.hpp"
 #include "kvr_store/media/media.hpp"
 #include "kvr_store/media/media_items.hpp"
@@ -21,9 +22,8 @@ struct SameContents {
   std::optional<std::int64_t> lost;
 };
 
-std::expected<SameContents, std::string> same_contents(Store& store,
-                                                       const std::filesystem::path& folder,
-                                                       const std::string& sha256) {
+Reply<SameContents> same_contents(Store& store, const std::filesystem::path& folder,
+                                  const std::string& sha256) {
   SameContents found;
   for (const auto& file :
        KVR_TRY(as_sql_text(kvr_store::media::files_with_contents(store, sha256)))) {
@@ -42,11 +42,10 @@ struct Added {
   bool keeps_copy = true;
 };
 
-std::expected<Added, std::string> record_added(Store& store, const std::filesystem::path& folder,
-                                               const media::ImportedFile& copy,
-                                               const std::optional<LinkTarget>& target,
-                                               std::optional<std::int64_t> portrait_person,
-                                               const std::optional<std::string>& caption) {
+Reply<Added> record_added(Store& store, const std::filesystem::path& folder,
+                          const media::ImportedFile& copy, const std::optional<LinkTarget>& target,
+                          std::optional<std::int64_t> portrait_person,
+                          const std::optional<std::string>& caption) {
   const auto same = KVR_TRY(same_contents(store, folder, copy.sha256));
   Added added;
   std::optional<std::int64_t> item = same.present ? same.present : same.lost;
@@ -70,31 +69,30 @@ MediaRecord media_record(kvr_store::media::LinkedItem item) {
 
 }  // namespace
 
-std::expected<std::vector<MediaRecord>, std::string> media_for_in_tree(AppState& state,
-                                                                       std::string_view window,
-                                                                       const LinkTarget& target) {
+Reply<std::vector<MediaRecord>> media_for_in_tree(AppState& state, std::string_view window,
+                                                  const LinkTarget& target) {
   windows::InvokingLabel calling(window);
-  return with_tree(
-      state, [&](Store& store) -> std::expected<std::vector<MediaRecord>, std::string> {
-        const auto folder = KVR_TRY(tree_dir(state));
-        std::vector<MediaRecord> records;
-        for (auto& item : KVR_TRY(as_sql_text(kvr_store::media::items_linked_to(store, target)))) {
-          MediaRecord record = media_record(std::move(item));
-          const auto found = media::presence(media::stored_path(folder, record.file_name));
-          record.exists = found.exists;
-          record.size = found.size;
-          records.push_back(std::move(record));
-        }
-        return records;
-      });
+  return with_tree(state, [&](Store& store) -> Reply<std::vector<MediaRecord>> {
+    const auto folder = KVR_TRY(tree_dir(state));
+    std::vector<MediaRecord> records;
+    for (auto& item : KVR_TRY(as_sql_text(kvr_store::media::items_linked_to(store, target)))) {
+      MediaRecord record = media_record(std::move(item));
+      const auto found = media::presence(media::stored_path(folder, record.file_name));
+      record.exists = found.exists;
+      record.size = found.size;
+      records.push_back(std::move(record));
+    }
+    return records;
+  });
 }
 
-std::expected<MediaRecord, std::string> media_add_in_tree(
-    AppState& state, std::string_view window, const std::optional<LinkTarget>& target,
-    const std::filesystem::path& source, std::optional<std::int64_t> portrait_person,
-    const std::optional<std::string>& caption) {
+Reply<MediaRecord> media_add_in_tree(AppState& state, std::string_view window,
+                                     const std::optional<LinkTarget>& target,
+                                     const std::filesystem::path& source,
+                                     std::optional<std::int64_t> portrait_person,
+                                     const std::optional<std::string>& caption) {
   windows::InvokingLabel calling(window);
-  return with_tree(state, [&](Store& store) -> std::expected<MediaRecord, std::string> {
+  return with_tree(state, [&](Store& store) -> Reply<MediaRecord> {
     if (target) {
       KVR_TRY(as_text(kvr_store::media::check_link_kind(target->kind)));
       KVR_TRY(as_text(kvr_store::workflows::validate_target(store, *target)));
@@ -118,8 +116,8 @@ std::expected<MediaRecord, std::string> media_add_in_tree(
   });
 }
 
-std::expected<void, std::string> media_remove_link(std::int64_t item_id, const LinkTarget& target,
-                                                   AppState& state, AppHandle& app) {
+Reply<void> media_remove_link(std::int64_t item_id, const LinkTarget& target, AppState& state,
+                              AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::media::unlink_item(store, item_id, target));
   });

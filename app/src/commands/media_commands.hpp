@@ -14,6 +14,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/place_media_commands.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/history/history.hpp"
@@ -25,22 +26,22 @@ class AppHandle;
 namespace kivora_app::commands {
 
 // The items linked to the record, by id, with whether each file is there.
-std::expected<std::vector<MediaRecord>, std::string> media_for_in_tree(
-    AppState& state, std::string_view window, const kvr_core::model::LinkTarget& target);
+Reply<std::vector<MediaRecord>> media_for_in_tree(AppState& state, std::string_view window,
+                                                  const kvr_core::model::LinkTarget& target);
 
 // Copies the file into the tree and links the item to the target, making it the person's only
 // portrait when `portrait_person` is given. An item with the same contents whose file is there
 // is reused and the new copy removed; when every such item has lost its file, the first is
 // pointed at the new copy in the same undo entry. Nothing stays behind on failure. The caller
 // calls `changed` after a success.
-std::expected<MediaRecord, std::string> media_add_in_tree(
-    AppState& state, std::string_view window,
-    const std::optional<kvr_core::model::LinkTarget>& target, const std::filesystem::path& source,
-    std::optional<std::int64_t> portrait_person, const std::optional<std::string>& caption);
+Reply<MediaRecord> media_add_in_tree(AppState& state, std::string_view window,
+                                     const std::optional<kvr_core::model::LinkTarget>& target,
+                                     const std::filesystem::path& source,
+                                     std::optional<std::int64_t> portrait_person,
+                                     const std::optional<std::string>& caption);
 
 // "Unlink media"; the item and its file stay. `changed` follows, also when nothing was linked.
-std::expected<void, std::string> media_remove_link(std::int64_t item_id,
-                                                   const kvr_core::model::LinkTarget& target,
-                                                   AppState& state, AppHandle& app);
+Reply<void> media_remove_link(std::int64_t item_id, const kvr_core::model::LinkTarget& target,
+                              AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::commands

@@ -9,6 +9,7 @@
 #include "commands/app_handle.hpp"
 #include "commands/command_frame.hpp"
 #include "commands/media.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/media/media.hpp"
 #include "kvr_store/media/media_items.hpp"
@@ -30,7 +31,7 @@ constexpr std::string_view PATH_CHANGED = "A media path changed. Preview repairs
 
 using StoredItem = kvr_store::media::StoredFile;
 
-std::expected<std::vector<StoredItem>, std::string> stored_items(Store& store) {
+Reply<std::vector<StoredItem>> stored_items(Store& store) {
   return as_sql_text(kvr_store::media::stored_files(store));
 }
 
@@ -44,7 +45,7 @@ std::string name_key(std::string_view file_name) {
 using FolderFiles = std::unordered_map<std::string, std::vector<fs::path>>;
 
 // The folder's own media files by lower-cased name, each list sorted by path.
-std::expected<FolderFiles, std::string> scan_folder(const fs::path& folder) {
+Reply<FolderFiles> scan_folder(const fs::path& folder) {
   FolderFiles files;
   std::error_code error;
   fs::directory_iterator entries(folder, error);
@@ -134,9 +135,10 @@ class BatchCopies {
   bool kept_ = false;
 };
 
-std::expected<kvr_store::media::Repair, std::string> copy_for(
-    const RepairProposal& row, const std::unordered_map<std::int64_t, StoredItem>& items,
-    const std::map<std::string, int>& sharing, const fs::path& folder, BatchCopies& copies) {
+Reply<kvr_store::media::Repair> copy_for(const RepairProposal& row,
+                                         const std::unordered_map<std::int64_t, StoredItem>& items,
+                                         const std::map<std::string, int>& sharing,
+                                         const fs::path& folder, BatchCopies& copies) {
   const auto item = items.find(row.id);
   if (item == items.end() || item->second.file_name != row.expected_path)
     return std::unexpected(std::string(PATH_CHANGED));
@@ -165,12 +167,12 @@ bool is_content_hash(std::string_view guid) {
          });
 }
 
-std::expected<std::vector<RepairProposal>, std::string> media_repair_preview(
-    const std::string& folder, AppState& state) {
+Reply<std::vector<RepairProposal>> media_repair_preview(const std::string& folder,
+                                                        AppState& state) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return std::unexpected(std::string(CHOOSE_FOLDER));
-  auto missing = KVR_TRY(
-      with_tree(state, [&](Store& store) -> std::expected<std::vector<StoredItem>, std::string> {
+  auto missing =
+      KVR_TRY(with_tree(state, [&](Store& store) -> Reply<std::vector<StoredItem>> {
         const auto tree = KVR_TRY(tree_dir(state));
         auto items = KVR_TRY(stored_items(store));
         std::erase_if(items, [&](const StoredItem& item) {
@@ -187,14 +189,13 @@ std::expected<std::vector<RepairProposal>, std::string> media_repair_preview(
   return proposals;
 }
 
-std::expected<std::uint64_t, std::string> media_repair_batch(
-    const std::vector<RepairProposal>& rows, AppState& state, AppHandle& app) {
+Reply<std::uint64_t> media_repair_batch(const std::vector<RepairProposal>& rows, AppState& state,
+                                        AppHandle& app) {
   std::unordered_map<std::int64_t, StoredItem> items;
-  const auto folder =
-      KVR_TRY(with_tree(state, [&](Store& store) -> std::expected<fs::path, std::string> {
-        for (auto& item : KVR_TRY(stored_items(store))) items.emplace(item.id, std::move(item));
-        return tree_dir(state);
-      }));
+  const auto folder = KVR_TRY(with_tree(state, [&](Store& store) -> Reply<fs::path> {
+    for (auto& item : KVR_TRY(stored_items(store))) items.emplace(item.id, std::move(item));
+    return tree_dir(state);
+  }));
   if (std::ranges::any_of(rows, [](const RepairProposal& row) { return !row.source_path; }))
     return std::unexpected(std::string(NEEDS_FILE));
   std::map<std::string, int> sharing;

@@ -10,6 +10,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/place_media.hpp"
+#include "commands/reply.hpp"
 
 namespace kivora_app {
 class AppHandle;
@@ -19,13 +20,12 @@ namespace kivora_app::place_media {
 
 // One proposal per item whose file is missing, by id: a file of the folder with the same name
 // in any case, verified against the item's content hash where it has one.
-std::expected<std::vector<RepairProposal>, std::string> media_repair_preview(
-    const std::string& folder, AppState& state);
+Reply<std::vector<RepairProposal>> media_repair_preview(const std::string& folder, AppState& state);
 
 // Copies each row's file into the tree and points the items at the copies in one undo entry;
 // the number relinked. Any failure leaves no copy and no change.
-std::expected<std::uint64_t, std::string> media_repair_batch(
-    const std::vector<RepairProposal>& rows, AppState& state, AppHandle& app);
+Reply<std::uint64_t> media_repair_batch(const std::vector<RepairProposal>& rows, AppState& state,
+                                        AppHandle& app);
 
 // Whether a stored guid is a content hash: 64 hexadecimal digits of either case.
 bool is_content_hash(std::string_view guid);

@@ -6,6 +6,7 @@
 #include "commands/app_handle.hpp"
 #include "commands/command_frame.hpp"
 #include "commands/media.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_store/media/media_items.hpp"
 
@@ -41,15 +42,14 @@ std::unexpected<std::string> io_failure(const std::error_code& error) {
   return std::unexpected(io_error_text(error));
 }
 
-std::expected<fs::path, std::string> item_path(Store& store, AppState& state,
-                                               std::int64_t item_id) {
+Reply<fs::path> item_path(Store& store, AppState& state, std::int64_t item_id) {
   const auto folder = KVR_TRY(tree_dir(state));
   const auto file_name = KVR_TRY(as_sql_text(kvr_store::media::file_name_of(store, item_id)));
   return media::stored_path(folder, file_name);
 }
 
 // The file's MIME type once its extension and size allow a preview.
-std::expected<std::string_view, std::string> previewable(const fs::path& path) {
+Reply<std::string_view> previewable(const fs::path& path) {
   const auto mime = preview_mime(path);
   if (!mime) return std::unexpected(std::string(NO_PREVIEW));
   std::error_code error;
@@ -59,7 +59,7 @@ std::expected<std::string_view, std::string> previewable(const fs::path& path) {
   return *mime;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> preview_bytes(const fs::path& path) {
+Reply<std::vector<std::uint8_t>> preview_bytes(const fs::path& path) {
   auto bytes = media::read_bytes(path);
   if (!bytes) return io_failure(bytes.error());
   return std::move(*bytes);
@@ -80,8 +80,8 @@ std::optional<std::string_view> preview_mime(const fs::path& path) {
   return std::nullopt;
 }
 
-std::expected<std::vector<MediaRow>, std::string> list_media(AppState& state) {
-  return with_tree(state, [&](Store& store) -> std::expected<std::vector<MediaRow>, std::string> {
+Reply<std::vector<MediaRow>> list_media(AppState& state) {
+  return with_tree(state, [&](Store& store) -> Reply<std::vector<MediaRow>> {
     const auto folder = KVR_TRY(tree_dir(state));
     std::vector<MediaRow> rows;
     for (auto& item : KVR_TRY(as_sql_text(kvr_store::media::listed_items(store)))) {
@@ -104,18 +104,17 @@ std::expected<std::vector<MediaRow>, std::string> list_media(AppState& state) {
   });
 }
 
-std::expected<void, std::string> media_link(std::int64_t item_id, const LinkTarget& target,
-                                            AppState& state, AppHandle& app) {
+Reply<void> media_link(std::int64_t item_id, const LinkTarget& target, AppState& state,
+                       AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::media::link_item(store, item_id, target));
   });
 }
 
-std::expected<void, std::string> save_media(std::int64_t item_id,
-                                            const std::optional<std::string>& caption,
-                                            const std::optional<std::string>& description,
-                                            const std::optional<std::string>& date_text,
-                                            bool is_private, AppState& state, AppHandle& app) {
+Reply<void> save_media(std::int64_t item_id, const std::optional<std::string>& caption,
+                       const std::optional<std::string>& description,
+                       const std::optional<std::string>& date_text, bool is_private,
+                       AppState& state, AppHandle& app) {
   std::optional<std::string> date;
   if (date_text) {
     auto normalized = kvr_core::date::normalize_date_entry(*date_text);
@@ -128,9 +127,9 @@ std::expected<void, std::string> save_media(std::int64_t item_id,
   });
 }
 
-std::expected<void, std::string> media_repair(std::int64_t item_id, const std::string& source,
-                                              AppState& state, AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
+Reply<void> media_repair(std::int64_t item_id, const std::string& source, AppState& state,
+                         AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<void> {
     const auto folder = KVR_TRY(tree_dir(state));
     // An unknown item would take a copy that nothing points at and report success.
     if (!KVR_TRY(as_sql_text(kvr_store::media::item_exists(store, item_id))))
@@ -144,8 +143,8 @@ std::expected<void, std::string> media_repair(std::int64_t item_id, const std::s
   });
 }
 
-std::expected<MediaPreview, std::string> media_preview(std::int64_t item_id, AppState& state) {
-  return with_tree(state, [&](Store& store) -> std::expected<MediaPreview, std::string> {
+Reply<MediaPreview> media_preview(std::int64_t item_id, AppState& state) {
+  return with_tree(state, [&](Store& store) -> Reply<MediaPreview> {
     const auto path = KVR_TRY(item_path(store, state, item_id));
     MediaPreview preview;
     preview.mime = std::string(KVR_TRY(previewable(path)));
@@ -156,8 +155,7 @@ std::expected<MediaPreview, std::string> media_preview(std::int64_t item_id, App
   });
 }
 
-std::expected<std::vector<UsageRow>, std::string> media_usage(std::int64_t item_id,
-                                                              AppState& state) {
+Reply<std::vector<UsageRow>> media_usage(std::int64_t item_id, AppState& state) {
   return with_tree(state,
                    [&](Store& store) { return link_usage(store, LinkTable::media, item_id); });
 }
@@ -166,7 +164,7 @@ std::expected<std::vector<UsageRow>, std::string> media_usage(std::int64_t item_
 
 namespace kivora_app::place_media {
 
-std::expected<BinaryReply, std::string> media_file(std::int64_t item_id, AppState& state) {
+Reply<BinaryReply> media_file(std::int64_t item_id, AppState& state) {
   const auto path = KVR_TRY(commands::with_tree(state, [&](kvr_store::Store& store) {
     return workspaces::item_path(store, state, item_id);
   }));
@@ -174,15 +172,14 @@ std::expected<BinaryReply, std::string> media_file(std::int64_t item_id, AppStat
   return BinaryReply{KVR_TRY(workspaces::preview_bytes(path))};
 }
 
-std::expected<std::vector<kvr_store::media::Presentation>, std::string> media_presentations(
-    AppState& state) {
+Reply<std::vector<kvr_store::media::Presentation>> media_presentations(AppState& state) {
   return commands::with_tree(state, [](kvr_store::Store& store) {
     return commands::as_text(kvr_store::media::presentations(store));
   });
 }
 
-std::expected<void, std::string> media_save_presentation(
-    const kvr_store::media::Presentation& presentation, AppState& state, AppHandle& app) {
+Reply<void> media_save_presentation(const kvr_store::media::Presentation& presentation,
+                                    AppState& state, AppHandle& app) {
   return commands::edit_tree(state, app, [&](kvr_store::Store& store) {
     return commands::as_text(kvr_store::media::save_presentation(store, presentation));
   });

@@ -11,6 +11,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/invoke.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/media/media.hpp"
 #include "trees/workspaces.hpp"
@@ -24,23 +25,20 @@ namespace kivora_app::workspaces {
 inline constexpr std::uint64_t PREVIEW_LIMIT = 16ULL * 1024 * 1024;
 
 // By caption (none first, then bytes), then id.
-std::expected<std::vector<MediaRow>, std::string> list_media(AppState& state);
+Reply<std::vector<MediaRow>> list_media(AppState& state);
 // "Link media"; linking twice keeps one link. `changed` follows every success.
-std::expected<void, std::string> media_link(std::int64_t item_id,
-                                            const kvr_core::model::LinkTarget& target,
-                                            AppState& state, AppHandle& app);
+Reply<void> media_link(std::int64_t item_id, const kvr_core::model::LinkTarget& target,
+                       AppState& state, AppHandle& app);
 // "Edit media metadata"; the date is checked before the tree is taken.
-std::expected<void, std::string> save_media(std::int64_t item_id,
-                                            const std::optional<std::string>& caption,
-                                            const std::optional<std::string>& description,
-                                            const std::optional<std::string>& date_text,
-                                            bool is_private, AppState& state, AppHandle& app);
+Reply<void> save_media(std::int64_t item_id, const std::optional<std::string>& caption,
+                       const std::optional<std::string>& description,
+                       const std::optional<std::string>& date_text, bool is_private,
+                       AppState& state, AppHandle& app);
 // "Repair media path": the item points at a new copy of the file and its hash.
-std::expected<void, std::string> media_repair(std::int64_t item_id, const std::string& source,
-                                              AppState& state, AppHandle& app);
-std::expected<MediaPreview, std::string> media_preview(std::int64_t item_id, AppState& state);
-std::expected<std::vector<UsageRow>, std::string> media_usage(std::int64_t item_id,
-                                                              AppState& state);
+Reply<void> media_repair(std::int64_t item_id, const std::string& source, AppState& state,
+                         AppHandle& app);
+Reply<MediaPreview> media_preview(std::int64_t item_id, AppState& state);
+Reply<std::vector<UsageRow>> media_usage(std::int64_t item_id, AppState& state);
 
 // The MIME type a preview shows the file as, by its lower-cased extension; none when it has no
 // preview.
@@ -52,10 +50,9 @@ namespace kivora_app::place_media {
 
 // The bytes of the item's file for the page, read once the tree is released; the page receives
 // them as binary data.
-std::expected<BinaryReply, std::string> media_file(std::int64_t item_id, AppState& state);
-std::expected<std::vector<kvr_store::media::Presentation>, std::string> media_presentations(
-    AppState& state);
-std::expected<void, std::string> media_save_presentation(
-    const kvr_store::media::Presentation& presentation, AppState& state, AppHandle& app);
+Reply<BinaryReply> media_file(std::int64_t item_id, AppState& state);
+Reply<std::vector<kvr_store::media::Presentation>> media_presentations(AppState& state);
+Reply<void> media_save_presentation(const kvr_store::media::Presentation& presentation,
+                                    AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::place_media

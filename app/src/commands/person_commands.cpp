@@ -7,6 +7,7 @@
 
 #include "commands/command_frame.hpp"
 #include "commands/fact_commands.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/media/portraits.hpp"
@@ -17,8 +18,7 @@ namespace {
 
 using kvr_store::Store;
 
-std::expected<std::optional<std::string>, std::string> date_entry(
-    const std::optional<std::string>& entry) {
+Reply<std::optional<std::string>> date_entry(const std::optional<std::string>& entry) {
   if (!entry) return std::nullopt;
   auto date = kvr_core::date::normalize_date_entry(*entry);
   if (!date) return std::unexpected(date.error().text);
@@ -38,13 +38,13 @@ kvr_store::PersonInput named_person(const std::string& given, const std::string&
   return input;
 }
 
-std::expected<void, std::string> delete_now(Store& store, std::int64_t person_id) {
+Reply<void> delete_now(Store& store, std::int64_t person_id) {
   return as_text(kvr_store::editing::delete_person(store, person_id));
 }
 
 }  // namespace
 
-std::expected<std::vector<kvr_core::model::PersonSummary>, std::string> list_persons(
+Reply<std::vector<kvr_core::model::PersonSummary>> list_persons(
     const std::string& query, std::optional<std::int64_t> limit, std::optional<std::int64_t> offset,
     const std::optional<std::string>& sort, const std::optional<std::vector<std::int64_t>>& ids,
     AppState& state) {
@@ -57,7 +57,7 @@ std::expected<std::vector<kvr_core::model::PersonSummary>, std::string> list_per
   });
 }
 
-std::expected<kvr_store::editing::NewPerson, std::string> new_person_input(
+Reply<kvr_store::editing::NewPerson> new_person_input(
     const std::string& given, const std::string& surname, const std::string& sex,
     const std::optional<std::string>& birth_date, const std::optional<std::string>& birth_place,
     const std::optional<std::string>& death_date, const std::optional<std::string>& death_place,
@@ -76,7 +76,7 @@ std::expected<kvr_store::editing::NewPerson, std::string> new_person_input(
   return person;
 }
 
-std::expected<std::int64_t, std::string> create_person(
+Reply<std::int64_t> create_person(
     const std::string& given, const std::string& surname, const std::string& sex,
     const std::optional<std::string>& birth_date, const std::optional<std::string>& birth_place,
     const std::optional<std::string>& death_date, const std::optional<std::string>& death_place,
@@ -88,19 +88,16 @@ std::expected<std::int64_t, std::string> create_person(
   });
 }
 
-std::expected<std::int64_t, std::string> create_person_quick(const std::string& given,
-                                                             const std::string& surname,
-                                                             const std::string& sex,
-                                                             AppState& state, AppHandle& app) {
+Reply<std::int64_t> create_person_quick(const std::string& given, const std::string& surname,
+                                        const std::string& sex, AppState& state, AppHandle& app) {
   const auto input = named_person(given, surname, sex);
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::editing::create_person(store, input));
   });
 }
 
-std::expected<void, std::string> delete_person(std::int64_t person_id, AppState& state,
-                                               AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
+Reply<void> delete_person(std::int64_t person_id, AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<void> {
     const auto usage = KVR_TRY(as_text(kvr_store::queries::person_usage(store, person_id)));
     // Research tasks and web links are not the user's records of the person.
     const std::int64_t linked = usage.facts + usage.notes + usage.citations + usage.media +
@@ -115,52 +112,48 @@ std::expected<void, std::string> delete_person(std::int64_t person_id, AppState&
   });
 }
 
-std::expected<void, std::string> force_delete_person(std::int64_t person_id, AppState& state,
-                                                     AppHandle& app) {
+Reply<void> force_delete_person(std::int64_t person_id, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) { return delete_now(store, person_id); });
 }
 
-std::expected<kvr_store::editing::MergeResult, std::string> merge_persons(std::int64_t keep_id,
-                                                                          std::int64_t duplicate_id,
-                                                                          AppState& state,
-                                                                          AppHandle& app) {
+Reply<kvr_store::editing::MergeResult> merge_persons(std::int64_t keep_id,
+                                                     std::int64_t duplicate_id, AppState& state,
+                                                     AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::editing::merge_persons(store, keep_id, duplicate_id));
   });
 }
 
-std::expected<kvr_store::editing::MergePreview, std::string> merge_preview(
-    std::int64_t keep_id, std::int64_t duplicate_id, AppState& state) {
+Reply<kvr_store::editing::MergePreview> merge_preview(std::int64_t keep_id,
+                                                      std::int64_t duplicate_id, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::editing::merge_preview(store, keep_id, duplicate_id));
   });
 }
 
-std::expected<std::vector<std::int64_t>, std::string> existing_persons(
-    const std::vector<std::int64_t>& ids, AppState& state) {
-  return with_tree(state,
-                   [&](Store& store) -> std::expected<std::vector<std::int64_t>, std::string> {
-                     std::vector<std::int64_t> kept;
-                     std::unordered_set<std::int64_t> seen;
-                     for (const auto id : ids) {
-                       if (seen.contains(id)) continue;
-                       if (KVR_TRY(as_text(store.person_exists(id)))) {
-                         kept.push_back(id);
-                         seen.insert(id);
-                       }
-                     }
-                     return kept;
-                   });
+Reply<std::vector<std::int64_t>> existing_persons(const std::vector<std::int64_t>& ids,
+                                                  AppState& state) {
+  return with_tree(state, [&](Store& store) -> Reply<std::vector<std::int64_t>> {
+    std::vector<std::int64_t> kept;
+    std::unordered_set<std::int64_t> seen;
+    for (const auto id : ids) {
+      if (seen.contains(id)) continue;
+      if (KVR_TRY(as_text(store.person_exists(id)))) {
+        kept.push_back(id);
+        seen.insert(id);
+      }
+    }
+    return kept;
+  });
 }
 
-std::expected<kvr_store::queries::PersonUsage, std::string> person_usage(std::int64_t person_id,
-                                                                         AppState& state) {
+Reply<kvr_store::queries::PersonUsage> person_usage(std::int64_t person_id, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::queries::person_usage(store, person_id));
   });
 }
 
-std::expected<std::vector<kvr_store::queries::DuplicateCandidate>, std::string> find_duplicates(
+Reply<std::vector<kvr_store::queries::DuplicateCandidate>> find_duplicates(
     std::optional<std::int64_t> limit, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(
@@ -168,21 +161,21 @@ std::expected<std::vector<kvr_store::queries::DuplicateCandidate>, std::string> 
   });
 }
 
-std::expected<std::vector<kvr_store::queries::IndividualCandidate>, std::string>
-find_individual_candidates(const std::string& property, AppState& state) {
+Reply<std::vector<kvr_store::queries::IndividualCandidate>> find_individual_candidates(
+    const std::string& property, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::queries::find_individual_candidates(store, property));
   });
 }
 
-std::expected<std::int64_t, std::string> attach_relative(
-    const kvr_store::relationships::AttachRelative& request, AppState& state, AppHandle& app) {
+Reply<std::int64_t> attach_relative(const kvr_store::relationships::AttachRelative& request,
+                                    AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::relationships::attach_relative(store, request));
   });
 }
 
-std::expected<std::vector<kvr_store::portraits::PersonPortrait>, std::string> person_portraits(
+Reply<std::vector<kvr_store::portraits::PersonPortrait>> person_portraits(
     const std::vector<std::int64_t>& person_ids, std::optional<bool> include_private,
     AppState& state) {
   return with_tree(state, [&](Store& store) {
@@ -191,31 +184,30 @@ std::expected<std::vector<kvr_store::portraits::PersonPortrait>, std::string> pe
   });
 }
 
-std::expected<void, std::string> set_person_portrait(std::int64_t person_id,
-                                                     std::optional<std::int64_t> media_id,
-                                                     AppState& state, AppHandle& app) {
+Reply<void> set_person_portrait(std::int64_t person_id, std::optional<std::int64_t> media_id,
+                                AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::portraits::set_portrait(store, person_id, media_id));
   });
 }
 
-std::expected<kvr_store::PersonDetail, std::string> get_person(std::int64_t person_id,
-                                                               AppState& state) {
+Reply<kvr_store::PersonDetail> get_person(std::int64_t person_id, AppState& state) {
   return with_tree(state, [&](Store& store) { return as_text(store.get_person(person_id)); });
 }
 
-std::expected<std::int64_t, std::string> save_person(std::optional<std::int64_t> person_id,
-                                                     const kvr_store::PersonInput& input,
-                                                     AppState& state, AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<std::int64_t, std::string> {
+Reply<std::int64_t> save_person(std::optional<std::int64_t> person_id,
+                                const kvr_store::PersonInput& input, AppState& state,
+                                AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<std::int64_t> {
     if (!person_id) return as_text(kvr_store::editing::create_person(store, input));
     KVR_TRY(as_text(kvr_store::editing::update_person(store, *person_id, input)));
     return *person_id;
   });
 }
 
-std::expected<kvr_store::AncestorNode, std::string> ancestor_tree(
-    std::int64_t person_id, std::optional<std::uint64_t> generations, AppState& state) {
+Reply<kvr_store::AncestorNode> ancestor_tree(std::int64_t person_id,
+                                             std::optional<std::uint64_t> generations,
+                                             AppState& state) {
   const auto depth = static_cast<unsigned>(std::min<std::uint64_t>(
       generations.value_or(DEFAULT_ANCESTOR_GENERATIONS), MAX_CHART_GENERATIONS));
   return with_tree(state, [&](Store& store) {
@@ -223,8 +215,9 @@ std::expected<kvr_store::AncestorNode, std::string> ancestor_tree(
   });
 }
 
-std::expected<kvr_store::queries::DescendantNode, std::string> descendant_tree(
-    std::int64_t person_id, std::optional<std::uint64_t> generations, AppState& state) {
+Reply<kvr_store::queries::DescendantNode> descendant_tree(std::int64_t person_id,
+                                                          std::optional<std::uint64_t> generations,
+                                                          AppState& state) {
   const auto depth = static_cast<unsigned>(std::min<std::uint64_t>(
       generations.value_or(DEFAULT_DESCENDANT_GENERATIONS), MAX_CHART_GENERATIONS));
   return with_tree(state, [&](Store& store) {
@@ -234,8 +227,7 @@ std::expected<kvr_store::queries::DescendantNode, std::string> descendant_tree(
   });
 }
 
-std::expected<kvr_store::queries::FamilyGroup, std::string> family_group(std::int64_t person_id,
-                                                                         AppState& state) {
+Reply<kvr_store::queries::FamilyGroup> family_group(std::int64_t person_id, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::queries::family_group(store, person_id));
   });
@@ -247,8 +239,8 @@ namespace kivora_app::edit_tools {
 
 using namespace commands;
 
-std::expected<kvr_store::relationships::PersonTooltip, std::string> person_tooltip(
-    std::int64_t person_id, AppState& state) {
+Reply<kvr_store::relationships::PersonTooltip> person_tooltip(std::int64_t person_id,
+                                                              AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::relationships::person_tooltip(store, person_id));
   });

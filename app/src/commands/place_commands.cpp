@@ -6,6 +6,7 @@
 
 #include "commands/app_handle.hpp"
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/gazetteer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/records.hpp"
@@ -32,9 +33,8 @@ bool named_already(const std::vector<PlaceSuggestion>& list, std::string_view na
 
 }  // namespace
 
-std::expected<std::vector<Place>, std::string> list_places(AppState& state,
-                                                           std::optional<std::int64_t> limit) {
-  return with_tree(state, [&](Store& store) -> std::expected<std::vector<Place>, std::string> {
+Reply<std::vector<Place>> list_places(AppState& state, std::optional<std::int64_t> limit) {
+  return with_tree(state, [&](Store& store) -> Reply<std::vector<Place>> {
     return as_sql_text(kvr_store::places::list_by_name(store, limit.value_or(PLACE_LIST_LIMIT)));
   });
 }
@@ -61,26 +61,23 @@ PlaceCheck place_check(const std::string& text) {
   return check;
 }
 
-std::expected<std::int64_t, std::string> create_place(const std::string& name, AppState& state,
-                                                      AppHandle& app) {
+Reply<std::int64_t> create_place(const std::string& name, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::workflows::create_place(store, name));
   });
 }
 
-std::expected<std::vector<PlaceSuggestion>, std::string> place_suggestions(const std::string& query,
-                                                                           AppState& state) {
+Reply<std::vector<PlaceSuggestion>> place_suggestions(const std::string& query, AppState& state) {
   const std::string trimmed(kvr_core::unicode::trim(query));
   if (trimmed.empty()) return std::vector<PlaceSuggestion>{};
-  auto list = KVR_TRY(with_tree(
-      state, [&](Store& store) -> std::expected<std::vector<PlaceSuggestion>, std::string> {
-        auto places =
-            KVR_TRY(as_text(kvr_store::queries::search_places(store, trimmed, TREE_SUGGESTIONS)));
-        std::vector<PlaceSuggestion> out;
-        for (auto& place : places)
-          out.push_back({std::move(place.name), "tree", place.id, std::move(place.country_code)});
-        return out;
-      }));
+  auto list = KVR_TRY(with_tree(state, [&](Store& store) -> Reply<std::vector<PlaceSuggestion>> {
+    auto places =
+        KVR_TRY(as_text(kvr_store::queries::search_places(store, trimmed, TREE_SUGGESTIONS)));
+    std::vector<PlaceSuggestion> out;
+    for (auto& place : places)
+      out.push_back({std::move(place.name), "tree", place.id, std::move(place.country_code)});
+    return out;
+  }));
   for (const auto* country : kvr_core::gazetteer::suggest_countries(trimmed, COUNTRY_SUGGESTIONS)) {
     if (named_already(list, country->name)) continue;
     list.push_back(
@@ -89,30 +86,28 @@ std::expected<std::vector<PlaceSuggestion>, std::string> place_suggestions(const
   return list;
 }
 
-std::expected<std::int64_t, std::string> save_web_link(std::optional<std::int64_t> id,
-                                                       const std::optional<LinkTarget>& target,
-                                                       const std::string& title,
-                                                       const std::string& url, AppState& state,
-                                                       AppHandle& app) {
+Reply<std::int64_t> save_web_link(std::optional<std::int64_t> id,
+                                  const std::optional<LinkTarget>& target, const std::string& title,
+                                  const std::string& url, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::workflows::save_web_link(store, id, target, title, url));
   });
 }
 
-std::expected<void, std::string> delete_web_link(std::int64_t id, AppState& state, AppHandle& app) {
+Reply<void> delete_web_link(std::int64_t id, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::workflows::delete_web_link(store, id));
   });
 }
 
-std::expected<std::vector<kvr_store::workflows::WebLink>, std::string> list_web_links(
-    const LinkTarget& target, AppState& state) {
+Reply<std::vector<kvr_store::workflows::WebLink>> list_web_links(const LinkTarget& target,
+                                                                 AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::workflows::list_web_links(store, target));
   });
 }
 
-std::expected<void, std::string> open_web_link(std::int64_t id, AppState& state, AppHandle& app) {
+Reply<void> open_web_link(std::int64_t id, AppState& state, AppHandle& app) {
   auto link = KVR_TRY(with_tree(
       state, [&](Store& store) { return as_text(kvr_store::workflows::get_web_link(store, id)); }));
   if (!link) return std::unexpected(std::string(LINK_GONE));
@@ -123,26 +118,24 @@ std::expected<void, std::string> open_web_link(std::int64_t id, AppState& state,
   return open_in_browser(link->url, app);
 }
 
-std::expected<void, std::string> open_in_browser(const std::string& address, AppHandle& app) {
+Reply<void> open_in_browser(const std::string& address, AppHandle& app) {
   auto opened = app.open_uri(address);
   if (!opened)
     return std::unexpected(fmt::format("Could not open the browser: {}", opened.error()));
   return {};
 }
 
-std::expected<kvr_store::attachments::AttachmentCounts, std::string> attachment_counts(
-    const LinkTarget& target, AppState& state) {
+Reply<kvr_store::attachments::AttachmentCounts> attachment_counts(const LinkTarget& target,
+                                                                  AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_text(kvr_store::attachments::attachment_counts(store, target));
   });
 }
 
-std::expected<std::vector<kvr_store::attachments::ResolvedTarget>, std::string> resolve_targets(
+Reply<std::vector<kvr_store::attachments::ResolvedTarget>> resolve_targets(
     const std::vector<LinkTarget>& targets, AppState& state) {
   return with_tree(
-      state,
-      [&](Store& store)
-          -> std::expected<std::vector<kvr_store::attachments::ResolvedTarget>, std::string> {
+      state, [&](Store& store) -> Reply<std::vector<kvr_store::attachments::ResolvedTarget>> {
         std::vector<kvr_store::attachments::ResolvedTarget> out;
         out.reserve(targets.size());
         for (const auto& target : targets)

@@ -12,6 +12,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/place_media_commands.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/facts/attachments.hpp"
 #include "kvr_store/facts/web_links.hpp"
@@ -26,34 +27,33 @@ inline constexpr std::int64_t PLACE_LIST_LIMIT = 500;
 
 // The places by name, at most `limit` (PLACE_LIST_LIMIT when none). The state comes first, as
 // the command takes it before it reads "limit".
-std::expected<std::vector<kvr_core::model::Place>, std::string> list_places(
-    AppState& state, std::optional<std::int64_t> limit);
+Reply<std::vector<kvr_core::model::Place>> list_places(AppState& state,
+                                                       std::optional<std::int64_t> limit);
 // Needs no tree: the parts joined by ", " with the country of the last part that names one,
 // or the message that refuses the text.
 PlaceCheck place_check(const std::string& text);
 // The place with that name, added when the tree has none; `changed` follows either way.
-std::expected<std::int64_t, std::string> create_place(const std::string& name, AppState& state,
-                                                      AppHandle& app);
+Reply<std::int64_t> create_place(const std::string& name, AppState& state, AppHandle& app);
 // At most 10 of the tree's places, then at most 5 countries not already named; [] for a blank
 // query, with or without a tree.
-std::expected<std::vector<PlaceSuggestion>, std::string> place_suggestions(const std::string& query,
-                                                                           AppState& state);
+Reply<std::vector<PlaceSuggestion>> place_suggestions(const std::string& query, AppState& state);
 
-std::expected<std::int64_t, std::string> save_web_link(
-    std::optional<std::int64_t> id, const std::optional<kvr_core::model::LinkTarget>& target,
-    const std::string& title, const std::string& url, AppState& state, AppHandle& app);
-std::expected<void, std::string> delete_web_link(std::int64_t id, AppState& state, AppHandle& app);
-std::expected<std::vector<kvr_store::workflows::WebLink>, std::string> list_web_links(
+Reply<std::int64_t> save_web_link(std::optional<std::int64_t> id,
+                                  const std::optional<kvr_core::model::LinkTarget>& target,
+                                  const std::string& title, const std::string& url, AppState& state,
+                                  AppHandle& app);
+Reply<void> delete_web_link(std::int64_t id, AppState& state, AppHandle& app);
+Reply<std::vector<kvr_store::workflows::WebLink>> list_web_links(
     const kvr_core::model::LinkTarget& target, AppState& state);
 // Hands the link's address to the browser once the tree is released; only http and https.
-std::expected<void, std::string> open_web_link(std::int64_t id, AppState& state, AppHandle& app);
+Reply<void> open_web_link(std::int64_t id, AppState& state, AppHandle& app);
 // Starts the user's browser on the address and does not wait for it.
-std::expected<void, std::string> open_in_browser(const std::string& address, AppHandle& app);
+Reply<void> open_in_browser(const std::string& address, AppHandle& app);
 
-std::expected<kvr_store::attachments::AttachmentCounts, std::string> attachment_counts(
+Reply<kvr_store::attachments::AttachmentCounts> attachment_counts(
     const kvr_core::model::LinkTarget& target, AppState& state);
 // One title per target in the given order; the first failure answers for all.
-std::expected<std::vector<kvr_store::attachments::ResolvedTarget>, std::string> resolve_targets(
+Reply<std::vector<kvr_store::attachments::ResolvedTarget>> resolve_targets(
     const std::vector<kvr_core::model::LinkTarget>& targets, AppState& state);
 
 }  // namespace kivora_app::commands

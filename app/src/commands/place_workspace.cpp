@@ -2,6 +2,7 @@
 
 #include "commands/app_handle.hpp"
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/gazetteer.hpp"
 
 namespace kivora_app::workspaces {
@@ -16,23 +17,21 @@ using kvr_store::Store;
 
 }  // namespace
 
-std::expected<void, std::string> save_place(const kvr_core::model::Place& place, AppState& state,
-                                            AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
+Reply<void> save_place(const kvr_core::model::Place& place, AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<void> {
     KVR_TRY(as_text(kvr_store::workflows::save_place(store, place)));
     return {};
   });
 }
 
-std::expected<void, std::string> merge_places(std::int64_t keep, std::int64_t duplicate,
-                                              AppState& state, AppHandle& app) {
+Reply<void> merge_places(std::int64_t keep, std::int64_t duplicate, AppState& state,
+                         AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::workflows::merge_places(store, keep, duplicate));
   });
 }
 
-std::expected<std::vector<UsageRow>, std::string> place_usage(std::int64_t place_id,
-                                                              AppState& state) {
+Reply<std::vector<UsageRow>> place_usage(std::int64_t place_id, AppState& state) {
   return with_tree(state, [&](Store& store) {
     return as_sql_text(kvr_store::workspace_rows::place_facts(store, place_id));
   });
@@ -64,44 +63,42 @@ LocalPlaceMatch match_of(const gazetteer::Locality& locality, bool exact, bool a
 
 }  // namespace
 
-std::expected<void, std::string> delete_place(std::int64_t place_id, AppState& state,
-                                              AppHandle& app) {
+Reply<void> delete_place(std::int64_t place_id, AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::places::delete_place_edit(store, "Delete place", place_id));
   });
 }
 
-std::expected<std::vector<kvr_store::places::Merge>, std::string> place_merges(AppState& state) {
+Reply<std::vector<kvr_store::places::Merge>> place_merges(AppState& state) {
   return with_tree(
       state, [](Store& store) { return as_text(kvr_store::places::available_merges(store)); });
 }
 
-std::expected<void, std::string> unmerge_places(std::int64_t seq, AppState& state, AppHandle& app) {
+Reply<void> unmerge_places(std::int64_t seq, AppState& state, AppHandle& app) {
   return edit_tree(state, app,
                    [&](Store& store) { return as_text(kvr_store::places::unmerge(store, seq)); });
 }
 
-std::expected<std::vector<kvr_store::places::UsageRow>, std::string> place_usage_scope(
+Reply<std::vector<kvr_store::places::UsageRow>> place_usage_scope(
     const std::vector<std::int64_t>& place_ids, AppState& state) {
   return with_tree(
       state, [&](Store& store) { return as_text(kvr_store::places::usages(store, place_ids)); });
 }
 
-std::expected<PlaceAuthority, std::string> place_authority(std::int64_t place_id, AppState& state) {
-  return with_tree(state, [&](Store& store) -> std::expected<PlaceAuthority, std::string> {
+Reply<PlaceAuthority> place_authority(std::int64_t place_id, AppState& state) {
+  return with_tree(state, [&](Store& store) -> Reply<PlaceAuthority> {
     auto found = KVR_TRY(as_sql_text(kvr_store::places::authority(store, place_id)));
     return PlaceAuthority{std::move(found.standardized_name), found.locality_verified};
   });
 }
 
-std::expected<std::vector<kvr_store::places::Resolution>, std::string> place_resolution_preview(
-    AppState& state) {
+Reply<std::vector<kvr_store::places::Resolution>> place_resolution_preview(AppState& state) {
   return with_tree(state, [](Store& store) { return as_text(kvr_store::places::preview(store)); });
 }
 
-std::expected<std::uint64_t, std::string> place_resolution_apply(
-    const std::vector<kvr_store::places::Resolution>& rows, AppState& state, AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<std::uint64_t, std::string> {
+Reply<std::uint64_t> place_resolution_apply(const std::vector<kvr_store::places::Resolution>& rows,
+                                            AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<std::uint64_t> {
     KVR_TRY(as_text(kvr_store::places::resolve(store, rows)));
     return rows.size();
   });

@@ -10,6 +10,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/place_media.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/places/places.hpp"
 #include "trees/workspaces.hpp"
@@ -20,31 +21,27 @@ class AppHandle;
 
 namespace kivora_app::workspaces {
 
-std::expected<void, std::string> save_place(const kvr_core::model::Place& place, AppState& state,
-                                            AppHandle& app);
-std::expected<void, std::string> merge_places(std::int64_t keep, std::int64_t duplicate,
-                                              AppState& state, AppHandle& app);
+Reply<void> save_place(const kvr_core::model::Place& place, AppState& state, AppHandle& app);
+Reply<void> merge_places(std::int64_t keep, std::int64_t duplicate, AppState& state,
+                         AppHandle& app);
 // The facts at the place, by the display name of their person (none first), then date.
-std::expected<std::vector<UsageRow>, std::string> place_usage(std::int64_t place_id,
-                                                              AppState& state);
+Reply<std::vector<UsageRow>> place_usage(std::int64_t place_id, AppState& state);
 
 }  // namespace kivora_app::workspaces
 
 namespace kivora_app::place_media {
 
 // "Delete place": refused while a fact uses it; its notes, tasks and links go with it.
-std::expected<void, std::string> delete_place(std::int64_t place_id, AppState& state,
-                                              AppHandle& app);
-std::expected<std::vector<kvr_store::places::Merge>, std::string> place_merges(AppState& state);
-std::expected<void, std::string> unmerge_places(std::int64_t seq, AppState& state, AppHandle& app);
-std::expected<std::vector<kvr_store::places::UsageRow>, std::string> place_usage_scope(
+Reply<void> delete_place(std::int64_t place_id, AppState& state, AppHandle& app);
+Reply<std::vector<kvr_store::places::Merge>> place_merges(AppState& state);
+Reply<void> unmerge_places(std::int64_t seq, AppState& state, AppHandle& app);
+Reply<std::vector<kvr_store::places::UsageRow>> place_usage_scope(
     const std::vector<std::int64_t>& place_ids, AppState& state);
-std::expected<PlaceAuthority, std::string> place_authority(std::int64_t place_id, AppState& state);
-std::expected<std::vector<kvr_store::places::Resolution>, std::string> place_resolution_preview(
-    AppState& state);
+Reply<PlaceAuthority> place_authority(std::int64_t place_id, AppState& state);
+Reply<std::vector<kvr_store::places::Resolution>> place_resolution_preview(AppState& state);
 // The number of proposals written: all of them, or none when the tree changed since.
-std::expected<std::uint64_t, std::string> place_resolution_apply(
-    const std::vector<kvr_store::places::Resolution>& rows, AppState& state, AppHandle& app);
+Reply<std::uint64_t> place_resolution_apply(const std::vector<kvr_store::places::Resolution>& rows,
+                                            AppState& state, AppHandle& app);
 // The gazetteer's localities for the text, best first, or the areas near it; never fails.
 std::vector<LocalPlaceMatch> local_place_search(const std::string& query);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/model.hpp"
 
 namespace kivora_app {
@@ -20,19 +21,16 @@ namespace kivora_app::commands {
 
 // The id of the tag with the trimmed name, made when missing; an existing tag keeps its colour
 // and records no entry. "Tag name is required" for a blank name, tree or not.
-std::expected<std::int64_t, std::string> create_tag(const std::string& name,
-                                                    std::optional<std::int64_t> color,
-                                                    AppState& state, AppHandle& app);
+Reply<std::int64_t> create_tag(const std::string& name, std::optional<std::int64_t> color,
+                               AppState& state, AppHandle& app);
 // A link already there is left as it is.
-std::expected<void, std::string> link_tag(std::int64_t tag_id,
-                                          const kvr_core::model::LinkTarget& target,
-                                          AppState& state, AppHandle& app);
-std::expected<void, std::string> unlink_tag(std::int64_t tag_id,
-                                            const kvr_core::model::LinkTarget& target,
-                                            AppState& state, AppHandle& app);
-std::expected<std::vector<kvr_core::model::Tag>, std::string> tags_for(
-    const kvr_core::model::LinkTarget& target, AppState& state);
+Reply<void> link_tag(std::int64_t tag_id, const kvr_core::model::LinkTarget& target,
+                     AppState& state, AppHandle& app);
+Reply<void> unlink_tag(std::int64_t tag_id, const kvr_core::model::LinkTarget& target,
+                       AppState& state, AppHandle& app);
+Reply<std::vector<kvr_core::model::Tag>> tags_for(const kvr_core::model::LinkTarget& target,
+                                                  AppState& state);
 // Every tag, by name with ASCII letters compared without regard to case.
-std::expected<std::vector<kvr_core::model::Tag>, std::string> list_tags(AppState& state);
+Reply<std::vector<kvr_core::model::Tag>> list_tags(AppState& state);
 
 }  // namespace kivora_app::commands

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/sources/master_sources.hpp"
 
@@ -16,7 +17,7 @@ using kvr_store::Store;
 namespace source_templates = kvr_store::source_templates;
 namespace render = kvr_core::source_templates;
 
-std::expected<std::vector<SourceTemplate>, std::string> tree_templates(Store& store) {
+Reply<std::vector<SourceTemplate>> tree_templates(Store& store) {
   return as_text(store.list_source_templates_db());
 }
 
@@ -32,48 +33,44 @@ void append_json(std::string& out, const FormattedCitation& formatted) {
   FORMATTED_CITATION_FIELDS.write(out, formatted);
 }
 
-std::expected<std::int64_t, std::string> create_master_source(
-    const kvr_store::MasterSourceInput& input, AppState& state, AppHandle& app) {
+Reply<std::int64_t> create_master_source(const kvr_store::MasterSourceInput& input, AppState& state,
+                                         AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(kvr_store::workflows::save_source(store, std::nullopt, input));
   });
 }
 
-std::expected<std::vector<kvr_core::model::MasterSource>, std::string> list_master_sources(
-    AppState& state) {
+Reply<std::vector<kvr_core::model::MasterSource>> list_master_sources(AppState& state) {
   return with_tree(state, [](Store& store) { return as_text(store.list_master_sources()); });
 }
 
-std::expected<std::vector<source_templates::SourceBibliography>, std::string> source_bibliography(
-    AppState& state) {
+Reply<std::vector<source_templates::SourceBibliography>> source_bibliography(AppState& state) {
   return with_tree(
       state, [](Store& store) { return as_text(source_templates::bibliography_entries(store)); });
 }
 
-std::expected<source_templates::SourceTemplateState, std::string> get_source_template(
-    std::int64_t source_id, AppState& state) {
+Reply<source_templates::SourceTemplateState> get_source_template(std::int64_t source_id,
+                                                                 AppState& state) {
   return with_tree(
       state, [&](Store& store) { return as_text(source_templates::state(store, source_id)); });
 }
 
-std::expected<void, std::string> set_source_template(std::int64_t source_id,
-                                                     const std::optional<std::string>& template_id,
-                                                     AppState& state, AppHandle& app) {
+Reply<void> set_source_template(std::int64_t source_id,
+                                const std::optional<std::string>& template_id, AppState& state,
+                                AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(source_templates::set_source_template(store, source_id, template_id));
   });
 }
 
-std::expected<Sorted<std::vector<SourceTemplate>>, std::string> list_source_templates(
-    AppState& state) {
-  return with_tree(
-      state, [](Store& store) -> std::expected<Sorted<std::vector<SourceTemplate>>, std::string> {
-        return Sorted<std::vector<SourceTemplate>>{KVR_TRY(tree_templates(store))};
-      });
+Reply<Sorted<std::vector<SourceTemplate>>> list_source_templates(AppState& state) {
+  return with_tree(state, [](Store& store) -> Reply<Sorted<std::vector<SourceTemplate>>> {
+    return Sorted<std::vector<SourceTemplate>>{KVR_TRY(tree_templates(store))};
+  });
 }
 
-std::expected<std::vector<std::string>, std::string> source_template_categories(AppState& state) {
-  return with_tree(state, [](Store& store) -> std::expected<std::vector<std::string>, std::string> {
+Reply<std::vector<std::string>> source_template_categories(AppState& state) {
+  return with_tree(state, [](Store& store) -> Reply<std::vector<std::string>> {
     std::vector<std::string> categories;
     for (auto& found : KVR_TRY(tree_templates(store)))
       categories.push_back(std::move(found.category));
@@ -84,54 +81,52 @@ std::expected<std::vector<std::string>, std::string> source_template_categories(
   });
 }
 
-std::expected<std::string, std::string> create_custom_template(const nlohmann::ordered_json& value,
-                                                               AppState& state, AppHandle& app) {
+Reply<std::string> create_custom_template(const nlohmann::ordered_json& value, AppState& state,
+                                          AppHandle& app) {
   auto read = SourceTemplate::from_json(kvr_core::json::dump(value));
   if (!read) return std::unexpected(fmt::format("bad template: {}", read.error().text()));
-  return edit_tree(state, app, [&](Store& store) -> std::expected<std::string, std::string> {
+  return edit_tree(state, app, [&](Store& store) -> Reply<std::string> {
     KVR_TRY(as_text(store.create_source_template(*read)));
     return read->id;
   });
 }
 
-std::expected<void, std::string> delete_source_template(const std::string& template_id,
-                                                        AppState& state, AppHandle& app) {
+Reply<void> delete_source_template(const std::string& template_id, AppState& state,
+                                   AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(source_templates::delete_template(store, template_id));
   });
 }
 
-std::expected<std::int64_t, std::string> save_templated_citation(std::int64_t master_source_id,
-                                                                 const std::string& template_id,
-                                                                 const ValueMap& values,
-                                                                 AppState& state, AppHandle& app) {
+Reply<std::int64_t> save_templated_citation(std::int64_t master_source_id,
+                                            const std::string& template_id, const ValueMap& values,
+                                            AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(store.save_templated_citation(master_source_id, template_id, values));
   });
 }
 
-std::expected<std::int64_t, std::string> save_source_with_template(
-    std::optional<std::int64_t> source_id, const kvr_store::MasterSourceInput& input,
-    const std::optional<std::string>& template_id, const ValueMap& values, AppState& state,
-    AppHandle& app) {
+Reply<std::int64_t> save_source_with_template(std::optional<std::int64_t> source_id,
+                                              const kvr_store::MasterSourceInput& input,
+                                              const std::optional<std::string>& template_id,
+                                              const ValueMap& values, AppState& state,
+                                              AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(
         source_templates::save_source_with_template(store, source_id, input, template_id, values));
   });
 }
 
-std::expected<void, std::string> save_source_template_values(std::int64_t source_id,
-                                                             const ValueMap& values,
-                                                             AppState& state, AppHandle& app) {
+Reply<void> save_source_template_values(std::int64_t source_id, const ValueMap& values,
+                                        AppState& state, AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(source_templates::save_source_values(store, source_id, values));
   });
 }
 
-std::expected<FormattedCitation, std::string> format_citation(const std::string& template_id,
-                                                              const ValueMap& values,
-                                                              AppState& state) {
-  return with_tree(state, [&](Store& store) -> std::expected<FormattedCitation, std::string> {
+Reply<FormattedCitation> format_citation(const std::string& template_id, const ValueMap& values,
+                                         AppState& state) {
+  return with_tree(state, [&](Store& store) -> Reply<FormattedCitation> {
     auto found = KVR_TRY(as_text(store.get_source_template_db(template_id)));
     if (!found) return std::unexpected(fmt::format("template '{}' not found", template_id));
     if (auto valid = found->validate(values); !valid)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "commands/sorted_reply.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_core/source_templates.hpp"
@@ -35,42 +36,37 @@ struct FormattedCitation {
 };
 void append_json(std::string& out, const FormattedCitation& formatted);
 
-std::expected<std::int64_t, std::string> create_master_source(
-    const kvr_store::MasterSourceInput& input, AppState& state, AppHandle& app);
-std::expected<std::vector<kvr_core::model::MasterSource>, std::string> list_master_sources(
+Reply<std::int64_t> create_master_source(const kvr_store::MasterSourceInput& input, AppState& state,
+                                         AppHandle& app);
+Reply<std::vector<kvr_core::model::MasterSource>> list_master_sources(AppState& state);
+Reply<std::vector<kvr_store::source_templates::SourceBibliography>> source_bibliography(
     AppState& state);
-std::expected<std::vector<kvr_store::source_templates::SourceBibliography>, std::string>
-source_bibliography(AppState& state);
-std::expected<kvr_store::source_templates::SourceTemplateState, std::string> get_source_template(
-    std::int64_t source_id, AppState& state);
-std::expected<void, std::string> set_source_template(std::int64_t source_id,
-                                                     const std::optional<std::string>& template_id,
-                                                     AppState& state, AppHandle& app);
+Reply<kvr_store::source_templates::SourceTemplateState> get_source_template(std::int64_t source_id,
+                                                                            AppState& state);
+Reply<void> set_source_template(std::int64_t source_id,
+                                const std::optional<std::string>& template_id, AppState& state,
+                                AppHandle& app);
 // By category, then name, in byte order; read afresh at every call.
-std::expected<Sorted<std::vector<SourceTemplate>>, std::string> list_source_templates(
-    AppState& state);
+Reply<Sorted<std::vector<SourceTemplate>>> list_source_templates(AppState& state);
 // The templates' categories in byte order, each once.
-std::expected<std::vector<std::string>, std::string> source_template_categories(AppState& state);
+Reply<std::vector<std::string>> source_template_categories(AppState& state);
 // "bad template: <reason>" for a value that is no template, before the tree is looked at.
-std::expected<std::string, std::string> create_custom_template(const nlohmann::ordered_json& value,
-                                                               AppState& state, AppHandle& app);
-std::expected<void, std::string> delete_source_template(const std::string& template_id,
-                                                        AppState& state, AppHandle& app);
-std::expected<std::int64_t, std::string> save_templated_citation(std::int64_t master_source_id,
-                                                                 const std::string& template_id,
-                                                                 const ValueMap& values,
-                                                                 AppState& state, AppHandle& app);
-std::expected<std::int64_t, std::string> save_source_with_template(
-    std::optional<std::int64_t> source_id, const kvr_store::MasterSourceInput& input,
-    const std::optional<std::string>& template_id, const ValueMap& values, AppState& state,
-    AppHandle& app);
-std::expected<void, std::string> save_source_template_values(std::int64_t source_id,
-                                                             const ValueMap& values,
-                                                             AppState& state, AppHandle& app);
+Reply<std::string> create_custom_template(const nlohmann::ordered_json& value, AppState& state,
+                                          AppHandle& app);
+Reply<void> delete_source_template(const std::string& template_id, AppState& state, AppHandle& app);
+Reply<std::int64_t> save_templated_citation(std::int64_t master_source_id,
+                                            const std::string& template_id, const ValueMap& values,
+                                            AppState& state, AppHandle& app);
+Reply<std::int64_t> save_source_with_template(std::optional<std::int64_t> source_id,
+                                              const kvr_store::MasterSourceInput& input,
+                                              const std::optional<std::string>& template_id,
+                                              const ValueMap& values, AppState& state,
+                                              AppHandle& app);
+Reply<void> save_source_template_values(std::int64_t source_id, const ValueMap& values,
+                                        AppState& state, AppHandle& app);
 // "full" falls back to the bibliography format when the template's is blank; "short" is empty
 // without a short format.
-std::expected<FormattedCitation, std::string> format_citation(const std::string& template_id,
-                                                              const ValueMap& values,
-                                                              AppState& state);
+Reply<FormattedCitation> format_citation(const std::string& template_id, const ValueMap& values,
+                                         AppState& state);
 
 }  // namespace kivora_app::commands

@@ -1,6 +1,7 @@
 #include "commands/source_workspace.hpp"
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_store/history/workflows.hpp"
 #include "kvr_store/sources/citations.hpp"
 #include "kvr_store/sources/master_sources.hpp"
@@ -32,28 +33,27 @@ Result<void> complete_row(Store& store, CitationRow& row) {
 
 // The store's rows of one list, completed with their templates and extras.
 template <typename F>
-std::expected<std::vector<CitationRow>, std::string> list_of(AppState& state, F&& listed) {
-  return with_tree(state,
-                   [&](Store& store) -> std::expected<std::vector<CitationRow>, std::string> {
-                     auto found = KVR_TRY(as_sql_text(listed(store)));
-                     std::vector<CitationRow> rows;
-                     rows.reserve(found.size());
-                     for (auto& entry : found) {
-                       CitationRow& row = rows.emplace_back();
-                       row.citation = std::move(entry.citation);
-                       row.link_count = entry.link_count;
-                       row.certainty = entry.certainty;
-                       row.media_count = entry.media_count;
-                       KVR_TRY(as_text(complete_row(store, row)));
-                     }
-                     return rows;
-                   });
+Reply<std::vector<CitationRow>> list_of(AppState& state, F&& listed) {
+  return with_tree(state, [&](Store& store) -> Reply<std::vector<CitationRow>> {
+    auto found = KVR_TRY(as_sql_text(listed(store)));
+    std::vector<CitationRow> rows;
+    rows.reserve(found.size());
+    for (auto& entry : found) {
+      CitationRow& row = rows.emplace_back();
+      row.citation = std::move(entry.citation);
+      row.link_count = entry.link_count;
+      row.certainty = entry.certainty;
+      row.media_count = entry.media_count;
+      KVR_TRY(as_text(complete_row(store, row)));
+    }
+    return rows;
+  });
 }
 
 // A thin edit whose store operation answers a count the command does not pass on.
 template <typename F>
-std::expected<void, std::string> edit_without_reply(AppState& state, AppHandle& app, F&& run) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
+Reply<void> edit_without_reply(AppState& state, AppHandle& app, F&& run) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<void> {
     KVR_TRY(as_text(run(store)));
     return {};
   });
@@ -61,53 +61,50 @@ std::expected<void, std::string> edit_without_reply(AppState& state, AppHandle& 
 
 }  // namespace
 
-std::expected<std::int64_t, std::string> save_source(std::optional<std::int64_t> source_id,
-                                                     const kvr_store::MasterSourceInput& input,
-                                                     AppState& state, AppHandle& app) {
+Reply<std::int64_t> save_source(std::optional<std::int64_t> source_id,
+                                const kvr_store::MasterSourceInput& input, AppState& state,
+                                AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(workflows::save_source(store, source_id, input));
   });
 }
 
-std::expected<void, std::string> delete_source(std::int64_t source_id, AppState& state,
-                                               AppHandle& app) {
+Reply<void> delete_source(std::int64_t source_id, AppState& state, AppHandle& app) {
   return edit_without_reply(
       state, app, [&](Store& store) { return workflows::delete_source(store, source_id); });
 }
 
-std::expected<void, std::string> replace_source(std::int64_t source_id, std::int64_t with,
-                                                AppState& state, AppHandle& app) {
+Reply<void> replace_source(std::int64_t source_id, std::int64_t with, AppState& state,
+                           AppHandle& app) {
   return edit_without_reply(
       state, app, [&](Store& store) { return workflows::replace_source(store, source_id, with); });
 }
 
-std::expected<std::int64_t, std::string> save_repository(std::optional<std::int64_t> repository_id,
-                                                         const kvr_core::model::Repository& input,
-                                                         AppState& state, AppHandle& app) {
+Reply<std::int64_t> save_repository(std::optional<std::int64_t> repository_id,
+                                    const kvr_core::model::Repository& input, AppState& state,
+                                    AppHandle& app) {
   return edit_tree(state, app, [&](Store& store) {
     return as_text(workflows::save_repository(store, repository_id, input));
   });
 }
 
-std::expected<void, std::string> delete_repository(std::int64_t repository_id, AppState& state,
-                                                   AppHandle& app) {
+Reply<void> delete_repository(std::int64_t repository_id, AppState& state, AppHandle& app) {
   return edit_without_reply(
       state, app, [&](Store& store) { return workflows::delete_repository(store, repository_id); });
 }
 
-std::expected<void, std::string> replace_repository(std::int64_t repository_id, std::int64_t with,
-                                                    AppState& state, AppHandle& app) {
+Reply<void> replace_repository(std::int64_t repository_id, std::int64_t with, AppState& state,
+                               AppHandle& app) {
   return edit_without_reply(state, app, [&](Store& store) {
     return workflows::replace_repository(store, repository_id, with);
   });
 }
 
-std::expected<std::vector<kvr_core::model::Repository>, std::string> list_repositories(
-    AppState& state) {
+Reply<std::vector<kvr_core::model::Repository>> list_repositories(AppState& state) {
   return with_tree(state, [](Store& store) { return as_text(store.list_repositories()); });
 }
 
-std::expected<std::int64_t, std::string> save_citation(
+Reply<std::int64_t> save_citation(
     std::optional<std::int64_t> citation_id, const kvr_store::CitationInput& input,
     const std::optional<std::string>& template_id,
     const std::optional<kvr_core::source_templates::ValueMap>& field_values,
@@ -118,55 +115,49 @@ std::expected<std::int64_t, std::string> save_citation(
   });
 }
 
-std::expected<void, std::string> delete_citation(std::int64_t citation_id, AppState& state,
-                                                 AppHandle& app) {
+Reply<void> delete_citation(std::int64_t citation_id, AppState& state, AppHandle& app) {
   return edit_without_reply(
       state, app, [&](Store& store) { return workflows::delete_citation(store, citation_id); });
 }
 
-std::expected<void, std::string> link_citation(std::int64_t citation_id, const LinkTarget& target,
-                                               std::int64_t certainty, AppState& state,
-                                               AppHandle& app) {
+Reply<void> link_citation(std::int64_t citation_id, const LinkTarget& target,
+                          std::int64_t certainty, AppState& state, AppHandle& app) {
   return edit_without_reply(state, app, [&](Store& store) {
     return workflows::link_citation(store, citation_id, target.id, target.kind, certainty);
   });
 }
 
-std::expected<void, std::string> unlink_citation(std::int64_t citation_id, const LinkTarget& target,
-                                                 AppState& state, AppHandle& app) {
+Reply<void> unlink_citation(std::int64_t citation_id, const LinkTarget& target, AppState& state,
+                            AppHandle& app) {
   return edit_without_reply(state, app, [&](Store& store) {
     return workflows::unlink_citation(store, citation_id, target.id, target.kind);
   });
 }
 
-std::expected<std::vector<CitationRow>, std::string> source_citations(std::int64_t source_id,
-                                                                      AppState& state) {
+Reply<std::vector<CitationRow>> source_citations(std::int64_t source_id, AppState& state) {
   return list_of(state, [&](Store& store) {
     return kvr_store::workspace_rows::source_citations(store, source_id);
   });
 }
 
-std::expected<std::vector<CitationRow>, std::string> target_citations(const LinkTarget& target,
-                                                                      AppState& state) {
+Reply<std::vector<CitationRow>> target_citations(const LinkTarget& target, AppState& state) {
   return list_of(state, [&](Store& store) {
     return kvr_store::workspace_rows::target_citations(store, target);
   });
 }
 
-std::expected<std::vector<CitationRow>, std::string> unlinked_citations(AppState& state) {
+Reply<std::vector<CitationRow>> unlinked_citations(AppState& state) {
   return list_of(state, kvr_store::workspace_rows::unlinked_citations);
 }
 
-std::expected<std::vector<UsageRow>, std::string> citation_usage(std::int64_t citation_id,
-                                                                 AppState& state) {
+Reply<std::vector<UsageRow>> citation_usage(std::int64_t citation_id, AppState& state) {
   return with_tree(
       state, [&](Store& store) { return link_usage(store, LinkTable::citation, citation_id); });
 }
 
-std::expected<void, std::string> save_citation_extra(std::int64_t citation_id,
-                                                     const CitationExtra& extra, AppState& state,
-                                                     AppHandle& app) {
-  return edit_tree(state, app, [&](Store& store) -> std::expected<void, std::string> {
+Reply<void> save_citation_extra(std::int64_t citation_id, const CitationExtra& extra,
+                                AppState& state, AppHandle& app) {
+  return edit_tree(state, app, [&](Store& store) -> Reply<void> {
     if (!KVR_TRY(as_sql_text(workflows::citation_exists(store, citation_id))))
       return std::unexpected(std::string("Citation no longer exists"));
     return as_text(workflows::save_citation_extra(store, citation_id, extra));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/db/records.hpp"
@@ -26,50 +27,41 @@ namespace kivora_app::workspaces {
 using kvr_core::model::LinkTarget;
 using kvr_store::workflows::CitationExtra;
 
-std::expected<std::int64_t, std::string> save_source(std::optional<std::int64_t> source_id,
-                                                     const kvr_store::MasterSourceInput& input,
-                                                     AppState& state, AppHandle& app);
-std::expected<void, std::string> delete_source(std::int64_t source_id, AppState& state,
-                                               AppHandle& app);
-std::expected<void, std::string> replace_source(std::int64_t source_id, std::int64_t with,
-                                                AppState& state, AppHandle& app);
-std::expected<std::int64_t, std::string> save_repository(std::optional<std::int64_t> repository_id,
-                                                         const kvr_core::model::Repository& input,
-                                                         AppState& state, AppHandle& app);
-std::expected<void, std::string> delete_repository(std::int64_t repository_id, AppState& state,
-                                                   AppHandle& app);
-std::expected<void, std::string> replace_repository(std::int64_t repository_id, std::int64_t with,
-                                                    AppState& state, AppHandle& app);
-std::expected<std::vector<kvr_core::model::Repository>, std::string> list_repositories(
-    AppState& state);
+Reply<std::int64_t> save_source(std::optional<std::int64_t> source_id,
+                                const kvr_store::MasterSourceInput& input, AppState& state,
+                                AppHandle& app);
+Reply<void> delete_source(std::int64_t source_id, AppState& state, AppHandle& app);
+Reply<void> replace_source(std::int64_t source_id, std::int64_t with, AppState& state,
+                           AppHandle& app);
+Reply<std::int64_t> save_repository(std::optional<std::int64_t> repository_id,
+                                    const kvr_core::model::Repository& input, AppState& state,
+                                    AppHandle& app);
+Reply<void> delete_repository(std::int64_t repository_id, AppState& state, AppHandle& app);
+Reply<void> replace_repository(std::int64_t repository_id, std::int64_t with, AppState& state,
+                               AppHandle& app);
+Reply<std::vector<kvr_core::model::Repository>> list_repositories(AppState& state);
 // A new citation is linked to the input's target, which must exist.
-std::expected<std::int64_t, std::string> save_citation(
+Reply<std::int64_t> save_citation(
     std::optional<std::int64_t> citation_id, const kvr_store::CitationInput& input,
     const std::optional<std::string>& template_id,
     const std::optional<kvr_core::source_templates::ValueMap>& field_values,
     const std::optional<CitationExtra>& extra, AppState& state, AppHandle& app);
-std::expected<void, std::string> delete_citation(std::int64_t citation_id, AppState& state,
-                                                 AppHandle& app);
-std::expected<void, std::string> link_citation(std::int64_t citation_id, const LinkTarget& target,
-                                               std::int64_t certainty, AppState& state,
-                                               AppHandle& app);
-std::expected<void, std::string> unlink_citation(std::int64_t citation_id, const LinkTarget& target,
-                                                 AppState& state, AppHandle& app);
+Reply<void> delete_citation(std::int64_t citation_id, AppState& state, AppHandle& app);
+Reply<void> link_citation(std::int64_t citation_id, const LinkTarget& target,
+                          std::int64_t certainty, AppState& state, AppHandle& app);
+Reply<void> unlink_citation(std::int64_t citation_id, const LinkTarget& target, AppState& state,
+                            AppHandle& app);
 
 // The citation lists, by citation id, each row with its template values and extras: of one
 // source, of one target (with that link's certainty), and of the citations linked to nothing.
 // The first failure is the whole answer.
-std::expected<std::vector<CitationRow>, std::string> source_citations(std::int64_t source_id,
-                                                                      AppState& state);
-std::expected<std::vector<CitationRow>, std::string> target_citations(const LinkTarget& target,
-                                                                      AppState& state);
-std::expected<std::vector<CitationRow>, std::string> unlinked_citations(AppState& state);
-std::expected<std::vector<UsageRow>, std::string> citation_usage(std::int64_t citation_id,
-                                                                 AppState& state);
+Reply<std::vector<CitationRow>> source_citations(std::int64_t source_id, AppState& state);
+Reply<std::vector<CitationRow>> target_citations(const LinkTarget& target, AppState& state);
+Reply<std::vector<CitationRow>> unlinked_citations(AppState& state);
+Reply<std::vector<UsageRow>> citation_usage(std::int64_t citation_id, AppState& state);
 // "Edit citation": stores the extras (empty ones delete the setting row); an entry only when
 // they changed, `changed` in any case. "Citation no longer exists" writes nothing.
-std::expected<void, std::string> save_citation_extra(std::int64_t citation_id,
-                                                     const CitationExtra& extra, AppState& state,
-                                                     AppHandle& app);
+Reply<void> save_citation_extra(std::int64_t citation_id, const CitationExtra& extra,
+                                AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::workspaces

@@ -1,6 +1,7 @@
 #include "commands/spelling_commands.hpp"
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "commands/spell_scan.hpp"
 #include "kvr_core/unicode.hpp"
 
@@ -51,7 +52,7 @@ SpellLanguages languages_of(SpellChecker& checker) {
   return {true, checker.languages(), checker.language()};
 }
 
-std::expected<std::vector<Misspelling>, std::string> spell_check_scan(
+Reply<std::vector<Misspelling>> spell_check_scan(
     const std::vector<store_spelling::SpellArea>& areas, const std::optional<std::string>& language,
     AppState& state) {
   // The checker runs without the tree's lock: only the gathering holds it.
@@ -72,9 +73,10 @@ void spell_learn(const std::string& word, const std::optional<std::string>&) {
   system_learn(platform::system_spell_checker(), word);
 }
 
-std::expected<std::string, std::string> spell_check_change(
-    store_spelling::SpellField field, std::int64_t id, std::uint64_t start, std::uint64_t end,
-    const std::string& word, const std::string& replacement, AppState& state, AppHandle& app) {
+Reply<std::string> spell_check_change(store_spelling::SpellField field, std::int64_t id,
+                                      std::uint64_t start, std::uint64_t end,
+                                      const std::string& word, const std::string& replacement,
+                                      AppState& state, AppHandle& app) {
   return commands::edit_tree(state, app, [&](kvr_store::Store& store) {
     return commands::as_text(
         store_spelling::spell_replace(store, field, id, start, end, word, replacement));

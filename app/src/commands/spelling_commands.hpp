@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "commands/spelling.hpp"
 #include "kvr_store/tools/spelling.hpp"
 
@@ -21,7 +22,7 @@ class AppHandle;
 namespace kivora_app::spelling {
 
 // The suspect words of the areas' texts: texts in the store's order, each by position.
-std::expected<std::vector<Misspelling>, std::string> spell_check_scan(
+Reply<std::vector<Misspelling>> spell_check_scan(
     const std::vector<kvr_store::spelling::SpellArea>& areas,
     const std::optional<std::string>& language, AppState& state);
 // The guesses for [start, end) of the text (nothing when end is before start).
@@ -32,9 +33,10 @@ std::vector<std::string> spell_suggestions(const std::string& text, std::uint64_
 void spell_learn(const std::string& word, const std::optional<std::string>& language);
 // Writes the replacement of a finding as one undoable edit and answers the field's new text;
 // a text changed since the scan is refused.
-std::expected<std::string, std::string> spell_check_change(
-    kvr_store::spelling::SpellField field, std::int64_t id, std::uint64_t start, std::uint64_t end,
-    const std::string& word, const std::string& replacement, AppState& state, AppHandle& app);
+Reply<std::string> spell_check_change(kvr_store::spelling::SpellField field, std::int64_t id,
+                                      std::uint64_t start, std::uint64_t end,
+                                      const std::string& word, const std::string& replacement,
+                                      AppState& state, AppHandle& app);
 SpellLanguages spell_languages();
 
 }  // namespace kivora_app::spelling

@@ -1,6 +1,7 @@
 #include "commands/tool_commands.hpp"
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/phonetic.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/tools/workspace_rows.hpp"
@@ -15,8 +16,8 @@ namespace kinship = kvr_core::kinship;
 
 constexpr std::int64_t SOUNDEX_LIMIT = 200;
 
-std::expected<std::vector<PersonSummary>, std::string> summaries(
-    Store& store, const std::vector<kinship::PersonId>& ids) {
+Reply<std::vector<PersonSummary>> summaries(Store& store,
+                                            const std::vector<kinship::PersonId>& ids) {
   std::vector<PersonSummary> out;
   out.reserve(ids.size());
   for (const auto id : ids) out.push_back(KVR_TRY(commands::as_text(store.person_summary(id))));
@@ -25,22 +26,20 @@ std::expected<std::vector<PersonSummary>, std::string> summaries(
 
 }  // namespace
 
-std::expected<std::vector<PersonSummary>, std::string> soundex_matches(Store& store,
-                                                                       const std::string& code,
-                                                                       std::int64_t limit) {
+Reply<std::vector<PersonSummary>> soundex_matches(Store& store, const std::string& code,
+                                                  std::int64_t limit) {
   if (code.empty()) return std::vector<PersonSummary>{};
   const auto ids =
       KVR_TRY(commands::as_sql_text(kvr_store::workspace_rows::soundex_people(store, code, limit)));
   return summaries(store, ids);
 }
 
-std::expected<kinship::KinGraph, std::string> load_kin_graph(Store& store) {
+Reply<kinship::KinGraph> load_kin_graph(Store& store) {
   return commands::as_sql_text(kvr_store::workspace_rows::kin_graph(store));
 }
 
-std::expected<RelationshipReport, std::string> relationship_between(Store& store,
-                                                                    std::int64_t first,
-                                                                    std::int64_t second) {
+Reply<RelationshipReport> relationship_between(Store& store, std::int64_t first,
+                                               std::int64_t second) {
   RelationshipReport report;
   KVR_READ(report.first, commands::as_text(store.person_summary(first)));
   KVR_READ(report.second, commands::as_text(store.person_summary(second)));
@@ -66,14 +65,13 @@ SoundexMatches tools_soundex(const std::string& name, AppState& state) {
   return reply;
 }
 
-std::expected<RelationshipReport, std::string> tools_relationship(std::int64_t first,
-                                                                  std::int64_t second,
-                                                                  AppState& state) {
+Reply<RelationshipReport> tools_relationship(std::int64_t first, std::int64_t second,
+                                             AppState& state) {
   return commands::with_tree(
       state, [&](Store& store) { return relationship_between(store, first, second); });
 }
 
-std::expected<kvr_core::date_calc::DateFromAge, std::string> tools_date_from_age(
+Reply<kvr_core::date_calc::DateFromAge> tools_date_from_age(
     const std::string& date, std::uint32_t years, std::optional<std::uint32_t> months,
     std::optional<std::uint32_t> days, kvr_core::date_calc::AgeDirection direction,
     std::optional<bool> month_first) {
@@ -83,8 +81,9 @@ std::expected<kvr_core::date_calc::DateFromAge, std::string> tools_date_from_age
   return std::move(*result);
 }
 
-std::expected<kvr_core::date_calc::DateDifference, std::string> tools_date_difference(
-    const std::string& first, const std::string& second, std::optional<bool> month_first) {
+Reply<kvr_core::date_calc::DateDifference> tools_date_difference(const std::string& first,
+                                                                 const std::string& second,
+                                                                 std::optional<bool> month_first) {
   auto result = kvr_core::date_calc::date_difference(first, second, month_first.value_or(false));
   if (!result) return std::unexpected(result.error().message());
   return std::move(*result);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "commands/tools.hpp"
 #include "kvr_core/date_calc.hpp"
 #include "kvr_core/kinship.hpp"
@@ -24,30 +25,30 @@ namespace kivora_app::tools {
 SoundexMatches tools_soundex(const std::string& name, AppState& state);
 
 // Every relationship of the second person to the first, with the people along each path.
-std::expected<RelationshipReport, std::string> tools_relationship(std::int64_t first,
-                                                                  std::int64_t second,
-                                                                  AppState& state);
+Reply<RelationshipReport> tools_relationship(std::int64_t first, std::int64_t second,
+                                             AppState& state);
 
 // The birth date from an age at an event, or the date an age was reached. Reads no tree.
-std::expected<kvr_core::date_calc::DateFromAge, std::string> tools_date_from_age(
+Reply<kvr_core::date_calc::DateFromAge> tools_date_from_age(
     const std::string& date, std::uint32_t years, std::optional<std::uint32_t> months,
     std::optional<std::uint32_t> days, kvr_core::date_calc::AgeDirection direction,
     std::optional<bool> month_first);
 
 // The span between two dates. Reads no tree.
-std::expected<kvr_core::date_calc::DateDifference, std::string> tools_date_difference(
-    const std::string& first, const std::string& second, std::optional<bool> month_first);
+Reply<kvr_core::date_calc::DateDifference> tools_date_difference(const std::string& first,
+                                                                 const std::string& second,
+                                                                 std::optional<bool> month_first);
 
 // The people whose stored soundex is `code`, by display name ignoring case, at most `limit`;
 // an empty code gives none without a query.
-std::expected<std::vector<kvr_core::model::PersonSummary>, std::string> soundex_matches(
-    kvr_store::Store& store, const std::string& code, std::int64_t limit);
+Reply<std::vector<kvr_core::model::PersonSummary>> soundex_matches(kvr_store::Store& store,
+                                                                   const std::string& code,
+                                                                   std::int64_t limit);
 
 // Every person's sex, parent link and couple of the tree. Built anew for each request.
-std::expected<kvr_core::kinship::KinGraph, std::string> load_kin_graph(kvr_store::Store& store);
+Reply<kvr_core::kinship::KinGraph> load_kin_graph(kvr_store::Store& store);
 
-std::expected<RelationshipReport, std::string> relationship_between(kvr_store::Store& store,
-                                                                    std::int64_t first,
-                                                                    std::int64_t second);
+Reply<RelationshipReport> relationship_between(kvr_store::Store& store, std::int64_t first,
+                                               std::int64_t second);
 
 }  // namespace kivora_app::tools

@@ -7,7 +7,7 @@
 // the first that cannot be read with "invalid args `<key>` for command `<name>`: <reason>", and
 // otherwise calls the body with the values in that order. `State` passes the application state,
 // `App` the application handle, `Window` the calling window's label.
-// The body returns its reply, or std::expected<reply, std::string> whose error text rejects the
+// The body returns its reply, or Reply<reply> whose error text rejects the
 // call unchanged. A reply is written as JSON: null for nothing, or through `append_json`.
 #pragma once
 
@@ -29,6 +29,7 @@
 
 #include "commands/app_handle.hpp"
 #include "commands/commands.hpp"
+#include "commands/reply.hpp"
 #include "commands/reply_json.hpp"
 #include "kvr_store/db/records.hpp"
 #include "trees/windows.hpp"
@@ -52,7 +53,7 @@ struct Call {
   std::string_view window;  // the calling window's label
 };
 
-using Read = std::expected<void, std::string>;
+using Read = Reply<void>;
 
 // The failure of reading argument `key`.
 inline std::string argument_error(const Call& call, std::string_view key, std::string_view reason) {
@@ -71,8 +72,7 @@ inline const kvr_core::json::Value* member(const kvr_core::json::Value& payload,
 }
 
 template <typename T>
-std::expected<T, std::string> convert(const Call& call, std::string_view key,
-                                      const kvr_core::json::Value& value) {
+Reply<T> convert(const Call& call, std::string_view key, const kvr_core::json::Value& value) {
   auto read = kvr_core::json::DefaultReader<T>{}(value);
   if (!read) return std::unexpected(argument_error(call, key, read.error().text()));
   return std::move(*read);
@@ -82,7 +82,7 @@ std::expected<T, std::string> convert(const Call& call, std::string_view key,
 template <Name Key, typename T>
 struct Arg {
   using type = T;
-  static std::expected<T, std::string> read(const Call& call) {
+  static Reply<T> read(const Call& call) {
     const auto* value = member(call.payload, Key.view());
     if (value == nullptr) {
       return std::unexpected(argument_error(
@@ -97,7 +97,7 @@ struct Arg {
 template <Name Key, typename T>
 struct Opt {
   using type = std::optional<T>;
-  static std::expected<type, std::string> read(const Call& call) {
+  static Reply<type> read(const Call& call) {
     const auto* value = member(call.payload, Key.view());
     if (value == nullptr || value->is_null()) return type{};
     auto converted = convert<T>(call, Key.view(), *value);
@@ -124,7 +124,7 @@ using master_source_input_arg = Arg<"input", kvr_store::MasterSourceInput>;
 // The application state, supplied by the shell.
 struct State {
   using type = std::reference_wrapper<AppState>;
-  static std::expected<type, std::string> read(const Call& call) {
+  static Reply<type> read(const Call& call) {
     if (call.state == nullptr) {
       return std::unexpected(argument_error(
           call, "state",
@@ -139,7 +139,7 @@ struct State {
 // The application handle, supplied by the shell.
 struct App {
   using type = std::reference_wrapper<AppHandle>;
-  static std::expected<type, std::string> read(const Call& call) {
+  static Reply<type> read(const Call& call) {
     if (call.app == nullptr) {
       return std::unexpected(argument_error(
           call, "app", fmt::format("no application handle for command `{}`", call.command)));
@@ -151,7 +151,7 @@ struct App {
 // The calling window's label, supplied by the shell.
 struct Window {
   using type = std::string_view;
-  static std::expected<type, std::string> read(const Call& call) { return call.window; }
+  static Reply<type> read(const Call& call) { return call.window; }
 };
 
 template <typename T>

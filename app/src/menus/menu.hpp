@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands/poison.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/json.hpp"
 
 namespace kivora_app {
@@ -137,7 +138,7 @@ bool valid_accelerator(std::string_view accelerator);
 // failure stops the build, and nothing built so far is shown.
 class MenuFacility {
  public:
-  using Step = std::expected<void, std::string>;
+  using Step = Reply<void>;
   virtual ~MenuFacility() = default;
   virtual Step begin_submenu(std::string_view id, std::string_view title, bool enabled) = 0;
   virtual Step end_submenu() = 0;

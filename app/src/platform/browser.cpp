@@ -3,10 +3,11 @@
 #include <gio/gio.h>
 
 #include "commands/app_handle.hpp"
+#include "commands/reply.hpp"
 
 namespace kivora_app {
 
-std::expected<void, std::string> AppHandle::open_uri(const std::string& uri) {
+Reply<void> AppHandle::open_uri(const std::string& uri) {
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
   std::string text = error != nullptr ? error->message : "no handler for web addresses";

@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "commands/reply.hpp"
 #include "kvr_core/unicode.hpp"
 
 namespace kivora_app::http {
@@ -46,13 +47,13 @@ struct MultiDeleter {
 };
 
 // Runs the request on a multi handle, so that a cancel is seen while it waits for the network.
-std::expected<void, std::string> perform(CURL* handle, const std::atomic<bool>* cancel) {
+Reply<void> perform(CURL* handle, const std::atomic<bool>* cancel) {
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!multi) return std::unexpected(std::string("out of memory"));
   if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
     return std::unexpected(std::string("out of memory"));
   }
-  std::expected<void, std::string> outcome;
+  Reply<void> outcome;
   for (;;) {
     int running = 0;
     if (CURLMcode code = curl_multi_perform(multi.get(), &running); code != CURLM_OK) {
@@ -111,8 +112,8 @@ Handle new_handle(const Settings& settings) {
 namespace {
 
 // Sends the request set up on `h` with the given header lines and collects the answer.
-std::expected<Response, std::string> exchange(CURL* h, std::string_view url, HeaderList& lines,
-                                              const std::atomic<bool>* cancel) {
+Reply<Response> exchange(CURL* h, std::string_view url, HeaderList& lines,
+                         const std::atomic<bool>* cancel) {
   Response response;
   std::string address(url);
   curl_easy_setopt(h, CURLOPT_URL, address.c_str());
@@ -126,10 +127,9 @@ std::expected<Response, std::string> exchange(CURL* h, std::string_view url, Hea
 
 }  // namespace
 
-std::expected<Response, std::string> post_json(std::string_view url, std::string_view body,
-                                               std::span<const std::string> headers,
-                                               const Settings& settings,
-                                               const std::atomic<bool>* cancel) {
+Reply<Response> post_json(std::string_view url, std::string_view body,
+                          std::span<const std::string> headers, const Settings& settings,
+                          const std::atomic<bool>* cancel) {
   Handle handle = new_handle(settings);
   if (!handle) return std::unexpected(std::string("the TLS settings were refused"));
   CURL* h = handle.get();
@@ -142,9 +142,8 @@ std::expected<Response, std::string> post_json(std::string_view url, std::string
   return exchange(h, url, lines, cancel);
 }
 
-std::expected<Response, std::string> get(std::string_view url, std::span<const std::string> headers,
-                                         const Settings& settings,
-                                         const std::atomic<bool>* cancel) {
+Reply<Response> get(std::string_view url, std::span<const std::string> headers,
+                    const Settings& settings, const std::atomic<bool>* cancel) {
   Handle handle = new_handle(settings);
   if (!handle) return std::unexpected(std::string("the TLS settings were refused"));
   HeaderList lines;
@@ -193,10 +192,10 @@ std::size_t take_chunk(char* data, std::size_t size, std::size_t count, void* ta
 
 }  // namespace
 
-std::expected<Head, std::string> get_chunks(
-    std::string_view url, std::span<const std::string> headers, const Settings& settings,
-    const std::function<bool(const Head&, std::string_view)>& on_chunk,
-    const std::atomic<bool>* cancel) {
+Reply<Head> get_chunks(std::string_view url, std::span<const std::string> headers,
+                       const Settings& settings,
+                       const std::function<bool(const Head&, std::string_view)>& on_chunk,
+                       const std::atomic<bool>* cancel) {
   Handle handle = new_handle(settings);
   if (!handle) return std::unexpected(std::string("the TLS settings were refused"));
   CURL* h = handle.get();

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/reply.hpp"
+
 using CURL = void;
 
 namespace kivora_app::http {
@@ -43,15 +45,13 @@ struct Response {
 
 // POSTs `body` as JSON to `url` with the extra header lines given ("Name: value"). Gives up
 // within a moment when `cancel` becomes true. The failure is libcurl's sentence.
-std::expected<Response, std::string> post_json(std::string_view url, std::string_view body,
-                                               std::span<const std::string> headers,
-                                               const Settings& settings,
-                                               const std::atomic<bool>* cancel = nullptr);
+Reply<Response> post_json(std::string_view url, std::string_view body,
+                          std::span<const std::string> headers, const Settings& settings,
+                          const std::atomic<bool>* cancel = nullptr);
 
 // GETs `url` with the header lines given; otherwise as `post_json`.
-std::expected<Response, std::string> get(std::string_view url, std::span<const std::string> headers,
-                                         const Settings& settings,
-                                         const std::atomic<bool>* cancel = nullptr);
+Reply<Response> get(std::string_view url, std::span<const std::string> headers,
+                    const Settings& settings, const std::atomic<bool>* cancel = nullptr);
 
 // What is known of an answer once its headers have arrived.
 struct Head {
@@ -62,10 +62,10 @@ struct Head {
 // GETs `url` and hands its body to `on_chunk` piece by piece as it arrives, with the head of the
 // answer; `on_chunk` answers false to stop the transfer there. A transfer that keeps going has
 // no overall time limit, only one on the time it may stall (`settings.timeout`).
-std::expected<Head, std::string> get_chunks(
-    std::string_view url, std::span<const std::string> headers, const Settings& settings,
-    const std::function<bool(const Head&, std::string_view)>& on_chunk,
-    const std::atomic<bool>* cancel = nullptr);
+Reply<Head> get_chunks(std::string_view url, std::span<const std::string> headers,
+                       const Settings& settings,
+                       const std::function<bool(const Head&, std::string_view)>& on_chunk,
+                       const std::atomic<bool>* cancel = nullptr);
 
 // The reason phrase of an HTTP status ("Not Found" for 404); empty for a status it does not know.
 // HTTP/2 answers carry none, so the phrase comes from this table.

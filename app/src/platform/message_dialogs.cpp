@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "commands/reply.hpp"
+
 namespace kivora_app::platform {
 
 namespace {
@@ -56,8 +58,7 @@ void open_dialog(std::unique_ptr<Request> request) {
   gtk_widget_show_all(dialog);
 }
 
-std::expected<bool, std::string> ask(const std::function<void(Task)>& post,
-                                     std::unique_ptr<Request> request) {
+Reply<bool> ask(const std::function<void(Task)>& post, std::unique_ptr<Request> request) {
   if (g_main_context_is_owner(g_main_context_default())) {
     return std::unexpected(std::string(ON_MAIN));
   }
@@ -79,11 +80,9 @@ void GtkMessageDialogs::show(std::string_view title, std::string_view message,
                        Request{std::string(title), std::string(message), kind, std::nullopt, {}}));
 }
 
-std::expected<bool, std::string> GtkMessageDialogs::confirm(std::string_view title,
-                                                            std::string_view message,
-                                                            dialogs::MessageKind kind,
-                                                            std::string_view accept,
-                                                            std::string_view cancel) {
+Reply<bool> GtkMessageDialogs::confirm(std::string_view title, std::string_view message,
+                                       dialogs::MessageKind kind, std::string_view accept,
+                                       std::string_view cancel) {
   return ask(post_,
              std::make_unique<Request>(Request{std::string(title),
                                                std::string(message),

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "commands/reply.hpp"
 #include "commands/task_queue.hpp"
 #include "updates/message_dialogs.hpp"
 
@@ -14,9 +15,8 @@ class GtkMessageDialogs final : public dialogs::MessageDialogs {
   // `post` runs a task on the GTK main thread.
   explicit GtkMessageDialogs(std::function<void(Task)> post) : post_(std::move(post)) {}
   void show(std::string_view title, std::string_view message, dialogs::MessageKind kind) override;
-  std::expected<bool, std::string> confirm(std::string_view title, std::string_view message,
-                                           dialogs::MessageKind kind, std::string_view accept,
-                                           std::string_view cancel) override;
+  Reply<bool> confirm(std::string_view title, std::string_view message, dialogs::MessageKind kind,
+                      std::string_view accept, std::string_view cancel) override;
 
  private:
   std::function<void(Task)> post_;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "commands/reply.hpp"
+
 namespace kivora_app::minisign {
 
 namespace {
@@ -114,8 +116,8 @@ bool signed_by(std::span<const unsigned char> signature, std::span<const unsigne
 
 }  // namespace
 
-std::expected<void, std::string> verify(std::span<const unsigned char> data,
-                                        std::string_view public_key, std::string_view signature) {
+Reply<void> verify(std::span<const unsigned char> data, std::string_view public_key,
+                   std::string_view signature) {
   if (sodium_init() < 0) return std::unexpected(std::string(VERIFICATION_FAILED));
   auto key = parse_public_key(public_key);
   if (!key) return std::unexpected(std::string(BAD_KEY));

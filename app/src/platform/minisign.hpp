@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "commands/reply.hpp"
+
 namespace kivora_app::minisign {
 
 inline constexpr std::string_view VERIFICATION_FAILED = "The signature verification failed";
 
 // Success when `signature` was made over `data` by the secret key of `public_key`.
-std::expected<void, std::string> verify(std::span<const unsigned char> data,
-                                        std::string_view public_key, std::string_view signature);
+Reply<void> verify(std::span<const unsigned char> data, std::string_view public_key,
+                   std::string_view signature);
 
 }  // namespace kivora_app::minisign

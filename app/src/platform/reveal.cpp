@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "commands/reply.hpp"
+
 namespace kivora_app::platform {
 
 namespace {
@@ -42,7 +44,7 @@ bool show_items(const std::string& uri, GError** error) {
 
 }  // namespace
 
-std::expected<void, std::string> show_in_file_manager(const std::string& path) {
+Reply<void> show_in_file_manager(const std::string& path) {
   GError* raw = nullptr;
   const std::string uri = uri_of(path, &raw);
   if (uri.empty()) {

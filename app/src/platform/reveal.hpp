@@ -4,11 +4,13 @@
 #include <expected>
 #include <string>
 
+#include "commands/reply.hpp"
+
 namespace kivora_app::platform {
 
 // Asks the file manager to show the item (org.freedesktop.FileManager1.ShowItems); when none
 // answers, opens its folder with the default handler. Never runs a shell. The failure is the
 // error text of the last attempt.
-std::expected<void, std::string> show_in_file_manager(const std::string& path);
+Reply<void> show_in_file_manager(const std::string& path);
 
 }  // namespace kivora_app::platform

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge_script.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "platform/permissions.hpp"
 #include "platform/shell_parts.hpp"
@@ -91,9 +92,8 @@ std::vector<OpenWindow> ShellHandle::open_windows() {
   });
 }
 
-std::expected<void, std::string> ShellHandle::request(std::string_view label,
-                                                      WindowRequest request) {
-  return on_main_and_wait([&]() -> std::expected<void, std::string> {
+Reply<void> ShellHandle::request(std::string_view label, WindowRequest request) {
+  return on_main_and_wait([&]() -> Reply<void> {
     Window* window = shell_.find(label);
     if (window == nullptr) return std::unexpected(std::string(label) + " is not open");
     GtkWindow* native = GTK_WINDOW(window->window);
@@ -366,16 +366,15 @@ void ShellHandle::exit(int code) {
   });
 }
 
-std::expected<void, std::string> ShellHandle::create_window(std::string_view label,
-                                                            std::string_view title) {
-  return on_main_and_wait([&]() -> std::expected<void, std::string> {
+Reply<void> ShellHandle::create_window(std::string_view label, std::string_view title) {
+  return on_main_and_wait([&]() -> Reply<void> {
     if (shell_.find(label) != nullptr) return std::unexpected(std::string(label) + " is open");
     open_window(shell_, label, title);
     return {};
   });
 }
 
-std::expected<void, std::string> open_display() {
+Reply<void> open_display() {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return std::unexpected(std::string("cannot open the display ") +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "state/config.hpp"
 
 namespace kivora_app::platform {
@@ -19,7 +20,7 @@ struct ShellOptions {
 };
 
 // Opens the display; the reason when there is none.
-std::expected<void, std::string> open_display();
+Reply<void> open_display();
 
 // Runs the application until its last window closes; the exit code of the event loop. When
 // another instance runs already, hands it this launch's trees (or a reopen) and returns 0.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands/app_handle.hpp"
+#include "commands/reply.hpp"
 #include "commands/task_queue.hpp"
 #include "menus/menu.hpp"
 #include "platform/content_policy.hpp"
@@ -78,9 +79,8 @@ class ShellHandle final : public AppHandle {
   menu::MenuState* menu_state() override;
   std::vector<OpenWindow> open_windows() override;
   std::unique_ptr<menu::MenuFacility> menu_facility(std::string_view label) override;
-  std::expected<void, std::string> create_window(std::string_view label,
-                                                 std::string_view title) override;
-  std::expected<void, std::string> request(std::string_view label, WindowRequest request) override;
+  Reply<void> create_window(std::string_view label, std::string_view title) override;
+  Reply<void> request(std::string_view label, WindowRequest request) override;
   std::optional<bool> maximized(std::string_view label) override;
   std::optional<std::string> title(std::string_view label) override;
   void start_task(std::function<void()> task) override { std::thread(std::move(task)).detach(); }

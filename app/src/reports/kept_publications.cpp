@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/unicode.hpp"
 #include "reports/reports.hpp"
 
@@ -88,8 +89,7 @@ std::optional<ImportedPublication> parse_publication(std::string_view name,
   return publication;
 }
 
-std::expected<std::vector<ImportedPublication>, std::string> imported_publications_of(
-    kvr_store::Store& store) {
+Reply<std::vector<ImportedPublication>> imported_publications_of(kvr_store::Store& store) {
   std::vector<ImportedPublication> out;
   const auto settings =
       KVR_TRY(commands::as_sql_text(store.settings_like("ftm:raw:Publication:%")));
@@ -99,8 +99,7 @@ std::expected<std::vector<ImportedPublication>, std::string> imported_publicatio
   return out;
 }
 
-std::expected<std::vector<ImportedPublication>, std::string> imported_publications(
-    AppState& state) {
+Reply<std::vector<ImportedPublication>> imported_publications(AppState& state) {
   return commands::with_tree(
       state, [](kvr_store::Store& store) { return imported_publications_of(store); });
 }

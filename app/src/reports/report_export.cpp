@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/file.hpp"
 #include "kvr_store/db/fault_injection.hpp"
 #include "kvr_store/db/safe_write.hpp"
@@ -34,7 +35,7 @@ constexpr std::string_view PDF_END = "%%EOF\n";
 constexpr std::string_view SVG_START = "<svg";
 constexpr std::string_view PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
 
-using Written = std::expected<void, std::string>;
+using Written = Reply<void>;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -130,7 +131,7 @@ Written reports::write_export_file(const fs::path& target, std::span<const std::
   return {};
 }
 
-std::expected<bool, std::string> reports::export_path_exists(const std::string& path) {
+Reply<bool> reports::export_path_exists(const std::string& path) {
   const std::string extension = documents::extension_of(path);
   if (extension != "pdf" && extension != "csv" && extension != "svg" && extension != "png")
     return std::unexpected(std::string("Not an export file"));

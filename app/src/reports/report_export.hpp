@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/reply.hpp"
+
 namespace kivora_app::reports {
 
 // The answer that makes the user interface ask whether to replace the file.
@@ -20,27 +22,24 @@ inline constexpr std::string_view CONFIRM_OVERWRITE = "Confirm overwrite: this f
 // Writes `bytes` to a hidden ".<name>.<pid>-<nanoseconds>.part" sibling, flushes it, then links
 // it to the target (never replacing anything) or, with `overwrite`, renames it over the target.
 // After a failure the target is as it was and no temporary file is left.
-std::expected<void, std::string> write_export_file(const std::filesystem::path& target,
-                                                   std::span<const std::uint8_t> bytes,
-                                                   bool overwrite);
+Reply<void> write_export_file(const std::filesystem::path& target,
+                              std::span<const std::uint8_t> bytes, bool overwrite);
 
 // Whether anything, a dangling link included, is at a path named .pdf, .csv, .svg or .png.
-std::expected<bool, std::string> export_path_exists(const std::string& path);
+Reply<bool> export_path_exists(const std::string& path);
 
-std::expected<void, std::string> report_export_pdf(const std::string& path,
-                                                   const std::vector<std::uint8_t>& bytes,
-                                                   std::optional<bool> overwrite);
-std::expected<void, std::string> report_export_csv(const std::string& path, const std::string& csv,
-                                                   std::optional<bool> overwrite);
+Reply<void> report_export_pdf(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                              std::optional<bool> overwrite);
+Reply<void> report_export_csv(const std::string& path, const std::string& csv,
+                              std::optional<bool> overwrite);
 
 }  // namespace kivora_app::reports
 
 namespace kivora_app::workspaces {
 
-std::expected<void, std::string> chart_export(const std::string& path, const std::string& svg,
-                                              std::optional<bool> overwrite);
-std::expected<void, std::string> chart_export_png(const std::string& path,
-                                                  const std::vector<std::uint8_t>& bytes,
-                                                  std::optional<bool> overwrite);
+Reply<void> chart_export(const std::string& path, const std::string& svg,
+                         std::optional<bool> overwrite);
+Reply<void> chart_export_png(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                             std::optional<bool> overwrite);
 
 }  // namespace kivora_app::workspaces

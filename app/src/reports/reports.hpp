@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/reply.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/db/records.hpp"
@@ -140,21 +141,18 @@ struct ImportedPublication {
 
 // Every person's full record, every couple with its facts, every fact citation and every
 // preferred parent link; no reference number is assigned by reading them.
-std::expected<ReportSnapshot, std::string> snapshot(kvr_store::Store& store);
+Reply<ReportSnapshot> snapshot(kvr_store::Store& store);
 // The lists named by `parts` ("sources", "media", "notes", "changes", "factTypes"; other names
 // are ignored, repeats count once).
-std::expected<ReportSupplement, std::string> supplement(kvr_store::Store& store,
-                                                        const std::vector<std::string>& parts);
+Reply<ReportSupplement> supplement(kvr_store::Store& store, const std::vector<std::string>& parts);
 // The same on the calling window's tree.
-std::expected<ReportSnapshot, std::string> report_snapshot(AppState& state);
-std::expected<ReportSupplement, std::string> report_supplement(
-    const std::vector<std::string>& parts, AppState& state);
+Reply<ReportSnapshot> report_snapshot(AppState& state);
+Reply<ReportSupplement> report_supplement(const std::vector<std::string>& parts, AppState& state);
 
 // The publications kept from a Family Tree Maker tree ("ftm:raw:Publication:<n>" settings),
 // by their number <n>; rows that cannot be read are left out.
-std::expected<std::vector<ImportedPublication>, std::string> imported_publications(AppState& state);
-std::expected<std::vector<ImportedPublication>, std::string> imported_publications_of(
-    kvr_store::Store& store);
+Reply<std::vector<ImportedPublication>> imported_publications(AppState& state);
+Reply<std::vector<ImportedPublication>> imported_publications_of(kvr_store::Store& store);
 std::optional<ImportedPublication> parse_publication(std::string_view name, std::string_view value);
 // The trimmed, non-blank text of the first member, in name order, whose name is `key` in any
 // ASCII case; nothing when that member is anything else.

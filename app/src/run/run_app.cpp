@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/reply.hpp"
 #include "platform/http.hpp"
 #include "platform/shell.hpp"
 #include "run/assets.hpp"
@@ -31,11 +32,11 @@ int fatal(const std::string& message) {
 }
 
 struct ContextJob {
-  std::expected<config::Context, std::string> result = std::unexpected(std::string());
+  Reply<config::Context> result = std::unexpected(std::string());
 };
 
 // Builds the context on a thread with a large stack of its own, as its construction may need.
-std::expected<config::Context, std::string> build_context(std::string& thread_error) {
+Reply<config::Context> build_context(std::string& thread_error) {
   ContextJob job;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

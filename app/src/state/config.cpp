@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "commands/reply.hpp"
 #include "platform/permissions.hpp"
 #include "state/build_settings.hpp"
 #include "updates/update_check.hpp"
@@ -11,8 +12,7 @@ namespace kivora_app::config {
 
 namespace {
 
-std::expected<std::uint64_t, std::string> whole_number(std::string_view text,
-                                                       std::string_view what) {
+Reply<std::uint64_t> whole_number(std::string_view text, std::string_view what) {
   std::uint64_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
@@ -35,7 +35,7 @@ consteval std::array<char, N + M - 1> joined(const char (&a)[N], const char (&b)
 
 }  // namespace
 
-std::expected<SemanticVersion, std::string> parse_version(std::string_view text) {
+Reply<SemanticVersion> parse_version(std::string_view text) {
   // The package version is a release: a pre-release or build part is refused.
   auto parsed = updates::parse_version(text);
   if (!parsed || !parsed->pre_release.empty() || !parsed->build.empty())
@@ -43,7 +43,7 @@ std::expected<SemanticVersion, std::string> parse_version(std::string_view text)
   return SemanticVersion{parsed->major, parsed->minor, parsed->patch};
 }
 
-std::expected<Url, std::string> parse_url(std::string_view text) {
+Reply<Url> parse_url(std::string_view text) {
   auto fail = [&] { return std::unexpected("invalid URL: " + std::string(text)); };
   auto separator = text.find("://");
   if (separator == std::string_view::npos || separator == 0) return fail();
@@ -62,7 +62,7 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
   return url;
 }
 
-std::expected<Context, std::string> generate_context(assets::Table table) {
+Reply<Context> generate_context(assets::Table table) {
   Context context;
   context.updater = {build_settings::UPDATE_FEED, build_settings::UPDATE_PUBLIC_KEY};
   auto dev_server = parse_url(permissions::DEV_ORIGIN);

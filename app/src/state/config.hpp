@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/reply.hpp"
 #include "run/assets.hpp"
 
 namespace kivora_app::config {
@@ -72,11 +73,11 @@ struct Context {
 };
 
 // "1.2.3" without a pre-release or build part.
-std::expected<SemanticVersion, std::string> parse_version(std::string_view text);
+Reply<SemanticVersion> parse_version(std::string_view text);
 // "scheme://host[:port][/]", the form the development address takes.
-std::expected<Url, std::string> parse_url(std::string_view text);
+Reply<Url> parse_url(std::string_view text);
 
 // Builds the context around the asset table; fails only when a built-in value is malformed.
-std::expected<Context, std::string> generate_context(assets::Table table);
+Reply<Context> generate_context(assets::Table table);
 
 }  // namespace kivora_app::config

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "commands/reply.hpp"
 #include "telemetry/telemetry.hpp"
 #include "trees/windows.hpp"
 
@@ -13,7 +14,7 @@ namespace {
 // Runs `body(RecentStore&)` under the recent store's lock, or answers "state poisoned".
 template <typename F>
 auto with_recent(AppState& state, F&& body)
-    -> std::expected<decltype(body(std::declval<recent::RecentStore&>())), std::string> {
+    -> Reply<decltype(body(std::declval<recent::RecentStore&>()))> {
   auto store = state.recent.lock();
   if (store.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
   if constexpr (std::is_void_v<decltype(body(*store))>) {
@@ -30,29 +31,28 @@ void add_recent_tree(AppState& state, std::string_view path, std::string_view na
   (void)with_recent(state, [&](recent::RecentStore& store) { store.touch(path, name); });
 }
 
-std::expected<std::vector<recent::RecentTreeEntry>, std::string> recent_trees(AppState& state) {
+Reply<std::vector<recent::RecentTreeEntry>> recent_trees(AppState& state) {
   return with_recent(state, [](recent::RecentStore& store) { return store.entries(); });
 }
 
-std::expected<void, std::string> clear_recent_trees(AppState& state) {
+Reply<void> clear_recent_trees(AppState& state) {
   return with_recent(state, [](recent::RecentStore& store) {
     store.clear_recent();
     store.save_recent();
   });
 }
 
-std::expected<void, std::string> remove_recent_tree(const std::string& path, AppState& state) {
+Reply<void> remove_recent_tree(const std::string& path, AppState& state) {
   return with_recent(state, [&](recent::RecentStore& store) {
     if (store.retain_other_paths(path)) store.save_recent();
   });
 }
 
-std::expected<recent::LaunchPreferences, std::string> launch_preferences(AppState& state) {
+Reply<recent::LaunchPreferences> launch_preferences(AppState& state) {
   return with_recent(state, [](recent::RecentStore& store) { return store.preferences(); });
 }
 
-std::expected<void, std::string> set_launch_preferences(
-    const recent::LaunchPreferences& preferences, AppState& state) {
+Reply<void> set_launch_preferences(const recent::LaunchPreferences& preferences, AppState& state) {
   telemetry::set_consents(preferences.share_usage_statistics, preferences.send_crash_reports);
   auto written = with_recent(
       state, [&](recent::RecentStore& store) { return store.set_preferences(preferences); });

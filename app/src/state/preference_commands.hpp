@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "state/recent.hpp"
 
 namespace kivora_app::commands {
@@ -17,13 +18,12 @@ namespace kivora_app::commands {
 // Never fails; a poisoned lock or a failed write changes nothing the user sees.
 void add_recent_tree(AppState& state, std::string_view path, std::string_view name);
 
-std::expected<std::vector<recent::RecentTreeEntry>, std::string> recent_trees(AppState& state);
-std::expected<void, std::string> clear_recent_trees(AppState& state);
+Reply<std::vector<recent::RecentTreeEntry>> recent_trees(AppState& state);
+Reply<void> clear_recent_trees(AppState& state);
 // Writes the list only when an entry went.
-std::expected<void, std::string> remove_recent_tree(const std::string& path, AppState& state);
-std::expected<recent::LaunchPreferences, std::string> launch_preferences(AppState& state);
+Reply<void> remove_recent_tree(const std::string& path, AppState& state);
+Reply<recent::LaunchPreferences> launch_preferences(AppState& state);
 // The consent flags change first, even when the lock is poisoned or the write then fails.
-std::expected<void, std::string> set_launch_preferences(
-    const recent::LaunchPreferences& preferences, AppState& state);
+Reply<void> set_launch_preferences(const recent::LaunchPreferences& preferences, AppState& state);
 
 }  // namespace kivora_app::commands

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "commands/reply_json.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
@@ -251,15 +252,14 @@ void RecentStore::record_backup(std::string_view path, const BackupRecord& recor
     (void)state_files::write(*folder_, BACKUP_STATUS_FILE, backup_status_text(statuses_));
 }
 
-std::expected<void, std::string> RecentStore::set_preferences(
-    const LaunchPreferences& preferences) {
+Reply<void> RecentStore::set_preferences(const LaunchPreferences& preferences) {
   preferences_ = preferences;
   if (!folder_) return std::unexpected(std::string(NO_APP_DATA));
   return state_files::write(*folder_, LAUNCH_PREFERENCES_FILE,
                             launch_preferences_text(preferences_));
 }
 
-std::expected<void, std::string> RecentStore::set_user_preferences(const PreferenceMap& values) {
+Reply<void> RecentStore::set_user_preferences(const PreferenceMap& values) {
   for (const auto& [name, value] : values) {
     if (name.empty() || name.size() > MAX_PREFERENCE_NAME) {
       return std::unexpected(fmt::format("Invalid preference name: {}", name));
@@ -322,7 +322,7 @@ std::vector<std::filesystem::path> migrate_legacy_store(const std::filesystem::p
   return copied;
 }
 
-std::expected<nlohmann::ordered_json, std::string> user_preferences(AppState& state) {
+Reply<nlohmann::ordered_json> user_preferences(AppState& state) {
   auto store = state.recent.lock();
   if (store.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
@@ -330,8 +330,7 @@ std::expected<nlohmann::ordered_json, std::string> user_preferences(AppState& st
   return out;
 }
 
-std::expected<void, std::string> set_user_preferences(const PreferenceMap& values,
-                                                      AppState& state) {
+Reply<void> set_user_preferences(const PreferenceMap& values, AppState& state) {
   auto store = state.recent.lock();
   if (store.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
   return store->set_user_preferences(values);

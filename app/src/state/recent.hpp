@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "commands/reply.hpp"
 #include "kvr_core/json.hpp"
 
 namespace kivora_app {
@@ -147,11 +148,11 @@ class RecentStore {
                      const std::optional<ChangeMarker>& marker);
 
   // The switches change at once; then "no app-data directory" or the write's failure.
-  std::expected<void, std::string> set_preferences(const LaunchPreferences& preferences);
+  Reply<void> set_preferences(const LaunchPreferences& preferences);
   // Checks every name and value first ("Invalid preference name: …", "Preference … is too
   // large"), then merges: null removes a name. Without a folder the change stays in memory; a
   // failed write leaves the stored map as it was.
-  std::expected<void, std::string> set_user_preferences(const PreferenceMap& values);
+  Reply<void> set_user_preferences(const PreferenceMap& values);
 
  private:
   std::optional<std::filesystem::path> folder_;
@@ -181,9 +182,9 @@ LaunchTarget launch_target(const RecentStore& store,
 std::vector<std::filesystem::path> migrate_legacy_store(const std::filesystem::path& folder);
 
 // The body of `user_preferences`: every stored preference, an object in name order.
-std::expected<nlohmann::ordered_json, std::string> user_preferences(AppState& state);
+Reply<nlohmann::ordered_json> user_preferences(AppState& state);
 // The body of `set_user_preferences`.
-std::expected<void, std::string> set_user_preferences(const PreferenceMap& values, AppState& state);
+Reply<void> set_user_preferences(const PreferenceMap& values, AppState& state);
 
 // The start-up messages for a launch tree that could not be reopened or found.
 std::string reopen_failed_message(std::string_view path, std::string_view error);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "commands/reply.hpp"
 #include "kvr_core/file.hpp"
 
 namespace kivora_app::state_files {
@@ -20,8 +21,8 @@ std::unexpected<std::string> os_error(const std::error_code& error) {
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> write_temporary(
-    const std::filesystem::path& target, std::string_view text) {
+Reply<std::filesystem::path> write_temporary(const std::filesystem::path& target,
+                                             std::string_view text) {
   auto temporary = target;
   temporary.replace_extension("json.tmp");
   auto file = kvr_core::file::File::open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -33,8 +34,7 @@ std::expected<std::filesystem::path, std::string> write_temporary(
   return temporary;
 }
 
-std::expected<void, std::string> replace(const std::filesystem::path& temporary,
-                                         const std::filesystem::path& target) {
+Reply<void> replace(const std::filesystem::path& temporary, const std::filesystem::path& target) {
   if (::rename(temporary.c_str(), target.c_str()) != 0)
     return os_error(kvr_core::file::last_error());
   // The rename itself lives in the folder: flush it too, or the old file may return.
@@ -44,8 +44,8 @@ std::expected<void, std::string> replace(const std::filesystem::path& temporary,
   return {};
 }
 
-std::expected<void, std::string> write(const std::filesystem::path& folder, std::string_view name,
-                                       std::string_view text) {
+Reply<void> write(const std::filesystem::path& folder, std::string_view name,
+                  std::string_view text) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected(error.message());

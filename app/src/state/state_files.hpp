@@ -10,18 +10,19 @@
 #include <string>
 #include <string_view>
 
+#include "commands/reply.hpp"
+
 namespace kivora_app::state_files {
 
 // The two steps of `write`, apart for the tests that stop a writer between them.
-std::expected<std::filesystem::path, std::string> write_temporary(
-    const std::filesystem::path& target, std::string_view text);
-std::expected<void, std::string> replace(const std::filesystem::path& temporary,
-                                         const std::filesystem::path& target);
+Reply<std::filesystem::path> write_temporary(const std::filesystem::path& target,
+                                             std::string_view text);
+Reply<void> replace(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
 // Creates the folder when needed and replaces the file `name` in it; the failure is the
 // operating system's description of the error.
-std::expected<void, std::string> write(const std::filesystem::path& folder, std::string_view name,
-                                       std::string_view text);
+Reply<void> write(const std::filesystem::path& folder, std::string_view name,
+                  std::string_view text);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> read(const std::filesystem::path& file);

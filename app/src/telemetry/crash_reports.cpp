@@ -19,6 +19,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "commands/reply.hpp"
 #include "kvr_core/file.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
@@ -216,8 +217,8 @@ CrashReportGuard::~CrashReportGuard() {
   if (g_crash_client == client_) g_crash_client.reset();
 }
 
-std::expected<std::optional<CrashReportGuard>, std::string> init_crash_reports(
-    std::string_view dsn, const CrashSetup& setup) {
+Reply<std::optional<CrashReportGuard>> init_crash_reports(std::string_view dsn,
+                                                          const CrashSetup& setup) {
   dsn = kvr_core::unicode::trim(dsn);
   if (dsn.empty()) return std::optional<CrashReportGuard>();
   auto parsed = parse_dsn(dsn);

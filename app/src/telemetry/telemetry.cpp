@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/try.hpp"
 #include "kvr_core/unicode.hpp"
@@ -48,7 +49,7 @@ bool usage_prompt_needed(AppState& state) {
   return !g_asked.exchange(true);
 }
 
-std::expected<void, std::string> answer_usage_prompt(bool share, AppState& state, AppHandle& app) {
+Reply<void> answer_usage_prompt(bool share, AppState& state, AppHandle& app) {
   auto recent = state.recent.lock();
   if (recent.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
   set_consents(share, share);

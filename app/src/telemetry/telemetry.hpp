@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/reply.hpp"
 #include "platform/http.hpp"
 
 namespace kivora_app {
@@ -43,7 +44,7 @@ bool crash_consent();
 bool usage_prompt_needed(AppState& state);
 // Sets both flags to `share`, saves them with `privacy_prompted`, and on Share sends
 // "app_started". A failed save is returned; the flags keep the answer for this run.
-std::expected<void, std::string> answer_usage_prompt(bool share, AppState& state, AppHandle& app);
+Reply<void> answer_usage_prompt(bool share, AppState& state, AppHandle& app);
 
 // --- Usage events ----------------------------------------------------------------------------
 
@@ -155,8 +156,8 @@ struct CrashSetup {
 
 // Starts the crash-report client for the DSN (trimmed): none when it is empty, and then
 // nothing is ever sent. A malformed DSN is "invalid value for DSN".
-std::expected<std::optional<CrashReportGuard>, std::string> init_crash_reports(
-    std::string_view dsn, const CrashSetup& setup = {});
+Reply<std::optional<CrashReportGuard>> init_crash_reports(std::string_view dsn,
+                                                          const CrashSetup& setup = {});
 
 // Sends, with crash-report consent, the record a fatal signal left in `folder` during an
 // earlier run; the record is removed either way.

@@ -16,6 +16,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/media.hpp"
+#include "commands/reply.hpp"
 #include "commands/reply_json.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
@@ -210,7 +211,7 @@ std::optional<fs::path> app_data_folder() {
   return *data / config::Identity{}.identifier;
 }
 
-std::expected<TreeFolder, std::string> library_folder_configured(AppState& state) {
+Reply<TreeFolder> library_folder_configured(AppState& state) {
   {
     auto store = state.recent.lock();
     if (store.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
@@ -233,8 +234,7 @@ std::optional<fs::path> legacy_library(const fs::path& documents) {
   return std::nullopt;
 }
 
-std::expected<std::string, std::string> default_tree_path(const std::string& name,
-                                                          AppState& state) {
+Reply<std::string> default_tree_path(const std::string& name, AppState& state) {
   auto folder = library_folder_configured(state);
   if (!folder) return std::unexpected(std::move(folder.error()));
   return text_of(suggest_tree_path_in(folder->path, name));
@@ -324,7 +324,7 @@ std::vector<fs::path> paths_from_urls(const std::vector<std::string>& urls) {
   return paths;
 }
 
-std::expected<std::string, std::string> path_text(const fs::path& path) {
+Reply<std::string> path_text(const fs::path& path) {
   if (!unicode::is_valid_utf8(path.native())) {
     return std::unexpected(std::string("the name is not valid UTF-8"));
   }
@@ -348,13 +348,13 @@ DocumentPaths related_paths(const fs::path& tree) {
           text_of(folder / "exports" / fmt::format("{}-{}.ged", stem, stamp))};
 }
 
-std::expected<DocumentPaths, std::string> document_paths(AppState& state) {
+Reply<DocumentPaths> document_paths(AppState& state) {
   auto path = windows::lock_open(state.path);
   if (!path) return std::unexpected(std::move(path.error()));
   return related_paths(fs::path(***path));
 }
 
-std::expected<void, std::string> prepare_parent(const fs::path& path) {
+Reply<void> prepare_parent(const fs::path& path) {
   const auto parent = path.parent_path();
   if (parent.empty()) return {};
   std::error_code error;
@@ -364,7 +364,7 @@ std::expected<void, std::string> prepare_parent(const fs::path& path) {
   return {};
 }
 
-std::expected<void, std::string> reveal_path(const std::string& path) {
+Reply<void> reveal_path(const std::string& path) {
   struct stat info{};
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos ||
       ::stat(path.c_str(), &info) != 0) {

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/reply.hpp"
 #include "state/recent.hpp"
 
 namespace kivora_app {
@@ -86,11 +87,11 @@ std::optional<std::filesystem::path> downloads_folder();
 std::optional<std::filesystem::path> app_data_folder();
 
 // "state poisoned", or "unknown path" when the default is needed and there is no home.
-std::expected<TreeFolder, std::string> library_folder_configured(AppState& state);
+Reply<TreeFolder> library_folder_configured(AppState& state);
 // The former product's tree folder "Osmerine" beside ours, when it is a folder.
 std::optional<std::filesystem::path> legacy_library(const std::filesystem::path& documents);
 // The body of `default_tree_path`. Creates nothing.
-std::expected<std::string, std::string> default_tree_path(const std::string& name, AppState& state);
+Reply<std::string> default_tree_path(const std::string& name, AppState& state);
 // "<folder>/<base>/<base>.kvr", the base numbered " (2)", " (3)", … past anything that exists.
 std::filesystem::path suggest_tree_path_in(const std::filesystem::path& folder,
                                            std::string_view name);
@@ -105,13 +106,13 @@ std::optional<std::filesystem::path> file_url_path(std::string_view url);
 std::vector<std::filesystem::path> paths_from_urls(const std::vector<std::string>& urls);
 // A path as the text that names it; a name that is not UTF-8 is refused ("the name is not valid
 // UTF-8") rather than turned into the name of another file.
-std::expected<std::string, std::string> path_text(const std::filesystem::path& path);
+Reply<std::string> path_text(const std::filesystem::path& path);
 // The file name offered when saving a tree under `path`.
 std::string kvr_file_name(std::string_view path);
 // The folder, media folder and proposed backup and export of a tree; one time stamp for both.
 DocumentPaths related_paths(const std::filesystem::path& tree);
 // The body of `document_paths`, for the calling window's tree.
-std::expected<DocumentPaths, std::string> document_paths(AppState& state);
+Reply<DocumentPaths> document_paths(AppState& state);
 // The last component's name: nothing for a root, an empty path, or a path ending in "..".
 std::optional<std::filesystem::path> final_name(const std::filesystem::path& path);
 // The text after the last "." of that name (not a leading one), lower-cased (ASCII); empty when
@@ -119,9 +120,9 @@ std::optional<std::filesystem::path> final_name(const std::filesystem::path& pat
 std::string extension_of(const std::filesystem::path& path);
 
 // Creates the folder that is to hold `path`: "Cannot create {}: {}".
-std::expected<void, std::string> prepare_parent(const std::filesystem::path& path);
+Reply<void> prepare_parent(const std::filesystem::path& path);
 // The body of `reveal_path`: an existing absolute path shown in the file manager.
-std::expected<void, std::string> reveal_path(const std::string& path);
+Reply<void> reveal_path(const std::string& path);
 
 // One entry of a folder as a scan sees it; the type is the entry's own (links not followed).
 enum class EntryKind : std::uint8_t { File, Folder, Link, Other, Unknown, Unreadable };

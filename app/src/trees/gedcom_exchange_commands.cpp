@@ -1,6 +1,7 @@
 #include "trees/gedcom_exchange_commands.hpp"
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "telemetry/telemetry.hpp"
 #include "trees/tree_work.hpp"
@@ -9,7 +10,7 @@ namespace kivora_app::commands {
 
 namespace {
 
-using Summary = std::expected<kvr_migrate::ImportSummary, std::string>;
+using Summary = Reply<kvr_migrate::ImportSummary>;
 
 Summary with_change(Summary summary, AppHandle& app) {
   if (summary) changed(app);
@@ -28,12 +29,12 @@ Summary import_gedcom(const std::string& path, AppState& state, AppHandle& app) 
   return with_change(import_gedcom_in_tree(state, app, telemetry::ImportKind::Import, path), app);
 }
 
-std::expected<kvr_migrate::gedcom::ExportSummary, std::string> preview_export(
+Reply<kvr_migrate::gedcom::ExportSummary> preview_export(
     const kvr_migrate::gedcom::ExportOptions& options, AppState& state) {
   return preview_export_in_tree(state, options);
 }
 
-std::expected<kvr_migrate::gedcom::ExportSummary, std::string> export_gedcom(
+Reply<kvr_migrate::gedcom::ExportSummary> export_gedcom(
     const std::string& path, const std::string& version,
     const kvr_migrate::gedcom::ExportOptions& options, AppState& state, AppHandle& app) {
   const bool gedcom7 = gedcom7_requested(version);

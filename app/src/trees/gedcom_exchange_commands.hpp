@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
 #include "kvr_migrate/gedcom/export_options.hpp"
 #include "kvr_migrate/import_summary.hpp"
@@ -23,19 +24,17 @@ bool gedcom7_requested(std::string_view version);
 
 // The file's records added to the open tree, which then counts as changed. Success and failure
 // ("no tree is open" too) each send their usage event.
-std::expected<kvr_migrate::ImportSummary, std::string> merge_gedcom(const std::string& path,
-                                                                    AppState& state,
-                                                                    AppHandle& app);
-std::expected<kvr_migrate::ImportSummary, std::string> import_gedcom(const std::string& path,
-                                                                     AppState& state,
-                                                                     AppHandle& app);
+Reply<kvr_migrate::ImportSummary> merge_gedcom(const std::string& path, AppState& state,
+                                               AppHandle& app);
+Reply<kvr_migrate::ImportSummary> import_gedcom(const std::string& path, AppState& state,
+                                                AppHandle& app);
 
 // What an export with these options would write; nothing is written.
-std::expected<kvr_migrate::gedcom::ExportSummary, std::string> preview_export(
+Reply<kvr_migrate::gedcom::ExportSummary> preview_export(
     const kvr_migrate::gedcom::ExportOptions& options, AppState& state);
 // Writes a new GEDCOM file, never replacing one; a success sends "gedcom_exported". The tree
 // is not changed.
-std::expected<kvr_migrate::gedcom::ExportSummary, std::string> export_gedcom(
+Reply<kvr_migrate::gedcom::ExportSummary> export_gedcom(
     const std::string& path, const std::string& version,
     const kvr_migrate::gedcom::ExportOptions& options, AppState& state, AppHandle& app);
 

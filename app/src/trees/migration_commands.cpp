@@ -5,6 +5,7 @@
 #include "commands/app_handle.hpp"
 #include "commands/app_state.hpp"
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/db/verified_open.hpp"
 #include "kvr_zip/reader.hpp"
@@ -27,7 +28,7 @@ void ftm_rejected(AppHandle& app, std::string_view kind) {
 
 }  // namespace
 
-std::expected<ArchiveInfo, std::string> archive_info(const std::string& path) {
+Reply<ArchiveInfo> archive_info(const std::string& path) {
   auto archive = kvr_zip::ZipArchive::open(path);
   if (!archive) {
     if (const auto* io = archive.error().get<kvr_zip::ZipError::Io>()) {
@@ -38,8 +39,7 @@ std::expected<ArchiveInfo, std::string> archive_info(const std::string& path) {
   return archive_listing(archive->entries());
 }
 
-std::expected<kvr_migrate::MigrationPreview, std::string> migration_preview(const std::string& path,
-                                                                            AppHandle& app) {
+Reply<kvr_migrate::MigrationPreview> migration_preview(const std::string& path, AppHandle& app) {
   // The records read are kept for the new tree the workspace makes from them next.
   AppState* state = app.state();
   auto preview =
@@ -55,9 +55,10 @@ std::expected<kvr_migrate::MigrationPreview, std::string> migration_preview(cons
   return std::move(*preview);
 }
 
-std::expected<workspaces::MigrationResult, std::string> migration_create(
-    const std::string& path, const std::string& dest_path, const std::string& expected_sha256,
-    AppState& state, AppHandle& app) {
+Reply<workspaces::MigrationResult> migration_create(const std::string& path,
+                                                    const std::string& dest_path,
+                                                    const std::string& expected_sha256,
+                                                    AppState& state, AppHandle& app) {
   KVR_TRY(documents::prepare_parent(dest_path));
   auto report = kvr_migrate::migrate_to_new(path, dest_path, expected_sha256, state.kept_preview);
   if (!report) {
@@ -74,9 +75,8 @@ std::expected<workspaces::MigrationResult, std::string> migration_create(
   return workspaces::MigrationResult{std::move(tree), std::move(*report)};
 }
 
-std::expected<kvr_migrate::MigrationImport, std::string> migration_execute(const std::string& path,
-                                                                           AppState& state,
-                                                                           AppHandle& app) {
+Reply<kvr_migrate::MigrationImport> migration_execute(const std::string& path, AppState& state,
+                                                      AppHandle& app) {
   auto report = migration_execute_in_tree(state, path);
   if (report) changed(app);
   return report;

@@ -1,6 +1,7 @@
 #include "trees/tree_browser.hpp"
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/unicode.hpp"
 #include "run/launch.hpp"
 #include "state/recent.hpp"
@@ -9,18 +10,16 @@
 
 namespace kivora_app::commands {
 
-std::expected<TreeInfo, std::string> save_tree_as(const std::string& dest_path, AppState& state,
-                                                  AppHandle& app) {
+Reply<TreeInfo> save_tree_as(const std::string& dest_path, AppState& state, AppHandle& app) {
   KVR_TRY(save_tree_as_in_tree(state.store, dest_path, state.path));
   auto copy = KVR_TRY(failure_as(kvr_store::Store::open_kvr(dest_path), &store_error_text));
   KVR_TRY(install_tree(state, app, std::move(copy), dest_path));
   return tree_info(state);
 }
 
-std::expected<std::string, std::string> open_window(const std::optional<std::string>& path,
-                                                    const std::optional<bool>& same_tree,
-                                                    std::string_view window, AppState& state,
-                                                    AppHandle& app) {
+Reply<std::string> open_window(const std::optional<std::string>& path,
+                               const std::optional<bool>& same_tree, std::string_view window,
+                               AppState& state, AppHandle& app) {
   const std::string source(window);
   std::string label = state.registry.next_label();
   auto prepared =
@@ -39,7 +38,7 @@ std::expected<std::string, std::string> open_window(const std::optional<std::str
   return label;
 }
 
-std::expected<documents::BrowserListing, std::string> tree_browser(AppState& state) {
+Reply<documents::BrowserListing> tree_browser(AppState& state) {
   const auto library = KVR_TRY(documents::library_folder_configured(state));
   std::vector<recent::RecentTreeEntry> recent;
   {

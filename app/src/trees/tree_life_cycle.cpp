@@ -11,6 +11,7 @@
 #include "backup/auto_backup.hpp"
 #include "commands/app_handle.hpp"
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "commands/reply_json.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_store/db/safe_write.hpp"
@@ -34,14 +35,13 @@ void close_quietly(Store store) { (void)Store::close_kvr(std::move(store)); }
 
 // The checks an own tree passes before it is let go: a checkpoint that no other connection
 // blocks, then the integrity and foreign-key checks.
-std::expected<void, std::string> checkpoint_and_verify(Store& store) {
+Reply<void> checkpoint_and_verify(Store& store) {
   KVR_TRY(as_text(store.checkpoint()));
   return as_text(store.verify_integrity());
 }
 
 // The description of a tree: its counts, name and id, with the privacy the caller tells.
-std::expected<TreeInfo, std::string> describe(Store& store, const std::string& path,
-                                              bool privatized) {
+Reply<TreeInfo> describe(Store& store, const std::string& path, bool privatized) {
   TreeInfo info;
   info.path = path;
   info.stats = KVR_TRY(as_text(store.stats()));
@@ -52,7 +52,7 @@ std::expected<TreeInfo, std::string> describe(Store& store, const std::string& p
 }
 
 // The description of a tree just opened or created, its privacy as the tree's setting says.
-std::expected<TreeInfo, std::string> described(Store& store, const std::string& path) {
+Reply<TreeInfo> described(Store& store, const std::string& path) {
   bool privatized = KVR_TRY(as_text(store.is_privatized()));
   return describe(store, path, privatized);
 }
@@ -66,7 +66,7 @@ void opened(AppState& state, AppHandle& app, const std::string& path, const std:
 // A path that names no readable file, in the system's own words: SQLite would say "unable to
 // open database file" for each. A FIFO or device is refused before anything opens it, as an
 // open could wait on it for ever.
-std::expected<void, std::string> check_tree_file(const std::string& path) {
+Reply<void> check_tree_file(const std::string& path) {
   auto io_failure = [](int number) {
     return Failure(workspaces::io_error_text(std::error_code(number, std::system_category())));
   };
@@ -126,8 +126,7 @@ std::string default_tree_name(const fs::path& path) {
   return kvr_store::safe_write::path_text(trimmed.stem());
 }
 
-std::expected<void, std::string> replace_active(AppState& state, Store store,
-                                                const std::string& path) {
+Reply<void> replace_active(AppState& state, Store store, const std::string& path) {
   if (auto applied = store.apply_privacy(); !applied) {
     close_quietly(std::move(store));
     return Failure(store_error_text(std::move(applied.error())));
@@ -160,7 +159,7 @@ std::expected<void, std::string> replace_active(AppState& state, Store store,
   return {};
 }
 
-std::expected<void, std::string> close_active(AppState& state) {
+Reply<void> close_active(AppState& state) {
   windows::Registry& registry = state.registry;
   if (registry.isolate(registry.current_label())) return {};
   auto slot = windows::lock_document(state.store);
@@ -181,8 +180,8 @@ std::expected<void, std::string> close_active(AppState& state) {
   return {};
 }
 
-std::expected<TreeInfo, std::string> install_tree(AppState& state, AppHandle& app, Store store,
-                                                  const std::string& path) {
+Reply<TreeInfo> install_tree(AppState& state, AppHandle& app, Store store,
+                             const std::string& path) {
   auto info = described(store, path);
   if (!info) {
     close_quietly(std::move(store));
@@ -193,8 +192,7 @@ std::expected<TreeInfo, std::string> install_tree(AppState& state, AppHandle& ap
   return info;
 }
 
-std::expected<TreeInfo, std::string> open_tree(const std::string& path, AppState& state,
-                                               AppHandle& app) {
+Reply<TreeInfo> open_tree(const std::string& path, AppState& state, AppHandle& app) {
   windows::Registry& registry = state.registry;
   const std::string label = registry.current_label();
   std::optional<std::string> current;
@@ -218,9 +216,8 @@ std::expected<TreeInfo, std::string> open_tree(const std::string& path, AppState
   return install_tree(state, app, std::move(store), path);
 }
 
-std::expected<TreeInfo, std::string> new_tree(const std::string& path,
-                                              const std::optional<std::string>& name,
-                                              AppState& state, AppHandle& app) {
+Reply<TreeInfo> new_tree(const std::string& path, const std::optional<std::string>& name,
+                         AppState& state, AppHandle& app) {
   const std::string tree_name = name ? *name : default_tree_name(path);
   KVR_TRY(documents::prepare_parent(path));
   auto store = KVR_TRY(as_text(Store::create_kvr(path, tree_name)));
@@ -229,21 +226,21 @@ std::expected<TreeInfo, std::string> new_tree(const std::string& path,
   return info;
 }
 
-std::expected<void, std::string> close_tree(AppState& state, AppHandle& app) {
+Reply<void> close_tree(AppState& state, AppHandle& app) {
   KVR_TRY(close_active(state));
   changed(app, Announce::Always);
   return {};
 }
 
-std::expected<void, std::string> save_tree(AppState& state) {
-  return with_tree(state, [](Store& store) -> std::expected<void, std::string> {
+Reply<void> save_tree(AppState& state) {
+  return with_tree(state, [](Store& store) -> Reply<void> {
     KVR_TRY(as_text(store.touch_modified()));
     return checkpoint_and_verify(store);
   });
 }
 
-std::expected<TreeInfo, std::string> tree_info(AppState& state) {
-  return with_tree(state, [&](Store& store) -> std::expected<TreeInfo, std::string> {
+Reply<TreeInfo> tree_info(AppState& state) {
+  return with_tree(state, [&](Store& store) -> Reply<TreeInfo> {
     std::string path;
     {
       auto held = windows::lock_document(state.path);
@@ -260,8 +257,8 @@ std::optional<std::string> startup_error(AppState& state) {
   return std::exchange(*message, std::nullopt);
 }
 
-std::expected<bool, std::string> set_privatized(bool on, AppState& state, AppHandle& app) {
-  auto applied = with_tree(state, [&](Store& store) -> std::expected<bool, std::string> {
+Reply<bool> set_privatized(bool on, AppState& state, AppHandle& app) {
+  auto applied = with_tree(state, [&](Store& store) -> Reply<bool> {
     KVR_TRY(as_text(store.set_privatized(on)));
     return store.privacy_applied();
   });
@@ -269,8 +266,8 @@ std::expected<bool, std::string> set_privatized(bool on, AppState& state, AppHan
   return applied;
 }
 
-std::expected<TreeFileInfo, std::string> tree_file_info(AppState& state) {
-  return with_tree(state, [&](Store& store) -> std::expected<TreeFileInfo, std::string> {
+Reply<TreeFileInfo> tree_file_info(AppState& state) {
+  return with_tree(state, [&](Store& store) -> Reply<TreeFileInfo> {
     TreeFileInfo info;
     info.path = KVR_TRY(held_path(state));
     info.size = file_size(info.path) + file_size(info.path + "-wal");
@@ -280,9 +277,9 @@ std::expected<TreeFileInfo, std::string> tree_file_info(AppState& state) {
   });
 }
 
-std::expected<TreeInfo, std::string> save_tree_as_in_tree(const windows::StoreAccessor& store,
-                                                          const fs::path& destination,
-                                                          const windows::PathAccessor& path) {
+Reply<TreeInfo> save_tree_as_in_tree(const windows::StoreAccessor& store,
+                                     const fs::path& destination,
+                                     const windows::PathAccessor& path) {
   auto held = KVR_TRY(windows::lock_open(store));
   Store& tree = **held;
   std::string source;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kivora_app {
@@ -50,36 +51,33 @@ void append_json(std::string& out, const TreeFileInfo& info);
 // Installs `store` (taken over) as the calling window's tree at `path`. A window that shares
 // its tree is given its own document first; an own tree is checkpointed, verified, backed up
 // on close and closed. On any failure the window keeps what it had and `store` is closed.
-std::expected<void, std::string> replace_active(AppState& state, kvr_store::Store store,
-                                                const std::string& path);
+Reply<void> replace_active(AppState& state, kvr_store::Store store, const std::string& path);
 // A store just opened or created, described and installed as the calling window's tree, then
 // recorded first among the recent trees, announced and counted as changed. On failure it is
 // closed again and the window keeps its tree; the file stays.
-std::expected<TreeInfo, std::string> install_tree(AppState& state, AppHandle& app,
-                                                  kvr_store::Store store, const std::string& path);
+Reply<TreeInfo> install_tree(AppState& state, AppHandle& app, kvr_store::Store store,
+                             const std::string& path);
 // Releases the calling window's tree: a shared one is left to the other windows, an own one is
 // checkpointed, verified, backed up on close and closed. A failed check keeps it open.
-std::expected<void, std::string> close_active(AppState& state);
+Reply<void> close_active(AppState& state);
 
 // The commands.
-std::expected<TreeInfo, std::string> open_tree(const std::string& path, AppState& state,
-                                               AppHandle& app);
-std::expected<TreeInfo, std::string> new_tree(const std::string& path,
-                                              const std::optional<std::string>& name,
-                                              AppState& state, AppHandle& app);
-std::expected<void, std::string> close_tree(AppState& state, AppHandle& app);
-std::expected<void, std::string> save_tree(AppState& state);
-std::expected<TreeInfo, std::string> tree_info(AppState& state);
+Reply<TreeInfo> open_tree(const std::string& path, AppState& state, AppHandle& app);
+Reply<TreeInfo> new_tree(const std::string& path, const std::optional<std::string>& name,
+                         AppState& state, AppHandle& app);
+Reply<void> close_tree(AppState& state, AppHandle& app);
+Reply<void> save_tree(AppState& state);
+Reply<TreeInfo> tree_info(AppState& state);
 std::optional<std::string> startup_error(AppState& state);
 // Switches the privatized mode; whether privacy is applied afterwards.
-std::expected<bool, std::string> set_privatized(bool on, AppState& state, AppHandle& app);
-std::expected<TreeFileInfo, std::string> tree_file_info(AppState& state);
+Reply<bool> set_privatized(bool on, AppState& state, AppHandle& app);
+Reply<TreeFileInfo> tree_file_info(AppState& state);
 
 // The save-as work on the calling window's tree: a compacted copy at `destination`, described
 // by the open tree's counts, name, id and privacy. The open tree itself is not changed.
-std::expected<TreeInfo, std::string> save_tree_as_in_tree(const windows::StoreAccessor& store,
-                                                          const std::filesystem::path& destination,
-                                                          const windows::PathAccessor& path);
+Reply<TreeInfo> save_tree_as_in_tree(const windows::StoreAccessor& store,
+                                     const std::filesystem::path& destination,
+                                     const windows::PathAccessor& path);
 
 // The name `new_tree` gives a tree without one: the file name without its last extension
 // ("Untitled Tree" when the path ends in no file name), invalid UTF-8 replaced.

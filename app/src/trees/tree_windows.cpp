@@ -4,6 +4,7 @@
 
 #include "backup/auto_backup.hpp"
 #include "commands/app_handle.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/json_writer.hpp"
 
 namespace kivora_app::windows {
@@ -20,8 +21,7 @@ std::string title_of(std::string_view label, AppState& state) {
   return title_among(state.registry, label);
 }
 
-std::expected<void, std::string> ask(AppHandle& app, std::string_view label,
-                                     WindowRequest request) {
+Reply<void> ask(AppHandle& app, std::string_view label, WindowRequest request) {
   return app.request(label, request);
 }
 
@@ -41,7 +41,7 @@ constexpr auto WINDOW_INFO_FIELDS = kvr_core::json::record<WindowInfo>(
 
 void append_json(std::string& out, const WindowInfo& info) { WINDOW_INFO_FIELDS.write(out, info); }
 
-std::expected<void, std::string> build_window(AppHandle& app, std::string_view label) {
+Reply<void> build_window(AppHandle& app, std::string_view label) {
   AppState* state = app.state();
   std::string title = state ? title_of(label, *state) : title_for(nullptr);
   auto made = app.create_window(label, title);
@@ -64,11 +64,9 @@ void window_closed(AppHandle& app, std::string_view label) {
   announce(app);
 }
 
-std::expected<void, std::string> prepare_window_document(AppState& state, AppHandle& app,
-                                                         std::string_view source,
-                                                         std::string_view label,
-                                                         const std::optional<std::string>& path,
-                                                         bool same_tree) {
+Reply<void> prepare_window_document(AppState& state, AppHandle& app, std::string_view source,
+                                    std::string_view label, const std::optional<std::string>& path,
+                                    bool same_tree) {
   if (!path) {
     if (same_tree) {
       state.registry.share(source, label);
@@ -86,9 +84,8 @@ void close_all(AppHandle& app) {
   for (const auto& window : app.open_windows()) (void)ask(app, window.label, WindowRequest::Close);
 }
 
-std::expected<commands::TreeInfo, std::string> open_tree_in_window(std::string_view label,
-                                                                   const std::string& path,
-                                                                   AppHandle& app) {
+Reply<commands::TreeInfo> open_tree_in_window(std::string_view label, const std::string& path,
+                                              AppHandle& app) {
   AppState* state = app.state();
   if (state == nullptr) return std::unexpected(std::string(STATE_POISONED));
   InvokingLabel invoking(label);
@@ -108,20 +105,20 @@ void close_window_document(std::string_view label, AppState& state) {
   if (!held.poisoned() && held->has_value()) auto_backup::backup_on_close(state, **held);
 }
 
-std::expected<void, std::string> zoom_window(std::string_view window, AppHandle& app) {
+Reply<void> zoom_window(std::string_view window, AppHandle& app) {
   bool maximized = app.maximized(window).value_or(false);
   return ask(app, window, maximized ? WindowRequest::Unmaximize : WindowRequest::Maximize);
 }
 
-std::expected<void, std::string> minimize_window(std::string_view window, AppHandle& app) {
+Reply<void> minimize_window(std::string_view window, AppHandle& app) {
   return ask(app, window, WindowRequest::Minimize);
 }
 
-std::expected<void, std::string> close_window(std::string_view window, AppHandle& app) {
+Reply<void> close_window(std::string_view window, AppHandle& app) {
   return ask(app, window, WindowRequest::Close);
 }
 
-std::expected<void, std::string> focus_window(std::string_view label, AppHandle& app) {
+Reply<void> focus_window(std::string_view label, AppHandle& app) {
   if (!is_open(app, label)) return std::unexpected(std::string(label) + " is not open");
   (void)ask(app, label, WindowRequest::Unminimize);
   return ask(app, label, WindowRequest::Focus);

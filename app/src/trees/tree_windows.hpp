@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "trees/tree_life_cycle.hpp"
 
 namespace kivora_app {
@@ -33,22 +34,19 @@ void append_json(std::string& out, const WindowInfo& info);
 
 // Registers the label (with an empty document unless it has one) and makes its window, titled
 // after its tree. Does not announce it.
-std::expected<void, std::string> build_window(AppHandle& app, std::string_view label);
+Reply<void> build_window(AppHandle& app, std::string_view label);
 // After a window was destroyed: closes its tree when no other window shows it, releases the
 // label and announces the change.
 void window_closed(AppHandle& app, std::string_view label);
 // The tree a new window starts with: `source`'s shared (no path, `same_tree`), none, or the tree
 // at `path`; the failure text of opening it.
-std::expected<void, std::string> prepare_window_document(AppState& state, AppHandle& app,
-                                                         std::string_view source,
-                                                         std::string_view label,
-                                                         const std::optional<std::string>& path,
-                                                         bool same_tree);
+Reply<void> prepare_window_document(AppState& state, AppHandle& app, std::string_view source,
+                                    std::string_view label, const std::optional<std::string>& path,
+                                    bool same_tree);
 // Asks every open window to close as its close button would.
 void close_all(AppHandle& app);
-std::expected<commands::TreeInfo, std::string> open_tree_in_window(std::string_view label,
-                                                                   const std::string& path,
-                                                                   AppHandle& app);
+Reply<commands::TreeInfo> open_tree_in_window(std::string_view label, const std::string& path,
+                                              AppHandle& app);
 // True when the window's document holds no tree; registers an unknown label. A poisoned store
 // counts as holding one, so that the window is not reused.
 bool window_has_no_tree(std::string_view label, const StoreAccessor& store);
@@ -56,11 +54,11 @@ bool window_has_no_tree(std::string_view label, const StoreAccessor& store);
 void close_window_document(std::string_view label, AppState& state);
 
 // The window commands.
-std::expected<void, std::string> zoom_window(std::string_view window, AppHandle& app);
-std::expected<void, std::string> minimize_window(std::string_view window, AppHandle& app);
-std::expected<void, std::string> close_window(std::string_view window, AppHandle& app);
+Reply<void> zoom_window(std::string_view window, AppHandle& app);
+Reply<void> minimize_window(std::string_view window, AppHandle& app);
+Reply<void> close_window(std::string_view window, AppHandle& app);
 // "{label} is not open" without such a window.
-std::expected<void, std::string> focus_window(std::string_view label, AppHandle& app);
+Reply<void> focus_window(std::string_view label, AppHandle& app);
 std::vector<WindowInfo> list_windows(AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::windows

@@ -1,6 +1,7 @@
 #include "trees/tree_work.hpp"
 
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "trees/documents.hpp"
@@ -22,10 +23,9 @@ struct Imported {
   std::int64_t citations = 0;
 };
 
-std::expected<Imported, std::string> run_import(AppState& state, Importer importer,
-                                                const fs::path& path,
-                                                const kvr_migrate::Progress* progress) {
-  return with_tree(state, [&](kvr_store::Store& store) -> std::expected<Imported, std::string> {
+Reply<Imported> run_import(AppState& state, Importer importer, const fs::path& path,
+                           const kvr_migrate::Progress* progress) {
+  return with_tree(state, [&](kvr_store::Store& store) -> Reply<Imported> {
     // Unreadable statistics cost only the event's numbers, never the import.
     auto before = store.stats();
     auto summary = KVR_TRY(as_text(importer(store, path, progress)));
@@ -42,9 +42,10 @@ std::expected<Imported, std::string> run_import(AppState& state, Importer import
 }
 
 // The steps import and merge share; the usage events go out after the lock is released.
-std::expected<kvr_migrate::ImportSummary, std::string> import_reported(
-    AppState& state, AppHandle& app, telemetry::ImportKind kind, const fs::path& path,
-    Importer importer, const kvr_migrate::Progress* progress) {
+Reply<kvr_migrate::ImportSummary> import_reported(AppState& state, AppHandle& app,
+                                                  telemetry::ImportKind kind, const fs::path& path,
+                                                  Importer importer,
+                                                  const kvr_migrate::Progress* progress) {
   auto imported = run_import(state, importer, path, progress);
   if (!imported) {
     telemetry::gedcom_import_failed(app, kind, path);
@@ -57,60 +58,56 @@ std::expected<kvr_migrate::ImportSummary, std::string> import_reported(
 
 }  // namespace
 
-std::expected<kvr_migrate::ImportSummary, std::string> import_gedcom_in_tree(
-    AppState& state, AppHandle& app, telemetry::ImportKind kind, const fs::path& path,
-    const kvr_migrate::Progress* progress) {
+Reply<kvr_migrate::ImportSummary> import_gedcom_in_tree(AppState& state, AppHandle& app,
+                                                        telemetry::ImportKind kind,
+                                                        const fs::path& path,
+                                                        const kvr_migrate::Progress* progress) {
   return import_reported(state, app, kind, path, &kvr_migrate::gedcom::import_gedcom, progress);
 }
 
-std::expected<kvr_migrate::ImportSummary, std::string> merge_gedcom_in_tree(
-    AppState& state, AppHandle& app, telemetry::ImportKind kind, const fs::path& path,
-    const kvr_migrate::Progress* progress) {
+Reply<kvr_migrate::ImportSummary> merge_gedcom_in_tree(AppState& state, AppHandle& app,
+                                                       telemetry::ImportKind kind,
+                                                       const fs::path& path,
+                                                       const kvr_migrate::Progress* progress) {
   return import_reported(state, app, kind, path, &kvr_migrate::gedcom::merge_gedcom, progress);
 }
 
-std::expected<kvr_migrate::gedcom::ExportSummary, std::string> export_gedcom_in_tree(
+Reply<kvr_migrate::gedcom::ExportSummary> export_gedcom_in_tree(
     AppState& state, const std::string& path, bool gedcom7,
     const kvr_migrate::gedcom::ExportOptions& options) {
   return with_tree(
-      state,
-      [&](kvr_store::Store& store)
-          -> std::expected<kvr_migrate::gedcom::ExportSummary, std::string> {
+      state, [&](kvr_store::Store& store) -> Reply<kvr_migrate::gedcom::ExportSummary> {
         KVR_TRY(documents::prepare_parent(path));
         return as_text(kvr_migrate::gedcom::export_gedcom_with(store, path, gedcom7, options));
       });
 }
 
-std::expected<kvr_migrate::gedcom::ExportSummary, std::string> preview_export_in_tree(
+Reply<kvr_migrate::gedcom::ExportSummary> preview_export_in_tree(
     AppState& state, const kvr_migrate::gedcom::ExportOptions& options) {
   return with_tree(state, [&](kvr_store::Store& store) {
     return as_text(kvr_migrate::gedcom::preview_export(store, options));
   });
 }
 
-std::expected<kvr_migrate::MigrationImport, std::string> migration_execute_in_tree(
+Reply<kvr_migrate::MigrationImport> migration_execute_in_tree(
     AppState& state, const fs::path& path, const kvr_migrate::Progress* progress) {
-  return with_tree(
-      state,
-      [&](kvr_store::Store& store) -> std::expected<kvr_migrate::MigrationImport, std::string> {
-        auto imported = kvr_migrate::migrate(store, path, progress);
-        if (!imported) return std::unexpected(imported.error().message());
-        return std::move(*imported);
-      });
+  return with_tree(state, [&](kvr_store::Store& store) -> Reply<kvr_migrate::MigrationImport> {
+    auto imported = kvr_migrate::migrate(store, path, progress);
+    if (!imported) return std::unexpected(imported.error().message());
+    return std::move(*imported);
+  });
 }
 
-std::expected<backup::Manifest, std::string> backup_create_in_tree(AppState& state,
-                                                                   const fs::path& output,
-                                                                   bool include_media) {
-  return with_tree(
-      state, [&](kvr_store::Store& store) -> std::expected<backup::Manifest, std::string> {
-        const fs::path tree_path = KVR_TRY(held_path(state));
-        KVR_TRY(documents::prepare_parent(output));
-        auto outcome = backup::create_backup_as(store, tree_path, output, include_media, false);
-        auto_backup::record_manual_backup(state, kvr_core::unicode::decode_lossy(output.string()),
-                                          outcome);
-        return outcome;
-      });
+Reply<backup::Manifest> backup_create_in_tree(AppState& state, const fs::path& output,
+                                              bool include_media) {
+  return with_tree(state, [&](kvr_store::Store& store) -> Reply<backup::Manifest> {
+    const fs::path tree_path = KVR_TRY(held_path(state));
+    KVR_TRY(documents::prepare_parent(output));
+    auto outcome = backup::create_backup_as(store, tree_path, output, include_media, false);
+    auto_backup::record_manual_backup(state, kvr_core::unicode::decode_lossy(output.string()),
+                                      outcome);
+    return outcome;
+  });
 }
 
 }  // namespace kivora_app::commands
@@ -141,19 +138,19 @@ auto with_tree_path(AppState& state, F&& body) {
 
 }  // namespace
 
-std::expected<std::optional<recent::BackupRecord>, std::string> auto_backup_tick_in_tree(
-    AppState& state) {
-  return with_tree_path(state,
-                        [&](kvr_store::Store& store, const std::filesystem::path& tree_path)
-                            -> std::expected<std::optional<recent::BackupRecord>, std::string> {
-                          return auto_backup_if_due(state, store, tree_path, false, std::nullopt);
-                        });
+Reply<std::optional<recent::BackupRecord>> auto_backup_tick_in_tree(AppState& state) {
+  return with_tree_path(
+      state,
+      [&](kvr_store::Store& store,
+          const std::filesystem::path& tree_path) -> Reply<std::optional<recent::BackupRecord>> {
+        return auto_backup_if_due(state, store, tree_path, false, std::nullopt);
+      });
 }
 
-std::expected<recent::BackupRecord, std::string> auto_backup_now_in_tree(AppState& state) {
+Reply<recent::BackupRecord> auto_backup_now_in_tree(AppState& state) {
   return with_tree_path(state,
-                        [&](kvr_store::Store& store, const std::filesystem::path& tree_path)
-                            -> std::expected<recent::BackupRecord, std::string> {
+                        [&](kvr_store::Store& store,
+                            const std::filesystem::path& tree_path) -> Reply<recent::BackupRecord> {
                           {
                             auto recent = state.recent.lock();
                             if (recent.poisoned())
@@ -167,22 +164,23 @@ std::expected<recent::BackupRecord, std::string> auto_backup_now_in_tree(AppStat
                         });
 }
 
-std::expected<TreeBackupState, std::string> backup_status_in_tree(AppState& state) {
-  return with_tree_path(
-      state,
-      [&](kvr_store::Store& store,
-          const std::filesystem::path& tree_path) -> std::expected<TreeBackupState, std::string> {
-        TreeBackupState out;
-        out.tree_path = kvr_core::unicode::decode_lossy(tree_path.string());
-        {
-          auto recent = state.recent.lock();
-          if (recent.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));
-          out.prefs = AutoBackupPrefs::from_map(recent->user_preferences());
-          out.status = recent->backup_status(out.tree_path);
-          if (auto id = store.get_metadata("tree_id")) out.tree_id = id->value_or("unknown");
-        }
-        return out;
-      });
+Reply<TreeBackupState> backup_status_in_tree(AppState& state) {
+  return with_tree_path(state,
+                        [&](kvr_store::Store& store,
+                            const std::filesystem::path& tree_path) -> Reply<TreeBackupState> {
+                          TreeBackupState out;
+                          out.tree_path = kvr_core::unicode::decode_lossy(tree_path.string());
+                          {
+                            auto recent = state.recent.lock();
+                            if (recent.poisoned())
+                              return std::unexpected(std::string(windows::STATE_POISONED));
+                            out.prefs = AutoBackupPrefs::from_map(recent->user_preferences());
+                            out.status = recent->backup_status(out.tree_path);
+                            if (auto id = store.get_metadata("tree_id"))
+                              out.tree_id = id->value_or("unknown");
+                          }
+                          return out;
+                        });
 }
 
 }  // namespace kivora_app::auto_backup

@@ -16,6 +16,7 @@
 #include "backup/auto_backup.hpp"
 #include "backup/backup.hpp"
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
 #include "kvr_migrate/gedcom/export_options.hpp"
 #include "kvr_migrate/import_summary.hpp"
@@ -35,31 +36,31 @@ namespace kivora_app::commands {
 // increase of people and citations (the summary's individuals and 0 when the statistics could
 // not be read), and every failure, "no tree is open" included, "gedcom_import_failed".
 // `progress` is called on the calling thread while the lock is held.
-std::expected<kvr_migrate::ImportSummary, std::string> import_gedcom_in_tree(
+Reply<kvr_migrate::ImportSummary> import_gedcom_in_tree(
     AppState& state, AppHandle& app, telemetry::ImportKind kind, const std::filesystem::path& path,
     const kvr_migrate::Progress* progress = nullptr);
-std::expected<kvr_migrate::ImportSummary, std::string> merge_gedcom_in_tree(
+Reply<kvr_migrate::ImportSummary> merge_gedcom_in_tree(
     AppState& state, AppHandle& app, telemetry::ImportKind kind, const std::filesystem::path& path,
     const kvr_migrate::Progress* progress = nullptr);
 
 // Writes the open tree as GEDCOM 7.0 or 5.5.1 to `path`, creating its folder first.
-std::expected<kvr_migrate::gedcom::ExportSummary, std::string> export_gedcom_in_tree(
+Reply<kvr_migrate::gedcom::ExportSummary> export_gedcom_in_tree(
     AppState& state, const std::string& path, bool gedcom7,
     const kvr_migrate::gedcom::ExportOptions& options);
 // What that export would hold; no file is written.
-std::expected<kvr_migrate::gedcom::ExportSummary, std::string> preview_export_in_tree(
+Reply<kvr_migrate::gedcom::ExportSummary> preview_export_in_tree(
     AppState& state, const kvr_migrate::gedcom::ExportOptions& options);
 
 // Brings the file into the open tree as one undo entry; a failure is the importer's
 // "io: ", "gedcom: ", "store: " or "unsupported format: " text.
-std::expected<kvr_migrate::MigrationImport, std::string> migration_execute_in_tree(
+Reply<kvr_migrate::MigrationImport> migration_execute_in_tree(
     AppState& state, const std::filesystem::path& path,
     const kvr_migrate::Progress* progress = nullptr);
 
 // A manual backup of the open tree to `output` (its folder created first), recorded in the
 // tree's backup status whether it succeeded or not.
-std::expected<backup::Manifest, std::string> backup_create_in_tree(
-    AppState& state, const std::filesystem::path& output, bool include_media);
+Reply<backup::Manifest> backup_create_in_tree(AppState& state, const std::filesystem::path& output,
+                                              bool include_media);
 
 }  // namespace kivora_app::commands
 
@@ -73,11 +74,10 @@ std::vector<std::string> paths_to_strings(std::span<const std::filesystem::path>
 namespace kivora_app::auto_backup {
 
 // The 60-second check: the backup that was due and ran, or none.
-std::expected<std::optional<recent::BackupRecord>, std::string> auto_backup_tick_in_tree(
-    AppState& state);
+Reply<std::optional<recent::BackupRecord>> auto_backup_tick_in_tree(AppState& state);
 // A backup now, due or not: its record, or "App data folder unavailable" when the application
 // keeps no state folder, or "Backup did not run".
-std::expected<recent::BackupRecord, std::string> auto_backup_now_in_tree(AppState& state);
+Reply<recent::BackupRecord> auto_backup_now_in_tree(AppState& state);
 
 // What `backup_status` knows of the open tree before it scans the backup folder.
 struct TreeBackupState {
@@ -86,6 +86,6 @@ struct TreeBackupState {
   recent::TreeBackupStatus status;
   std::optional<std::string> tree_id;  // "unknown" when the tree has none, absent when unreadable
 };
-std::expected<TreeBackupState, std::string> backup_status_in_tree(AppState& state);
+Reply<TreeBackupState> backup_status_in_tree(AppState& state);
 
 }  // namespace kivora_app::auto_backup

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "commands/poison.hpp"
+#include "commands/reply.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kivora_app {
@@ -181,7 +182,7 @@ std::optional<Locked<std::optional<T>>> try_lock_document(const SlotAccessor<T>&
 // The calling window's slot when it holds a tree, else the command's failure text:
 // "state poisoned" or "no tree is open".
 template <typename T>
-std::expected<Locked<std::optional<T>>, std::string> lock_open(const SlotAccessor<T>& accessor) {
+Reply<Locked<std::optional<T>>> lock_open(const SlotAccessor<T>& accessor) {
   auto held = lock_document(accessor);
   if (held.poisoned()) return std::unexpected(std::string(STATE_POISONED));
   if (!held->has_value()) return std::unexpected(std::string(NO_TREE_OPEN));

@@ -12,6 +12,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/command_frame.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/media/media.hpp"
@@ -27,24 +28,21 @@ namespace kivora_app::workspaces {
 inline constexpr std::string_view UI_SETTING_PREFIX = "ui:";
 
 // The value stored under "ui:" + name, or none.
-std::expected<std::optional<std::string>, std::string> ui_setting_get(const std::string& name,
-                                                                      AppState& state);
+Reply<std::optional<std::string>> ui_setting_get(const std::string& name, AppState& state);
 // Stores the value unchecked, or deletes the row for none (a missing row is no failure). No
 // undo entry and no `changed`.
-std::expected<void, std::string> ui_setting_set(const std::string& name,
-                                                const std::optional<std::string>& value,
-                                                AppState& state);
+Reply<void> ui_setting_set(const std::string& name, const std::optional<std::string>& value,
+                           AppState& state);
 // The person stored in "ui:home_person" (trimmed) while it exists, else the smallest person
 // id, else none. The stored value is never rewritten.
-std::expected<std::optional<std::int64_t>, std::string> home_person(AppState& state);
+Reply<std::optional<std::int64_t>> home_person(AppState& state);
 
 // Edits a note's text and, when given, its privacy, format and category as one undoable edit;
 // `changed` follows a success.
-std::expected<void, std::string> update_note(std::int64_t note_id, const std::string& text,
-                                             std::optional<bool> is_private,
-                                             const std::optional<std::string>& format,
-                                             const std::optional<std::string>& category,
-                                             AppState& state, AppHandle& app);
+Reply<void> update_note(std::int64_t note_id, const std::string& text,
+                        std::optional<bool> is_private, const std::optional<std::string>& format,
+                        const std::optional<std::string>& category, AppState& state,
+                        AppHandle& app);
 
 // One citation as the source, target and unlinked citation lists show it: the research
 // guidance of its extras, the citation, its own template values, the rest of its extras and
@@ -70,8 +68,7 @@ using LinkTable = kvr_store::workspace_rows::LinkTable;
 
 // The records linked to citation or media item `id`, ordered by the person's display name
 // (rows without a person first), then by target id. A failure is SQLite's own text.
-std::expected<std::vector<UsageRow>, std::string> link_usage(kvr_store::Store& store,
-                                                             LinkTable table, std::int64_t id);
+Reply<std::vector<UsageRow>> link_usage(kvr_store::Store& store, LinkTable table, std::int64_t id);
 
 // One row of the media list.
 struct MediaRow {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/reply.hpp"
+
 namespace kivora_app::dialogs {
 
 // In the order of their gravity; shown in the desktop's informational, warning and error styles.
@@ -20,9 +22,8 @@ class MessageDialogs {
   virtual void show(std::string_view title, std::string_view message, MessageKind kind) = 0;
   // True for the accept button, false for cancel or any other way of closing it; the failure
   // sentence when the dialog could not appear.
-  virtual std::expected<bool, std::string> confirm(std::string_view title, std::string_view message,
-                                                   MessageKind kind, std::string_view accept,
-                                                   std::string_view cancel) = 0;
+  virtual Reply<bool> confirm(std::string_view title, std::string_view message, MessageKind kind,
+                              std::string_view accept, std::string_view cancel) = 0;
 };
 
 }  // namespace kivora_app::dialogs

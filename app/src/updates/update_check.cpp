@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 
+#include "commands/reply.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/try.hpp"
 
@@ -120,7 +121,7 @@ struct Release {
   std::map<std::string, Download, std::less<>> platforms;
 };
 
-std::expected<Download, std::string> read_download(const nlohmann::json& entry) {
+Reply<Download> read_download(const nlohmann::json& entry) {
   auto text = [&](const char* key) -> const std::string* {
     auto found = entry.find(key);
     return found != entry.end() && found->is_string() ? &found->get_ref<const std::string&>()
@@ -143,7 +144,7 @@ std::expected<Download, std::string> read_download(const nlohmann::json& entry) 
   return download;
 }
 
-std::expected<Release, std::string> read_release(std::string_view body) {
+Reply<Release> read_release(std::string_view body) {
   auto json = nlohmann::json::parse(body, nullptr, false);
   if (json.is_discarded() || !json.is_object())
     return std::unexpected(std::string("the updater response is not a JSON object"));
@@ -167,7 +168,7 @@ std::expected<Release, std::string> read_release(std::string_view body) {
   return release;
 }
 
-std::expected<std::optional<Update>, std::string> offer(Release release, const Version& current) {
+Reply<std::optional<Update>> offer(Release release, const Version& current) {
   if (release.version <= current) return std::nullopt;
   const auto keys = platform_keys();
   for (const auto& key : keys) {
@@ -185,7 +186,7 @@ std::expected<std::optional<Update>, std::string> offer(Release release, const V
 
 }  // namespace
 
-std::expected<Version, std::string> parse_version(std::string_view text) {
+Reply<Version> parse_version(std::string_view text) {
   const std::string bad = "the version \"" + std::string(text) + "\" is not a semantic version";
   Version version;
   auto plus = text.find('+');
@@ -238,8 +239,8 @@ std::strong_ordering operator<=>(const Version& a, const Version& b) {
   return compare_identifiers(a.build, b.build);
 }
 
-std::expected<Updater, std::string> make_updater(std::vector<std::string> endpoints,
-                                                 std::string public_key, http::Settings settings) {
+Reply<Updater> make_updater(std::vector<std::string> endpoints, std::string public_key,
+                            http::Settings settings) {
   if (endpoints.empty())
     return std::unexpected(std::string("Updater does not have any endpoints set."));
   for (const auto& endpoint : endpoints) {
@@ -271,8 +272,7 @@ std::string fill_placeholders(std::string_view address, std::string_view current
   return filled;
 }
 
-std::expected<std::optional<Update>, std::string> check(const Updater& updater,
-                                                        const Version& current) {
+Reply<std::optional<Update>> check(const Updater& updater, const Version& current) {
   const std::vector<std::string> headers = {"Accept: application/json", std::string(USER_AGENT)};
   std::optional<std::string> failure;
   for (const auto& endpoint : updater.endpoints) {
@@ -302,9 +302,8 @@ std::optional<std::uint64_t> content_length(std::string_view value) {
   return length;
 }
 
-std::expected<std::string, std::string> download(const Updater& updater, const Update& update,
-                                                 const ChunkCallback& on_chunk,
-                                                 const std::function<void()>& on_end) {
+Reply<std::string> download(const Updater& updater, const Update& update,
+                            const ChunkCallback& on_chunk, const std::function<void()>& on_end) {
   // The signature would catch a changed file, but an eavesdropper would still learn what is
   // installed, so the file comes over https like the feed.
   if (!update.url.starts_with("https://")) return std::unexpected(std::string(INSECURE_DOWNLOAD));
@@ -348,7 +347,7 @@ std::expected<std::string, std::string> download(const Updater& updater, const U
   return body;
 }
 
-std::expected<Version, std::string> package_version(std::string_view file) {
+Reply<Version> package_version(std::string_view file) {
   const std::string_view mark = PACKAGE_VERSION_MARK;
   std::optional<Version> found;
   for (auto at = file.find(mark); at != file.npos; at = file.find(mark, at + 1)) {
@@ -366,8 +365,7 @@ std::expected<Version, std::string> package_version(std::string_view file) {
   return *found;
 }
 
-std::expected<void, std::string> check_package(std::string_view file, const Update& update,
-                                               const Version& current) {
+Reply<void> check_package(std::string_view file, const Update& update, const Version& current) {
   const Version own = KVR_TRY(package_version(file));
   const auto offered = parse_version(update.version);
   if (!offered || own != *offered)

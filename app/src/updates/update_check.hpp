@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/reply.hpp"
 #include "platform/http.hpp"
 
 namespace kivora_app::updates {
@@ -27,7 +28,7 @@ struct Version {
   bool operator==(const Version&) const = default;
 };
 
-std::expected<Version, std::string> parse_version(std::string_view text);
+Reply<Version> parse_version(std::string_view text);
 std::string to_string(const Version& version);
 // Semantic-version order; a pre-release comes before its release (1.0.0-beta.1 < 1.0.0).
 std::strong_ordering operator<=>(const Version& a, const Version& b);
@@ -53,9 +54,8 @@ struct Updater {
 };
 
 // Refuses an empty endpoint list and any endpoint that is not https.
-std::expected<Updater, std::string> make_updater(std::vector<std::string> endpoints,
-                                                 std::string public_key,
-                                                 http::Settings settings = {});
+Reply<Updater> make_updater(std::vector<std::string> endpoints, std::string public_key,
+                            http::Settings settings = {});
 
 // The keys of this build's download in a release's "platforms", most specific first.
 std::vector<std::string> platform_keys();
@@ -64,8 +64,7 @@ std::vector<std::string> platform_keys();
 std::string fill_placeholders(std::string_view address, std::string_view current_version);
 
 // Asks the endpoints in order; none when there is no newer release.
-std::expected<std::optional<Update>, std::string> check(const Updater& updater,
-                                                        const Version& current);
+Reply<std::optional<Update>> check(const Updater& updater, const Version& current);
 
 // A "Content-Length" value: an optional "+" and decimal digits. None for anything else, for a
 // value past 64 bits and for 0, so that a download of unknown size is never shown as empty.
@@ -78,21 +77,19 @@ using ChunkCallback = std::function<void(std::size_t, std::optional<std::uint64_
 // address must be https, like every address the program fetches. The transfer stops as soon as
 // the file passes the size its feed declares (or `updater.max_download`), and a file shorter than
 // the declared size fails too.
-std::expected<std::string, std::string> download(const Updater& updater, const Update& update,
-                                                 const ChunkCallback& on_chunk,
-                                                 const std::function<void()>& on_end);
+Reply<std::string> download(const Updater& updater, const Update& update,
+                            const ChunkCallback& on_chunk, const std::function<void()>& on_end);
 
 // A program file names its own version once, as this text followed by the version and a NUL or
 // a line end. The running program carries its own, so that every release does.
 inline constexpr char PACKAGE_VERSION_MARK[] = "kivora-package-version:";
 
 // The version that a program file names of itself.
-std::expected<Version, std::string> package_version(std::string_view file);
+Reply<Version> package_version(std::string_view file);
 
 // The signature says who made a file, not which release it is: an older signed build could be
 // offered as a new one. So a verified file must name the version its feed offered, and that
 // version must be newer than the running one.
-std::expected<void, std::string> check_package(std::string_view file, const Update& update,
-                                               const Version& current);
+Reply<void> check_package(std::string_view file, const Update& update, const Version& current);
 
 }  // namespace kivora_app::updates

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "commands/reply.hpp"
 #include "kvr_core/file.hpp"
 #include "state/state_files.hpp"
 #include "trees/documents.hpp"
@@ -56,7 +57,7 @@ bool system_writable(const fs::path& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-std::expected<void, std::string> replace_program(std::string_view file, const fs::path& program) {
+Reply<void> replace_program(std::string_view file, const fs::path& program) {
   const fs::path folder = program.parent_path();
   for (int attempt = 0;; ++attempt) {
     const fs::path sibling = folder / ("." + program.filename().string() + ".update-" +
@@ -74,8 +75,7 @@ std::expected<void, std::string> replace_program(std::string_view file, const fs
 }
 
 // Saves the file under the first free name "kivora-<version>", "kivora-<version> (2)", …
-std::expected<fs::path, std::string> save_in(const fs::path& folder, std::string_view file,
-                                             std::string_view version) {
+Reply<fs::path> save_in(const fs::path& folder, std::string_view file, std::string_view version) {
   std::error_code ignored;
   fs::create_directories(folder, ignored);
   const std::string base = "kivora-" + std::string(version);
@@ -101,8 +101,8 @@ Installation this_program(std::span<char* const> arguments) {
   return installation;
 }
 
-std::expected<void, std::string> install(std::string_view file, std::string_view version,
-                                         const Installation& installation) {
+Reply<void> install(std::string_view file, std::string_view version,
+                    const Installation& installation) {
   // `version` comes from the feed, but only as a parsed semantic version, which holds no "/".
   const auto& writable = installation.writable ? installation.writable : system_writable;
   const fs::path& program = installation.program;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/reply.hpp"
+
 namespace kivora_app::updates {
 
 struct Installation {
@@ -29,8 +31,8 @@ Installation this_program(std::span<char* const> arguments);
 // Puts `file`, the program of `version`, in the program's place. When the program or its folder
 // cannot be written, saves it as "kivora-<version>" in the downloads folder, replacing nothing,
 // and fails with a sentence that names the saved file and how to install it.
-std::expected<void, std::string> install(std::string_view file, std::string_view version,
-                                         const Installation& installation);
+Reply<void> install(std::string_view file, std::string_view version,
+                    const Installation& installation);
 
 // Replaces this process with the program, started with the same command line. Returns only
 // when that fails, with the reason.

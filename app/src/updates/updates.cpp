@@ -9,6 +9,7 @@
 
 #include "commands/app_handle.hpp"
 #include "commands/app_state.hpp"
+#include "commands/reply.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/try.hpp"
 #include "kvr_core/unicode.hpp"
@@ -71,9 +72,8 @@ bool accepted(AppHandle& app, const Update& update, std::string_view current) {
 }
 
 // Downloads, verifies and installs; the failure is the sentence the user reads.
-std::expected<void, std::string> download_and_install(AppHandle& app, const Updater& updater,
-                                                      const Update& update, const Version& current,
-                                                      const Installation& installation) {
+Reply<void> download_and_install(AppHandle& app, const Updater& updater, const Update& update,
+                                 const Version& current, const Installation& installation) {
   ProgressTracker tracker(update.version);
   publish(app, tracker.current());
   const auto installing = UpdateProgress::installing(update.version);
@@ -95,10 +95,9 @@ bool run_check(AppHandle& app, bool interactive) {
   const Configuration settings = configuration();
   auto updater = make_updater(settings.endpoints, settings.public_key, settings.http);
   auto current = parse_version(settings.current_version);
-  std::expected<std::optional<Update>, std::string> found =
-      !updater   ? std::unexpected(updater.error())
-      : !current ? std::unexpected(current.error())
-                 : check(*updater, *current);
+  Reply<std::optional<Update>> found = !updater   ? std::unexpected(updater.error())
+                                       : !current ? std::unexpected(current.error())
+                                                  : check(*updater, *current);
   if (!found) {
     if (interactive) {
       show_dialog(app, fmt::format("{} could not check for updates.\n\n{}", PRODUCT, found.error()),
@@ -268,8 +267,7 @@ bool update_prompt_needed(AppState& state) {
   return !g_prompt_asked.exchange(true);
 }
 
-std::expected<void, std::string> answer_update_prompt(bool check_now, AppState& state,
-                                                      AppHandle& app) {
+Reply<void> answer_update_prompt(bool check_now, AppState& state, AppHandle& app) {
   {
     auto recent = state.recent.lock();
     if (recent.poisoned()) return std::unexpected(std::string(windows::STATE_POISONED));

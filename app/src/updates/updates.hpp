@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/reply.hpp"
 #include "platform/http.hpp"
 #include "updates/message_dialogs.hpp"
 #include "updates/update_install.hpp"
@@ -103,6 +104,6 @@ std::optional<UpdateProgress> update_progress();
 // True at most once per run, while automatic checks are off and the question was never answered.
 bool update_prompt_needed(AppState& state);
 // Stores the answer and that it was given; a true answer starts a check.
-std::expected<void, std::string> answer_update_prompt(bool check, AppState& state, AppHandle& app);
+Reply<void> answer_update_prompt(bool check, AppState& state, AppHandle& app);
 
 }  // namespace kivora_app::updates
