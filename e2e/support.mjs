@@ -86,6 +86,9 @@ function startBus() {
 
 // What the page wrote to its console that fails a test.
 const CONSOLE_PROBLEM = /^(?:\S+: )?CONSOLE (?:JS |NETWORK |CSS |SECURITY |MEDIA )?(?:ERROR|WARN(?:ING)?)\b/;
+// The engine's notice that resize observations went on to the next frame: nothing failed, and
+// a page reloaded while the window settles can see it.
+const BENIGN = /ResizeObserver loop completed with undelivered notifications\.$/;
 
 // Starts Xvfb, WebKitWebDriver and the program; `stop` ends them all. `args` follow
 // "--automation"; `unique` runs the program as the only instance on a bus of its own. Without
@@ -143,7 +146,7 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
   let checkedLines = 0;
   // The console's errors and warnings since the last look.
   const consoleProblems = () => {
-    const fresh = consoleLines.slice(checkedLines).filter((line) => CONSOLE_PROBLEM.test(line));
+    const fresh = consoleLines.slice(checkedLines).filter((line) => CONSOLE_PROBLEM.test(line) && !BENIGN.test(line));
     checkedLines = consoleLines.length;
     return fresh;
   };
