@@ -3,10 +3,9 @@
 import { useEffect, useState } from "react";
 import { useCommandQuery } from "../backend/bridge";
 import { useModernLook } from "../controls/look";
-import { displayDate } from "../format/dateDisplay";
 import { AddFactDialog } from "../records/AddFactDialog";
 import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
-import { factName, personDisplayName, storedDateText, type PersonRecord } from "../records/model";
+import { factSummary, personDisplayName, type PersonRecord } from "../records/model";
 import { PersonAttachmentsPane } from "../records/PersonAttachmentsPane";
 
 function sameSelection(a: FactSelection, b: FactSelection): boolean {
@@ -34,7 +33,7 @@ export function PersonFacts({ person, revision, onChanged }: { person: PersonRec
     { key: "sex", label: `Sex  ${person.sex ?? "Unknown"}` },
     ...(person.facts ?? []).map((item) => ({
       key: { fact: item.id },
-      label: [factName(item), displayDate(storedDateText(item)), item.place ?? ""].filter((part) => part !== "").join("  "),
+      label: factSummary(item, "  "),
     })),
     ...(person.auto_reference ? [{ key: "auto-reference" as const, label: `Reference number  ${person.auto_reference}` }] : []),
   ];

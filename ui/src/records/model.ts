@@ -1,5 +1,6 @@
 // The records the record editors read, as `get_person` and the attachment commands answer them.
 import type { PersonDetail, PersonName } from "../backend/records";
+import { displayDate } from "../format/dateDisplay";
 
 export interface LinkTarget {
   kind: string;
@@ -101,6 +102,11 @@ export function factName(fact: { tag: string; name?: string | null }): string {
 // The stored date as the user reads it in a field, in GEDCOM form.
 export function storedDateText(fact: Fact | null | undefined): string {
   return fact?.date?.display ?? fact?.date_raw ?? "";
+}
+
+// A fact in one line: its name, date and place, each that it has, joined by `separator`.
+export function factSummary(fact: Fact, separator: string): string {
+  return [factName(fact), displayDate(storedDateText(fact)), fact.place ?? ""].filter((part) => part !== "").join(separator);
 }
 
 export function personDisplayName(person: { id: number; names?: PersonName[] }): string {
