@@ -8,9 +8,8 @@ import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPa
 import { factSummary, personDisplayName, type PersonRecord } from "../records/model";
 import { PersonAttachmentsPane } from "../records/PersonAttachmentsPane";
 
-function sameSelection(a: FactSelection, b: FactSelection): boolean {
-  return typeof a === "object" && typeof b === "object" ? a.fact === b.fact : a === b;
-}
+// One key per entry: a fact by its id, the others by their name.
+const selectionKey = (selection: FactSelection) => (typeof selection === "object" ? selection.fact : selection);
 
 export function PersonFacts({ person, revision, onChanged }: { person: PersonRecord; revision: number; onChanged: () => void }) {
   const modern = useModernLook();
@@ -43,10 +42,10 @@ export function PersonFacts({ person, revision, onChanged }: { person: PersonRec
       <div className="person-facts-list" role="group" aria-label="Facts">
         {entries.map((entry) => (
           <button
-            key={typeof entry.key === "object" ? entry.key.fact : entry.key}
+            key={selectionKey(entry.key)}
             type="button"
             className="person-fact-entry"
-            aria-pressed={sameSelection(entry.key, shown)}
+            aria-pressed={selectionKey(entry.key) === selectionKey(shown)}
             onClick={() => setSelection(entry.key)}
           >
             {entry.label}
