@@ -24,11 +24,14 @@ function(kvr_library target)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/src/${excluded})
   endforeach()
   add_library(${target} STATIC ${sources})
-  # A program's library has no include/: its headers sit beside their sources.
+  # A program's library has no include/: its headers sit beside their sources, and what builds
+  # on it (its main, tests and benchmarks) includes them by their path under src/.
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include)
-    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                         PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  else()
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
   endif()
-  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   kvr_warnings(${target})
   set_property(GLOBAL APPEND PROPERTY KVR_LIBRARIES ${target})

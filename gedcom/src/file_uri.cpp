@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "kvr_core/percent.hpp"
 #include "kvr_core/unicode.hpp"
 
 namespace kvr_gedcom::detail {
@@ -70,16 +71,7 @@ std::string encoded(std::string_view path, bool first_segment_colon) {
 
 // The bytes the escapes stand for; absent when they make no text or a NUL.
 std::optional<std::string> decoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (is_escape(text, at)) {
-      out += static_cast<char>(hex_value(text[at + 1]) * 16 + hex_value(text[at + 2]));
-      at += 2;
-    } else {
-      out += text[at];
-    }
-  }
+  std::string out = kvr_core::percent_decode_bytes(text);
   if (out.find('\0') != std::string::npos || !kvr_core::unicode::is_valid_utf8(out)) {
     return std::nullopt;
   }

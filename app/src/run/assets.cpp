@@ -6,8 +6,8 @@
 #include <array>
 #include <memory>
 
+#include "kvr_core/percent.hpp"
 #include "kvr_core/unicode.hpp"
-#include "run/percent.hpp"
 
 namespace kivora_app::assets {
 
@@ -15,7 +15,7 @@ namespace {
 
 // Percent-decodes the path; bytes that are not UTF-8 become U+FFFD.
 std::string percent_decode(std::string_view text) {
-  return kvr_core::unicode::decode_lossy(percent_decode_bytes(text));
+  return kvr_core::unicode::decode_lossy(kvr_core::percent_decode_bytes(text));
 }
 
 struct Signature {

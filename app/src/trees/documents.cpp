@@ -19,9 +19,9 @@
 #include "commands/reply.hpp"
 #include "commands/reply_json.hpp"
 #include "kvr_core/json.hpp"
+#include "kvr_core/percent.hpp"
 #include "kvr_core/unicode.hpp"
 #include "platform/reveal.hpp"
-#include "run/percent.hpp"
 #include "state/config.hpp"
 
 namespace kivora_app::documents {
@@ -309,7 +309,7 @@ std::optional<fs::path> file_url_path(std::string_view url) {
     url.remove_prefix(slash);
   }
   if (!url.starts_with('/')) return std::nullopt;
-  std::string decoded = percent_decode_bytes(url);
+  std::string decoded = kvr_core::percent_decode_bytes(url);
   // A decoded NUL would cut the name short when it reaches the system.
   if (decoded.find('\0') != std::string::npos) return std::nullopt;
   return fs::path(std::move(decoded));

@@ -19,9 +19,6 @@ Result<void> put_metadata(sqlite::Connection& db, std::string_view key, std::str
   return {};
 }
 
-// The same text from the C library, for a machine where even an in-memory database fails.
-std::string system_clock_timestamp() { return utc_now_text("%Y-%m-%dT%H:%M:%S"); }
-
 }  // namespace
 
 Result<std::optional<std::string>> Store::get_metadata(std::string_view key) {
@@ -60,12 +57,8 @@ Result<std::string> Store::tree_name() {
   return value.value_or("Untitled Tree");
 }
 
-std::string Store::now_timestamp() {
-  auto db = sqlite::Connection::open_in_memory();
-  if (!db) return system_clock_timestamp();
-  auto text = db->query_text("SELECT strftime('%Y-%m-%dT%H:%M:%S','now')");
-  return text ? *text : system_clock_timestamp();
-}
+// The clock datetime('now') reads, without a database to ask.
+std::string Store::now_timestamp() { return utc_now_text("%Y-%m-%dT%H:%M:%S"); }
 
 Result<TreeStats> Store::stats() {
   TreeStats stats;

@@ -28,8 +28,6 @@ constexpr std::string_view PERSON_NOT_FOUND = "person not found";
 // of its own: the display order that of person(display_name COLLATE NOCASE, id).
 constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
     "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM person p\n"
-    "LEFT JOIN person_name n ON n.id = (SELECT m.id FROM person_name m WHERE m.person_id = p.id\n"
-    "  ORDER BY m.preferred DESC, m.id LIMIT 1)\n"
     "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
     "ORDER BY p.display_name COLLATE NOCASE, p.id\n"
     "LIMIT ?2 OFFSET ?3";

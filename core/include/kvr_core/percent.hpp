@@ -1,10 +1,11 @@
-// Percent-decoding of URL paths.
+// Percent-decoding of URLs and URI references.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace kivora_app {
+namespace kvr_core {
 
 // The bytes that `text` percent-encodes; a "%" not followed by two hex digits stays as it is.
 inline std::string percent_decode_bytes(std::string_view text) {
@@ -31,4 +32,4 @@ inline std::string percent_decode_bytes(std::string_view text) {
   return bytes;
 }
 
-}  // namespace kivora_app
+}  // namespace kvr_core
