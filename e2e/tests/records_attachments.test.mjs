@@ -4,12 +4,12 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { haveRoyal92, royal92, useRoyalApp } from "../records_support.mjs";
-import { answerFileDialog, pressOnDisplay, screenshot, until } from "../support.mjs";
+import { answerFileDialog, screenshot, until } from "../support.mjs";
 
 if (!haveRoyal92) {
   test("attachment entry", { skip: `no test data at ${royal92}` }, () => {});
 } else {
-  const { app, picture, chosen, run, keys, chord, personNow, textOf, valueOf, focus, enter, showPeople, showPerson } = useRoyalApp("records-attachments");
+  const { app, picture, run, keys, chord, personNow, textOf, valueOf, focus, enter, selectInPalette, showPeople, showPerson } = useRoyalApp("records-attachments");
 
   test("a note bolded with Ctrl+B outlives a restart", async () => {
     await showPerson();
@@ -56,14 +56,7 @@ if (!haveRoyal92) {
   });
 
   test("Manage Historical Events adds an event and hides it", async () => {
-    await until(async () => {
-      if (await run("return document.querySelector(\"dialog[open][aria-label='Command palette']\") !== null")) return true;
-      pressOnDisplay(app, "ctrl+k");
-      return false;
-    }, "the command palette");
-    await keys("Manage Historical Events");
-    await until(() => run("return document.querySelector('.command-palette-row.active')?.textContent.startsWith('Manage Historical Events') ?? false"), "the command in the palette");
-    await keys(Key.ENTER);
+    await selectInPalette("Manage Historical Events");
     const dialog = "dialog[open] .historical-events-actions button";
     await focus(dialog, "New…");
     await keys(Key.ENTER);

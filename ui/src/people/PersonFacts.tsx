@@ -3,15 +3,13 @@
 import { useEffect, useState } from "react";
 import { useCommandQuery } from "../backend/bridge";
 import { useModernLook } from "../controls/look";
-import { displayDate } from "../format/dateDisplay";
 import { AddFactDialog } from "../records/AddFactDialog";
 import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
-import { factName, personDisplayName, storedDateText, type PersonRecord } from "../records/model";
+import { factSummary, personDisplayName, type PersonRecord } from "../records/model";
 import { PersonAttachmentsPane } from "../records/PersonAttachmentsPane";
 
-function sameSelection(a: FactSelection, b: FactSelection): boolean {
-  return typeof a === "object" && typeof b === "object" ? a.fact === b.fact : a === b;
-}
+// One key per entry: a fact by its id, the others by their name.
+const selectionKey = (selection: FactSelection) => (typeof selection === "object" ? selection.fact : selection);
 
 export function PersonFacts({ person, revision, onChanged }: { person: PersonRecord; revision: number; onChanged: () => void }) {
   const modern = useModernLook();
@@ -34,7 +32,7 @@ export function PersonFacts({ person, revision, onChanged }: { person: PersonRec
     { key: "sex", label: `Sex  ${person.sex ?? "Unknown"}` },
     ...(person.facts ?? []).map((item) => ({
       key: { fact: item.id },
-      label: [factName(item), displayDate(storedDateText(item)), item.place ?? ""].filter((part) => part !== "").join("  "),
+      label: factSummary(item, "  "),
     })),
     ...(person.auto_reference ? [{ key: "auto-reference" as const, label: `Reference number  ${person.auto_reference}` }] : []),
   ];
@@ -44,10 +42,10 @@ export function PersonFacts({ person, revision, onChanged }: { person: PersonRec
       <div className="person-facts-list" role="group" aria-label="Facts">
         {entries.map((entry) => (
           <button
-            key={typeof entry.key === "object" ? entry.key.fact : entry.key}
+            key={selectionKey(entry.key)}
             type="button"
             className="person-fact-entry"
-            aria-pressed={sameSelection(entry.key, shown)}
+            aria-pressed={selectionKey(entry.key) === selectionKey(shown)}
             onClick={() => setSelection(entry.key)}
           >
             {entry.label}

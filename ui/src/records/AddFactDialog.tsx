@@ -44,8 +44,8 @@ export function AddFactDialog({ person, coupleId, only, onClose, onAdded }: AddF
   const blocked = chosen !== null && isShared(chosen) && coupleId === null;
 
   const add = async (type: FactType) => {
-    if (isShared(type) && coupleId === null) return;
     const shared = isShared(type);
+    if (shared && coupleId === null) return;
     const owner = shared ? { kind: "relationship", id: coupleId } : { kind: "person", id: person.id };
     const preferred = shared || !(person.facts ?? []).some((fact) => fact.tag === type.tag);
     const input = { owner, tag: type.tag, date_text: null, place: null, description: null, status: null, preferred, private: false };

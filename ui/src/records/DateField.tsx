@@ -30,8 +30,8 @@ export interface EntryFieldProps {
 }
 
 // What a checked field keeps between renders: its request numbers, the text it had when it got
-// the focus and the last text it checked or was handed.
-export function useEntryState(value: string) {
+// the focus and the last text it checked or was handed; `take` puts a text of its own in.
+export function useEntryState(value: string, onChange: (text: string) => void) {
   const sequence = useRef(new RequestSequence());
   const focusText = useRef(value);
   const own = useRef(value);
@@ -47,16 +47,15 @@ export function useEntryState(value: string) {
       setFeedback({});
     }
   }, [value]);
-  return { sequence: sequence.current, focusText, own, feedback, setFeedback };
-}
-
-export function DateField({ label, hint, value, onChange, onCommit, onCancel, placeholder, required, autoFocus, disabled, id }: EntryFieldProps) {
-  const { sequence, focusText, own, feedback, setFeedback } = useEntryState(value);
-
   const take = (text: string) => {
     own.current = text;
     onChange(text);
   };
+  return { sequence: sequence.current, focusText, take, feedback, setFeedback };
+}
+
+export function DateField({ label, hint, value, onChange, onCommit, onCancel, placeholder, required, autoFocus, disabled, id }: EntryFieldProps) {
+  const { sequence, focusText, take, feedback, setFeedback } = useEntryState(value, onChange);
 
   const check = (text: string) => {
     const trimmed = text.trim();

@@ -3,9 +3,8 @@ import { useState } from "react";
 import { failureText, invoke, useCommandQuery } from "../backend/bridge";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
-import { displayDate } from "../format/dateDisplay";
 import { useFocusOnOpen } from "./focusOnOpen";
-import { factName, personDisplayName, storedDateText, type LinkTarget, type PersonRecord, type Task } from "./model";
+import { factSummary, personDisplayName, type LinkTarget, type PersonRecord, type Task } from "./model";
 import { PRIORITIES } from "./RecordTasksPanel";
 import "./records.css";
 
@@ -42,7 +41,7 @@ function personChoices(person: PersonRecord | null, kind: PickKind): Choice[] {
   if (kind === "fact") {
     return (person.facts ?? []).map((fact) => ({
       id: fact.id,
-      label: [factName(fact), displayDate(storedDateText(fact)), fact.place ?? ""].filter((part) => part !== "").join(", "),
+      label: factSummary(fact, ", "),
     }));
   }
   return (person.spouses ?? []).map((spouse) => ({

@@ -6,11 +6,10 @@ import { Notice } from "../controls/Notice";
 import { Silhouette } from "../controls/Icon";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { useModernLook } from "../controls/look";
-import { yearOf } from "../format/dateDisplay";
 import { mediaDisplayName, usePreference } from "../prefs/settingsStore";
 import { FactFields } from "./FactFields";
 import { FactTabs } from "./PersonAttachmentsPane";
-import { capitalised, factName, personDisplayName, storedDateText, type Fact, type MediaRecord, type Note, type PersonRecord } from "./model";
+import { capitalised, factName, lifeYear, personDisplayName, type Fact, type MediaRecord, type Note, type PersonRecord } from "./model";
 import "./records.css";
 
 export type FactSelection = { fact: number } | "name" | "sex" | "auto-reference";
@@ -108,12 +107,6 @@ function PersonIdentity({ person, selection }: { person: PersonRecord; selection
 
 // How long the classic banner waits after the person changes before it asks for the relation.
 export const RELATION_DELAY_MS = 250;
-
-function lifeYear(person: PersonRecord, tag: string): number | undefined {
-  const facts = (person.facts ?? []).filter((fact) => fact.tag === tag);
-  const fact = facts.find((candidate) => candidate.preferred) ?? facts[0];
-  return fact ? yearOf(storedDateText(fact)) : undefined;
-}
 
 interface RelationshipReply {
   relationships?: { term?: string | null }[];

@@ -16,12 +16,14 @@ export type AttachmentSection = "notes" | "media" | "links" | "tasks";
 
 const openCount = (tasks: Task[] | null) => (tasks ?? []).filter((task) => !task.complete).length;
 
-// The web links and tasks of a record, fetched again for each revision and after each change.
+// The web links and tasks of a record, fetched again for each revision and after each change;
+// `version` counts both, for what else the record's changes refresh.
 export function useLinksAndTasks(target: LinkTarget, revision: number, links: boolean, tasks: boolean) {
   const [changes, setChanges] = useState(0);
-  const linkList = useCommandQuery<WebLink[]>("list_web_links", { target }, revision + changes, links);
-  const taskList = useCommandQuery<Task[]>("list_tasks", { filter: { target } }, revision + changes, tasks);
-  return { links: linkList, tasks: taskList, changed: () => setChanges((count) => count + 1) };
+  const version = revision + changes;
+  const linkList = useCommandQuery<WebLink[]>("list_web_links", { target }, version, links);
+  const taskList = useCommandQuery<Task[]>("list_tasks", { filter: { target } }, version, tasks);
+  return { links: linkList, tasks: taskList, version, changed: () => setChanges((count) => count + 1) };
 }
 
 function PersonMedia({ person, items, refresh, onChanged }: { person: PersonRecord; items: MediaRecord[]; refresh: () => void; onChanged: () => void }) {
@@ -130,12 +132,10 @@ export function FactTabs({ fact, revision, onChanged }: { fact: { id: number; no
   const modern = useModernLook();
   const [tab, setTab] = useState<"notes" | "links" | "tasks">("notes");
   const target = { kind: "fact", id: fact.id };
-  const { links, tasks, changed } = useLinksAndTasks(target, revision, true, true);
-  const [noteChanges, setNoteChanges] = useState(0);
-  const notes = useCommandQuery<Note[]>("notes_for", { target }, revision + noteChanges);
+  const { links, tasks, version, changed } = useLinksAndTasks(target, revision, true, true);
+  const notes = useCommandQuery<Note[]>("notes_for", { target }, version);
   const after = () => {
     changed();
-    setNoteChanges((count) => count + 1);
     onChanged();
   };
   return (

@@ -63,7 +63,7 @@ export function PlaceField({
   id,
   quiet,
 }: EntryFieldProps & { quiet?: boolean }) {
-  const { sequence, own, feedback, setFeedback } = useEntryState(value);
+  const { sequence, take, feedback, setFeedback } = useEntryState(value, onChange);
   const suggestions = useSuggestions(fetchPlaces);
   const leaving = useRef<ReturnType<typeof setTimeout> | null>(null);
   const stopLeaving = () => {
@@ -71,11 +71,6 @@ export function PlaceField({
     leaving.current = null;
   };
   useEffect(() => stopLeaving, []);
-
-  const take = (text: string) => {
-    own.current = text;
-    onChange(text);
-  };
 
   const check = (text: string) => {
     stopLeaving();

@@ -2,8 +2,7 @@
 // against the lives of parents, children and the spouse.
 import { yearOf } from "../format/dateDisplay";
 import { getPreference } from "../prefs/settingsStore";
-import type { Fact, PersonRecord, Relative, RelativeSummary } from "./model";
-import { storedDateText } from "./model";
+import { lifeYear, type PersonRecord, type Relative, type RelativeSummary } from "./model";
 
 export interface WarningLimits {
   unlikelyDates: boolean;
@@ -23,13 +22,6 @@ export interface WarningInput {
   spouse?: RelativeSummary | null;
   limits: WarningLimits;
   currentYear: number;
-}
-
-// The preferred fact of the tag, else the first, leaving the edited one out.
-function lifeYear(person: PersonRecord, tag: string, leftOut: number | null): number | undefined {
-  const facts = (person.facts ?? []).filter((fact: Fact) => fact.tag === tag && fact.id !== leftOut);
-  const fact = facts.find((candidate) => candidate.preferred) ?? facts[0];
-  return fact ? yearOf(storedDateText(fact)) : undefined;
 }
 
 function byBirth(relative: Relative): boolean {

@@ -1,5 +1,6 @@
 // The records the record editors read, as `get_person` and the attachment commands answer them.
 import type { PersonDetail, PersonName } from "../backend/records";
+import { displayDate, yearOf } from "../format/dateDisplay";
 
 export interface LinkTarget {
   kind: string;
@@ -101,6 +102,19 @@ export function factName(fact: { tag: string; name?: string | null }): string {
 // The stored date as the user reads it in a field, in GEDCOM form.
 export function storedDateText(fact: Fact | null | undefined): string {
   return fact?.date?.display ?? fact?.date_raw ?? "";
+}
+
+// The year of the person's preferred fact of the tag, else of the first, leaving `leftOut` (a
+// fact being edited) out.
+export function lifeYear(person: { facts?: Fact[] }, tag: string, leftOut: number | null = null): number | undefined {
+  const facts = (person.facts ?? []).filter((fact) => fact.tag === tag && fact.id !== leftOut);
+  const fact = facts.find((candidate) => candidate.preferred) ?? facts[0];
+  return fact ? yearOf(storedDateText(fact)) : undefined;
+}
+
+// A fact in one line: its name, date and place, each that it has, joined by `separator`.
+export function factSummary(fact: Fact, separator: string): string {
+  return [factName(fact), displayDate(storedDateText(fact)), fact.place ?? ""].filter((part) => part !== "").join(separator);
 }
 
 export function personDisplayName(person: { id: number; names?: PersonName[] }): string {

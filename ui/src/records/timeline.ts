@@ -2,8 +2,6 @@
 import { yearOf } from "../format/dateDisplay";
 import { storedDateText, type Fact } from "./model";
 
-export const TIMELINE_SWITCH = "kivora-timeline-history";
-
 function earliest(facts: readonly Fact[], tags: readonly string[]): number | undefined {
   for (const tag of tags) {
     const years = facts.filter((fact) => fact.tag === tag).flatMap((fact) => yearOf(storedDateText(fact)) ?? []);
@@ -19,8 +17,4 @@ export function timelineRange(facts: readonly Fact[], currentYear: number): { fr
   if (from === undefined) return null;
   const to = earliest(facts, ["DEAT", "BURI", "CREM"]) ?? Math.min(from + 100, currentYear);
   return { from, to: Math.max(from, to) };
-}
-
-export function timelineShowsHistory(): boolean {
-  return globalThis.localStorage?.getItem(TIMELINE_SWITCH) !== "0";
 }
