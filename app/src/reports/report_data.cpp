@@ -5,35 +5,20 @@
 namespace kivora_app::reports {
 
 namespace json = kvr_core::json;
+namespace rows = kvr_store::report_rows;
 
-constexpr auto REPORT_COUPLE_FIELDS = json::record<ReportCouple>(
-    "struct ReportCouple", json::field("id", &ReportCouple::id),
-    json::field("person1_id", &ReportCouple::person1_id),
-    json::field("person2_id", &ReportCouple::person2_id),
-    json::field("status", &ReportCouple::status), json::field("nature", &ReportCouple::nature),
-    json::field("private", &ReportCouple::is_private), json::field("facts", &ReportCouple::facts),
-    json::field("auto_reference", &ReportCouple::auto_reference));
+// A couple's own members, which its report form follows with its facts.
+constexpr auto COUPLE_FIELDS = json::record<rows::Couple>(
+    "struct Couple", json::field("id", &rows::Couple::id),
+    json::field("person1_id", &rows::Couple::person1_id),
+    json::field("person2_id", &rows::Couple::person2_id),
+    json::field("status", &rows::Couple::status), json::field("nature", &rows::Couple::nature),
+    json::field("private", &rows::Couple::is_private));
 
 void append_json(std::string& out, const ReportCouple& couple) {
-  REPORT_COUPLE_FIELDS.write(out, couple);
-}
-
-constexpr auto REPORT_CITATION_REF_FIELDS = json::record<ReportCitationRef>(
-    "struct ReportCitationRef", json::field("fact_id", &ReportCitationRef::fact_id),
-    json::field("source", &ReportCitationRef::source),
-    json::field("page", &ReportCitationRef::page),
-    json::field("certainty", &ReportCitationRef::certainty));
-
-void append_json(std::string& out, const ReportCitationRef& citation) {
-  REPORT_CITATION_REF_FIELDS.write(out, citation);
-}
-
-constexpr auto REPORT_CHILD_LINK_FIELDS = json::record<ReportChildLink>(
-    "struct ReportChildLink", json::field("child_id", &ReportChildLink::child_id),
-    json::field("relationship_id", &ReportChildLink::relationship_id));
-
-void append_json(std::string& out, const ReportChildLink& link) {
-  REPORT_CHILD_LINK_FIELDS.write(out, link);
+  json::ObjectWriter object(out);
+  COUPLE_FIELDS.write_members(object, couple);
+  object.field("facts", couple.facts).field("auto_reference", couple.auto_reference);
 }
 
 constexpr auto REPORT_SNAPSHOT_FIELDS = json::record<ReportSnapshot>(
@@ -46,13 +31,6 @@ void append_json(std::string& out, const ReportSnapshot& snapshot) {
   REPORT_SNAPSHOT_FIELDS.write(out, snapshot);
 }
 
-constexpr auto REPORT_LINK_FIELDS = json::record<ReportLink>(
-    "struct ReportLink", json::field("kind", &ReportLink::kind), json::field("id", &ReportLink::id),
-    json::field("citation_id", &ReportLink::citation_id),
-    json::field("private", &ReportLink::is_private), json::field("page", &ReportLink::page));
-
-void append_json(std::string& out, const ReportLink& link) { REPORT_LINK_FIELDS.write(out, link); }
-
 constexpr auto REPORT_SOURCE_FIELDS =
     json::record<ReportSource>("struct ReportSource", json::field("id", &ReportSource::id),
                                json::field("title", &ReportSource::title),
@@ -62,39 +40,6 @@ constexpr auto REPORT_SOURCE_FIELDS =
 
 void append_json(std::string& out, const ReportSource& source) {
   REPORT_SOURCE_FIELDS.write(out, source);
-}
-
-constexpr auto REPORT_MEDIA_FIELDS = json::record<ReportMedia>(
-    "struct ReportMedia", json::field("id", &ReportMedia::id),
-    json::field("file_name", &ReportMedia::file_name),
-    json::field("caption", &ReportMedia::caption),
-    json::field("description", &ReportMedia::description),
-    json::field("date_text", &ReportMedia::date_text), json::field("guid", &ReportMedia::guid),
-    json::field("private", &ReportMedia::is_private), json::field("links", &ReportMedia::links));
-
-void append_json(std::string& out, const ReportMedia& media) {
-  REPORT_MEDIA_FIELDS.write(out, media);
-}
-
-constexpr auto REPORT_RECORD_NOTE_FIELDS = json::record<ReportRecordNote>(
-    "struct ReportRecordNote", json::field("id", &ReportRecordNote::id),
-    json::field("target_kind", &ReportRecordNote::target_kind),
-    json::field("target_id", &ReportRecordNote::target_id),
-    json::field("label", &ReportRecordNote::label), json::field("text", &ReportRecordNote::text),
-    json::field("private", &ReportRecordNote::is_private),
-    json::field("record_private", &ReportRecordNote::record_private));
-
-void append_json(std::string& out, const ReportRecordNote& note) {
-  REPORT_RECORD_NOTE_FIELDS.write(out, note);
-}
-
-constexpr auto REPORT_FACT_TYPE_FIELDS = json::record<ReportFactType>(
-    "struct ReportFactType", json::field("tag", &ReportFactType::tag),
-    json::field("name", &ReportFactType::name), json::field("class", &ReportFactType::fact_class),
-    json::field("sentence_format", &ReportFactType::sentence_format));
-
-void append_json(std::string& out, const ReportFactType& type) {
-  REPORT_FACT_TYPE_FIELDS.write(out, type);
 }
 
 // Only the lists asked for are written.
@@ -123,3 +68,56 @@ void append_json(std::string& out, const ImportedPublication& publication) {
 }
 
 }  // namespace kivora_app::reports
+
+namespace kvr_store::report_rows {
+
+namespace json = kvr_core::json;
+
+constexpr auto FACT_CITATION_FIELDS = json::record<FactCitation>(
+    "struct FactCitation", json::field("fact_id", &FactCitation::fact_id),
+    json::field("source", &FactCitation::source), json::field("page", &FactCitation::page),
+    json::field("certainty", &FactCitation::certainty));
+
+void append_json(std::string& out, const FactCitation& citation) {
+  FACT_CITATION_FIELDS.write(out, citation);
+}
+
+constexpr auto CHILD_LINK_FIELDS =
+    json::record<ChildLink>("struct ChildLink", json::field("child_id", &ChildLink::child_id),
+                            json::field("relationship_id", &ChildLink::relationship_id));
+
+void append_json(std::string& out, const ChildLink& link) { CHILD_LINK_FIELDS.write(out, link); }
+
+constexpr auto LINK_FIELDS =
+    json::record<Link>("struct Link", json::field("kind", &Link::kind),
+                       json::field("id", &Link::id), json::field("citation_id", &Link::citation_id),
+                       json::field("private", &Link::is_private), json::field("page", &Link::page));
+
+void append_json(std::string& out, const Link& link) { LINK_FIELDS.write(out, link); }
+
+constexpr auto MEDIA_ITEM_FIELDS = json::record<MediaItem>(
+    "struct MediaItem", json::field("id", &MediaItem::id),
+    json::field("file_name", &MediaItem::file_name), json::field("caption", &MediaItem::caption),
+    json::field("description", &MediaItem::description),
+    json::field("date_text", &MediaItem::date_text), json::field("guid", &MediaItem::guid),
+    json::field("private", &MediaItem::is_private), json::field("links", &MediaItem::links));
+
+void append_json(std::string& out, const MediaItem& media) { MEDIA_ITEM_FIELDS.write(out, media); }
+
+constexpr auto RECORD_NOTE_FIELDS = json::record<RecordNote>(
+    "struct RecordNote", json::field("id", &RecordNote::id),
+    json::field("target_kind", &RecordNote::target_kind),
+    json::field("target_id", &RecordNote::target_id), json::field("label", &RecordNote::label),
+    json::field("text", &RecordNote::text), json::field("private", &RecordNote::is_private),
+    json::field("record_private", &RecordNote::record_private));
+
+void append_json(std::string& out, const RecordNote& note) { RECORD_NOTE_FIELDS.write(out, note); }
+
+constexpr auto FACT_TYPE_FIELDS = json::record<FactType>(
+    "struct FactType", json::field("tag", &FactType::tag), json::field("name", &FactType::name),
+    json::field("class", &FactType::fact_class),
+    json::field("sentence_format", &FactType::sentence_format));
+
+void append_json(std::string& out, const FactType& type) { FACT_TYPE_FIELDS.write(out, type); }
+
+}  // namespace kvr_store::report_rows

@@ -25,23 +25,6 @@ namespace {
 
 namespace rows = kvr_store::report_rows;
 
-// The store's rows as the report's records, field by field.
-template <typename To, typename From, typename F>
-std::vector<To> converted(std::vector<From> from, F&& convert) {
-  std::vector<To> out;
-  out.reserve(from.size());
-  for (auto& row : from) out.push_back(convert(std::move(row)));
-  return out;
-}
-
-ReportLink report_link(rows::Link link) {
-  return {link.kind, link.id, link.citation_id, link.is_private, std::move(link.page)};
-}
-
-std::vector<ReportLink> report_links(std::vector<rows::Link> links) {
-  return converted<ReportLink>(std::move(links), report_link);
-}
-
 std::optional<std::string> found(const std::map<std::int64_t, std::string>& numbers,
                                  std::int64_t id) {
   auto it = numbers.find(id);
@@ -73,17 +56,10 @@ void privatize_people(std::vector<kvr_store::PersonDetail>& people, const Living
 
 Reply<std::vector<ReportCouple>> couples(Store& store,
                                          const std::map<std::int64_t, std::string>& numbers) {
-  auto out =
-      converted<ReportCouple>(KVR_TRY(as_sql_text(rows::couples(store))), [](rows::Couple couple) {
-        ReportCouple entry;
-        entry.id = couple.id;
-        entry.person1_id = couple.person1_id;
-        entry.person2_id = couple.person2_id;
-        entry.status = std::move(couple.status);
-        entry.nature = std::move(couple.nature);
-        entry.is_private = couple.is_private;
-        return entry;
-      });
+  auto stored = KVR_TRY(as_sql_text(rows::couples(store)));
+  std::vector<ReportCouple> out;
+  out.reserve(stored.size());
+  for (auto& couple : stored) out.push_back({std::move(couple), {}, {}});
   // Both lists are in id order: the facts come by owner as one run each.
   auto facts = KVR_TRY(as_text(store.facts_of_kind(model::LinkTargetKind::Relationship)));
   auto fact = facts.begin();
@@ -111,15 +87,8 @@ Reply<ReportSnapshot> snapshot(Store& store) {
   if (!living.empty()) privatize_people(out.people, living);
   KVR_READ(out.couples, couples(store, couple_numbers));
 
-  out.citations = converted<ReportCitationRef>(
-      KVR_TRY(as_sql_text(rows::fact_citations(store, !living.empty()))),
-      [](rows::FactCitation citation) {
-        return ReportCitationRef{citation.fact_id, std::move(citation.source),
-                                 std::move(citation.page), citation.certainty};
-      });
-  out.preferred_parents = converted<ReportChildLink>(
-      KVR_TRY(as_sql_text(rows::preferred_parents(store))),
-      [](rows::ChildLink link) { return ReportChildLink{link.child_id, link.relationship_id}; });
+  KVR_READ(out.citations, as_sql_text(rows::fact_citations(store, !living.empty())));
+  KVR_READ(out.preferred_parents, as_sql_text(rows::preferred_parents(store)));
   return out;
 }
 
@@ -159,39 +128,9 @@ Reply<std::vector<ReportSource>> sources(Store& store, bool living) {
       if (auto it = repositories.find(*source.repository_id); it != repositories.end())
         entry.repository = it->second;
     }
-    if (auto it = links.find(source.id); it != links.end())
-      entry.links = report_links(std::move(it->second));
+    if (auto it = links.find(source.id); it != links.end()) entry.links = std::move(it->second);
   }
   return out;
-}
-
-Reply<std::vector<ReportMedia>> media(Store& store, bool living) {
-  return converted<ReportMedia>(KVR_TRY(as_sql_text(rows::media(store, living))),
-                                [](rows::MediaItem item) {
-                                  ReportMedia entry;
-                                  entry.id = item.id;
-                                  entry.file_name = std::move(item.file_name);
-                                  entry.caption = std::move(item.caption);
-                                  entry.description = std::move(item.description);
-                                  entry.date_text = std::move(item.date_text);
-                                  entry.guid = std::move(item.guid);
-                                  entry.is_private = item.is_private;
-                                  entry.links = report_links(std::move(item.links));
-                                  return entry;
-                                });
-}
-
-Reply<std::vector<ReportRecordNote>> record_notes(Store& store) {
-  return converted<ReportRecordNote>(KVR_TRY(as_sql_text(rows::record_notes(store))),
-                                     [](rows::RecordNote note) {
-                                       return ReportRecordNote{note.id,
-                                                               note.target_kind,
-                                                               note.target_id,
-                                                               std::move(note.label),
-                                                               std::move(note.text),
-                                                               note.is_private,
-                                                               note.record_private};
-                                     });
 }
 
 // The whole change list, newest first; a living person of a privatized tree is named as the
@@ -211,14 +150,6 @@ Reply<std::vector<kvr_store::ChangeLogEntry>> changes(Store& store, const Living
   return out;
 }
 
-Reply<std::vector<ReportFactType>> fact_types(Store& store) {
-  return converted<ReportFactType>(
-      KVR_TRY(as_sql_text(rows::fact_types(store))), [](rows::FactType type) {
-        return ReportFactType{std::move(type.tag), std::move(type.name), std::move(type.fact_class),
-                              std::move(type.sentence_format)};
-      });
-}
-
 }  // namespace
 
 Reply<ReportSupplement> supplement(Store& store, const std::vector<std::string>& parts) {
@@ -230,13 +161,13 @@ Reply<ReportSupplement> supplement(Store& store, const std::vector<std::string>&
   if (std::ranges::any_of(PRIVATIZED_PARTS, asked))
     KVR_READ(living, as_text(store.privatized_living_ids()));
   if (asked("sources")) KVR_READ(out.sources, sources(store, !living.empty()));
-  if (asked("media")) KVR_READ(out.media, media(store, !living.empty()));
+  if (asked("media")) KVR_READ(out.media, as_sql_text(rows::media(store, !living.empty())));
   if (asked("notes")) {
     KVR_READ(out.notes, as_sql_text(rows::notes(store, !living.empty())));
-    KVR_READ(out.record_notes, record_notes(store));
+    KVR_READ(out.record_notes, as_sql_text(rows::record_notes(store)));
   }
   if (asked("changes")) KVR_READ(out.changes, changes(store, living));
-  if (asked("factTypes")) KVR_READ(out.fact_types, fact_types(store));
+  if (asked("factTypes")) KVR_READ(out.fact_types, as_sql_text(rows::fact_types(store)));
   return out;
 }
 

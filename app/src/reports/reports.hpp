@@ -15,6 +15,7 @@
 #include "kvr_core/model.hpp"
 #include "kvr_store/db/records.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store/tools/report_rows.hpp"
 
 namespace kivora_app {
 struct AppState;
@@ -23,50 +24,18 @@ struct AppState;
 namespace kivora_app::reports {
 
 // One couple with its facts.
-struct ReportCouple {
-  std::int64_t id = 0;
-  std::optional<std::int64_t> person1_id;
-  std::optional<std::int64_t> person2_id;
-  std::string status;       // empty when none
-  std::string nature;       // empty when none
-  bool is_private = false;  // "private" in the JSON form
+struct ReportCouple : kvr_store::report_rows::Couple {
   std::vector<kvr_core::model::Fact> facts;
   std::optional<std::string> auto_reference;
   bool operator==(const ReportCouple&) const = default;
 };
 
-// One citation link on a fact.
-struct ReportCitationRef {
-  std::int64_t fact_id = 0;
-  std::optional<std::string> source;  // the master source's title
-  std::optional<std::string> page;
-  std::int64_t certainty = 0;
-  bool operator==(const ReportCitationRef&) const = default;
-};
-
-// One child link marked preferred: the couple that is the child's preferred parents.
-struct ReportChildLink {
-  std::int64_t child_id = 0;
-  std::int64_t relationship_id = 0;
-  bool operator==(const ReportChildLink&) const = default;
-};
-
 struct ReportSnapshot {
   std::vector<kvr_store::PersonDetail> people;
   std::vector<ReportCouple> couples;
-  std::vector<ReportCitationRef> citations;
-  std::vector<ReportChildLink> preferred_parents;
+  std::vector<kvr_store::report_rows::FactCitation> citations;
+  std::vector<kvr_store::report_rows::ChildLink> preferred_parents;
   bool operator==(const ReportSnapshot&) const = default;
-};
-
-// One link of a master source (through a citation) or of a media item to a record.
-struct ReportLink {
-  kvr_core::model::LinkTargetKind kind = kvr_core::model::LinkTargetKind::Person;
-  std::int64_t id = 0;
-  std::optional<std::int64_t> citation_id;  // none for media links
-  bool is_private = false;                  // "private" in the JSON form
-  std::optional<std::string> page;          // the citation's page
-  bool operator==(const ReportLink&) const = default;
 };
 
 struct ReportSource {
@@ -74,50 +43,19 @@ struct ReportSource {
   std::string title;
   std::string bibliography;
   std::optional<std::string> repository;  // the repository's name
-  std::vector<ReportLink> links;
+  std::vector<kvr_store::report_rows::Link> links;
   bool operator==(const ReportSource&) const = default;
-};
-
-struct ReportMedia {
-  std::int64_t id = 0;
-  std::string file_name;
-  std::optional<std::string> caption;
-  std::optional<std::string> description;
-  std::optional<std::string> date_text;
-  std::string guid;
-  bool is_private = false;  // "private" in the JSON form
-  std::vector<ReportLink> links;
-  bool operator==(const ReportMedia&) const = default;
-};
-
-// A note on a master source, citation, repository or media item.
-struct ReportRecordNote {
-  std::int64_t id = 0;
-  std::string target_kind;
-  std::int64_t target_id = 0;
-  std::string label;  // the record's title; empty when the record is gone
-  std::string text;
-  bool is_private = false;      // "private" in the JSON form
-  bool record_private = false;  // the media item it belongs to is private
-  bool operator==(const ReportRecordNote&) const = default;
-};
-
-struct ReportFactType {
-  std::string tag;
-  std::string name;
-  std::string fact_class;  // "class" in the JSON form
-  std::optional<std::string> sentence_format;
-  bool operator==(const ReportFactType&) const = default;
 };
 
 // The lists a report asked for; a list not asked for is absent and its key left out.
 struct ReportSupplement {
   std::optional<std::vector<ReportSource>> sources;
   std::optional<std::vector<kvr_core::model::Note>> notes;
-  std::optional<std::vector<ReportMedia>> media;
-  std::optional<std::vector<ReportRecordNote>> record_notes;
+  std::optional<std::vector<kvr_store::report_rows::MediaItem>> media;
+  std::optional<std::vector<kvr_store::report_rows::RecordNote>> record_notes;
   std::optional<std::vector<kvr_store::ChangeLogEntry>> changes;
-  std::optional<std::vector<ReportFactType>> fact_types;  // "factTypes" in the JSON form
+  // "factTypes" in the JSON form
+  std::optional<std::vector<kvr_store::report_rows::FactType>> fact_types;
   bool operator==(const ReportSupplement&) const = default;
 };
 
@@ -162,16 +100,21 @@ std::optional<std::string> field_ignore_case(const kvr_core::json::Value& object
 // --- JSON forms ------------------------------------------------------------------------------
 
 void append_json(std::string& out, const ReportCouple& couple);
-void append_json(std::string& out, const ReportCitationRef& citation);
-void append_json(std::string& out, const ReportChildLink& link);
 // Person by person, straight into `out`.
 void append_json(std::string& out, const ReportSnapshot& snapshot);
-void append_json(std::string& out, const ReportLink& link);
 void append_json(std::string& out, const ReportSource& source);
-void append_json(std::string& out, const ReportMedia& media);
-void append_json(std::string& out, const ReportRecordNote& note);
-void append_json(std::string& out, const ReportFactType& type);
 void append_json(std::string& out, const ReportSupplement& supplement);
 void append_json(std::string& out, const ImportedPublication& publication);
 
 }  // namespace kivora_app::reports
+
+// The store's report rows as the report pages read them: "private" for `is_private`, "class"
+// for a fact type's `fact_class`.
+namespace kvr_store::report_rows {
+void append_json(std::string& out, const FactCitation& citation);
+void append_json(std::string& out, const ChildLink& link);
+void append_json(std::string& out, const Link& link);
+void append_json(std::string& out, const MediaItem& media);
+void append_json(std::string& out, const RecordNote& note);
+void append_json(std::string& out, const FactType& type);
+}  // namespace kvr_store::report_rows

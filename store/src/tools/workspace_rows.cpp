@@ -1,5 +1,6 @@
 #include "kvr_store/tools/workspace_rows.hpp"
 
+#include "kvr_store/db/records.hpp"
 #include "kvr_store/db/sqlite.hpp"
 #include "kvr_store/db/store.hpp"
 
@@ -107,15 +108,7 @@ std::string citation_rows_sql(CitationList list) {
 
 Result<CitationListRow> read_citation_row(const Row& row) {
   CitationListRow out;
-  auto& citation = out.citation;
-  citation.id = KVR_TRY(row.get_int64(0));
-  citation.master_source_id = KVR_TRY(row.get_int64(1));
-  citation.master_source_title = KVR_TRY(row.get_optional_text(2));
-  citation.page_number = KVR_TRY(row.get_optional_text(3));
-  citation.comment = KVR_TRY(row.get_optional_text(4));
-  citation.footnote = KVR_TRY(row.get_optional_text(5));
-  citation.abbreviated = KVR_TRY(row.get_optional_text(6));
-  citation.include_comment = KVR_TRY(row.get_int64(7)) != 0;
+  out.citation = KVR_TRY(citation_from_row(row));
   out.link_count = KVR_TRY(row.get_int64(8));
   out.certainty = KVR_TRY(row.get_optional_int64(9));
   out.media_count = KVR_TRY(row.get_int64(10));

@@ -27,6 +27,7 @@ struct Couple {
   std::string status;
   std::string nature;
   bool is_private = false;
+  bool operator==(const Couple&) const = default;
 };
 
 // One citation link on a fact.
