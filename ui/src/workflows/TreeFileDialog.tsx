@@ -7,6 +7,7 @@ import { DialogFrame } from "../controls/DialogFrame";
 import { Field } from "../controls/Field";
 import { Notice } from "../controls/Notice";
 import { PathField } from "../controls/PathField";
+import { fileName } from "./migration";
 
 export type TreeFileAction = "new" | "open" | "save-as";
 
@@ -30,12 +31,6 @@ const MODES: Record<TreeFileAction, { title: string; button: string; command: st
   },
   "save-as": { title: "Save tree as", button: "Save and open copy", command: "save_tree_as", hint: LOCATION_HINT },
 };
-
-// The file name a save dialog suggests: the path's last component, whichever slash ends it.
-export function suggestedName(path: string): string | null {
-  const name = path.split(/[/\\]/).pop() ?? "";
-  return name === "" ? null : name;
-}
 
 // The name the default path is made for: the typed tree name, or the open tree's copy.
 function defaultPathName(action: TreeFileAction, treeName: string, tree: TreeInfo | null): string | null {
@@ -74,7 +69,7 @@ export function TreeFileDialog({ action, tree, onClose, onOpened }: TreeFileDial
     setPath(text);
   };
   const choose = () =>
-    invoke<string | null>("choose_tree_path", action === "open" ? { save: false } : { save: true, defaultName: suggestedName(path.trim()) });
+    invoke<string | null>("choose_tree_path", action === "open" ? { save: false } : { save: true, defaultName: fileName(path.trim()) || null });
   const destination = path.trim();
   const save = () =>
     void submit.run(async () => {
