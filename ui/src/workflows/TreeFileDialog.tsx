@@ -1,12 +1,13 @@
 // The dialog that makes, opens or saves a copy of a tree file: one path field, which follows
 // the default tree location for the tree's name until the user types a path of their own.
-import { useEffect, useState } from "react";
-import { failureText, invoke, useCommandAction } from "../backend/bridge";
+import { useState } from "react";
+import { invoke, useCommandAction } from "../backend/bridge";
 import type { TreeInfo } from "../backend/records";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Field } from "../controls/Field";
 import { Notice } from "../controls/Notice";
 import { PathField } from "../controls/PathField";
+import { useDefaultTreePath } from "./defaultTreePath";
 import { fileName } from "./migration";
 
 export type TreeFileAction = "new" | "open" | "save-as";
@@ -44,25 +45,8 @@ export function TreeFileDialog({ action, tree, onClose, onOpened }: TreeFileDial
   const [name, setName] = useState("");
   const [path, setPath] = useState("");
   const [edited, setEdited] = useState(false);
-  const [pathError, setPathError] = useState<string | null>(null);
   const submit = useCommandAction();
-  const suggestFor = edited ? null : defaultPathName(action, name, tree);
-
-  useEffect(() => {
-    if (suggestFor === null) return;
-    let current = true;
-    invoke<string>("default_tree_path", { name: suggestFor }).then(
-      (suggested) => {
-        if (!current) return;
-        setPath(suggested);
-        setPathError(null);
-      },
-      (failure) => current && setPathError(failureText(failure)),
-    );
-    return () => {
-      current = false;
-    };
-  }, [suggestFor]);
+  const pathError = useDefaultTreePath(edited ? null : defaultPathName(action, name, tree), setPath);
 
   const typePath = (text: string) => {
     setEdited(true);
