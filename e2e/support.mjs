@@ -1,7 +1,7 @@
 // What every end-to-end test shares: the program under its own Xvfb, driven through
 // WebKitWebDriver with the official selenium-webdriver bindings.
 import { spawn, spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -32,12 +32,53 @@ function portIsFree(port) {
   });
 }
 
-async function freePort() {
+async function freePort(from) {
   for (let step = 0; step < DRIVER_PORTS.count; step += 1) {
-    const port = DRIVER_PORTS.first + ((process.pid + step) % DRIVER_PORTS.count);
+    const port = DRIVER_PORTS.first + ((from + step) % DRIVER_PORTS.count);
     if (await portIsFree(port)) return port;
   }
   throw new Error("no free port for WebKitWebDriver");
+}
+
+// The socket inodes listening on `port`, from the kernel's tables.
+function listeningSockets(port) {
+  const hex = port.toString(16).toUpperCase().padStart(4, "0");
+  return ["/proc/net/tcp", "/proc/net/tcp6"].flatMap((table) =>
+    readFileSync(table, "utf8")
+      .split("\n")
+      .slice(1)
+      .map((line) => line.trim().split(/\s+/))
+      .filter((fields) => fields[1]?.endsWith(`:${hex}`) && fields[3] === "0A")
+      .map((fields) => `socket:[${fields[9]}]`),
+  );
+}
+
+// Whether the process `pid` itself listens on `port`: a port merely taken may be another test's.
+function listensOn(pid, port) {
+  const sockets = new Set(listeningSockets(port));
+  if (sockets.size === 0) return false;
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return sockets.has(readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false;
+  }
+}
+
+// Waits until the driver listens on its port: true, or false once it has ended (a port another
+// process took between the look and the driver's start).
+async function driverListens(driverProcess, port, deadline) {
+  for (;;) {
+    if (driverProcess.exitCode !== null || driverProcess.signalCode !== null) return false;
+    if (listensOn(driverProcess.pid, port)) return true;
+    if (Date.now() > deadline) throw new Error(`WebKitWebDriver did not listen on ${port}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
 }
 
 // Xvfb picks a free display itself and writes its number to the pipe on fd 3.
@@ -54,19 +95,6 @@ function startXvfb() {
       if (text.includes("\n")) resolve({ process: xvfb, display: `:${text.trim()}` });
     });
   });
-}
-
-async function waitForPort(port, deadline) {
-  for (;;) {
-    const open = await new Promise((resolve) => {
-      const socket = createServer().listen(port, "127.0.0.1");
-      socket.once("listening", () => socket.close(() => resolve(false)));
-      socket.once("error", () => resolve(true));
-    });
-    if (open) return;
-    if (Date.now() > deadline) throw new Error(`WebKitWebDriver did not listen on ${port}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
 }
 
 // A session bus of the test's own, so that a unique program meets only its own instances.
@@ -90,6 +118,17 @@ const CONSOLE_PROBLEM = /^(?:\S+: )?CONSOLE (?:JS |NETWORK |CSS |SECURITY |MEDIA
 // a page reloaded while the window settles can see it.
 const BENIGN = /ResizeObserver loop completed with undelivered notifications\.$/;
 
+// Starts WebKitWebDriver on a free port, again on another while the one it was given was taken
+// before it could listen. Its output is where WebKit writes the page's console under test.
+async function startDriver(env) {
+  const deadline = Date.now() + WAIT_MS;
+  for (let from = process.pid; ; from += 1) {
+    const port = await freePort(from);
+    const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+    if (await driverListens(driverProcess, port, deadline)) return { driverProcess, port };
+  }
+}
+
 // Starts Xvfb, WebKitWebDriver and the program; `stop` ends them all. `args` follow
 // "--automation"; `unique` runs the program as the only instance on a bus of its own. Without
 // `home` the program runs in a fresh one that `stop` removes; a given home is kept, so that a
@@ -99,7 +138,6 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "kivora-e2e-"));
   const xvfb = await startXvfb();
   const bus = unique ? await startBus() : null;
-  const port = await freePort();
   const env = {
     ...process.env,
     DISPLAY: xvfb.display,
@@ -114,8 +152,7 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
     WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",
     ...(bus ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : {}),
   };
-  // The program's output, where WebKit writes the page's console under test; it is passed on.
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const { driverProcess, port } = await startDriver(env);
   const consoleLines = [];
   const streams = [
     [driverProcess.stdout, process.stdout],
@@ -131,7 +168,6 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
     // Into a pipe the web processes may write in blocks, so the last lines come as they end.
     return new Promise((resolve) => from.once("close", () => resolve(consoleLines.push(pending))));
   });
-  await waitForPort(port, Date.now() + WAIT_MS);
   const capabilities = new Capabilities({
     "webkitgtk:browserOptions": {
       binary,

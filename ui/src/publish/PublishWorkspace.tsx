@@ -8,6 +8,7 @@ import { Notice } from "../controls/Notice";
 import { useModernLook } from "../controls/look";
 import { Pane } from "../controls/Pane";
 import { SubNav } from "../controls/SubNav";
+import { countPhrase, formatCount } from "../format/counts";
 import { CATEGORIES, REPORT_KINDS, firstSentence, reportKind } from "./kinds/catalogue";
 import { ImportedPublicationsPanel } from "./ImportedPublicationsPanel";
 import { ReportView } from "./ReportView";
@@ -195,7 +196,7 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
           <Pane className="publish-kinds">
             {"category" in place ? (
               <>
-                <p className="muted">{inCategory.length === 1 ? "1 kind" : `${inCategory.length} kinds`}</p>
+                <p className="muted">{countPhrase(inCategory.length, "kind", "kinds")}</p>
                 {inCategory.length === 0 ? (
                   <p className="hint">No publications in this category.</p>
                 ) : (
@@ -213,7 +214,7 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
               </>
             ) : place.saved === "reports" ? (
               <>
-                <p className="muted">{savedReports.length === 1 ? "1 saved" : `${savedReports.length} saved`}</p>
+                <p className="muted">{`${formatCount(savedReports.length)} saved`}</p>
                 {savedReports.length === 0 ? (
                   <p className="hint">
                     {emptySaved("reports", modern)}{" "}

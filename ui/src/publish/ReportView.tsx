@@ -2,7 +2,7 @@
 // changes settle for a moment before the model is built in the report engine, and the PDF follows
 // a moment after each new model. Every step ignores results that a newer step has overtaken.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { failureText, invoke } from "../backend/bridge";
+import { failureText } from "../backend/bridge";
 import { Icon } from "../controls/Icon";
 import { Notice } from "../controls/Notice";
 import { OptionGroup } from "../controls/OptionGroup";
@@ -17,7 +17,7 @@ import { PdfPreview, preparePdfPreview } from "./PdfPreview";
 import { connectEngine, type EngineConnection } from "./reportClient";
 import type { ReportData } from "./reportData";
 import { loadReportData } from "./reportLoad";
-import { followingTitle, preferredName, type ReportModel } from "./reportModel";
+import { displayNameOf, followingTitle, preferredName, type ReportModel } from "./reportModel";
 import { defaultOptions, type ReportOptions } from "./reportOptions";
 import { ReportOptionsPane, type PersonChoice } from "./ReportOptionsPane";
 import { changeSavedList, SAVED_REPORTS } from "./savedLists";
@@ -170,14 +170,14 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const change = useCallback((changes: Partial<ReportOptions>) => setOptions((before) => ({ ...before, ...changes })), []);
   const label = kindTitleLabel(kind.key, options);
   const people = useMemo(() => (data ? personChoices(data, options.includePrivate) : []), [data, options.includePrivate]);
+  // A person's names a title may carry: as the person list shows it, and in full.
+  const titleNames = (personId: number | null): string[] => {
+    const person = data?.people.find((candidate) => candidate.id === personId);
+    return person ? [people.find((choice) => choice.id === personId)?.label ?? "", displayNameOf(preferredName(person))] : [];
+  };
   const choosePrimary = (id: number | null) => {
-    const names = (personId: number | null) => {
-      const person = data?.people.find((candidate) => candidate.id === personId);
-      const name = person ? preferredName(person) : undefined;
-      return person ? [people.find((choice) => choice.id === personId)?.label ?? "", [name?.prefix, name?.given, name?.surname, name?.suffix].filter(Boolean).join(" ")] : [];
-    };
-    const nextName = names(id)[0];
-    if (nextName) change({ title: followingTitle(options.title, label, names(primaryId), nextName) });
+    const nextName = titleNames(id)[0];
+    if (nextName) change({ title: followingTitle(options.title, label, titleNames(primaryId), nextName) });
     setPrimaryId(id);
   };
 

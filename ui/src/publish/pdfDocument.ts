@@ -1,7 +1,7 @@
 // A report model as a pdfmake document: letter pages, the title (repeated as the page header
 // when asked), tables whose header row repeats and whose cells are cut so that no row outgrows a
 // page, outlines, groups and the footer with page numbers and the print date.
-import type { Block, Column, GroupsBlock, OutlineBlock, ReportModel, TableBlock } from "./reportModel";
+import { modelRowCount, type Block, type Column, type GroupsBlock, type OutlineBlock, type ReportModel, type TableBlock } from "./reportModel";
 import type { ReportOptions } from "./reportOptions";
 
 export const PAGE_WIDTH = 612;
@@ -192,12 +192,6 @@ function blockNodes(block: Block, geometry: PageGeometry, options: DocumentOptio
   return groupNodes(block, geometry);
 }
 
-function isEmpty(model: ReportModel): boolean {
-  return model.blocks.every((block) =>
-    block.type === "table" ? block.rows.length === 0 : block.type === "outline" ? block.lines.length === 0 : block.groups.length === 0,
-  );
-}
-
 // --- Title and footer ------------------------------------------------------------------------
 
 function titleNodes(title: string, rule: boolean, width: number, options: DocumentOptions): Node[] {
@@ -231,7 +225,7 @@ export function reportDocument({ model, options, printed }: DocumentInputs): Nod
   const showOnce = !repeat || headerTitle !== model.title;
   const content: Node[] = showOnce ? titleNodes(model.title, model.titleRule, geometry.contentWidth, options) : [];
   if (model.message) content.push({ text: model.message, margin: [0, 4, 0, 8] });
-  if (!model.message && isEmpty(model)) content.push({ text: NOTHING });
+  if (!model.message && modelRowCount(model) === 0) content.push({ text: NOTHING });
   else for (const block of model.blocks) content.push(...blockNodes(block, geometry, options));
   const footerText = model.footer ?? "";
   const shortFooter = cutText(footerText, footerRoom(geometry, options));

@@ -1,10 +1,10 @@
 // The Calendar: a month a table, birthdays and anniversaries on their days.
+import { MONTHS } from "../../format/dateDisplay";
 import { preferredFact } from "../reportModel";
 import { coupleLabel, includedCouples, storedDate, table, type KindBuild, type KindContext } from "./shared";
 
 const MONTH_NAMES = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
 const WEEKDAYS = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
-const MONTHS = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"];
 // Only a date with day and month and no approximation falls on a day.
 const DAY_DATE = /^(?:@#DGREGORIAN@\s*)?(\d{1,2}) ([A-Z]{3})(?: \d{1,4}(?:\/\d{1,2})?)?$/i;
 

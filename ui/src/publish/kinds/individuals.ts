@@ -1,6 +1,7 @@
 // The List of Individuals in its five list types, and the Index of Individuals.
+import { yearOf } from "../../format/dateDisplay";
 import { comparePeople, factDate, preferredFact, type ModelCouple, type ModelPerson } from "../reportModel";
-import { dateParts, dividerStyle, includedCouples, joinedText, storedDate, table, yearOfText, type KindBuild, type KindContext } from "./shared";
+import { dateParts, dividerStyle, includedCouples, joinedText, storedDate, table, type KindBuild, type KindContext } from "./shared";
 
 interface SpouseEntry {
   name: string;
@@ -32,8 +33,8 @@ function spouseEntries(context: KindContext, person: ModelPerson): SpouseEntry[]
 const lines = (entries: SpouseEntry[], field: keyof SpouseEntry) => entries.map((entry) => entry[field]).join("\n");
 
 function lifespan(person: ModelPerson, separator: string): string {
-  const birth = yearOfText(person.birth);
-  const death = yearOfText(person.death);
+  const birth = yearOf(person.birth);
+  const death = yearOf(person.death);
   return birth === undefined && death === undefined ? "" : `${birth ?? ""}${separator}${death ?? ""}`;
 }
 
@@ -62,7 +63,7 @@ function idsTable(context: KindContext): ReturnType<typeof table> {
 function birthdaysTable(context: KindContext): ReturnType<typeof table> {
   const year = context.options.calendarYear;
   const rows = context.included.map((person) => {
-    const born = yearOfText(person.birth);
+    const born = yearOf(person.birth);
     const age = born !== undefined && !person.death && year >= born ? String(year - born) : "";
     return { cells: [person.listName, person.birth, age], personId: person.id };
   });

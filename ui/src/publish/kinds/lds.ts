@@ -1,8 +1,9 @@
 // The LDS ordinance reports: every ordinance of the included people and labelled couples, and
 // one summary row a person.
+import { yearOf } from "../../format/dateDisplay";
 import type { ReportFact } from "../reportData";
 import type { ModelPerson } from "../reportModel";
-import { coupleLabel, factName, factText, includedCouples, joinedText, table, yearOfText, type KindBuild, type KindContext } from "./shared";
+import { coupleLabel, factName, factText, includedCouples, joinedText, table, type KindBuild, type KindContext } from "./shared";
 
 const ORDINANCES = new Set(["BAPL", "CONL", "WAC", "_WAC", "INIL", "_INIT", "ENDL", "SLGC", "SLGS"]);
 
@@ -44,7 +45,7 @@ function summaryRow(context: KindContext, person: ModelPerson) {
     const couple = context.model.couples.get(kin.coupleId);
     return couple && coupleLabel(context, couple) !== null ? couple.facts.filter((fact) => fact.tag === "SLGS") : [];
   });
-  const years = [yearOfText(person.birth), yearOfText(person.death)];
+  const years = [yearOf(person.birth), yearOf(person.death)];
   const lifespan = years.every((year) => year === undefined) ? "" : years.map((year) => year ?? "").join("–");
   return {
     cells: [

@@ -1,6 +1,6 @@
 // What the report kinds share: their inputs, fact texts, date keys, relation labels and the
 // labels of linked records.
-import type { DatePreferences } from "../../format/dateDisplay";
+import { MONTHS, yearOf, type DatePreferences } from "../../format/dateDisplay";
 import type { ReportData, ReportFact } from "../reportData";
 import { factDate, type Block, type ModelCouple, type ModelPerson, type PeopleModel, type TableBlock } from "../reportModel";
 import type { ReportOptions } from "../reportOptions";
@@ -41,16 +41,6 @@ export function joinedText(separator: string, ...parts: (string | null | undefin
   return parts.map((text) => (text ?? "").trim()).filter((text) => text !== "").join(separator);
 }
 
-// The first number of three or four digits not followed by another digit, between 1 and 9999.
-export function yearOfText(text: string | null | undefined): number | undefined {
-  const match = /\d{3,4}(?!\d)/.exec(text ?? "");
-  if (!match) return undefined;
-  const year = Number(match[0]);
-  return year >= 1 && year <= 9999 ? year : undefined;
-}
-
-const MONTHS = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"];
-
 export interface DayMonth {
   day?: number;
   month?: number;
@@ -60,7 +50,7 @@ export interface DayMonth {
 // Day (only directly before a month), month and year of a stored date.
 export function dateParts(text: string | null | undefined): DayMonth {
   const words = (text ?? "").toUpperCase().split(/\s+/);
-  const result: DayMonth = { year: yearOfText(text) };
+  const result: DayMonth = { year: yearOf(text ?? "") };
   const at = words.findIndex((word) => MONTHS.includes(word.slice(0, 3)) && /^[A-Z]+\.?$/.test(word));
   if (at >= 0) {
     result.month = MONTHS.indexOf(words[at].slice(0, 3)) + 1;

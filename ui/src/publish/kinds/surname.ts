@@ -1,5 +1,6 @@
 // The Surname Report: how many people bear each surname, by sex, and the years their facts span.
-import { table, yearOfText, isFemale, isMale, dividerStyle, storedDate, type KindBuild, type KindContext } from "./shared";
+import { yearOf } from "../../format/dateDisplay";
+import { table, isFemale, isMale, dividerStyle, storedDate, type KindBuild, type KindContext } from "./shared";
 
 interface Tally {
   surname: string;
@@ -26,7 +27,7 @@ export function surnameReport(context: KindContext): KindBuild {
     if (isMale(person)) tally.male += 1;
     else if (isFemale(person)) tally.female += 1;
     for (const fact of person.facts) {
-      const year = yearOfText(storedDate(fact));
+      const year = yearOf(storedDate(fact));
       if (year === undefined) continue;
       tally.earliest = Math.min(tally.earliest ?? year, year);
       tally.latest = Math.max(tally.latest ?? year, year);
