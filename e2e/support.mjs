@@ -371,6 +371,28 @@ export function pressOnDisplay(app, keys) {
   x(["key", "--clearmodifiers", keys]);
 }
 
+// Runs the command palette's entry `label`, as typing its name and Enter would. Down moves on to
+// it when another entry with the same words comes first.
+export async function fromPalette(app, label) {
+  const { driver } = app;
+  const press = (...keys) => driver.actions().sendKeys(...keys).perform();
+  await until(async () => {
+    if (await driver.executeScript("return document.querySelector(\"dialog[open][aria-label='Command palette']\") !== null")) return true;
+    pressOnDisplay(app, "ctrl+k");
+    return false;
+  }, "the command palette");
+  await press(label.replace("…", ""));
+  await until(async () => {
+    const chosen = await driver.executeScript(
+      "return document.querySelector('.command-palette-row[aria-selected=true] .command-palette-label')?.textContent ?? null",
+    );
+    if (chosen === label) return true;
+    if (chosen !== null) await press(Key.ARROW_DOWN);
+    return false;
+  }, `${label} chosen in the palette`);
+  await press(Key.ENTER);
+}
+
 // The program's native file dialog on the display, or undefined while none is shown. Its
 // windows all have the program's class; the main windows' titles name the program, the file
 // chooser's (which the program leaves untitled) does not.

@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { FRAME_GAPS, gapSummary, importedTree, invokeValue, pressOnDisplay, startSettledOn, tabTo, until, writeGeneratedGedcom } from "../support.mjs";
+import { FRAME_GAPS, fromPalette, gapSummary, importedTree, invokeValue, pressOnDisplay, startSettledOn, tabTo, until, writeGeneratedGedcom } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const runs = Number(process.env.KIVORA_BENCH_RUNS ?? 5);
@@ -30,17 +30,7 @@ const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.le
 
 async function openMergeDialog(app) {
   const { driver } = app;
-  await until(async () => {
-    if (await driver.executeScript("return document.querySelector(\"dialog[open][aria-label='Command palette']\") !== null")) return true;
-    pressOnDisplay(app, "ctrl+k");
-    return false;
-  }, "the command palette");
-  await driver.actions().sendKeys("Merge GEDCOM into This Tree…").perform();
-  await until(
-    () => driver.executeScript("return document.querySelector('.command-palette-row[aria-selected=true] .command-palette-label')?.textContent === 'Merge GEDCOM into This Tree…'"),
-    "the merge command in the palette",
-  );
-  await driver.actions().sendKeys(Key.ENTER).perform();
+  await fromPalette(app, "Merge GEDCOM into This Tree…");
   await until(() => driver.executeScript("return document.querySelector('dialog[open] form.workflow-panel') !== null"), "the Merge GEDCOM dialog");
   await tabTo(driver, (now) => now.tag === "input" && now.label.startsWith("GEDCOM file"));
   await driver.actions().sendKeys(big).perform();

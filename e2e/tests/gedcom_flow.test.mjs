@@ -8,7 +8,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { answerFileDialog, invokeValue, pressOnDisplay, screenshot, tabTo, until, useApp } from "../support.mjs";
+import { answerFileDialog, fromPalette as runFromPalette, invokeValue, pressOnDisplay, screenshot, tabTo, until, useApp } from "../support.mjs";
 
 const projectRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const testdata = process.env.KIVORA_TESTDATA || path.join(projectRoot, "../shared/testdata");
@@ -28,20 +28,7 @@ if (!existsSync(royal92)) {
   const text = (selector) => shown("return document.querySelector(arguments[0])?.textContent ?? null", selector);
   const persons = async () => (await invokeValue(app.driver, "tree_info", {}))?.stats?.persons;
 
-  // Runs a command by its label in the palette.
-  async function fromPalette(label) {
-    await until(async () => {
-      if (await shown("return document.querySelector(\"dialog[open][aria-label='Command palette']\") !== null")) return true;
-      pressOnDisplay(app, "ctrl+k");
-      return false;
-    }, "the command palette");
-    await press(label);
-    await until(
-      async () => (await text(".command-palette-row[aria-selected=true] .command-palette-label")) === label,
-      `${label} chosen in the palette`,
-    );
-    await press(Key.ENTER);
-  }
+  const fromPalette = (label) => runFromPalette(app, label);
 
   const focusInput = (label) => tabTo(app.driver, (now) => now.tag === "input" && now.label.startsWith(label));
   const focusButton = (label) => tabTo(app.driver, (now) => now.tag === "button" && now.label === label);

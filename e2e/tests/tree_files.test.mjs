@@ -9,7 +9,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { importedTree, invokeValue, pressOnDisplay, screenshot, treeShown, until, useAppOn } from "../support.mjs";
+import { fromPalette as runFromPalette, importedTree, invokeValue, pressOnDisplay, screenshot, treeShown, until, useAppOn } from "../support.mjs";
 
 const projectRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const testdata = process.env.KIVORA_TESTDATA || path.join(projectRoot, "../shared/testdata");
@@ -30,26 +30,7 @@ if (!existsSync(royal92)) {
   const dialogText = (driver) => driver.executeScript("return document.querySelector('dialog[open]')?.textContent ?? ''");
   const treePath = async (driver) => (await invokeValue(driver, "tree_info", {}))?.path ?? null;
 
-  // Runs the palette's entry `label`, as typing its name and Enter would.
-  async function fromPalette(label) {
-    const { driver } = app;
-    await until(async () => {
-      if (await driver.executeScript("return document.querySelector(\"dialog[open][aria-label='Command palette']\") !== null")) return true;
-      pressOnDisplay(app, "ctrl+k");
-      return false;
-    }, "the command palette");
-    await press(driver, label.replace("…", ""));
-    // Down moves on to it when another entry with the same words comes first.
-    await until(async () => {
-      const chosen = await driver.executeScript(
-        "return document.querySelector('.command-palette-row[aria-selected=true] .command-palette-label')?.textContent ?? null",
-      );
-      if (chosen === label) return true;
-      if (chosen !== null) await press(driver, Key.ARROW_DOWN);
-      return false;
-    }, `${label} chosen in the palette`);
-    await press(driver, Key.ENTER);
-  }
+  const fromPalette = (label) => runFromPalette(app, label);
 
   async function dialogShown(title) {
     await until(async () => (await openDialogTitle(app.driver)) === title, `the dialog ${title}`);

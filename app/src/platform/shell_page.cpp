@@ -175,10 +175,9 @@ bool is_page_download(std::string_view uri, bool development) {
 void on_download_destination(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<WebKitDownload, decltype(&g_object_unref)> download(
       static_cast<WebKitDownload*>(data), &g_object_unref);
-  GPtr<char> uri(response == GTK_RESPONSE_ACCEPT
-                     ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
-                     : nullptr,
-                 &g_free);
+  const auto uri =
+      owned(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
+                                            : nullptr);
   g_object_unref(dialog);
   if (!uri) {
     webkit_download_cancel(download.get());

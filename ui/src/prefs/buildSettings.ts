@@ -38,14 +38,10 @@ declare const __KIVORA_PRIVACY_CONTACT__: string | undefined;
 declare const __KIVORA_PRIVACY_POLICY__: string | undefined;
 declare const __KIVORA_PRIVACY_DATE__: string | undefined;
 
-function given(value: string | undefined): string {
-  return typeof value === "string" ? value.trim() : "";
-}
-
 export const ANALYTICS_HOST: string | null = feedHost(
-  given(typeof __KIVORA_ANALYTICS_ENDPOINT__ === "string" ? __KIVORA_ANALYTICS_ENDPOINT__ : undefined),
+  setting(typeof __KIVORA_ANALYTICS_ENDPOINT__ === "string" ? __KIVORA_ANALYTICS_ENDPOINT__ : undefined, ""),
 );
-export const CRASH_HOST: string = given(typeof __KIVORA_CRASH_HOST__ === "string" ? __KIVORA_CRASH_HOST__ : undefined);
-export const PRIVACY_CONTACT: string = given(typeof __KIVORA_PRIVACY_CONTACT__ === "string" ? __KIVORA_PRIVACY_CONTACT__ : undefined);
-export const PRIVACY_POLICY: string = given(typeof __KIVORA_PRIVACY_POLICY__ === "string" ? __KIVORA_PRIVACY_POLICY__ : undefined);
-export const PRIVACY_DATE: string = given(typeof __KIVORA_PRIVACY_DATE__ === "string" ? __KIVORA_PRIVACY_DATE__ : undefined);
+export const CRASH_HOST: string = setting(typeof __KIVORA_CRASH_HOST__ === "string" ? __KIVORA_CRASH_HOST__ : undefined, "");
+export const PRIVACY_CONTACT: string = setting(typeof __KIVORA_PRIVACY_CONTACT__ === "string" ? __KIVORA_PRIVACY_CONTACT__ : undefined, "");
+export const PRIVACY_POLICY: string = setting(typeof __KIVORA_PRIVACY_POLICY__ === "string" ? __KIVORA_PRIVACY_POLICY__ : undefined, "");
+export const PRIVACY_DATE: string = setting(typeof __KIVORA_PRIVACY_DATE__ === "string" ? __KIVORA_PRIVACY_DATE__ : undefined, "");

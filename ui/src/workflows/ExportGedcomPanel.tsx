@@ -1,7 +1,7 @@
 // Exporting the open tree, or a part of it, to a new GEDCOM 7.0 or 5.5.1 file. What the export
 // would write is counted again after every change of the options.
 import { useEffect, useState } from "react";
-import { failureText, invoke, useCommandAction } from "../backend/bridge";
+import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
 import { PathField } from "../controls/PathField";
@@ -119,9 +119,6 @@ export function ExportGedcomPanel({ selectedPersonId, onClose }: ExportGedcomPan
   });
   const [filters, setFilters] = useState<SmartFilter[]>([]);
   const [filterIndex, setFilterIndex] = useState(0);
-  const [filterPeople, setFilterPeople] = useState<number[] | null>(null);
-  const [filterError, setFilterError] = useState<string | null>(null);
-  const [preview, setPreview] = useState<{ text: string; failed: boolean } | null>(null);
   const [exported, setExported] = useState<string | null>(null);
   const action = useCommandAction();
   const change = (part: Partial<ExportChoices>) => setChoices((now) => ({ ...now, ...part }));
@@ -135,35 +132,13 @@ export function ExportGedcomPanel({ selectedPersonId, onClose }: ExportGedcomPan
   }, []);
 
   const filter = choices.scope === "filter" ? filters[filterIndex] : undefined;
-  useEffect(() => {
-    setFilterPeople(null);
-    setFilterError(null);
-    if (!filter) return;
-    let current = true;
-    invoke<{ ids: number[] }>("evaluate_person_filter", { conditions: filter.conditions }).then(
-      (evaluation) => current && setFilterPeople(evaluation.ids),
-      (failure) => current && setFilterError(failureText(failure)),
-    );
-    return () => {
-      current = false;
-    };
-  }, [filter]);
+  const evaluation = useCommandQuery<{ ids: number[] }>("evaluate_person_filter", { conditions: filter?.conditions ?? [] }, 0, filter !== undefined);
+  const filterPeople = evaluation.data?.ids ?? null;
+  const filterError = evaluation.error;
 
   const empty = emptyScopeText(choices, filterPeople);
   const options = exportOptions(choices, filterPeople, new Date().getFullYear());
-  const optionsText = JSON.stringify(options);
-  useEffect(() => {
-    if (empty !== null) return;
-    let current = true;
-    setPreview({ text: "Counting…", failed: false });
-    invoke<ExportSummary>("preview_export", { options: JSON.parse(optionsText) }).then(
-      (summary) => current && setPreview({ text: previewSentence(summary), failed: false }),
-      (failure) => current && setPreview({ text: failureText(failure), failed: true }),
-    );
-    return () => {
-      current = false;
-    };
-  }, [optionsText, empty]);
+  const preview = useCommandQuery<ExportSummary>("preview_export", { options }, 0, empty === null);
 
   const runExport = () => {
     setExported(null);
@@ -173,8 +148,9 @@ export function ExportGedcomPanel({ selectedPersonId, onClose }: ExportGedcomPan
     });
   };
 
-  const failed = filterError !== null || (empty === null && preview?.failed === true);
-  const counted = filterError ?? empty ?? preview?.text ?? null;
+  const failed = filterError !== null || (empty === null && preview.error !== null);
+  const previewText = preview.loading ? "Counting…" : (preview.error ?? (preview.data ? previewSentence(preview.data) : null));
+  const counted = filterError ?? empty ?? previewText;
   return (
     <form
       className="workflow-panel"

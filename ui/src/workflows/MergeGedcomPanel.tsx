@@ -1,7 +1,7 @@
 // Merging a GEDCOM file into the open tree: every record of the file is added as new, in one
 // step that Edit → Undo takes back. A reminder offers a backup first.
-import { useEffect, useState } from "react";
-import { failureText, invoke, useCommandAction } from "../backend/bridge";
+import { useState } from "react";
+import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import type { BackupRecord, TreeInfo } from "../backend/records";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
@@ -23,20 +23,9 @@ export function mergeSentence(summary: ImportSummary): string {
 }
 
 function BackupReminder() {
-  const [status, setStatus] = useState<{ last_success: BackupRecord | null } | null>(null);
-  const [statusError, setStatusError] = useState<string | null>(null);
+  const { data: status, error: statusError } = useCommandQuery<{ last_success: BackupRecord | null }>("backup_status");
   const [outcome, setOutcome] = useState<string | null>(null);
   const [backingUp, setBackingUp] = useState(false);
-  useEffect(() => {
-    let current = true;
-    invoke<{ last_success: BackupRecord | null }>("backup_status").then(
-      (reply) => current && setStatus(reply),
-      (failure) => current && setStatusError(failureText(failure)),
-    );
-    return () => {
-      current = false;
-    };
-  }, []);
   const backUp = async () => {
     setBackingUp(true);
     setOutcome(null);

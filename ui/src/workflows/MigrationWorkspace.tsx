@@ -1,13 +1,14 @@
 // The Migration workspace: a GEDCOM file (or a ZIP archive holding one) recognised, previewed
 // and imported into a new, separate tree, which then opens in this window. The source is only
 // read; the import refuses a file that changed since its preview.
-import { useEffect, useRef, useState } from "react";
-import { failureText, invoke, sourceFormatLabel, useCommandAction } from "../backend/bridge";
+import { useRef, useState } from "react";
+import { invoke, sourceFormatLabel, useCommandAction } from "../backend/bridge";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
 import { downloadText } from "../controls/pageDownload";
 import { PathField } from "../controls/PathField";
 import { formatCount } from "../format/counts";
+import { useDefaultTreePath } from "./defaultTreePath";
 import { GedcomDropZone } from "./GedcomDropZone";
 import {
   CLASSIC_STEPS,
@@ -167,7 +168,6 @@ export function MigrationWorkspace({ onOpened }: MigrationWorkspaceProps) {
   const [result, setResult] = useState<MigrationResult | null>(null);
   const [destination, setDestination] = useState("");
   const [destinationEdited, setDestinationEdited] = useState(false);
-  const [destinationError, setDestinationError] = useState<string | null>(null);
   const action = useCommandAction();
   // Each new source starts a new flow; a reply to an older one is dropped.
   const flow = useRef(0);
@@ -204,18 +204,7 @@ export function MigrationWorkspace({ onOpened }: MigrationWorkspaceProps) {
 
   // The destination follows the source's name until the user edits it.
   const suggestFor = preview?.readable && !result && !destinationEdited ? treeNameOf(preview.source_path) : null;
-  useEffect(() => {
-    if (suggestFor === null) return;
-    let current = true;
-    setDestinationError(null);
-    invoke<string>("default_tree_path", { name: suggestFor }).then(
-      (path) => current && setDestination(path),
-      (failure) => current && setDestinationError(failureText(failure)),
-    );
-    return () => {
-      current = false;
-    };
-  }, [suggestFor]);
+  const destinationError = useDefaultTreePath(suggestFor, setDestination);
 
   const importTree = () => {
     if (!preview) return;

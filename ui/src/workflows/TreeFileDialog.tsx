@@ -1,12 +1,14 @@
 // The dialog that makes, opens or saves a copy of a tree file: one path field, which follows
 // the default tree location for the tree's name until the user types a path of their own.
-import { useEffect, useState } from "react";
-import { failureText, invoke, useCommandAction } from "../backend/bridge";
+import { useState } from "react";
+import { invoke, useCommandAction } from "../backend/bridge";
 import type { TreeInfo } from "../backend/records";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Field } from "../controls/Field";
 import { Notice } from "../controls/Notice";
 import { PathField } from "../controls/PathField";
+import { useDefaultTreePath } from "./defaultTreePath";
+import { fileName } from "./migration";
 
 export type TreeFileAction = "new" | "open" | "save-as";
 
@@ -31,12 +33,6 @@ const MODES: Record<TreeFileAction, { title: string; button: string; command: st
   "save-as": { title: "Save tree as", button: "Save and open copy", command: "save_tree_as", hint: LOCATION_HINT },
 };
 
-// The file name a save dialog suggests: the path's last component, whichever slash ends it.
-export function suggestedName(path: string): string | null {
-  const name = path.split(/[/\\]/).pop() ?? "";
-  return name === "" ? null : name;
-}
-
 // The name the default path is made for: the typed tree name, or the open tree's copy.
 function defaultPathName(action: TreeFileAction, treeName: string, tree: TreeInfo | null): string | null {
   if (action === "new") return treeName;
@@ -49,32 +45,15 @@ export function TreeFileDialog({ action, tree, onClose, onOpened }: TreeFileDial
   const [name, setName] = useState("");
   const [path, setPath] = useState("");
   const [edited, setEdited] = useState(false);
-  const [pathError, setPathError] = useState<string | null>(null);
   const submit = useCommandAction();
-  const suggestFor = edited ? null : defaultPathName(action, name, tree);
-
-  useEffect(() => {
-    if (suggestFor === null) return;
-    let current = true;
-    invoke<string>("default_tree_path", { name: suggestFor }).then(
-      (suggested) => {
-        if (!current) return;
-        setPath(suggested);
-        setPathError(null);
-      },
-      (failure) => current && setPathError(failureText(failure)),
-    );
-    return () => {
-      current = false;
-    };
-  }, [suggestFor]);
+  const pathError = useDefaultTreePath(edited ? null : defaultPathName(action, name, tree), setPath);
 
   const typePath = (text: string) => {
     setEdited(true);
     setPath(text);
   };
   const choose = () =>
-    invoke<string | null>("choose_tree_path", action === "open" ? { save: false } : { save: true, defaultName: suggestedName(path.trim()) });
+    invoke<string | null>("choose_tree_path", action === "open" ? { save: false } : { save: true, defaultName: fileName(path.trim()) || null });
   const destination = path.trim();
   const save = () =>
     void submit.run(async () => {
