@@ -5,6 +5,7 @@ import { calendarReport } from "./calendar";
 import { changesReport } from "./changes";
 import { duplicatesReport } from "./duplicates";
 import { indexReport, individualsReport } from "./individuals";
+import { kinshipReport } from "./kinship";
 import { ldsOrdinancesReport, ldsSummaryReport } from "./lds";
 import { marriageReport, parentageReport } from "./relations";
 import { surnameReport } from "./surname";
@@ -141,6 +142,16 @@ export const REPORT_KINDS: readonly ReportKind[] = [
     description: "A list of the people in one of five forms: an index, an index by reference numbers, birthdays, anniversaries or contacts.",
     build: individualsReport,
     controls: ["listType", "scope", "divider"],
+  },
+  {
+    key: "kinship",
+    label: "Kinship Report",
+    category: "Relationship Reports",
+    requiresPrimary: true,
+    parts: [],
+    description: "How each person is related to the primary person: by blood, by marriage or as a step relation, with the civil and canon degrees.",
+    build: kinshipReport,
+    controls: ["scope", "showUnrelated", "civilCanon", "divider", "showDeath", "allRelationships", "sortByKinship"],
   },
   {
     key: "marriage",
