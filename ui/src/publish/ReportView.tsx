@@ -170,6 +170,10 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const change = useCallback((changes: Partial<ReportOptions>) => setOptions((before) => ({ ...before, ...changes })), []);
   const label = kindTitleLabel(kind.key, options);
   const people = useMemo(() => (data ? personChoices(data, options.includePrivate) : []), [data, options.includePrivate]);
+  const media = useMemo(
+    () => (data?.media ?? []).filter((item) => options.includePrivate || !item.private).map((item) => ({ id: item.id, label: (item.caption ?? "").trim() || item.file_name })),
+    [data, options.includePrivate],
+  );
   // A person's names a title may carry: as the person list shows it, and in full.
   const titleNames = (personId: number | null): string[] => {
     const person = data?.people.find((candidate) => candidate.id === personId);
@@ -304,6 +308,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
           selectedPersonId={selectedPersonId}
           defaultTitle={built?.model.title ?? label}
           warning={built?.warning ?? null}
+          media={media}
         />
         <OptionGroup legend="Save Report">
           <input type="text" aria-label="Saved report name" placeholder="Saved report name" value={saveName} onChange={(event) => setSaveName(event.target.value)} />

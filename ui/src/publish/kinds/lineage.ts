@@ -1,6 +1,7 @@
 // Ahnentafel and Descendant reports as facts lists: the primary person's ancestors by their
 // ahnentafel numbers, or descendants depth first, with birth and death.
 import { preferredFact, type ModelPerson, type PeopleModel } from "../reportModel";
+import { ahnentafelNarrative, descendantsNarrative } from "./narratives";
 import { factText, isFemale, isMale, table, type KindBuild, type KindContext } from "./shared";
 
 export interface Numbered {
@@ -69,9 +70,11 @@ function factsTable(context: KindContext, numbered: Numbered[]): KindBuild {
 const generationsOf = (context: KindContext) => Math.min(15, context.options.generations);
 
 export function ahnentafelReport(context: KindContext): KindBuild {
+  if (context.options.genealogyFormat === "narrative") return ahnentafelNarrative(context, generationsOf(context));
   return factsTable(context, context.primary ? ahnentafelNumbers(context, context.primary, generationsOf(context)) : []);
 }
 
 export function descendantsReport(context: KindContext): KindBuild {
+  if (context.options.genealogyFormat === "narrative") return descendantsNarrative(context, generationsOf(context));
   return factsTable(context, context.primary ? descendantOrder(context, context.primary, generationsOf(context)) : []);
 }
