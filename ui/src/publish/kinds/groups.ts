@@ -22,7 +22,7 @@ export function customReport(context: KindContext): KindBuild {
           if (tags.size > 0 && !tags.has(fact.tag.toUpperCase())) continue;
           lines.push({ indent: 0, label: `${factName(fact)}: `, text: joinedText(" — ", factText(fact, context.prefs), fact.description) });
           if (options.includeSources) {
-            for (const citation of citations.get(fact.id) ?? []) lines.push({ indent: 12, label: "Source: ", text: joinedText(", ", citation.source, citation.page) });
+            for (const citation of citations.get(fact.id) ?? []) lines.push({ indent: 12, label: "Source: ", text: citationText(citation) });
           }
         }
         if (options.includeNotes) {
