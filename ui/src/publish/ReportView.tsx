@@ -14,6 +14,7 @@ import { reportCsv } from "./csv";
 import { exportFile, fileNameOf, trackExport } from "./exportFlow";
 import type { ReportKind } from "./kinds/catalogue";
 import { PdfPreview, preparePdfPreview } from "./PdfPreview";
+import { picturesOf, reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
 import type { ReportData } from "./reportData";
 import { loadReportData } from "./reportLoad";
@@ -26,6 +27,8 @@ import type { SavedReport } from "./savedReports";
 export const ZOOM_STEPS = [50, 75, 100, 125, 150] as const;
 export const SETTLE_MS = 250;
 export const PDF_DELAY_MS = 180;
+// Counts the views opened, to tell their pictures apart.
+let openedViews = 0;
 
 export interface ReportViewProps {
   kind: ReportKind;
@@ -89,6 +92,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const engine = useRef<EngineConnection | null>(null);
   const latest = useRef({ model: 0, pdf: 0, next: 0 });
   const pdfTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const pictureOwner = useMemo(() => `report-${(openedViews += 1)}`, []);
   const optionsRef = useRef(options);
   optionsRef.current = options;
 
@@ -106,11 +110,15 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
           setPdf(null);
           setPages(0);
           if (pdfTimer.current) clearTimeout(pdfTimer.current);
+          const model = reply.model;
           pdfTimer.current = setTimeout(() => {
             const id = ++latest.current.next;
             latest.current.pdf = id;
             setProgress(0);
-            connection.send({ type: "pdf", id, options: optionsRef.current, printed });
+            // Pictures are prepared here, as the engine has no bridge, then go to it as bytes.
+            void reportPictures.load(pictureOwner, picturesOf(model)).then((pictures) => {
+              if (id === latest.current.pdf) connection.send({ type: "pdf", id, options: optionsRef.current, printed, pictures });
+            });
           }, PDF_DELAY_MS);
         } else if (reply.type === "progress" && reply.id === latest.current.pdf) {
           setProgress(reply.share);
@@ -127,10 +135,11 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     return () => {
       current = false;
       if (pdfTimer.current) clearTimeout(pdfTimer.current);
+      reportPictures.release(pictureOwner);
       engine.current?.close();
       engine.current = null;
     };
-  }, [printed]);
+  }, [printed, pictureOwner]);
 
   // Loading, again on Retry report.
   useEffect(() => {
