@@ -102,6 +102,9 @@ describe("a fact type's sentence format", () => {
     const facts = () => [fact("BIRT", "1800"), fact("DEAT", "1850", { place: "Wola" })];
     expect(story(facts(), "M", types("[person] passed away< at the age of [age]>< on [date]>< at [place]>."))).toBe("Jan Kos was born in 1800. He passed away at the age of 50 in 1850 at Wola.");
     expect(story(facts(), "M", types("[person] passed away [when]."))).toBe("Jan Kos was born in 1800. He died in 1850 in Wola.");
+    // A fact named by its tag alone is written with its type's name.
+    const title = [fact("BIRT", "1800"), fact("TITL", "", { name: "TITL", description: "Queen" })];
+    expect(story(title, "F", { factTypes: [{ tag: "TITL", name: "Title", class: "person" }] })).toBe("Jan Kos was born in 1800. Her title was recorded as Queen.");
   });
 });
 

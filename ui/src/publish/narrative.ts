@@ -131,8 +131,9 @@ export interface NarrativeInputs {
   prefs: DatePreferences;
   includePrivate: boolean;
   citations: ReadonlyMap<number, readonly ReportCitationRef[]>;
-  // Sentence formats of the tree's fact types, by tag.
+  // Sentence formats and names of the tree's fact types, by tag.
   formats: ReadonlyMap<string, string>;
+  typeNames: ReadonlyMap<string, string>;
   // Endnotes of the report, when it numbers its sources.
   endnotes: Endnotes | null;
 }
@@ -151,10 +152,12 @@ function orderKey(told: Told): number {
   return fact && UNDATED_LAST.has(fact.tag) ? LAST_UNDATED : OTHER_UNDATED;
 }
 
-function templateOf(fact: ReportFact, formats: ReadonlyMap<string, string>): string {
-  const format = formats.get(fact.tag);
+function templateOf(fact: ReportFact, inputs: NarrativeInputs): string {
+  const format = inputs.formats.get(fact.tag);
   if (usableFormat(format)) return format!.trim();
-  const name = (fact.name ?? "").trim().toLowerCase() || "fact";
+  // A fact named only by its tag takes its type's name.
+  const own = (fact.name ?? "").trim();
+  const name = (own && own !== fact.tag ? own : (inputs.typeNames.get(fact.tag) ?? own)).toLowerCase() || "fact";
   return BUILT_IN[fact.tag] ?? `[possessive] ${name} was recorded< as [value]>< on [date]>< in [place]>.`;
 }
 
@@ -163,14 +166,14 @@ function factsTold(inputs: NarrativeInputs, person: ModelPerson): Told[] {
   const preferredTags = new Set(person.facts.filter((fact) => fact.preferred && ONE_PREFERRED.has(fact.tag)).map((fact) => fact.tag));
   for (const fact of person.facts) {
     if (LEFT_OUT.has(fact.tag) || (preferredTags.has(fact.tag) && !fact.preferred)) continue;
-    told.push({ fact, template: templateOf(fact, inputs.formats), spouse: null });
+    told.push({ fact, template: templateOf(fact, inputs), spouse: null });
   }
   for (const kin of person.spouses) {
     const spouse = inputs.model.people.get(kin.id);
     const couple = inputs.model.couples.get(kin.coupleId);
     if (!spouse || spouse.masked || !couple) continue;
     if (couple.facts.length > 0) {
-      for (const fact of couple.facts) told.push({ fact, template: templateOf(fact, inputs.formats), spouse });
+      for (const fact of couple.facts) told.push({ fact, template: templateOf(fact, inputs), spouse });
     } else {
       const kind = `${couple.record.status ?? ""} ${couple.record.nature ?? ""}`.toLowerCase();
       const married = kind.includes("married") || kind.includes("spouse");

@@ -7,13 +7,18 @@ import { citationsByFact, type KindBuild, type KindContext } from "./shared";
 
 export function narrativeInputs(context: KindContext): NarrativeInputs {
   const formats = new Map<string, string>();
-  for (const type of context.data.factTypes ?? []) if (type.sentence_format) formats.set(type.tag, type.sentence_format);
+  const typeNames = new Map<string, string>();
+  for (const type of context.data.factTypes ?? []) {
+    if (type.sentence_format) formats.set(type.tag, type.sentence_format);
+    if (type.name.trim()) typeNames.set(type.tag, type.name.trim());
+  }
   return {
     model: context.model,
     prefs: context.prefs,
     includePrivate: context.options.includePrivate,
     citations: citationsByFact(context.data),
     formats,
+    typeNames,
     endnotes: context.options.includeSources ? new Endnotes() : null,
   };
 }
