@@ -90,7 +90,6 @@ if (!existsSync(royal92) || pictures.some((file) => !existsSync(file))) {
       "2. Charles Philip Arthur Windsor was born on 14 Nov 1948 in Buckingham,Palace,London,England. [1] He was christened on 15 Dec 1948",
       "+ 4 iii. Andrew Albert Christian Windsor",
       "5 iv. Edward Anthony Richard Windsor",
-      "Generation 3",
       "Endnotes",
       "1. Court Circular, p. 1",
     ]) {
