@@ -30,12 +30,24 @@ export interface Kinship {
 
 const unique = <T>(items: Iterable<T>): T[] => [...new Set(items)];
 
+// The model's family links, each person's lists made once.
 export function modelGraph(model: PeopleModel): KinGraph {
+  const lists = (pick: (id: number) => readonly { id: number }[] | undefined) => {
+    const made = new Map<number, readonly number[]>();
+    return (id: number) => {
+      let list = made.get(id);
+      if (!list) {
+        list = unique((pick(id) ?? []).map((kin) => kin.id));
+        made.set(id, list);
+      }
+      return list;
+    };
+  };
   const person = (id: number) => model.people.get(id);
   return {
-    parents: (id) => unique((person(id)?.parents ?? []).map((kin) => kin.id)),
-    children: (id) => unique((person(id)?.children ?? []).map((kin) => kin.id)),
-    spouses: (id) => unique((person(id)?.spouses ?? []).map((kin) => kin.id)),
+    parents: lists((id) => person(id)?.parents),
+    children: lists((id) => person(id)?.children),
+    spouses: lists((id) => person(id)?.spouses),
     sex: (id) => {
       const sex = (person(id)?.sex ?? "").toUpperCase();
       return sex.startsWith("M") ? "M" : sex.startsWith("F") ? "F" : "U";
@@ -148,40 +160,73 @@ export class BloodTies {
     }
   }
 
-  // Distances upwards from `id`, climbing only through the origin's blood relatives and no
-  // further than the first of the origin's ancestors met on each line.
-  private meetings(id: number): Map<number, number> {
-    const distance = new Map<number, number>([[id, 0]]);
-    const met = new Map<number, number>();
-    const queue = [id];
-    for (let at = 0; at < queue.length; at += 1) {
-      const current = queue[at];
-      if (this.ancestors.has(current)) {
-        met.set(current, distance.get(current)!);
-        continue;
-      }
-      for (const parent of this.graph.parents(current)) {
-        if (distance.has(parent) || !this.related.has(parent)) continue;
-        distance.set(parent, distance.get(current)! + 1);
-        queue.push(parent);
+  // The nearest of the origin's ancestors met on the lines upwards from `id`, with their
+  // distances: worked out from the parents' own, once a person.
+  private readonly met = new Map<number, ReadonlyMap<number, number> | null>();
+  private readonly above = new Map<number, Set<number>>();
+
+  private meetings(id: number): ReadonlyMap<number, number> {
+    const known = this.met.get(id);
+    if (known) return known;
+    // A person who is their own ancestor meets nobody through themselves.
+    if (known === null) return new Map();
+    if (this.ancestors.has(id)) {
+      const own = new Map([[id, 0]]);
+      this.met.set(id, own);
+      return own;
+    }
+    this.met.set(id, null);
+    const found = new Map<number, number>();
+    for (const parent of this.graph.parents(id)) {
+      if (!this.related.has(parent)) continue;
+      for (const [ancestor, distance] of this.meetings(parent)) {
+        const before = found.get(ancestor);
+        if (before === undefined || distance + 1 < before) found.set(ancestor, distance + 1);
       }
     }
-    return met;
+    // Only the nearest common ancestors count, here as for every descendant.
+    if (found.size > 1) {
+      const kept = new Set(this.nearest([...found.keys()]));
+      for (const ancestor of found.keys()) if (!kept.has(ancestor)) found.delete(ancestor);
+    }
+    this.met.set(id, found);
+    return found;
   }
 
-  private ancestorOf(candidate: number, of: number): boolean {
-    const seen = new Set<number>([of]);
-    const queue = [of];
-    for (let at = 0; at < queue.length; at += 1) {
-      for (const parent of this.graph.parents(queue[at])) {
-        if (parent === candidate) return true;
-        if (!seen.has(parent) && this.ancestors.has(parent)) {
-          seen.add(parent);
-          queue.push(parent);
+  // The origin's ancestors that are ancestors of `id`, itself one of them.
+  private ancestorsOf(id: number): ReadonlySet<number> {
+    let found = this.above.get(id);
+    if (!found) {
+      found = new Set<number>();
+      const queue = [id];
+      for (let at = 0; at < queue.length; at += 1) {
+        for (const parent of this.graph.parents(queue[at])) {
+          if (!found.has(parent) && this.ancestors.has(parent)) {
+            found.add(parent);
+            queue.push(parent);
+          }
         }
       }
+      this.above.set(id, found);
     }
-    return false;
+    return found;
+  }
+
+  // The common ancestors that are no ancestor of another one. Nearest first, each either lies
+  // above one kept before it or is kept; a second look drops those above one kept later. Only
+  // the kept ones with ancestors of their own can hide another (most far ones have none).
+  private nearest(common: number[]): number[] {
+    if (common.length < 2) return common;
+    const byUp = [...common].sort((a, b) => this.ancestors.get(a)!.distance - this.ancestors.get(b)!.distance);
+    const kept: number[] = [];
+    const guards: ReadonlySet<number>[] = [];
+    for (const candidate of byUp) {
+      if (guards.some((above) => above.has(candidate))) continue;
+      kept.push(candidate);
+      const above = this.ancestorsOf(candidate);
+      if (above.size > 0) guards.push(above);
+    }
+    return kept.filter((candidate) => !guards.some((above) => above.has(candidate)));
   }
 
   // The paths to `id` through the nearest common ancestors, nearest first, one per pair of
@@ -191,8 +236,7 @@ export class BloodTies {
     if (known) return known;
     if (!this.related.has(id)) return [];
     const met = this.meetings(id);
-    let common = [...met.keys()];
-    if (common.length > 1) common = common.filter((candidate) => !common.some((other) => other !== candidate && this.ancestorOf(candidate, other)));
+    const common = [...met.keys()];
     const all = common.map((ancestor) => ({ ancestor, up: this.ancestors.get(ancestor)!.distance, down: met.get(ancestor)! }));
     all.sort((a, b) => a.up + a.down - (b.up + b.down) || a.up - b.up || a.ancestor - b.ancestor);
     const paths: BloodPath[] = [];
