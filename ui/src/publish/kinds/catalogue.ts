@@ -1,6 +1,6 @@
 // The report kinds the Publish workspace offers: label, category, whether a primary person is
 // needed, the supplement parts they load, their description and how each builds its content.
-import { ahnentafelReport, descendantsReport } from "./lineage";
+import { ahnentafelReport, descendantsReport } from "./genealogy";
 import { calendarReport } from "./calendar";
 import { changesReport } from "./changes";
 import { duplicatesReport } from "./duplicates";

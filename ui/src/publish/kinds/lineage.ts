@@ -1,7 +1,6 @@
 // Ahnentafel and Descendant reports as facts lists: the primary person's ancestors by their
 // ahnentafel numbers, or descendants depth first, with birth and death.
 import { preferredFact, type ModelPerson, type PeopleModel } from "../reportModel";
-import { ahnentafelNarrative, descendantsNarrative } from "./narratives";
 import { factText, isFemale, isMale, table, type KindBuild, type KindContext } from "./shared";
 
 export interface Numbered {
@@ -67,14 +66,12 @@ function factsTable(context: KindContext, numbered: Numbered[]): KindBuild {
   return { blocks: [table([{ label: "#", width: "36px" }, { label: "Name", width: "2fr" }, { label: "Birth", width: "2fr" }, { label: "Death", width: "2fr" }], rows)] };
 }
 
-const generationsOf = (context: KindContext) => Math.min(15, context.options.generations);
+export const generationsOf = (context: KindContext) => Math.min(15, context.options.generations);
 
-export function ahnentafelReport(context: KindContext): KindBuild {
-  if (context.options.genealogyFormat === "narrative") return ahnentafelNarrative(context, generationsOf(context));
+export function ahnentafelTable(context: KindContext): KindBuild {
   return factsTable(context, context.primary ? ahnentafelNumbers(context, context.primary, generationsOf(context)) : []);
 }
 
-export function descendantsReport(context: KindContext): KindBuild {
-  if (context.options.genealogyFormat === "narrative") return descendantsNarrative(context, generationsOf(context));
+export function descendantsTable(context: KindContext): KindBuild {
   return factsTable(context, context.primary ? descendantOrder(context, context.primary, generationsOf(context)) : []);
 }
