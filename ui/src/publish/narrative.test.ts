@@ -184,6 +184,20 @@ describe("the descendants narrative", () => {
     expect(labels(numbering)).toEqual(expected);
   });
 
+  it("points to a child written before instead of continuing it again", () => {
+    const data = familyData();
+    // Quin made Gus's child too: he is continued under Gus, then met again under Lena.
+    data.people.find((person) => person.id === ID.gus)!.children!.push({ person: { id: ID.quin }, relationship_id: 105 });
+    data.people.find((person) => person.id === ID.quin)!.parents!.push({ person: { id: ID.gus }, relationship_id: 105 });
+    const lines = groupsOf(data, "descendants", { generations: 4, includeSources: false }, ID.adam)[2].lines.filter((line) => line.indent === 40);
+    expect(lines.map((line) => `${line.label}${line.text}`)).toEqual([
+      "+ 7 i. Nora Kos, b. 1960",
+      "+ 8 ii. Quin Sun, b. 1930, d. 2010",
+      "i. Zed Wro, b. 1945, d. 2011",
+      "8 i. Quin Sun, b. 1930, d. 2010 (see 8)",
+    ]);
+  });
+
   it("writes a living descendant by name alone: no sentences, notes or marriage, the children still listed", () => {
     const groups = written(groupsOf(familyData(), "descendants", { privatizeLiving: true, generations: 5 }, ID.gus));
     const nora = groups[1];
