@@ -188,11 +188,15 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     const person = data?.people.find((candidate) => candidate.id === personId);
     return person ? [people.find((choice) => choice.id === personId)?.label ?? "", displayNameOf(preferredName(person))] : [];
   };
-  const choosePrimary = (id: number | null) => {
+  const choosePrimaryNow = (id: number | null) => {
     const nextName = titleNames(id)[0];
     if (nextName) change({ title: followingTitle(options.title, label, titleNames(primaryId), nextName) });
     setPrimaryId(id);
   };
+  // One callback for the view's life, so that the list of people is not drawn again on each change.
+  const choosing = useRef(choosePrimaryNow);
+  choosing.current = choosePrimaryNow;
+  const choosePrimary = useCallback((id: number | null) => choosing.current(id), []);
 
   const ready = pdf !== null && !pending && built !== null;
   const canSavePdf = ready && !saving && !built.model.message && data !== null;
