@@ -7,6 +7,7 @@ import { Field } from "../controls/Field";
 import { Notice } from "../controls/Notice";
 import { SubNav } from "../controls/SubNav";
 import { useModernLook } from "../controls/look";
+import { countPhrase } from "../format/counts";
 import { ReusableSourceDialog } from "../sources/ReusableSourceDialog";
 import { SourceEditorDialog } from "../sources/SourceEditorDialog";
 import { effectiveValues, localToday, missingFields, perCitationField, reminders, saveProblem, ALL_PRESENT, type Values } from "./editorRules";
@@ -46,7 +47,6 @@ const TABS: { id: Tab; label: string }[] = [
 ];
 
 const required = (field: TemplateField) => `${field.label}${field.required ? " *" : ""}`;
-const plural = (count: number, one: string, many: string) => `${count} ${count === 1 ? one : many}`;
 
 // The start values of the editor's state, from the citation being edited or for a new one.
 function startState(citation: CitationRow | null, sourceId: number | null | undefined) {
@@ -309,7 +309,7 @@ export function CitationEditor({ title, citation, sourceId: givenSource, target,
         <input type="checkbox" checked={includeWeb} onChange={(event) => set({ includeWeb: event.target.checked })} />
         Include in reference note
       </label>
-      {citation && <p className="hint">{`This citation is attached to ${plural(citation.link_count ?? 0, "fact", "facts")}.`}</p>}
+      {citation && <p className="hint">{`This citation is attached to ${countPhrase(citation.link_count ?? 0, "fact", "facts")}.`}</p>}
     </div>
   );
 

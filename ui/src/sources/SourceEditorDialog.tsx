@@ -8,9 +8,10 @@ import { DialogFrame } from "../controls/DialogFrame";
 import { Field } from "../controls/Field";
 import { Notice } from "../controls/Notice";
 import { useModernLook } from "../controls/look";
+import { countPhrase } from "../format/counts";
 import { useRecordSave } from "./recordNote";
 import { RepositoryEditorDialog } from "./RepositoryEditorDialog";
-import { orNull, plural } from "./sourceInput";
+import { orNull } from "./sourceInput";
 import { SourceTemplateDialog } from "./SourceTemplateDialog";
 import { useTitleSuggestions } from "./titleSuggestions";
 import "./sources.css";
@@ -232,7 +233,7 @@ export function SourceEditorDialog({ source, onClose, onSaved }: SourceEditorDia
           <textarea rows={3} value={note.text} onChange={(event) => note.setText(event.target.value)} />
         </Field>
         {existing !== null && citations.data && (
-          <p className="hint">{`Usage: ${plural(usage, " source citation", " source citations")}. Changes to a source apply to every citation that uses it.`}</p>
+          <p className="hint">{`Usage: ${countPhrase(usage, "source citation", "source citations")}. Changes to a source apply to every citation that uses it.`}</p>
         )}
         <Notice error={templates.error ?? state.error ?? repositories.error ?? citations.error ?? note.error} />
         <Notice error={action.error} onDismiss={action.clearError} />

@@ -1,8 +1,6 @@
-// What the source and repository dialogs send: typed text trimmed, an emptied input as null.
+// What the source and repository dialogs send of a typed text: trimmed, or null when emptied.
 
 export const orNull = (value: string | null | undefined): string | null => {
   const text = (value ?? "").trim();
   return text === "" ? null : text;
 };
-
-export const plural = (count: number, one: string, many: string) => `${count}${count === 1 ? one : many}`;
