@@ -48,7 +48,8 @@ export function RepositoryEditorDialog({ repository, onClose, onSaved, SourceEdi
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (busy || form.name.trim() === "") return;
-    const input = { name: form.name.trim(), contact: orNull(repository?.contact), address: orNull(form.address), phone: orNull(form.phone), email: orNull(form.email) };
+    // The reader of the record wants its id; the command's own id says which one is edited.
+    const input = { id: existing ?? 0, name: form.name.trim(), contact: orNull(repository?.contact), address: orNull(form.address), phone: orNull(form.phone), email: orNull(form.email) };
     const id = await action.run(() => note.save((id) => invoke<number>("save_repository", { id, input })));
     if (typeof id === "number") onSaved(id);
   };
