@@ -35,7 +35,10 @@ export function FactCitationsPanel({ target, label, subject, revision, onChanged
   const [selectedId, setSelectedId] = useState<number | null>(null);
   const [open, setOpen] = useState<Open>(null);
   const action = useCommandAction();
-  const list = rows.data ?? [];
+  // A rating the back end took shows at once on the rows it was chosen on; the re-read that
+  // follows the edit brings the stored one.
+  const [rated, setRated] = useState<{ rows: CitationRow[]; id: number; certainty: number } | null>(null);
+  const list = (rows.data ?? []).map((row) => (rated?.rows === rows.data && rated.id === row.id ? { ...row, certainty: rated.certainty } : row));
   const selected = list.find((row) => row.id === selectedId) ?? null;
   const of = `${label} of ${subject}`;
 
@@ -52,6 +55,14 @@ export function FactCitationsPanel({ target, label, subject, revision, onChanged
     if (done) changed(select);
   };
 
+  const rate = async (id: number, certainty: number) => {
+    const shownRows = rows.data;
+    await edit(async () => {
+      await invoke("link_citation", { id, target, certainty });
+      if (shownRows) setRated({ rows: shownRows, id, certainty });
+    });
+  };
+
   const newEntries = [
     { label: "Add New Source Citation…", action: () => setOpen({ kind: "new" }) },
     { label: "Use Existing Source Citation…", action: () => setOpen({ kind: "link" }) },
@@ -60,7 +71,7 @@ export function FactCitationsPanel({ target, label, subject, revision, onChanged
     label: rating,
     checked: selected !== null && clampRating(selected.certainty) === certainty,
     disabled: !selected || action.busy,
-    action: () => selected && void edit(() => invoke("link_citation", { id: selected.id, target, certainty })),
+    action: () => selected && void rate(selected.id, certainty),
   }));
 
   return (
