@@ -1,6 +1,6 @@
 // The dialog that writes or edits one citation: a guided entry that composes the reference note
 // as the user types, the plain source form, the editable note and the template's fields.
-import { useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Field } from "../controls/Field";
@@ -144,14 +144,20 @@ export function CitationEditor({ title, citation, sourceId: givenSource, target,
     if (typeof id === "number") onSaved(id);
   };
 
-  const sourceList = (empty: string) => (
-    <select aria-label="Source" value={sourceId ?? ""} onChange={(event) => chooseSource(event.target.value === "" ? null : Number(event.target.value))}>
-      <option value="">{empty}</option>
-      {(sources.data ?? []).map((item) => (
+  // Made once a reply: a keystroke elsewhere then leaves a long list of sources alone.
+  const sourceOptions = useMemo(
+    () =>
+      (sources.data ?? []).map((item) => (
         <option key={item.id} value={item.id}>
           {item.title}
         </option>
-      ))}
+      )),
+    [sources.data],
+  );
+  const sourceList = (empty: string) => (
+    <select aria-label="Source" value={sourceId ?? ""} onChange={(event) => chooseSource(event.target.value === "" ? null : Number(event.target.value))}>
+      <option value="">{empty}</option>
+      {sourceOptions}
     </select>
   );
   const repositoryText = repository
