@@ -2,6 +2,7 @@
 // automatic reference number, with the fact's options and what is attached to it.
 import { useEffect, useState } from "react";
 import { FactCitationsPanel } from "../citations/FactCitationsPanel";
+import { RecordLinksAndTasksContext } from "../sources/recordExtras";
 import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { Silhouette } from "../controls/Icon";
@@ -10,6 +11,7 @@ import { useModernLook } from "../controls/look";
 import { mediaDisplayName, usePreference } from "../prefs/settingsStore";
 import { FactFields } from "./FactFields";
 import { FactTabs } from "./PersonAttachmentsPane";
+import { RecordLinksAndTasks } from "./RecordLinksAndTasks";
 import { capitalised, factName, lifeYear, personDisplayName, type Fact, type LinkTarget, type MediaRecord, type Note, type PersonRecord } from "./model";
 import "./records.css";
 
@@ -181,15 +183,17 @@ export function FactsPanel({ person, selection, sharedWith, revision, homePerson
   const preferred = fact ? Boolean(fact.preferred) : selection === "name";
 
   const citations = (shown: Fact) => (
-    <FactCitationsPanel
-      key={shown.id}
-      target={{ kind: "fact", id: shown.id }}
-      label={title}
-      subject={who}
-      revision={revision}
-      onChanged={onChanged}
-      onOpenInSources={onOpenEvidence}
-    />
+    <RecordLinksAndTasksContext.Provider value={RecordLinksAndTasks}>
+      <FactCitationsPanel
+        key={shown.id}
+        target={{ kind: "fact", id: shown.id }}
+        label={title}
+        subject={who}
+        revision={revision}
+        onChanged={onChanged}
+        onOpenInSources={onOpenEvidence}
+      />
+    </RecordLinksAndTasksContext.Provider>
   );
 
   const act = (work: () => Promise<unknown>, after?: () => void) => {

@@ -14,7 +14,7 @@ import "./records.css";
 
 export type AttachmentSection = "notes" | "media" | "links" | "tasks";
 
-const openCount = (tasks: Task[] | null) => (tasks ?? []).filter((task) => !task.complete).length;
+export const openCount = (tasks: Task[] | null) => (tasks ?? []).filter((task) => !task.complete).length;
 
 // The web links and tasks of a record, fetched again for each revision and after each change;
 // `version` counts both, for what else the record's changes refresh.

@@ -1,5 +1,5 @@
 // Adds or edits a repository and lists the sources kept there.
-import { useId, useState, type ComponentType, type FormEvent } from "react";
+import { useContext, useId, useState, type ComponentType, type FormEvent } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import type { MasterSource, Repository } from "../citations/model";
 import { DialogFrame } from "../controls/DialogFrame";
@@ -7,6 +7,7 @@ import { Field } from "../controls/Field";
 import { Notice } from "../controls/Notice";
 import { useModernLook } from "../controls/look";
 import { useRecordSave } from "./recordNote";
+import { RecordLinksAndTasksContext } from "./recordExtras";
 import { orNull } from "./sourceInput";
 import "./sources.css";
 
@@ -40,6 +41,7 @@ export function RepositoryEditorDialog({ repository, onClose, onSaved, SourceEdi
   const [sourcesRead, setSourcesRead] = useState(0);
   const [opened, setOpened] = useState<MasterSource | null>(null);
   const action = useCommandAction();
+  const LinksAndTasks = useContext(RecordLinksAndTasksContext);
   const note = useRecordSave("repository", existing);
   const sources = useCommandQuery<MasterSource[]>("list_master_sources", {}, sourcesRead, existing !== null);
   const held = (sources.data ?? []).filter((source) => source.repository_id === existing);
@@ -111,6 +113,7 @@ export function RepositoryEditorDialog({ repository, onClose, onSaved, SourceEdi
         <Notice error={sources.error ?? note.error} />
         <Notice error={action.error} onDismiss={action.clearError} />
       </form>
+      {existing !== null && LinksAndTasks && <LinksAndTasks target={{ kind: "repository", id: existing }} />}
       {opened && SourceEditor && (
         <SourceEditor
           source={opened}

@@ -1,6 +1,6 @@
 // Adds or edits a master source with all its fields, its template and the template's shared
 // values, and its note; shows how many citations use it.
-import { useId, useState, type FormEvent } from "react";
+import { useContext, useId, useState, type FormEvent } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { keepSharedValues } from "../citations/editorRules";
 import type { CitationRow, MasterSource, Repository, SourceTemplate, SourceTemplateState } from "../citations/model";
@@ -10,6 +10,7 @@ import { Notice } from "../controls/Notice";
 import { useModernLook } from "../controls/look";
 import { countPhrase } from "../format/counts";
 import { useRecordSave } from "./recordNote";
+import { RecordLinksAndTasksContext } from "./recordExtras";
 import { RepositoryEditorDialog } from "./RepositoryEditorDialog";
 import { orNull } from "./sourceInput";
 import { SourceTemplateDialog } from "./SourceTemplateDialog";
@@ -64,6 +65,7 @@ export function SourceEditorDialog({ source, onClose, onSaved }: SourceEditorDia
   const [templateOpen, setTemplateOpen] = useState<TemplateOpen>(null);
   const [repositoryOpen, setRepositoryOpen] = useState<RepositoryOpen>(null);
   const action = useCommandAction();
+  const LinksAndTasks = useContext(RecordLinksAndTasksContext);
   const note = useRecordSave("master_source", existing);
 
   const templates = useCommandQuery<SourceTemplate[]>("list_source_templates", {}, templatesRead);
@@ -238,6 +240,7 @@ export function SourceEditorDialog({ source, onClose, onSaved }: SourceEditorDia
         <Notice error={templates.error ?? state.error ?? repositories.error ?? citations.error ?? note.error} />
         <Notice error={action.error} onDismiss={action.clearError} />
       </form>
+      {existing !== null && LinksAndTasks && <LinksAndTasks target={{ kind: "master_source", id: existing }} />}
       {templateOpen && (
         <SourceTemplateDialog
           template={templateOpen.template}

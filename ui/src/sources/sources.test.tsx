@@ -130,3 +130,15 @@ describe("the repository editor", () => {
     expect(byText<HTMLButtonElement>(root, "button", "Delete").disabled).toBe(true);
   });
 });
+
+describe("a record's web links and tasks", () => {
+  it.each([
+    [0, 0, "Web links and tasks"],
+    [1, 0, "Web links and tasks (1 web link)"],
+    [2, 1, "Web links and tasks (2 web links, 1 open task)"],
+    [0, 3, "Web links and tasks (3 open tasks)"],
+  ])("%i links and %i open tasks read %s", async (links, tasks, caption) => {
+    const { linksAndTasksCaption } = await import("./recordExtras");
+    expect(linksAndTasksCaption(links, tasks)).toBe(caption);
+  });
+});
