@@ -136,3 +136,30 @@ describe("the citation editor", () => {
     expect(save().disabled).toBe(false);
   });
 });
+
+describe("the link existing citation dialog", () => {
+  it("lists the first source's citations, the attached ones disabled, and links the chosen one unrated", async () => {
+    const fake = installFakeShell();
+    fake.answer("target_citations", () => [ROW]);
+    fake.answer("list_master_sources", () => [SOURCE, { id: 4, title: "Census" }]);
+    fake.answer("source_citations", (args) => (args.sourceId === 3 ? [ROW, { id: 22, master_source_id: 3, comment: "Burial" }, { id: 23, master_source_id: 3 }] : []));
+    const { LinkExistingCitationDialog } = await import("./LinkExistingCitationDialog");
+    const linked = vi.fn();
+    await renderUi(<LinkExistingCitationDialog title="Find Source Citation for Birth of Anna" target={BIRTH} onClose={() => {}} onLinked={linked} />);
+    const root = await until(() => document.querySelector<HTMLElement>("dialog.link-citation-dialog"));
+    const rows = () => [...root.querySelectorAll<HTMLButtonElement>(".link-citation-citations button")].map((button) => [button.textContent, button.disabled]);
+    await until(() => rows().length === 3 && rows()[0][1]);
+    expect(rows()).toEqual([
+      ["p. 4 — already attached", true],
+      ["Burial", false],
+      ["Source citation #23", false],
+    ]);
+    await user(() => changeValue(root.querySelector<HTMLInputElement>("input[aria-label='Find a source citation']")!, "bur"));
+    expect(rows()).toEqual([["Burial", false]]);
+    await user(() => void byText(root, "button", "Burial").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    expect((await reply(fake, "link_citation", null)).args).toEqual({ id: 22, target: BIRTH, certainty: 0 });
+    expect(linked).toHaveBeenCalledWith(22);
+    await user(() => byText(root, "button", "Census").click());
+    await until(() => root.textContent?.includes("No source citations for this source."));
+  });
+});
