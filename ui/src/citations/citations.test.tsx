@@ -43,6 +43,20 @@ async function twoPanels() {
 }
 
 describe("the fact citations panel", () => {
+  it("opens the Sources workspace on its record once it lists a citation", async () => {
+    const fake = installFakeShell();
+    backEnd(fake, () => "tree-a");
+    const { FactCitationsPanel } = await import("./FactCitationsPanel");
+    const opened = vi.fn();
+    await renderUi(<FactCitationsPanel target={BIRTH} label="Birth" subject="Anna Berg" revision={1} onChanged={() => {}} onOpenInSources={opened} />);
+    const view = await until(() => {
+      const button = document.querySelector<HTMLButtonElement>("button[aria-label='View in Sources']");
+      return button && !button.disabled && button;
+    });
+    await user(() => view.click());
+    expect(opened).toHaveBeenCalledWith(BIRTH);
+  });
+
   it("shows each citation's note and stars, and the empty text of a fact without any", async () => {
     const { birth, death } = await twoPanels();
     expect(birth.querySelector(".citation-tile-text")?.textContent).toBe("St Mary, Parish register, p. 4.");
