@@ -11,7 +11,17 @@ import { PersonAttachmentsPane } from "../records/PersonAttachmentsPane";
 // One key per entry: a fact by its id, the others by their name.
 const selectionKey = (selection: FactSelection) => (typeof selection === "object" ? selection.fact : selection);
 
-export function PersonFacts({ person, revision, onChanged }: { person: PersonRecord; revision: number; onChanged: () => void }) {
+export function PersonFacts({
+  person,
+  revision,
+  onChanged,
+  onOpenEvidence,
+}: {
+  person: PersonRecord;
+  revision: number;
+  onChanged: () => void;
+  onOpenEvidence?: (record: { kind: string; id: number }) => void;
+}) {
   const modern = useModernLook();
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
@@ -64,6 +74,7 @@ export function PersonFacts({ person, revision, onChanged }: { person: PersonRec
         onChanged={onChanged}
         onDeleted={() => setSelection("name")}
         onSelectFact={(id) => setSelection({ fact: id })}
+        onOpenEvidence={onOpenEvidence}
       />
       <PersonAttachmentsPane person={person} revision={revision} onChanged={onChanged} />
       {adding && (

@@ -1,6 +1,8 @@
 // The panel that edits one chosen fact of a person, or shows the person's name, sex or
 // automatic reference number, with the fact's options and what is attached to it.
 import { useEffect, useState } from "react";
+import { FactCitationsPanel } from "../citations/FactCitationsPanel";
+import { RecordLinksAndTasksContext } from "../sources/recordExtras";
 import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { Silhouette } from "../controls/Icon";
@@ -9,7 +11,8 @@ import { useModernLook } from "../controls/look";
 import { mediaDisplayName, usePreference } from "../prefs/settingsStore";
 import { FactFields } from "./FactFields";
 import { FactTabs } from "./PersonAttachmentsPane";
-import { capitalised, factName, lifeYear, personDisplayName, type Fact, type MediaRecord, type Note, type PersonRecord } from "./model";
+import { RecordLinksAndTasks } from "./RecordLinksAndTasks";
+import { capitalised, factName, lifeYear, personDisplayName, type Fact, type LinkTarget, type MediaRecord, type Note, type PersonRecord } from "./model";
 import "./records.css";
 
 export type FactSelection = { fact: number } | "name" | "sex" | "auto-reference";
@@ -25,6 +28,8 @@ export interface FactsPanelProps {
   onDeleted: () => void;
   onSelectFact: (id: number) => void;
   readOnly?: boolean;
+  // Opens the Sources workspace on the fact's citations.
+  onOpenEvidence?: (target: LinkTarget) => void;
 }
 
 const REFERENCE_LABEL = "Reference number";
@@ -162,7 +167,7 @@ function ClassicBanner({ person, homePersonId }: { person: PersonRecord; homePer
   );
 }
 
-export function FactsPanel({ person, selection, sharedWith, revision, homePersonId, onChanged, onDeleted, onSelectFact, readOnly }: FactsPanelProps) {
+export function FactsPanel({ person, selection, sharedWith, revision, homePersonId, onChanged, onDeleted, onSelectFact, readOnly, onOpenEvidence }: FactsPanelProps) {
   const modern = useModernLook();
   const [error, setError] = useState<string | null>(null);
   const fact = selectedFact(person, selection);
@@ -176,6 +181,20 @@ export function FactsPanel({ person, selection, sharedWith, revision, homePerson
         : "Name";
   const shared = modern && fact?.owner.kind === "relationship" && sharedWith && sharedWith.length > 0 ? ` shared with ${sharedWith.join(", ")}` : "";
   const preferred = fact ? Boolean(fact.preferred) : selection === "name";
+
+  const citations = (shown: Fact) => (
+    <RecordLinksAndTasksContext.Provider value={RecordLinksAndTasks}>
+      <FactCitationsPanel
+        key={shown.id}
+        target={{ kind: "fact", id: shown.id }}
+        label={title}
+        subject={who}
+        revision={revision}
+        onChanged={onChanged}
+        onOpenInSources={onOpenEvidence}
+      />
+    </RecordLinksAndTasksContext.Provider>
+  );
 
   const act = (work: () => Promise<unknown>, after?: () => void) => {
     setError(null);
@@ -244,7 +263,8 @@ export function FactsPanel({ person, selection, sharedWith, revision, homePerson
             disabled={readOnly}
           />
           <LinkedToFact fact={fact} revision={revision} />
-          <FactTabs fact={fact} revision={revision} onChanged={onChanged} />
+          {modern && citations(fact)}
+          <FactTabs fact={fact} revision={revision} onChanged={onChanged} sources={modern ? undefined : citations(fact)} />
         </>
       ) : selection === "auto-reference" ? (
         <AutoReference person={person} onSelectFact={onSelectFact} />

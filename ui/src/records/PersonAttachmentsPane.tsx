@@ -1,5 +1,5 @@
 // What is attached to a person: notes, media (with the portrait), web links and tasks.
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { invoke, isPortraitImage, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { useModernLook } from "../controls/look";
@@ -14,7 +14,7 @@ import "./records.css";
 
 export type AttachmentSection = "notes" | "media" | "links" | "tasks";
 
-const openCount = (tasks: Task[] | null) => (tasks ?? []).filter((task) => !task.complete).length;
+export const openCount = (tasks: Task[] | null) => (tasks ?? []).filter((task) => !task.complete).length;
 
 // The web links and tasks of a record, fetched again for each revision and after each change;
 // `version` counts both, for what else the record's changes refresh.
@@ -128,9 +128,20 @@ export function PersonAttachmentsPane({ person, revision, onChanged, section }: 
   );
 }
 
-export function FactTabs({ fact, revision, onChanged }: { fact: { id: number; note_count?: number; web_link_count?: number }; revision: number; onChanged: () => void }) {
+// `sources`, when given, is the body of a "Sources" tab.
+export function FactTabs({
+  fact,
+  revision,
+  onChanged,
+  sources,
+}: {
+  fact: { id: number; note_count?: number; web_link_count?: number };
+  revision: number;
+  onChanged: () => void;
+  sources?: ReactNode;
+}) {
   const modern = useModernLook();
-  const [tab, setTab] = useState<"notes" | "links" | "tasks">("notes");
+  const [tab, setTab] = useState<"sources" | "notes" | "links" | "tasks">("notes");
   const target = { kind: "fact", id: fact.id };
   const { links, tasks, version, changed } = useLinksAndTasks(target, revision, true, true);
   const notes = useCommandQuery<Note[]>("notes_for", { target }, version);
@@ -144,12 +155,15 @@ export function FactTabs({ fact, revision, onChanged }: { fact: { id: number; no
       selected={tab}
       onSelect={setTab}
       tabs={[
+        ...(sources ? [{ key: "sources" as const, label: "Sources" }] : []),
         { key: "notes", label: "Notes", count: notes.data ? notes.data.length : fact.note_count },
         { key: "links", label: modern ? "Web links" : "Web Links", count: links.data ? links.data.length : fact.web_link_count },
         { key: "tasks", label: "Tasks", count: openCount(tasks.data) },
       ]}
     >
-      {tab === "notes" ? (
+      {tab === "sources" && sources ? (
+        sources
+      ) : tab === "notes" ? (
         <RecordNotes notes={notes.data ?? []} target={target} onChanged={after} />
       ) : tab === "links" ? (
         <WebLinksPanel target={target} links={links.data ?? []} onChanged={after} />
