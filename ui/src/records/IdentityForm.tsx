@@ -34,12 +34,11 @@ export interface Identity {
 
 export const SEXES: readonly string[] = ["Unknown", "Male", "Female", "Other"];
 
-const part = (value: unknown): string | null => (typeof value === "string" && value !== "" ? value : null);
+const part = (value: string | null | undefined): string | null => (value ? value : null);
 
 // The person's identity as stored, in the form `save_person` takes it back.
 export function storedIdentity(person: PersonRecord): Identity {
-  const names = (person.names ?? []).map((name) => {
-    const stored = name as Record<string, unknown>;
+  const names = (person.names ?? []).map((stored) => {
     const edited: EditedName = {
       given: part(stored.given),
       surname: part(stored.surname),
@@ -48,11 +47,11 @@ export function storedIdentity(person: PersonRecord): Identity {
       nickname: part(stored.nickname),
       preferred: Boolean(stored.preferred),
     };
-    if (typeof stored.id === "number") edited.id = stored.id;
-    if (typeof stored.kind === "string") edited.kind = stored.kind;
+    if (stored.id !== undefined) edited.id = stored.id;
+    if (stored.kind !== undefined) edited.kind = stored.kind;
     return edited;
   });
-  return { names, sex: SEXES.includes(person.sex ?? "") ? person.sex! : "Unknown", private: Boolean((person as { private?: boolean }).private) };
+  return { names, sex: SEXES.includes(person.sex ?? "") ? person.sex! : "Unknown", private: Boolean(person.private) };
 }
 
 const same = (a: Identity, b: Identity) => JSON.stringify(a) === JSON.stringify(b);

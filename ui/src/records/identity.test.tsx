@@ -9,7 +9,7 @@ afterEach(cleanUpPage);
 const ANNA: PersonRecord = {
   id: 1,
   sex: "Female",
-  names: [{ id: 3, kind: "primary", given: "Anna", surname: "Berg", prefix: null, suffix: null, nickname: null, preferred: true }] as PersonRecord["names"],
+  names: [{ id: 3, kind: "primary", given: "Anna", surname: "Berg", prefix: null, suffix: null, nickname: null, preferred: true }],
   facts: [],
   spouses: [],
 };

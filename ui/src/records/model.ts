@@ -74,10 +74,20 @@ export interface MediaRecord {
   portrait?: boolean;
 }
 
+// A name of the person with all its parts, as stored.
+export interface StoredName extends PersonName {
+  id?: number;
+  kind?: string;
+  prefix?: string | null;
+  suffix?: string | null;
+  nickname?: string | null;
+}
+
 // A person as `get_person` answers: the frame's detail with what the editors read besides.
 export interface PersonRecord extends Omit<PersonDetail, "facts" | "spouses"> {
   sex?: string;
-  names?: PersonName[];
+  private?: boolean;
+  names?: StoredName[];
   facts?: Fact[];
   parents?: Relative[];
   spouses?: Relative[];
