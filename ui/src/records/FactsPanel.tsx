@@ -243,7 +243,7 @@ export function FactsPanel({ person, selection, sharedWith, revision, homePerson
             disabled={readOnly}
           />
           <LinkedToFact fact={fact} revision={revision} />
-          <FactTabs fact={fact} revision={revision} onChanged={onChanged} />
+          <FactTabs fact={fact} person={person} revision={revision} onChanged={onChanged} />
         </>
       ) : selection === "auto-reference" ? (
         <AutoReference person={person} onSelectFact={onSelectFact} />

@@ -5,7 +5,7 @@ import { Notice } from "../controls/Notice";
 import { useModernLook } from "../controls/look";
 import { MediaTable } from "./MediaAttachmentList";
 import { MediaLinkForm } from "./MediaLinkForm";
-import type { LinkTarget, MediaRecord, Note, PersonRecord, Task, WebLink } from "./model";
+import { factSummary, personDisplayName, type Fact, type LinkTarget, type MediaRecord, type Note, type PersonRecord, type Task, type WebLink } from "./model";
 import { RecordNotes } from "./NotesEditor";
 import { RecordTabs } from "./RecordTabs";
 import { RecordTasksPanel } from "./RecordTasksPanel";
@@ -105,7 +105,7 @@ export function PersonAttachmentsPane({ person, revision, onChanged, section }: 
     ) : shown === "links" ? (
       <WebLinksPanel target={target} links={links.data ?? []} onChanged={after} />
     ) : (
-      <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} />
+      <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} targetLabel={personDisplayName(person)} currentPerson={person} />
     );
   if (section !== undefined) return <div className="person-attachments">{body}</div>;
   return (
@@ -128,7 +128,7 @@ export function PersonAttachmentsPane({ person, revision, onChanged, section }: 
   );
 }
 
-export function FactTabs({ fact, revision, onChanged }: { fact: { id: number; note_count?: number; web_link_count?: number }; revision: number; onChanged: () => void }) {
+export function FactTabs({ fact, person, revision, onChanged }: { fact: Fact; person?: PersonRecord | null; revision: number; onChanged: () => void }) {
   const modern = useModernLook();
   const [tab, setTab] = useState<"notes" | "links" | "tasks">("notes");
   const target = { kind: "fact", id: fact.id };
@@ -154,7 +154,7 @@ export function FactTabs({ fact, revision, onChanged }: { fact: { id: number; no
       ) : tab === "links" ? (
         <WebLinksPanel target={target} links={links.data ?? []} onChanged={after} />
       ) : (
-        <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} />
+        <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} targetLabel={factSummary(fact, ", ")} currentPerson={person} />
       )}
     </RecordTabs>
   );

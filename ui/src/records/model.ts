@@ -66,6 +66,9 @@ export interface Task {
   text: string;
 }
 
+// A task's priority labels, by its number.
+export const PRIORITIES: readonly string[] = ["Low", "Normal", "High", "Urgent"];
+
 export interface MediaRecord {
   id: number;
   file_name: string;
