@@ -36,6 +36,9 @@ const MARKERS: readonly [string, "bold" | "italic" | "underline"][] = [
   ["*", "italic"],
 ];
 
+// The characters that may begin a mark or an escape; the text between them is taken whole.
+const SPECIAL = /[\\*_]/g;
+
 export function parseInline(text: string): Inline[] {
   const out: Inline[] = [];
   let plain = "";
@@ -45,6 +48,14 @@ export function parseInline(text: string): Inline[] {
     plain = "";
   };
   while (at < text.length) {
+    SPECIAL.lastIndex = at;
+    const next = SPECIAL.exec(text);
+    if (!next) {
+      plain += text.slice(at);
+      break;
+    }
+    plain += text.slice(at, next.index);
+    at = next.index;
     const char = text[at];
     if (char === "\\" && ESCAPABLE.includes(text[at + 1] ?? "")) {
       plain += text[at + 1];
@@ -69,30 +80,36 @@ export function parseInline(text: string): Inline[] {
   return out;
 }
 
-export function parseMarkup(text: string): Block[] {
+// Whole blocks read from `lines` at `from`, at most `count`, and the line after the last one
+// read: a list is read to its end, so that a next read starts at a block of its own.
+export function readBlocks(lines: readonly string[], from: number, count: number, markup: boolean): { blocks: Block[]; next: number } {
   const blocks: Block[] = [];
-  for (const line of text.split("\n")) {
-    const bullet = BULLET.exec(line);
-    const numbered = bullet ? null : NUMBERED.exec(line);
+  let at = from;
+  for (; at < lines.length; at += 1) {
+    const line = lines[at];
+    const bullet = markup ? BULLET.exec(line) : null;
+    const numbered = markup && !bullet ? NUMBERED.exec(line) : null;
     const last = blocks.at(-1);
     if (bullet || numbered) {
       const kind = bullet ? "bullets" : "numbers";
       const content = parseInline(bullet ? bullet[1] : numbered![2]);
       if (last && last.kind === kind) last.items.push(content);
+      else if (blocks.length === count) break;
       else blocks.push({ kind, start: numbered ? Number(numbered[1]) : 1, items: [content] });
     } else if (line.trim() !== "") {
-      blocks.push({ kind: "paragraph", content: parseInline(line) });
+      if (blocks.length === count) break;
+      blocks.push({ kind: "paragraph", content: markup ? parseInline(line) : [line.trim()] });
     }
   }
-  return blocks;
+  return { blocks, next: at };
+}
+
+export function parseMarkup(text: string): Block[] {
+  return readBlocks(text.split("\n"), 0, Infinity, true).blocks;
 }
 
 export function parsePlain(text: string): Block[] {
-  return text
-    .split("\n")
-    .map((line) => line.trim())
-    .filter((line) => line !== "")
-    .map((line) => ({ kind: "paragraph", content: [line] }));
+  return readBlocks(text.split("\n"), 0, Infinity, false).blocks;
 }
 
 export interface Edit {
