@@ -86,6 +86,20 @@ describe("the identity form", () => {
   });
 });
 
+describe("the facts panel's name and sex", () => {
+  it("edits them in the identity form, and opens it in Names and privacy from the options", async () => {
+    installFakeShell();
+    const { FactsPanel } = await import("./FactsPanel");
+    const rendered = await renderUi(<FactsPanel person={ANNA} selection="sex" revision={1} onChanged={() => {}} onDeleted={() => {}} onSelectFact={() => {}} />);
+    expect(rendered.container.querySelector<HTMLSelectElement>(".facts-panel select[aria-label=Sex]")?.value).toBe("Female");
+    await user(() => rendered.container.querySelector<HTMLButtonElement>("button[aria-label='Sex options']")!.click());
+    await user(() => byText(rendered.container, "[role=menuitem]", "Alternate Names and Privacy…").click());
+    const dialog = document.querySelector<HTMLElement>("dialog")!;
+    expect(dialog.querySelector(".dialog-title")?.textContent).toBe("Names and privacy");
+    expect(dialog.querySelector<HTMLInputElement>("input[aria-label='Primary name given']")?.value).toBe("Anna");
+  });
+});
+
 describe("the classic banner's portrait", () => {
   it("shows the first portrait's picture, turned as stored, and the silhouette without one", async () => {
     const fake = installFakeShell();
