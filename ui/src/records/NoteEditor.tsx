@@ -1,10 +1,10 @@
 // The editor of one note: plain or marked-up text with a formatting toolbar and a preview. It
 // saves when the focus leaves it, when the preview is shown and when the note's type or
 // privacy changes; a save that fails keeps what was typed, with the failure under it.
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { failureText } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
-import { escapePlain, listSelection, readBlocks, wrapSelection, type Block, type Edit, type Inline, type ListKind, type Wrap } from "./noteMarkup";
+import { escapePlain, listSelection, parseMarkup, parsePlain, wrapSelection, type Block, type Edit, type Inline, type ListKind, type Wrap } from "./noteMarkup";
 
 export interface NoteDraft {
   text: string;
@@ -51,7 +51,9 @@ function InlineText({ parts }: { parts: Inline[] }) {
   );
 }
 
-function BlockList({ blocks }: { blocks: Block[] }): ReactNode {
+// Every text reaches the page as React text, never as markup of the page.
+export function NotePreview({ blocks }: { blocks: Block[] }): ReactNode {
+  if (blocks.length === 0) return <p className="hint">Nothing to preview.</p>;
   return blocks.map((block, index) => {
     if (block.kind === "paragraph") return <p key={index}>{<InlineText parts={block.content} />}</p>;
     const items = block.items.map((item, at) => (
@@ -61,50 +63,6 @@ function BlockList({ blocks }: { blocks: Block[] }): ReactNode {
     ));
     return block.kind === "bullets" ? <ul key={index}>{items}</ul> : <ol key={index} start={block.start}>{items}</ol>;
   });
-}
-
-// A part once drawn is not drawn again while the later parts come.
-const PreviewPart = memo(BlockList);
-
-// How many blocks the preview reads and draws at once: the first part at once, so that the
-// window shows the top of a long note without waiting, then the rest a part a task.
-export const FIRST_PART = 60;
-export const LATER_PART = 200;
-
-interface PreviewParts {
-  lines: string[];
-  markup: boolean;
-  parts: Block[][];
-  next: number;
-}
-
-function firstPart(lines: string[], markup: boolean): PreviewParts {
-  const { blocks, next } = readBlocks(lines, 0, FIRST_PART, markup);
-  return { lines, markup, parts: [blocks], next };
-}
-
-// Every text reaches the page as React text, never as markup of the page.
-export function NotePreview({ text, markup }: { text: string; markup: boolean }): ReactNode {
-  const lines = useMemo(() => text.split("\n"), [text]);
-  const [state, setState] = useState(() => firstPart(lines, markup));
-  let shown = state;
-  if (state.lines !== lines || state.markup !== markup) {
-    shown = firstPart(lines, markup);
-    setState(shown);
-  }
-  const unread = shown.next < lines.length;
-  useEffect(() => {
-    if (!unread) return;
-    const timer = setTimeout(() =>
-      setState((before) => {
-        const { blocks, next } = readBlocks(before.lines, before.next, LATER_PART, before.markup);
-        return { ...before, parts: [...before.parts, blocks], next };
-      }),
-    );
-    return () => clearTimeout(timer);
-  }, [unread, shown]);
-  if (!unread && shown.parts.every((part) => part.length === 0)) return <p className="hint">Nothing to preview.</p>;
-  return shown.parts.map((part, index) => <PreviewPart key={index} blocks={part} />);
 }
 
 const SHORTCUTS: Readonly<Record<string, Wrap>> = { b: "bold", i: "italic", u: "underline" };
@@ -199,6 +157,9 @@ export function NoteEditor({ label, placeholder, note, save, offerType, disabled
     trySave(next);
   };
 
+  // Read only for the preview, and again only when the text changes: a long note is not parsed
+  // at each keystroke.
+  const blocks = useMemo(() => (!preview ? [] : draft.format === "markup" ? parseMarkup(draft.text) : parsePlain(draft.text)), [preview, draft.format, draft.text]);
   const categories = ["", "research", ...(draft.category !== "" && draft.category.trim().toLowerCase() !== "research" ? [draft.category] : [])];
   const toolButton = (text: string, title: string, apply: (edit: Edit) => Edit) => (
     <button key={text} type="button" title={title} aria-label={text} disabled={preview || disabled} onMouseDown={(event) => event.preventDefault()} onClick={() => format(apply)}>
@@ -260,7 +221,7 @@ export function NoteEditor({ label, placeholder, note, save, offerType, disabled
       </div>
       {preview ? (
         <div className="note-preview" aria-label={`${label} preview`}>
-          <NotePreview text={draft.text} markup={draft.format === "markup"} />
+          <NotePreview blocks={blocks} />
         </div>
       ) : (
         <textarea

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, pending, reply } from "../testing/fakeShell";
-import { byText, cleanUpPage, changeValue, pressKey, renderUi, until, user } from "../testing/render";
+import { byText, cleanUpPage, changeValue, pressKey, renderUi, user } from "../testing/render";
 
 afterEach(cleanUpPage);
 
@@ -150,21 +150,5 @@ describe("the tasks of a record", () => {
     expect((await reply(fake, "update_task", null)).args).toMatchObject({ id: 1, priority: 3 });
     expect(changed).toHaveBeenCalled();
     expect(document.querySelector("dialog")).toBeNull();
-  });
-});
-
-describe("the preview of a long note", () => {
-  it("draws its first part at once and the rest in the tasks after", async () => {
-    installFakeShell();
-    const { NotePreview, FIRST_PART, LATER_PART } = await import("./NoteEditor");
-    const count = FIRST_PART + LATER_PART + 5;
-    const text = Array.from({ length: count }, (_, at) => `line **${at}**`).join("\n");
-    const rendered = await renderUi(<NotePreview text={text} markup />);
-    const paragraphs = () => rendered.container.querySelectorAll("p").length;
-    expect(paragraphs()).toBe(FIRST_PART);
-    await until(() => paragraphs() === count, "the whole note");
-    expect(rendered.container.querySelectorAll("p")[count - 1].innerHTML).toBe(`line <strong>${count - 1}</strong>`);
-    await rendered.rerender(<NotePreview text=" " markup />);
-    expect(rendered.container.textContent).toBe("Nothing to preview.");
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { escapePlain, listSelection, parseMarkup, readBlocks, wrapSelection } from "./noteMarkup";
+import { escapePlain, listSelection, parseMarkup, wrapSelection } from "./noteMarkup";
 
 const all = (text: string) => ({ text, start: 0, end: text.length });
 
@@ -35,13 +35,5 @@ describe("note markup", () => {
       { kind: "paragraph", content: ["*not*"] },
     ]);
     expect(parseMarkup("a * b")).toEqual([{ kind: "paragraph", content: ["a * b"] }]);
-  });
-
-  it("reads a long note in parts of whole blocks, a list to its end", () => {
-    const lines = ["a", "1. b", "", "2. c", "d", "- e"];
-    const first = readBlocks(lines, 0, 2, true);
-    expect(first).toEqual({ blocks: [{ kind: "paragraph", content: ["a"] }, { kind: "numbers", start: 1, items: [["b"], ["c"]] }], next: 4 });
-    expect(readBlocks(lines, first.next, 2, true).blocks.map((block) => block.kind)).toEqual(["paragraph", "bullets"]);
-    expect(readBlocks(["  *x*  ", " "], 0, 5, false)).toEqual({ blocks: [{ kind: "paragraph", content: ["*x*"] }], next: 2 });
   });
 });

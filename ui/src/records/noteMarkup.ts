@@ -80,36 +80,30 @@ export function parseInline(text: string): Inline[] {
   return out;
 }
 
-// Whole blocks read from `lines` at `from`, at most `count`, and the line after the last one
-// read: a list is read to its end, so that a next read starts at a block of its own.
-export function readBlocks(lines: readonly string[], from: number, count: number, markup: boolean): { blocks: Block[]; next: number } {
+export function parseMarkup(text: string): Block[] {
   const blocks: Block[] = [];
-  let at = from;
-  for (; at < lines.length; at += 1) {
-    const line = lines[at];
-    const bullet = markup ? BULLET.exec(line) : null;
-    const numbered = markup && !bullet ? NUMBERED.exec(line) : null;
+  for (const line of text.split("\n")) {
+    const bullet = BULLET.exec(line);
+    const numbered = bullet ? null : NUMBERED.exec(line);
     const last = blocks.at(-1);
     if (bullet || numbered) {
       const kind = bullet ? "bullets" : "numbers";
       const content = parseInline(bullet ? bullet[1] : numbered![2]);
       if (last && last.kind === kind) last.items.push(content);
-      else if (blocks.length === count) break;
       else blocks.push({ kind, start: numbered ? Number(numbered[1]) : 1, items: [content] });
     } else if (line.trim() !== "") {
-      if (blocks.length === count) break;
-      blocks.push({ kind: "paragraph", content: markup ? parseInline(line) : [line.trim()] });
+      blocks.push({ kind: "paragraph", content: parseInline(line) });
     }
   }
-  return { blocks, next: at };
-}
-
-export function parseMarkup(text: string): Block[] {
-  return readBlocks(text.split("\n"), 0, Infinity, true).blocks;
+  return blocks;
 }
 
 export function parsePlain(text: string): Block[] {
-  return readBlocks(text.split("\n"), 0, Infinity, false).blocks;
+  return text
+    .split("\n")
+    .map((line) => line.trim())
+    .filter((line) => line !== "")
+    .map((line) => ({ kind: "paragraph", content: [line] }));
 }
 
 export interface Edit {
