@@ -425,13 +425,20 @@ function fileDialogWindow(app) {
 export async function answerFileDialog(app, path) {
   const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
   const dialog = await until(() => fileDialogWindow(app), "a file dialog on the display");
-  x(["windowfocus", "--sync", dialog]);
-  x(["key", "--clearmodifiers", "alt+Home", "ctrl+l", "ctrl+a"]);
-  x(["type", "--clearmodifiers", "--delay", "5", path]);
+  const typePath = () => {
+    x(["windowfocus", "--sync", dialog]);
+    x(["key", "--clearmodifiers", "alt+Home", "ctrl+l", "ctrl+a"]);
+    x(["type", "--clearmodifiers", "--delay", "5", path]);
+  };
+  typePath();
   let polls = 0;
   await until(() => {
     if (fileDialogWindow(app) !== dialog) return true;
-    if (polls++ % 10 === 0) x(["key", "--clearmodifiers", "--window", dialog, "Return"]);
+    polls += 1;
+    // Keys that reached the dialog before its widgets were ready are lost (GTK says so on the
+    // console): a dialog still open after a while gets the path typed again.
+    if (polls % 25 === 0) typePath();
+    if (polls % 10 === 1) x(["key", "--clearmodifiers", "--window", dialog, "Return"]);
     return false;
   }, "the file dialog to close");
 }
