@@ -1,0 +1,107 @@
+// Builds a chart from the loaded snapshot: the people index for the privacy options, the layout
+// of the chosen kind (cached, the eight most recent), the title, and the pages.
+import type { DatePreferences } from "../../format/dateDisplay";
+import type { ReportData } from "../reportData";
+import { maskedHeading } from "../reportModel";
+import { makeMeasurer } from "./boxContent";
+import { chartKind, type ChartKey } from "./chartKinds";
+import type { ChartLayout } from "./chartModel";
+import { layoutKey, type ChartOptions } from "./chartOptions";
+import { chartFonts, chartSpacing, type ChartFonts } from "./chartStyle";
+import { ChartRefusal, layoutFailure } from "./limits";
+import { isBook, paginate, type Paging } from "./paging";
+import { buildPeopleIndex, type PeopleIndex } from "./peopleIndex";
+import type { LayoutInput } from "./layouts/layoutInput";
+import { verticalPedigree } from "./layouts/verticalPedigree";
+
+export const NO_PRIMARY = "Select a primary person for the chart.";
+export const NO_RELATION_FROM = "Choose the person to calculate the relationship from.";
+const CACHED_LAYOUTS = 8;
+
+export interface ChartRequest {
+  kind: ChartKey;
+  options: ChartOptions;
+  primaryId: number | null;
+  currentYear: number;
+  prefs: DatePreferences;
+}
+
+export interface BuiltChart {
+  layout: ChartLayout;
+  paging: Paging;
+  fonts: ChartFonts;
+  title: string;
+}
+
+export type ChartOutcome = { chart: BuiltChart } | { message: string };
+
+export type Layouter = (input: LayoutInput) => ChartLayout;
+
+const LAYOUTS: Partial<Record<ChartKey, Layouter>> = {
+  verticalPedigree: (input) => verticalPedigree(input, isBook(input.kind, input.options)),
+};
+
+export function offeredKinds(): ChartKey[] {
+  return Object.keys(LAYOUTS) as ChartKey[];
+}
+
+export class ChartBuilder {
+  private indexKey = "";
+  private index: PeopleIndex | null = null;
+  private readonly layouts = new Map<string, ChartLayout>();
+
+  constructor(private readonly data: ReportData) {}
+
+  peopleIndex(request: Pick<ChartRequest, "options" | "currentYear" | "prefs">): PeopleIndex {
+    const { includePrivate, privatizeLiving } = request.options;
+    const key = JSON.stringify([includePrivate, privatizeLiving, request.currentYear, request.prefs]);
+    if (!this.index || key !== this.indexKey) {
+      this.index = buildPeopleIndex({ data: this.data, includePrivate, privatizeLiving, currentYear: request.currentYear, prefs: request.prefs });
+      this.indexKey = key;
+      this.layouts.clear();
+    }
+    return this.index;
+  }
+
+  build(request: ChartRequest): ChartOutcome {
+    const { kind, options } = request;
+    const index = this.peopleIndex(request);
+    const primary = request.primaryId === null ? undefined : index.people.get(request.primaryId);
+    if (!primary) return { message: NO_PRIMARY };
+    if (kind === "relationship" && (options.relationFrom === null || !index.people.has(options.relationFrom))) return { message: NO_RELATION_FROM };
+    const fonts = chartFonts(options, kind);
+    try {
+      const layout = this.layout({ kind, index, options, primaryId: primary.id, measurer: makeMeasurer(index, options, fonts, kind), fonts, spacing: chartSpacing(options, kind) });
+      const paging = paginate(layout, options, kind, fonts);
+      return { chart: { layout, paging, fonts, title: this.title(request, index, primary.name) } };
+    } catch (failure) {
+      if (failure instanceof ChartRefusal) return { message: failure.message };
+      return { message: layoutFailure(failure instanceof Error ? failure.message : String(failure)) };
+    }
+  }
+
+  private layout(input: LayoutInput): ChartLayout {
+    const key = layoutKey(input.kind, input.primaryId, input.options);
+    const cached = this.layouts.get(key);
+    if (cached) {
+      // The most recent go last.
+      this.layouts.delete(key);
+      this.layouts.set(key, cached);
+      return cached;
+    }
+    const layouter = LAYOUTS[input.kind];
+    if (!layouter) throw new Error(`no layout for ${input.kind}`);
+    const layout = layouter(input);
+    this.layouts.set(key, layout);
+    if (this.layouts.size > CACHED_LAYOUTS) this.layouts.delete(this.layouts.keys().next().value!);
+    return layout;
+  }
+
+  private title(request: ChartRequest, index: PeopleIndex, primaryName: string): string {
+    const label = chartKind(request.kind)?.label ?? request.kind;
+    const typed = request.options.title.trim();
+    if (typed === "") return `${label} for ${primaryName}`;
+    const shown = [...index.model.people.values()];
+    return maskedHeading(typed, index.model, shown).text;
+  }
+}
