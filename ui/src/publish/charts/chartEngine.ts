@@ -4,7 +4,7 @@
 import { makePdf } from "../pdfMaker";
 import type { ReportData } from "../reportData";
 import { ChartBuilder, type BuiltChart, type ChartRequest } from "./chartBuild";
-import { sizeLine } from "./paging";
+import { posterSize, sizeLine } from "./paging";
 import { pageSvg, posterSvg, type DrawInput } from "./svgWriter";
 
 export interface BoxPlace {
@@ -23,6 +23,9 @@ export interface ChartSummary {
   pageWidth: number;
   pageHeight: number;
   pageCount: number;
+  // All pages side by side, or the book's one under another.
+  posterWidth: number;
+  posterHeight: number;
   // Where each page shows its sheet: the sheet, and the shift and scale from sheet to page.
   pages: { sheet: number; dx: number; dy: number }[];
   scale: number;
@@ -62,6 +65,8 @@ export function summarise(built: BuiltChart, options: ChartRequest["options"]): 
     pageWidth: paging.pageWidth,
     pageHeight: paging.pageHeight,
     pageCount: paging.pages.length,
+    posterWidth: posterSize(paging).width,
+    posterHeight: posterSize(paging).height,
     pages: paging.pages.map((page) => {
       const offset = paging.offsets[page.sheet] ?? paging.offsets[0];
       return { sheet: page.sheet, dx: paging.area.x + offset.x - page.left, dy: paging.area.y + offset.y - page.top };
