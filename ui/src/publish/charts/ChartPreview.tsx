@@ -63,9 +63,14 @@ export function ChartPreview({ summary, svgs, zoom, onWant, onPick, reveal }: Ch
   callbacks.current = { onWant, onPick };
   const [areaWidth, setAreaWidth] = useState(0);
 
+  // A new chart: every page is drawn afresh as it comes into view.
   useEffect(() => {
     wanted.current = new Set();
     drawn.current = new Map();
+    for (const frame of frames.current.values()) {
+      frame.replaceChildren();
+      frame.dataset.drawn = "";
+    }
     const numberOf = new Map([...frames.current].map(([page, frame]) => [frame as Element, page]));
     const watcher = new IntersectionObserver(
       (entries) => {
