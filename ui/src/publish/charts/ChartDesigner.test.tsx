@@ -63,7 +63,7 @@ async function openChart(label: string, selectedPersonId: number | null = 1) {
   const { PublishWorkspace } = await import("../PublishWorkspace");
   const view = await renderUi(<PublishWorkspace selectedPersonId={selectedPersonId} onSelect={() => {}} revision={1} />);
   const root = view.container;
-  await user(() => byText(root, ".publish-categories button", "Charts 4").click());
+  await user(() => [...root.querySelectorAll<HTMLButtonElement>(".publish-categories button")].find((button) => button.textContent?.startsWith("Charts "))!.click());
   await user(() => byText(root, ".publish-list strong", label).closest("button")!.click());
   await user(() => byText(root, "button", "Create Chart").click());
   return root;

@@ -12,6 +12,7 @@ import { ChartRefusal, layoutFailure } from "./limits";
 import { isBook, paginate, type Paging } from "./paging";
 import { buildPeopleIndex, type PeopleIndex } from "./peopleIndex";
 import type { LayoutInput } from "./layouts/layoutInput";
+import { relationshipChart } from "./layouts/relationship";
 import { verticalPedigree } from "./layouts/verticalPedigree";
 
 export const NO_PRIMARY = "Select a primary person for the chart.";
@@ -39,10 +40,24 @@ export type Layouter = (input: LayoutInput) => ChartLayout;
 
 const LAYOUTS: Partial<Record<ChartKey, Layouter>> = {
   verticalPedigree: (input) => verticalPedigree(input, isBook(input.kind, input.options)),
+  relationship: relationshipChart,
 };
 
 export function offeredKinds(): ChartKey[] {
   return Object.keys(LAYOUTS) as ChartKey[];
+}
+
+// Auto-reduce tries the font sizes at 95 %, 90 %, … 30 % until the chart fits one page.
+const REDUCTIONS = Array.from({ length: 14 }, (_, at) => Math.round((0.95 - 0.05 * at) * 100) / 100);
+
+// Every font size times the factor, the base to the nearest quarter point and at least 4; none
+// once the base would fall below 4.5.
+export function reducedFonts(options: ChartOptions, factor: number): ChartOptions | null {
+  const exact = options.fontSize * factor;
+  if (exact < 4.5) return null;
+  const fontSize = Math.max(4, Math.round(exact * 4) / 4);
+  const fonts = Object.fromEntries(Object.entries(options.fonts).map(([element, font]) => [element, font.size === undefined ? font : { ...font, size: font.size * factor }]));
+  return { ...options, fontSize, fonts };
 }
 
 export class ChartBuilder {
@@ -69,15 +84,27 @@ export class ChartBuilder {
     const primary = request.primaryId === null ? undefined : index.people.get(request.primaryId);
     if (!primary) return { message: NO_PRIMARY };
     if (kind === "relationship" && (options.relationFrom === null || !index.people.has(options.relationFrom))) return { message: NO_RELATION_FROM };
-    const fonts = chartFonts(options, kind);
     try {
-      const layout = this.layout({ kind, index, options, primaryId: primary.id, measurer: makeMeasurer(index, options, fonts, kind), fonts, spacing: chartSpacing(options, kind) });
-      const paging = paginate(layout, options, kind, fonts);
-      return { chart: { layout, paging, fonts, title: this.title(request, index, primary.name) } };
+      const title = this.title(request, index, primary.name);
+      const reducing = kind === "relationship" && options.autoReduceFont && options.layout !== "fit";
+      let chart = this.compose(kind, index, options, primary.id, title);
+      for (const factor of reducing ? REDUCTIONS : []) {
+        if (chart.paging.pages.length <= 1) break;
+        const reduced = reducedFonts(options, factor);
+        if (!reduced) break;
+        chart = this.compose(kind, index, reduced, primary.id, title);
+      }
+      return { chart };
     } catch (failure) {
       if (failure instanceof ChartRefusal) return { message: failure.message };
       return { message: layoutFailure(failure instanceof Error ? failure.message : String(failure)) };
     }
+  }
+
+  private compose(kind: ChartKey, index: PeopleIndex, options: ChartOptions, primaryId: number, title: string): BuiltChart {
+    const fonts = chartFonts(options, kind);
+    const layout = this.layout({ kind, index, options, primaryId, measurer: makeMeasurer(index, options, fonts, kind), fonts, spacing: chartSpacing(options, kind) });
+    return { layout, paging: paginate(layout, options, kind, fonts), fonts, title };
   }
 
   private layout(input: LayoutInput): ChartLayout {

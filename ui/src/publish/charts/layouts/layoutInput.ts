@@ -18,7 +18,7 @@ export interface LayoutInput {
   spacing: Spacing;
 }
 
-function ordinal(n: number): string {
+export function generationOrdinal(n: number): string {
   const tens = n % 100;
   const suffix = tens >= 11 && tens <= 13 ? "th" : ["th", "st", "nd", "rd"][n % 10] ?? "th";
   return `${n}${suffix}`;
@@ -30,7 +30,7 @@ export function generationLabel(generations: number, upwards: boolean): string {
   const grand = upwards ? "Grandparents" : "Grandchildren";
   if (generations === 1) return base;
   if (generations === 2) return grand;
-  const great = generations === 3 ? "Great" : `${ordinal(generations - 2)} Great`;
+  const great = generations === 3 ? "Great" : `${generationOrdinal(generations - 2)} Great`;
   return `${great}-${grand}`;
 }
 
