@@ -232,8 +232,27 @@ if (!existsSync(royal92)) {
     assert.ok(text.includes("Continued from page 1"));
   });
 
+  test("a Relationship Chart between two cousins names their relationship", async () => {
+    const { driver } = app;
+    await openChart(driver, "Relationship Chart");
+    const peter = await personId(driver, "Peter Mark", "Peter Mark Andrew");
+    await setField(driver, "Relation from", ids.william);
+    await setField(driver, "Relation to", peter);
+    const headline = `Peter Mark Andrew Phillips is the 1st cousin of ${MARKED} Windsor`;
+    await until(
+      () => driver.executeScript(`return [...document.querySelectorAll(".chart-page[data-drawn=true] text")].some((t) => t.textContent === arguments[0])`, headline),
+      `the headline ${headline}`,
+    );
+    await screenshot(driver, "chart_relationship");
+  });
+
   test("the chart and its settings are saved in the tree", async () => {
     const { driver } = app;
+    await openChart(driver, "Vertical Pedigree Chart");
+    await setField(driver, "Primary person", ids.william);
+    await setField(driver, "Generations", 12);
+    await setField(driver, "Layout", "book");
+    await settled(driver, "· Book: 4 generations per page");
     await click(driver, "Save Chart");
     await says(driver, `Saved “Vertical Pedigree Chart for ${MARKED} Windsor” in this tree.`);
     await setField(driver, "Generations per page", 5);

@@ -10,7 +10,7 @@ describe("the people index", () => {
         { id: 1, given: "Kid" },
         { id: 2, given: "Ma", sex: "F" },
         { id: 3, given: "Pa", sex: "M" },
-        { id: 4, given: "Aunt", sex: "F" },
+        { id: 4, given: "Aunt", sex: "Female" },
         { id: 5, given: "Solo", sex: "M" },
       ],
       [

@@ -73,6 +73,12 @@ function event(fact: ReportFact | undefined, prefs: DatePreferences): LifeEvent 
   return date === "" && place === "" ? null : { date, place };
 }
 
+// "M", "F" or "U", however the snapshot spells the sex.
+export function sexLetter(sex: string | null | undefined): "M" | "F" | "U" {
+  const first = (sex ?? "").trim().charAt(0).toUpperCase();
+  return first === "M" ? "M" : first === "F" ? "F" : "U";
+}
+
 function chartName(person: ReportPerson, masked: boolean): string {
   if (masked) return "Living";
   return displayNameOf(preferredName(person)) || "(unnamed)";
@@ -92,7 +98,7 @@ export function buildPeopleIndex(inputs: IndexInputs): PeopleIndex {
       const set = sets.get(parent.coupleId) ?? { coupleId: parent.coupleId, father: null, mother: null };
       sets.set(parent.coupleId, set);
       const side = couple.person2_id === parent.id ? "mother" : couple.person1_id === parent.id ? "father" : "none";
-      const female = model.people.get(parent.id)?.sex === "F";
+      const female = sexLetter(model.people.get(parent.id)?.sex) === "F";
       const wantsMother = side === "mother" || (side === "none" && female);
       if (set.father === null && set.mother === null) set[wantsMother ? "mother" : "father"] = parent.id;
       else if (set.father === null) set.father = parent.id;
@@ -104,7 +110,7 @@ export function buildPeopleIndex(inputs: IndexInputs): PeopleIndex {
     people.set(person.id, {
       id: person.id,
       name: chartName(person.record, person.masked),
-      sex: person.sex,
+      sex: sexLetter(person.sex),
       birth: event(birth, inputs.prefs),
       death: event(death, inputs.prefs),
       years: lifeYears(birth ? factDateText(birth) : "", death ? factDateText(death) : ""),
