@@ -13,7 +13,7 @@ import { isBook, paginate, type Paging } from "./paging";
 import { buildPeopleIndex, type PeopleIndex } from "./peopleIndex";
 import type { LayoutInput } from "./layouts/layoutInput";
 import { relationshipChart } from "./layouts/relationship";
-import { verticalPedigree } from "./layouts/verticalPedigree";
+import { pedigreeChart } from "./layouts/verticalPedigree";
 
 export const NO_PRIMARY = "Select a primary person for the chart.";
 export const NO_RELATION_FROM = "Choose the person to calculate the relationship from.";
@@ -39,7 +39,9 @@ export type ChartOutcome = { chart: BuiltChart } | { message: string };
 export type Layouter = (input: LayoutInput) => ChartLayout;
 
 const LAYOUTS: Partial<Record<ChartKey, Layouter>> = {
-  verticalPedigree: (input) => verticalPedigree(input, isBook(input.kind, input.options)),
+  verticalPedigree: (input) => pedigreeChart(input, { descendants: false, vertical: true, book: isBook(input.kind, input.options) }),
+  hourglass: (input) => pedigreeChart(input, { descendants: true, vertical: true, book: false }),
+  horizontalHourglass: (input) => pedigreeChart(input, { descendants: true, vertical: false, book: false }),
   relationship: relationshipChart,
 };
 

@@ -1,11 +1,9 @@
 // Simple placement of a tree of boxes along its rows: bottom-up, each node is as wide as the
 // larger of its own size and its children's span; top-down, each node is centred on its width
 // and its children laid out left to right under it. Then rows are set apart by depth.
-import type { ChartBox, ChartLine } from "../chartModel";
+import type { ChartLine } from "../chartModel";
 
 export interface TreeNode {
-  // Null keeps room for a box that is not drawn (perfect spacing).
-  box: ChartBox | null;
   row: number;
   // Size along the row and across it.
   across: number;
@@ -58,8 +56,8 @@ export function placeTree(root: TreeNode, gaps: Gaps): void {
   }
 }
 
-export function treeNodes(root: TreeNode): TreeNode[] {
-  return postOrder(root);
+export function treeNodes<T extends TreeNode>(root: T): T[] {
+  return postOrder(root) as T[];
 }
 
 // Row positions (the centre line of each row) from the rows' depths: row 0 at 0, each further

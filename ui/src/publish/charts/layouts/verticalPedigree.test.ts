@@ -121,3 +121,60 @@ describe("the limits", () => {
     });
   });
 });
+
+describe("the hourglass charts", () => {
+  // Two generations of ancestors; below, 1 and 50 with 51 and 52, and 51 and 53 with 54.
+  const data = ancestry(2);
+  const add = (id: number, given: string, sex: string) =>
+    data.people.push({ id, sex, names: [{ given, surname: "Kin", preferred: true }], facts: [], parents: [], spouses: [], children: [] });
+  add(50, "Wife", "F");
+  add(51, "Son", "M");
+  add(52, "Daughter", "F");
+  add(53, "Inlaw", "F");
+  add(54, "Grandson", "M");
+  const person = (id: number) => data.people.find((entry) => entry.id === id)!;
+  const marry = (a: number, b: number, couple: number, children: number[]) => {
+    data.couples.push({ id: couple, person1_id: a, person2_id: b, facts: [] });
+    person(a).spouses!.push({ person: { id: b }, relationship_id: couple });
+    person(b).spouses!.push({ person: { id: a }, relationship_id: couple });
+    for (const child of children) {
+      for (const parent of [a, b]) {
+        person(parent).children!.push({ person: { id: child }, relationship_id: couple });
+        person(child).parents!.push({ person: { id: parent }, relationship_id: couple });
+      }
+    }
+  };
+  marry(1, 50, 2000, [51, 52]);
+  marry(51, 53, 2001, [54]);
+
+  it("hangs the descendants below the primary person, spouses beside, children centred under their couple", () => {
+    const sheet = built(chartOf(data, "hourglass", { generations: 2, descendantGenerations: 2 })).layout.sheets[0];
+    expect(overlapping(sheet.boxes)).toBeNull();
+    expect(sheet.boxes.map((box) => box.personId).sort((a, b) => a! - b!)).toEqual([1, 2, 3, 4, 5, 6, 7, 50, 51, 52, 53, 54]);
+    const box = (id: number) => byPerson(sheet, id);
+    expect(box(50).y).toBe(box(1).y);
+    expect(box(50).x).toBeGreaterThan(box(1).x + box(1).width);
+    expect(box(51).y).toBeGreaterThan(box(1).y);
+    expect(box(54).y).toBeGreaterThan(box(51).y);
+    expect(box(2).y).toBeLessThan(box(1).y);
+    expect(box(51).x + box(51).width).toBeLessThan(box(52).x);
+    // The ancestors stand over the primary person, not over the family.
+    expect(centre(box(1))).toBeCloseTo((centre(box(2)) + centre(box(3))) / 2, 6);
+    expect(sheet.lines.filter((line) => line.style === "double")).toHaveLength(2);
+    const withoutSpouses = built(chartOf(data, "hourglass", { generations: 2, descendantGenerations: 2, includeSpouses: false })).layout.sheets[0];
+    expect(withoutSpouses.boxes.some((entry) => entry.personId === 50)).toBe(false);
+    expect(withoutSpouses.boxes.some((entry) => entry.personId === 53)).toBe(true);
+  });
+
+  it("lays the horizontal hourglass out left to right: ancestors on one side, descendants on the other", () => {
+    const sheet = built(chartOf(data, "horizontalHourglass", { generations: 2, descendantGenerations: 2 })).layout.sheets[0];
+    expect(overlapping(sheet.boxes)).toBeNull();
+    const box = (id: number) => byPerson(sheet, id);
+    expect(box(2).x + box(2).width).toBeLessThan(box(1).x);
+    expect(box(4).x + box(4).width).toBeLessThan(box(2).x);
+    expect(box(51).x).toBeGreaterThan(box(1).x + box(1).width);
+    expect(box(2).y + box(2).height).toBeLessThan(box(3).y);
+    const middle = (entry: ChartBox) => entry.y + entry.height / 2;
+    expect(middle(box(1))).toBeCloseTo((middle(box(2)) + middle(box(3))) / 2, 6);
+  });
+});
