@@ -12,6 +12,8 @@ import { ChartRefusal, layoutFailure } from "./limits";
 import { isBook, paginate, type Paging } from "./paging";
 import { buildPeopleIndex, type PeopleIndex } from "./peopleIndex";
 import type { LayoutInput } from "./layouts/layoutInput";
+import { bowtieChart } from "./layouts/bowtie";
+import { familyTreeChart } from "./layouts/familyTree";
 import { relationshipChart } from "./layouts/relationship";
 import { pedigreeChart } from "./layouts/verticalPedigree";
 
@@ -43,6 +45,8 @@ const LAYOUTS: Partial<Record<ChartKey, Layouter>> = {
   hourglass: (input) => pedigreeChart(input, { descendants: true, vertical: true, book: false }),
   horizontalHourglass: (input) => pedigreeChart(input, { descendants: true, vertical: false, book: false }),
   relationship: relationshipChart,
+  bowtie: bowtieChart,
+  familyTree: familyTreeChart,
 };
 
 export function offeredKinds(): ChartKey[] {
