@@ -83,6 +83,7 @@ export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxSty
             {(kind.key === "verticalPedigree" || kind.key === "hourglass") && <Check label="Show generation labels" checked={options.showGenerationLabels} onChange={(showGenerationLabels) => onChange({ showGenerationLabels })} />}
             {kind.key === "bowtie" && <Check label="Include siblings of primary individual" checked={options.includeSiblings} onChange={(includeSiblings) => onChange({ includeSiblings })} />}
             {(kind.key === "hourglass" || kind.key === "horizontalHourglass") && <Check label="Include spouses of primary individual" checked={options.includeSpouses} onChange={(includeSpouses) => onChange({ includeSpouses })} />}
+            {kind.key === "extendedFamily" && <Check label="Include all individuals" checked={options.includeAllIndividuals} onChange={(includeAllIndividuals) => onChange({ includeAllIndividuals })} />}
             {kind.key !== "extendedFamily" && <Check label="Include duplicate ancestor lines" checked={options.duplicateAncestors} onChange={(duplicateAncestors) => onChange({ duplicateAncestors })} />}
           </>
         )}

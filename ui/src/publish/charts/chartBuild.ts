@@ -13,6 +13,7 @@ import { isBook, paginate, type Paging } from "./paging";
 import { buildPeopleIndex, type PeopleIndex } from "./peopleIndex";
 import type { LayoutInput } from "./layouts/layoutInput";
 import { bowtieChart } from "./layouts/bowtie";
+import { extendedFamilyChart } from "./layouts/extendedFamily";
 import { familyTreeChart } from "./layouts/familyTree";
 import { relationshipChart } from "./layouts/relationship";
 import { pedigreeChart } from "./layouts/verticalPedigree";
@@ -47,6 +48,7 @@ const LAYOUTS: Partial<Record<ChartKey, Layouter>> = {
   relationship: relationshipChart,
   bowtie: bowtieChart,
   familyTree: familyTreeChart,
+  extendedFamily: extendedFamilyChart,
 };
 
 export function offeredKinds(): ChartKey[] {
