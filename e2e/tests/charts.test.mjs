@@ -246,6 +246,26 @@ if (!existsSync(royal92)) {
     await screenshot(driver, "chart_relationship");
   });
 
+  test("every other chart kind is drawn for William", async () => {
+    const { driver } = app;
+    for (const [label, shot] of [
+      ["Hourglass Chart", "chart_hourglass"],
+      ["Horizontal Hourglass Chart", "chart_horizontal_hourglass"],
+      ["Bow Tie Chart", "chart_bowtie"],
+      ["Family Tree Chart", "chart_family_tree"],
+      ["Extended Family Chart", "chart_extended_family"],
+    ]) {
+      await openChart(driver, label);
+      await setField(driver, "Primary person", ids.william);
+      await until(
+        () => driver.executeScript(`return [...document.querySelectorAll(".chart-page[data-drawn=true] text")].some((t) => t.textContent === arguments[0])`, `${label} for ${MARKED} Windsor`),
+        `the ${label} drawn`,
+      );
+      await settled(driver, "^Pages: \\d+ · Paper size: ");
+      await screenshot(driver, shot);
+    }
+  });
+
   test("the chart and its settings are saved in the tree", async () => {
     const { driver } = app;
     await openChart(driver, "Vertical Pedigree Chart");
