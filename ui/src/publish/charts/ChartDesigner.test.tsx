@@ -16,7 +16,7 @@ vi.mock("./ChartPreview", () => ({
   },
 }));
 vi.mock("../pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
-vi.mock("./chartClient", () => import("../../testing/inPageChartEngine"));
+vi.mock("./chartClient", () => import("../../testing/inPageEngine"));
 
 const tree = reportData(
   [

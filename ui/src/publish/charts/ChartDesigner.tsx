@@ -9,6 +9,7 @@ import { OptionGroup } from "../../controls/OptionGroup";
 import { FIT_WIDTH, ZoomControl } from "../../controls/ZoomControl";
 import { datePreferences } from "../../format/dateDisplay";
 import { exportFile, fileNameOf, trackExport } from "../exportFlow";
+import { useReplaceQuestion } from "../ReplaceQuestion";
 import type { ReportData, ReportSnapshot } from "../reportData";
 import { displayNameOf, preferredName, preferredFact } from "../reportModel";
 import { factDateText } from "../privacy";
@@ -30,11 +31,6 @@ export interface ChartDesignerProps {
   saved: SavedChart | null;
   selectedPersonId: number | null;
   onSavedList: (entries: Record<string, unknown>[]) => void;
-}
-
-interface Question {
-  text: string;
-  answer: (yes: boolean) => void;
 }
 
 function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[] {
@@ -78,7 +74,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
-  const [question, setQuestion] = useState<Question | null>(null);
+  const { ask, question } = useReplaceQuestion();
   const engine = useRef<ChartConnection | null>(null);
   const latest = useRef({ chart: 0, pages: 0, next: 0 });
   const waiting = useRef(new Map<number, (reply: ChartReply) => void>());
@@ -189,7 +185,6 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const instances = useMemo(() => summary?.boxes.filter((box) => box.personId === locate && locate !== null) ?? [], [summary, locate]);
 
   const ready = summary !== null && !pending && !busy;
-  const ask = (text: string) => new Promise<boolean>((answer) => setQuestion({ text, answer }));
   const title = summary?.title ?? kind.label;
 
   const runExport = async (format: "pdf" | "png" | "svg") => {
@@ -357,17 +352,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
         )}
       </aside>
       <section className="report-pages-pane chart-pages-pane">
-        {question && (
-          <div className="report-question" role="alertdialog" aria-label={question.text}>
-            <span>{question.text}</span>
-            <button type="button" onClick={() => (question.answer(true), setQuestion(null))}>
-              Replace
-            </button>
-            <button type="button" onClick={() => (question.answer(false), setQuestion(null))}>
-              Cancel
-            </button>
-          </div>
-        )}
+        {question}
         <Notice error={failure} onDismiss={failure ? () => setFailure(null) : undefined}>
           {message ?? status}
         </Notice>

@@ -1,12 +1,11 @@
 // The chart's pages as a column: only the pages within a margin of the view are asked for and
 // drawn, each as the SVG the engine wrote, parsed as XML. A click picks the box under it.
-import { useEffect, useRef, useState } from "react";
-import { CSS_PER_POINT, KEEP_MARGIN_PX } from "../PdfPreview";
+import { useEffect, useRef } from "react";
+import { CSS_PER_POINT, fitFactor, KEEP_MARGIN_PX, scrollingArea, useAreaWidth } from "../PdfPreview";
 import type { BoxPlace, ChartSummary } from "./chartEngine";
 import "./ChartPreview.css";
 
 export const PAGE_GAP_PX = 12;
-const FIT_GUTTER_PX = 38;
 
 export interface ChartPreviewProps {
   summary: ChartSummary;
@@ -26,13 +25,6 @@ export function parseSvg(svg: string): Element | null {
   const root = parsed.documentElement;
   if (root.nodeName !== "svg" || parsed.getElementsByTagName("parsererror").length > 0) return null;
   return document.importNode(root, true);
-}
-
-function scrollingArea(element: Element): Element | null {
-  for (let parent = element.parentElement; parent; parent = parent.parentElement) {
-    if (/(auto|scroll)/.test(getComputedStyle(parent).overflowY)) return parent;
-  }
-  return null;
 }
 
 // The box at a point of a page, in the page's points.
@@ -61,7 +53,7 @@ export function ChartPreview({ summary, svgs, zoom, onWant, onPick, reveal }: Ch
   const wanted = useRef(new Set<number>());
   const callbacks = useRef({ onWant, onPick });
   callbacks.current = { onWant, onPick };
-  const [areaWidth, setAreaWidth] = useState(0);
+  const areaWidth = useAreaWidth(holder);
 
   // A new chart: every page is drawn afresh as it comes into view.
   useEffect(() => {
@@ -102,21 +94,12 @@ export function ChartPreview({ summary, svgs, zoom, onWant, onPick, reveal }: Ch
   }, [svgs, summary]);
 
   useEffect(() => {
-    const element = holder.current;
-    if (!element || typeof ResizeObserver === "undefined") return;
-    setAreaWidth(element.clientWidth);
-    const observer = new ResizeObserver(() => setAreaWidth(element.clientWidth));
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
-
-  useEffect(() => {
     if (reveal) frames.current.get(pageOf(summary, reveal))?.scrollIntoView({ block: "center", inline: "center" });
   }, [reveal, summary]);
 
   const width = summary.pageWidth * CSS_PER_POINT;
   const height = summary.pageHeight * CSS_PER_POINT;
-  const scale = zoom > 0 ? zoom / 100 : Math.min(1, Math.max(0.1, (areaWidth - FIT_GUTTER_PX) / width));
+  const scale = zoom > 0 ? zoom / 100 : fitFactor(areaWidth, width);
   return (
     <div ref={holder} className="chart-preview">
       <div className="chart-pages" style={{ zoom: scale, gap: `${PAGE_GAP_PX}px` }}>
