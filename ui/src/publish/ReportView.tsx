@@ -21,6 +21,7 @@ import { displayNameOf, followingTitle, preferredName, type ReportModel } from "
 import { defaultOptions, type ReportOptions } from "./reportOptions";
 import { ReportOptionsPane, type PersonChoice } from "./ReportOptionsPane";
 import { useReplaceQuestion } from "./ReplaceQuestion";
+import { TreeLoading } from "./TreeLoading";
 import { changeSavedList, SAVED_REPORTS } from "./savedLists";
 import type { SavedReport } from "./savedReports";
 
@@ -247,23 +248,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     setPrinting(false);
   }, []);
 
-  if (loadFailure) {
-    return (
-      <div className="report-view error" role="alert">
-        <span>{loadFailure}</span>
-        <button type="button" onClick={() => setAttempt((count) => count + 1)}>
-          Retry report
-        </button>
-      </div>
-    );
-  }
-  if (!data) {
-    return (
-      <p className="hint report-view" role="status">
-        Loading the tree…
-      </p>
-    );
-  }
+  if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry report" onRetry={() => setAttempt((count) => count + 1)} />;
   const status = reportFailure
     ? null
     : progress !== null

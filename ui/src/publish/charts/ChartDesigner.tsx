@@ -10,6 +10,7 @@ import { FIT_WIDTH, ZoomControl } from "../../controls/ZoomControl";
 import { datePreferences } from "../../format/dateDisplay";
 import { exportFile, fileNameOf, trackExport } from "../exportFlow";
 import { useReplaceQuestion } from "../ReplaceQuestion";
+import { TreeLoading } from "../TreeLoading";
 import type { ReportData, ReportSnapshot } from "../reportData";
 import { displayNameOf, preferredName, preferredFact } from "../reportModel";
 import { factDateText } from "../privacy";
@@ -249,23 +250,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     setLocate(null);
   };
 
-  if (loadFailure) {
-    return (
-      <div className="report-view error" role="alert">
-        <span>{loadFailure}</span>
-        <button type="button" onClick={() => setAttempt((count) => count + 1)}>
-          Retry
-        </button>
-      </div>
-    );
-  }
-  if (!data) {
-    return (
-      <p className="hint report-view" role="status">
-        Loading the tree…
-      </p>
-    );
-  }
+  if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry" onRetry={() => setAttempt((count) => count + 1)} />;
   const relationship = kind.key === "relationship";
   const status = chartMessage ?? (summary ? null : "Preparing chart…");
   return (
