@@ -103,6 +103,20 @@ describe("the chart designer", () => {
     await titled("Vertical Pedigree Chart for Adam O'Neil");
   });
 
+  it("prints once every page is drawn, at the chart's page size", async () => {
+    const print = vi.fn();
+    vi.stubGlobal("print", print);
+    const root = await openChart("Vertical Pedigree Chart");
+    await titled("Vertical Pedigree Chart for Tom & <Jerry> O'Neil");
+    await until(() => enabled(root, "Print…"), "Print enabled");
+    await user(() => byText(root, "button", "Print…").click());
+    const preview = await until(() => seen.preview?.printing && seen.preview.svgs.size === seen.preview.summary.pageCount && seen.preview, "every page drawn for printing");
+    await user(() => preview.onPrintReady!());
+    expect(print).toHaveBeenCalledTimes(1);
+    await until(() => seen.preview?.printing === false, "printing over");
+    vi.unstubAllGlobals();
+  });
+
   it("saves the chart and its settings in the tree and applies the saved settings", async () => {
     const root = await openChart("Vertical Pedigree Chart");
     await titled("Vertical Pedigree Chart for Tom & <Jerry> O'Neil");

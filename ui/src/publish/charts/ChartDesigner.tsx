@@ -4,6 +4,7 @@
 // person locator. Every step ignores answers that a newer request has overtaken.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { failureText, invoke } from "../../backend/bridge";
+import { Icon } from "../../controls/Icon";
 import { Notice } from "../../controls/Notice";
 import { OptionGroup } from "../../controls/OptionGroup";
 import { FIT_WIDTH, ZoomControl } from "../../controls/ZoomControl";
@@ -69,6 +70,9 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const [reveal, setReveal] = useState<BoxPlace | null>(null);
   const [locate, setLocate] = useState<number | null>(null);
   const [zoom, setZoom] = useState(FIT_WIDTH);
+  const [printing, setPrinting] = useState(false);
+  const printingNow = useRef(false);
+  printingNow.current = printing;
   const [saveName, setSaveName] = useState(saved?.name ?? "");
   const [isSaved, setIsSaved] = useState(saved !== null);
   const [boxStyleFor, setBoxStyleFor] = useState<BoxType>("root");
@@ -159,15 +163,31 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const selection: Selection = selected ? { sheet: selected.sheet, index: selected.index } : null;
   const selectionKey = selection ? `${selection.sheet}:${selection.index}` : "";
   useEffect(() => {
-    if (!summary || wantedPages.length === 0) return;
+    const pages = printing && summary ? Array.from({ length: summary.pageCount }, (_, page) => page) : wantedPages;
+    if (!summary || pages.length === 0) return;
     const id = ++latest.current.next;
     latest.current.pages = id;
-    engine.current?.send({ type: "chartPages", id, pages: wantedPages, selected: selection });
-  }, [summary, wantedPages.join(","), selectionKey]);
+    engine.current?.send({ type: "chartPages", id, pages, selected: printing ? null : selection });
+  }, [summary, wantedPages.join(","), selectionKey, printing]);
+
+  // Printing prints every page at the chart's page size, without margins.
+  const onPrintReady = useCallback(() => {
+    const sheet = new CSSStyleSheet();
+    sheet.replaceSync(`@page { size: ${summary?.pageWidth ?? 612}pt ${summary?.pageHeight ?? 792}pt; margin: 0; }`);
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+    try {
+      window.print();
+    } catch (error) {
+      setFailure(`Could not print: ${failureText(error)}. Use Save PDF to print with your PDF viewer.`);
+    } finally {
+      document.adoptedStyleSheets = document.adoptedStyleSheets.filter((entry) => entry !== sheet);
+      setPrinting(false);
+    }
+  }, [summary]);
 
   const onWant = useCallback((pages: number[]) => {
     setWantedPages(pages);
-    setSvgs((before) => new Map([...before].filter(([page]) => pages.includes(page))));
+    if (!printingNow.current) setSvgs((before) => new Map([...before].filter(([page]) => pages.includes(page))));
   }, []);
 
   const request = <T extends ChartReply["type"]>(message: { type: "chartPdf" } | { type: "chartPoster"; fontFaces?: string }): Promise<Extract<ChartReply, { type: T }>> =>
@@ -258,6 +278,9 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
       <aside className="report-options chart-options no-print" aria-label={`${kind.label} Options`}>
         <OptionGroup legend="Output">
           <div className="report-output">
+            <button type="button" disabled={!ready || printing} onClick={() => setPrinting(true)}>
+              <Icon name="print" /> Print…
+            </button>
             <button type="button" disabled={!ready} onClick={() => runExport("pdf")}>
               Save PDF…
             </button>
@@ -341,7 +364,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
         <Notice error={failure} onDismiss={failure ? () => setFailure(null) : undefined}>
           {message ?? status}
         </Notice>
-        {summary && !chartMessage && <ChartPreview summary={summary} svgs={svgs} zoom={zoom} onWant={onWant} onPick={pick} reveal={reveal} />}
+        {summary && !chartMessage && <ChartPreview summary={summary} svgs={svgs} zoom={zoom} onWant={onWant} onPick={pick} reveal={reveal} printing={printing} onPrintReady={onPrintReady} />}
       </section>
     </div>
   );

@@ -17,6 +17,9 @@ export interface ChartPreviewProps {
   onPick: (box: BoxPlace | null) => void;
   // The box to bring into view.
   reveal: BoxPlace | null;
+  // True while the caller wants a print: every page is drawn, then `onPrintReady` is told.
+  printing?: boolean;
+  onPrintReady?: () => void;
 }
 
 // The SVG text as an element of this document; a text that is no SVG gives none.
@@ -46,13 +49,13 @@ export function pageOf(summary: ChartSummary, box: BoxPlace): number {
   return Math.max(0, at);
 }
 
-export function ChartPreview({ summary, svgs, zoom, onWant, onPick, reveal }: ChartPreviewProps) {
+export function ChartPreview({ summary, svgs, zoom, onWant, onPick, reveal, printing = false, onPrintReady }: ChartPreviewProps) {
   const holder = useRef<HTMLDivElement>(null);
   const frames = useRef(new Map<number, HTMLDivElement>());
   const drawn = useRef(new Map<number, string>());
   const wanted = useRef(new Set<number>());
-  const callbacks = useRef({ onWant, onPick });
-  callbacks.current = { onWant, onPick };
+  const callbacks = useRef({ onWant, onPick, onPrintReady });
+  callbacks.current = { onWant, onPick, onPrintReady };
   const areaWidth = useAreaWidth(holder);
 
   // A new chart: every page is drawn afresh as it comes into view.
@@ -83,7 +86,7 @@ export function ChartPreview({ summary, svgs, zoom, onWant, onPick, reveal }: Ch
   // Pages in view take their new SVG; pages out of view are emptied.
   useEffect(() => {
     for (const [page, frame] of frames.current) {
-      const svg = wanted.current.has(page) ? svgs.get(page) : undefined;
+      const svg = printing || wanted.current.has(page) ? svgs.get(page) : undefined;
       if (svg === drawn.current.get(page)) continue;
       const element = svg ? parseSvg(svg) : null;
       frame.replaceChildren(...(element ? [element] : []));
@@ -91,7 +94,8 @@ export function ChartPreview({ summary, svgs, zoom, onWant, onPick, reveal }: Ch
       else drawn.current.delete(page);
       frame.dataset.drawn = element ? "true" : "";
     }
-  }, [svgs, summary]);
+    if (printing && [...frames.current.values()].every((frame) => frame.dataset.drawn === "true")) callbacks.current.onPrintReady?.();
+  }, [svgs, summary, printing]);
 
   useEffect(() => {
     if (reveal) frames.current.get(pageOf(summary, reveal))?.scrollIntoView({ block: "center", inline: "center" });
@@ -102,7 +106,7 @@ export function ChartPreview({ summary, svgs, zoom, onWant, onPick, reveal }: Ch
   const scale = zoom > 0 ? zoom / 100 : fitFactor(areaWidth, width);
   return (
     <div ref={holder} className="chart-preview">
-      <div className="chart-pages" style={{ zoom: scale, gap: `${PAGE_GAP_PX}px` }}>
+      <div className="chart-pages" style={{ zoom: printing ? 1 : scale, gap: `${PAGE_GAP_PX}px` }}>
         {Array.from({ length: summary.pageCount }, (_, page) => (
           <div
             key={page}
