@@ -69,6 +69,7 @@ async function openChart(label: string, selectedPersonId: number | null = 1) {
   return root;
 }
 
+const fieldOf = (root: HTMLElement, label: string) => [...root.querySelectorAll(".field")].find((field) => field.querySelector(".field-label")?.textContent === label);
 const enabled = (root: HTMLElement, text: string) => [...root.querySelectorAll("button")].some((button) => button.textContent?.trim() === text && !button.disabled);
 const titled = (text: string) => until(() => seen.preview?.summary.title === text && seen.preview, `the chart titled ${text}`);
 
@@ -101,6 +102,24 @@ describe("the chart designer", () => {
     await until(() => seen.preview!.svgs.get(0)?.includes('stroke="#1f6fd1"'), "the selected box drawn");
     await user(() => byText(root, "button", "Make primary person").click());
     await titled("Vertical Pedigree Chart for Adam O'Neil");
+  });
+
+  it("leaves a custom spacing blank for the computed value and clamps a typed one when left", async () => {
+    const root = await openChart("Vertical Pedigree Chart");
+    await titled("Vertical Pedigree Chart for Tom & <Jerry> O'Neil");
+    await user(() => changeValue(fieldOf(root, "Spacing")!.querySelector("select")!, "custom"));
+    const field = await until(() => fieldOf(root, "Space between generations (pt)")?.querySelector("input"), "the spacing field");
+    expect(field.value).toBe("");
+    expect(field.placeholder).toBe("18.2");
+    for (const typed of ["9", "90", "900"]) {
+      await user(() => changeValue(field, typed));
+      expect(field.value).toBe(typed);
+    }
+    await user(() => void field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    expect(field.value).toBe("720");
+    await user(() => changeValue(field, ""));
+    await user(() => void field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    expect(field.value).toBe("");
   });
 
   it("prints once every page is drawn, at the chart's page size", async () => {

@@ -18,7 +18,7 @@ import { factDateText } from "../privacy";
 import type { BoxPlace, ChartReply, ChartSummary, Selection } from "./chartEngine";
 import { connectChartEngine, type ChartConnection } from "./chartClient";
 import type { ChartKindInfo } from "./chartKinds";
-import { defaultChartOptions, type BoxType, type ChartOptions } from "./chartOptions";
+import { defaultChartOptions, type BoxType, type ChartOptions, type FontElement } from "./chartOptions";
 import { chartPng, fontFaces } from "./chartImage";
 import { ChartOptionsPane, PersonSelect, type PersonChoice } from "./ChartOptionsPane";
 import { ChartPreview } from "./ChartPreview";
@@ -76,6 +76,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const [saveName, setSaveName] = useState(saved?.name ?? "");
   const [isSaved, setIsSaved] = useState(saved !== null);
   const [boxStyleFor, setBoxStyleFor] = useState<BoxType>("root");
+  const [fontFor, setFontFor] = useState<FontElement>("title");
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
@@ -303,7 +304,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
             </button>
           )}
         </OptionGroup>
-        <ChartOptionsPane kind={kind} options={options} onChange={change} defaultTitle={title} boxStyleFor={boxStyleFor} onBoxStyleFor={setBoxStyleFor} />
+        <ChartOptionsPane kind={kind} options={options} onChange={change} defaultTitle={title} boxStyleFor={boxStyleFor} onBoxStyleFor={setBoxStyleFor} fontFor={fontFor} onFontFor={setFontFor} />
         <OptionGroup legend="Save Chart">
           <input type="text" aria-label="Saved chart name" placeholder="Saved chart name" value={saveName} onChange={(event) => setSaveName(event.target.value)} />
           <button type="button" onClick={onSaveChart}>

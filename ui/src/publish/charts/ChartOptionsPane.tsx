@@ -1,11 +1,14 @@
 // The chart designer's options, group by group: people, the chart, what boxes show, box and
 // line styles, fonts, background, privacy and page setup. Every change goes to `onChange`.
+import { useState } from "react";
 import { Field } from "../../controls/Field";
 import { OptionGroup } from "../../controls/OptionGroup";
 import { NumberEntry } from "../NumberEntry";
 import { Check, Choice, Text } from "../ReportOptionsPane";
+import { settleNumberEntry } from "../reportOptions";
+import { chartFonts, chartSpacing } from "./chartStyle";
 import type { ChartKindInfo } from "./chartKinds";
-import { BOX_BORDERS, BOX_TYPES, FONT_SIZES, generationRange, LINE_WIDTHS, NUMBER_RANGES, PAPERS, type BoxType, type ChartOptions } from "./chartOptions";
+import { BOX_BORDERS, BOX_TYPES, FONT_ELEMENTS, FONT_SIZES, generationRange, LINE_WIDTHS, NUMBER_RANGES, PAPERS, type BoxType, type ChartOptions, type FontElement } from "./chartOptions";
 
 export interface PersonChoice {
   id: number;
@@ -31,6 +34,8 @@ export function PersonSelect({ label, people, value, onChange }: { label: string
   );
 }
 
+const FONT_LABELS: Record<FontElement, string> = { title: "Chart title", name: "Names", detail: "Dates and years", place: "Places", label: "Labels and notes" };
+
 const BOX_TYPE_LABELS: Record<BoxType, string> = { root: "Primary person", male: "Male", female: "Female", unknown: "Unknown sex", empty: "Empty branch" };
 
 function Color({ label, value, onChange }: { label: string; value: string; onChange: (value: string) => void }) {
@@ -41,16 +46,53 @@ function Color({ label, value, onChange }: { label: string; value: string; onCha
   );
 }
 
-function SpacingFields({ kind, options, onChange }: { kind: ChartKindInfo; options: ChartOptions; onChange: Change }) {
-  const set = (field: keyof ChartOptions["customSpacing"]) => (value: number) => onChange({ customSpacing: { ...options.customSpacing, [field]: value } });
+// A spacing field: blank for the computed value, which it shows as its placeholder; a typed
+// value is kept as typed and clamped when the field is left.
+function SpacingField({ label, value, computed, onChange }: { label: string; value: number | null; computed: number; onChange: (value: number | null) => void }) {
+  const [typed, setTyped] = useState<string | null>(null);
   const range = NUMBER_RANGES.spacing;
+  const shown = typed ?? (value === null ? "" : String(value));
+  const settle = () => setTyped(null);
+  return (
+    <label className="field">
+      <span className="field-label">{label}</span>
+      <input
+        type="number"
+        min={range.min}
+        max={range.max}
+        step="any"
+        value={shown}
+        placeholder={String(Math.round(computed * 100) / 100)}
+        onChange={(event) => {
+          const text = event.target.value;
+          setTyped(text);
+          if (text.trim() === "") onChange(null);
+          else {
+            const next = settleNumberEntry(text, range, value ?? computed);
+            if (next !== value) onChange(next);
+          }
+        }}
+        onBlur={settle}
+        onKeyDown={(event) => event.key === "Enter" && settle()}
+      />
+    </label>
+  );
+}
+
+function SpacingFields({ kind, options, onChange }: { kind: ChartKindInfo; options: ChartOptions; onChange: Change }) {
+  const set = (field: keyof ChartOptions["customSpacing"]) => (value: number | null) => onChange({ customSpacing: { ...options.customSpacing, [field]: value } });
+  const nameSize = options.fonts.name?.size ?? options.fontSize;
+  const general = chartSpacing({ ...options, spacing: "collapsed" }, kind.key);
+  // The family tree's own defaults: three name sizes between generations, one between boxes.
+  const computed = kind.key === "familyTree" ? { ...general, generation: 3 * nameSize, box: nameSize } : general;
   const withSpouses = ["verticalPedigree", "hourglass", "horizontalHourglass", "extendedFamily"].includes(kind.key);
+  const custom = options.customSpacing;
   return (
     <>
-      <NumberEntry label="Space between generations (pt)" value={options.customSpacing.generation ?? 0} range={range} onChange={set("generation")} />
-      <NumberEntry label="Space between boxes in a family (pt)" value={options.customSpacing.box ?? 0} range={range} onChange={set("box")} />
-      {kind.key !== "familyTree" && <NumberEntry label="Space between families (pt)" value={options.customSpacing.family ?? 0} range={range} onChange={set("family")} />}
-      {withSpouses && <NumberEntry label="Space between spouses (pt)" value={options.customSpacing.spouse ?? 0} range={range} onChange={set("spouse")} />}
+      <SpacingField label="Space between generations (pt)" value={custom.generation} computed={computed.generation} onChange={set("generation")} />
+      <SpacingField label="Space between boxes in a family (pt)" value={custom.box} computed={computed.box} onChange={set("box")} />
+      {kind.key !== "familyTree" && <SpacingField label="Space between families (pt)" value={custom.family} computed={computed.family} onChange={set("family")} />}
+      {withSpouses && <SpacingField label="Space between spouses (pt)" value={custom.spouse} computed={computed.spouse} onChange={set("spouse")} />}
     </>
   );
 }
@@ -62,13 +104,17 @@ export interface ChartOptionsPaneProps {
   defaultTitle: string;
   boxStyleFor: BoxType;
   onBoxStyleFor: (type: BoxType) => void;
+  fontFor: FontElement;
+  onFontFor: (element: FontElement) => void;
 }
 
-export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxStyleFor, onBoxStyleFor }: ChartOptionsPaneProps) {
+export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxStyleFor, onBoxStyleFor, fontFor, onFontFor }: ChartOptionsPaneProps) {
   const relationship = kind.key === "relationship";
   const book = options.layout === "book" && kind.book;
   const style = options.boxStyles[boxStyleFor] ?? {};
   const setStyle = (changes: Record<string, unknown>) => onChange({ boxStyles: { ...options.boxStyles, [boxStyleFor]: { ...style, ...changes } } });
+  const font = chartFonts(options, kind.key)[fontFor];
+  const setFont = (changes: Record<string, unknown>) => onChange({ fonts: { ...options.fonts, [fontFor]: { ...options.fonts[fontFor], ...changes } } });
   return (
     <>
       <OptionGroup legend="Chart">
@@ -150,6 +196,14 @@ export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxSty
       <OptionGroup legend="Fonts">
         <Choice label="Font" value={options.fontFamily} choices={[["sans", "Roboto"], ["serif", "Noto Serif"]] as const} onChange={(fontFamily) => onChange({ fontFamily })} />
         <Choice label="Size" value={String(options.fontSize)} choices={numberChoices(FONT_SIZES)} onChange={(value) => onChange({ fontSize: Number(value) })} />
+        <Choice label="Font for" value={fontFor} choices={FONT_ELEMENTS.map((element) => [element, `${FONT_LABELS[element]}${options.fonts[element] ? " (custom)" : ""}`] as const)} onChange={onFontFor} />
+        <NumberEntry label="Element size" value={font.size} range={NUMBER_RANGES.elementSize} step={0.5} onChange={(size) => setFont({ size })} />
+        <Check label="Bold" checked={font.bold ?? false} onChange={(bold) => setFont({ bold })} />
+        <Check label="Italic" checked={font.italic} onChange={(italic) => setFont({ italic })} />
+        <Color label="Color" value={font.color} onChange={(color) => setFont({ color })} />
+        <button type="button" disabled={!options.fonts[fontFor]} onClick={() => onChange({ fonts: Object.fromEntries(Object.entries(options.fonts).filter(([element]) => element !== fontFor)) })}>
+          Reset font
+        </button>
       </OptionGroup>
       <OptionGroup legend="Background">
         <Choice label="Background" value={options.background.kind === "image" ? "none" : options.background.kind} choices={[["none", "None"], ["color", "Color"], ["gradient", "Gradient"]] as const} onChange={(kindOf) => onChange({ background: { ...options.background, kind: kindOf } })} />
