@@ -19,6 +19,7 @@ import type { BoxPlace, ChartReply, ChartSummary, Selection } from "./chartEngin
 import { connectChartEngine, type ChartConnection } from "./chartClient";
 import type { ChartKindInfo } from "./chartKinds";
 import { defaultChartOptions, type BoxType, type ChartOptions, type FontElement } from "./chartOptions";
+import { readBackgroundPicture } from "./backgroundPicture";
 import { chartPng, fontFaces } from "./chartImage";
 import { ChartOptionsPane, PersonSelect, type PersonChoice } from "./ChartOptionsPane";
 import { ChartPreview } from "./ChartPreview";
@@ -260,6 +261,11 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
       if (applied.options) setOptions(applied.options);
       say(applied.message);
     }, fail);
+  const takePicture = (file: File) =>
+    readBackgroundPicture(file).then(
+      (image) => setOptions((before) => ({ ...before, background: { ...before.background, image, kind: "image" } })),
+      (error: unknown) => fail(error instanceof Error ? error.message : error),
+    );
   const pick = useCallback((box: BoxPlace | null) => {
     setSelected(box);
     setLocate(box?.personId ?? null);
@@ -304,7 +310,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
             </button>
           )}
         </OptionGroup>
-        <ChartOptionsPane kind={kind} options={options} onChange={change} defaultTitle={title} boxStyleFor={boxStyleFor} onBoxStyleFor={setBoxStyleFor} fontFor={fontFor} onFontFor={setFontFor} />
+        <ChartOptionsPane kind={kind} options={options} onChange={change} defaultTitle={title} boxStyleFor={boxStyleFor} onBoxStyleFor={setBoxStyleFor} fontFor={fontFor} onFontFor={setFontFor} onPicture={takePicture} />
         <OptionGroup legend="Save Chart">
           <input type="text" aria-label="Saved chart name" placeholder="Saved chart name" value={saveName} onChange={(event) => setSaveName(event.target.value)} />
           <button type="button" onClick={onSaveChart}>

@@ -7,6 +7,7 @@ import { NumberEntry } from "../NumberEntry";
 import { Check, Choice, Text } from "../ReportOptionsPane";
 import { settleNumberEntry } from "../reportOptions";
 import { chartFonts, chartSpacing } from "./chartStyle";
+import { PICTURE_TYPES } from "./backgroundPicture";
 import type { ChartKindInfo } from "./chartKinds";
 import { BOX_BORDERS, BOX_TYPES, FONT_ELEMENTS, FONT_SIZES, generationRange, LINE_WIDTHS, NUMBER_RANGES, PAPERS, type BoxType, type ChartOptions, type FontElement } from "./chartOptions";
 
@@ -106,9 +107,10 @@ export interface ChartOptionsPaneProps {
   onBoxStyleFor: (type: BoxType) => void;
   fontFor: FontElement;
   onFontFor: (element: FontElement) => void;
+  onPicture: (file: File) => void;
 }
 
-export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxStyleFor, onBoxStyleFor, fontFor, onFontFor }: ChartOptionsPaneProps) {
+export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxStyleFor, onBoxStyleFor, fontFor, onFontFor, onPicture }: ChartOptionsPaneProps) {
   const relationship = kind.key === "relationship";
   const book = options.layout === "book" && kind.book;
   const style = options.boxStyles[boxStyleFor] ?? {};
@@ -206,7 +208,12 @@ export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxSty
         </button>
       </OptionGroup>
       <OptionGroup legend="Background">
-        <Choice label="Background" value={options.background.kind === "image" ? "none" : options.background.kind} choices={[["none", "None"], ["color", "Color"], ["gradient", "Gradient"]] as const} onChange={(kindOf) => onChange({ background: { ...options.background, kind: kindOf } })} />
+        <Choice
+          label="Background"
+          value={options.background.kind}
+          choices={[["none", "None"], ["color", "Color"], ["gradient", "Gradient"], ...(options.background.image ? ([["image", "Picture"]] as const) : [])]}
+          onChange={(kindOf) => onChange({ background: { ...options.background, kind: kindOf } })}
+        />
         {options.background.kind === "color" && <Color label="Color" value={options.background.color} onChange={(color) => onChange({ background: { ...options.background, color } })} />}
         {options.background.kind === "gradient" && (
           <>
@@ -218,6 +225,32 @@ export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxSty
               choices={[["vertical", "Top to bottom"], ["horizontal", "Left to right"], ["diagonal", "Diagonal"], ["radial", "From the center"]] as const}
               onChange={(direction) => onChange({ background: { ...options.background, direction } })}
             />
+          </>
+        )}
+        <Field label="Picture">
+          <input
+            type="file"
+            aria-label="Picture"
+            accept={PICTURE_TYPES}
+            onChange={(event) => {
+              const file = event.target.files?.[0];
+              event.target.value = "";
+              if (file) onPicture(file);
+            }}
+          />
+        </Field>
+        {options.background.image && (
+          <>
+            <Choice
+              label="Picture fit"
+              value={options.background.fit}
+              choices={[["fill", "Fill (crop to the page)"], ["fit", "Fit (whole picture)"], ["stretch", "Stretch"], ["center", "Center (actual size)"], ["tile", "Tile"]] as const}
+              onChange={(fit) => onChange({ background: { ...options.background, fit } })}
+            />
+            <NumberEntry label="Opacity (%)" value={Math.round(options.background.opacity * 100)} range={{ min: 5, max: 100, whole: true }} step={5} onChange={(value) => onChange({ background: { ...options.background, opacity: value / 100 } })} />
+            <button type="button" onClick={() => onChange({ background: { ...options.background, image: null, kind: options.background.kind === "image" ? "none" : options.background.kind } })}>
+              Remove picture
+            </button>
           </>
         )}
       </OptionGroup>
