@@ -271,7 +271,7 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
                     ))}
                   </ul>
                 )}
-                <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} />
+                <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} onSavedChart={setChartEntries} />
               </>
             ) : place.saved === "charts" && savedCharts.length > 0 ? (
               <>
@@ -286,13 +286,13 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
                     </li>
                   ))}
                 </ul>
-                <ImportedPublicationsPanel revision={revision} onSaved={setChartEntries} />
+                <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} onSavedChart={setChartEntries} />
               </>
             ) : (
               <>
                 <p className="muted">0 saved</p>
                 <p className="hint">{emptySaved(place.saved, modern)}</p>
-                {place.saved === "charts" && <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} />}
+                {place.saved === "charts" && <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} onSavedChart={setChartEntries} />}
               </>
             )}
           </Pane>

@@ -73,6 +73,22 @@ const fieldOf = (root: HTMLElement, label: string) => [...root.querySelectorAll(
 const enabled = (root: HTMLElement, text: string) => [...root.querySelectorAll("button")].some((button) => button.textContent?.trim() === text && !button.disabled);
 const titled = (text: string) => until(() => seen.preview?.summary.title === text && seen.preview, `the chart titled ${text}`);
 
+describe("imported chart publications", () => {
+  it("save a recognised chart as a local saved chart, listed under Saved Charts", async () => {
+    fake.answer("imported_publications", () => [{ ordinal: 3, type: "HorizontalHourglassChart", name: "Old hourglass", xml_length: 12, other_columns: [] }]);
+    const { PublishWorkspace } = await import("../PublishWorkspace");
+    const view = await renderUi(<PublishWorkspace selectedPersonId={null} onSelect={() => {}} revision={1} />);
+    const root = view.container;
+    await user(() => byText(root, "button", "Saved Charts 0").click());
+    const panel = await until(() => root.querySelector(".imported-publications"), "the imported panel");
+    await user(() => byText(panel, "button", "Save as local chart").click());
+    await until(() => root.textContent?.includes("Saved “Old hourglass” as a local chart. Open it to choose the primary person and options."), "the save message");
+    expect(JSON.parse(settings.get("publish.saved_charts")!)).toMatchObject([{ id: "ftm-publication-3", name: "Old hourglass", kind: "horizontalHourglass", rootId: null, options: { generations: 4, descendantGenerations: 3 } }]);
+    await until(() => root.textContent?.includes("Saved Charts 1"), "the saved chart counted");
+    expect(byText(root, ".publish-list strong", "Old hourglass")).toBeTruthy();
+  });
+});
+
 describe("the chart designer", () => {
   it("exports the vertical pedigree as SVG with the names escaped, then tells the usage event", async () => {
     fake.answer("choose_path", () => "/tmp/pedigree.svg");
