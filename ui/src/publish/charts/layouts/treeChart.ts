@@ -29,6 +29,8 @@ export interface TreeRequest {
   vertical: boolean;
   boxOfSlot: (slot: AncestorSlot) => ChartBox | null;
   boxOfPerson: (personId: number, duplicate: boolean, coupleId?: number) => ChartBox;
+  // The primary person's siblings, beside them on their row (charts without descendants).
+  siblings?: ChartBox[];
   // Texts over or under a slot's box (book pages).
   labels?: { above: Map<AncestorSlot, string[]>; below: Map<AncestorSlot, string> };
 }
@@ -66,6 +68,10 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
     return made;
   };
   const upRoot = request.up ? makeUp(request.up, 0) : null;
+  if (upRoot && request.siblings?.length && !request.down) {
+    upRoot.members.push(...request.siblings);
+    [upRoot.across, upRoot.depth] = memberSizes(upRoot.members, empty, spacing.box, vertical);
+  }
   const downRoot = request.down ? makeDown(request.down) : null;
   if (upRoot) placeTree(upRoot, spacing);
   if (downRoot) placeTree(downRoot, spacing);
@@ -92,13 +98,14 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
   const ordered = [...all].sort((a, b) => a.row - b.row || a.centre - b.centre);
   for (const entry of ordered) {
     let along = entry.centre - entry.across / 2;
+    const gap = entry === upRoot && request.siblings?.length && !request.down ? spacing.box : spacing.spouse;
     for (const box of entry.members) {
       const shown = box ?? empty;
       if (box) {
         place(box, along, start(entry.row));
         parts.boxes.push(box);
       }
-      along += sizes(shown, vertical)[0] + spacing.spouse;
+      along += sizes(shown, vertical)[0] + gap;
     }
   }
   // Edges: a box's side towards the row before (near) and after (far).
@@ -114,6 +121,13 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
     const from = near(child, true);
     const middle = (start(entry.row) + start(entry.row - 1) + depths.get(entry.row - 1)!) / 2;
     parts.lines.push(...elbow(from, middle, parents.map((box) => near(box, false)), vertical));
+    // Siblings hang from the same middle line as the primary person.
+    const siblings = entry === upRoot && !request.down ? (entry.members.slice(1) as ChartBox[]) : [];
+    if (siblings.length > 0) {
+      const [last] = near(siblings[siblings.length - 1], true);
+      parts.lines.push({ points: [[from[0], middle], [last, middle]] });
+      for (const sibling of siblings) parts.lines.push({ points: [[near(sibling, true)[0], middle], near(sibling, true)] });
+    }
   }
   for (const entry of downNodes) {
     const members = entry.members as ChartBox[];

@@ -76,6 +76,22 @@ describe("the vertical pedigree", () => {
     expect(once.boxes.some((box) => box.texts[0]?.text.startsWith("["))).toBe(false);
   });
 
+  it("sets the primary person's siblings beside them, hanging from their parents' line", () => {
+    const withSister = ancestry(2);
+    withSister.people.push({ id: 99, sex: "F", names: [{ given: "Sis", surname: "Kin", preferred: true }], facts: [], parents: [], spouses: [], children: [] });
+    for (const parent of [2, 3]) {
+      withSister.people.find((person) => person.id === parent)!.children!.push({ person: { id: 99 }, relationship_id: 1001 });
+      withSister.people.find((person) => person.id === 99)!.parents!.push({ person: { id: parent }, relationship_id: 1001 });
+    }
+    const sheet = built(chartOf(withSister, "verticalPedigree", { generations: 2, includeSiblings: true })).layout.sheets[0];
+    expect(overlapping(sheet.boxes)).toBeNull();
+    const [primary, sister] = [byPerson(sheet, 1), byPerson(sheet, 99)];
+    expect(sister.y).toBe(primary.y);
+    expect(sister.x).toBeGreaterThan(primary.x + primary.width);
+    expect(sheet.lines.some((line) => line.points.every(([x]) => x === centre(sister)) && line.points.some(([, y]) => y === sister.y))).toBe(true);
+    expect(built(chartOf(withSister, "verticalPedigree", { generations: 2 })).layout.sheets[0].boxes.some((box) => box.personId === 99)).toBe(false);
+  });
+
   it("labels the generation rows when asked", () => {
     const sheet = built(chartOf(data, "verticalPedigree", { generations: 4, showGenerationLabels: true })).layout.sheets[0];
     expect(sheet.texts.map((text) => text.text).sort()).toEqual(["2nd Great-Grandparents", "Grandparents", "Great-Grandparents", "Parents"]);

@@ -45,17 +45,26 @@ function bookPages(root: AncestorSlot, perPage: number, emptyBranches: boolean):
   return { tops, labels };
 }
 
+// The other children of the primary person's parents in that couple, in their order.
+function siblingsOf(input: LayoutInput, coupleId: number, parents: (number | null)[]): number[] {
+  const ids = parents.flatMap((id) => (id === null ? [] : (input.index.people.get(id)?.children.get(coupleId) ?? [])));
+  return [...new Set(ids)].filter((id) => id !== input.primaryId && input.index.people.has(id));
+}
+
 export function pedigreeChart(input: LayoutInput, shape: { descendants: boolean; vertical: boolean; book: boolean }): { sheets: Sheet[]; boxCount: number } {
   const { options } = input;
   const tree = ancestorTree(input.index, input.primaryId, options.generations, options);
   const down = shape.descendants ? descendantFamilies(input.index, input.primaryId, options.descendantGenerations, options) : null;
-  const total = tree.drawn.length + (down ? down.count - 1 : 0);
+  const set = input.index.people.get(input.primaryId)?.preferredSet;
+  const siblingIds = options.includeSiblings && !shape.descendants && set ? siblingsOf(input, set.coupleId, [set.father, set.mother]) : [];
+  const total = tree.drawn.length + siblingIds.length + (down ? down.count - 1 : 0);
   if (total > MAX_BOXES) throw tooManyBoxes(total, options.includeEmptyBranches);
   const order = [...(down?.ids ?? []), ...tree.drawn.slice(down ? 1 : 0).map((slot) => slot.personId)];
   const numbers = options.duplicateAncestors ? duplicateNumbers(order) : new Map<number, number>();
   const make = boxMaker(input, numbers);
   const sheet = (up: AncestorSlot, depth: number, labels?: Labels) => {
-    const parts = treeChart(input, { up, upDepth: depth, down: down?.root ?? null, vertical: shape.vertical, boxOfSlot: make.slot, boxOfPerson: make.person, ...(labels ? { labels } : {}) });
+    const siblings = up === tree.root ? siblingIds.map((id) => make.person(id, false)) : [];
+    const parts = treeChart(input, { up, upDepth: depth, down: down?.root ?? null, vertical: shape.vertical, boxOfSlot: make.slot, boxOfPerson: make.person, siblings, ...(labels ? { labels } : {}) });
     return finishSheet(parts.boxes, parts.lines, parts.texts, input.fonts);
   };
   if (!shape.book) return { sheets: [sheet(tree.root, options.generations + 1)], boxCount: total };
