@@ -5,10 +5,13 @@
 import type { ChartBox, ChartLine, ChartText } from "../chartModel";
 import type { AncestorSlot } from "./ancestors";
 import type { FamilySlot } from "./descendants";
+import { innerMargin } from "../chartStyle";
 import { generationLabel, type LayoutInput } from "./layoutInput";
 import { elbow, placeTree, rowPositions, treeNodes, type TreeNode } from "./treePlacement";
 
 interface Node extends TreeNode {
+  // The last generation stacked under the family's person, when asked.
+  stacked?: ChartBox[];
   // Null keeps room for a box that is not drawn (perfect spacing).
   members: (ChartBox | null)[];
   kids: Node[];
@@ -29,6 +32,8 @@ export interface TreeRequest {
   vertical: boolean;
   boxOfSlot: (slot: AncestorSlot) => ChartBox | null;
   boxOfPerson: (personId: number, duplicate: boolean, coupleId?: number) => ChartBox;
+  // The generation of descendants drawn stacked (vertical charts), or none.
+  stackGeneration?: number;
   // The primary person's siblings, beside them on their row (charts without descendants).
   siblings?: ChartBox[];
   // Texts over or under a slot's box (book pages).
@@ -49,6 +54,7 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
   const { spacing, measurer, fonts, options } = input;
   const { vertical } = request;
   const empty = measurer.emptyBox();
+  const margin = innerMargin(options.fontSize);
   const node = (members: (ChartBox | null)[], row: number): Node => {
     const [across, depth] = memberSizes(members, empty, spacing.spouse, vertical);
     return { members, row, across, depth, kids: [], centre: 0, width: 0, span: 0 };
@@ -62,6 +68,12 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
   const makeDown = (family: FamilySlot): Node => {
     const members = [request.boxOfPerson(family.personId, family.duplicate), ...family.spouses.map((spouse) => request.boxOfPerson(spouse.personId, spouse.duplicate, spouse.coupleId))];
     const made = node(members, family.generation);
+    if (vertical && family.generation + 1 === request.stackGeneration && family.children.length > 0) {
+      // A stacked generation: each child under the one before, beside a line down from the person.
+      made.stacked = family.children.map((child) => request.boxOfPerson(child.personId, child.duplicate));
+      made.across = Math.max(made.across, Math.max(...made.stacked.map((box) => box.width)) + 4 * margin);
+      return made;
+    }
     made.kids = family.children.map(makeDown);
     made.groups = family.groups;
     made.hangs = family.hangs;
@@ -88,6 +100,7 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
   const depths = new Map<number, number>();
   const deepest = Math.max(...all.map((entry) => entry.depth));
   for (const entry of all) depths.set(entry.row, vertical ? deepest : Math.max(depths.get(entry.row) ?? 0, entry.depth));
+  for (const entry of downNodes) if (entry.stacked) depths.set(entry.row + 1, depths.get(entry.row + 1) ?? deepest);
   const positions = rowPositions(depths, spacing.generation);
   const start = (row: number) => positions.get(row)! - depths.get(row)! / 2;
   const place = (box: ChartBox, along: number, depthStart: number) => {
@@ -131,6 +144,20 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
   }
   for (const entry of downNodes) {
     const members = entry.members as ChartBox[];
+    if (entry.stacked) {
+      const person = members[0];
+      const lineX = person.x + 1.5 * margin;
+      let top = start(entry.row + 1);
+      for (const box of entry.stacked) {
+        box.x = lineX + 1.5 * margin;
+        box.y = top;
+        top += box.height + spacing.box;
+        parts.boxes.push(box);
+        parts.lines.push({ points: [[lineX, box.y + box.height / 2], [box.x, box.y + box.height / 2]] });
+      }
+      const last = entry.stacked[entry.stacked.length - 1];
+      parts.lines.push({ points: [[lineX, person.y + person.height], [lineX, last.y + last.height / 2]] });
+    }
     for (let at = 1; at < members.length; at += 1) {
       const [left, right] = [members[at - 1], members[at]];
       parts.lines.push(

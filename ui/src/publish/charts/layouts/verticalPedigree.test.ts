@@ -182,6 +182,16 @@ describe("the hourglass charts", () => {
     expect(withoutSpouses.boxes.some((entry) => entry.personId === 53)).toBe(true);
   });
 
+  it("stacks the last descendant generation under its parent when asked", () => {
+    const sheet = built(chartOf(data, "hourglass", { generations: 1, descendantGenerations: 1, lastGenerationVertical: true })).layout.sheets[0];
+    expect(overlapping(sheet.boxes)).toBeNull();
+    const box = (id: number) => byPerson(sheet, id);
+    expect(box(51).x).toBe(box(52).x);
+    expect(box(52).y).toBeGreaterThan(box(51).y + box(51).height);
+    expect(box(51).x).toBeGreaterThan(box(1).x);
+    expect(box(51).y).toBeGreaterThan(box(1).y + box(1).height);
+  });
+
   it("lays the horizontal hourglass out left to right: ancestors on one side, descendants on the other", () => {
     const sheet = built(chartOf(data, "horizontalHourglass", { generations: 2, descendantGenerations: 2 })).layout.sheets[0];
     expect(overlapping(sheet.boxes)).toBeNull();

@@ -64,7 +64,8 @@ export function pedigreeChart(input: LayoutInput, shape: { descendants: boolean;
   const make = boxMaker(input, numbers);
   const sheet = (up: AncestorSlot, depth: number, labels?: Labels) => {
     const siblings = up === tree.root ? siblingIds.map((id) => make.person(id, false)) : [];
-    const parts = treeChart(input, { up, upDepth: depth, down: down?.root ?? null, vertical: shape.vertical, boxOfSlot: make.slot, boxOfPerson: make.person, siblings, ...(labels ? { labels } : {}) });
+    const stack = shape.descendants && shape.vertical && options.lastGenerationVertical ? { stackGeneration: options.descendantGenerations } : {};
+    const parts = treeChart(input, { up, upDepth: depth, down: down?.root ?? null, vertical: shape.vertical, boxOfSlot: make.slot, boxOfPerson: make.person, siblings, ...stack, ...(labels ? { labels } : {}) });
     return finishSheet(parts.boxes, parts.lines, parts.texts, input.fonts);
   };
   if (!shape.book) return { sheets: [sheet(tree.root, options.generations + 1)], boxCount: total };
