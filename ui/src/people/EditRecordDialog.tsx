@@ -9,7 +9,7 @@ import { FactsPanel, type FactSelection } from "../records/FactsPanel";
 import { MediaAttachmentList } from "../records/MediaAttachmentList";
 import { factName, personDisplayName, storedDateText, type Fact, type MediaRecord, type Note, type PersonRecord } from "../records/model";
 import { RecordNotes } from "../records/NotesEditor";
-import { useLinksAndTasks } from "../records/PersonAttachmentsPane";
+import { openCount, useLinksAndTasks } from "../records/PersonAttachmentsPane";
 import { RecordTabs } from "../records/RecordTabs";
 import { RecordTasksPanel } from "../records/RecordTasksPanel";
 import { WebLinksPanel } from "../records/WebLinksPanel";
@@ -60,8 +60,6 @@ export const COUPLE_STATUSES: readonly [string, string][] = [
 ];
 
 type Tab = "facts" | "notes" | "media" | "links" | "tasks";
-
-const openTasks = (tasks: { complete?: boolean }[] | null) => (tasks ?? []).filter((task) => !task.complete).length;
 
 // The record as the dialog edits it: its facts, notes and the person the fact editor stands on.
 interface Edited {
@@ -293,7 +291,7 @@ export function EditRecordDialog({ record, revision, onClose, onChanged }: EditR
             { key: "notes", label: `Notes ${edited.notes.length}` },
             { key: "media", label: `Media ${media.data?.length ?? 0}` },
             { key: "links", label: `Web Links ${links.data?.length ?? 0}` },
-            { key: "tasks", label: `Tasks ${openTasks(tasks.data)}` },
+            { key: "tasks", label: `Tasks ${openCount(tasks.data)}` },
           ]}
         >
           {body}
