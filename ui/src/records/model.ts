@@ -1,11 +1,8 @@
 // The records the record editors read, as `get_person` and the attachment commands answer them.
-import type { PersonDetail, PersonName } from "../backend/records";
+import type { LinkTarget, PersonDetail, PersonName } from "../backend/records";
 import { displayDate, yearOf } from "../format/dateDisplay";
 
-export interface LinkTarget {
-  kind: string;
-  id: number;
-}
+export type { LinkTarget };
 
 export interface Fact {
   id: number;
