@@ -98,27 +98,30 @@ function useEdited(record: EditedRecord, version: number): { edited: Edited | nu
 }
 
 function FactRows({ label, facts, chosen, onChoose }: { label: string; facts: { key: FactSelection; fact?: Fact; name: string; date: string; place: string }[]; chosen: FactSelection | null; onChoose: (key: FactSelection) => void }) {
-  const same = (a: FactSelection | null, b: FactSelection) => JSON.stringify(a) === JSON.stringify(b);
+  const chosenKey = JSON.stringify(chosen);
   return (
     <>
       <tr className="edit-record-group">
         <th colSpan={7}>{label}</th>
       </tr>
-      {facts.map((row) => (
-        <tr key={JSON.stringify(row.key)} aria-selected={same(chosen, row.key)} className={same(chosen, row.key) ? "selected" : undefined}>
-          <td>
-            <button type="button" className="edit-record-fact" onClick={() => onChoose(row.key)}>
-              {row.name}
-            </button>
-          </td>
-          <td>{row.date}</td>
-          <td>{row.place}</td>
-          <td>{row.fact?.citation_count || ""}</td>
-          <td>{row.fact?.media_count || ""}</td>
-          <td>{row.fact?.note_count || ""}</td>
-          <td>{row.fact?.preferred ? "✓" : ""}</td>
-        </tr>
-      ))}
+      {facts.map((row) => {
+        const key = JSON.stringify(row.key);
+        return (
+          <tr key={key} aria-selected={key === chosenKey} className={key === chosenKey ? "selected" : undefined}>
+            <td>
+              <button type="button" className="edit-record-fact" onClick={() => onChoose(row.key)}>
+                {row.name}
+              </button>
+            </td>
+            <td>{row.date}</td>
+            <td>{row.place}</td>
+            <td>{row.fact?.citation_count || ""}</td>
+            <td>{row.fact?.media_count || ""}</td>
+            <td>{row.fact?.note_count || ""}</td>
+            <td>{row.fact?.preferred ? "✓" : ""}</td>
+          </tr>
+        );
+      })}
     </>
   );
 }
@@ -128,9 +131,10 @@ function FactsTab({ record, edited, revision, onChanged }: { record: EditedRecor
   const [adding, setAdding] = useState(false);
   const action = useCommandAction(onChanged);
   const isPerson = record.kind === "person";
-  const chosenFact = typeof chosen === "object" && chosen !== null ? (edited.facts.find((fact) => fact.id === chosen.fact) ?? null) : null;
+  const chosenId = typeof chosen === "object" && chosen !== null ? chosen.fact : null;
+  const chosenFact = edited.facts.find((fact) => fact.id === chosenId) ?? null;
   // A fact that went away leaves nothing chosen.
-  const shown = typeof chosen === "object" && chosen !== null && !chosenFact ? null : chosen;
+  const shown = chosenId !== null && !chosenFact ? null : chosen;
   const rows = edited.facts.map((fact) => ({ key: { fact: fact.id }, fact, name: factName(fact), date: displayDate(storedDateText(fact)), place: fact.place || fact.description || "" }));
   const remove = () => {
     if (!chosenFact || !globalThis.confirm(`Delete the ${factName(chosenFact)} fact? You can undo this with Ctrl+Z.`)) return;
