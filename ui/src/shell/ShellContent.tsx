@@ -7,6 +7,8 @@ import { selectedPersonName } from "../format/personNames";
 import { PeopleWorkspace } from "../people/PeopleWorkspace";
 import { PlacesWorkspace } from "../places/PlacesWorkspace";
 import { PublishWorkspace } from "../publish/PublishWorkspace";
+import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
+import { RecordLinksAndTasksContext } from "../sources/recordExtras";
 import type { CommandTable } from "./commands/commandTable";
 import { LibraryTabs, libraryCounts } from "./LibraryTabs";
 import { isLibrary, type Navigation } from "./navigation";
@@ -91,17 +93,19 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
       );
     case "sources":
       return (
-        <SourcesWorkspace
-          key={`${generation}:${initial}:${nav.initialCitationId}`}
-          initialSourceId={initial}
-          initialCitationId={nav.initialCitationId}
-          revision={revision}
-          personDetail={personDetail}
-          selectedRecord={nav.selectedRecord}
-          onChanged={refreshTree}
-          onPerson={nav.openPerson}
-          onCommand={run}
-        />
+        <RecordLinksAndTasksContext.Provider value={RecordLinksAndTasks}>
+          <SourcesWorkspace
+            key={`${generation}:${initial}:${nav.initialCitationId}`}
+            initialSourceId={initial}
+            initialCitationId={nav.initialCitationId}
+            revision={revision}
+            personDetail={personDetail}
+            selectedRecord={nav.selectedRecord}
+            onChanged={refreshTree}
+            onPerson={nav.openPerson}
+            onCommand={run}
+          />
+        </RecordLinksAndTasksContext.Provider>
       );
     case "places":
       return (
