@@ -171,6 +171,7 @@ function ReplaceDialog<T extends Named>({
       title={kind === "source" ? "Replace Source" : "Replace Repository"}
       onClose={onClose}
       size="narrow"
+      className="replace-dialog"
       footer={
         <>
           <button type="button" onClick={onClose}>

@@ -70,7 +70,10 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
 
   const holders = useMemo(() => repositoryIndex(repositories.data ?? []), [repositories.data]);
   const listed = useMemo(() => listedSources(sources.data ?? [], holders, find, listBy), [sources.data, holders, find, listBy]);
-  const sourceId: Chosen = chosenSource ?? initialSourceId ?? first?.master_source_id ?? listed[0]?.id ?? null;
+  const groups = useMemo(() => (modern ? groupedSources(listed, holders) : []), [modern, listed, holders]);
+  // The sources in the order they are drawn, which ↓ and ↑ follow.
+  const drawn = modern ? groups.flatMap((group) => group.sources) : listed;
+  const sourceId: Chosen = chosenSource ?? initialSourceId ?? first?.master_source_id ?? drawn[0]?.id ?? null;
   const source = typeof sourceId === "number" ? ((sources.data ?? []).find((item) => item.id === sourceId) ?? null) : null;
   const sourceRows = useCommandQuery<CitationRow[]>("source_citations", { sourceId }, version, typeof sourceId === "number");
   const rows = (sourceId === UNLINKED ? unlinked.data : sourceRows.data) ?? [];
@@ -98,7 +101,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
   };
   const step = (event: KeyboardEvent, by: 1 | -1) => {
     event.preventDefault();
-    const next = steppedSource(listed, typeof sourceId === "number" ? sourceId : null, by);
+    const next = steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, by);
     if (next !== null) chooseSource(next);
   };
   const deleteCitation = async () => {
@@ -121,7 +124,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
     </li>
   );
   const sourceList = modern ? (
-    groupedSources(listed, holders).map((group) => (
+    groups.map((group) => (
       <li key={group.name} className="source-group">
         <h4>{group.name}</h4>
         <ul>{group.sources.map(sourceButton)}</ul>
@@ -157,10 +160,10 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
           />
           {!modern && (
             <>
-              <button type="button" aria-label="Previous match" onClick={() => chooseSource(steppedSource(listed, typeof sourceId === "number" ? sourceId : null, -1))}>
+              <button type="button" aria-label="Previous match" onClick={() => chooseSource(steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, -1))}>
                 ‹
               </button>
-              <button type="button" aria-label="Next match" onClick={() => chooseSource(steppedSource(listed, typeof sourceId === "number" ? sourceId : null, 1))}>
+              <button type="button" aria-label="Next match" onClick={() => chooseSource(steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, 1))}>
                 ›
               </button>
             </>
@@ -218,7 +221,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
         )}
         <ul className="citations-list" aria-label="Citations list">
           {shownRows.map((row) => (
-            <li key={row.id}>
+            <li key={row.id} data-id={row.id}>
               <button
                 type="button"
                 className="citation-row"
