@@ -160,4 +160,17 @@ if (!existsSync(gedcom)) {
     assert.ok(moved.length >= citations, "its citations moved to the other source");
     await keys(Key.ESCAPE);
   });
+
+  test("the workspace in the classic look", async () => {
+    await run("localStorage.setItem('kivora-preferences', JSON.stringify({ 'general.interface': 'classic' }))");
+    await app.driver.navigate().refresh();
+    await until(() => run("return document.documentElement.dataset.interface === 'classic'"), "the classic look");
+    await until(async () => {
+      if (await run("return document.querySelector('.sources-workspace.classic .unlinked-row')?.textContent === '[Unlinked]'")) return true;
+      pressOnDisplay(app, "ctrl+5");
+      return false;
+    }, "the classic Sources workspace");
+    assert.equal(await run("return document.querySelectorAll('.sources-workspace .source-group').length"), 0);
+    await screenshot(app.driver, "sources_workspace_classic");
+  });
 }
