@@ -3,8 +3,9 @@
 // deleted; its message says how to move what uses it.
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
-import { ratingLabel, type CitationRow, type MasterSource, type Repository } from "../citations/model";
+import { ratingLabel, type CitationRow, type MasterSource, type Repository, type SourceTemplate } from "../citations/model";
 import { citationLabel } from "../citations/LinkExistingCitationDialog";
+import { composedNote } from "../citations/referenceNote";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { useModernLook } from "../controls/look";
@@ -240,15 +241,31 @@ export function ManageSourcesDialog({ revision, onClose, onChanged, onPerson }: 
   );
 }
 
+interface Bibliography {
+  source_id: number;
+  text: string;
+}
+
+// The note a citation of the source would have, its own parts shown as placeholders.
+export const sampleNote = (source: MasterSource, repository: Repository | null) =>
+  composedNote({ page: "[citation detail]", comment: "[citation text]", includeComment: true, webAddress: "", includeWeb: false, guidance: null }, source, repository);
+
 function SourceDetails({ source, revision }: { source: MasterSource; revision: number }) {
   const rows = useCommandQuery<CitationRow[]>("source_citations", { sourceId: source.id }, revision);
+  const entries = useCommandQuery<Bibliography[]>("source_bibliography", {}, revision);
+  const repositories = useCommandQuery<Repository[]>("list_repositories", {}, revision);
+  const templates = useCommandQuery<SourceTemplate[]>("list_source_templates", {}, revision);
   const templateId = (rows.data ?? []).find((row) => row.template_id)?.template_id ?? null;
+  const template = templateId === null ? null : ((templates.data ?? []).find((item) => item.id === templateId)?.name ?? templateId);
+  const repository = (repositories.data ?? []).find((item) => item.id === source.repository_id) ?? null;
   return (
     <dl className="record-manager-facts">
       <dt>Template name</dt>
-      <dd>{templateId ?? "No template used"}</dd>
-      <dt>Citations</dt>
-      <dd>{rows.data ? rows.data.length : "…"}</dd>
+      <dd>{template ?? "No template used"}</dd>
+      <dt>Source list entry</dt>
+      <dd>{(entries.data ?? []).find((entry) => entry.source_id === source.id)?.text ?? ""}</dd>
+      <dt>Sample full reference note</dt>
+      <dd>{sampleNote(source, repository)}</dd>
     </dl>
   );
 }
