@@ -13,7 +13,7 @@ import { Pane } from "../controls/Pane";
 import { classes, useModernLook } from "../controls/look";
 import { CitationPane } from "./CitationPane";
 import { LinkToFactDialog } from "./LinkToFactDialog";
-import { RecordLinksAndTasksContext } from "./recordExtras";
+import { RecordLinksAndTasksContext, RecordMediaContext } from "./recordExtras";
 import { SourceEditorDialog } from "./SourceEditorDialog";
 import {
   citationCountText,
@@ -289,6 +289,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
               }}
             />
             <CitationLinksAndTasks id={citation.id} />
+            <CitationMedia citationId={citation.id} source={source} revision={version} onChanged={changed} />
           </>
         )}
       </Pane>
@@ -352,4 +353,16 @@ function SourceHeader({ source, repository }: { source: MasterSource; repository
 function CitationLinksAndTasks({ id }: { id: number }) {
   const LinksAndTasks = useContext(RecordLinksAndTasksContext);
   return LinksAndTasks ? <LinksAndTasks target={{ kind: "citation", id }} /> : null;
+}
+
+// The citation's own media and, compact, those of its source.
+function CitationMedia({ citationId, source, revision, onChanged }: { citationId: number; source: MasterSource | null; revision: number; onChanged: () => void }) {
+  const Media = useContext(RecordMediaContext);
+  if (!Media) return null;
+  return (
+    <>
+      <Media target={{ kind: "citation", id: citationId }} title="Source media" noun="this source citation" revision={revision} onChanged={onChanged} />
+      {source && <Media target={{ kind: "master_source", id: source.id }} title={`Media on ${source.title}`} noun={source.title} revision={revision} onChanged={onChanged} compact />}
+    </>
+  );
 }
