@@ -1,5 +1,5 @@
 // Beside the list of people: the chosen person's facts, the panel of the chosen one with
-// "Add fact", and what is attached to the person.
+// "Add fact", and what is attached to the person; or the person's timeline.
 import { useEffect, useState } from "react";
 import { useCommandQuery } from "../backend/bridge";
 import { useModernLook } from "../controls/look";
@@ -7,6 +7,8 @@ import { AddFactDialog } from "../records/AddFactDialog";
 import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
 import { factSummary, personDisplayName, type PersonRecord } from "../records/model";
 import { PersonAttachmentsPane } from "../records/PersonAttachmentsPane";
+import { PersonTimeline } from "../records/PersonTimeline";
+import { RecordTabs } from "../records/RecordTabs";
 
 // One key per entry: a fact by its id, the others by their name.
 const selectionKey = (selection: FactSelection) => (typeof selection === "object" ? selection.fact : selection);
@@ -25,6 +27,7 @@ export function PersonFacts({
   const modern = useModernLook();
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
+  const [page, setPage] = useState<"facts" | "timeline">("facts");
   const home = useCommandQuery<number | null>("home_person", {}, revision);
   useEffect(() => setSelection("name"), [person.id]);
   // A fact that went away (deleted, undone) leaves the panel on the name.
@@ -47,8 +50,8 @@ export function PersonFacts({
     ...(person.auto_reference ? [{ key: "auto-reference" as const, label: `Reference number  ${person.auto_reference}` }] : []),
   ];
 
-  return (
-    <div className="person-facts">
+  const facts = (
+    <>
       <div className="person-facts-list" role="group" aria-label="Facts">
         {entries.map((entry) => (
           <button
@@ -77,6 +80,22 @@ export function PersonFacts({
         onOpenEvidence={onOpenEvidence}
       />
       <PersonAttachmentsPane person={person} revision={revision} onChanged={onChanged} />
+    </>
+  );
+
+  return (
+    <div className="person-facts">
+      <RecordTabs
+        label="Person page"
+        selected={page}
+        onSelect={setPage}
+        tabs={[
+          { key: "facts", label: "Facts" },
+          { key: "timeline", label: "Timeline" },
+        ]}
+      >
+        <div className="person-page">{page === "facts" ? facts : <PersonTimeline person={person} revision={revision} />}</div>
+      </RecordTabs>
       {adding && (
         <AddFactDialog
           person={person}

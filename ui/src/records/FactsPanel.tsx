@@ -5,12 +5,14 @@ import { FactCitationsPanel } from "../citations/FactCitationsPanel";
 import { RecordLinksAndTasksContext } from "../sources/recordExtras";
 import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
-import { Silhouette } from "../controls/Icon";
+import { DialogFrame } from "../controls/DialogFrame";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { useModernLook } from "../controls/look";
 import { mediaDisplayName, usePreference } from "../prefs/settingsStore";
 import { FactFields } from "./FactFields";
+import { IdentityForm } from "./IdentityForm";
 import { FactTabs } from "./PersonAttachmentsPane";
+import { PersonPortrait } from "./PersonPortrait";
 import { RecordLinksAndTasks } from "./RecordLinksAndTasks";
 import { capitalised, factName, lifeYear, personDisplayName, type Fact, type LinkTarget, type MediaRecord, type Note, type PersonRecord } from "./model";
 import "./records.css";
@@ -104,12 +106,6 @@ function AutoReference({ person, onSelectFact }: { person: PersonRecord; onSelec
   );
 }
 
-function PersonIdentity({ person, selection }: { person: PersonRecord; selection: "name" | "sex" }) {
-  return (
-    <p className="fact-identity">{selection === "name" ? personDisplayName(person) : (person.sex ?? "Unknown")}</p>
-  );
-}
-
 // How long the classic banner waits after the person changes before it asks for the relation.
 export const RELATION_DELAY_MS = 250;
 
@@ -146,13 +142,13 @@ function useRelation(personId: number, homePersonId: number | null | undefined):
   return relation;
 }
 
-function ClassicBanner({ person, homePersonId }: { person: PersonRecord; homePersonId?: number | null }) {
+function ClassicBanner({ person, homePersonId, revision }: { person: PersonRecord; homePersonId?: number | null; revision: number }) {
   const relation = useRelation(person.id, homePersonId);
   const born = lifeYear(person, "BIRT");
   const died = lifeYear(person, "DEAT");
   return (
     <div className="facts-panel-banner">
-      <Silhouette sex={person.sex} size={70} />
+      <PersonPortrait personId={person.id} sex={person.sex} width={70} revision={revision} />
       <div>
         <h3 className="facts-panel-person">{personDisplayName(person)}</h3>
         {(born !== undefined || died !== undefined) && <p className="facts-panel-years">{`${born ?? ""} – ${died ?? ""}`}</p>}
@@ -170,6 +166,7 @@ function ClassicBanner({ person, homePersonId }: { person: PersonRecord; homePer
 export function FactsPanel({ person, selection, sharedWith, revision, homePersonId, onChanged, onDeleted, onSelectFact, readOnly, onOpenEvidence }: FactsPanelProps) {
   const modern = useModernLook();
   const [error, setError] = useState<string | null>(null);
+  const [namesOpen, setNamesOpen] = useState(false);
   const fact = selectedFact(person, selection);
   const who = personDisplayName(person);
   const title = fact
@@ -232,11 +229,13 @@ export function FactsPanel({ person, selection, sharedWith, revision, homePerson
           },
         },
       ]
-    : [];
+    : selection === "name" || selection === "sex"
+      ? [{ label: "Alternate Names and Privacy…", action: () => setNamesOpen(true) }]
+      : [];
 
   return (
     <section className="facts-panel" aria-label={`${title} fact`}>
-      {!modern && <ClassicBanner person={person} homePersonId={homePersonId} />}
+      {!modern && <ClassicBanner person={person} homePersonId={homePersonId} revision={revision} />}
       <div className="facts-panel-head">
         <h3 className="facts-panel-title">{`${title}${shared}`}</h3>
         {(fact || selection === "name") && (
@@ -264,12 +263,17 @@ export function FactsPanel({ person, selection, sharedWith, revision, homePerson
           />
           <LinkedToFact fact={fact} revision={revision} />
           {modern && citations(fact)}
-          <FactTabs fact={fact} revision={revision} onChanged={onChanged} sources={modern ? undefined : citations(fact)} />
+          <FactTabs fact={fact} person={person} revision={revision} onChanged={onChanged} sources={modern ? undefined : citations(fact)} />
         </>
       ) : selection === "auto-reference" ? (
         <AutoReference person={person} onSelectFact={onSelectFact} />
       ) : (
-        (selection === "name" || selection === "sex") && <PersonIdentity person={person} selection={selection} />
+        (selection === "name" || selection === "sex") && <IdentityForm key={person.id} person={person} onSaved={onChanged} disabled={readOnly} />
+      )}
+      {namesOpen && (
+        <DialogFrame title="Names and privacy" onClose={() => setNamesOpen(false)}>
+          <IdentityForm key={person.id} person={person} onSaved={onChanged} disabled={readOnly} />
+        </DialogFrame>
       )}
     </section>
   );

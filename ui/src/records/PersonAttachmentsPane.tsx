@@ -5,7 +5,7 @@ import { Notice } from "../controls/Notice";
 import { useModernLook } from "../controls/look";
 import { MediaTable } from "./MediaAttachmentList";
 import { MediaLinkForm } from "./MediaLinkForm";
-import type { LinkTarget, MediaRecord, Note, PersonRecord, Task, WebLink } from "./model";
+import { factSummary, personDisplayName, type Fact, type LinkTarget, type MediaRecord, type Note, type PersonRecord, type Task, type WebLink } from "./model";
 import { RecordNotes } from "./NotesEditor";
 import { RecordTabs } from "./RecordTabs";
 import { RecordTasksPanel } from "./RecordTasksPanel";
@@ -105,7 +105,7 @@ export function PersonAttachmentsPane({ person, revision, onChanged, section }: 
     ) : shown === "links" ? (
       <WebLinksPanel target={target} links={links.data ?? []} onChanged={after} />
     ) : (
-      <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} />
+      <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} targetLabel={personDisplayName(person)} currentPerson={person} />
     );
   if (section !== undefined) return <div className="person-attachments">{body}</div>;
   return (
@@ -131,11 +131,13 @@ export function PersonAttachmentsPane({ person, revision, onChanged, section }: 
 // `sources`, when given, is the body of a "Sources" tab.
 export function FactTabs({
   fact,
+  person,
   revision,
   onChanged,
   sources,
 }: {
-  fact: { id: number; note_count?: number; web_link_count?: number };
+  fact: Fact;
+  person?: PersonRecord | null;
   revision: number;
   onChanged: () => void;
   sources?: ReactNode;
@@ -168,7 +170,7 @@ export function FactTabs({
       ) : tab === "links" ? (
         <WebLinksPanel target={target} links={links.data ?? []} onChanged={after} />
       ) : (
-        <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} />
+        <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} targetLabel={factSummary(fact, ", ")} currentPerson={person} />
       )}
     </RecordTabs>
   );

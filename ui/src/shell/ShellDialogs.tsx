@@ -4,6 +4,7 @@ import type { Dispatch, SetStateAction } from "react";
 import { OptionsDialog } from "../options/OptionsDialog";
 import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
 import { RecordLinksAndTasksContext } from "../sources/recordExtras";
+import { EditRecordDialog } from "../people/EditRecordDialog";
 import { soundexSeed } from "./commands/actions";
 import type { DialogState } from "./dialogState";
 import type { Navigation } from "./navigation";
@@ -14,7 +15,7 @@ import { UpdatePromptDialog } from "../prompts/UpdatePromptDialog";
 import { UsagePromptDialog } from "../prompts/UsagePromptDialog";
 import { TreeBrowserDialog } from "../workflows/TreeBrowserDialog";
 import { TreeFileDialog } from "../workflows/TreeFileDialog";
-import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog } from "./stubs";
+import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog } from "./stubs";
 import { ToolDialogHost } from "./ToolDialogHost";
 import { WorkflowDialog } from "../workflows/WorkflowDialog";
 
