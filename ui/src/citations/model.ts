@@ -53,6 +53,10 @@ export interface Repository {
   email?: string | null;
 }
 
+// "Archive, 1 Lane, 555, a@b": the repository's contact parts that are given.
+export const repositoryLine = (repository: Repository) =>
+  [repository.name, repository.address, repository.phone, repository.email].filter((part) => (part ?? "").trim() !== "").join(", ");
+
 export type FieldType = "text" | "date" | "url" | "page" | "volume" | "number" | "place";
 export const FIELD_TYPES: readonly FieldType[] = ["text", "date", "url", "page", "volume", "number", "place"];
 

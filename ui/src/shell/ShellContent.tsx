@@ -7,6 +7,9 @@ import { selectedPersonName } from "../format/personNames";
 import { PeopleWorkspace } from "../people/PeopleWorkspace";
 import { PlacesWorkspace } from "../places/PlacesWorkspace";
 import { PublishWorkspace } from "../publish/PublishWorkspace";
+import { MediaAttachmentList } from "../records/MediaAttachmentList";
+import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
+import { RecordLinksAndTasksContext, RecordMediaContext } from "../sources/recordExtras";
 import type { CommandTable } from "./commands/commandTable";
 import { LibraryTabs, libraryCounts } from "./LibraryTabs";
 import { isLibrary, type Navigation } from "./navigation";
@@ -91,17 +94,21 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
       );
     case "sources":
       return (
-        <SourcesWorkspace
-          key={`${generation}:${initial}:${nav.initialCitationId}`}
-          initialSourceId={initial}
-          initialCitationId={nav.initialCitationId}
-          revision={revision}
-          personDetail={personDetail}
-          selectedRecord={nav.selectedRecord}
-          onChanged={refreshTree}
-          onPerson={nav.openPerson}
-          onCommand={run}
-        />
+        <RecordLinksAndTasksContext.Provider value={RecordLinksAndTasks}>
+          <RecordMediaContext.Provider value={MediaAttachmentList}>
+            <SourcesWorkspace
+              key={`${generation}:${initial}:${nav.initialCitationId}`}
+              initialSourceId={initial}
+              initialCitationId={nav.initialCitationId}
+              revision={revision}
+              personDetail={personDetail}
+              selectedRecord={nav.selectedRecord}
+              onChanged={refreshTree}
+              onPerson={nav.openPerson}
+              onCommand={run}
+            />
+          </RecordMediaContext.Provider>
+        </RecordLinksAndTasksContext.Provider>
       );
     case "places":
       return (
