@@ -65,18 +65,6 @@ export function SourcesWorkspace(_props: SourcesWorkspaceProps) {
   return <StubPane title="Sources" />;
 }
 
-export interface MediaWorkspaceProps {
-  initialMediaId: number | null;
-  revision: number;
-  personDetail: LoadedPerson | null;
-  onChanged: () => void;
-  onPerson: (id: number) => void;
-}
-
-export function MediaWorkspace(_props: MediaWorkspaceProps) {
-  return <StubPane title="Media" />;
-}
-
 export interface ResearchWorkspaceProps {
   revision: number;
   selectedPersonId: number | null;
