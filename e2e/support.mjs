@@ -213,7 +213,8 @@ export async function checkPage(app) {
     const named = [...document.querySelectorAll("script[src], link[href], img[src], iframe[src]")]
       .map((element) => element.src || element.href);
     return [...performance.getEntriesByType("resource").map((entry) => entry.name), ...named];`);
-  const outside = resources.filter((name) => !name.startsWith(`${APP_ORIGIN}/`));
+  // A blob: address of the program's origin holds what the page made itself (a thumbnail).
+  const outside = resources.filter((name) => !name.startsWith(`${APP_ORIGIN}/`) && !name.startsWith(`blob:${APP_ORIGIN}/`));
   if (outside.length > 0) throw new Error(`The page loaded from outside the program: ${outside.join(", ")}`);
   // What the console wrote so far; the rest is checked as the program ends.
   assertCleanConsole(app.consoleProblems());

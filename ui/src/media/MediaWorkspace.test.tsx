@@ -87,7 +87,7 @@ describe("the collection", () => {
     const { view } = await workspace();
     const cell = await until(() => view.container.querySelector<HTMLButtonElement>('[data-media-id="2"]'));
     // A key press reaches a button as a click without a pointer count.
-    const enter = () => cell.dispatchEvent(new MouseEvent("click", { bubbles: true, detail: 0 }));
+    const enter = () => void cell.dispatchEvent(new MouseEvent("click", { bubbles: true, detail: 0 }));
     await user(enter);
     expect(view.container.querySelector(".media-detail")).toBeNull();
     await user(enter);

@@ -39,7 +39,8 @@ export function SlideshowDialog({ pictures, startId, onClose }: { pictures: read
     <DialogFrame title="Slideshow" onClose={onClose} size="wide" className="media-slideshow">
       {slide ? (
         <>
-          <div className="media-slide">
+          {/* Holds the focus at first, so that space plays and pauses rather than pressing a button. */}
+          <div className="media-slide" tabIndex={-1} data-autofocus>
             <AttachmentPreview key={slide.id} item={slide} />
           </div>
           <p className="media-slide-line" aria-live="polite">{`${itemName(slide)} · ${index + 1} / ${count}`}</p>
