@@ -65,16 +65,16 @@ interface CellProps {
   size: number;
   width: number;
   classic: boolean;
-  thumbnail: ReturnType<ThumbnailMaker["state"]> | null;
+  // The thumbnail's address once made; `loading` until then (pictures only).
+  url: string | null;
+  loading: boolean;
   onSelect: (id: number) => void;
   onOpen: (id: number) => void;
 }
 
-const Cell = memo(function Cell({ item, selected, size, width, classic, thumbnail, onSelect, onOpen }: CellProps) {
+const Cell = memo(function Cell({ item, selected, size, width, classic, url, loading, onSelect, onOpen }: CellProps) {
   const name = itemName(item);
-  let frame: ReactNode;
-  if (thumbnail && typeof thumbnail === "object") frame = <img src={thumbnail.url} alt="" width={size} height={size} />;
-  else frame = <span>{thumbnail === "loading" ? "Loading…" : placeholder(item)}</span>;
+  const frame = url ? <img src={url} alt="" width={size} height={size} /> : <span>{loading ? "Loading…" : placeholder(item)}</span>;
   return (
     <button
       type="button"
@@ -113,7 +113,10 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
 
   const layout = gridLayout(groups, width, thumbnail, headings);
   const overscan = Math.ceil(THUMBNAIL_MARGIN / layout.rowHeight);
-  const shown: { key: string; top: number; node: ReactNode }[] = [];
+  // Rows are keyed by a slot that a row leaving the view hands to the one entering it, so that
+  // scrolling refills the same elements instead of making new ones.
+  const slots = Math.ceil(height / layout.rowHeight) + 2 * overscan + 2;
+  const shown: { key: string; top: number; height: number; node: ReactNode }[] = [];
   const near: MediaRow[] = [];
   for (const block of layout.blocks) {
     const bodyTop = block.top + (headings ? HEADING_HEIGHT : 0);
@@ -121,6 +124,7 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
       shown.push({
         key: `h:${block.group.name}`,
         top: block.top,
+        height: HEADING_HEIGHT,
         node: <h3 className="media-group-heading">{`${block.group.name} (${block.group.items.length})`}</h3>,
       });
     }
@@ -130,21 +134,26 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
       const items = block.group.items.slice(row * layout.columns, (row + 1) * layout.columns);
       near.push(...items.filter((item) => item.exists && isPicture(item.file_name)));
       shown.push({
-        key: `r:${block.group.name}:${row}`,
+        key: `r:${block.group.name}:${row % slots}`,
         top: bodyTop + row * layout.rowHeight,
-        node: items.map((item) => (
-          <Cell
-            key={item.id}
-            item={item}
-            selected={item.id === selectedId}
-            size={thumbnail}
-            width={layout.cellWidth}
-            classic={classic}
-            thumbnail={item.exists && isPicture(item.file_name) ? maker.state(item) : null}
-            onSelect={onSelect}
-            onOpen={onOpen}
-          />
-        )),
+        height: layout.rowHeight - CELL_GAP,
+        node: items.map((item, column) => {
+          const state = item.exists && isPicture(item.file_name) ? maker.state(item) : null;
+          return (
+            <Cell
+              key={column}
+              item={item}
+              selected={item.id === selectedId}
+              size={thumbnail}
+              width={layout.cellWidth}
+              classic={classic}
+              url={state !== null && typeof state === "object" ? state.url : null}
+              loading={state === "loading"}
+              onSelect={onSelect}
+              onOpen={onOpen}
+            />
+          );
+        }),
       });
     }
   }
@@ -163,7 +172,7 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
     <div ref={viewport} className="media-grid" role="listbox" aria-label="Media collection" onScroll={scrolled}>
       <div className="media-grid-body" style={{ height: layout.height }}>
         {shown.map((entry) => (
-          <div key={entry.key} className="media-grid-row" style={{ top: entry.top }}>
+          <div key={entry.key} className="media-grid-row" style={{ top: entry.top, height: entry.height }}>
             {entry.node}
           </div>
         ))}

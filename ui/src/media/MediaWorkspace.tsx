@@ -117,7 +117,7 @@ export function MediaWorkspace({ initialMediaId, revision, personDetail, onChang
   const shown = useMemo(() => filterMedia(items, presentations, filter), [items, presentations, filter]);
   const groups = useMemo(() => groupMedia(shown, presentations, grouping), [shown, presentations, grouping]);
   const pictures = useMemo(() => slidePictures(shown), [shown]);
-  const missing = items.filter((item) => !item.exists).length;
+  const missing = useMemo(() => items.filter((item) => !item.exists).length, [items]);
   const selected = items.find((item) => item.id === selectedId) ?? null;
   const position = shown.findIndex((item) => item.id === selectedId);
 

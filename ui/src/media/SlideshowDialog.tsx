@@ -35,13 +35,23 @@ export function SlideshowDialog({ pictures, startId, onClose }: { pictures: read
   }, []);
 
   const slide = pictures[Math.min(index, count - 1)];
+  const following = pictures[stepIndex(index, count, 1)];
+  const next = following && following !== slide ? following : null;
   return (
     <DialogFrame title="Slideshow" onClose={onClose} size="wide" className="media-slideshow">
       {slide ? (
         <>
           {/* Holds the focus at first, so that space plays and pauses rather than pressing a button. */}
           <div className="media-slide" tabIndex={-1} data-autofocus>
-            <AttachmentPreview key={slide.id} item={slide} />
+            {/* The next slide is loaded unseen, and stays the same element once it is shown. */}
+            {[slide, next].map(
+              (item) =>
+                item && (
+                  <div key={item.id} className={item === slide ? "media-slide-current" : "media-slide-next"} aria-hidden={item !== slide || undefined}>
+                    <AttachmentPreview item={item} />
+                  </div>
+                ),
+            )}
           </div>
           <p className="media-slide-line" aria-live="polite">{`${itemName(slide)} · ${index + 1} / ${count}`}</p>
           <div className="dialog-actions media-slide-controls">

@@ -132,13 +132,25 @@ export function allCategories(presentations: ReadonlyMap<number, Presentation>):
   return [...names].sort((a, b) => a.localeCompare(b));
 }
 
+// What the search looks in: caption and file name, lower-cased. Made once a list, not once a key.
+const searchTexts = new WeakMap<MediaRow, string>();
+
+function searchText(item: MediaRow): string {
+  let text = searchTexts.get(item);
+  if (text === undefined) {
+    text = `${item.caption ?? ""} ${item.file_name}`.toLowerCase();
+    searchTexts.set(item, text);
+  }
+  return text;
+}
+
 export function filterMedia(items: readonly MediaRow[], presentations: ReadonlyMap<number, Presentation>, filter: CollectionFilter): MediaRow[] {
   const needle = filter.search.toLowerCase();
   return items.filter((item) => {
     if (filter.missingOnly && item.exists) return false;
     if (filter.type === "Unlinked" ? item.uses > 0 : filter.type !== "All" && mediaType(item.file_name) !== filter.type) return false;
     if (filter.category !== null && !categoriesOf(presentations, item.id).includes(filter.category)) return false;
-    return `${item.caption ?? ""} ${item.file_name}`.toLowerCase().includes(needle);
+    return searchText(item).includes(needle);
   });
 }
 

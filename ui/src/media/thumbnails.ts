@@ -1,5 +1,6 @@
-// The collection's thumbnails: made for pictures near the view only, one at a time between
-// frames so that scrolling never waits for a decode, kept in the shared thumbnail cache. A
+// The collection's thumbnails: made for pictures near the view only, one at a time, each in a
+// task of its own so that a frame due meanwhile is painted first, kept in the shared thumbnail
+// cache. A
 // failure is remembered only by this maker, so the next showing of the collection tries again.
 import { invoke } from "../backend/bridge";
 import { thumbnailCache, thumbnailKey } from "../backend/mediaCaches";
@@ -23,7 +24,7 @@ export type ThumbnailState = { url: string } | "loading" | "failed";
 export interface ThumbnailWork {
   // The thumbnail's JPEG as an object URL.
   make: (item: MediaRow) => Promise<string>;
-  // Runs the next piece of work after the coming frame.
+  // Runs the next piece of work in a task of its own.
   nextFrame: (run: () => void) => void;
 }
 
@@ -35,7 +36,7 @@ async function makeThumbnail(item: MediaRow): Promise<string> {
 
 export const BROWSER_WORK: ThumbnailWork = {
   make: makeThumbnail,
-  nextFrame: (run) => requestAnimationFrame(() => setTimeout(run, 0)),
+  nextFrame: (run) => setTimeout(run, 0),
 };
 
 export class ThumbnailMaker {
