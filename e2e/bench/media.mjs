@@ -2,20 +2,22 @@
 // 40 of them 1600 × 1200 JPEGs, the rest files not found): the collection painted after the
 // list's reply, a filter keystroke filtered and drawn in the page and painted, the first
 // screenful of 40 thumbnails, a slideshow step, and the grid scrolled end to end against its
-// floor (copies of the rows in view moved by script) in the same run, five runs.
+// floor (copies of the rows in view moved by script, `frameGapFloor`) in the same run, five runs.
 // `node bench/media.mjs` in `e2e/` with KIVORA_BINARY naming the program; KIVORA_BENCH_MEDIA items
 // (default 10000). It is a script, not a test: no timing is asserted.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { FRAME_GAPS, gapSummary, importedTree, pressOnDisplay, startApp, startSettledOn, timesSummary, until } from "../support.mjs";
+import { FRAME_GAPS, frameGapFloor, gapSummary, importedTree, pressOnDisplay, startApp, startSettledOn, timesSummary, until } from "../support.mjs";
 
 const items = Number(process.env.KIVORA_BENCH_MEDIA ?? 10000);
 const pictures = 40;
 const rounds = 20;
 const runs = 5;
 const scrollStep = Number(process.env.KIVORA_BENCH_SCROLL ?? 280);
+// The room under the grid's last row.
+const GRID_GAP = 12;
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-media-"));
 const tree = join(home, "Media.kvr");
 const gedcom = join(home, "media.ged");
@@ -149,21 +151,10 @@ async function slideSteps(app) {
   return times;
 }
 
-// The grid's rows and whether they leave part of its view uncovered.
-const GRID = `
-  const gridBlank = (box) => {
-    const rows = [...box.querySelectorAll(".media-grid-row")];
-    if (rows.length === 0) return true;
-    const top = Math.min(...rows.map((row) => row.offsetTop));
-    const bottom = Math.max(...rows.map((row) => row.offsetTop + row.offsetHeight));
-    return top > box.scrollTop || bottom < Math.min(box.scrollTop + box.clientHeight, box.scrollHeight - 12);
-  };`;
-
 function gridScroll(driver) {
   return driver.executeAsyncScript(
     `const [step, done] = [arguments[0], arguments[arguments.length - 1]];
      ${FRAME_GAPS}
-     ${GRID}
      const grid = document.querySelector(".media-grid");
      grid.scrollTop = 0;
      // The page's own work for each scroll event: the window's capturing listener runs first,
@@ -179,41 +170,7 @@ function gridScroll(driver) {
        window.removeEventListener("scroll", start, true);
        grid.removeEventListener("scroll", end);
        done({ gaps: result.gaps.slice(1), blanks: result.blanks, handled });
-     }, () => gridBlank(grid));`,
-    scrollStep,
-  );
-}
-
-// The floor: the page hidden, a box of the grid's size and place holding copies of the rows in
-// view, which a few lines of script move along as it scrolls.
-function gridFloor(driver, frames) {
-  return driver.executeAsyncScript(
-    `const [frames, step, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
-     ${FRAME_GAPS}
-     ${GRID}
-     const grid = document.querySelector(".media-grid");
-     grid.scrollTop = 0;
-     const place = grid.getBoundingClientRect();
-     const box = grid.cloneNode(true);
-     box.style.cssText = \`position:fixed;left:\${place.left}px;top:\${place.top}px;width:\${place.width}px;height:\${place.height}px;overflow:auto\`;
-     document.body.appendChild(box);
-     const page = document.getElementById("root");
-     page.style.visibility = "hidden";
-     // The grid hands rows on by slot, so their order in the page is not their order on screen.
-     const rows = [...box.querySelectorAll(".media-grid-row")].sort((a, b) => a.offsetTop - b.offsetTop);
-     const pitch = rows[1].offsetTop - rows[0].offsetTop;
-     const follow = () => {
-       const first = Math.max(0, Math.floor(box.scrollTop / pitch) - Math.ceil(300 / pitch));
-       rows.forEach((row, index) => (row.style.top = \`\${(first + index) * pitch}px\`));
-     };
-     follow();
-     box.addEventListener("scroll", follow);
-     frameGaps(box, step, (gaps) => gaps.length > frames, (result) => {
-       box.remove();
-       page.style.visibility = "";
-       done({ gaps: result.gaps.slice(1), blanks: result.blanks });
-     }, () => gridBlank(box));`,
-    frames,
+     }, () => rowsLeaveBlank(grid, ".media-grid-row", ${GRID_GAP}));`,
     scrollStep,
   );
 }
@@ -244,7 +201,11 @@ try {
     for (let run = 0; run < runs; run += 1) {
       const scrolled = await gridScroll(driver);
       measured.push(scrolled);
-      floors.push(await gridFloor(driver, scrolled.gaps.length));
+      await driver.executeScript("document.querySelector('.media-grid').scrollTop = 0");
+      const pitch = await driver.executeScript(
+        "const tops = [...document.querySelectorAll('.media-grid-row')].map((row) => row.offsetTop).sort((a, b) => a - b); return tops[1] - tops[0]",
+      );
+      floors.push(await frameGapFloor(driver, ".media-grid", scrolled.gaps.length, scrollStep, { rowSelector: ".media-grid-row", overscan: Math.ceil(300 / pitch), slack: GRID_GAP }));
     }
     const load = loadavg()[0].toFixed(1);
     const cells = await driver.executeScript("return document.querySelector('.media-count').textContent");
