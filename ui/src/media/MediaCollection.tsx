@@ -108,8 +108,14 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
   const [maker] = useState(() => new ThumbnailMaker());
   // A finished thumbnail redraws the cells.
   const [, redraw] = useState(0);
-  useEffect(() => maker.subscribe(() => redraw((count) => count + 1)), [maker]);
-  useEffect(() => () => maker.stop(), [maker]);
+  useEffect(() => {
+    maker.start();
+    const unsubscribe = maker.subscribe(() => redraw((count) => count + 1));
+    return () => {
+      unsubscribe();
+      maker.stop();
+    };
+  }, [maker]);
 
   const layout = gridLayout(groups, width, thumbnail, headings);
   const overscan = Math.ceil(THUMBNAIL_MARGIN / layout.rowHeight);

@@ -111,6 +111,21 @@ describe("thumbnails", () => {
     expect(made).toEqual([1, 2, 2]);
   });
 
+  it("resumes after a stop that came while a picture was drawn, as a view shown again does", async () => {
+    let finish = (_url: string) => {};
+    const make = vi.fn((row: MediaRow) => (row.id === 1 ? new Promise<string>((resolve) => (finish = resolve)) : Promise.resolve(`blob:${row.id}`)));
+    const maker = new ThumbnailMaker({ make, nextFrame: (run) => frames.push(run) });
+    maker.want([item(1)]);
+    frames.shift()!();
+    maker.stop();
+    finish("blob:1");
+    await runFrames();
+    maker.start();
+    maker.want([item(2)]);
+    await runFrames();
+    expect(maker.state(item(2))).toEqual({ url: "blob:2" });
+  });
+
   it("draws a changed picture anew", () => {
     const maker = new ThumbnailMaker({ make: async () => "blob:x", nextFrame: () => {} });
     thumbnailCache.set(JSON.stringify([1, "g1", ""]), "blob:old");

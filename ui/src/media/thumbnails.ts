@@ -70,6 +70,11 @@ export class ThumbnailMaker {
     return () => this.listeners.delete(listener);
   }
 
+  // While the collection is shown; a view shown again (as React's checks do) resumes.
+  start(): void {
+    this.stopped = false;
+  }
+
   stop(): void {
     this.stopped = true;
     this.wanted.clear();
@@ -95,7 +100,10 @@ export class ThumbnailMaker {
     } catch {
       this.failed.add(key);
     }
-    if (this.stopped) return;
+    if (this.stopped) {
+      this.running = false;
+      return;
+    }
     for (const listener of this.listeners) listener();
     this.schedule();
   }
