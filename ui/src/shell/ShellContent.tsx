@@ -4,6 +4,7 @@
 import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { selectedPersonName } from "../format/personNames";
+import { MediaWorkspace } from "../media/MediaWorkspace";
 import { PeopleWorkspace } from "../people/PeopleWorkspace";
 import { PlacesWorkspace } from "../places/PlacesWorkspace";
 import { PublishWorkspace } from "../publish/PublishWorkspace";
@@ -15,7 +16,7 @@ import { LibraryTabs, libraryCounts } from "./LibraryTabs";
 import { isLibrary, type Navigation } from "./navigation";
 import { NoTreeLanding } from "./NoTreeLanding";
 import type { ShellTree } from "./shellTree";
-import { MediaWorkspace, PlanWorkspace, ResearchWorkspace, SourcesWorkspace } from "./stubs";
+import { PlanWorkspace, ResearchWorkspace, SourcesWorkspace } from "./stubs";
 import { MigrationWorkspace } from "../workflows/MigrationWorkspace";
 
 export const NO_BACKEND_NOTICE = "Desktop backend unavailable. Open Kivora to work with local family trees.";

@@ -52,18 +52,6 @@ export function PlanWorkspace(_props: PlanWorkspaceProps) {
 
 export { SourcesWorkspace, type SourcesWorkspaceProps } from "../sources/SourcesWorkspace";
 
-export interface MediaWorkspaceProps {
-  initialMediaId: number | null;
-  revision: number;
-  personDetail: LoadedPerson | null;
-  onChanged: () => void;
-  onPerson: (id: number) => void;
-}
-
-export function MediaWorkspace(_props: MediaWorkspaceProps) {
-  return <StubPane title="Media" />;
-}
-
 export interface ResearchWorkspaceProps {
   revision: number;
   selectedPersonId: number | null;

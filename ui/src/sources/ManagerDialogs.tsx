@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { ratingLabel, type CitationRow, type MasterSource, type Repository, type SourceTemplate } from "../citations/model";
-import { citationLabel } from "../citations/LinkExistingCitationDialog";
+import { citationLabel } from "../citations/referenceNote";
 import { composedNote } from "../citations/referenceNote";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";

@@ -5,7 +5,7 @@ import { useContext, useMemo, useState, type KeyboardEvent } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import type { LoadedPerson } from "../backend/records";
 import { CitationEditor } from "../citations/CitationEditor";
-import { citationLabel } from "../citations/LinkExistingCitationDialog";
+import { citationLabel } from "../citations/referenceNote";
 import { clampRating, RATINGS, type CitationRow, type MasterSource, type Repository } from "../citations/model";
 import { Stars } from "../citations/Stars";
 import { Notice } from "../controls/Notice";

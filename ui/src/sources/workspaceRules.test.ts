@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CitationRow, MasterSource, Repository } from "../citations/model";
-import { citationLabel } from "../citations/LinkExistingCitationDialog";
+import { citationLabel } from "../citations/referenceNote";
 import {
   citationInput,
   deleteCitationText,
