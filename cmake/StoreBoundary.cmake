@@ -13,7 +13,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(PENDING_HEADERS store/include/kvr_store/db/sqlite.hpp)
-set(PENDING_INCLUDES migrate/include/kvr_migrate/gedcom/import_snapshots.hpp)
+set(PENDING_INCLUDES "")
 set(CONNECTION_HEADERS kvr_store/db/sqlite.hpp kvr_store/db/savepoint.hpp)
 
 if(NOT SOURCE_DIR OR NOT CHECK)

@@ -7,7 +7,7 @@
 
 #include "kvr_core/json.hpp"
 #include "kvr_gedcom/reader.hpp"
-#include "kvr_migrate/gedcom/import_snapshots.hpp"
+#include "kvr_store/db/import_snapshots.hpp"
 #include "kvr_migrate/gedcom_source.hpp"
 #include "kvr_store/history/history.hpp"
 #include "kvr_store/people/editing.hpp"
@@ -52,7 +52,7 @@ class ImportTransactionTest : public ::testing::Test {
   // Every row of the record tables and of the history, as text.
   std::string tables(bool with_history = true) {
     std::string all;
-    for (std::string_view table : IMPORT_TABLES) all += dump(table);
+    for (std::string_view table : kvr_store::IMPORT_TABLES) all += dump(table);
     if (with_history) all += dump("op_history") + dump("change_log");
     return all;
   }
