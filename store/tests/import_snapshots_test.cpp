@@ -4,11 +4,11 @@
 
 #include "kvr_core/json.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_store {
 namespace {
-
 
 // Each table's rows as "table:" + compact JSON, sorted by key, for comparison.
 std::string images_text(const RowImages& images) {
@@ -35,7 +35,7 @@ class ImportSnapshotsTest : public ::testing::Test {
         "INSERT INTO tag(id, name) VALUES (70, 'Kept'), (71, 'Dropped');"
         "INSERT INTO tag_link(id, tag_id, target_kind, target_id) VALUES (5, 71, 'person', 1);"));
   }
-  kvr_store::sqlite::Connection& db() { return store_->db(); }
+  kvr_store::sqlite::Connection& db() { return connection(*store_); }
 
   kvr_test::TempDir dir_;
   std::optional<kvr_store::Store> store_;

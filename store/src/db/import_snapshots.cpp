@@ -10,9 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "db/sqlite.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/db/sqlite.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store {
@@ -196,10 +198,12 @@ void on_write(void* watch, sqlite3*, int op, const char* database, const char* t
 }  // namespace
 
 TouchedRows::TouchedRows(Store& store) : store_(store) {
-  sqlite3_preupdate_hook(store_.db().handle(), on_write, this);
+  sqlite3_preupdate_hook(connection(store_).handle(), on_write, this);
 }
 
-TouchedRows::~TouchedRows() { sqlite3_preupdate_hook(store_.db().handle(), nullptr, nullptr); }
+TouchedRows::~TouchedRows() {
+  sqlite3_preupdate_hook(connection(store_).handle(), nullptr, nullptr);
+}
 
 void TouchedRows::add(const char* table, std::int64_t rowid) {
   if (IMPORT_TABLES[last_] != table) {
@@ -220,7 +224,7 @@ TableRowids TouchedRows::rows() const {
 }
 
 Result<Snapshot> snapshot_tables(Store& store, const TableRowids& rowids) {
-  return snapshot_of(store.db(), rowids);
+  return snapshot_of(connection(store), rowids);
 }
 
 bool row_changed(const TableImage& other, std::string_view key, const RowDigest& row) {
@@ -229,7 +233,7 @@ bool row_changed(const TableImage& other, std::string_view key, const RowDigest&
 }
 
 Result<ChangedRows> changed_rows(Store& store, const TableRowids& written) {
-  sqlite::Connection& db = store.db();
+  sqlite::Connection& db = connection(store);
   ChangedRows changed;
   if (std::ranges::all_of(written, [](const auto& rowids) { return rowids.empty(); })) {
     return changed;

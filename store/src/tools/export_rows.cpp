@@ -3,8 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "kvr_store/db/records.hpp"
-#include "kvr_store/db/sqlite.hpp"
+#include "db/records_db.hpp"
+#include "db/sqlite.hpp"
+#include "db/store_state.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store::export_rows {
@@ -23,7 +24,7 @@ Result<model::LinkTarget> target_at(const Row& row, int kind_column) {
 template <typename T, typename Read>
 Result<void> each_row(Store& store, std::string_view sql, sqlite::Params params,
                       const Each<T>& each, Read&& read) {
-  return store.db().query(sql, params, [&](const Row& row) -> Result<void> {
+  return connection(store).query(sql, params, [&](const Row& row) -> Result<void> {
     T value;
     KVR_TRY(read(row, value));
     return each(value);
@@ -33,7 +34,7 @@ Result<void> each_row(Store& store, std::string_view sql, sqlite::Params params,
 template <typename Ids>
 Result<Ids> ids(Store& store, std::string_view sql) {
   Ids out;
-  KVR_TRY(store.db().query(sql, {}, [&](const Row& row) -> Result<void> {
+  KVR_TRY(connection(store).query(sql, {}, [&](const Row& row) -> Result<void> {
     out.insert(out.end(), KVR_TRY(row.get_int64(0)));
     return {};
   }));
@@ -68,12 +69,13 @@ Result<void> names(Store& store, const Each<Name>& each) {
 }
 
 Result<void> places(Store& store, const Each<Place>& each) {
-  return store.db().query("SELECT id, name FROM place", {}, [&](const Row& row) -> Result<void> {
-    auto name = row.get_text(1);
-    if (!name) return {};
-    Place place{KVR_TRY(row.get_int64(0)), std::move(*name)};
-    return each(place);
-  });
+  return connection(store).query("SELECT id, name FROM place", {},
+                                 [&](const Row& row) -> Result<void> {
+                                   auto name = row.get_text(1);
+                                   if (!name) return {};
+                                   Place place{KVR_TRY(row.get_int64(0)), std::move(*name)};
+                                   return each(place);
+                                 });
 }
 
 Result<void> facts(Store& store, const Each<Fact>& each) {
@@ -142,8 +144,8 @@ Result<void> citation_links(Store& store, const Each<CitationLink>& each) {
 
 Result<void> citation_fields(Store& store, const Each<CitationFields>& each) {
   return each_row(
-      store, "SELECT id, include_comment, footnote, abbreviated, template_values FROM citation",
-      {}, each, [](const Row& row, CitationFields& fields) -> Result<void> {
+      store, "SELECT id, include_comment, footnote, abbreviated, template_values FROM citation", {},
+      each, [](const Row& row, CitationFields& fields) -> Result<void> {
         fields.include_comment = KVR_TRY(row.get_int64(1)) != 0;
         KVR_READ(fields.footnote, row.get_optional_text(2));
         KVR_READ(fields.abbreviated, row.get_optional_text(3));
@@ -222,31 +224,31 @@ Result<void> settings_under(Store& store, std::string_view prefix, const Each<Se
 
 Result<std::vector<std::string>> setting_texts_like(Store& store, std::string_view pattern) {
   std::vector<std::string> out;
-  KVR_TRY(store.db().query("SELECT value FROM setting WHERE name LIKE ?1 ORDER BY name", {pattern},
-                           [&](const Row& row) -> Result<void> {
-                             out.push_back(KVR_TRY(row.get_text(0)));
-                             return {};
-                           }));
+  KVR_TRY(connection(store).query("SELECT value FROM setting WHERE name LIKE ?1 ORDER BY name",
+                                  {pattern}, [&](const Row& row) -> Result<void> {
+                                    out.push_back(KVR_TRY(row.get_text(0)));
+                                    return {};
+                                  }));
   return out;
 }
 
 Result<std::vector<CustomFactType>> custom_fact_types(Store& store) {
   std::vector<CustomFactType> out;
-  KVR_TRY(store.db().query("SELECT tag, name, class FROM fact_type WHERE custom=1", {},
-                           [&](const Row& row) -> Result<void> {
-                             CustomFactType type;
-                             KVR_READ(type.tag, row.get_text(0));
-                             KVR_READ(type.name, row.get_text(1));
-                             KVR_READ(type.fact_class, row.get_text(2));
-                             out.push_back(std::move(type));
-                             return {};
-                           }));
+  KVR_TRY(connection(store).query("SELECT tag, name, class FROM fact_type WHERE custom=1", {},
+                                  [&](const Row& row) -> Result<void> {
+                                    CustomFactType type;
+                                    KVR_READ(type.tag, row.get_text(0));
+                                    KVR_READ(type.name, row.get_text(1));
+                                    KVR_READ(type.fact_class, row.get_text(2));
+                                    out.push_back(std::move(type));
+                                    return {};
+                                  }));
   return out;
 }
 
 Result<std::vector<model::Citation>> unlinked_citations(Store& store) {
   std::vector<model::Citation> out;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT c.id,c.master_source_id,m.title,c.page_number,c.comment,c.footnote,c.abbreviated,"
       "c.include_comment FROM citation c JOIN master_source m ON m.id=c.master_source_id WHERE "
       "NOT EXISTS(SELECT 1 FROM citation_link l WHERE l.citation_id=c.id) ORDER BY c.id",
@@ -258,10 +260,11 @@ Result<std::vector<model::Citation>> unlinked_citations(Store& store) {
 }
 
 Result<std::vector<std::int64_t>> unlinked_media(Store& store) {
-  return ids<std::vector<std::int64_t>>(store,
-             "SELECT m.id FROM media_item m\n"
-             "             WHERE NOT EXISTS (SELECT 1 FROM media_link l WHERE l.media_item_id=m.id) "
-             "ORDER BY m.id");
+  return ids<std::vector<std::int64_t>>(
+      store,
+      "SELECT m.id FROM media_item m\n"
+      "             WHERE NOT EXISTS (SELECT 1 FROM media_link l WHERE l.media_item_id=m.id) "
+      "ORDER BY m.id");
 }
 
 Result<IdSet> private_people(Store& store) {
@@ -274,14 +277,15 @@ Result<IdSet> private_relationships(Store& store) {
 
 Result<std::optional<SourcePublication>> source_publication(Store& store, std::int64_t id) {
   std::optional<SourcePublication> out;
-  KVR_TRY(store.db().query("SELECT publisher_location,publish_date FROM master_source WHERE id=?1",
-                           {id}, [&](const Row& row) -> Result<void> {
-                             SourcePublication publication;
-                             KVR_READ(publication.location, row.get_optional_text(0));
-                             KVR_READ(publication.date, row.get_optional_text(1));
-                             out = std::move(publication);
-                             return {};
-                           }));
+  KVR_TRY(connection(store).query(
+      "SELECT publisher_location,publish_date FROM master_source WHERE id=?1", {id},
+      [&](const Row& row) -> Result<void> {
+        SourcePublication publication;
+        KVR_READ(publication.location, row.get_optional_text(0));
+        KVR_READ(publication.date, row.get_optional_text(1));
+        out = std::move(publication);
+        return {};
+      }));
   return out;
 }
 
