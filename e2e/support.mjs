@@ -129,6 +129,16 @@ async function startDriver(env) {
   }
 }
 
+// GTK's file dialogs make their location field only when Ctrl+L first asks for it, and a key
+// that reaches the field before its first frame is dropped; under load a typed path then loses
+// letters. With the field shown from the start (the dialogs read their settings from a key file
+// in the test's home) Ctrl+L only focuses it.
+function useTypedLocations(home) {
+  const settings = join(home, "config", "glib-2.0", "settings");
+  mkdirSync(settings, { recursive: true });
+  writeFileSync(join(settings, "keyfile"), "[org/gtk/settings/file-chooser]\nlocation-mode='filename-entry'\n");
+}
+
 // Starts Xvfb, WebKitWebDriver and the program; `stop` ends them all. `args` follow
 // "--automation"; `unique` runs the program as the only instance on a bus of its own. Without
 // `home` the program runs in a fresh one that `stop` removes; a given home is kept, so that a
@@ -138,6 +148,7 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "kivora-e2e-"));
   const xvfb = await startXvfb();
   const bus = unique ? await startBus() : null;
+  useTypedLocations(home);
   const env = {
     ...process.env,
     DISPLAY: xvfb.display,
@@ -147,6 +158,7 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
     XDG_CACHE_HOME: join(home, "cache"),
     XDG_RUNTIME_DIR: home,
     NO_AT_BRIDGE: "1",
+    GSETTINGS_BACKEND: "keyfile",
     MESA_SHADER_CACHE_DISABLE: "true",
     // Xvfb has no GPU: WebKit draws into shared memory, so that screenshots show the page.
     WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",
@@ -213,7 +225,8 @@ export async function checkPage(app) {
     const named = [...document.querySelectorAll("script[src], link[href], img[src], iframe[src]")]
       .map((element) => element.src || element.href);
     return [...performance.getEntriesByType("resource").map((entry) => entry.name), ...named];`);
-  const outside = resources.filter((name) => !name.startsWith(`${APP_ORIGIN}/`));
+  // A blob of the page's own origin holds bytes the program handed over (a picture's).
+  const outside = resources.filter((name) => !name.startsWith(`${APP_ORIGIN}/`) && !name.startsWith(`blob:${APP_ORIGIN}/`));
   if (outside.length > 0) throw new Error(`The page loaded from outside the program: ${outside.join(", ")}`);
   // What the console wrote so far; the rest is checked as the program ends.
   assertCleanConsole(app.consoleProblems());
@@ -412,13 +425,20 @@ function fileDialogWindow(app) {
 export async function answerFileDialog(app, path) {
   const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
   const dialog = await until(() => fileDialogWindow(app), "a file dialog on the display");
-  x(["windowfocus", "--sync", dialog]);
-  x(["key", "--clearmodifiers", "alt+Home", "ctrl+l", "ctrl+a"]);
-  x(["type", "--clearmodifiers", "--delay", "5", path]);
+  const typePath = () => {
+    x(["windowfocus", "--sync", dialog]);
+    x(["key", "--clearmodifiers", "alt+Home", "ctrl+l", "ctrl+a"]);
+    x(["type", "--clearmodifiers", "--delay", "5", path]);
+  };
+  typePath();
   let polls = 0;
   await until(() => {
     if (fileDialogWindow(app) !== dialog) return true;
-    if (polls++ % 10 === 0) x(["key", "--clearmodifiers", "--window", dialog, "Return"]);
+    polls += 1;
+    // Keys that reached the dialog before its widgets were ready are lost (GTK says so on the
+    // console): a dialog still open after a while gets the path typed again.
+    if (polls % 25 === 0) typePath();
+    if (polls % 10 === 1) x(["key", "--clearmodifiers", "--window", dialog, "Return"]);
     return false;
   }, "the file dialog to close");
 }
