@@ -1,9 +1,6 @@
 // The citation records as the back end's replies carry them, shared by the citation views and
 // the source dialogs.
-export interface LinkTarget {
-  kind: string;
-  id: number;
-}
+export type { LinkTarget } from "../backend/records";
 
 // What the user consulted to reach a citation's evidence; each text empty when not given.
 export interface Guidance {
