@@ -8,6 +8,7 @@
 #include "big_tree.hpp"
 #include "kvr_store/sources/citations.hpp"
 #include "kvr_store/sources/source_templates.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr std::int64_t CITATIONS = 1000;
 
 // A source "Census" using a custom template with a shared year and a per-citation page.
 std::int64_t templated_source(Store& store) {
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "INSERT INTO source_template(template_id, name, category, bibliography_format, "
       "full_format, short_format) VALUES('b-census','Census','census','{title}, {year}',"
       "'{title}, {year}, p. {page}','{title} p. {page}');"
@@ -36,7 +37,7 @@ std::int64_t templated_source(Store& store) {
       "INSERT INTO source_template_link(master_source_id, template_id, field_values) SELECT "
       "last_insert_rowid(), id, '{\"year\":\"1900\"}' FROM source_template WHERE "
       "template_id='b-census';"));
-  return ok(store.db().query_int64("SELECT MAX(id) FROM master_source"));
+  return ok(connection(store).query_int64("SELECT MAX(id) FROM master_source"));
 }
 
 kvr_store::CitationInput page_of(std::int64_t source, std::int64_t page) {
@@ -72,20 +73,21 @@ void BM_RegenerateSourceWith1000Citations(benchmark::State& state) {
   const fs::path& folder = scratch.path();
   Store store = big_tree(folder / "regenerate.kvr", PEOPLE);
   const std::int64_t source = templated_source(store);
-  ok(store.db().execute_batch("BEGIN"));
+  ok(connection(store).execute_batch("BEGIN"));
   for (std::int64_t page = 1; page <= CITATIONS; ++page)
     ok(kvr_store::workflows::save_citation_impl(store, std::nullopt, page_of(source, page),
                                                 std::nullopt, std::nullopt, std::nullopt, false));
-  ok(store.db().execute_batch("COMMIT"));
+  ok(connection(store).execute_batch("COMMIT"));
   // Regeneration runs inside the edit of its caller.
-  ok(store.db().execute_batch("SAVEPOINT workspace_edit"));
+  ok(connection(store).execute_batch("SAVEPOINT workspace_edit"));
   std::int64_t round = 0;
   for (auto _ : state) {
-    ok(store.db().execute("UPDATE source_template_link SET field_values=json_object('year',?1)",
-                          {std::to_string(1900 + ++round % 100)}));
+    ok(connection(store).execute(
+        "UPDATE source_template_link SET field_values=json_object('year',?1)",
+        {std::to_string(1900 + ++round % 100)}));
     ok(kvr_store::source_templates::regenerate_citation_text(store, source, std::nullopt));
   }
-  ok(store.db().execute_batch("ROLLBACK TO workspace_edit; RELEASE workspace_edit"));
+  ok(connection(store).execute_batch("ROLLBACK TO workspace_edit; RELEASE workspace_edit"));
   ok(Store::close_kvr(std::move(store)));
 }
 BENCHMARK(BM_RegenerateSourceWith1000Citations)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "kvr_store/history/history.hpp"
 #include "kvr_store/tools/color_coding.hpp"
 #include "kvr_store/tools/spelling.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -24,7 +25,7 @@ kvr_store::Store& tree() {
   static kvr_bench::Scratch scratch;
   static kvr_store::Store store = [] {
     auto tree = kvr_bench::pedigree_tree(scratch.path() / "colors.kvr", PEOPLE);
-    ok(tree.db().execute_batch(
+    ok(connection(tree).execute_batch(
         "BEGIN;"
         "UPDATE person SET sex = CASE WHEN id % 2 = 0 THEN 'M' ELSE 'F' END;"
         "UPDATE fact SET description = 'Born in the vilage of Person ' || target_id;"
@@ -64,12 +65,12 @@ BENCHMARK(BM_SpellTexts)->Unit(benchmark::kMillisecond);
 // A correction and its undo, so that every round finds the word again.
 void BM_SpellReplace(benchmark::State& state) {
   auto& store = tree();
-  const auto id = ok(store.db().query_int64("SELECT id FROM fact WHERE target_id=50000"));
+  const auto id = ok(connection(store).query_int64("SELECT id FROM fact WHERE target_id=50000"));
   for (auto _ : state) {
     ok(kvr_store::spelling::spell_replace(store, SpellField::fact_description, id, 12, 18, "vilage",
                                           "village"));
     state.PauseTiming();
-    ok(kvr_store::history::undo(store.db()));
+    ok(kvr_store::history::undo(connection(store)));
     state.ResumeTiming();
   }
 }

@@ -7,6 +7,7 @@
 
 #include "big_tree.hpp"
 #include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -43,7 +44,7 @@ void BM_PersonSnapshot3Couples20Facts10Children(benchmark::State& state) {
   const Scratch scratch;
   const fs::path& folder = scratch.path();
   Store store = big_tree(folder / "image.kvr", PEOPLE);
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "BEGIN;"
       "INSERT INTO relationship(person1_id, person2_id) VALUES (1, 2), (1, 3), (4, 1);"
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<19)"
@@ -56,10 +57,10 @@ void BM_PersonSnapshot3Couples20Facts10Children(benchmark::State& state) {
       "COMMIT;"));
   // Edits take the image inside their savepoint, where the file is locked once for the edit
   // rather than once for each of the image's queries.
-  ok(store.db().execute_batch("SAVEPOINT genealogy_edit"));
+  ok(connection(store).execute_batch("SAVEPOINT genealogy_edit"));
   for (auto _ : state)
-    benchmark::DoNotOptimize(ok(kvr_store::editing::person_snapshot(store.db(), 1)));
-  ok(store.db().execute_batch("RELEASE genealogy_edit"));
+    benchmark::DoNotOptimize(ok(kvr_store::editing::person_snapshot(connection(store), 1)));
+  ok(connection(store).execute_batch("RELEASE genealogy_edit"));
   ok(Store::close_kvr(std::move(store)));
 }
 BENCHMARK(BM_PersonSnapshot3Couples20Facts10Children)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "big_tree.hpp"
 #include "kvr_store/families/relationships.hpp"
 #include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr std::int64_t PEOPLE = 100000;
 void BM_MergeTwoPeopleWith50FactsAndUndo(benchmark::State& state) {
   const Scratch scratch;
   Store store = big_tree(scratch.path() / "merge.kvr", PEOPLE);
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "BEGIN;"
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<49)"
       " INSERT INTO fact(target_kind, target_id, tag, date_text)"
@@ -43,7 +44,7 @@ BENCHMARK(BM_MergeTwoPeopleWith50FactsAndUndo)->Unit(benchmark::kMillisecond);
 void BM_DeletePersonWith3CouplesAnd10ChildrenAndUndo(benchmark::State& state) {
   const Scratch scratch;
   Store store = big_tree(scratch.path() / "delete.kvr", PEOPLE);
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "BEGIN;"
       "INSERT INTO relationship(person1_id, person2_id) VALUES (1, 2), (1, 3), (4, 1), (20, 21);"
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<9)"
@@ -62,7 +63,7 @@ BENCHMARK(BM_DeletePersonWith3CouplesAnd10ChildrenAndUndo)->Unit(benchmark::kMil
 void BM_ManageRelationshipsCoupleList50kCouples(benchmark::State& state) {
   const Scratch scratch;
   Store store = big_tree(scratch.path() / "list.kvr", PEOPLE);
-  ok(store.db().execute(
+  ok(connection(store).execute(
       "INSERT INTO relationship(person1_id, person2_id) SELECT id, id + 1 FROM person WHERE id % 2 "
       "= 1"));
   for (auto _ : state)

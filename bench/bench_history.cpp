@@ -9,11 +9,13 @@
 #include <string>
 
 #include "big_tree.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/file.hpp"
 #include "kvr_store/db/safe_write.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/history/history.hpp"
 #include "kvr_store/history/workflows.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -53,8 +55,8 @@ void BM_EditUndoRedo100kPeople(benchmark::State& state) {
   for (auto _ : state) {
     const std::int64_t id = 1 + (round * 7919) % 100000;
     ok(rename_person(store, id, "Renamed " + std::to_string(round++)));
-    benchmark::DoNotOptimize(ok(kvr_store::history::undo(store.db())));
-    benchmark::DoNotOptimize(ok(kvr_store::history::redo(store.db())));
+    benchmark::DoNotOptimize(ok(kvr_store::history::undo(connection(store))));
+    benchmark::DoNotOptimize(ok(kvr_store::history::redo(connection(store))));
   }
   ok(Store::close_kvr(std::move(store)));
 }

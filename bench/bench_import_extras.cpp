@@ -9,6 +9,7 @@
 #include "big_tree.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -44,7 +45,7 @@ Rows keep_extras(kvr_store::Store& store, ImportState& state) {
     }
   }
   ok(kvr_migrate::gedcom::finish_kept_gedcom(store, state));
-  rows.bytes = static_cast<std::size_t>(ok(store.db().query_int64(
+  rows.bytes = static_cast<std::size_t>(ok(connection(store).query_int64(
       "SELECT sum(length(value)) FROM setting WHERE name LIKE 'gedcom-extra:%'")));
   return rows;
 }
@@ -62,9 +63,9 @@ void BM_KeepImportExtras(benchmark::State& bench) {
       state.pointers["@I" + std::to_string(i) + "@"] = "@I" + std::to_string(i + 7) + "@";
     }
     bench.ResumeTiming();
-    kvr_bench::ok(store.db().execute_batch("BEGIN IMMEDIATE"));
+    kvr_bench::ok(connection(store).execute_batch("BEGIN IMMEDIATE"));
     rows = keep_extras(store, state);
-    kvr_bench::ok(store.db().execute_batch("ROLLBACK"));
+    kvr_bench::ok(connection(store).execute_batch("ROLLBACK"));
   }
   bench.counters["rows"] = static_cast<double>(rows.written);
   bench.counters["MB"] = static_cast<double>(rows.bytes) / 1e6;

@@ -15,6 +15,7 @@
 #include "kvr_migrate/import_preview.hpp"
 #include "kvr_migrate/migration.hpp"
 #include "kvr_store/history/history.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "peak_memory.hpp"
 
 namespace {
@@ -89,7 +90,7 @@ void merge_and_undo(benchmark::State& state, bool family_order) {
     benchmark::DoNotOptimize(summary.individuals);
     state.PauseTiming();
     const auto start = std::chrono::steady_clock::now();
-    kvr_bench::ok(kvr_store::history::undo(store.db()));
+    kvr_bench::ok(kvr_store::history::undo(connection(store)));
     undo_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.ResumeTiming();
   }

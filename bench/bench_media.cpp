@@ -15,6 +15,7 @@
 #include "commands/media_repair.hpp"
 #include "commands/media_workspace.hpp"
 #include "commands/place_workspace.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "trees/tree_life_cycle.hpp"
 #include "trees/windows.hpp"
 
@@ -77,12 +78,12 @@ BENCHMARK(BM_ImportMediaFile64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 void BM_ListMedia10kItems(benchmark::State& state) {
   Window window([](kvr_store::Store& store) {
-    ok(store.db().execute_batch("BEGIN"));
+    ok(connection(store).execute_batch("BEGIN"));
     for (int i = 0; i < ITEMS; ++i)
-      ok(store.db().execute(
+      ok(connection(store).execute(
           "INSERT INTO media_item(file_name, caption, guid) VALUES(?1,?2,?3)",
           {"media/" + name_of(i), "Caption " + std::to_string(i % 977), std::to_string(i)}));
-    ok(store.db().execute_batch("COMMIT"));
+    ok(connection(store).execute_batch("COMMIT"));
   });
   fs::create_directory(window.scratch.path() / "media");
   for (int i = 0; i < ITEMS; i += 2)
@@ -94,11 +95,11 @@ BENCHMARK(BM_ListMedia10kItems)->Unit(benchmark::kMillisecond);
 
 void BM_RepairPreview5kMissingIn10kFiles(benchmark::State& state) {
   Window window([](kvr_store::Store& store) {
-    ok(store.db().execute_batch("BEGIN"));
+    ok(connection(store).execute_batch("BEGIN"));
     for (int i = 0; i < MISSING; ++i)
-      ok(store.db().execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)",
-                            {"old/" + name_of(i * 2), std::to_string(i)}));
-    ok(store.db().execute_batch("COMMIT"));
+      ok(connection(store).execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)",
+                                   {"old/" + name_of(i * 2), std::to_string(i)}));
+    ok(connection(store).execute_batch("COMMIT"));
   });
   const fs::path folder = window.scratch.path() / "found";
   fs::create_directory(folder);
@@ -121,9 +122,10 @@ BENCHMARK(BM_LocalPlaceSearch)->Unit(benchmark::kMicrosecond);
 void BM_PlaceUsage10kFacts(benchmark::State& state) {
   Window window([](kvr_store::Store& store) {
     kvr_bench::add_people(store, ITEMS, true);
-    ok(store.db().execute("INSERT INTO place(name, display_name) VALUES('Bergen','Bergen')"));
-    const auto place = store.db().last_insert_rowid();
-    ok(store.db().execute(
+    ok(connection(store).execute(
+        "INSERT INTO place(name, display_name) VALUES('Bergen','Bergen')"));
+    const auto place = connection(store).last_insert_rowid();
+    ok(connection(store).execute(
         "INSERT INTO fact(target_kind,target_id,tag,date_text,date_sort1,place_id) "
         "SELECT 'person', id, 'BIRT', '1900', '1900', ?1 FROM person",
         {place}));

@@ -9,6 +9,7 @@
 #include "big_tree.hpp"
 #include "kvr_store/people/editing.hpp"
 #include "kvr_store/places/places.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -36,7 +37,7 @@ Store tree_with_places(const fs::path& path) {
                                           "Denmark",
                                           "Aarhus",
                                           "Leeds, Yorkshire, England"};
-  ok(store.db().execute_batch("BEGIN"));
+  ok(connection(store).execute_batch("BEGIN"));
   for (std::int64_t i = 0; i < PLACES; ++i) {
     const std::string& town = towns[i % towns.size()];
     const std::size_t comma = town.find(',');
@@ -44,12 +45,13 @@ Store tree_with_places(const fs::path& path) {
     const std::string name = comma == std::string::npos
                                  ? town + district
                                  : town.substr(0, comma) + district + town.substr(comma);
-    ok(store.db().execute("INSERT INTO place(name) VALUES(?1)", {name}));
+    ok(connection(store).execute("INSERT INTO place(name) VALUES(?1)", {name}));
   }
   // Every birth at a place; the first 1,000 at place 2, the duplicate the merges fold away.
-  ok(store.db().execute("UPDATE fact SET place_id=CASE WHEN id<=?1 THEN 2 ELSE 3 + id % ?2 END",
-                        {MERGED_FACTS, PLACES - 2}));
-  ok(store.db().execute_batch("COMMIT"));
+  ok(connection(store).execute(
+      "UPDATE fact SET place_id=CASE WHEN id<=?1 THEN 2 ELSE 3 + id % ?2 END",
+      {MERGED_FACTS, PLACES - 2}));
+  ok(connection(store).execute_batch("COMMIT"));
   return store;
 }
 
@@ -102,7 +104,7 @@ void BM_PlaceUnmerge1000Facts(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ok(kvr_store::workflows::merge_places(store, 1, 2));
-    const std::int64_t seq = ok(store.db().query_int64("SELECT MAX(seq) FROM op_history"));
+    const std::int64_t seq = ok(connection(store).query_int64("SELECT MAX(seq) FROM op_history"));
     state.ResumeTiming();
     ok(kvr_store::places::unmerge(store, seq));
     state.PauseTiming();

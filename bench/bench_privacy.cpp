@@ -9,6 +9,7 @@
 #include "kvr_store/facts/attachments.hpp"
 #include "kvr_store/families/family_graph.hpp"
 #include "kvr_store/people/privacy.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr std::int64_t PEOPLE = 100'000;
 
 Store family_tree(const fs::path& path) {
   Store store = big_tree(path, PEOPLE);
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "BEGIN;"
       "UPDATE fact SET date_sort1 = printf('0%08d0101', 1720 + target_id % 300);"
       "INSERT INTO fact(target_kind, target_id, tag, date_sort1)"

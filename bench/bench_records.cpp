@@ -10,9 +10,11 @@
 #include <string>
 
 #include "big_tree.hpp"
+#include "db/records_db.hpp"
 #include "kvr_store/db/bulk_load.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -56,7 +58,7 @@ class Tree {
 
  private:
   void build() {
-    auto& db = store_->db();
+    auto& db = connection(*store_);
     must(db.execute_batch("BEGIN"));
     for (int i = 0; i < PEOPLE; ++i) {
       const std::string given = "Given" + std::to_string(i % 977);
@@ -99,7 +101,7 @@ class MillionTree {
  public:
   MillionTree() {
     store_.emplace(must(Store::create_kvr(scratch_.path() / "million.kvr", "Million")));
-    auto& db = store_->db();
+    auto& db = connection(*store_);
     must(kvr_store::begin_bulk_load(*store_));
     must(db.execute_batch("BEGIN"));
     must(db.execute(
@@ -206,7 +208,7 @@ void BM_FullTextPersonSearch(benchmark::State& state) {
   Store& store = tree().store();
   for (auto _ : state) {
     std::vector<kvr_core::model::PersonSummary> found;
-    must(store.db().query(
+    must(connection(store).query(
         "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display\n"
         "FROM person_fts JOIN person p ON p.id = person_fts.rowid\n"
         "WHERE person_fts MATCH ?1 ORDER BY rank LIMIT 100",
@@ -225,13 +227,13 @@ void BM_LoadPersonNamesFactsNotes(benchmark::State& state) {
   const LinkTarget person{LinkTargetKind::Person, PEOPLE / 2};
   for (auto _ : state) {
     std::int64_t names = 0;
-    must(
-        store.db().query("SELECT id, kind, given, surname, prefix, suffix, nickname, preferred "
-                         "FROM person_name WHERE person_id = ?1 ORDER BY id",
-                         {person.id}, [&](const kvr_store::sqlite::Row&) {
-                           ++names;
-                           return kvr_store::Result<void>();
-                         }));
+    must(connection(store).query(
+        "SELECT id, kind, given, surname, prefix, suffix, nickname, preferred "
+        "FROM person_name WHERE person_id = ?1 ORDER BY id",
+        {person.id}, [&](const kvr_store::sqlite::Row&) {
+          ++names;
+          return kvr_store::Result<void>();
+        }));
     auto summary = must(store.person_summary(person.id));
     auto facts = must(store.facts_for(person));
     auto notes = must(store.notes_for(person));

@@ -4,6 +4,7 @@
 
 #include "big_tree.hpp"
 #include "kvr_store/people/references.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr std::int64_t EXTRA = 15;
 
 Store family_tree(const fs::path& path) {
   Store store = big_tree(path, PEOPLE + EXTRA);
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "BEGIN;"
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<49999)"
       " INSERT INTO relationship(id, person1_id, person2_id, order1, order2)"
@@ -70,9 +71,9 @@ void parent_write(benchmark::State& state, const char* name, F&& write) {
   const fs::path& folder = scratch.path();
   Store store = family_tree(folder / name);
   for (auto _ : state) {
-    ok(store.db().savepoint("genealogy_edit"));
+    ok(connection(store).savepoint("genealogy_edit"));
     benchmark::DoNotOptimize(write(store));
-    (void)store.db().rollback_to("genealogy_edit");
+    (void)connection(store).rollback_to("genealogy_edit");
   }
   ok(Store::close_kvr(std::move(store)));
 }

@@ -10,6 +10,7 @@
 #include "big_tree.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/json_writer.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "peak_memory.hpp"
 #include "reports/reports.hpp"
 #include "trees/workspaces.hpp"
@@ -127,7 +128,7 @@ kvr_store::Store& stored_tree() {
   static kvr_bench::Scratch scratch;
   static kvr_store::Store store = [] {
     kvr_store::Store made = kvr_bench::pedigree_tree(scratch.path() / "report.kvr", PEOPLE);
-    kvr_bench::ok(made.db().execute_batch(R"(
+    kvr_bench::ok(connection(made).execute_batch(R"(
       BEGIN;
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
         INSERT INTO master_source(title, author, publisher_name, publish_date)

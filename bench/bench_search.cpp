@@ -11,6 +11,7 @@
 #include "big_tree.hpp"
 #include "kvr_store/people/preference_data.hpp"
 #include "kvr_store/people/queries.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -36,11 +37,11 @@ constexpr std::array<const char*, 8> OCCUPATIONS = {"Farmer", "Farm labourer", "
 class Tree {
  public:
   Tree() : store_(ok(Store::create_kvr(scratch_.path() / "search.kvr", "Search"))) {
-    ok(store_.db().execute_batch("BEGIN"));
+    ok(connection(store_).execute_batch("BEGIN"));
     build_family();
     while (people_ < PEOPLE) add_person();
     build_places_and_sources();
-    ok(store_.db().execute_batch("COMMIT"));
+    ok(connection(store_).execute_batch("COMMIT"));
   }
   Store& store() { return store_; }
   std::int64_t root() const { return 1; }
@@ -54,7 +55,7 @@ class Tree {
     const std::string surname =
         std::string(STEMS[i % STEMS.size()]) + ENDINGS[(i / STEMS.size()) % ENDINGS.size()];
     const std::int64_t year = 1700 + (i * 37) % 300;
-    auto& db = store_.db();
+    auto& db = connection(store_);
     ok(db.execute(
         "INSERT INTO person(guid, display_name, sex, birth_display, birth_year, soundex,\n"
         "given_initial) VALUES(?1,?2,?3,?4,?5,?6,?7)",
@@ -75,7 +76,7 @@ class Tree {
   // Each descendant above the last generation marries someone from outside and has the
   // generation's number of children; the couple has a dated marriage.
   void build_family() {
-    auto& db = store_.db();
+    auto& db = connection(store_);
     std::vector<std::int64_t> generation{add_person()};
     for (const int children : BRANCHING) {
       std::vector<std::int64_t> next;
@@ -105,7 +106,7 @@ class Tree {
   }
 
   void build_places_and_sources() {
-    ok(store_.db().execute_batch(
+    ok(connection(store_).execute_batch(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<4999)"
         " INSERT INTO place(name, display_name) SELECT 'Town' || i || ', County' || (i % 50),"
         " 'Town' || i FROM n;"

@@ -12,6 +12,7 @@
 #include "commands/history_commands.hpp"
 #include "commands/source_commands.hpp"
 #include "commands/source_workspace.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "trees/tree_life_cycle.hpp"
 
 namespace {
@@ -31,25 +32,25 @@ constexpr std::int64_t PER_SOURCE = 1'000;
 // Citation 1 is linked to people 1 to 1,000; every other citation to one person.
 fs::path cited_tree(const fs::path& path) {
   Store store = kvr_bench::big_tree(path, PEOPLE);
-  ok(store.db().execute_batch("BEGIN"));
-  ok(
-      store.db().execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?1) "
-                         "INSERT INTO master_source(title) SELECT 'Source '||i FROM n",
-                         {SOURCES}));
-  ok(store.db().execute(
+  ok(connection(store).execute_batch("BEGIN"));
+  ok(connection(store).execute(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?1) "
+      "INSERT INTO master_source(title) SELECT 'Source '||i FROM n",
+      {SOURCES}));
+  ok(connection(store).execute(
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?1-1) "
       "INSERT INTO citation(master_source_id, page_number) SELECT 1 + i/?2, 'p. '||i FROM n",
       {SOURCES * PER_SOURCE, PER_SOURCE}));
-  ok(store.db().execute(
+  ok(connection(store).execute(
       "INSERT INTO citation_link(citation_id, target_kind, target_id, certainty) "
       "SELECT id, 'person', 1 + (id * 7) % ?1, 2 FROM citation WHERE id > 1",
       {PEOPLE}));
-  ok(store.db().execute(
+  ok(connection(store).execute(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?1) "
       "INSERT INTO citation_link(citation_id, target_kind, target_id, certainty) "
       "SELECT 1, 'person', i, 1 FROM n",
       {PER_SOURCE}));
-  ok(store.db().execute_batch("COMMIT"));
+  ok(connection(store).execute_batch("COMMIT"));
   ok(Store::close_kvr(std::move(store)));
   return path;
 }

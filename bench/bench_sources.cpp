@@ -9,6 +9,7 @@
 #include "kvr_store/history/history.hpp"
 #include "kvr_store/sources/master_sources.hpp"
 #include "kvr_store/sources/source_templates.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Pair {
 };
 
 Pair source_pair(Store& store) {
-  auto& db = store.db();
+  auto& db = connection(store);
   ok(db.execute_batch(
       "BEGIN;"
       "INSERT INTO master_source(title) VALUES('Parish registers');"
@@ -56,7 +57,7 @@ void BM_ReplaceSourceWith1000Citations(benchmark::State& state) {
     benchmark::DoNotOptimize(
         ok(kvr_store::workflows::replace_source(store, pair.old_id, pair.new_id)));
     state.PauseTiming();
-    ok(kvr_store::history::undo(store.db()));
+    ok(kvr_store::history::undo(connection(store)));
     state.ResumeTiming();
   }
   ok(Store::close_kvr(std::move(store)));
@@ -71,7 +72,7 @@ void BM_UndoReplaceSourceWith1000Citations(benchmark::State& state) {
     state.PauseTiming();
     ok(kvr_store::workflows::replace_source(store, pair.old_id, pair.new_id));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ok(kvr_store::history::undo(store.db())));
+    benchmark::DoNotOptimize(ok(kvr_store::history::undo(connection(store))));
   }
   ok(Store::close_kvr(std::move(store)));
 }
@@ -81,7 +82,7 @@ BENCHMARK(BM_UndoReplaceSourceWith1000Citations)->Unit(benchmark::kMillisecond);
 void BM_BibliographyOf10000Sources(benchmark::State& state) {
   const Scratch scratch;
   Store store = big_tree(scratch.path() / "bibliography.kvr", PEOPLE);
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "BEGIN;"
       "INSERT INTO source_template(template_id, name, category, bibliography_format) "
       "VALUES('b-book','Book','books','{author}. {title}. {publisher}, {year}.');"

@@ -12,6 +12,7 @@
 #include "commands/app_handle.hpp"
 #include "commands/spelling_commands.hpp"
 #include "commands/tool_commands.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "trees/tree_life_cycle.hpp"
 
 namespace {
@@ -33,18 +34,18 @@ struct Window {
   Window() {
     const auto path = scratch.path() / "tools.kvr";
     auto store = kvr_bench::pedigree_tree(path, PEOPLE);
-    ok(store.db().execute_batch("BEGIN"));
-    ok(
-        store.db().execute("UPDATE person SET soundex='L000', display_name='Lee '||(id % 977) "
-                           "WHERE id % ?1 = 0",
-                           {PEOPLE / SHARING}));
-    ok(store.db().execute(
+    ok(connection(store).execute_batch("BEGIN"));
+    ok(connection(store).execute(
+        "UPDATE person SET soundex='L000', display_name='Lee '||(id % 977) "
+        "WHERE id % ?1 = 0",
+        {PEOPLE / SHARING}));
+    ok(connection(store).execute(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?1) "
         "INSERT INTO note(target_kind, target_id, text) SELECT 'person', i, "
         "'The family lived in the parish for many years; the recieved record of ' || i || "
         "' names the farmer and his wyfe.' FROM n",
         {NOTES}));
-    ok(store.db().execute_batch("COMMIT"));
+    ok(connection(store).execute_batch("COMMIT"));
     ok(kvr_store::Store::close_kvr(std::move(store)));
     ok(commands::open_tree(path.string(), state, app));
   }

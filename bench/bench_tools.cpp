@@ -11,6 +11,7 @@
 #include "kvr_store/people/editing.hpp"
 #include "kvr_store/tools/find_replace.hpp"
 #include "kvr_store/tools/surname_case.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr int TARGETS = 1000;
 Store tools_tree(const fs::path& path) {
   Store store = ok(Store::create_kvr(path, "Tools"));
   kvr_bench::add_people(store, PEOPLE, true);
-  auto& db = store.db();
+  auto& db = connection(store);
   ok(db.execute_batch("BEGIN"));
   ok(db.execute_batch(
       "WITH RECURSIVE f(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM f WHERE i<24999) "
@@ -111,7 +112,7 @@ void BM_CompactAfterDeletingHalf(benchmark::State& state) {
     state.PauseTiming();
     const Scratch scratch;
     Store store = tools_tree(scratch.path() / "compact.kvr");
-    ok(store.db().execute_batch("DELETE FROM person WHERE id % 2 = 0"));
+    ok(connection(store).execute_batch("DELETE FROM person WHERE id % 2 = 0"));
     state.ResumeTiming();
     benchmark::DoNotOptimize(ok(kvr_store::tools::compact_file(store)));
     state.PauseTiming();

@@ -14,6 +14,7 @@
 #include "commands/history_commands.hpp"
 #include "commands/person_commands.hpp"
 #include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "run/run.hpp"
 #include "trees/tree_life_cycle.hpp"
 
@@ -101,8 +102,8 @@ void BM_SearchCommonSurname100kPeople(benchmark::State& state) {
   Window window(1);
   {
     Store store = ok(Store::open_kvr(window.paths[0]));
-    ok(store.db().execute("UPDATE person SET display_name='Given Smith' WHERE id % ?1 = 0",
-                          {state.range(0)}));
+    ok(connection(store).execute("UPDATE person SET display_name='Given Smith' WHERE id % ?1 = 0",
+                                 {state.range(0)}));
     ok(Store::close_kvr(std::move(store)));
   }
   ok(commands::open_tree(window.paths[0], window.state, window.app));
@@ -209,7 +210,7 @@ void BM_AncestorTree8Generations100kPeople(benchmark::State& state) {
   Window window(1);
   {
     Store store = ok(Store::open_kvr(window.paths[0]));
-    ok(store.db().execute_batch(
+    ok(connection(store).execute_batch(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<511) "
         "INSERT INTO relationship(id, person1_id, person2_id) SELECT i, 2*i, 2*i+1 FROM n; "
         "INSERT INTO child_link(child_id, relationship_id, preferred) "

@@ -13,6 +13,7 @@
 
 #include "kvr_core/phonetic.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_bench {
 
@@ -53,21 +54,21 @@ T ok(std::expected<T, E> result) {
 // current.
 inline kvr_store::Store big_tree(const std::filesystem::path& path, std::int64_t people) {
   kvr_store::Store store = ok(kvr_store::Store::create_kvr(path, "Bench"));
-  ok(store.db().execute_batch("BEGIN"));
-  ok(store.db().execute(
+  ok(connection(store).execute_batch("BEGIN"));
+  ok(connection(store).execute(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?1) "
       "INSERT INTO person(guid, display_name, sex) SELECT 'g'||i, 'Person '||i, 'U' FROM n",
       {people}));
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "INSERT INTO person_name(person_id, given, surname) SELECT id, 'Given', 'Surname' FROM "
       "person; INSERT INTO fact(target_kind, target_id, tag, date_text) SELECT 'person', id, "
       "'BIRT', '1900' FROM person"));
   // The cached columns as the names give them, so that edits find them current as in a real
   // tree (the birth facts are not preferred, so no birth is cached).
-  ok(store.db().execute(
+  ok(connection(store).execute(
       "UPDATE person SET display_name='Given Surname', soundex=?1, given_initial='g'",
       {kvr_core::phonetic::soundex("Surname")}));
-  ok(store.db().execute_batch("COMMIT"));
+  ok(connection(store).execute_batch("COMMIT"));
   if (!ok(store.person_cache_current(1))) {
     std::fprintf(stderr, "benchmark: the cached columns are stale\n");
     std::exit(1);
@@ -79,22 +80,22 @@ inline kvr_store::Store big_tree(const std::filesystem::path& path, std::int64_t
 // (one preferred parent link each), with births spread over 1700 to 1999.
 inline kvr_store::Store pedigree_tree(const std::filesystem::path& path, std::int64_t people) {
   kvr_store::Store store = big_tree(path, people);
-  ok(store.db().execute_batch("BEGIN"));
-  ok(store.db().execute("UPDATE fact SET date_text = CAST(1700 + target_id % 300 AS TEXT)"));
-  ok(
-      store.db().execute("INSERT INTO relationship(id, person1_id, person2_id, order1, order2) "
-                         "SELECT id, 2 * id, 2 * id + 1, 1, 1 FROM person WHERE 2 * id + 1 <= ?1",
-                         {people}));
-  ok(
-      store.db().execute_batch("INSERT INTO child_link(child_id, relationship_id, preferred) "
-                               "SELECT id, id, 1 FROM relationship; COMMIT"));
+  ok(connection(store).execute_batch("BEGIN"));
+  ok(connection(store).execute("UPDATE fact SET date_text = CAST(1700 + target_id % 300 AS TEXT)"));
+  ok(connection(store).execute(
+      "INSERT INTO relationship(id, person1_id, person2_id, order1, order2) "
+      "SELECT id, 2 * id, 2 * id + 1, 1, 1 FROM person WHERE 2 * id + 1 <= ?1",
+      {people}));
+  ok(connection(store).execute_batch(
+      "INSERT INTO child_link(child_id, relationship_id, preferred) "
+      "SELECT id, id, 1 FROM relationship; COMMIT"));
   return store;
 }
 
 // Adds `people` persons with their display data in one transaction; with `names`, each also
 // gets a name row.
 inline void add_people(kvr_store::Store& store, int people, bool names) {
-  auto& db = store.db();
+  auto& db = connection(store);
   ok(db.execute_batch("BEGIN"));
   for (int i = 0; i < people; ++i) {
     ok(db.execute(

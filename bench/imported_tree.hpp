@@ -12,6 +12,7 @@
 #include "generated_gedcom.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "peak_memory.hpp"
 
 namespace kvr_bench {
@@ -23,9 +24,9 @@ inline bool import_generated_in_child(const fs::path& tree, const fs::path& medi
   if (child == 0) {
     auto store = ok(kvr_store::Store::create_kvr(tree, "Bench"));
     const auto data = ok(kvr_gedcom::read_gedcom(generated_file(), false));
-    ok(store.db().execute("BEGIN IMMEDIATE"));
+    ok(connection(store).execute("BEGIN IMMEDIATE"));
     ok(kvr_migrate::gedcom::write_records(store, data, media_folder));
-    ok(store.db().execute("COMMIT"));
+    ok(connection(store).execute("COMMIT"));
     ok(kvr_store::Store::close_kvr(std::move(store)));
     std::_Exit(0);
   }

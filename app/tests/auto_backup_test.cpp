@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "commands/app_state.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kivora_app::auto_backup {
@@ -240,7 +241,7 @@ TEST_F(AutoBackupRunTest, TheScanIgnoresOtherTreesAndManualBackups) {
   ASSERT_TRUE(backup::create_backup_as(*store_, tree_path_,
                                        folder_ / auto_backup_name("Family", 200, 1), false, false));
   ASSERT_TRUE(
-      store_->db().execute("UPDATE kvr_metadata SET value = 'other' WHERE key = 'tree_id'"));
+      connection(*store_).execute("UPDATE kvr_metadata SET value = 'other' WHERE key = 'tree_id'"));
   run(300);
   EXPECT_EQ(scan_auto_backups(folder_, tree_path_, tree_id_).verified,
             std::vector<std::string>{ours});
@@ -255,7 +256,8 @@ TEST_F(AutoBackupRunTest, TheCacheSkipsTrialRestoresUntilAFileChanges) {
   EXPECT_EQ(scan_auto_backups(folder_, tree_path_, tree_id_).verified,
             (std::vector<std::string>{second, first}));
   // Rewritten in place with other bytes: checked again, and now unverified.
-  ASSERT_TRUE(store_->db().execute("UPDATE kvr_metadata SET value = 'x' WHERE key = 'tree_name'"));
+  ASSERT_TRUE(
+      connection(*store_).execute("UPDATE kvr_metadata SET value = 'x' WHERE key = 'tree_name'"));
   const std::string third = *run(300).path;
   fs::copy_file(third, first, fs::copy_options::overwrite_existing);
   fs::remove(third);
@@ -295,7 +297,7 @@ TEST_F(AutoBackupRunTest, PruningReachesFilesInAFolderWhoseNameIsNotUtf8) {
 }
 
 TEST_F(AutoBackupRunTest, TreesWithoutAnIdAreBackedUpAndScannedButNeverPruned) {
-  ASSERT_TRUE(store_->db().execute("DELETE FROM kvr_metadata WHERE key = 'tree_id'"));
+  ASSERT_TRUE(connection(*store_).execute("DELETE FROM kvr_metadata WHERE key = 'tree_id'"));
   std::vector<std::string> made;
   for (std::uint64_t time = 10; time < 13; ++time) {
     const recent::BackupRecord record = run(time, 1);

@@ -14,6 +14,7 @@
 
 #include "kvr_core/sha256.hpp"
 #include "kvr_store/db/fault_injection.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kivora_app::backup {
@@ -329,8 +330,8 @@ TEST_F(BackupTest, ATreeFailingItsCheckLeavesNothing) {
   ::utimensat(AT_FDCWD, (out_.path() / old_partial).c_str(), times, 0);
   // A child row whose parent is missing fails the foreign-key check.
   ok(
-      store.db().execute_batch("PRAGMA foreign_keys=OFF; INSERT INTO person_name(person_id) "
-                               "VALUES(999999); PRAGMA foreign_keys=ON;"));
+      connection(store).execute_batch("PRAGMA foreign_keys=OFF; INSERT INTO person_name(person_id) "
+                                      "VALUES(999999); PRAGMA foreign_keys=ON;"));
   auto failed = create_backup_as(store, tree_path_, out_.path() / "bad.kvrb", false, false);
   ASSERT_FALSE(failed);
   EXPECT_THAT(failed.error(), HasSubstr("SQLite foreign key check failed"));

@@ -5,6 +5,7 @@
 #include <latch>
 #include <thread>
 
+#include "kvr_store_testing/connection.hpp"
 #include "tree_commands.hpp"
 
 namespace {
@@ -78,9 +79,9 @@ TEST(CommandFrame, TitlesNameTheTree) {
   ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("Lee.kvr")).ok);
   t.with_store("main", [](kvr_store::Store& store) {
     EXPECT_EQ(windows::title_for(&store), "Lee \u2014 Kivora");
-    ASSERT_TRUE(store.db().execute("DELETE FROM kvr_metadata WHERE key='tree_name'"));
+    ASSERT_TRUE(connection(store).execute("DELETE FROM kvr_metadata WHERE key='tree_name'"));
     EXPECT_EQ(windows::title_for(&store), "Untitled Tree \u2014 Kivora");
-    ASSERT_TRUE(store.db().execute_batch("DROP TABLE kvr_metadata"));
+    ASSERT_TRUE(connection(store).execute_batch("DROP TABLE kvr_metadata"));
     EXPECT_EQ(windows::title_for(&store), "Family tree \u2014 Kivora");
   });
 }

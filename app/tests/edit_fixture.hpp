@@ -11,6 +11,7 @@
 #include "kvr_store/families/relationships.hpp"
 #include "kvr_store/history/history.hpp"
 #include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "tree_commands.hpp"
 
 namespace kivora_app::test_calls {
@@ -36,20 +37,20 @@ struct EditTree : TreeApp {
   }
   std::int64_t count(std::string_view sql) {
     std::int64_t n = -1;
-    store([&](kvr_store::Store& s) { n = *s.db().query_int64(sql); });
+    store([&](kvr_store::Store& s) { n = *connection(s).query_int64(sql); });
     return n;
   }
   std::int64_t undoable() {
     std::int64_t n = -1;
-    store([&](kvr_store::Store& s) { n = kvr_store::history::depth(s.db())->undoable; });
+    store([&](kvr_store::Store& s) { n = kvr_store::history::depth(connection(s))->undoable; });
     return n;
   }
   // Every child link given a mother nature of "adopted" and listed as the one-time parent
   // nature search lists links for review.
   void links_to_review() {
     store([](kvr_store::Store& s) {
-      ASSERT_TRUE(s.db().execute("UPDATE child_link SET mother_nature='adopted'"));
-      ASSERT_TRUE(s.db().execute(
+      ASSERT_TRUE(connection(s).execute("UPDATE child_link SET mother_nature='adopted'"));
+      ASSERT_TRUE(connection(s).execute(
           "REPLACE INTO setting(name, value) SELECT ?1, json_object('candidates', "
           "json_group_array(json_object('id', id, 'child_id', child_id, 'relationship_id', "
           "relationship_id))) FROM child_link",

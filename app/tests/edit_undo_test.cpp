@@ -12,6 +12,7 @@
 #include "kvr_store/facts/historical.hpp"
 #include "kvr_store/facts/tasks.hpp"
 #include "kvr_store/families/relationships.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -53,9 +54,10 @@ Family make_family(EditTree& t) {
     f.task = *kvr_store::tasks::create(s, "Find the will", std::nullopt, 2, std::nullopt, 0);
     f.event =
         *kvr_store::historical::save(s, std::nullopt, {"Great Fire", 1728, 1729, "", "", false});
-    ASSERT_TRUE(s.db().execute(
+    ASSERT_TRUE(connection(s).execute(
         "INSERT INTO media_item (id, file_name, guid) VALUES (5, 'face.jpg', 'g-5')"));
-    ASSERT_TRUE(s.db().execute("INSERT INTO master_source (id, title) VALUES (7, 'Census')"));
+    ASSERT_TRUE(
+        connection(s).execute("INSERT INTO master_source (id, title) VALUES (7, 'Census')"));
   });
   t.links_to_review();
   return f;
@@ -79,7 +81,7 @@ std::string tree_rows(EditTree& t) {
   std::string rows;
   t.store([&](kvr_store::Store& s) {
     std::vector<std::string> tables;
-    ASSERT_TRUE(s.db().query(
+    ASSERT_TRUE(connection(s).query(
         "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' AND "
         "name NOT IN ('op_history','change_log','place') AND name NOT LIKE 'person_fts_%' ORDER BY "
         "name",
@@ -91,16 +93,16 @@ std::string tree_rows(EditTree& t) {
       rows += table + ":\n";
       const std::string where =
           table == "kvr_metadata" ? " WHERE key NOT IN ('modified_at','app_version')" : "";
-      ASSERT_TRUE(s.db().query(fmt::format("SELECT * FROM \"{}\"{} ORDER BY rowid", table, where),
-                               {},
-                               [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
-                                 for (int c = 0; c < row.column_count(); ++c) {
-                                   rows += std::visit(Cell{}, row.value(c));
-                                   rows += '|';
-                                 }
-                                 rows += '\n';
-                                 return {};
-                               }))
+      ASSERT_TRUE(connection(s).query(
+          fmt::format("SELECT * FROM \"{}\"{} ORDER BY rowid", table, where), {},
+          [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
+            for (int c = 0; c < row.column_count(); ++c) {
+              rows += std::visit(Cell{}, row.value(c));
+              rows += '|';
+            }
+            rows += '\n';
+            return {};
+          }))
           << table;
     }
   });

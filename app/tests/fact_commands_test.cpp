@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -73,7 +74,8 @@ TEST(UpdateFact, KeepDateKeepsTheStoredTextByteForByte) {
   const auto other = t.person("Bo", "Lee");
   const auto fact = *add_fact(birth_of(person, "1900", std::nullopt), t.state, t.app);
   t.store([&](kvr_store::Store& s) {
-    ASSERT_TRUE(s.db().execute("UPDATE fact SET date_text='ABT  1900 (odd)' WHERE id=?1", {fact}));
+    ASSERT_TRUE(
+        connection(s).execute("UPDATE fact SET date_text='ABT  1900 (odd)' WHERE id=?1", {fact}));
   });
   EXPECT_EQ(update_fact(fact, birth_of(other, "1800", std::nullopt), true, t.state, t.app),
             std::unexpected(std::string("fact not found")));
@@ -168,7 +170,8 @@ TEST(FastfieldValues, LimitIsTwelveByDefaultAndKeptToOneToFifty) {
 TEST(SetRecordNote, WritesAndRemovesTheNoteOfASource) {
   EditTree t;
   t.store([](kvr_store::Store& s) {
-    ASSERT_TRUE(s.db().execute("INSERT INTO master_source (id, title) VALUES (7, 'Census')"));
+    ASSERT_TRUE(
+        connection(s).execute("INSERT INTO master_source (id, title) VALUES (7, 'Census')"));
   });
   auto note = [&](std::string_view kind, std::string_view text) {
     return t.run("main", "set_record_note",
@@ -211,7 +214,8 @@ TEST(AddNote, DefaultsAndTheNotesOfARecord) {
 TEST(RecordNote, ReadsNoneAndKeepsTheStoredPrivacy) {
   EditTree t;
   t.store([](kvr_store::Store& s) {
-    ASSERT_TRUE(s.db().execute("INSERT INTO master_source (id, title) VALUES (7, 'Census')"));
+    ASSERT_TRUE(
+        connection(s).execute("INSERT INTO master_source (id, title) VALUES (7, 'Census')"));
   });
   const auto get = [&] {
     return t.run("main", "get_record_note", R"({"kind":"master_source","id":7})");

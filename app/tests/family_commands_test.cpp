@@ -5,6 +5,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/families/relationships.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -45,8 +46,9 @@ TEST(DeleteRelationship, RefusedWhileAChildLinkRemainsPrivateOnesIncluded) {
   ASSERT_TRUE(t.run("main", "add_child_to_relationship",
                     fmt::format(R"({{"relationshipId":{},"childId":{}}})", couple, child))
                   .ok);
-  t.store(
-      [](kvr_store::Store& s) { ASSERT_TRUE(s.db().execute("UPDATE child_link SET private=1")); });
+  t.store([](kvr_store::Store& s) {
+    ASSERT_TRUE(connection(s).execute("UPDATE child_link SET private=1"));
+  });
   t.app.clear();
   const auto depth = t.undoable();
   const std::string arg = fmt::format(R"({{"id":{}}})", couple);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "tree_commands.hpp"
 
 namespace {
@@ -118,10 +119,10 @@ TEST(Search, LimitsEachListAndClampsTheLimit) {
       ASSERT_TRUE(
           kvr_store::editing::create_person(store, named("Ann" + std::to_string(i), "Lee")));
     }
-    ASSERT_TRUE(store.db().execute(
+    ASSERT_TRUE(connection(store).execute(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<520) "
         "INSERT INTO place(name) SELECT 'Leeds ' || i FROM n"));
-    ASSERT_TRUE(store.db().execute(
+    ASSERT_TRUE(connection(store).execute(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<520) "
         "INSERT INTO master_source(title) SELECT 'Lee letters ' || i FROM n"));
   });

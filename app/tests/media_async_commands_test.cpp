@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "long_commands.hpp"
 
 namespace {
@@ -89,8 +90,8 @@ TEST_F(MediaCommands, ReusingAPresentItemLeavesItsFileAlone) {
   ASSERT_TRUE(first.ok) << first.text;
   const std::string kept = Json::parse(first.text)["file_name"];
   t.store([&](kvr_store::Store& s) {
-    ASSERT_TRUE(s.db().execute("UPDATE media_item SET file_name='media/gone.pdf'"));
-    ASSERT_TRUE(s.db().execute(
+    ASSERT_TRUE(connection(s).execute("UPDATE media_item SET file_name='media/gone.pdf'"));
+    ASSERT_TRUE(connection(s).execute(
         "INSERT INTO media_item(file_name,guid) SELECT ?1, guid FROM media_item", {kept}));
   });
 

@@ -8,6 +8,7 @@
 #include "commands/media.hpp"
 #include "commands/reply.hpp"
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct MediaTree : EditTree {
   std::string last_label() {
     std::string label;
     store([&](kvr_store::Store& s) {
-      label = *s.db().query_text("SELECT label FROM op_history ORDER BY seq DESC LIMIT 1");
+      label = *connection(s).query_text("SELECT label FROM op_history ORDER BY seq DESC LIMIT 1");
     });
     return label;
   }
@@ -78,7 +79,7 @@ TEST(MediaAdd, NewReusedAndReusedWithItsFileGone) {
   ASSERT_TRUE(t.run("main", "undo").ok);
   EXPECT_EQ(t.count("SELECT count(*) FROM media_link"), 1);
   t.store([&](kvr_store::Store& s) {
-    EXPECT_EQ(*s.db().query_text("SELECT file_name FROM media_item"), first->file_name);
+    EXPECT_EQ(*connection(s).query_text("SELECT file_name FROM media_item"), first->file_name);
   });
 }
 
@@ -98,8 +99,8 @@ TEST(MediaAdd, PortraitNoTargetAndRefusals) {
 
   std::int64_t place = 0;
   t.store([&](kvr_store::Store& s) {
-    ASSERT_TRUE(s.db().execute("INSERT INTO place(name, display_name) VALUES('X','X')"));
-    place = s.db().last_insert_rowid();
+    ASSERT_TRUE(connection(s).execute("INSERT INTO place(name, display_name) VALUES('X','X')"));
+    place = connection(s).last_insert_rowid();
   });
   struct Case {
     LinkTarget target;

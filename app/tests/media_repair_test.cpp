@@ -9,6 +9,7 @@
 #include "edit_fixture.hpp"
 #include "kvr_core/sha256.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -28,9 +29,9 @@ struct RepairTree : EditTree {
   std::int64_t item(const std::string& file_name, const std::string& guid) {
     std::int64_t id = 0;
     store([&](kvr_store::Store& s) {
-      ASSERT_TRUE(s.db().execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)",
-                                 {file_name, guid}));
-      id = s.db().last_insert_rowid();
+      ASSERT_TRUE(connection(s).execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)",
+                                        {file_name, guid}));
+      id = connection(s).last_insert_rowid();
     });
     return id;
   }
@@ -47,7 +48,7 @@ struct RepairTree : EditTree {
   }
   std::string text(std::string_view sql) {
     std::string out;
-    store([&](kvr_store::Store& s) { out = *s.db().query_text(sql); });
+    store([&](kvr_store::Store& s) { out = *connection(s).query_text(sql); });
     return out;
   }
 };

@@ -7,6 +7,7 @@
 
 #include "commands/media.hpp"
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -21,16 +22,16 @@ struct MediaTree : EditTree {
     if (bytes) std::ofstream(dir.path() / file_name, std::ios::binary) << *bytes;
     std::int64_t id = 0;
     store([&](kvr_store::Store& s) {
-      ASSERT_TRUE(
-          s.db().execute("INSERT INTO media_item(file_name, guid, edits_json) VALUES(?1,?2,?3)",
-                         {file_name, "g-" + file_name, edits}));
-      id = s.db().last_insert_rowid();
+      ASSERT_TRUE(connection(s).execute(
+          "INSERT INTO media_item(file_name, guid, edits_json) VALUES(?1,?2,?3)",
+          {file_name, "g-" + file_name, edits}));
+      id = connection(s).last_insert_rowid();
     });
     return id;
   }
   std::string text(std::string_view sql) {
     std::string out;
-    store([&](kvr_store::Store& s) { out = *s.db().query_text(sql); });
+    store([&](kvr_store::Store& s) { out = *connection(s).query_text(sql); });
     return out;
   }
   std::size_t copies() {

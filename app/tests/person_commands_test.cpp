@@ -7,6 +7,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/facts/tasks.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST(PersonPortraits, PrivateOnesOnlyWhenAskedFor) {
   EditTree t;
   const auto id = t.person("Ann", "Lee");
   t.store([](kvr_store::Store& s) {
-    ASSERT_TRUE(s.db().execute(
+    ASSERT_TRUE(connection(s).execute(
         "INSERT INTO media_item (id, file_name, guid, private) VALUES (5, 'face.jpg', 'g-5', 1)"));
   });
   ASSERT_TRUE(

@@ -4,6 +4,7 @@
 
 #include "commands/app_state.hpp"
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(PlaceSuggestions, BlankNeedsNoTreeAndTreePlacesHideCountriesOfTheirName) {
   EditTree t;
   t.store([](kvr_store::Store& s) {
     ASSERT_TRUE(
-        s.db().execute("INSERT INTO place(name, display_name) VALUES('DENMARK','DENMARK')"));
+        connection(s).execute("INSERT INTO place(name, display_name) VALUES('DENMARK','DENMARK')"));
   });
   const auto list = place_suggestions(" Denm ", t.state);
   ASSERT_TRUE(list);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct PlaceTree : EditTree {
     return std::stoll(made.text);
   }
   void sql(const std::string& statement) {
-    store([&](kvr_store::Store& s) { ASSERT_TRUE(s.db().execute(statement)) << statement; });
+    store([&](kvr_store::Store& s) { ASSERT_TRUE(connection(s).execute(statement)) << statement; });
   }
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "kvr_core/notes.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "reports/reports.hpp"
 #include "tree_commands.hpp"
 #include "trees/tree_work.hpp"
@@ -74,14 +75,14 @@ struct ReportTree : ::testing::Test {
   }
   void sql(std::string_view text) {
     t.with_store("main", [&](kvr_store::Store& store) {
-      auto done = store.db().execute_batch(text);
+      auto done = connection(store).execute_batch(text);
       ASSERT_TRUE(done) << done.error().message();
     });
   }
   std::int64_t id_of(std::string_view given) {
     std::int64_t id = 0;
     t.with_store("main", [&](kvr_store::Store& store) {
-      id = *store.db().query_int64(
+      id = *connection(store).query_int64(
           "SELECT person_id FROM person_name WHERE given = ?1 ORDER BY id LIMIT 1",
           {std::string(given)});
     });
@@ -256,7 +257,7 @@ TEST(ReportData, TheSnapshotReadsEveryPersonAsThePersonViewDoes) {
         const auto together = snapshot(store);
         ASSERT_TRUE(together) << together.error();
         std::vector<kvr_store::PersonDetail> alone;
-        ASSERT_TRUE(store.db().query(
+        ASSERT_TRUE(connection(store).query(
             "SELECT id FROM person ORDER BY id", {},
             [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
               alone.push_back(KVR_TRY(store.load_person(KVR_TRY(row.get_int64(0)), true)));

@@ -9,6 +9,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/db/records.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kivora_app::test_calls {
 
@@ -38,11 +39,11 @@ struct SourceTree : EditTree {
     store([&](kvr_store::Store& s) {
       if (table == "citation_link") {
         ASSERT_TRUE(
-            s.db().execute("INSERT INTO citation_link(citation_id, target_kind, "
-                           "target_id, certainty) VALUES(?1,?2,?3,?4)",
-                           {record, kind, target, certainty}));
+            connection(s).execute("INSERT INTO citation_link(citation_id, target_kind, "
+                                  "target_id, certainty) VALUES(?1,?2,?3,?4)",
+                                  {record, kind, target, certainty}));
       } else {
-        ASSERT_TRUE(s.db().execute(
+        ASSERT_TRUE(connection(s).execute(
             "INSERT INTO media_link(media_item_id, target_kind, target_id) VALUES(?1,?2,?3)",
             {record, kind, target}));
       }
@@ -51,8 +52,8 @@ struct SourceTree : EditTree {
   std::int64_t insert(std::string_view sql, kvr_store::sqlite::Params params) {
     std::int64_t id = 0;
     store([&](kvr_store::Store& s) {
-      ASSERT_TRUE(s.db().execute(sql, params));
-      id = s.db().last_insert_rowid();
+      ASSERT_TRUE(connection(s).execute(sql, params));
+      id = connection(s).last_insert_rowid();
     });
     return id;
   }

@@ -7,6 +7,7 @@
 #include "commands/spell_scan.hpp"
 #include "edit_fixture.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "user_folders.hpp"
 
 namespace {
@@ -136,8 +137,8 @@ TEST_F(RealSpelling, FindsSuggestsLearnsAndCorrects) {
     ASSERT_TRUE(
         s.add_note_formatted({LinkTargetKind::Person, ann}, "", "Look hre today", false, "plain"));
     const auto media = *s.add_media_file("a.jpg", std::nullopt);
-    ASSERT_TRUE(
-        s.db().execute("UPDATE media_item SET caption='Portrat of Ann' WHERE id=?1", {media}));
+    ASSERT_TRUE(connection(s).execute("UPDATE media_item SET caption='Portrat of Ann' WHERE id=?1",
+                                      {media}));
     kvr_store::MasterSourceInput source;
     source.title = "Census";
     const auto census = *s.create_master_source(source);
@@ -175,7 +176,8 @@ TEST_F(RealSpelling, FindsSuggestsLearnsAndCorrects) {
             (Answer{true, R"("Look here today")"}));
   EXPECT_EQ(t.tree_changes(), 1u);
   t.store([&](kvr_store::Store& s) {
-    ASSERT_TRUE(s.db().execute("UPDATE fact SET description='Recieved it' WHERE id=?1", {fact}));
+    ASSERT_TRUE(
+        connection(s).execute("UPDATE fact SET description='Recieved it' WHERE id=?1", {fact}));
   });
   EXPECT_EQ(t.run("main", "spell_check_change",
                   fmt::format(R"({{"field":"fact_description","id":{},"start":3,"end":11,)"

@@ -5,6 +5,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/facts/tasks.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -60,7 +61,9 @@ TEST(DeleteHistoricalEvent, UndoRestoresTheEventWithItsId) {
 
 TEST(HistoricalEventsWithin, OverlapsInclusivelyAndDropsHidden) {
   EditTree t;
-  t.store([](kvr_store::Store& s) { ASSERT_TRUE(s.db().execute("DELETE FROM historical_event")); });
+  t.store([](kvr_store::Store& s) {
+    ASSERT_TRUE(connection(s).execute("DELETE FROM historical_event"));
+  });
   const auto touching = add_event(t, "Touching", 1895, 1900);
   add_event(t, "After", 1911, std::nullopt);
   const auto spanning = add_event(t, "Spanning", 1880, 1950);

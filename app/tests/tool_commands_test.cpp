@@ -9,6 +9,7 @@
 #include "commands/reply_json.hpp"
 #include "edit_fixture.hpp"
 #include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace {
 
@@ -42,8 +43,9 @@ TEST(ToolsSoundex, CodeAlwaysMatchesWhenThereIsATree) {
 
   EXPECT_EQ(tools::tools_soundex("1850 -", t.state), (tools::SoundexMatches{"", {}}));
   // An empty code runs no query, so a tree whose person table cannot be read still answers.
-  t.store(
-      [](kvr_store::Store& s) { ASSERT_TRUE(s.db().execute("ALTER TABLE person RENAME TO p")); });
+  t.store([](kvr_store::Store& s) {
+    ASSERT_TRUE(connection(s).execute("ALTER TABLE person RENAME TO p"));
+  });
   EXPECT_EQ(tools::tools_soundex("", t.state), (tools::SoundexMatches{"", {}}));
   EXPECT_EQ(tools::tools_soundex("Robert", t.state), (tools::SoundexMatches{"R163", {}}));
 }
@@ -110,7 +112,7 @@ struct Family : EditTree {
     parents(k, std::nullopt, m);
     // The second partner's link carries the mother nature, the first partner's the father's.
     store([&](kvr_store::Store& st) {
-      EXPECT_TRUE(st.db().execute(
+      EXPECT_TRUE(connection(st).execute(
           "UPDATE child_link SET father_nature='birth', mother_nature='adopted' WHERE child_id=?1",
           {k}));
     });

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fake_shell.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "long_commands.hpp"
 
 namespace {
@@ -40,7 +41,8 @@ TEST_F(SaveAs, TheCopyReplacesTheTreeOnlyInTheCallingWindow) {
   EXPECT_EQ(t.path_in("main"), copy.string());
 
   t.with_store("main", [](kvr_store::Store& store) {
-    ASSERT_TRUE(store.db().execute_batch("DELETE FROM kvr_metadata WHERE key = 'tree_name'"));
+    ASSERT_TRUE(
+        connection(store).execute_batch("DELETE FROM kvr_metadata WHERE key = 'tree_name'"));
   });
   ASSERT_TRUE(t.run("main", "save_tree_as", dest_payload(t.dir.path() / "Untitled.kvr")).ok);
   EXPECT_EQ(t.state.recent.lock()->entries().at(0).name, "Untitled Tree");

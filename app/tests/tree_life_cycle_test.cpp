@@ -1,16 +1,16 @@
 #include "trees/tree_life_cycle.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "commands/command_frame.hpp"
 #include "kvr_core/json_writer.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "tree_commands.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ void make_tree(const fs::path& path, std::string_view name) {
 
 const void* connection_of(TreeApp& t, std::string_view label) {
   const void* handle = nullptr;
-  t.with_store(label, [&](kvr_store::Store& store) { handle = store.db().handle(); });
+  t.with_store(label, [&](kvr_store::Store& store) { handle = connection(store).handle(); });
   return handle;
 }
 
@@ -165,7 +165,7 @@ TEST(TreeLifeCycle, AFailedCheckOfTheOldTreeKeepsIt) {
   make_tree(t.dir.path() / "B.kvr", "Tree B");
   ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("A.kvr")).ok);
   t.with_store("main", [](kvr_store::Store& store) {
-    ASSERT_TRUE(store.db().execute_batch(
+    ASSERT_TRUE(connection(store).execute_batch(
         "PRAGMA foreign_keys=OFF; INSERT INTO person_name(person_id, given) VALUES(9999, 'x'); "
         "PRAGMA foreign_keys=ON;"));
   });
@@ -262,8 +262,8 @@ TEST(TreeLifeCycle, MissingMetadataGivesTheFixedNamesAndNulls) {
   ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("a.kvr")).ok);
   t.with_store("main", [](kvr_store::Store& store) {
     ASSERT_TRUE(
-        store.db().execute("DELETE FROM kvr_metadata WHERE key IN "
-                           "('tree_name', 'tree_id', 'created_at', 'modified_at')"));
+        connection(store).execute("DELETE FROM kvr_metadata WHERE key IN "
+                                  "('tree_name', 'tree_id', 'created_at', 'modified_at')"));
   });
   const std::string path = kvr_core::json::to_text(t.path_of("a.kvr"));
   EXPECT_EQ(t.run("main", "tree_info").text,

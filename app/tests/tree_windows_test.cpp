@@ -5,6 +5,7 @@
 #include "command_call.hpp"
 #include "commands/command_frame.hpp"
 #include "fake_shell.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 #include "trees/documents.hpp"
 
@@ -25,7 +26,7 @@ struct Windows {
     auto store = kvr_store::Store::create_kvr(path, name.value_or("x"));
     EXPECT_TRUE(store);
     if (!name) {
-      EXPECT_TRUE(store->db().execute("DELETE FROM kvr_metadata WHERE key='tree_name'"));
+      EXPECT_TRUE(connection(*store).execute("DELETE FROM kvr_metadata WHERE key='tree_name'"));
     }
     EXPECT_TRUE(kvr_store::Store::close_kvr(std::move(*store)));
     return path.string();
@@ -102,8 +103,7 @@ TEST(TreeWindows, AnotherTreeOfTheNameRetitlesTheWindowsOfBoth) {
   const std::string later = open_window(second);
   EXPECT_EQ(title("main"), "Smith (Smith.kvr) \u2014 Kivora");
   EXPECT_EQ(title(later), "Smith (Smith 1900.kvr) \u2014 Kivora");
-  EXPECT_EQ(w.shell.event_names(),
-            (Labels{"tree-changed", "windows-changed", "windows-changed"}));
+  EXPECT_EQ(w.shell.event_names(), (Labels{"tree-changed", "windows-changed", "windows-changed"}));
 
   const std::string copy = open_window(third);
   EXPECT_EQ(title("main"), "Smith (" + first + ") \u2014 Kivora");
@@ -114,7 +114,8 @@ TEST(TreeWindows, AnotherTreeOfTheNameRetitlesTheWindowsOfBoth) {
   {
     windows::InvokingLabel calling(copy);
     auto held = windows::lock_document(w.state.store);
-    ASSERT_TRUE((*held)->db().execute("UPDATE kvr_metadata SET value='Jones' WHERE key='tree_name'"));
+    ASSERT_TRUE(
+        connection(**held).execute("UPDATE kvr_metadata SET value='Jones' WHERE key='tree_name'"));
   }
   w.shell.events.clear();
   {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 #include "long_commands.hpp"
 #include "trees/archive_listing.hpp"
@@ -55,7 +56,7 @@ TEST_F(TreeWork, ImportAndMergeReportWhatTheyAddedOnlyWithConsent) {
 
 TEST_F(TreeWork, UnreadableStatisticsChangeOnlyTheEventsNumbers) {
   t.with_store("main", [](kvr_store::Store& store) {
-    ASSERT_TRUE(store.db().execute_batch("ALTER TABLE task RENAME TO task_gone"));
+    ASSERT_TRUE(connection(store).execute_batch("ALTER TABLE task RENAME TO task_gone"));
   });
   telemetry::set_consents(true, false);
   windows::InvokingLabel calling("main");
@@ -167,7 +168,7 @@ TEST_F(TreeWork, BackupNowAndTickNeedATreeAndAnApplicationFolder) {
 
 TEST_F(TreeWork, BackupStatusOfATreeWithoutAnIdSaysUnknown) {
   t.with_store("main", [](kvr_store::Store& store) {
-    ASSERT_TRUE(store.db().execute_batch("DELETE FROM kvr_metadata WHERE key = 'tree_id'"));
+    ASSERT_TRUE(connection(store).execute_batch("DELETE FROM kvr_metadata WHERE key = 'tree_id'"));
   });
   ASSERT_TRUE(t.state.recent.lock()->set_user_preferences({{"backup.keep", 3}}));
   windows::InvokingLabel calling("main");

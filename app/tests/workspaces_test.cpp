@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "tree_commands.hpp"
 
 namespace {
@@ -34,8 +35,10 @@ TEST(UiSettings, SetGetAndDeleteWithoutHistory) {
   EXPECT_EQ(t.run("main", "ui_setting_get", R"({"name":"view.last"})"),
             (Answer{true, R"("not json")"}));
   t.with_store("main", [](kvr_store::Store& store) {
-    EXPECT_EQ(*store.db().query_int64("SELECT count(*) FROM setting WHERE name='ui:view.last'"), 1);
-    EXPECT_EQ(kvr_store::history::depth(store.db())->undoable, 0);
+    EXPECT_EQ(
+        *connection(store).query_int64("SELECT count(*) FROM setting WHERE name='ui:view.last'"),
+        1);
+    EXPECT_EQ(kvr_store::history::depth(connection(store))->undoable, 0);
   });
   EXPECT_TRUE(t.run("main", "ui_setting_set", setting_arg("view.last", std::nullopt)).ok);
   EXPECT_TRUE(t.run("main", "ui_setting_set", R"({"name":"never.set"})").ok);
@@ -124,7 +127,7 @@ TEST(HomePerson, StoredPersonWhileItExistsElseTheSmallestId) {
   // A stale home person is answered around, never rewritten.
   ASSERT_TRUE(t.run("main", "ui_setting_set", setting_arg("home_person", " " + last)).ok);
   t.with_store("main", [&](kvr_store::Store& store) {
-    ASSERT_TRUE(store.db().execute("DELETE FROM person WHERE id=?1", {ids[2]}));
+    ASSERT_TRUE(connection(store).execute("DELETE FROM person WHERE id=?1", {ids[2]}));
   });
   EXPECT_EQ(t.run("main", "home_person"), (Answer{true, first}));
   EXPECT_EQ(t.run("main", "ui_setting_get", R"({"name":"home_person"})"),

@@ -12,6 +12,7 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/writer.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {

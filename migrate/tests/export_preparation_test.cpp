@@ -5,6 +5,7 @@
 
 #include "gedcom/preparation_steps.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -44,7 +45,7 @@ class ScopeTest : public ::testing::Test {
   }
 
   void execute(const char* sql, std::int64_t id) {
-    auto done = store_->db().execute(sql, {id});
+    auto done = connection(*store_).execute(sql, {id});
     ASSERT_TRUE(done) << done.error().message();
   }
 

@@ -6,6 +6,7 @@
 #include "kvr_migrate/migration.hpp"
 #include "kvr_migrate/recognition.hpp"
 #include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/family_order.hpp"
 #include "kvr_test/testdata.hpp"
 
@@ -20,11 +21,12 @@ const std::vector<std::string> SEARCHES = {"", "Victoria", "of_", "é"};
 // A few people spread over the tree, for the id list.
 kvr_test::PersonIds spread(Store& store) {
   kvr_test::PersonIds some;
-  auto read = store.db().query("SELECT id FROM person WHERE id % 97 = 5", {},
-                               [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
-                                 some.push_back(KVR_TRY(row.get_int64(0)));
-                                 return {};
-                               });
+  auto read =
+      connection(store).query("SELECT id FROM person WHERE id % 97 = 5", {},
+                              [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
+                                some.push_back(KVR_TRY(row.get_int64(0)));
+                                return {};
+                              });
   EXPECT_TRUE(read) << read.error().message();
   return some;
 }
@@ -75,7 +77,7 @@ TEST(FamilyOrderImport, FailedImportKeepsTheOrder) {
   kvr_test::TempDir dir;
   Store open = open_tree(dir.path() / "open.kvr");
   expect_reference_order(open, "before the import");
-  ASSERT_TRUE(open.db().execute_batch(
+  ASSERT_TRUE(connection(open).execute_batch(
       "CREATE TEMP TRIGGER fail BEFORE INSERT ON main.person WHEN NEW.id > 2000 "
       "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
   auto imported = gedcom::import_gedcom(open, data / "gedcom" / "misc" / "royal92.ged");

@@ -13,6 +13,7 @@
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -27,7 +28,7 @@ class ImportTest : public ::testing::Test {
   }
 
   kvr_store::Store& store() { return *store_; }
-  kvr_store::sqlite::Connection& db() { return store_->db(); }
+  kvr_store::sqlite::Connection& db() { return connection(*store_); }
 
   // Reads "0 HEAD" + `body` + "0 TRLR" and starts an import of it.
   ImportState& start(std::string_view body, std::filesystem::path base = {}) {

@@ -7,10 +7,11 @@
 
 #include "kvr_core/json.hpp"
 #include "kvr_gedcom/reader.hpp"
-#include "kvr_migrate/gedcom/import_snapshots.hpp"
 #include "kvr_migrate/gedcom_source.hpp"
+#include "kvr_store/db/import_snapshots.hpp"
 #include "kvr_store/history/history.hpp"
 #include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 #include "source_files.hpp"
 
@@ -52,18 +53,18 @@ class ImportTransactionTest : public ::testing::Test {
   // Every row of the record tables and of the history, as text.
   std::string tables(bool with_history = true) {
     std::string all;
-    for (std::string_view table : IMPORT_TABLES) all += dump(table);
+    for (std::string_view table : kvr_store::IMPORT_TABLES) all += dump(table);
     if (with_history) all += dump("op_history") + dump("change_log");
     return all;
   }
   std::string dump(std::string_view table) {
-    auto rows = kvr_store::history::dump_where(store().db(), table, "1 ORDER BY rowid", {});
+    auto rows = kvr_store::history::dump_where(connection(store()), table, "1 ORDER BY rowid", {});
     EXPECT_TRUE(rows) << table;
     return std::string(table) + ":" +
            kvr_core::json::dump(nlohmann::json(rows.value_or(std::vector<kvr_store::RowImage>{}))) +
            "\n";
   }
-  std::int64_t count(const char* sql) { return store().db().query_int64(sql).value_or(-1); }
+  std::int64_t count(const char* sql) { return connection(store()).query_int64(sql).value_or(-1); }
 
   kvr_test::TempDir dir_;
   std::optional<Store> store_;
@@ -77,8 +78,7 @@ TEST_F(ImportTransactionTest, MergeIsOneUndoEntryThatRestoresEveryTable) {
   EXPECT_EQ(summary->individuals, 3u);
   EXPECT_EQ(summary->families, 1u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM op_history"), entries + 1);
-  EXPECT_EQ(store()
-                .db()
+  EXPECT_EQ(connection(store())
                 .query_text("SELECT kind || '|' || label FROM op_history ORDER BY seq "
                             "DESC LIMIT 1")
                 .value_or(""),
@@ -130,12 +130,12 @@ TEST_F(ImportTransactionTest, FailuresLeaveEverythingAsItWas) {
   };
   const std::string before = tables();
   for (const Case& c : cases) {
-    ASSERT_TRUE(store().db().execute_batch(c.inject)) << c.name;
+    ASSERT_TRUE(connection(store()).execute_batch(c.inject)) << c.name;
     auto summary = merge_gedcom(store(), file("family.ged", FAMILY));
     ASSERT_FALSE(summary) << c.name;
     EXPECT_EQ(summary.error().message(), c.message) << c.name;
-    EXPECT_TRUE(store().db().is_autocommit()) << c.name;
-    ASSERT_TRUE(store().db().execute_batch(
+    EXPECT_TRUE(connection(store()).is_autocommit()) << c.name;
+    ASSERT_TRUE(connection(store()).execute_batch(
         "DROP TRIGGER IF EXISTS temp.fail; DROP VIEW IF EXISTS temp.op_history;"));
     EXPECT_EQ(tables(), before) << c.name;
   }
@@ -162,9 +162,9 @@ TEST_F(ImportTransactionTest, CrossReferencesAreCheckedBeforeAnything) {
     auto data = kvr_gedcom::read_records(std::string("0 HEAD\n") + c.records + "0 TRLR\n", false);
     ASSERT_TRUE(data) << c.records;
     // An open transaction would make BEGIN fail: the check runs first.
-    ASSERT_TRUE(store().db().execute("BEGIN"));
+    ASSERT_TRUE(connection(store()).execute("BEGIN"));
     auto summary = run_import(store(), *data, dir_.path(), "Merge x");
-    ASSERT_TRUE(store().db().execute("ROLLBACK"));
+    ASSERT_TRUE(connection(store()).execute("ROLLBACK"));
     ASSERT_FALSE(summary) << c.records;
     EXPECT_EQ(summary.error().message(), c.message);
   }
@@ -235,7 +235,7 @@ TEST_F(ImportTransactionTest, AllocationFailureIsTheImportsError) {
   auto summary = merge_gedcom(store(), file("family.ged", FAMILY), &exhausted);
   ASSERT_FALSE(summary);
   EXPECT_EQ(summary.error().message(), "not enough memory to import this file");
-  EXPECT_TRUE(store().db().is_autocommit());
+  EXPECT_TRUE(connection(store()).is_autocommit());
   EXPECT_EQ(tables(), before);
   EXPECT_TRUE(import_gedcom(store(), file("family.ged", FAMILY)));
 }

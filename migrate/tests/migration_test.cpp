@@ -10,6 +10,7 @@
 #include "kvr_migrate/kept_preview.hpp"
 #include "kvr_store/db/fault_injection.hpp"
 #include "kvr_store/history/history.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 #include "source_files.hpp"
 #include "source_import.hpp"
@@ -57,7 +58,7 @@ class MigrationTest : public ::testing::Test {
     return *store_;
   }
   std::int64_t count(kvr_store::Store& store, const char* sql) {
-    return store.db().query_int64(sql).value_or(-1);
+    return connection(store).query_int64(sql).value_or(-1);
   }
   // Nothing but the expected entries beside the destination: no work folder is left.
   std::vector<std::string> out_folder() {
@@ -157,9 +158,10 @@ TEST_F(MigrationTest, GedcomFileIsOneUndoableImport) {
             "GEDCOM import: 3 individuals, 1 families, 2 sources, 0 media, 1 notes, 0 errors");
   EXPECT_EQ(imported->source_format.kind(), "gedcom");
   EXPECT_EQ(imported->source_sha256, file_sha256(dir_.path() / "in" / "small.ged").value());
-  EXPECT_EQ(store.db().query_text("SELECT kind || '|' || label FROM op_history").value_or(""),
-            "import|Import small.ged");
-  ASSERT_TRUE(kvr_store::history::undo(store.db()));
+  EXPECT_EQ(
+      connection(store).query_text("SELECT kind || '|' || label FROM op_history").value_or(""),
+      "import|Import small.ged");
+  ASSERT_TRUE(kvr_store::history::undo(connection(store)));
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM person"), 0);
 }
 
@@ -295,8 +297,8 @@ TEST_F(MigrationTest, NewDocumentRefusals) {
       {good, "Family.kvr", std::string(64, '0'),
        "unsupported format: Source changed since preview. Preview it again."},
       {file("tree.ftm", "x"), "Family.kvr", sha, unreadable},
-      {zip("two.zip", {{"a.ged", std::string(SMALL)}, {"b.ged", std::string(SMALL)}}),
-       "Family.kvr", sha, unreadable},
+      {zip("two.zip", {{"a.ged", std::string(SMALL)}, {"b.ged", std::string(SMALL)}}), "Family.kvr",
+       sha, unreadable},
       {file("jump.ged", "0 HEAD\n1 A\n67 B\n0 TRLR\n"), "Family.kvr", sha, unreadable},
       {dir_.path() / "none.ged", "Family.kvr", sha, "io: No such file or directory (os error 2)"},
   };

@@ -12,6 +12,7 @@
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -25,10 +26,10 @@ inline std::optional<kvr_store::Store> imported(const std::filesystem::path& fil
   auto store = kvr_store::Store::create_kvr(tree, "Round trip");
   EXPECT_TRUE(store) << store.error().message();
   if (!data || !store) return std::nullopt;
-  EXPECT_TRUE(store->db().execute("BEGIN IMMEDIATE"));
+  EXPECT_TRUE(connection(*store).execute("BEGIN IMMEDIATE"));
   auto written = write_records(*store, *data, file.parent_path());
   EXPECT_TRUE(written) << file << ": " << written.error().message();
-  EXPECT_TRUE(store->db().execute(written ? "COMMIT" : "ROLLBACK"));
+  EXPECT_TRUE(connection(*store).execute(written ? "COMMIT" : "ROLLBACK"));
   if (!written) return std::nullopt;
   if (summary) *summary = *written;
   return std::move(*store);

@@ -1,14 +1,14 @@
 // Small files through a tree and back out as 5.5.1 and 7.0: what the file said comes back with
 // the same meaning, also where the tree holds it differently.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <regex>
 
-#include <fmt/format.h>
-
 #include "kvr_store/people/queries.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "round_trip.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -146,7 +146,7 @@ TEST_F(RoundTrip, NameLinesComeBackAsTheFileHadThem) {
     EXPECT_EQ(anna->names.front().prefix, "van");
   }
   // A name changed in the tree is written from its pieces.
-  ASSERT_TRUE(tree_->db().execute("UPDATE person_name SET given='Anne' WHERE given='Anna'"));
+  ASSERT_TRUE(connection(*tree_).execute("UPDATE person_name SET given='Anne' WHERE given='Anna'"));
   const std::string text = exported(*tree_, dir_.path() / "edited.ged", false);
   EXPECT_TRUE(contains(text, "1 NAME Anne /Berg/\n")) << text;
 }
@@ -210,8 +210,8 @@ TEST_F(RoundTrip, MediaPathsAreWrittenAsTheFileHadThem) {
       "0 @M1@ OBJE\n1 FILE C:\\Photos\\a.jpg\n2 FORM jpg\n"
       "0 @M2@ OBJE\n1 FORM jpg\n1 FILE photos/b.jpg\n");
   // The tree holds the file where the import found it.
-  auto resolved =
-      tree_->db().query_text("SELECT file_name FROM media_item WHERE file_name LIKE '%b.jpg'", {});
+  auto resolved = connection(*tree_).query_text(
+      "SELECT file_name FROM media_item WHERE file_name LIKE '%b.jpg'", {});
   ASSERT_TRUE(resolved) << resolved.error().message();
   EXPECT_EQ(*resolved, (dir_.path() / "photos/b.jpg").string());
   const std::string folder = dir_.path().string();
@@ -227,7 +227,7 @@ TEST_F(RoundTrip, MediaPathsAreWrittenAsTheFileHadThem) {
       << as7_.text;
   EXPECT_EQ(as7_.data.media.at(0).files.at(0).file, "C:\\Photos\\a.jpg");
   // A file the user moved in the tree is written where it is now.
-  ASSERT_TRUE(tree_->db().execute(
+  ASSERT_TRUE(connection(*tree_).execute(
       "UPDATE media_item SET file_name='/pictures/b.jpg' WHERE file_name LIKE '%b.jpg'"));
   EXPECT_TRUE(
       contains(exported(*tree_, dir_.path() / "moved.ged", false), "1 FILE /pictures/b.jpg\n"));
@@ -239,7 +239,7 @@ TEST_F(RoundTrip, SevenFileUrisAreThePathsTheyName) {
       "0 @M1@ OBJE\n1 FILE file:///pictures/a%20b.jpg\n2 FORM image/jpeg\n"
       "0 @M2@ OBJE\n1 FILE photos/c%20d.jpg\n2 FORM image/jpeg\n",
       "7.0");
-  auto files = tree_->db().query_text(
+  auto files = connection(*tree_).query_text(
       "SELECT group_concat(file_name, '|') FROM (SELECT file_name FROM media_item ORDER BY id)",
       {});
   ASSERT_TRUE(files) << files.error().message();
@@ -266,8 +266,8 @@ TEST_F(RoundTrip, CertaintyZeroComesBack) {
   }
   // A certainty set in the tree replaces the kept one.
   ASSERT_TRUE(
-      tree_->db().execute("UPDATE citation_link SET certainty=3 WHERE citation_id="
-                          "(SELECT id FROM citation WHERE page_number='1')"));
+      connection(*tree_).execute("UPDATE citation_link SET certainty=3 WHERE citation_id="
+                                 "(SELECT id FROM citation WHERE page_number='1')"));
   const std::string text = exported(*tree_, dir_.path() / "changed.ged", false);
   EXPECT_TRUE(contains(text, "2 PAGE 1\n2 QUAY 3\n")) << text;
   EXPECT_FALSE(contains(text, "QUAY 0")) << text;
@@ -363,8 +363,8 @@ TEST_F(RoundTrip, PlacesTakeTheFilesCoordinates) {
     places.push_back(place.name + " " + shown(place.latitude) + " " + shown(place.longitude));
   }
   // A coordinate that is no number gives the place none.
-  EXPECT_EQ(places, (std::vector<std::string>{"Bergen 60.39 5.32", "Lima -12.05 -77.04",
-                                              "Oslo - -"}));
+  EXPECT_EQ(places,
+            (std::vector<std::string>{"Bergen 60.39 5.32", "Lima -12.05 -77.04", "Oslo - -"}));
   for (const auto& [name, out] : both()) {
     SCOPED_TRACE(name);
     for (const char* lines : {"2 PLAC Bergen\n3 MAP\n4 LATI N60.39\n4 LONG E5.32\n",
@@ -386,7 +386,8 @@ TEST_F(RoundTrip, FamiliesOfOneCoupleAreCountedAsOne) {
   through(
       "0 @I1@ INDI\n1 NAME Carl /Berg/\n1 FAMS @F1@\n1 FAMS @F2@\n"
       "0 @I2@ INDI\n1 NAME Dora /Lind/\n1 FAMS @F1@\n1 FAMS @F2@\n"
-      "0 @I3@ INDI\n1 NAME Emil /Berg/\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Frida /Berg/\n1 FAMC @F2@\n"
+      "0 @I3@ INDI\n1 NAME Emil /Berg/\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Frida /Berg/\n1 FAMC "
+      "@F2@\n"
       "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 MARR\n2 DATE 1900\n1 DIV\n2 DATE 1905\n"
       "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I4@\n1 MARR\n2 DATE 1910\n");
   EXPECT_EQ(summary_.families, 1u);
@@ -399,7 +400,8 @@ TEST_F(RoundTrip, FamiliesOfOneCoupleAreCountedAsOne) {
     ASSERT_EQ(out->data.families.size(), 1u);
     const kvr_gedcom::FamRecord& family = out->data.families[0];
     std::vector<std::string> events;
-    for (const auto& fact : family.facts) events.push_back(fact.tag.str() + " " + fact.date.value_or(""));
+    for (const auto& fact : family.facts)
+      events.push_back(fact.tag.str() + " " + fact.date.value_or(""));
     EXPECT_EQ(events, (std::vector<std::string>{"MARR 1900", "DIV 1905", "MARR 1910"}));
     EXPECT_EQ(family.children.size(), 2u);
     for (const char* given : {"Emil", "Frida"}) {
@@ -417,8 +419,8 @@ TEST_F(RoundTrip, SevenGetsNamesForAliasesAndCitationsForCertainty) {
       "1 DEAT\n2 DATE 1950\n2 QUAY 3\n"
       "0 @I2@ INDI\n1 NAME Hanna /Berg/\n0 @S1@ SOUR\n1 TITL Parish book\n");
   // 5.5.1 keeps what the file had.
-  for (const char* lines : {"1 ALIA Annie Berg\n", "3 QUAY 1\n2 QUAY 2\n",
-                            "2 DATE 1950\n2 QUAY 3\n"}) {
+  for (const char* lines :
+       {"1 ALIA Annie Berg\n", "3 QUAY 1\n2 QUAY 2\n", "2 DATE 1950\n2 QUAY 3\n"}) {
     EXPECT_TRUE(contains(as5_.text, lines)) << lines << as5_.text;
   }
   const std::string& seven = as7_.text;

@@ -12,6 +12,7 @@
 #include "import_fixture.hpp"
 #include "kvr_gedcom/charset.hpp"
 #include "kvr_store/db/bulk_load.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {
@@ -351,17 +352,17 @@ TEST(BulkLoadTest, EverySharedFileLoadsAsRowByRow) {
         return result.has_value();
       };
       if (bulk && !step(kvr_store::begin_bulk_load(store))) return {};
-      if (!step(store.db().execute("BEGIN IMMEDIATE")) ||
+      if (!step(connection(store).execute("BEGIN IMMEDIATE")) ||
           !step(write_records(store, data, path.parent_path())) ||
-          !step(store.db().execute("COMMIT")))
+          !step(connection(store).execute("COMMIT")))
         return {};
       if (bulk && !step(kvr_store::finish_bulk_load(store))) return {};
-      EXPECT_EQ(store.db().query_text("PRAGMA journal_mode").value_or(""), "wal");
-      EXPECT_EQ(store.db().query_int64("PRAGMA foreign_keys").value_or(0), 1);
-      step(store.db().execute(
+      EXPECT_EQ(connection(store).query_text("PRAGMA journal_mode").value_or(""), "wal");
+      EXPECT_EQ(connection(store).query_int64("PRAGMA foreign_keys").value_or(0), 1);
+      step(connection(store).execute(
           "INSERT INTO person_fts(person_fts, rank) VALUES('integrity-check', 1)"));
       step(store.verify_integrity());
-      return tree_contents(store.db());
+      return tree_contents(connection(store));
     };
     const auto by_rows = import(false);
     const auto in_bulk = import(true);
@@ -389,12 +390,12 @@ TEST(WriteRecordsRelease, HandedOverRecordsWriteTheSameTree) {
       EXPECT_TRUE(made) << made.error().message();
       if (!made) return {};
       kvr_store::Store& store = *made;
-      EXPECT_TRUE(store.db().execute("BEGIN IMMEDIATE"));
+      EXPECT_TRUE(connection(store).execute("BEGIN IMMEDIATE"));
       auto written = release ? write_and_release_records(store, handed, path.parent_path())
                              : write_records(store, data, path.parent_path());
       EXPECT_TRUE(written) << written.error().message();
-      EXPECT_TRUE(store.db().execute("COMMIT"));
-      return tree_contents(store.db());
+      EXPECT_TRUE(connection(store).execute("COMMIT"));
+      return tree_contents(connection(store));
     };
     const auto read_only = import(false);
     ASSERT_FALSE(read_only.empty());

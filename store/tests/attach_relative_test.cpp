@@ -2,6 +2,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/families/relationships.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -101,8 +102,8 @@ TEST_F(AttachRelativeTest, ChildrenWithoutACoupleShareThePersonsOneParentCouple)
 TEST_F(AttachRelativeTest, ParentsCompleteAOneParentSet) {
   const std::int64_t mother = add_person("Meg", "Lee");
   const auto one_parent = [&](bool mother_first) {
-    ok(store.db().execute("DELETE FROM child_link"));
-    ok(store.db().execute("DELETE FROM relationship"));
+    ok(connection(store).execute("DELETE FROM child_link"));
+    ok(connection(store).execute("DELETE FROM relationship"));
     const std::int64_t id = exec_id(
         std::string("INSERT INTO relationship(person1_id, person2_id, order1, order2) VALUES(") +
         (mother_first ? std::to_string(mother) + ",NULL,1,0)"

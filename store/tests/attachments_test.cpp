@@ -1,8 +1,8 @@
-#include "kvr_store/facts/attachments.hpp"
-
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
+#include "facts/attachments_db.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -42,20 +42,20 @@ class Attachments : public test::EditTest {
 };
 
 TEST_F(Attachments, ScopesListThePersonItsFactsThenEachCoupleAndItsFacts) {
-  EXPECT_EQ(ok(attachments::person_scope(store.db(), ann)),
+  EXPECT_EQ(ok(attachments::person_scope(connection(store), ann)),
             (std::vector<LinkTarget>{{LinkTargetKind::Person, ann}}));
   const std::int64_t birth = add_fact(test::person_target(ann), "BIRT", "1900");
   const std::int64_t first = couple(ann, bo);
   const std::int64_t second = couple(bo, ann);
   const std::int64_t wedding = add_fact({LinkTargetKind::Relationship, second}, "MARR", "1920");
   child(ann, couple(bo, bo));  // a couple of her parents is not hers
-  EXPECT_EQ(ok(attachments::person_scope(store.db(), ann)),
+  EXPECT_EQ(ok(attachments::person_scope(connection(store), ann)),
             (std::vector<LinkTarget>{{LinkTargetKind::Person, ann},
                                      {LinkTargetKind::Fact, birth},
                                      {LinkTargetKind::Relationship, first},
                                      {LinkTargetKind::Relationship, second},
                                      {LinkTargetKind::Fact, wedding}}));
-  EXPECT_EQ(ok(attachments::relationship_scope(store.db(), first)),
+  EXPECT_EQ(ok(attachments::relationship_scope(connection(store), first)),
             (std::vector<LinkTarget>{{LinkTargetKind::Relationship, first}}));
 }
 
@@ -67,7 +67,7 @@ TEST_F(Attachments, TablesAcceptTheKindsOfTheirChecks) {
   EXPECT_TRUE(attachments::table_applies(AttachmentTable::MediaLink, LinkTargetKind::Citation));
   EXPECT_FALSE(attachments::table_applies(AttachmentTable::MediaLink, LinkTargetKind::Repository));
   // An image of targets no table accepts lists every table, empty.
-  const RowImages image = ok(attachments::snapshot_attached(store.db(), {}, ALL));
+  const RowImages image = ok(attachments::snapshot_attached(connection(store), {}, ALL));
   EXPECT_EQ(image.size(), 6u);
   for (const auto& [table, rows] : image) EXPECT_TRUE(rows.empty()) << table;
 }
@@ -81,14 +81,14 @@ TEST_F(Attachments, PurgeDeletesWhatIsAttachedAndOnlyTheListedFacts) {
   attach_all("person", ann, tag, item, citation);
   attach_all("fact", birth, tag, item, citation);
   attach_all("person", bo, tag, item, citation);
-  const std::vector<LinkTarget> scope = ok(attachments::person_scope(store.db(), ann));
+  const std::vector<LinkTarget> scope = ok(attachments::person_scope(connection(store), ann));
 
-  const RowImages before = ok(attachments::snapshot_attached(store.db(), scope, ALL));
+  const RowImages before = ok(attachments::snapshot_attached(connection(store), scope, ALL));
   for (const auto& [table, rows] : before) EXPECT_EQ(rows.size(), 2u) << table;
 
-  ok(attachments::purge(store.db(), {}));
+  ok(attachments::purge(connection(store), {}));
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM note"), 3);
-  ok(attachments::purge(store.db(), scope));
+  ok(attachments::purge(connection(store), scope));
   for (const char* table :
        {"note", "citation_link", "media_link", "tag_link", "task", "web_link"}) {
     EXPECT_EQ(rows_on(table, "person", ann) + rows_on(table, "fact", birth), 0) << table;
@@ -107,14 +107,14 @@ TEST_F(Attachments, RetargetingMovesOnlyRowsBothKindsAllow) {
   const std::int64_t from = add_fact(test::person_target(ann), "BIRT", "1900");
   const std::int64_t to = add_fact(test::person_target(ann), "BAPM", "1900");
   attach_all("fact", from, tag, item, citation);
-  ok(attachments::retarget_attached(store.db(), {LinkTargetKind::Fact, from},
+  ok(attachments::retarget_attached(connection(store), {LinkTargetKind::Fact, from},
                                     {LinkTargetKind::Fact, to}, ALL));
   for (const char* table : {"note", "citation_link", "media_link", "tag_link", "task", "web_link"})
     EXPECT_EQ(rows_on(table, "fact", to), 1) << table;
 
   // From a person to a master source only media links, tasks and web links can follow.
   attach_all("person", bo, tag, item, citation);
-  ok(attachments::retarget_attached(store.db(), {LinkTargetKind::Person, bo},
+  ok(attachments::retarget_attached(connection(store), {LinkTargetKind::Person, bo},
                                     {LinkTargetKind::MasterSource, source}, ALL));
   for (const char* table : {"media_link", "task", "web_link"})
     EXPECT_EQ(rows_on(table, "master_source", source), 1) << table;
@@ -123,7 +123,7 @@ TEST_F(Attachments, RetargetingMovesOnlyRowsBothKindsAllow) {
 
   // Places carry only tasks and web links.
   attach("task", "place", 1, ", text", ", 't'");
-  ok(attachments::retarget_attached(store.db(), {LinkTargetKind::Place, 1},
+  ok(attachments::retarget_attached(connection(store), {LinkTargetKind::Place, 1},
                                     {LinkTargetKind::Place, 2}, attachments::TASKS_AND_WEB_LINKS));
   EXPECT_EQ(rows_on("task", "place", 2), 1);
 }
@@ -135,12 +135,12 @@ TEST_F(Attachments, TheIgnoringVariantLeavesDuplicatesBehindForDeletion) {
   attach("note", "person", ann, ", text", ", 'n'");
   const LinkTarget from{LinkTargetKind::Person, ann};
   const LinkTarget to{LinkTargetKind::Person, bo};
-  EXPECT_FALSE(attachments::retarget_attached(store.db(), from, to, ALL));
+  EXPECT_FALSE(attachments::retarget_attached(connection(store), from, to, ALL));
   EXPECT_EQ(rows_on("note", "person", ann), 1);  // the failed move left nothing half done
-  ok(attachments::retarget_attached_or_ignore(store.db(), from, to, ALL));
+  ok(attachments::retarget_attached_or_ignore(connection(store), from, to, ALL));
   EXPECT_EQ(rows_on("citation_link", "person", ann), 1);
   EXPECT_EQ(rows_on("note", "person", bo), 1);
-  ok(attachments::delete_attached(store.db(), std::vector<LinkTarget>{from}, ALL));
+  ok(attachments::delete_attached(connection(store), std::vector<LinkTarget>{from}, ALL));
   EXPECT_EQ(rows_on("citation_link", "person", ann), 0);
   EXPECT_EQ(rows_on("citation_link", "person", bo), 1);
 }
@@ -153,13 +153,13 @@ TEST_F(Attachments, RecordsOfEveryKindAreImagedAndDeletedByTheirOwnRows) {
   const std::vector<LinkTarget> records = {{LinkTargetKind::Place, 4},
                                            {LinkTargetKind::MasterSource, 4},
                                            {LinkTargetKind::Repository, 4}};
-  const RowImages image =
-      ok(attachments::snapshot_attached(store.db(), records, attachments::TASKS_AND_WEB_LINKS));
+  const RowImages image = ok(
+      attachments::snapshot_attached(connection(store), records, attachments::TASKS_AND_WEB_LINKS));
   ASSERT_EQ(image.size(), 2u);
   ASSERT_EQ(image.at("task").size(), 1u);
   EXPECT_EQ(image.at("task")[0].at("text"), "place task");
   EXPECT_EQ(image.at("web_link").size(), 1u);
-  ok(attachments::delete_attached(store.db(), records, attachments::TASKS_AND_WEB_LINKS));
+  ok(attachments::delete_attached(connection(store), records, attachments::TASKS_AND_WEB_LINKS));
   EXPECT_EQ(text_of("SELECT group_concat(text, '|') FROM task ORDER BY id"),
             "person task|other repository");
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM web_link"), 0);
@@ -172,7 +172,7 @@ TEST_F(Attachments, ExchangeSnapshotImagesTheKeptGedcomOfEachTarget) {
   set_extra("fact", wedding, "f");
   set_extra("person", bo, "not in scope");
   const RowImages image = ok(attachments::exchange_snapshot(
-      store.db(), ok(attachments::relationship_scope(store.db(), first))));
+      connection(store), ok(attachments::relationship_scope(connection(store), first))));
   ASSERT_EQ(image.at("setting").size(), 2u);
   EXPECT_EQ(image.at("setting")[0].at("name"), "gedcom-extra:fact:" + std::to_string(wedding));
   EXPECT_EQ(image.at("setting")[1].at("name"),
@@ -206,7 +206,7 @@ TEST_F(Attachments, CountsFollowTheKindOfRecord) {
       {{LinkTargetKind::Place, 4}, {0, 1, 1, 0, 0, 0}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ok(attachments::attachment_counts(store.db(), c.target)), c.counts)
+    EXPECT_EQ(ok(attachments::attachment_counts(connection(store), c.target)), c.counts)
         << kvr_core::model::link_target_kind_code(c.target.kind);
 }
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(Bibliography, PlainTextsJoinThePartsTheSourceHas) {
 }
 
 TEST_F(Bibliography, EntriesSortByLowerCaseTextThenId) {
-  ok(store.db().execute("DELETE FROM master_source"));
+  ok(connection(store).execute("DELETE FROM master_source"));
   EXPECT_TRUE(ok(source_templates::bibliography_entries(store)).empty());
   const auto upper = add_source("title", "'Zeta'");
   const auto lower = add_source("title", "'zeta'");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kvr_store/db/savepoint.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -38,7 +38,7 @@ std::string schema(sqlite::Connection& db) {
 TEST(BulkLoadTest, LeavesTheTreeAsRowByRowWritesWould) {
   kvr_test::TempDir dir;
   Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
-  auto& db = store.db();
+  auto& db = connection(store);
   const std::string before = schema(db);
 
   ok(begin_bulk_load(store));
@@ -70,10 +70,10 @@ TEST(BulkLoadTest, LeavesTheTreeAsRowByRowWritesWould) {
 TEST(BulkLoadTest, RunsOnlyOutsideATransaction) {
   kvr_test::TempDir dir;
   Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
-  ok(store.db().execute("BEGIN IMMEDIATE"));
+  ok(connection(store).execute("BEGIN IMMEDIATE"));
   EXPECT_EQ(error_text(begin_bulk_load(store)), "a bulk load must begin outside a transaction");
   EXPECT_EQ(error_text(finish_bulk_load(store)), "a bulk load must finish outside a transaction");
-  ok(store.db().execute("ROLLBACK"));
+  ok(connection(store).execute("ROLLBACK"));
 }
 
 // People added while the search index waits are found once it resumes, those from before are
@@ -81,7 +81,7 @@ TEST(BulkLoadTest, RunsOnlyOutsideATransaction) {
 TEST(BulkLoadTest, TheSearchIndexTakesTheNewPeopleAtTheEnd) {
   kvr_test::TempDir dir;
   Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
-  auto& db = store.db();
+  auto& db = connection(store);
   const std::string before = schema(db);
   const auto ada = ok(store.create_person(person("Ada")));
   EXPECT_TRUE(ok(defer_search_index(store)).triggers.empty());
@@ -106,7 +106,7 @@ TEST(BulkLoadTest, TheSearchIndexTakesTheNewPeopleAtTheEnd) {
 TEST(BulkLoadTest, IndexesWaitForARunAsLargeAsTheTree) {
   kvr_test::TempDir dir;
   Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
-  auto& db = store.db();
+  auto& db = connection(store);
   const std::string before = schema(db);
   ok(store.create_person(person("Ada")));
   ok(store.create_person(person("Bea")));
@@ -130,7 +130,7 @@ TEST(BulkLoadTest, IndexesWaitForARunAsLargeAsTheTree) {
 TEST(BulkLoadTest, APageCacheForALongRun) {
   kvr_test::TempDir dir;
   Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
-  auto& db = store.db();
+  auto& db = connection(store);
   const std::int64_t usual = ok(db.query_int64("PRAGMA cache_size"));
   const WidenedPageCache widened = ok(widen_page_cache(store, 1'000'000));
   EXPECT_EQ(ok(db.query_int64("PRAGMA cache_size")), -62'500);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -20,7 +21,7 @@ TEST_F(Settings, MissingNullAndReplacedValues) {
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM setting WHERE name = 'references'"), 1);
   EXPECT_EQ(ok(store.get_setting("references")), "{\"a\":2}");
 
-  ok(store.db().execute("INSERT INTO setting(name, value) VALUES('ui:null', NULL)"));
+  ok(connection(store).execute("INSERT INTO setting(name, value) VALUES('ui:null', NULL)"));
   const auto null_value = store.get_setting("ui:null");
   ASSERT_FALSE(null_value);
   EXPECT_TRUE(null_value.error().is_sqlite());
@@ -31,9 +32,9 @@ TEST_F(Settings, MissingNullAndReplacedValues) {
 // `person`; returns the entry's sequence number.
 std::int64_t record_edit(Store& store, const std::string& kind, const std::string& label,
                          std::int64_t person) {
-  ok(store.db().execute("INSERT INTO op_history(kind, label, affected) VALUES(?1, ?2, ?3)",
-                        {kind, label, "[" + std::to_string(person) + "]"}));
-  return store.db().last_insert_rowid();
+  ok(connection(store).execute("INSERT INTO op_history(kind, label, affected) VALUES(?1, ?2, ?3)",
+                               {kind, label, "[" + std::to_string(person) + "]"}));
+  return connection(store).last_insert_rowid();
 }
 
 TEST_F(ChangeLog, ListsOnlyEditRowsNewestFirst) {
@@ -42,8 +43,8 @@ TEST_F(ChangeLog, ListsOnlyEditRowsNewestFirst) {
   add_fact(test::person_target(ann), "BIRT", "1900");  // record rows only
   record_edit(store, "add_person", "Add person", ann);
   const auto seq = record_edit(store, "add_fact", "Add fact", bob);
-  ok(store.db().execute("UPDATE op_history SET applied = 0 WHERE seq = ?1", {seq}));
-  ok(store.db().execute("UPDATE op_history SET applied = 1 WHERE seq = ?1", {seq}));
+  ok(connection(store).execute("UPDATE op_history SET applied = 0 WHERE seq = ?1", {seq}));
+  ok(connection(store).execute("UPDATE op_history SET applied = 1 WHERE seq = ?1", {seq}));
 
   const auto all = ok(store.change_log(100, 0));
   ASSERT_EQ(all.size(), 4u);
@@ -72,8 +73,8 @@ TEST_F(ChangeLog, ListsOnlyEditRowsNewestFirst) {
 TEST_F(ChangeLog, DeletedPersonAndNullLabelListEmpty) {
   const auto gone = add_person("Gone", "Away");
   record_edit(store, "edit_person", "Edit person", gone);
-  ok(store.db().execute("DELETE FROM person WHERE id = ?1", {gone}));
-  ok(store.db().execute(
+  ok(connection(store).execute("DELETE FROM person WHERE id = ?1", {gone}));
+  ok(connection(store).execute(
       "INSERT INTO change_log(entity, entity_id, action, detail) VALUES('edit', NULL, 'x', NULL)"));
 
   const auto entries = ok(store.change_log(10, 0));

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "kvr_store/people/queries.hpp"
 #include "kvr_store/tools/tools.hpp"
+#include "people/queries_db.hpp"
 
 namespace kvr_store::test {
 namespace {

@@ -1,8 +1,8 @@
-#include "kvr_store/families/child_order.hpp"
-
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
+#include "families/child_order_db.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -23,16 +23,18 @@ class ChildOrder : public test::EditTest {
     const std::int64_t person = add_person(given, "Lee");
     if (born) add_fact(test::person_target(person), "BIRT", born);
     const std::int64_t link = child(person, relationship);
-    ok(store.db().execute("UPDATE child_link SET child_order=?2 WHERE id=?1", {link, order}));
+    ok(connection(store).execute("UPDATE child_link SET child_order=?2 WHERE id=?1",
+                                 {link, order}));
     return link;
   }
   std::vector<std::int64_t> orders(std::int64_t relationship) {
     std::vector<std::int64_t> values;
-    ok(store.db().query("SELECT child_order FROM child_link WHERE relationship_id=?1 ORDER BY id",
-                        {relationship}, [&](const sqlite::Row& row) -> Result<void> {
-                          values.push_back(ok(row.get_int64(0)));
-                          return {};
-                        }));
+    ok(connection(store).query(
+        "SELECT child_order FROM child_link WHERE relationship_id=?1 ORDER BY id", {relationship},
+        [&](const sqlite::Row& row) -> Result<void> {
+          values.push_back(ok(row.get_int64(0)));
+          return {};
+        }));
     return values;
   }
 };
@@ -94,7 +96,7 @@ TEST_F(ChildOrder, ApplyRenumbersAndUndoRestores) {
   EXPECT_EQ(orders(other), (std::vector<std::int64_t>{2, 1}));
   EXPECT_TRUE(ok(tools::sort_children_preview(store)).empty());
   EXPECT_EQ(text_of("SELECT label FROM op_history"), "Sort all children by birth");
-  ok(history::undo(store.db()));
+  ok(history::undo(connection(store)));
   EXPECT_EQ(records(), before);
 }
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/history/history.hpp"
+#include "history/history_db.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store::test {
 
@@ -45,8 +46,8 @@ class CitationTest : public EditTest {
     return optional_text_of("SELECT " + column + " FROM citation WHERE id=" + std::to_string(id))
         .value_or("NULL");
   }
-  void undo() { ok(history::undo(store.db())); }
-  void redo() { ok(history::redo(store.db())); }
+  void undo() { ok(history::undo(connection(store))); }
+  void redo() { ok(history::redo(connection(store))); }
 };
 
 }  // namespace kvr_store::test

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/sources/citations.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "sources/citations_db.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -28,8 +29,8 @@ class CitationText : public test::CitationTest {
                                             std::nullopt, false));
   }
   void set_year(const std::string& year) {
-    ok(store.db().execute("UPDATE source_template_link SET field_values=?1",
-                          {R"({"year":")" + year + R"("})"}));
+    ok(connection(store).execute("UPDATE source_template_link SET field_values=?1",
+                                 {R"({"year":")" + year + R"("})"}));
   }
   void regenerate() { ok(source_templates::regenerate_citation_text(store, source, std::nullopt)); }
 };
@@ -37,7 +38,7 @@ class CitationText : public test::CitationTest {
 TEST_F(CitationText, OnlyTextsStillAsGeneratedAreRegenerated) {
   const auto kept = generated("1");
   const auto edited = generated("2");
-  ok(store.db().execute("UPDATE citation SET footnote='mine' WHERE id=?1", {edited}));
+  ok(connection(store).execute("UPDATE citation SET footnote='mine' WHERE id=?1", {edited}));
   const auto record = citation_column(edited, "template_generated");
   set_year("1910");
   regenerate();
@@ -50,9 +51,9 @@ TEST_F(CitationText, OnlyTextsStillAsGeneratedAreRegenerated) {
 }
 
 TEST_F(CitationText, ANullShortTextMatchesARecordedNull) {
-  ok(
-      store.db().execute("UPDATE source_template SET short_format=NULL, full_format='   ' WHERE "
-                         "template_id='t-census'"));
+  ok(connection(store).execute(
+      "UPDATE source_template SET short_format=NULL, full_format='   ' WHERE "
+      "template_id='t-census'"));
   const auto id = generated(std::nullopt);
   EXPECT_EQ(citation_column(id, "abbreviated"), "NULL");
   EXPECT_EQ(citation_column(id, "template_generated"),
@@ -64,12 +65,12 @@ TEST_F(CitationText, ANullShortTextMatchesARecordedNull) {
 
 TEST_F(CitationText, ACitationOfAnotherTemplateOrWithoutRecordIsLeftAlone) {
   const auto id = generated("1");
-  ok(
-      store.db().execute("UPDATE citation SET template_generated=json_set(template_generated,"
-                         "'$.template_id','t-other') WHERE id=?1",
-                         {id}));
+  ok(connection(store).execute(
+      "UPDATE citation SET template_generated=json_set(template_generated,"
+      "'$.template_id','t-other') WHERE id=?1",
+      {id}));
   const auto plain = generated("2");
-  ok(store.db().execute("UPDATE citation SET template_generated=NULL WHERE id=?1", {plain}));
+  ok(connection(store).execute("UPDATE citation SET template_generated=NULL WHERE id=?1", {plain}));
   set_year("1910");
   regenerate();
   ok(source_templates::refresh_citation(store, plain));
@@ -81,8 +82,8 @@ TEST_F(CitationText, ACitationOfAnotherTemplateOrWithoutRecordIsLeftAlone) {
 TEST_F(CitationText, AnEmptyPageReplacesTheStoredPageAndRefreshCoversOneCitation) {
   const auto empty_page = generated("");
   const auto other = generated("3");
-  ok(store.db().execute("UPDATE source_template_link SET field_values=?1",
-                        {R"({"year":"1910","page":"99"})"}));
+  ok(connection(store).execute("UPDATE source_template_link SET field_values=?1",
+                               {R"({"year":"1910","page":"99"})"}));
   ok(source_templates::refresh_citation(store, empty_page));
   EXPECT_EQ(citation_column(empty_page, "footnote"), "Census, 1910, p.");
   EXPECT_EQ(citation_column(other, "footnote"), "Census, 1900, p. 3");

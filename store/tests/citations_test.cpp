@@ -1,9 +1,9 @@
-#include "kvr_store/sources/citations.hpp"
-
 #include <gtest/gtest.h>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "sources/citations_db.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -93,15 +93,15 @@ TEST_F(Citations, RefusalsWriteNothing) {
   EXPECT_EQ(error_text(workflows::save_citation_impl(store, 999, input(), std::nullopt,
                                                      ValueMap{{"year", "1"}}, std::nullopt, true)),
             "Citation no longer exists");
-  ok(store.db().execute("DELETE FROM source_template WHERE template_id='t-census'"));
-  ok(
-      store.db().execute("INSERT INTO source_template(template_id, name, bibliography_format) "
-                         "VALUES('t-gone','Gone','{title}')"));
-  ok(store.db().execute(
+  ok(connection(store).execute("DELETE FROM source_template WHERE template_id='t-census'"));
+  ok(connection(store).execute(
+      "INSERT INTO source_template(template_id, name, bibliography_format) "
+      "VALUES('t-gone','Gone','{title}')"));
+  ok(connection(store).execute(
       "INSERT INTO source_template_link(master_source_id, template_id) SELECT ?1, id FROM "
       "source_template WHERE template_id='t-gone'",
       {source}));
-  ok(store.db().execute("DELETE FROM source_template WHERE template_id='t-gone'"));
+  ok(connection(store).execute("DELETE FROM source_template WHERE template_id='t-gone'"));
   EXPECT_EQ(records_and_journal(), before);
 }
 
@@ -173,7 +173,7 @@ TEST_F(Citations, DeletingACitationTakesEverythingOnItAndOneUndoRestoresIt) {
   attach("web_link", "citation", id, ",url", ",'https://x'");
   ok(store.set_setting("citation-template:" + c, "{}"));
   set_extra("citation", id, "{}");
-  const auto before = records() + table_state(store.db(), {"record_note"});
+  const auto before = records() + table_state(connection(store), {"record_note"});
   ok(workflows::delete_citation(store, id));
   EXPECT_EQ(count_of("SELECT (SELECT COUNT(*) FROM citation) + (SELECT COUNT(*) FROM "
                      "citation_link) + (SELECT COUNT(*) FROM record_note) + (SELECT COUNT(*) "
@@ -182,7 +182,7 @@ TEST_F(Citations, DeletingACitationTakesEverythingOnItAndOneUndoRestoresIt) {
             0);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM media_item"), 1);
   undo();
-  EXPECT_EQ(records() + table_state(store.db(), {"record_note"}), before);
+  EXPECT_EQ(records() + table_state(connection(store), {"record_note"}), before);
   const auto journal = entries();
   ok(workflows::delete_citation(store, 999));
   EXPECT_EQ(entries(), journal);

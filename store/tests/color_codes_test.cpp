@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "kvr_store/history/history.hpp"
+#include "history/history_db.hpp"
 #include "kvr_store/tools/color_coding.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 #include "tools/color_steps.hpp"
 
@@ -153,7 +154,7 @@ TEST_F(ColorCodes, ClearingAllIsOneUndoableEdit) {
   ok(color_coding::clear_all_colors(store));
   EXPECT_EQ(last_label(), "Clear All Colors");
   EXPECT_FALSE(stored());
-  ok(history::undo(store.db()));
+  ok(history::undo(connection(store)));
   EXPECT_EQ(stored(), saved);
 }
 
@@ -172,7 +173,7 @@ TEST_F(ColorCodes, AnUnreadableListIsRefusedButCanBeCleared) {
   ok(color_coding::clear_all_colors(store));
   EXPECT_EQ(last_label(), "Clear All Colors");
   EXPECT_FALSE(stored());
-  ok(history::undo(store.db()));
+  ok(history::undo(connection(store)));
   EXPECT_EQ(stored(), damaged);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kvr_store/tools/color_coding.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 #include "tools/color_steps.hpp"
 
@@ -148,8 +149,8 @@ TEST_F(ColorMarks, CodesOfDeletedPeopleAndBlankNamesAndHandEditedCodes) {
   const auto gone = add_person("Max", "Gone");
   code(gone, Scheme::Person, {"red"});
   code(child, Scheme::Person, {"blue"});
-  ok(store.db().execute("DELETE FROM person WHERE id=?1", {gone}));
-  ok(store.db().execute("UPDATE person SET display_name='   ' WHERE id=?1", {child}));
+  ok(connection(store).execute("DELETE FROM person WHERE id=?1", {gone}));
+  ok(connection(store).execute("UPDATE person SET display_name='   ' WHERE id=?1", {child}));
   EXPECT_EQ(painted(), (std::vector<std::int64_t>{child}));
   EXPECT_EQ(reasons_of(child),
             (std::vector<std::string>{"blue:Individual color for (unnamed)/1 own"}));

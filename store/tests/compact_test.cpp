@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -14,7 +15,7 @@ class Compact : public test::EditTest {
  protected:
   // Many people with long names, so that deleting them frees whole pages.
   void add_people(int n) {
-    ok(store.db().execute_batch(
+    ok(connection(store).execute_batch(
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM k WHERE i<" +
         std::to_string(n) +
         ") INSERT INTO person(guid, display_name) SELECT 'g' || i, printf('%.200c', 'x') || i "
@@ -35,7 +36,7 @@ TEST_F(Compact, FreshTreeStaysSoundAndNoLarger) {
 
 TEST_F(Compact, GivesBackTheSpaceOfDeletedRows) {
   add_people(3000);
-  ok(store.db().execute_batch("DELETE FROM person"));
+  ok(connection(store).execute_batch("DELETE FROM person"));
   const auto result = ok(tools::compact_file(store));
   EXPECT_LT(result.bytes_after, result.bytes_before / 4);
   const auto wal = ok(store.database_file())->string() + "-wal";
@@ -43,10 +44,10 @@ TEST_F(Compact, GivesBackTheSpaceOfDeletedRows) {
 }
 
 TEST_F(Compact, RefusesInsideAnOpenTransaction) {
-  ok(store.db().execute_batch("SAVEPOINT outer_edit"));
+  ok(connection(store).execute_batch("SAVEPOINT outer_edit"));
   EXPECT_EQ(error_text(tools::compact_file(store)),
             "database: cannot VACUUM from within a transaction");
-  ok(store.db().execute_batch("RELEASE outer_edit"));
+  ok(connection(store).execute_batch("RELEASE outer_edit"));
 }
 
 TEST(CompactDamaged, RefusesADamagedIndexAndLeavesTheFileAsItWas) {
@@ -55,12 +56,12 @@ TEST(CompactDamaged, RefusesADamagedIndexAndLeavesTheFileAsItWas) {
   std::int64_t root = 0, page_size = 0;
   {
     auto store = ok(Store::create_kvr(path, "Damaged"));
-    ok(store.db().execute_batch(
+    ok(connection(store).execute_batch(
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM k WHERE i<2000) "
         "INSERT INTO person(guid) SELECT printf('guid-%08d', i) FROM k"));
-    root = ok(store.db().query_int64(
+    root = ok(connection(store).query_int64(
         "SELECT rootpage FROM sqlite_schema WHERE name='sqlite_autoindex_person_1'"));
-    page_size = ok(store.db().query_int64("PRAGMA page_size"));
+    page_size = ok(connection(store).query_int64("PRAGMA page_size"));
     ok(Store::close_kvr(std::move(store)));
   }
   std::string bytes = test::file_bytes(path);

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -19,9 +20,9 @@ constexpr std::initializer_list<const char*> SOURCE_TABLES = {
 
 class CompositeSaves : public test::CitationTest {
  protected:
-  std::string rows() { return test::table_state(store.db(), SOURCE_TABLES); }
+  std::string rows() { return test::table_state(connection(store), SOURCE_TABLES); }
   std::string rows_and_journal() {
-    return rows() + test::table_state(store.db(), test::JOURNAL_TABLES);
+    return rows() + test::table_state(connection(store), test::JOURNAL_TABLES);
   }
   std::string journal_labels() {
     return optional_text_of("SELECT group_concat(label, '|') FROM op_history").value_or("");
@@ -64,7 +65,7 @@ TEST_F(CompositeSaves, ANewSourceWithItsTemplateAndValuesIsOneEntry) {
   EXPECT_TRUE(images_before->at("source_template_link").empty());
   EXPECT_EQ(images_after->at("master_source").size(), 1u);
   EXPECT_EQ(images_after->at("source_template_link").size(), 1u);
-  ok(history::undo(store.db()));
+  ok(history::undo(connection(store)));
   EXPECT_EQ(rows(), before);
 }
 

@@ -3,7 +3,8 @@
 #include <functional>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(CoupleEdits, ChildOrderEditsRenumberTheCouplesChildren) {
   const std::int64_t c = add_person("C", "Lee");
   const auto numbered = [&](int oa, int ob, int oc) {
     for (auto [kid, order] : {std::pair{a, oa}, {b, ob}, {c, oc}})
-      ok(store.db().execute(
+      ok(connection(store).execute(
           "UPDATE child_link SET child_order=?3 WHERE child_id=?1 AND relationship_id=?2",
           {kid, parents, order}));
   };

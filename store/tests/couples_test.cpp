@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/history/history.hpp"
+#include "history/history_db.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -77,8 +78,8 @@ TEST_F(CouplesTest, AddChildNaturesPlacesAndPreferredLink) {
   EXPECT_EQ(count_of("SELECT SUM(preferred) FROM child_link WHERE child_id=" + std::to_string(d)),
             1);
   // The highest place freed is taken again.
-  ok(store.db().execute("DELETE FROM child_link WHERE child_id=?1 AND relationship_id=?2",
-                        {d, parents}));
+  ok(connection(store).execute("DELETE FROM child_link WHERE child_id=?1 AND relationship_id=?2",
+                               {d, parents}));
   ok(store.add_child_to_relationship(parents, b, ""));
   EXPECT_EQ(child_orders(parents), std::to_string(c) + ":1 " + std::to_string(b) + ":2 ");
   EXPECT_EQ(ok(store.preferred_child_ids(a)).size(), 2u);
@@ -119,7 +120,8 @@ TEST_F(CouplesTest, UpdateRowAndPreferredParentSet) {
   const auto ghosts =
       exec_id("INSERT INTO relationship(person1_id, person2_id) VALUES(NULL, NULL)");
   child(c, ghosts);
-  ok(store.db().execute("UPDATE child_link SET preferred=1 WHERE relationship_id=?1", {ghosts}));
+  ok(connection(store).execute("UPDATE child_link SET preferred=1 WHERE relationship_id=?1",
+                               {ghosts}));
   ok(store.add_child_to_relationship(id, c, ""));
   auto parents = ok(store.preferred_parent_set(c));
   ASSERT_TRUE(parents);
@@ -143,7 +145,7 @@ TEST_F(CouplesTest, PublishedChildrenLeaveOutPrivateLinks) {
   const auto id = ok(store.find_or_create_relationship(a, b));
   ok(store.add_child_to_relationship(id, c, ""));
   ok(store.add_child_to_relationship(id, d, ""));
-  ok(store.db().execute("UPDATE child_link SET private=1 WHERE child_id=?1", {c}));
+  ok(connection(store).execute("UPDATE child_link SET private=1 WHERE child_id=?1", {c}));
   auto shown = ok(store.published_children_of_relationship(id, false));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], (PublishedChild{d, "birth", "birth", 2}));
@@ -169,7 +171,7 @@ TEST_F(CouplesTest, SetParentsChecksAndLeavesNothingWhenTheLinkFails) {
   const auto before = records();
   EXPECT_EQ(error_text(store.set_parents(c, a, b, "")), "database: refused");
   EXPECT_EQ(records(), before);
-  ok(store.db().execute_batch("DROP TRIGGER refuse_child_link_INSERT"));
+  ok(connection(store).execute_batch("DROP TRIGGER refuse_child_link_INSERT"));
   const auto id = ok(store.set_parents(c, b, a, "birth"));
   EXPECT_EQ(ok(store.get_relationship(id)).person1_id, a);
   ok(store.set_parents(d, c, std::nullopt, ""));
@@ -192,7 +194,7 @@ TEST_F(CouplesTest, ChildLinkUpdateRenumbersAndMovesThePreferredFlag) {
   EXPECT_EQ(child_orders(id), order(e, c, d));
   ok(store.update_child_link_row(e, id, std::nullopt, std::nullopt, 9, std::nullopt));
   EXPECT_EQ(child_orders(id), order(c, d, e));
-  ok(store.db().execute(
+  ok(connection(store).execute(
       "UPDATE child_link SET child_order=child_order*3-2 WHERE relationship_id=?1", {id}));
   ok(store.update_child_link_row(d, id, std::nullopt, std::nullopt, 2, std::nullopt));
   EXPECT_EQ(child_orders(id), order(c, d, e));
@@ -217,11 +219,11 @@ TEST_F(CouplesTest, ChildLinkUpdateRenumbersAndMovesThePreferredFlag) {
 // Inside an edit frame the bodies' savepoints nest: an inner failure rolls back only the
 // inner writes, and the frame still commits what it did before.
 TEST_F(CouplesTest, NestedSavepointInsideTheEditFrame) {
-  ok(store.db().savepoint("genealogy_edit"));
-  ok(store.db().execute("UPDATE person SET private=1 WHERE id=?1", {a}));
+  ok(connection(store).savepoint("genealogy_edit"));
+  ok(connection(store).execute("UPDATE person SET private=1 WHERE id=?1", {a}));
   refuse_writes("child_link");
   EXPECT_FALSE(store.set_parents_savepoint(b, c, d, ""));
-  ok(store.db().release("genealogy_edit"));
+  ok(connection(store).release("genealogy_edit"));
   EXPECT_EQ(count_of("SELECT private FROM person WHERE id=" + std::to_string(a)), 1);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM relationship"), 0);
 }

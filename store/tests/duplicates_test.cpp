@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/people/queries.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/queries_db.hpp"
 
 namespace kvr_store::test {
 namespace {
@@ -45,7 +46,7 @@ TEST_F(DuplicatesTest, BirthYearsDecideWhichLookAlikesPair) {
       {std::nullopt, std::nullopt, true, std::nullopt},
   };
   for (const auto& c : cases) {
-    ok(store.db().execute_batch("DELETE FROM person"));
+    ok(connection(store).execute_batch("DELETE FROM person"));
     const auto a = born("John", "Smith", c.first);
     const auto b = born("Jack", "Smyth", c.second);  // same soundex, same initial
     const auto found = ok(queries::duplicate_candidates(store, 10));
@@ -87,7 +88,7 @@ TEST_F(DuplicatesTest, OnlyTheHundredLowestIdsOfAGroupArePaired) {
 TEST_F(DuplicatesTest, AnUnreadableRowIsAFailureNotAShorterList) {
   born("John", "Smith", "1850");
   const auto broken = born("Jack", "Smith", "1850");
-  ok(store.db().execute("UPDATE person SET birth_year='soon' WHERE id=?1", {broken}));
+  ok(connection(store).execute("UPDATE person SET birth_year='soon' WHERE id=?1", {broken}));
   EXPECT_FALSE(queries::duplicate_candidates(store, 10));
 }
 
@@ -103,7 +104,7 @@ TEST_F(IndividualCandidatesTest, NamesListEveryNameAndNickname) {
   const auto john = ok(store.create_person({{full, other}, Sex::Male, false}));
   const auto plain = add_person("Mary", "Lee");
   const auto nameless = add_person("Temp", "Name");
-  ok(store.db().execute(
+  ok(connection(store).execute(
       "UPDATE person_name SET given=NULL, surname=NULL, nickname='   ' WHERE person_id=?1",
       {nameless}));
 

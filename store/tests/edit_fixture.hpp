@@ -10,8 +10,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "history/history_db.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store::test {
@@ -43,8 +44,10 @@ inline std::string table_state(sqlite::Connection& db, std::initializer_list<con
 
 class EditTest : public TreeTest {
  protected:
-  std::string records() { return table_state(store.db(), RECORD_TABLES); }
-  std::string records_and_journal() { return records() + table_state(store.db(), JOURNAL_TABLES); }
+  std::string records() { return table_state(connection(store), RECORD_TABLES); }
+  std::string records_and_journal() {
+    return records() + table_state(connection(store), JOURNAL_TABLES);
+  }
   std::int64_t entries() { return count_of("SELECT COUNT(*) FROM op_history"); }
   // "kind|label|affected" of the newest journal entry.
   std::string last_label() {
@@ -69,8 +72,8 @@ class EditTest : public TreeTest {
         text_of("SELECT " + column + " FROM op_history ORDER BY seq DESC LIMIT 1"));
   }
   std::int64_t exec_id(const std::string& sql) {
-    ok(store.db().execute_batch(sql));
-    return store.db().last_insert_rowid();
+    ok(connection(store).execute_batch(sql));
+    return connection(store).last_insert_rowid();
   }
   std::int64_t couple(std::int64_t p1, std::int64_t p2) {
     return exec_id("INSERT INTO relationship(person1_id, person2_id) VALUES(" + std::to_string(p1) +

@@ -1,11 +1,11 @@
-#include "kvr_store/people/editing.hpp"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/history/workflows.hpp"
+#include "history/workflows_db.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -114,7 +114,8 @@ TEST_F(Editing, TheDateOrderCheckComparesDates) {
 TEST_F(Editing, ANameEditUndoesToTheCachedNameTimeAndKeptGedcomRow) {
   const std::int64_t id = ok(editing::create_person(store, named("Ann", "Lee")));
   set_extra("person", id, "{\"_UID\":\"1\"}");
-  ok(store.db().execute("UPDATE person SET updated_at='2001-02-03 04:05:06' WHERE id=?1", {id}));
+  ok(connection(store).execute("UPDATE person SET updated_at='2001-02-03 04:05:06' WHERE id=?1",
+                               {id}));
   const std::string before = records();
 
   ok(editing::update_person(store, id, named("Anna", "Berg")));
@@ -147,7 +148,8 @@ TEST_F(Editing, UndoRecomputesCachedColumnsTheImagesLeftStale) {
         return {};
       }));
   EXPECT_EQ(display_name(id), "Bo Lee");
-  ok(store.db().execute("UPDATE person SET updated_at='2001-02-03 04:05:06' WHERE id=?1", {id}));
+  ok(connection(store).execute("UPDATE person SET updated_at='2001-02-03 04:05:06' WHERE id=?1",
+                               {id}));
   ok(editing::undo(store));
   EXPECT_EQ(display_name(id), "Ann Lee");
   EXPECT_EQ(text_of("SELECT updated_at FROM person WHERE id=" + std::to_string(id)),
@@ -161,9 +163,9 @@ TEST_F(Editing, TheCacheIsCurrentOnlyWhileItHoldsWhatARefreshWrites) {
   for (const char* stale :
        {"UPDATE person_name SET surname='Berg'", "UPDATE fact SET date_text='1901'",
         "UPDATE person SET birth_year=1899", "UPDATE person SET given_initial='x'"}) {
-    ok(store.db().execute_batch(std::string("SAVEPOINT t; ") + stale));
+    ok(connection(store).execute_batch(std::string("SAVEPOINT t; ") + stale));
     EXPECT_FALSE(ok(store.person_cache_current(id))) << stale;
-    ok(store.db().execute_batch("ROLLBACK TO t; RELEASE t"));
+    ok(connection(store).execute_batch("ROLLBACK TO t; RELEASE t"));
   }
   EXPECT_NE(birth, 0);
   EXPECT_FALSE(ok(store.person_cache_current(id + 1)));
@@ -258,7 +260,7 @@ TEST_F(Editing, ThePersonImageHoldsEverythingThatBelongsToThePerson) {
   cited.target = LinkTarget{LinkTargetKind::Fact, birth};
   const std::int64_t citation = ok(store.create_citation(cited));
 
-  const RowImages image = ok(editing::person_snapshot(store.db(), ann));
+  const RowImages image = ok(editing::person_snapshot(connection(store), ann));
   auto ids = [&](const std::string& table) {
     std::vector<std::int64_t> found;
     for (const auto& row : image.at(table)) found.push_back(row.at("id").get<std::int64_t>());
@@ -276,10 +278,10 @@ TEST_F(Editing, ThePersonImageHoldsEverythingThatBelongsToThePerson) {
 
   // A child of both couples' partner is listed under each condition it matches.
   child(bo, first);
-  const RowImages again = ok(editing::person_snapshot(store.db(), bo));
+  const RowImages again = ok(editing::person_snapshot(connection(store), bo));
   EXPECT_EQ(again.at("child_link").size(), 4u);
 
-  const RowImages alone = ok(editing::person_snapshot(store.db(), kid));
+  const RowImages alone = ok(editing::person_snapshot(connection(store), kid));
   EXPECT_FALSE(alone.contains("citation"));
   EXPECT_EQ(alone.at("child_link").size(), 2u);
   EXPECT_EQ(alone.at("fact"), std::vector<RowImage>{});

@@ -4,6 +4,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -31,7 +32,8 @@ class FactTypes : public test::EditTest {
 };
 
 TEST_F(FactTypes, SaveChecksInTheirOrderAndWritesNothing) {
-  const std::string before = records_and_journal() + test::table_state(store.db(), {"fact_type"});
+  const std::string before =
+      records_and_journal() + test::table_state(connection(store), {"fact_type"});
   struct Case {
     std::optional<std::string> tag;
     FactTypeInput input;
@@ -58,7 +60,7 @@ TEST_F(FactTypes, SaveChecksInTheirOrderAndWritesNothing) {
        }) {
     EXPECT_EQ(error_text(tools::save_fact_type(store, c.tag, c.input)), c.message) << c.input.name;
   }
-  EXPECT_EQ(records_and_journal() + test::table_state(store.db(), {"fact_type"}), before);
+  EXPECT_EQ(records_and_journal() + test::table_state(connection(store), {"fact_type"}), before);
 }
 
 TEST_F(FactTypes, NewTypesGetTagsFromTheirNames) {
@@ -79,7 +81,7 @@ TEST_F(FactTypes, NewTypesGetTagsFromTheirNames) {
 }
 
 TEST_F(FactTypes, AddAndEditAreUndoable) {
-  const std::string before = test::table_state(store.db(), {"fact_type"});
+  const std::string before = test::table_state(connection(store), {"fact_type"});
   const std::string tag = add("  Guild  ", "person_event", "  [person] joined a guild ");
   EXPECT_EQ(column(tag, "name"), "Guild");
   EXPECT_EQ(column(tag, "sentence_format"), "[person] joined a guild");
@@ -88,10 +90,10 @@ TEST_F(FactTypes, AddAndEditAreUndoable) {
   EXPECT_EQ(column(tag, "class"), "person_attribute");
   EXPECT_EQ(column(tag, "sentence_format"), "NULL");
   EXPECT_EQ(text_of("SELECT label FROM op_history ORDER BY seq DESC LIMIT 1"), "Edit fact guild");
-  ok(history::undo(store.db()));
+  ok(history::undo(connection(store)));
   EXPECT_EQ(column(tag, "name"), "Guild");
-  ok(history::undo(store.db()));
-  EXPECT_EQ(test::table_state(store.db(), {"fact_type"}), before);
+  ok(history::undo(connection(store)));
+  EXPECT_EQ(test::table_state(connection(store), {"fact_type"}), before);
 }
 
 TEST_F(FactTypes, BuiltInTypesChangeOnlyTheirSentence) {
@@ -121,7 +123,7 @@ TEST_F(FactTypes, DeleteRefusesBuiltInAndUsedTypes) {
   const std::string used = add("Guild");
   use(used);
   const std::string unused = add("Feud");
-  const std::string before = test::table_state(store.db(), {"fact_type"});
+  const std::string before = test::table_state(connection(store), {"fact_type"});
   const std::string baptism = column("BAPM", "name");
   EXPECT_EQ(error_text(tools::delete_fact_type(store, "BAPM")),
             baptism + " is a built-in fact and cannot be deleted");
@@ -131,8 +133,8 @@ TEST_F(FactTypes, DeleteRefusesBuiltInAndUsedTypes) {
   ok(tools::delete_fact_type(store, unused));
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM fact_type WHERE tag='" + unused + "'"), 0);
   EXPECT_EQ(text_of("SELECT label FROM op_history ORDER BY seq DESC LIMIT 1"), "Delete fact Feud");
-  ok(history::undo(store.db()));
-  EXPECT_EQ(test::table_state(store.db(), {"fact_type"}), before);
+  ok(history::undo(connection(store)));
+  EXPECT_EQ(test::table_state(connection(store), {"fact_type"}), before);
 }
 
 TEST_F(FactTypes, ListShowsUsageWithoutNameAndSexInNameOrder) {
@@ -155,7 +157,7 @@ TEST_F(FactTypes, ListShowsUsageWithoutNameAndSexInNameOrder) {
 }
 
 TEST_F(FactTypes, EnsureFindsTheSideAndAddsSilently) {
-  const std::string journal = test::table_state(store.db(), test::JOURNAL_TABLES);
+  const std::string journal = test::table_state(connection(store), test::JOURNAL_TABLES);
   const std::string attribute = builtin_of("person_attribute");
   const std::string name = column(attribute, "name");
   const std::int64_t types = count_of("SELECT COUNT(*) FROM fact_type");
@@ -173,7 +175,7 @@ TEST_F(FactTypes, EnsureFindsTheSideAndAddsSilently) {
   EXPECT_EQ(ok(tools::ensure_fact_type(store, "Guild", "relationship_event")), "_GUILD1");
   EXPECT_EQ(column("_GUILD", "sentence_format"), "NULL");
   EXPECT_EQ(column("_GUILD", "class"), "person_identifier");
-  EXPECT_EQ(test::table_state(store.db(), test::JOURNAL_TABLES), journal);
+  EXPECT_EQ(test::table_state(connection(store), test::JOURNAL_TABLES), journal);
 
   EXPECT_EQ(error_text(tools::ensure_fact_type(store, " ", "person_event")), "Enter a fact name");
   EXPECT_EQ(error_text(tools::ensure_fact_type(store, "Guild", "family_event")),

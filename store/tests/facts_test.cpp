@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "db/records_db.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -66,7 +68,7 @@ TEST_F(Places, CountryFromTheLastPartThatNamesOne) {
 
 TEST_F(Places, RowToPlaceNeverFails) {
   const auto place = [&](const std::string& select) {
-    return ok(store.db().query_row<Place>(
+    return ok(connection(store).query_row<Place>(
         select, {}, [](const sqlite::Row& row) { return Result<Place>(row_to_place(row)); }));
   };
   EXPECT_EQ(place("SELECT 7, 'Oslo', 'Oslo', 59.9, 10, '[\"Oslo\",\"Norway\"]', 'NO', "
@@ -152,20 +154,20 @@ TEST_F(Facts, ListOrderNamesPlacesAndCounts) {
   const auto late = add_fact(owner, "DEAT", "1950", "Oslo");
   const auto undated_a = add_fact(owner, "RESI", std::nullopt, std::nullopt, false);
   const auto early = add_fact(owner, "BIRT", "ABT 1900");
-  ok(store.db().execute("DELETE FROM place WHERE name = 'Gone Place'"));
-  ok(store.db().execute("INSERT INTO note(target_kind, target_id, text) VALUES('fact', ?1, 'n')",
-                        {early}));
+  ok(connection(store).execute("DELETE FROM place WHERE name = 'Gone Place'"));
+  ok(connection(store).execute(
+      "INSERT INTO note(target_kind, target_id, text) VALUES('fact', ?1, 'n')", {early}));
   const auto source = ok(store.create_master_source(test::titled("Census")));
   for (int i = 0; i < 2; ++i)
     ok(store.create_citation({source, {}, {}, {}, LinkTarget{LinkTargetKind::Fact, early}, {}}));
   ok(store.add_media_file("photo.jpg", LinkTarget{LinkTargetKind::Fact, early}));
-  ok(
-      store.db().execute("INSERT INTO web_link(target_kind, target_id, url) VALUES('fact', ?1, "
-                         "'https://example.org')",
-                         {early}));
-  ok(store.db().execute("INSERT INTO task(target_kind, target_id, text) VALUES('fact', ?1, 't')",
-                        {early}));
-  ok(store.db().execute("UPDATE fact_type SET name = 'Born' WHERE tag = 'BIRT'"));
+  ok(connection(store).execute(
+      "INSERT INTO web_link(target_kind, target_id, url) VALUES('fact', ?1, "
+      "'https://example.org')",
+      {early}));
+  ok(connection(store).execute(
+      "INSERT INTO task(target_kind, target_id, text) VALUES('fact', ?1, 't')", {early}));
+  ok(connection(store).execute("UPDATE fact_type SET name = 'Born' WHERE tag = 'BIRT'"));
 
   const auto facts = ok(store.facts_for(owner));
   ASSERT_EQ(facts.size(), 4u);
@@ -191,8 +193,8 @@ TEST_F(Facts, ListOrderNamesPlacesAndCounts) {
 
 TEST_F(Facts, CoupleFactsRefreshNoPersonCache) {
   const auto id = add_person("Ann", "Lee");
-  ok(store.db().execute("INSERT INTO relationship(id, person1_id) VALUES(?1, ?1)", {id}));
-  ok(store.db().execute("UPDATE person SET updated_at = 'then'"));
+  ok(connection(store).execute("INSERT INTO relationship(id, person1_id) VALUES(?1, ?1)", {id}));
+  ok(connection(store).execute("UPDATE person SET updated_at = 'then'"));
   const auto marriage = add_fact({LinkTargetKind::Relationship, id}, "BIRT", "1900");
   ok(store.set_preferred_fact(marriage));
   ok(store.refresh_after_fact_edit({LinkTargetKind::Relationship, id}, marriage));
@@ -201,11 +203,11 @@ TEST_F(Facts, CoupleFactsRefreshNoPersonCache) {
 }
 
 TEST_F(Facts, FactTypesAreListedByName) {
-  ok(store.db().execute("DELETE FROM fact_type"));
-  ok(
-      store.db().execute("INSERT INTO fact_type(tag, name, class) VALUES('B', 'beta', "
-                         "'person_event'), ('A', 'Alpha', 'person_attribute'), ('C', 'Gamma', "
-                         "'relationship_event')"));
+  ok(connection(store).execute("DELETE FROM fact_type"));
+  ok(connection(store).execute(
+      "INSERT INTO fact_type(tag, name, class) VALUES('B', 'beta', "
+      "'person_event'), ('A', 'Alpha', 'person_attribute'), ('C', 'Gamma', "
+      "'relationship_event')"));
   const auto types = ok(store.list_fact_types());
   EXPECT_EQ(types, (std::vector<FactTypeEntry>{{"A", "Alpha", "person_attribute"},
                                                {"B", "beta", "person_event"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store::test {
 namespace {
@@ -39,8 +40,9 @@ class FamilyGraphTest : public EditTest {
   }
   // Bad data the foreign keys would otherwise prevent.
   void remove_row(const std::string& table, std::int64_t id) {
-    ok(store.db().execute_batch("PRAGMA foreign_keys = OFF; DELETE FROM " + table + " WHERE id = " +
-                                std::to_string(id) + "; PRAGMA foreign_keys = ON"));
+    ok(connection(store).execute_batch("PRAGMA foreign_keys = OFF; DELETE FROM " + table +
+                                       " WHERE id = " + std::to_string(id) +
+                                       "; PRAGMA foreign_keys = ON"));
   }
 };
 

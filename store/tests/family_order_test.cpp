@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kvr_store/db/bulk_load.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -130,10 +131,10 @@ TEST_F(FamilyOrder, FollowsABulkLoad) {
   const auto path = dir.path() / "bulk.kvr";
   store = ok(Store::create_kvr(path, "Bulk"));
   ok(begin_bulk_load(store));
-  ok(store.db().execute("BEGIN"));
+  ok(connection(store).execute("BEGIN"));
   people.clear();
   for (const auto& person : awkward_people()) people.push_back(ok(store.create_person(person)));
-  ok(store.db().execute("COMMIT"));
+  ok(connection(store).execute("COMMIT"));
   ok(finish_bulk_load(store));
   expect_reference_order("a bulk load");
   ok(editing::update_person(store, people[0], {{name_of("Zack", "Aaberg")}, Sex::Male, false}));

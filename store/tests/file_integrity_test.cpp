@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {

@@ -5,6 +5,7 @@
 
 #include "filter_fixture.hpp"
 #include "kvr_store/filters/filters.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -20,7 +21,7 @@ class FilterDescriptions : public test::TreeTest {};
 TEST_F(FilterDescriptions, ConditionsReadAsTheListShowsThem) {
   const auto john = add_person("John", "Smith");
   const auto blank = add_person("Blank", "Name");
-  ok(store.db().execute("UPDATE person SET display_name='   ' WHERE id=?1", {blank}));
+  ok(connection(store).execute("UPDATE person SET display_name='   ' WHERE id=?1", {blank}));
   FilterCondition::Ancestors ancestors;
   ancestors.person_id = blank;
   struct Case {
@@ -44,7 +45,7 @@ TEST_F(FilterDescriptions, ConditionsReadAsTheListShowsThem) {
 }
 
 TEST_F(FilterDescriptions, CriteriaNameSubjectConditionAndValue) {
-  ok(store.db().execute("UPDATE fact_type SET name='Born' WHERE tag='BIRT'"));
+  ok(connection(store).execute("UPDATE fact_type SET name='Born' WHERE tag='BIRT'"));
   struct Case {
     Criterion criterion;
     std::string text;

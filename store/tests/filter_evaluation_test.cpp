@@ -7,6 +7,7 @@
 #include "filter_fixture.hpp"
 #include "kvr_store/families/family_graph.hpp"
 #include "kvr_store/filters/filters.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -96,11 +97,11 @@ TEST_F(FilterEvaluation, AncestorGroupsFollowTheirOptions) {
 }
 
 TEST_F(FilterEvaluation, PreferredParentsAreThePreferredSetElseTheFirst) {
-  ok(store.db().execute(
+  ok(connection(store).execute(
       "UPDATE child_link SET preferred = (relationship_id = ?1) WHERE child_id=?2",
       {ok(store.find_or_create_relationship(a1, a2)), p}));
   EXPECT_EQ(selected({ancestors(p, 1, true, true)}), sorted({p, a1, a2, w1}));
-  ok(store.db().execute("UPDATE child_link SET preferred = 0 WHERE child_id=?1", {p}));
+  ok(connection(store).execute("UPDATE child_link SET preferred = 0 WHERE child_id=?1", {p}));
   EXPECT_EQ(selected({ancestors(p, 1, true, true)}), sorted({p, f, m, w1}));
 }
 
@@ -113,10 +114,10 @@ TEST_F(FilterEvaluation, DescendantsWithTheirSpousesButNotTheirInLaws) {
 TEST_F(FilterEvaluation, ACycleInTheDataEnds) {
   const auto y = add_person("Y", "Loop");
   const auto z = add_person("Z", "Loop");
-  ok(store.db().execute_batch("INSERT INTO relationship(id, person1_id) VALUES(900, " +
-                              std::to_string(z) + "), (901, " + std::to_string(y) +
-                              "); INSERT INTO child_link(child_id, relationship_id) " + "VALUES(" +
-                              std::to_string(y) + ", 900), (" + std::to_string(z) + ", 901)"));
+  ok(connection(store).execute_batch(
+      "INSERT INTO relationship(id, person1_id) VALUES(900, " + std::to_string(z) + "), (901, " +
+      std::to_string(y) + "); INSERT INTO child_link(child_id, relationship_id) " + "VALUES(" +
+      std::to_string(y) + ", 900), (" + std::to_string(z) + ", 901)"));
   EXPECT_EQ(selected({ancestors(y, 999, false, false, 999)}), sorted({y, z}));
   EXPECT_EQ(selected({{FilterCondition::Descendants{y}}}), sorted({y, z}));
 }
@@ -137,7 +138,7 @@ TEST_F(FilterEvaluation, ConditionsApplyInOrderToARunningSet) {
   EXPECT_EQ(ok(filters::evaluate(store, {})), filters::FilterEvaluation{});
 
   // A criterion tests everybody, not only the running set.
-  ok(store.db().execute("UPDATE person SET sex='F' WHERE id IN (?1, ?2)", {m, w1}));
+  ok(connection(store).execute("UPDATE person SET sex='F' WHERE id IN (?1, ?2)", {m, w1}));
   const FilterCondition women = {FilterCondition::Criteria{true, criterion("sex", "equals", "f")}};
   EXPECT_EQ(selected({person(p, true), women}), sorted({p, m, w1}));
   const FilterCondition not_women = {

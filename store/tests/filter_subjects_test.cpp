@@ -6,6 +6,7 @@
 #include "edit_fixture.hpp"
 #include "filter_fixture.hpp"
 #include "filters/filter_steps.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store::filters {
 namespace {
@@ -44,21 +45,23 @@ class FilterSubjects : public test::EditTest {
     const auto marriage = couple(john, mary);
     const auto single = exec_id("INSERT INTO relationship(person1_id, status) VALUES(" +
                                 std::to_string(john) + ", 'divorced')");
-    ok(store.db().execute("UPDATE relationship SET status='Divorced', nature='friend' WHERE id=?1",
-                          {couple(john, dr)}));
+    ok(connection(store).execute(
+        "UPDATE relationship SET status='Divorced', nature='friend' WHERE id=?1",
+        {couple(john, dr)}));
     const auto married = add_fact({test::LinkTargetKind::Relationship, marriage}, "MARR", "1850");
     attach("note", "fact", married, ", text", ", 'a quiet wedding'");
-    ok(store.db().execute(
+    ok(connection(store).execute(
         "INSERT INTO child_link(child_id, relationship_id, father_nature, mother_nature) "
         "VALUES(?1, ?2, 'Adopted', ' ')",
         {ann, marriage}));
-    ok(store.db().execute(
+    ok(connection(store).execute(
         "INSERT INTO child_link(child_id, relationship_id, father_nature, mother_nature) "
         "VALUES(?1, ?2, 'step', 'foster')",
         {tom, single}));
 
     const auto portrait = media("mary.jpg");
-    ok(store.db().execute("UPDATE media_item SET caption='Portrait' WHERE id=?1", {portrait}));
+    ok(connection(store).execute("UPDATE media_item SET caption='Portrait' WHERE id=?1",
+                                 {portrait}));
     attach("media_link", "person", mary, ", media_item_id", ", " + std::to_string(portrait));
     attach("record_note", "media_item", portrait, ", text", ", 'taken in Bergen'");
     const auto source = ok(store.create_master_source(test::titled("Census 1881")));

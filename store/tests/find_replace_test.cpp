@@ -1,8 +1,8 @@
-#include "kvr_store/tools/find_replace.hpp"
-
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "tools/find_replace_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -76,8 +76,8 @@ class FindReplaceTree : public test::EditTest {
 TEST_F(FindReplaceTree, PreviewListsFieldsInOrderWithTheirRecords) {
   const std::int64_t occupation = add_fact(test::person_target(ann), "OCCU");
   const std::int64_t marriage = add_fact({test::LinkTargetKind::Relationship, couple_id}, "MARR");
-  ok(store.db().execute("UPDATE fact SET description='smith' WHERE id IN (?1, ?2)",
-                        {occupation, marriage}));
+  ok(connection(store).execute("UPDATE fact SET description='smith' WHERE id IN (?1, ?2)",
+                               {occupation, marriage}));
   exec_id("INSERT INTO note(target_kind, target_id, text) VALUES('person'," + std::to_string(ann) +
           ",'a smith'), ('fact'," + std::to_string(occupation) + ",'smith'), ('relationship'," +
           std::to_string(couple_id) + ",'smiths')");
@@ -124,8 +124,9 @@ TEST_F(FindReplaceTree, LikeWildcardsInTheFindTextMatchOnlyThemselves) {
   };
   for (const Case& c : {Case{"0%", "100% sure", "100 sure"}, Case{"a_b", "a_b", "axb"},
                         Case{"a\\b", "a\\b", "ab"}}) {
-    ok(store.db().execute_batch("DELETE FROM master_source"));
-    ok(store.db().execute("INSERT INTO master_source(title) VALUES(?1), (?2)", {c.hit, c.miss}));
+    ok(connection(store).execute_batch("DELETE FROM master_source"));
+    ok(connection(store).execute("INSERT INTO master_source(title) VALUES(?1), (?2)",
+                                 {c.hit, c.miss}));
     const auto matches =
         ok(tools::find_replace_preview(store, request(c.find, "!", {ReplaceField::SourceTitle})));
     ASSERT_EQ(matches.size(), 1u) << c.find;
@@ -181,7 +182,7 @@ TEST_F(FindReplaceTree, AFailingReadOfThePeopleEndsTheApplyBeforeAnyWrite) {
   const std::string before = records_and_journal();
   // Denies the id-list reads that come after the preview.
   sqlite3_set_authorizer(
-      store.db().handle(),
+      connection(store).handle(),
       [](void*, int action, const char* table, const char*, const char*, const char*) {
         return action == SQLITE_READ && table != nullptr && std::string_view(table) == "json_each"
                    ? SQLITE_DENY
@@ -189,13 +190,13 @@ TEST_F(FindReplaceTree, AFailingReadOfThePeopleEndsTheApplyBeforeAnyWrite) {
       },
       nullptr);
   const auto result = tools::find_replace_apply(store, request("Smith", "Smyth"), std::nullopt);
-  sqlite3_set_authorizer(store.db().handle(), nullptr, nullptr);
+  sqlite3_set_authorizer(connection(store).handle(), nullptr, nullptr);
   EXPECT_EQ(error_text(result), "database: access to json_each.value is prohibited");
   EXPECT_EQ(records_and_journal(), before);
 }
 
 TEST_F(FindReplaceTree, ChosenKeysSelectByFieldAndRow) {
-  ok(store.db().execute("UPDATE person_name SET given='Smith' WHERE person_id=?1", {ann}));
+  ok(connection(store).execute("UPDATE person_name SET given='Smith' WHERE person_id=?1", {ann}));
   const std::int64_t name_id =
       count_of("SELECT id FROM person_name WHERE person_id=" + std::to_string(ann));
   const auto req = request("Smith", "Smyth", {ReplaceField::Given, ReplaceField::Surname}, true);
@@ -215,8 +216,8 @@ TEST_F(FindReplaceTree, ChosenKeysSelectByFieldAndRow) {
 
 TEST_F(FindReplaceTree, ApplyIsOneUndoableEditWithTheCachedColumns) {
   const std::int64_t fact = add_fact(test::person_target(bob), "OCCU");
-  ok(store.db().execute("UPDATE fact SET description='Smith', updated_at='2000-01-01' WHERE id=?1",
-                        {fact}));
+  ok(connection(store).execute(
+      "UPDATE fact SET description='Smith', updated_at='2000-01-01' WHERE id=?1", {fact}));
   const std::string before = records();
   EXPECT_EQ(ok(tools::find_replace_apply(store, request("Smith", "Smyth "), std::nullopt)), 3u);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM person WHERE display_name LIKE 'Ann Smyth%'"), 1);
@@ -225,7 +226,7 @@ TEST_F(FindReplaceTree, ApplyIsOneUndoableEditWithTheCachedColumns) {
   EXPECT_EQ(entries(), 1);
   EXPECT_EQ(text_of("SELECT label FROM op_history"),
             "Replace \u201cSmith\u201d with \u201cSmyth \u201d");
-  ok(history::undo(store.db()));
+  ok(history::undo(connection(store)));
   EXPECT_EQ(records(), before);
   for (std::int64_t person : {ann, bob}) EXPECT_TRUE(ok(store.person_cache_current(person)));
 }

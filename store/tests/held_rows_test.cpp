@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -132,7 +133,7 @@ TEST(HeldRowsTest, HeldRowsEndAsRowByRow) {
     SCOPED_TRACE(way);
     const bool held = way > 0;
     Store store = ok(Store::create_kvr(dir.path() / fmt::format("{}.kvr", way), "T"));
-    ok(store.db().execute("BEGIN IMMEDIATE"));
+    ok(connection(store).execute("BEGIN IMMEDIATE"));
     PersonInput earlier;
     earlier.names = {name("Old")};
     ok(store.create_person(earlier));
@@ -140,16 +141,16 @@ TEST(HeldRowsTest, HeldRowsEndAsRowByRow) {
     MasterSourceInput source;
     source.title = "Register";
     const std::int64_t source_id = ok(store.create_master_source(source));
-    if (way == 2) store.db().start_writer();
+    if (way == 2) connection(store).start_writer();
     if (held) store.defer_new_rows();
     write_people(store, source_id);
     if (held) {
-      EXPECT_EQ(test::count(store.db(), "SELECT COUNT(*) FROM person") % 64, 1);
+      EXPECT_EQ(test::count(connection(store), "SELECT COUNT(*) FROM person") % 64, 1);
       ok(store.flush_new_rows());
     }
-    ok(store.db().stop_writer());
-    ok(store.db().execute("COMMIT"));
-    trees.push_back(contents(store.db()));
+    ok(connection(store).stop_writer());
+    ok(connection(store).execute("COMMIT"));
+    trees.push_back(contents(connection(store)));
   }
   EXPECT_EQ(trees[0], trees[1]);
   EXPECT_EQ(trees[0], trees[2]);

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -15,7 +16,7 @@ using test::ok;
 
 class Historical : public test::EditTest {
  protected:
-  void SetUp() override { ok(store.db().execute_batch("DELETE FROM historical_event")); }
+  void SetUp() override { ok(connection(store).execute_batch("DELETE FROM historical_event")); }
   std::int64_t event(const std::string& name, std::int32_t start,
                      std::optional<std::int32_t> end = std::nullopt, bool hidden = false) {
     return ok(historical::save(store, std::nullopt, {name, start, end, "", "", hidden}));

@@ -1,13 +1,13 @@
-#include "kvr_store/history/history.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/workflows.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -43,7 +43,7 @@ class History : public ::testing::Test {
  protected:
   void SetUp() override { store_.emplace(ok(Store::create_kvr(dir_.path() / "t.kvr", "T"))); }
   Store& store() { return *store_; }
-  sqlite::Connection& db() { return store_->db(); }
+  sqlite::Connection& db() { return connection(*store_); }
   std::int64_t entries() { return count(db(), "SELECT COUNT(*) FROM op_history"); }
   std::int64_t log_rows() { return count(db(), "SELECT COUNT(*) FROM change_log"); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kvr_store/db/import_rows.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -25,7 +26,7 @@ class ImportSessionTest : public ::testing::Test {
   kvr_test::TempDir dir_;
   Store store_ = ok(Store::create_kvr(dir_.path() / "tree.kvr", "Session"));
 
-  std::int64_t people() { return count(store_.db(), "SELECT COUNT(*) FROM person"); }
+  std::int64_t people() { return count(connection(store_), "SELECT COUNT(*) FROM person"); }
 };
 
 // A session that ends without its commit leaves nothing, also of the writes that waited in
@@ -42,9 +43,9 @@ TEST_F(ImportSessionTest, KeepsTheWritesOnlyWhenCommitted) {
       }));
       if (commit) ok(import.commit());
     }
-    EXPECT_TRUE(store_.db().is_autocommit());
+    EXPECT_TRUE(connection(store_).is_autocommit());
     EXPECT_EQ(people(), commit ? 2 : 0);
-    EXPECT_EQ(count(store_.db(), "SELECT COUNT(*) FROM setting WHERE name='session'"),
+    EXPECT_EQ(count(connection(store_), "SELECT COUNT(*) FROM setting WHERE name='session'"),
               commit ? 1 : 0);
   }
 }
@@ -67,19 +68,20 @@ TEST_F(ImportSessionTest, AFailedRunLeavesNothing) {
 
 // The history the steps recorded after the mark becomes one entry of the import's images.
 TEST_F(ImportSessionTest, FoldsTheHistoryAfterTheMark) {
-  ok(history::record(store_.db(), "workspace", "Before", {}, {}, {{"tag", {}}}));
-  const std::int64_t entries = count(store_.db(), "SELECT COUNT(*) FROM op_history");
+  ok(history::record(connection(store_), "workspace", "Before", {}, {}, {{"tag", {}}}));
+  const std::int64_t entries = count(connection(store_), "SELECT COUNT(*) FROM op_history");
   Import import = ok(Import::begin(store_));
   const HistoryMark mark = ok(import.history_mark());
-  ok(history::record(store_.db(), "workspace", "Step", {}, {}, {{"tag", {}}}));
+  ok(history::record(connection(store_), "workspace", "Step", {}, {}, {{"tag", {}}}));
   ok(import.fold_history(mark, "Import", {}, {}));
-  EXPECT_EQ(count(store_.db(), "SELECT COUNT(*) FROM op_history"), entries);
-  ok(history::record(store_.db(), "workspace", "Step", {}, {}, {{"tag", {}}}));
+  EXPECT_EQ(count(connection(store_), "SELECT COUNT(*) FROM op_history"), entries);
+  ok(history::record(connection(store_), "workspace", "Step", {}, {}, {{"tag", {}}}));
   ok(import.fold_history(mark, "Import", {}, {{"tag", {}}}));
   ok(import.commit());
-  EXPECT_EQ(count(store_.db(), "SELECT COUNT(*) FROM op_history"), entries + 1);
-  EXPECT_EQ(ok(store_.db().query_text("SELECT label FROM op_history ORDER BY seq DESC LIMIT 1")),
-            "Import");
+  EXPECT_EQ(count(connection(store_), "SELECT COUNT(*) FROM op_history"), entries + 1);
+  EXPECT_EQ(
+      ok(connection(store_).query_text("SELECT label FROM op_history ORDER BY seq DESC LIMIT 1")),
+      "Import");
 }
 
 }  // namespace

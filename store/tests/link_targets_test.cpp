@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/facts/attachments.hpp"
+#include "facts/attachments_db.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store::test {
 namespace {
@@ -119,10 +120,10 @@ TEST_F(LinkTargetsTest, DeletedRecordsAreLabelledWithKindAndId) {
 TEST_F(LinkTargetsTest, ReadFailuresAreReturned) {
   // A temporary table shadowing `repository` without its columns makes the label read fail.
   const auto archive = exec_id("INSERT INTO repository(name) VALUES('Archive')");
-  ok(
-      store.db().execute_batch("CREATE TEMP TABLE repository(id INTEGER PRIMARY KEY); INSERT "
-                               "INTO temp.repository(id) VALUES(" +
-                               std::to_string(archive) + ")"));
+  ok(connection(store).execute_batch(
+      "CREATE TEMP TABLE repository(id INTEGER PRIMARY KEY); INSERT "
+      "INTO temp.repository(id) VALUES(" +
+      std::to_string(archive) + ")"));
   EXPECT_FALSE(resolve_target(store, {LinkTargetKind::Repository, archive}).has_value());
 }
 

@@ -8,6 +8,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/people/privacy.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store::test {
 namespace {
@@ -40,7 +41,7 @@ class LivingTest : public EditTest {
   void add(LinkTargetKind kind, std::int64_t owner, const FactRow& f) {
     const auto place = f.place ? std::optional(ok(store.find_or_create_place("Leeds")).value())
                                : std::optional<std::int64_t>();
-    ok(store.db().execute(
+    ok(connection(store).execute(
         "INSERT INTO fact(target_kind, target_id, tag, date_sort1, date_sort2, place_id, "
         "preferred) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
         {kvr_core::model::link_target_kind_code(kind), owner, f.tag, f.sort1, f.sort2, place,
@@ -56,7 +57,7 @@ class LivingTest : public EditTest {
     return id;
   }
   void child_link(std::int64_t child_id, std::int64_t relationship_id, bool preferred) {
-    ok(store.db().execute(
+    ok(connection(store).execute(
         "INSERT INTO child_link(child_id, relationship_id, preferred) VALUES(?1, ?2, ?3)",
         {child_id, relationship_id, preferred ? 1 : 0}));
   }

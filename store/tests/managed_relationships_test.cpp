@@ -2,6 +2,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/families/relationships.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -23,8 +24,8 @@ class ManagedRelationships : public test::EditTest {
   std::int64_t couple_with(std::int64_t p1, std::int64_t p2, const std::string& nature,
                            const std::string& status) {
     const std::int64_t id = couple(p1, p2);
-    ok(store.db().execute("UPDATE relationship SET nature=?2, status=?3 WHERE id=?1",
-                          {id, nature, status}));
+    ok(connection(store).execute("UPDATE relationship SET nature=?2, status=?3 WHERE id=?1",
+                                 {id, nature, status}));
     return id;
   }
   std::vector<std::string> listed(RelationshipGroup group, const std::string& type,
@@ -60,9 +61,9 @@ TEST_F(ManagedRelationships, ParentLinksAreListedPerSide) {
   const std::int64_t mother_only =
       exec_id("INSERT INTO relationship(person2_id) VALUES(" + std::to_string(di) + ")");
   ok(
-      store.db().execute("INSERT INTO child_link(child_id, relationship_id, father_nature, "
-                         "mother_nature) VALUES(?1,?2,'Adopted',''),(?1,?3,'birth','xyz')",
-                         {cy, both, mother_only}));
+      connection(store).execute("INSERT INTO child_link(child_id, relationship_id, father_nature, "
+                                "mother_nature) VALUES(?1,?2,'Adopted',''),(?1,?3,'birth','xyz')",
+                                {cy, both, mother_only}));
   EXPECT_EQ(listed(RelationshipGroup::ParentChild, "adopted"), (Rows{"ann Lee|Ann LEE|adopted|-"}));
   EXPECT_EQ(listed(RelationshipGroup::ParentChild, "birth"), (Rows{"Bo Lee|Ann LEE|birth|-"}));
   EXPECT_EQ(listed(RelationshipGroup::ParentChild, "unknown"), (Rows{"Di Ray|Ann LEE|unknown|-"}));
@@ -124,8 +125,8 @@ TEST_F(ManagedRelationships, AmbiguousLinksAreOfferedUntilReviewed) {
   const std::int64_t a = child(di, second);
   const std::int64_t b = child(di, first);
   const std::int64_t c = child(ann, second);
-  ok(store.db().execute("UPDATE child_link SET father_nature='adopted'"));
-  ok(store.db().execute("UPDATE child_link SET mother_nature='adopted' WHERE id=?1", {c}));
+  ok(connection(store).execute("UPDATE child_link SET father_nature='adopted'"));
+  ok(connection(store).execute("UPDATE child_link SET mother_nature='adopted' WHERE id=?1", {c}));
   ok(store.set_setting(
       relationships::PARENT_NATURE_UPGRADE_SETTING,
       nlohmann::json{{"candidates",

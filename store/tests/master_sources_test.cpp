@@ -1,10 +1,10 @@
-#include "kvr_store/sources/master_sources.hpp"
-
 #include <gtest/gtest.h>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/sources/citations.hpp"
 #include "kvr_store/sources/record_notes.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "sources/citations_db.hpp"
+#include "sources/master_sources_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -38,9 +38,9 @@ Repository named(const std::string& name) {
 
 class MasterSources : public test::CitationTest {
  protected:
-  std::string rows() { return test::table_state(store.db(), SOURCE_TABLES); }
+  std::string rows() { return test::table_state(connection(store), SOURCE_TABLES); }
   std::string rows_and_journal() {
-    return rows() + test::table_state(store.db(), test::JOURNAL_TABLES);
+    return rows() + test::table_state(connection(store), test::JOURNAL_TABLES);
   }
   std::string last_label() {
     return text_of("SELECT label FROM op_history ORDER BY seq DESC LIMIT 1");
@@ -84,7 +84,8 @@ TEST_F(MasterSources, RefusedEditsWriteNothing) {
   plain_citation(source);
   plain_citation(source);
   const auto repo = ok(workflows::save_repository(store, std::nullopt, named("Archive")));
-  ok(store.db().execute("UPDATE master_source SET repository_id=?1 WHERE id=?2", {repo, other}));
+  ok(connection(store).execute("UPDATE master_source SET repository_id=?1 WHERE id=?2",
+                               {repo, other}));
   const struct {
     Failure call;
     std::string message;
@@ -180,7 +181,7 @@ TEST_F(MasterSources, ReplacingASourceMovesEverythingAndUndoRestoresEveryRow) {
   const auto old_shared = media_link(shared, "master_source", source);
   const auto kept_shared = media_link(shared, "master_source", kept);
   // The replacement's texts are regenerated from its values; the moved ones stay as they were.
-  ok(store.db().execute("UPDATE master_source SET title='Census 1910' WHERE id=?1", {kept}));
+  ok(connection(store).execute("UPDATE master_source SET title='Census 1910' WHERE id=?1", {kept}));
 
   const auto before = rows();
   EXPECT_EQ(ok(workflows::replace_source(store, source, kept)), kept);
@@ -225,10 +226,11 @@ TEST_F(MasterSources, RepositoriesSaveInTheirOwnColumnsAndRegenerateTheirSources
   EXPECT_EQ(ok(workflows::save_repository(store, repo, input)), repo);
   EXPECT_EQ(entries(), journal);
 
-  ok(store.db().execute(
+  ok(connection(store).execute(
       "UPDATE source_template SET full_format='{title}, {repository}, p. {page}' WHERE id=?1",
       {template_row}));
-  ok(store.db().execute("UPDATE master_source SET repository_id=?1 WHERE id=?2", {repo, source}));
+  ok(connection(store).execute("UPDATE master_source SET repository_id=?1 WHERE id=?2",
+                               {repo, source}));
   use_template(source, R"({"year":"1900"})");
   const auto citation = generated_citation(source, "4");
   EXPECT_EQ(citation_column(citation, "footnote"), "Census, Archive, p. 4");
@@ -245,14 +247,14 @@ TEST_F(MasterSources, DeletingAndReplacingRepositories) {
   const auto new_repo = ok(workflows::save_repository(store, std::nullopt, named("New")));
   hang_everything_on("repository", old_repo, "old");
   note("repository", new_repo, "new note");
-  ok(store.db().execute("UPDATE master_source SET repository_id=?1 WHERE id=?2",
-                        {old_repo, source}));
+  ok(connection(store).execute("UPDATE master_source SET repository_id=?1 WHERE id=?2",
+                               {old_repo, source}));
 
   auto before = rows();
   EXPECT_EQ(ok(workflows::replace_repository(store, old_repo, new_repo)), new_repo);
-  EXPECT_EQ(
-      ok(store.db().query_int64("SELECT repository_id FROM master_source WHERE id=?1", {source})),
-      new_repo);
+  EXPECT_EQ(ok(connection(store).query_int64("SELECT repository_id FROM master_source WHERE id=?1",
+                                             {source})),
+            new_repo);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM repository WHERE id=" + std::to_string(old_repo)), 0);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM task WHERE target_id=" + std::to_string(new_repo)), 1);
   EXPECT_EQ(ok(workflows::get_record_note(store, "repository", new_repo))->text,
@@ -262,7 +264,7 @@ TEST_F(MasterSources, DeletingAndReplacingRepositories) {
   undo();
   EXPECT_EQ(rows(), before);
 
-  ok(store.db().execute("UPDATE master_source SET repository_id=NULL"));
+  ok(connection(store).execute("UPDATE master_source SET repository_id=NULL"));
   before = rows();
   EXPECT_EQ(ok(workflows::delete_repository(store, old_repo)), old_repo);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM repository"), 1);

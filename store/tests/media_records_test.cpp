@@ -3,8 +3,9 @@
 #include <limits>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/media/media.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "media/media_db.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -93,11 +94,12 @@ TEST_F(MediaRecords, SaveRefusesCropsThatLeaveNothing) {
 
 TEST_F(MediaRecords, UnreadableStoredJsonReadsAsDefaults) {
   const std::int64_t id = media("a.jpg");
-  ok(
-      store.db().execute_batch("UPDATE media_item SET categories_json='[\"a\",1]', "
-                               "edits_json='{\"rotation\":90,\"left\":0,\"top\":0,\"right\":0}'"));
+  ok(connection(store).execute_batch(
+      "UPDATE media_item SET categories_json='[\"a\",1]', "
+      "edits_json='{\"rotation\":90,\"left\":0,\"top\":0,\"right\":0}'"));
   EXPECT_EQ(presented(id), (Presentation{id, {}, {}}));
-  ok(store.db().execute_batch("UPDATE media_item SET categories_json='nope', edits_json='nope'"));
+  ok(connection(store).execute_batch(
+      "UPDATE media_item SET categories_json='nope', edits_json='nope'"));
   EXPECT_EQ(presented(id), (Presentation{id, {}, {}}));
 }
 

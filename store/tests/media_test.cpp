@@ -1,8 +1,8 @@
-#include "kvr_store/media/media.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "media/media_db.hpp"
 
 namespace kvr_store::media {
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -36,7 +37,7 @@ TEST(Metadata, NewTreeHasItsSixKeys) {
   EXPECT_EQ(ok(store.get_metadata("modified_at")), created);
   EXPECT_TRUE(has_shape(*created, "dddd-dd-ddTdd:dd:dd")) << *created;
   EXPECT_EQ(ok(store.get_metadata("never_written")), std::nullopt);
-  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM kvr_metadata"), 6);
+  EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM kvr_metadata"), 6);
 }
 
 TEST(Metadata, TreeIdsAreRandomVersionFourUuids) {
@@ -61,7 +62,7 @@ TEST(Metadata, MissingKeysReadAsTheirDefaults) {
   // Opening records the time and version, and nothing else.
   EXPECT_EQ(ok(store.get_metadata("app_version")), "0.4.2");
   EXPECT_TRUE(ok(store.get_metadata("modified_at")).has_value());
-  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM kvr_metadata"), 2);
+  EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM kvr_metadata"), 2);
 }
 
 TEST(Metadata, TimestampIsUtcWhateverTheZone) {
@@ -88,7 +89,7 @@ TEST(Metadata, TimestampIsUtcWhateverTheZone) {
 TEST(Statistics, CountsEachKindOfRecord) {
   Store store = ok(Store::open(":memory:"));
   EXPECT_EQ(ok(store.stats()), TreeStats{});
-  ok(store.db().execute_batch(R"sql(
+  ok(connection(store).execute_batch(R"sql(
     INSERT INTO person(id, guid) VALUES (1, 'a'), (2, 'b'), (3, 'c');
     INSERT INTO relationship(person1_id, person2_id, nature, status) VALUES
       (1, 2, 'spouse', ''), (1, 3, 'partner', ''), (2, 3, '', 'partnered'), (2, 1, '', ''),

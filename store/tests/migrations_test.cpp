@@ -4,6 +4,7 @@
 
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -41,7 +42,7 @@ constexpr const char* SCHEMA_SQL =
 
 TEST(Migrations, NewTreeGetsEveryVersionAndTheHistoricalEvents) {
   Store store = ok(Store::open(":memory:"));
-  auto& db = store.db();
+  auto& db = connection(store);
   std::vector<std::string> expected;
   for (int v = 1; v <= 18; ++v)
     expected.push_back(std::to_string(v) + " | migration_" + std::to_string(v));
@@ -60,15 +61,15 @@ TEST(Migrations, NewTreeGetsEveryVersionAndTheHistoricalEvents) {
 
 TEST(Migrations, EveryOlderVersionEndsWithTheSameSchema) {
   Store fresh = ok(Store::open(":memory:"));
-  const auto expected = texts(fresh.db(), SCHEMA_SQL);
+  const auto expected = texts(connection(fresh), SCHEMA_SQL);
   for (std::int64_t version = 1; version <= 17; ++version) {
     SCOPED_TRACE(version);
     kvr_test::TempDir dir;
     const fs::path path = dir.path() / "old.kvr";
     test::build_version(path, version);
     Store store = ok(Store::open_kvr(path));
-    EXPECT_EQ(texts(store.db(), SCHEMA_SQL), expected);
-    EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM schema_migrations"), 18);
+    EXPECT_EQ(texts(connection(store), SCHEMA_SQL), expected);
+    EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM schema_migrations"), 18);
   }
 }
 
@@ -86,16 +87,16 @@ TEST(Migrations, OnlyMissingVersionsRunAndReopeningChangesNothing) {
   {
     Store store = ok(Store::open_kvr(path));
     EXPECT_EQ(ok(store.tree_name()), "Kept");
-    EXPECT_EQ(count(store.db(),
+    EXPECT_EQ(count(connection(store),
                     "SELECT COUNT(*) FROM schema_migrations "
                     "WHERE applied_at = '2001-01-01 00:00:00'"),
               17);
-    EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM historical_event"), 24);
+    EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM historical_event"), 24);
     ok(Store::close_kvr(std::move(store)));
   }
   Store again = ok(Store::open_kvr(path));
-  EXPECT_EQ(count(again.db(), "SELECT COUNT(*) FROM schema_migrations"), 18);
-  EXPECT_EQ(count(again.db(), "SELECT COUNT(*) FROM historical_event"), 24);
+  EXPECT_EQ(count(connection(again), "SELECT COUNT(*) FROM schema_migrations"), 18);
+  EXPECT_EQ(count(connection(again), "SELECT COUNT(*) FROM historical_event"), 24);
 }
 
 // Editing or deleting a person indexed before the full-text index existed must keep working.
@@ -110,7 +111,7 @@ TEST(Migrations, PeopleOfAVersionOneTreeAreIndexed) {
         "INSERT INTO person(guid, display_name) VALUES('b', 'Bob Jones');"));
   }
   Store store = ok(Store::open_kvr(path));
-  auto& db = store.db();
+  auto& db = connection(store);
   EXPECT_EQ(count(db, "SELECT rowid FROM person_fts WHERE person_fts MATCH 'ann'"), 1);
   ok(db.execute("UPDATE person SET display_name = 'Anna Smith' WHERE guid = 'a'"));
   ok(db.execute("DELETE FROM person WHERE guid = 'b'"));
@@ -140,7 +141,7 @@ TEST(Migrations, RebuiltTablesKeepTheirAutoincrementMarks) {
         "DELETE FROM task WHERE id >= 3;"));
   }
   Store store = ok(Store::open_kvr(path));
-  auto& db = store.db();
+  auto& db = connection(store);
   const struct {
     const char* insert;
     std::int64_t id;
@@ -175,8 +176,8 @@ TEST(Migrations, FailedVersionRollsBackWholeAndIsRetried) {
     ok(db.execute_batch("DROP TABLE historical_event"));
   }
   Store store = ok(Store::open_kvr(path));
-  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM historical_event"), 25);
-  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM schema_migrations"), 18);
+  EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM historical_event"), 25);
+  EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM schema_migrations"), 18);
 }
 
 TEST(Migrations, FirstPictureOfEachPersonBecomesThePortrait) {
@@ -196,7 +197,7 @@ TEST(Migrations, FirstPictureOfEachPersonBecomesThePortrait) {
         "  (6, 5, 'person', 2, 0), (7, 3, 'fact', 1, 0);"));
   }
   Store store = ok(Store::open_kvr(path));
-  EXPECT_EQ(texts(store.db(), "SELECT id FROM media_link WHERE portrait = 1 ORDER BY id"),
+  EXPECT_EQ(texts(connection(store), "SELECT id FROM media_link WHERE portrait = 1 ORDER BY id"),
             (std::vector<std::string>{"2", "4"}));
 }
 
@@ -236,7 +237,7 @@ TEST(Migrations, LegacyTemplateDataIsTakenOverOrLeftForReview) {
     )sql"));
   }
   Store store = ok(Store::open_kvr(path));
-  auto& db = store.db();
+  auto& db = connection(store);
   EXPECT_EQ(
       texts(db,
             "SELECT master_source_id, message, resolved FROM source_template_conflict ORDER BY id"),
@@ -297,7 +298,7 @@ using test::ok;
 
 TEST(Seeding, NewTreeHasEveryBuiltInRow) {
   Store store = ok(Store::open(":memory:"));
-  auto& db = store.db();
+  auto& db = connection(store);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM fact_type WHERE custom = 0"), 65);
   EXPECT_EQ(texts(db, "SELECT tag, class FROM fact_type WHERE id IN (1, 65) ORDER BY id"),
             (std::vector<std::string>{"BIRT | person_event", "SLGS | relationship_lds"}));
@@ -323,7 +324,7 @@ TEST(Seeding, UserChangesSurviveAndMissingRowsReturn) {
   const auto path = dir.path() / "tree.kvr";
   {
     Store store = ok(Store::create_kvr(path, "Tree"));
-    ok(store.db().execute_batch(
+    ok(connection(store).execute_batch(
         "UPDATE fact_type SET name = 'Born' WHERE tag = 'BIRT';"
         "DELETE FROM fact_type WHERE tag = 'DEAT';"
         "UPDATE source_template_field SET label = 'Mine' WHERE sort_order = 0 AND template_id = 1;"
@@ -332,7 +333,7 @@ TEST(Seeding, UserChangesSurviveAndMissingRowsReturn) {
     ok(Store::close_kvr(std::move(store)));
   }
   Store store = ok(Store::open_kvr(path));
-  auto& db = store.db();
+  auto& db = connection(store);
   EXPECT_EQ(ok(db.query_text("SELECT name FROM fact_type WHERE tag = 'BIRT'")), "Born");
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM fact_type WHERE tag = 'DEAT' AND custom = 0"), 1);
   EXPECT_EQ(ok(db.query_text("SELECT label FROM source_template_field "
@@ -370,8 +371,8 @@ TEST(Seeding, TemplateIsWrittenWholeOrNotAtAll) {
     ok(db.execute_batch("DROP TRIGGER refuse_field"));
   }
   Store store = ok(Store::open_kvr(path));
-  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM source_template"), 14);
-  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM source_template_field"), 123);
+  EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM source_template"), 14);
+  EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM source_template_field"), 123);
 }
 
 }  // namespace

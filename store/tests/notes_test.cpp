@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -20,7 +21,7 @@ TEST_F(Notes, AddedInOrderWithTheirFormat) {
   const auto first = ok(store.add_note_formatted(owner, "Research", "  keep  ", true, "plain"));
   const auto second = ok(store.add_note_formatted(owner, "", "", false, "markup"));
   const auto third = ok(store.add_note_formatted(owner, "", "x", false, "plain"));
-  ok(store.db().execute("UPDATE note SET text = NULL WHERE id = ?1", {third}));
+  ok(connection(store).execute("UPDATE note SET text = NULL WHERE id = ?1", {third}));
 
   EXPECT_EQ(ok(store.notes_for(owner)),
             (std::vector<Note>{{first, owner, "Research", "  keep  ", true, "plain"},

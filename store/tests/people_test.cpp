@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -41,13 +42,13 @@ struct NameRow {
 std::vector<NameRow> name_rows(Store& store, std::int64_t person) {
   std::vector<NameRow> rows;
   ok(
-      store.db().query("SELECT id, kind, COALESCE(given, '?'), preferred FROM person_name "
-                       "WHERE person_id = ?1 ORDER BY id",
-                       {person}, [&](const sqlite::Row& row) -> Result<void> {
-                         rows.push_back({*row.get_int64(0), *row.get_text(1), *row.get_text(2),
-                                         *row.get_int64(3) == 1});
-                         return {};
-                       }));
+      connection(store).query("SELECT id, kind, COALESCE(given, '?'), preferred FROM person_name "
+                              "WHERE person_id = ?1 ORDER BY id",
+                              {person}, [&](const sqlite::Row& row) -> Result<void> {
+                                rows.push_back({*row.get_int64(0), *row.get_text(1),
+                                                *row.get_text(2), *row.get_int64(3) == 1});
+                                return {};
+                              }));
   return rows;
 }
 
@@ -169,27 +170,27 @@ TEST_F(People, StoredSexCodesReadBack) {
   } cases[] = {{"O", Sex::Other},    {"x", Sex::Other}, {"", Sex::Unknown},
                {" f ", Sex::Female}, {"M", Sex::Male},  {"?", Sex::Unknown}};
   for (const auto& c : cases) {
-    ok(store.db().execute("UPDATE person SET sex = ?1 WHERE id = ?2", {c.code, id}));
+    ok(connection(store).execute("UPDATE person SET sex = ?1 WHERE id = ?2", {c.code, id}));
     EXPECT_EQ(ok(store.person_summary(id)).sex, c.sex) << c.code;
   }
 }
 
 // The mend: a person is created whole or not at all, even inside a caller's transaction.
 TEST_F(People, AFailedCreationLeavesNoRowBehind) {
-  ok(store.db().execute_batch("BEGIN"));
+  ok(connection(store).execute_batch("BEGIN"));
   const auto kept = add_person("Kept", "Person");
   for (const char* table : {"person_name", "person"}) {
     refuse_writes(table, std::string(table) == "person" ? "UPDATE" : "INSERT");
     EXPECT_EQ(error_text(store.create_person({{name_of("New", "Person")}, Sex::Male, false})),
               "database: refused")
         << table;
-    ok(store.db().execute_batch(std::string("DROP TRIGGER temp.refuse_") + table + "_" +
-                                (std::string(table) == "person" ? "UPDATE" : "INSERT")));
+    ok(connection(store).execute_batch(std::string("DROP TRIGGER temp.refuse_") + table + "_" +
+                                       (std::string(table) == "person" ? "UPDATE" : "INSERT")));
     EXPECT_EQ(count_of("SELECT COUNT(*) FROM person"), 1) << table;
     EXPECT_EQ(count_of("SELECT COUNT(*) FROM person_name WHERE given = 'New'"), 0);
     EXPECT_EQ(count_of("SELECT COUNT(*) FROM change_log WHERE entity = 'person'"), 1);
   }
-  ok(store.db().execute_batch("COMMIT"));
+  ok(connection(store).execute_batch("COMMIT"));
   EXPECT_TRUE(ok(store.person_exists(kept)));
 }
 

@@ -5,6 +5,7 @@
 #include "kvr_core/date.hpp"
 #include "kvr_core/phonetic.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -47,7 +48,7 @@ std::ostream& operator<<(std::ostream& out, const Cache& c) {
 }
 
 Cache stored_cache(Store& store, std::int64_t id) {
-  return ok(store.db().query_row<Cache>(
+  return ok(connection(store).query_row<Cache>(
       "SELECT display_name, soundex, given_initial, birth_display, birth_sort, birth_year, "
       "death_display, death_sort, death_year FROM person WHERE id = ?1",
       {id}, [](const sqlite::Row& row) -> Result<Cache> {
@@ -66,7 +67,7 @@ Cache fresh_cache(Store& store, std::int64_t id) {
     std::string prefix, given, surname, suffix, nickname;
   };
   std::vector<Name> names;
-  ok(store.db().query(
+  ok(connection(store).query(
       "SELECT id, preferred, kind, COALESCE(prefix,''), COALESCE(given,''), "
       "COALESCE(surname,''), COALESCE(suffix,''), COALESCE(nickname,'') FROM person_name "
       "WHERE person_id = ?1",
@@ -89,7 +90,7 @@ Cache fresh_cache(Store& store, std::int64_t id) {
     cache.given_initial = kvr_core::unicode::to_lower(kvr_core::unicode::take_chars(n.given, 1));
   }
   const auto event = [&](const char* tag, auto& display, auto& sort, auto& year) {
-    auto text = store.db().query_optional<std::optional<std::string>>(
+    auto text = connection(store).query_optional<std::optional<std::string>>(
         "SELECT date_text FROM fact WHERE target_kind = 'person' AND target_id = ?1 AND "
         "tag = ?2 AND preferred = 1 ORDER BY id LIMIT 1",
         {id, tag}, [](const sqlite::Row& r) { return r.get_optional_text(0); });
@@ -109,7 +110,8 @@ class PersonCache : public test::TreeTest {
   void expect_consistent(std::int64_t id, const std::string& step) {
     const Cache stored = stored_cache(store, id);
     EXPECT_EQ(stored, fresh_cache(store, id)) << step;
-    ok(store.db().execute_batch("INSERT INTO person_fts(person_fts) VALUES('integrity-check')"));
+    ok(connection(store).execute_batch(
+        "INSERT INTO person_fts(person_fts) VALUES('integrity-check')"));
     for (const auto& word : kvr_core::unicode::split_white_space(stored.display_name)) {
       EXPECT_EQ(count_of("SELECT COUNT(*) FROM person_fts WHERE person_fts MATCH '\"" +
                          std::string(word) + "\"' AND rowid = " + std::to_string(id)),
@@ -172,7 +174,7 @@ TEST_F(PersonCache, DeferredWritesEndAsTheImmediateOnes) {
   expect_consistent(id, "flushed");
   // The deferral has ended: later writes are immediate again.
   add_fact(person_target(id), "BIRT", "1849", std::nullopt, false);
-  ok(store.set_preferred_fact(*store.db().query_int64("SELECT MAX(id) FROM fact")));
+  ok(store.set_preferred_fact(*connection(store).query_int64("SELECT MAX(id) FROM fact")));
   expect_consistent(id, "after the flush");
 }
 
@@ -235,8 +237,8 @@ TEST_F(PersonCache, ChosenNameRules) {
       {name_of("\u0130lker", "Lee"), name_cache("\u0130lker Lee", "L000", "i\u0307")},
   };
   for (const auto& c : cases) {
-    ok(store.db().execute("DELETE FROM person_name WHERE person_id = ?1", {id}));
-    ok(store.db().execute(
+    ok(connection(store).execute("DELETE FROM person_name WHERE person_id = ?1", {id}));
+    ok(connection(store).execute(
         "INSERT INTO person_name(person_id, kind, given, surname, prefix, suffix, nickname) "
         "VALUES(?1, 'primary', ?2, ?3, ?4, ?5, ?6)",
         {id, c.name.given, c.name.surname, c.name.prefix, c.name.suffix, c.name.nickname}));
@@ -248,10 +250,10 @@ TEST_F(PersonCache, ChosenNameRules) {
 TEST_F(PersonCache, ChoosesPreferredThenPrimaryThenLowestId) {
   const auto id = ok(store.create_person(
       {{name_of("Alt", "One", NameKind::Alternate), name_of("Prim", "Two")}, Sex::Unknown, false}));
-  ok(store.db().execute("UPDATE person_name SET preferred = 0"));
+  ok(connection(store).execute("UPDATE person_name SET preferred = 0"));
   ok(store.refresh_person_cache(id));
   EXPECT_EQ(stored_cache(store, id).display_name, "Prim Two");
-  ok(store.db().execute("UPDATE person_name SET preferred = 1 WHERE kind = 'alternate'"));
+  ok(connection(store).execute("UPDATE person_name SET preferred = 1 WHERE kind = 'alternate'"));
   ok(store.refresh_person_cache(id));
   EXPECT_EQ(stored_cache(store, id).display_name, "Alt One");
 }
@@ -264,7 +266,7 @@ TEST_F(PersonCache, BirthFromThePreferredFactWithTheLowestId) {
   EXPECT_EQ(stored_cache(store, id).birth_display, std::nullopt);
 
   for (const char* date : {"1910", "1920"})
-    ok(store.db().execute(
+    ok(connection(store).execute(
         "INSERT INTO fact(target_kind, target_id, tag, date_text, date_sort1, preferred) "
         "VALUES('person', ?1, 'BIRT', ?2, ?3, 1)",
         {id, date, std::string("00000") + date + "0101"}));
@@ -289,7 +291,7 @@ TEST_F(PersonCache, YearOfTheSortKey) {
       {"00001a500101", std::nullopt},  {"0\u00e900018500", std::nullopt},
   };
   for (const auto& c : cases) {
-    ok(store.db().execute("UPDATE fact SET date_sort1 = ?1 WHERE id = ?2", {c.key, fact}));
+    ok(connection(store).execute("UPDATE fact SET date_sort1 = ?1 WHERE id = ?2", {c.key, fact}));
     ok(store.refresh_person_cache(id));
     const Cache cache = stored_cache(store, id);
     EXPECT_EQ(cache.death_sort, c.key);
@@ -305,7 +307,7 @@ TEST_F(PersonCache, PersonWithoutNamesAndRepeatedRefresh) {
   EXPECT_EQ(cache.birth_display, "5 MAY 1901");
   EXPECT_EQ(cache.birth_year, 1901);
 
-  ok(store.db().execute("UPDATE person SET updated_at = '2000-01-01 00:00:00'"));
+  ok(connection(store).execute("UPDATE person SET updated_at = '2000-01-01 00:00:00'"));
   ok(store.refresh_person_cache(id));
   EXPECT_EQ(stored_cache(store, id), cache);
   EXPECT_NE(text_of("SELECT updated_at FROM person"), "2000-01-01 00:00:00");

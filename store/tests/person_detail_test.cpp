@@ -3,6 +3,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/people/references.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -96,8 +97,8 @@ TEST_F(PersonDetailTest, OneParentCouplesAndTheReferenceNumber) {
   ok(references::set_options(store, options));
   EXPECT_EQ(ok(store.get_person(me)).auto_reference, "I2");
   // A parent who no longer exists is left out, not a failure.
-  ok(store.db().execute_batch("PRAGMA foreign_keys=OFF; DELETE FROM person WHERE id=" +
-                              std::to_string(mum) + "; PRAGMA foreign_keys=ON;"));
+  ok(connection(store).execute_batch("PRAGMA foreign_keys=OFF; DELETE FROM person WHERE id=" +
+                                     std::to_string(mum) + "; PRAGMA foreign_keys=ON;"));
   EXPECT_TRUE(ok(store.get_person(me)).parents.empty());
 }
 
@@ -142,7 +143,7 @@ TEST_F(PersonDetailTest, AncestorSlotsArePositionalAndEmptyCouplesArePassedOver)
   const auto me = add_person("Ivy", "Moss");
   const auto empty = exec_id("INSERT INTO relationship(person1_id, person2_id) VALUES(NULL,NULL)");
   child(me, empty);
-  ok(store.db().execute("UPDATE child_link SET preferred=1 WHERE child_id=?1", {me}));
+  ok(connection(store).execute("UPDATE child_link SET preferred=1 WHERE child_id=?1", {me}));
   const auto parents = ok(store.set_parents(me, dad, mum, ""));
   auto tree = ok(store.ancestor_node(me, 2, std::nullopt));
   EXPECT_EQ(tree.parent_relationship_id, parents);

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "db/records_db.hpp"
 #include "edit_fixture.hpp"
-#include "kvr_store/people/editing.hpp"
-#include "kvr_store/places/places.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
+#include "places/places_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -25,7 +27,7 @@ class PlaceEdits : public test::EditTest {
     return exec_id("INSERT INTO place(name) VALUES('" + name + "')");
   }
   Place record(std::int64_t id) {
-    return ok(store.db().query_row<Place>(
+    return ok(connection(store).query_row<Place>(
         "SELECT id,name,display_name,latitude,longitude,hierarchy_json,country_code,"
         "alternate_names_json FROM place WHERE id=?1",
         {id}, [](const sqlite::Row& row) -> Result<Place> { return row_to_place(row); }));
@@ -37,7 +39,7 @@ class PlaceEdits : public test::EditTest {
   // A resolved place: verified with a standardized name, coordinates and a country.
   std::int64_t verified(const std::string& name) {
     const std::int64_t id = place(name);
-    ok(store.db().execute_batch(
+    ok(connection(store).execute_batch(
         "UPDATE place SET standardized_name='Copenhagen, Denmark', locality_verified=1, "
         "latitude=55.5, longitude=12.5, country_code='DK', "
         "hierarchy_json='[\"Copenhagen, Denmark\"]' WHERE id=" +
@@ -71,7 +73,7 @@ TEST_F(PlaceEdits, SaveRefusesBadRecordsBeforeWriting) {
   const std::int64_t other = place("Bergen");
   Place clash{other, "Oslo", {}, {}, {}, {}, {}, {}};
   EXPECT_TRUE(error_text(workflows::save_place(store, clash)).starts_with("database: "));
-  ok(store.db().execute("DELETE FROM place WHERE id=?1", {other}));
+  ok(connection(store).execute("DELETE FROM place WHERE id=?1", {other}));
   EXPECT_EQ(records_and_journal(), before);
 }
 
@@ -124,14 +126,14 @@ TEST_F(PlaceEdits, SaveKeepsResolutionOnlyWhileItStillFits) {
     EXPECT_EQ(column(id, "name"), c.name);
     EXPECT_EQ(column(id, "alternate_names_json"), "[]");
     EXPECT_EQ(record(id).hierarchy, c.hierarchy);
-    ok(store.db().execute("DELETE FROM place WHERE id=?1", {id}));
+    ok(connection(store).execute("DELETE FROM place WHERE id=?1", {id}));
   }
 }
 
 TEST_F(PlaceEdits, SaveAcceptsTheRangeEdgesAndUndoesExactly) {
   const std::int64_t id = verified("Kobenhavn");
-  ok(store.db().execute_batch("UPDATE place SET hierarchy_json='not json' WHERE id=" +
-                              std::to_string(id)));
+  ok(connection(store).execute_batch("UPDATE place SET hierarchy_json='not json' WHERE id=" +
+                                     std::to_string(id)));
   const std::string before = records();
   Place p{id, "Kobenhavn", std::string(), 90.0, -180.0, {"Copenhagen"}, "DK", {"Hafnia"}};
   ok(workflows::save_place(store, p));

@@ -8,8 +8,8 @@
 
 #include "json_readers.hpp"
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/media/media.hpp"
-#include "kvr_store/places/places.hpp"
+#include "media/media_db.hpp"
+#include "places/places_db.hpp"
 
 namespace kvr_store {
 namespace {

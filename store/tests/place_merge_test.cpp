@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/people/editing.hpp"
-#include "kvr_store/places/places.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
+#include "places/places_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(PlaceMerge, KeptPlaceInheritsWhatItLacks) {
     EXPECT_EQ(column(keep, "latitude"), c.latitude) << c.keep_values << c.dup_values;
     EXPECT_EQ(column(keep, "longitude"), c.longitude);
     EXPECT_EQ(column(keep, "country_code"), c.country);
-    ok(store.db().execute("DELETE FROM place WHERE id=?1", {keep}));
+    ok(connection(store).execute("DELETE FROM place WHERE id=?1", {keep}));
   }
 }
 
@@ -126,7 +127,7 @@ TEST_F(PlaceMerge, ChangesSinceTheMergeWithdrawIt) {
   fact_at("Leeds, England");
   ok(workflows::merge_places(store, keep, dup));
   const std::int64_t seq = last_seq();
-  ok(store.db().execute("UPDATE place SET latitude=1, longitude=2 WHERE id=?1", {keep}));
+  ok(connection(store).execute("UPDATE place SET latitude=1, longitude=2 WHERE id=?1", {keep}));
   EXPECT_TRUE(ok(places::available_merges(store)).empty());
   const std::string before = records_and_journal();
   EXPECT_EQ(error_text(places::unmerge(store, seq)), CHANGED);
@@ -151,7 +152,7 @@ TEST_F(PlaceMerge, ANameEnteredAgainBlocksUnmergeUntilRenamed) {
   const std::string before = records_and_journal();
   EXPECT_EQ(error_text(places::unmerge(store, seq)), clash);
   EXPECT_EQ(records_and_journal(), before);
-  ok(store.db().execute("UPDATE place SET name='Ripon (new)' WHERE id=?1", {again}));
+  ok(connection(store).execute("UPDATE place SET name='Ripon (new)' WHERE id=?1", {again}));
   ok(places::unmerge(store, seq));
   EXPECT_EQ(column(dup, "name"), "Ripon, Yorkshire");
 }
@@ -169,7 +170,7 @@ TEST_F(PlaceMerge, AFailedEntryLeavesBothPlacesAsTheyWere) {
 TEST_F(PlaceMerge, AnUnreadableMergeEntryIsReported) {
   const std::int64_t keep = place("Hull");
   ok(workflows::merge_places(store, keep, place("Hull, England")));
-  ok(store.db().execute_batch("UPDATE op_history SET before_json='{\"place\":'"));
+  ok(connection(store).execute_batch("UPDATE op_history SET before_json='{\"place\":'"));
   EXPECT_EQ(error_text(places::available_merges(store)),
             "EOF while parsing a value at line 1 column 9");
 }

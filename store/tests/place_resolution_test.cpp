@@ -3,8 +3,9 @@
 
 #include "db/siphash.hpp"
 #include "edit_fixture.hpp"
-#include "kvr_store/people/editing.hpp"
-#include "kvr_store/places/places.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
+#include "places/places_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(PlaceResolution, AnyMismatchRefusesTheWholeBatch) {
 
   // An edit between preview and apply changes the token even when the proposal stays the same.
   const Resolution previewed = proposal_for(city);
-  ok(store.db().execute("UPDATE place SET display_name='Cph' WHERE id=?1", {city}));
+  ok(connection(store).execute("UPDATE place SET display_name='Cph' WHERE id=?1", {city}));
   EXPECT_EQ(error_text(places::resolve(store, std::vector{previewed})), PROPOSALS_CHANGED);
 }
 

@@ -1,9 +1,9 @@
-#include "kvr_store/media/portraits.hpp"
-
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "media/portraits_db.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -95,11 +95,11 @@ TEST_F(Portraits, TheDefaultIsTheFirstPictureInLinkOrder) {
 
 TEST_F(Portraits, PortraitsOfPeopleListEachOnceAndHidePrivateOnes) {
   const std::int64_t item = linked("a.jpg");
-  ok(portraits::mark(store.db(), ann, item));
+  ok(portraits::mark(connection(store), ann, item));
   const std::int64_t bo = add_person("Bo", "Lee");
   const std::int64_t hidden = media("b.jpg");
-  ok(portraits::mark(store.db(), bo, hidden));
-  ok(store.db().execute("UPDATE media_item SET private=1 WHERE id=?1", {hidden}));
+  ok(portraits::mark(connection(store), bo, hidden));
+  ok(connection(store).execute("UPDATE media_item SET private=1 WHERE id=?1", {hidden}));
 
   const std::vector<std::int64_t> ids = {ann, ann, bo, 99};
   const auto open = ok(portraits::portraits_with(store, ids, false));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store::test {
 namespace {
@@ -19,8 +20,8 @@ class FastfieldTest : public EditTest {
   void names(const std::string& column, const std::vector<std::string>& values) {
     const auto person = add_person("Seed", "Seed");
     for (const auto& value : values)
-      ok(store.db().execute("INSERT INTO person_name(person_id, " + column + ") VALUES(?1,?2)",
-                            {person, value}));
+      ok(connection(store).execute(
+          "INSERT INTO person_name(person_id, " + column + ") VALUES(?1,?2)", {person, value}));
   }
   Texts values(const std::string& field, const std::string& prefix, std::int64_t limit = 12,
                std::optional<std::string> tag = std::nullopt) {
@@ -88,14 +89,14 @@ TEST_F(NameIndexTest, FirstNameAlternatesTitleAndAlias) {
   primary.nickname = "Johnny";
   primary.preferred = true;
   const auto john = ok(store.create_person({{alternate, primary, blank}, Sex::Male, false}));
-  ok(store.db().execute(
+  ok(connection(store).execute(
       "UPDATE person_name SET given='  ', surname=NULL WHERE person_id=?1 AND given='x'", {john}));
   fact(john, "TITL", "  ");
   fact(john, "TITL", " Sir ");
   fact(john, "_AKA", "Old John");
   fact(john, "AKA", "Jonny", true);  // a preferred fact wins over an older one
   const auto nameless = add_person("Temp", "Name");
-  ok(store.db().execute("DELETE FROM person_name WHERE person_id=?1", {nameless}));
+  ok(connection(store).execute("DELETE FROM person_name WHERE person_id=?1", {nameless}));
 
   const auto parts = ok(preference_data::name_index_parts(store, {john, 999, nameless, john}));
   ASSERT_EQ(parts.size(), 3u);
@@ -125,8 +126,8 @@ TEST_F(NameIndexTest, AWomanTakesTheSurnameOfHerFirstSpouse) {
   const auto early = couple(ann, first);
   const auto late = couple(second, ann);
   const auto unnamed = couple(ann, nameless);
-  ok(store.db().execute_batch("INSERT INTO relationship(person1_id) VALUES(" + std::to_string(ann) +
-                              ")"));  // no partner at all
+  ok(connection(store).execute_batch("INSERT INTO relationship(person1_id) VALUES(" +
+                                     std::to_string(ann) + ")"));  // no partner at all
   ok(store.write_spouse_order(ann, {unnamed, late, early}));
 
   const auto parts = [&](std::int64_t id) {

@@ -9,8 +9,9 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/facts/tasks.hpp"
-#include "kvr_store/people/editing.hpp"
 #include "kvr_store/people/references.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store::test {
 namespace {
@@ -62,7 +63,8 @@ class PrivacyTest : public EditTest {
 
 TEST_F(PrivacyTest, PrivacyIsNotAppliedOnAFreshConnection) {
   EXPECT_FALSE(store.privacy_applied());
-  ok(store.db().execute_batch("CREATE TEMP TABLE privatized_living(id INTEGER PRIMARY KEY)"));
+  ok(connection(store).execute_batch(
+      "CREATE TEMP TABLE privatized_living(id INTEGER PRIMARY KEY)"));
   EXPECT_TRUE(store.privacy_applied());
 }
 
@@ -127,17 +129,17 @@ TEST_F(PrivacyTest, EveryWriteIsRefusedAndLeavesNothing) {
        }},
       {"reference setting", [&] { return error_text(store.set_setting("references", "[]")); }},
       {"edit a name row",
-       [&] { return error_text(store.db().execute("UPDATE person_name SET given = 'X'")); }},
+       [&] { return error_text(connection(store).execute("UPDATE person_name SET given = 'X'")); }},
       {"delete a fact row",
-       [&] { return error_text(store.db().execute("DELETE FROM main.fact")); }},
+       [&] { return error_text(connection(store).execute("DELETE FROM main.fact")); }},
   };
   for (const auto& [what, write] : writes) EXPECT_EQ(write(), PRIVATIZED_REFUSAL) << what;
   EXPECT_EQ(records_and_journal(), before);
 
   ok(store.set_setting("ui:home_person", "1"));
   ok(store.set_setting("UI:Sidebar", "open"));
-  ok(store.db().execute("UPDATE setting SET name = 'ui:moved' WHERE name = 'references'"));
-  ok(store.db().execute("DELETE FROM setting WHERE name = 'ui:home_person'"));
+  ok(connection(store).execute("UPDATE setting SET name = 'ui:moved' WHERE name = 'references'"));
+  ok(connection(store).execute("DELETE FROM setting WHERE name = 'ui:home_person'"));
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM setting WHERE name LIKE 'ui:%'"), 2);
 }
 
@@ -177,7 +179,7 @@ TEST_F(PrivacyTest, LivingPersonShowsTheChosenNameRow) {
   EXPECT_EQ(text_of("SELECT given FROM person_name WHERE person_id = " + std::to_string(young)),
             "Ann");
   ok(store.set_privatized(false));
-  ok(store.db().execute("UPDATE person_name SET preferred = 0"));
+  ok(connection(store).execute("UPDATE person_name SET preferred = 0"));
   ok(store.set_privatized(true));
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM person_name WHERE person_id = " + std::to_string(young)),
             1);
@@ -188,9 +190,9 @@ TEST_F(PrivacyTest, LivingPersonShowsTheChosenNameRow) {
 }
 
 TEST_F(PrivacyTest, ALaterBirthColumnIsHiddenToo) {
-  ok(
-      store.db().execute_batch("ALTER TABLE person ADD COLUMN birth_note TEXT; UPDATE person SET "
-                               "birth_note = 'noted'"));
+  ok(connection(store).execute_batch(
+      "ALTER TABLE person ADD COLUMN birth_note TEXT; UPDATE person SET "
+      "birth_note = 'noted'"));
   ok(store.set_privatized(true));
   EXPECT_EQ(cached("birth_note", young), std::nullopt);
   EXPECT_EQ(cached("birth_note", old), "noted");
@@ -198,7 +200,7 @@ TEST_F(PrivacyTest, ALaterBirthColumnIsHiddenToo) {
 
 TEST_F(PrivacyTest, AFailedApplyLeavesNoObjectsAndWritesPass) {
   // A temporary table in the way of the name view makes the build fail after its first objects.
-  ok(store.db().execute_batch("CREATE TEMP TABLE person_name(x)"));
+  ok(connection(store).execute_batch("CREATE TEMP TABLE person_name(x)"));
   ok(store.set_setting("privatized", "1"));
   EXPECT_FALSE(store.apply_privacy().has_value());
   EXPECT_FALSE(store.privacy_applied());

@@ -1,11 +1,11 @@
-#include "kvr_store/people/queries.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/queries_db.hpp"
 
 namespace kvr_store::test {
 namespace {
@@ -65,7 +65,7 @@ TEST_F(FamilyGroupTest, GathersParentsCouplesMarriagesAndChildren) {
   ok(store.set_relationship_status(first, "divorced"));
   child(kid, first);
   child(hidden_kid, first);
-  ok(store.db().execute("UPDATE child_link SET private=1 WHERE child_id=?1", {hidden_kid}));
+  ok(connection(store).execute("UPDATE child_link SET private=1 WHERE child_id=?1", {hidden_kid}));
   add_fact(couple_target(first), "MARR", std::nullopt, "Boston");
   add_fact(couple_target(first), "MARR", "1875", std::nullopt, false);
   add_fact(couple_target(first), "MARR", "12 MAR 1870", std::nullopt, false);
@@ -125,12 +125,12 @@ TEST_F(DescendantTreeTest, FollowsCouplesInSpouseOrderToTheDepth) {
   ok(store.write_spouse_order(root, {late, early}));
   child(a, early);
   child(b, late);
-  ok(store.db().execute("UPDATE child_link SET private=1 WHERE child_id=?1", {b}));
+  ok(connection(store).execute("UPDATE child_link SET private=1 WHERE child_id=?1", {b}));
   child(grandchild, couple(b, gone));
-  ok(store.db().execute("PRAGMA foreign_keys=OFF"));
-  ok(store.db().execute("DELETE FROM person WHERE id=?1", {gone}));
+  ok(connection(store).execute("PRAGMA foreign_keys=OFF"));
+  ok(connection(store).execute("DELETE FROM person WHERE id=?1", {gone}));
   child(gone, couple(b, a));  // a link to a person who no longer exists
-  ok(store.db().execute("PRAGMA foreign_keys=ON"));
+  ok(connection(store).execute("PRAGMA foreign_keys=ON"));
 
   struct Case {
     unsigned depth;

@@ -4,6 +4,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_core/notes.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(RecordNotes, SettingKeepsWhatIsLeftOutAndJournalsOnlyChanges) {
   EXPECT_EQ(note(source), (RecordNote{*id, "master_source", source, "  typed \n", true, "markup"}));
   EXPECT_EQ(entries(), 1);
   EXPECT_EQ(text_of("SELECT label FROM op_history"), "Edit note");
-  ok(store.db().execute("UPDATE record_note SET updated_at='then'"));
+  ok(connection(store).execute("UPDATE record_note SET updated_at='then'"));
   EXPECT_EQ(set(source, "  typed \n"), id);
   EXPECT_EQ(entries(), 1);
   EXPECT_EQ(text_of("SELECT updated_at FROM record_note"), "then");
@@ -50,11 +51,11 @@ TEST_F(RecordNotes, SettingKeepsWhatIsLeftOutAndJournalsOnlyChanges) {
 
 TEST_F(RecordNotes, ABlankTextRemovesTheNoteAndUndoBringsItBack) {
   set(source, "keep");
-  const auto before = table_state(store.db(), {"record_note"});
+  const auto before = table_state(connection(store), {"record_note"});
   EXPECT_EQ(set(source, " \n\t"), std::nullopt);
   EXPECT_EQ(note(source), std::nullopt);
-  ok(history::undo(store.db()));
-  EXPECT_EQ(table_state(store.db(), {"record_note"}), before);
+  ok(history::undo(connection(store)));
+  EXPECT_EQ(table_state(connection(store), {"record_note"}), before);
   const auto journal = entries();
   EXPECT_EQ(set(other, "  "), std::nullopt);
   EXPECT_EQ(entries(), journal);
@@ -88,7 +89,7 @@ TEST_F(RecordNotes, JoiningPutsTheSurvivorFirstAndKeepsEitherPrivateFlag) {
 TEST_F(RecordNotes, JoiningNotesOfTwoFormatsGivesPlainText) {
   set(source, "**bold**", std::nullopt, "markup");
   set(other, "x", std::nullopt, "plain");
-  ok(store.db().execute("UPDATE record_note SET text='  ' WHERE target_id=?1", {other}));
+  ok(connection(store).execute("UPDATE record_note SET text='  ' WHERE target_id=?1", {other}));
   join();
   EXPECT_EQ(note(other)->text, kvr_core::notes::note_plain_text("**bold**", "markup"));
   EXPECT_EQ(note(other)->format, "plain");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store::test {
@@ -57,17 +58,17 @@ class TreeTest : public ::testing::Test {
     input.preferred = preferred;
     return ok(store.upsert_fact(input));
   }
-  std::int64_t count_of(const std::string& sql) { return count(store.db(), sql); }
-  std::string text_of(const std::string& sql) { return ok(store.db().query_text(sql)); }
+  std::int64_t count_of(const std::string& sql) { return count(connection(store), sql); }
+  std::string text_of(const std::string& sql) { return ok(connection(store).query_text(sql)); }
   std::optional<std::string> optional_text_of(const std::string& sql) {
-    return ok(store.db().query_row<std::optional<std::string>>(
+    return ok(connection(store).query_row<std::optional<std::string>>(
         sql, {}, [](const sqlite::Row& row) { return row.get_optional_text(0); }));
   }
   // A statement of the test's own that fails every write of `table` it guards.
   void refuse_writes(const std::string& table, const std::string& when = "INSERT") {
-    ok(store.db().execute_batch("CREATE TEMP TRIGGER refuse_" + table + "_" + when + " BEFORE " +
-                                when + " ON " + table +
-                                " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    ok(connection(store).execute_batch("CREATE TEMP TRIGGER refuse_" + table + "_" + when +
+                                       " BEFORE " + when + " ON " + table +
+                                       " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
   }
 };
 

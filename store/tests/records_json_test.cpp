@@ -6,21 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include "db/records_db.hpp"
+#include "facts/attachments_db.hpp"
+#include "facts/web_links_db.hpp"
+#include "families/child_order_db.hpp"
 #include "json_readers.hpp"
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/db/records.hpp"
-#include "kvr_store/facts/attachments.hpp"
 #include "kvr_store/facts/historical.hpp"
 #include "kvr_store/facts/tasks.hpp"
-#include "kvr_store/facts/web_links.hpp"
-#include "kvr_store/families/child_order.hpp"
 #include "kvr_store/families/relationships.hpp"
-#include "kvr_store/people/editing.hpp"
 #include "kvr_store/people/preference_data.hpp"
-#include "kvr_store/people/queries.hpp"
 #include "kvr_store/people/references.hpp"
-#include "kvr_store/places/places.hpp"
 #include "kvr_store/sources/record_notes.hpp"
+#include "people/editing_db.hpp"
+#include "people/queries_db.hpp"
+#include "places/places_db.hpp"
 
 namespace kvr_store {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store::references {
@@ -45,20 +46,20 @@ TEST_F(ReferencesTest, OwnFactsHideNumbersAndNumbersAreNeverReused) {
   EXPECT_EQ(number_of(p3), "1");
   EXPECT_EQ(number_of(p5), std::nullopt);
   EXPECT_EQ(number_of(p9), "2");
-  ok(store.db().execute("DELETE FROM fact WHERE id=?1", {refn}));
+  ok(connection(store).execute("DELETE FROM fact WHERE id=?1", {refn}));
   EXPECT_EQ(number_of(p5), "3");
 
   // A later own fact hides the number, which comes back with the fact gone.
   const auto hide = add_fact(test::person_target(p9), "REFN");
   EXPECT_EQ(number_of(p9), std::nullopt);
-  ok(store.db().execute("DELETE FROM fact WHERE id=?1", {hide}));
+  ok(connection(store).execute("DELETE FROM fact WHERE id=?1", {hide}));
   EXPECT_EQ(number_of(p9), "2");
 
   // Created after enabling: numbered at the first read. Deleted: the number stays taken.
   const auto late = add_person("D", "D");
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM auto_reference WHERE target_id=" + std::to_string(late)),
             0);
-  ok(store.db().execute("DELETE FROM person WHERE id=?1", {p9}));
+  ok(connection(store).execute("DELETE FROM person WHERE id=?1", {p9}));
   const auto all = ok(auto_references(store, LinkTargetKind::Person));
   EXPECT_EQ(all,
             (std::map<std::int64_t, std::string>{{p3, "1"}, {p5, "3"}, {p9, "2"}, {late, "4"}}));
@@ -116,7 +117,7 @@ TEST_F(ReferencesTest, StoredOptionsInKeyOrderAndUnreadableOnesFallBack) {
 TEST_F(ReferencesTest, AFailedSetLeavesSettingAndNumbersAsTheyWere) {
   add_person("A", "A");
   ok(set_options(store, people()));
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "CREATE TEMP TRIGGER refuse BEFORE DELETE ON auto_reference BEGIN SELECT RAISE(ABORT, "
       "'refused'); END;"));
   EXPECT_FALSE(set_options(store, ReferenceOptions{}));

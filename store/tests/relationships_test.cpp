@@ -6,7 +6,8 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store::relationships {
@@ -37,7 +38,7 @@ TEST(CoupleType, NatureCodeElseStatusDecides) {
 
 TEST(MarriageCount, OnlyCouplesWithBothPartnersOfTypeSpouse) {
   Store store = ok(Store::open(":memory:"));
-  ok(store.db().execute_batch(R"sql(
+  ok(connection(store).execute_batch(R"sql(
     INSERT INTO person(id, guid) VALUES (1, 'a'), (2, 'b');
     INSERT INTO relationship(person1_id, person2_id, nature, status) VALUES
       (1, 2, 'spouse', ''), (1, 2, 'partner', ''), (1, 2, '', 'partnered'), (1, 2, '', ''),
@@ -104,13 +105,13 @@ TEST(ParentNatureUpgrade, RunsOnceAndAnEmptyTreeGetsAnEmptyList) {
     EXPECT_EQ(json["candidates"], nlohmann::json::array());
     EXPECT_EQ(json["history_seq"], 0);
     EXPECT_EQ(json["opened_at"].get<std::string>().size(), 19u);
-    ok(store.db().execute("UPDATE setting SET value = NULL WHERE name = ?1",
-                          {PARENT_NATURE_UPGRADE_SETTING}));
+    ok(connection(store).execute("UPDATE setting SET value = NULL WHERE name = ?1",
+                                 {PARENT_NATURE_UPGRADE_SETTING}));
     ok(Store::close_kvr(std::move(store)));
   }
   Store store = ok(Store::open_kvr(path));
-  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM setting WHERE value IS NULL"), 1);
-  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM op_history"), 0);
+  EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM setting WHERE value IS NULL"), 1);
+  EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM op_history"), 0);
 }
 
 TEST(ParentNatureUpgrade, ADamagedHistoryEntryIsPassedOver) {

@@ -1,7 +1,8 @@
-#include "kvr_store/db/row_batch.hpp"
+#include "db/row_batch.hpp"
 
 #include <gtest/gtest.h>
 
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -79,7 +80,7 @@ TEST(RowBatchTest, LaterRowsOfAKeyWin) {
 TEST(RowBatchTest, DeferredChangeLogKeepsItsOrder) {
   kvr_test::TempDir dir;
   Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Log"));
-  auto& db = store.db();
+  auto& db = connection(store);
   const std::int64_t before = count(db, "SELECT COALESCE(MAX(id), 0) FROM change_log");
   store.defer_change_log();
   PersonInput input;

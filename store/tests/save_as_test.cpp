@@ -6,6 +6,7 @@
 
 #include "kvr_store/db/fault_injection.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 #include "uuid_form.hpp"
 
@@ -31,7 +32,7 @@ class SaveAs : public ::testing::Test {
     fs::create_directories(source_dir_);
     fs::create_directories(target_dir_);
     Store store = ok(Store::create_kvr(tree_, "Smith"));
-    ok(store.db().execute_batch(
+    ok(connection(store).execute_batch(
         "INSERT INTO person(guid, display_name) VALUES('a', 'Ann'), ('b', 'Bob'); "
         "INSERT INTO op_history(kind, label) VALUES('workspace', 'Edit')"));
     store_.emplace(std::move(store));
@@ -43,9 +44,10 @@ class SaveAs : public ::testing::Test {
   }
   std::string media_name(const std::string& original) {
     Store copy = ok(Store::open_kvr(destination_));
-    return ok(copy.db().query_text("SELECT file_name FROM media_item WHERE guid=?1", {original}));
+    return ok(
+        connection(copy).query_text("SELECT file_name FROM media_item WHERE guid=?1", {original}));
   }
-  sqlite::Connection& db() { return store_->db(); }
+  sqlite::Connection& db() { return connection(*store_); }
 
   kvr_test::TempDir dir_;
   const fs::path source_dir_ = dir_.path() / "trees";
@@ -62,10 +64,10 @@ TEST_F(SaveAs, WritesACompactedValidCopyWithoutHistory) {
   ok(Store::validate_kvr(destination_));
   const std::string created = *ok(store_->get_metadata("created_at"));
   Store copy = ok(Store::open_kvr(destination_));
-  EXPECT_EQ(count(copy.db(), "SELECT COUNT(*) FROM person"), 2);
-  EXPECT_EQ(count(copy.db(), "SELECT COUNT(*) FROM op_history"), 0);
-  EXPECT_EQ(count(copy.db(), "PRAGMA application_id"), APPLICATION_ID);
-  EXPECT_EQ(count(copy.db(), "PRAGMA user_version"), SCHEMA_VERSION);
+  EXPECT_EQ(count(connection(copy), "SELECT COUNT(*) FROM person"), 2);
+  EXPECT_EQ(count(connection(copy), "SELECT COUNT(*) FROM op_history"), 0);
+  EXPECT_EQ(count(connection(copy), "PRAGMA application_id"), APPLICATION_ID);
+  EXPECT_EQ(count(connection(copy), "PRAGMA user_version"), SCHEMA_VERSION);
   EXPECT_EQ(ok(copy.tree_id()), ok(store_->tree_id()));
   EXPECT_EQ(*ok(copy.get_metadata("created_at")), created);
   EXPECT_GE(*ok(copy.get_metadata("modified_at")), *ok(store_->get_metadata("modified_at")));
@@ -217,8 +219,8 @@ TEST_F(SaveAs, ASaveKilledBetweenStepsLeavesNothingOrAWholeTree) {
     if (published) {
       ok(Store::validate_kvr(destination_));
       Store copy = ok(Store::open_kvr(destination_));
-      EXPECT_EQ(count(copy.db(), "SELECT COUNT(*) FROM person"), 2);
-      EXPECT_EQ(count(copy.db(), "SELECT COUNT(*) FROM op_history"), 0);
+      EXPECT_EQ(count(connection(copy), "SELECT COUNT(*) FROM person"), 2);
+      EXPECT_EQ(count(connection(copy), "SELECT COUNT(*) FROM op_history"), 0);
       ok(Store::close_kvr(std::move(copy)));
     }
   }
@@ -240,8 +242,8 @@ TEST_F(SaveAs, PublishesANewDocumentInPlace) {
   const std::string name = media_name("a.jpg");
   EXPECT_EQ(test::file_bytes(target_dir_ / name), "a");
   Store published = ok(Store::open_kvr(destination_));
-  EXPECT_EQ(count(published.db(), "SELECT COUNT(*) FROM person"), 2);
-  EXPECT_EQ(count(published.db(), "SELECT COUNT(*) FROM op_history"), 0);
+  EXPECT_EQ(count(connection(published), "SELECT COUNT(*) FROM person"), 2);
+  EXPECT_EQ(count(connection(published), "SELECT COUNT(*) FROM op_history"), 0);
   EXPECT_GE(*ok(published.get_metadata("modified_at")), modified);
 }
 
@@ -267,8 +269,9 @@ TEST_F(SaveAs, ADocumentThatFailsItsCheckIsNeverPublished) {
     SCOPED_TRACE(c.name);
     const fs::path path = source_dir_ / (std::string(c.name) + ".kvr");
     Store document = ok(Store::create_kvr(path, "New"));
-    ok(document.db().execute("INSERT INTO media_item(file_name, guid) VALUES('a.jpg', 'a')"));
-    ok(document.db().execute_batch(c.rows));
+    ok(connection(document).execute(
+        "INSERT INTO media_item(file_name, guid) VALUES('a.jpg', 'a')"));
+    ok(connection(document).execute_batch(c.rows));
     fault_injection::set_hook([&](Step step) {
       if (step != Step::DocumentFinished || !c.damage_after_last_write) return;
       // Every page past the schema's first few zeroed.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -126,15 +127,15 @@ class RecordUnits : public test::TreeTest,
 // The refusal is reported, so the case reached its last statement, and nothing it wrote stays.
 TEST_P(RecordUnits, AFailingLastStatementLeavesNothingOfTheOperation) {
   const auto& [c, in_transaction] = GetParam();
-  if (in_transaction) ok(store.db().execute_batch("BEGIN"));
-  if (c.prepare != nullptr) ok(store.db().execute_batch(c.prepare));
-  const std::string before = tables_text(store.db());
-  ok(store.db().execute_batch(c.refuse_last));
+  if (in_transaction) ok(connection(store).execute_batch("BEGIN"));
+  if (c.prepare != nullptr) ok(connection(store).execute_batch(c.prepare));
+  const std::string before = tables_text(connection(store));
+  ok(connection(store).execute_batch(c.refuse_last));
   EXPECT_EQ(error_text(c.run(store, person, fact)), "database: refused");
-  ok(store.db().execute_batch("DROP TRIGGER temp.refuse"));
-  EXPECT_EQ(tables_text(store.db()), before);
-  EXPECT_EQ(store.db().is_autocommit(), !in_transaction);
-  if (in_transaction) ok(store.db().execute_batch("COMMIT"));
+  ok(connection(store).execute_batch("DROP TRIGGER temp.refuse"));
+  EXPECT_EQ(tables_text(connection(store)), before);
+  EXPECT_EQ(connection(store).is_autocommit(), !in_transaction);
+  if (in_transaction) ok(connection(store).execute_batch("COMMIT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, RecordUnits,

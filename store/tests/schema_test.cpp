@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -25,7 +26,7 @@ constexpr const char* BASE_ROWS = R"sql(
 
 TEST(Schema, ConstraintsAdmitAndRefuse) {
   Store store = ok(Store::open(":memory:"));
-  auto& db = store.db();
+  auto& db = connection(store);
   ok(db.execute_batch(BASE_ROWS));
   const struct {
     const char* sql;
@@ -82,7 +83,7 @@ TEST(Schema, ConstraintsAdmitAndRefuse) {
 
 TEST(Schema, DeletingRecordsCascadesOnlyThroughForeignKeys) {
   Store store = ok(Store::open(":memory:"));
-  auto& db = store.db();
+  auto& db = connection(store);
   ok(db.execute_batch(BASE_ROWS));
   ok(db.execute_batch(R"sql(
     INSERT INTO person_name(person_id, given) VALUES (1, 'Ann');
@@ -113,7 +114,7 @@ TEST(Schema, DeletingRecordsCascadesOnlyThroughForeignKeys) {
 
 TEST(Schema, IdsAreNeverHandedOutTwiceExceptForHistoricalEvents) {
   Store store = ok(Store::open(":memory:"));
-  auto& db = store.db();
+  auto& db = connection(store);
   ok(db.execute_batch(BASE_ROWS));
   ok(db.execute("DELETE FROM person WHERE id = 3"));
   ok(db.execute("INSERT INTO person(guid) VALUES ('p4')"));
@@ -125,7 +126,7 @@ TEST(Schema, IdsAreNeverHandedOutTwiceExceptForHistoricalEvents) {
 
 TEST(Schema, HistoryEntriesWriteTheChangeLog) {
   Store store = ok(Store::open(":memory:"));
-  auto& db = store.db();
+  auto& db = connection(store);
   ok(db.execute_batch(R"sql(
     INSERT INTO op_history(kind, label, affected) VALUES ('workspace', 'Edit source', '[]');
     INSERT INTO op_history(kind, label, affected) VALUES ('edit_person', 'Edit Ann', '[12, 7]');
@@ -143,7 +144,7 @@ TEST(Schema, HistoryEntriesWriteTheChangeLog) {
 
 TEST(Schema, DeletingARecordRemovesItsKeptGedcomData) {
   Store store = ok(Store::open(":memory:"));
-  auto& db = store.db();
+  auto& db = connection(store);
   ok(db.execute_batch(R"sql(
     INSERT INTO person(id, guid) VALUES (5, 'a'), (50, 'b');
     INSERT INTO fact(id, target_kind, target_id, tag) VALUES (5, 'person', 50, 'BIRT');
@@ -161,7 +162,7 @@ TEST(Schema, DeletingARecordRemovesItsKeptGedcomData) {
 
 TEST(Schema, FullTextIndexFollowsThePeople) {
   Store store = ok(Store::open(":memory:"));
-  auto& db = store.db();
+  auto& db = connection(store);
   ok(
       db.execute("INSERT INTO person(id, guid, display_name, birth_display) "
                  "VALUES (1, 'a', 'Ann Smith', '12 Mar 1850')"));

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "kvr_store/people/queries.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/queries_db.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store::test {
@@ -18,8 +19,9 @@ class SearchTest : public TreeTest {
     return ids;
   }
   std::int64_t add_place(const std::string& name, const std::string& display) {
-    ok(store.db().execute("INSERT INTO place(name, display_name) VALUES(?1,?2)", {name, display}));
-    return store.db().last_insert_rowid();
+    ok(connection(store).execute("INSERT INTO place(name, display_name) VALUES(?1,?2)",
+                                 {name, display}));
+    return connection(store).last_insert_rowid();
   }
   std::vector<std::string> place_names(const std::string& text, std::int64_t limit = 50) {
     std::vector<std::string> names;
@@ -79,7 +81,7 @@ TEST_F(SearchTest, APrivatizedTreeNeverReadsTheIndex) {
   const auto anne = add_person("Anne", "Smith");
   // The privatized mode shadows `person` with a view that hides the living; the index still
   // holds their names, so reading it would give them away.
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "CREATE TEMP TABLE privatized_living(id INTEGER PRIMARY KEY);"
       "INSERT INTO privatized_living VALUES(" +
       std::to_string(anne) +
@@ -95,7 +97,7 @@ TEST_F(SearchTest, APrivatizedTreeNeverReadsTheIndex) {
 
 TEST_F(SearchTest, ADamagedIndexIsAFailureNotAShortList) {
   add_person("Anne", "Smith");
-  ok(store.db().execute_batch("UPDATE person_fts_data SET block = X'00' WHERE id > 10"));
+  ok(connection(store).execute_batch("UPDATE person_fts_data SET block = X'00' WHERE id > 10"));
   const auto result = queries::search_people(store, "anne", 10);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "database: database disk image is malformed");
@@ -104,7 +106,7 @@ TEST_F(SearchTest, ADamagedIndexIsAFailureNotAShortList) {
 TEST_F(SearchTest, AnIndexThatCannotBeQueriedLeavesTheListing) {
   const auto anne = add_person("Anne", "Smith");
   add_person("Bob", "Smith");
-  ok(store.db().execute_batch("DROP TABLE person_fts"));
+  ok(connection(store).execute_batch("DROP TABLE person_fts"));
   EXPECT_EQ(found("anne"), std::vector<std::int64_t>{anne});
 }
 
@@ -144,7 +146,8 @@ TEST_F(SearchTest, SourcesMatchTitleOrAuthorOnly) {
 
 TEST_F(SearchTest, AnUnreadableSourceRowIsAFailure) {
   ok(store.create_master_source(titled("Good")));
-  ok(store.db().execute_batch("INSERT INTO master_source(title, source_type) VALUES('Bad', 'x')"));
+  ok(connection(store).execute_batch(
+      "INSERT INTO master_source(title, source_type) VALUES('Bad', 'x')"));
   EXPECT_FALSE(queries::search_sources(store, "", 10));
 }
 

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "history/history_db.hpp"
 #include "kvr_store/filters/filters.hpp"
-#include "kvr_store/history/history.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -207,13 +208,13 @@ TEST_F(SmartFilters, SavingIsOneUndoableEditRecordedOnlyWhenTheRowChanges) {
   EXPECT_EQ(text_of("SELECT label FROM op_history"), "Edit Smart Filters");
 
   ok(filters::set_smart_filters(store, {named("b", 1)}, "Rename"));
-  ASSERT_TRUE(ok(history::undo(store.db())));
+  ASSERT_TRUE(ok(history::undo(connection(store))));
   EXPECT_EQ(stored(), first);
 
   ok(filters::set_smart_filters(store, {}, "Clear"));
   EXPECT_EQ(stored(), std::nullopt);
   EXPECT_TRUE(ok(filters::smart_filters(store)).empty());
-  ASSERT_TRUE(ok(history::undo(store.db())));
+  ASSERT_TRUE(ok(history::undo(connection(store))));
   EXPECT_EQ(stored(), first);
   ok(filters::set_smart_filters(store, {}, "Clear"));
   const auto journal = entries();

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "db/records_db.hpp"
 #include "json_readers.hpp"
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/db/records.hpp"
 #include "kvr_store/sources/citation_extras.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store {
 namespace {

@@ -1,8 +1,8 @@
-#include "kvr_store/sources/source_templates.hpp"
-
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "sources/source_templates_db.hpp"
 #include "sources/template_rows.hpp"
 
 namespace kvr_store {

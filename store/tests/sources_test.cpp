@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -25,9 +26,9 @@ TEST_F(Sources, CitationsOfARecord) {
   CitationInput input{source, "p. 4", "seen", true, person_target(ann), 2};
   const auto shared = ok(store.create_citation(input));
   ok(
-      store.db().execute("INSERT INTO citation_link(citation_id, target_kind, target_id) "
-                         "VALUES(?1, 'person', ?2)",
-                         {shared, bob}));
+      connection(store).execute("INSERT INTO citation_link(citation_id, target_kind, target_id) "
+                                "VALUES(?1, 'person', ?2)",
+                                {shared, bob}));
   const auto plain = ok(store.create_citation({source, {}, {}, {}, person_target(ann), {}}));
 
   const Citation expected{shared, source, "Census 1900", "p. 4", "seen", {}, {}, true};
@@ -40,8 +41,9 @@ TEST_F(Sources, CitationsOfARecord) {
                      "action = 'create' AND detail = ''"),
             2);
 
-  ok(store.db().execute_batch("PRAGMA foreign_keys = OFF"));
-  ok(store.db().execute("UPDATE citation SET master_source_id = 999 WHERE id = ?1", {plain}));
+  ok(connection(store).execute_batch("PRAGMA foreign_keys = OFF"));
+  ok(connection(store).execute("UPDATE citation SET master_source_id = 999 WHERE id = ?1",
+                               {plain}));
   EXPECT_EQ(ok(store.citations_for(person_target(ann)))[1].master_source_title, std::nullopt);
 }
 
@@ -88,8 +90,8 @@ TEST_F(Sources, MasterSources) {
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM master_source"), 0);
 
   const auto repository = [&] {
-    ok(store.db().execute("INSERT INTO repository(name) VALUES('Archive')"));
-    return store.db().last_insert_rowid();
+    ok(connection(store).execute("INSERT INTO repository(name) VALUES('Archive')"));
+    return connection(store).last_insert_rowid();
   }();
   MasterSourceInput full{" Parish  book ", "Author",   "Publisher", "Place",
                          "1901",           repository, "C-1",       "Notes"};
@@ -113,8 +115,8 @@ TEST_F(Sources, MasterSources) {
 
 TEST_F(Sources, RepositoriesByName) {
   ok(
-      store.db().execute("INSERT INTO repository(name, email) VALUES('beta', 'b@x.org'), "
-                         "('Alpha', NULL)"));
+      connection(store).execute("INSERT INTO repository(name, email) VALUES('beta', 'b@x.org'), "
+                                "('Alpha', NULL)"));
   const auto repositories = ok(store.list_repositories());
   ASSERT_EQ(repositories.size(), 2u);
   EXPECT_EQ(repositories[0].name, "Alpha");

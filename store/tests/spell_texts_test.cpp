@@ -6,6 +6,7 @@
 #include "kvr_store/facts/tasks.hpp"
 #include "kvr_store/sources/record_notes.hpp"
 #include "kvr_store/tools/spelling.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "records_fixture.hpp"
 
 namespace kvr_store {
@@ -40,8 +41,8 @@ class SpellTexts : public test::TreeTest {
   std::int64_t media(const std::string& file, std::optional<std::string> caption,
                      std::optional<std::string> description) {
     const auto id = ok(store.add_media_file(file, std::nullopt));
-    ok(store.db().execute("UPDATE media_item SET caption=?2, description=?3 WHERE id=?1",
-                          {id, caption, description}));
+    ok(connection(store).execute("UPDATE media_item SET caption=?2, description=?3 WHERE id=?1",
+                                 {id, caption, description}));
     return id;
   }
   std::vector<SpellText> texts(std::vector<SpellArea> areas) {
@@ -116,16 +117,16 @@ TEST_F(SpellTexts, EveryFieldKindInAreaOrder) {
 
 TEST_F(SpellTexts, FallbackPhrases) {
   const auto fact = described(test::person_target(ann), "OCCU", "x");
-  ok(store.db().execute("UPDATE person SET display_name='   ' WHERE id=?1", {ann}));
+  ok(connection(store).execute("UPDATE person SET display_name='   ' WHERE id=?1", {ann}));
   EXPECT_EQ(spelling::describe_target(store, "person", ann),
             (spelling::Description{"an unnamed person", ann}));
   EXPECT_EQ(spelling::describe_target(store, "fact", fact),
             (spelling::Description{"an unnamed person", ann}));
   const auto place = ok(store.find_or_create_place("Paris"));
-  ok(store.db().execute("UPDATE place SET name='' WHERE id=?1", {*place}));
+  ok(connection(store).execute("UPDATE place SET name='' WHERE id=?1", {*place}));
   const auto couple = ok(store.find_or_create_relationship(ann, bob));
   const auto citation_id = citation(source("Roll"), "d", "t");
-  ok(store.db().execute("DELETE FROM master_source"));
+  ok(connection(store).execute("DELETE FROM master_source"));
 
   const std::vector<std::pair<std::pair<std::string, std::int64_t>, std::string>> cases = {
       {{"place", *place}, ""},
@@ -174,14 +175,14 @@ TEST_F(SpellTexts, LifeDateLabels) {
   add_fact(test::person_target(bob), "BIRT", "1900", std::nullopt, false);
   add_fact(test::person_target(bob), "BIRT", "1890", std::nullopt, false);
   add_fact(test::person_target(bob), "BIRT", "1890", std::nullopt, false);
-  ok(store.db().execute(
+  ok(connection(store).execute(
       "UPDATE fact SET date_text='ABT 1891' WHERE id=(SELECT MAX(id) FROM fact)"));
   EXPECT_EQ(spelling::life_date(store, bob, "BIRT"), "1890");
 }
 
 TEST_F(SpellTexts, AFailingTextQueryEndsTheCall) {
   const auto fact = described(test::person_target(ann), "OCCU", "x");
-  ok(store.db().execute("UPDATE fact SET description=X'4142' WHERE id=?1", {fact}));
+  ok(connection(store).execute("UPDATE fact SET description=X'4142' WHERE id=?1", {fact}));
   const auto result = spelling::spell_texts(store, std::vector{SpellArea::facts});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(),

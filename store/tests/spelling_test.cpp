@@ -7,6 +7,7 @@
 
 #include "edit_fixture.hpp"
 #include "kvr_store/facts/tasks.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(SpellReplace, ANoteKeepsItsMarkupAndGivesTheCheckedText) {
 TEST_F(SpellReplace, NothingIsReadAfterTheWrite) {
   const auto note =
       ok(store.add_note_formatted(test::person_target(ann), "", "*Teh* end", false, "markup"));
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "CREATE TEMP TRIGGER vanish AFTER UPDATE ON note BEGIN DELETE FROM note WHERE id=NEW.id; "
       "END"));
   EXPECT_EQ(ok(spelling::spell_replace(store, SpellField::note, note, 1, 4, "Teh", "The")),
@@ -113,8 +114,8 @@ TEST_F(SpellReplace, EachFieldWritesItsOwnColumnAndUndoes) {
   const auto task =
       ok(tasks::create(store, "Fnd it", std::nullopt, std::nullopt, std::nullopt, std::nullopt));
   ok(
-      store.db().execute_batch("UPDATE citation SET updated_at='2000-01-01 00:00:00'; "
-                               "UPDATE task SET updated_at='2000-01-01 00:00:00'"));
+      connection(store).execute_batch("UPDATE citation SET updated_at='2000-01-01 00:00:00'; "
+                                      "UPDATE task SET updated_at='2000-01-01 00:00:00'"));
   undoable([&] {
     EXPECT_EQ(
         ok(spelling::spell_replace(store, SpellField::citation_detail, citation, 3, 5, "1O", "10")),
@@ -126,7 +127,7 @@ TEST_F(SpellReplace, EachFieldWritesItsOwnColumnAndUndoes) {
   undoable(
       [&] { ok(spelling::spell_replace(store, SpellField::task, task, 0, 3, "Fnd", "Find")); });
   EXPECT_EQ(field(SpellField::task, task), "Find it");
-  ok(history::undo(store.db()));
+  ok(history::undo(connection(store)));
   EXPECT_EQ(field(SpellField::task, task), "Fnd it");
   EXPECT_EQ(text_of("SELECT updated_at FROM task"), "2000-01-01 00:00:00");
 }

@@ -1,10 +1,10 @@
-#include "kvr_store/db/sqlite.hpp"
+#include "db/sqlite.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "kvr_store/db/savepoint.hpp"
+#include "db/savepoint.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store::sqlite {

@@ -13,6 +13,7 @@
 
 #include "db/migrations.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_store::test {

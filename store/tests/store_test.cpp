@@ -7,6 +7,7 @@
 
 #include "kvr_store/db/error_diagnostic.hpp"
 #include "kvr_store/db/verified_open.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store {
@@ -26,7 +27,8 @@ TEST(StoreLifecycle, CreateOpenCloseKeepsTheTree) {
     auto file = ok(store.database_file());
     ASSERT_TRUE(file.has_value());
     EXPECT_TRUE(fs::equivalent(*file, path));
-    ok(store.db().execute("INSERT INTO person(guid, display_name) VALUES('g1', 'Ann Smith')"));
+    ok(connection(store).execute(
+        "INSERT INTO person(guid, display_name) VALUES('g1', 'Ann Smith')"));
     ok(Store::close_kvr(std::move(store)));
   }
   EXPECT_TRUE(!fs::exists(path.string() + "-wal") || fs::file_size(path.string() + "-wal") == 0);
@@ -35,11 +37,12 @@ TEST(StoreLifecycle, CreateOpenCloseKeepsTheTree) {
   EXPECT_TRUE(ok(Store::is_kvr_file(path)));
 
   Store store = ok(Store::open_kvr(path));
-  EXPECT_EQ(count(store.db(), "SELECT COUNT(*) FROM person WHERE display_name = 'Ann Smith'"), 1);
-  EXPECT_EQ(count(store.db(), "PRAGMA application_id"), APPLICATION_ID);
-  EXPECT_EQ(count(store.db(), "PRAGMA foreign_keys"), 1);
-  EXPECT_EQ(ok(store.db().query_text("PRAGMA journal_mode")), "wal");
-  EXPECT_EQ(count(store.db(), "PRAGMA synchronous"), 1);  // NORMAL
+  EXPECT_EQ(
+      count(connection(store), "SELECT COUNT(*) FROM person WHERE display_name = 'Ann Smith'"), 1);
+  EXPECT_EQ(count(connection(store), "PRAGMA application_id"), APPLICATION_ID);
+  EXPECT_EQ(count(connection(store), "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(ok(connection(store).query_text("PRAGMA journal_mode")), "wal");
+  EXPECT_EQ(count(connection(store), "PRAGMA synchronous"), 1);  // NORMAL
   ok(store.verify_integrity());
   ok(store.checkpoint());
 }
@@ -50,7 +53,7 @@ TEST(StoreLifecycle, ACloseThatKeepsTheLogSaysSo) {
   kvr_test::TempDir dir;
   const fs::path path = dir.path() / "family.kvr";
   Store store = ok(Store::create_kvr(path, "Smith Family"));
-  ok(store.db().execute("INSERT INTO person(guid, display_name) VALUES('g1', 'Ann Smith')"));
+  ok(connection(store).execute("INSERT INTO person(guid, display_name) VALUES('g1', 'Ann Smith')"));
   // A reader in the middle of a transaction holds the log.
   auto reader = ok(sqlite::Connection::open(path, SQLITE_OPEN_READONLY));
   ok(reader.execute_batch("BEGIN; SELECT COUNT(*) FROM person;"));
@@ -61,8 +64,9 @@ TEST(StoreLifecycle, ACloseThatKeepsTheLogSaysSo) {
   ok(reader.execute_batch("COMMIT"));
   ok(reader.close());
   Store reopened = ok(Store::open_kvr(path));
-  EXPECT_EQ(count(reopened.db(), "SELECT COUNT(*) FROM person WHERE display_name = 'Ann Smith'"),
-            1);
+  EXPECT_EQ(
+      count(connection(reopened), "SELECT COUNT(*) FROM person WHERE display_name = 'Ann Smith'"),
+      1);
 }
 
 // A large commit leaves its log to a copy of its own: committed at once, every frame in the
@@ -71,28 +75,29 @@ TEST(StoreLifecycle, ALargeCommitCopiesItsLogOnItsOwn) {
   kvr_test::TempDir dir;
   const fs::path path = dir.path() / "family.kvr";
   Store store = ok(Store::create_kvr(path, "Large"));
-  const std::int64_t threshold = count(store.db(), "PRAGMA wal_autocheckpoint");
-  ok(store.db().execute("BEGIN IMMEDIATE"));
-  ok(store.db().execute(
+  const std::int64_t threshold = count(connection(store), "PRAGMA wal_autocheckpoint");
+  ok(connection(store).execute("BEGIN IMMEDIATE"));
+  ok(connection(store).execute(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)\n"
       "INSERT INTO setting(name, value) SELECT 'large:' || i, hex(zeroblob(2000)) FROM n"));
   ok(store.commit_large());
-  EXPECT_TRUE(store.db().is_autocommit());
-  EXPECT_EQ(count(store.db(), "PRAGMA wal_autocheckpoint"), threshold);
+  EXPECT_TRUE(connection(store).is_autocommit());
+  EXPECT_EQ(count(connection(store), "PRAGMA wal_autocheckpoint"), threshold);
   store.wait_for_log_copy();
   std::int64_t frames = 0;
   std::int64_t copied = 0;
-  ok(store.db().query("PRAGMA wal_checkpoint(PASSIVE)", {},
-                      [&](const sqlite::Row& row) -> Result<void> {
-                        frames = KVR_TRY(row.get_int64(1));
-                        copied = KVR_TRY(row.get_int64(2));
-                        return {};
-                      }));
+  ok(connection(store).query("PRAGMA wal_checkpoint(PASSIVE)", {},
+                             [&](const sqlite::Row& row) -> Result<void> {
+                               frames = KVR_TRY(row.get_int64(1));
+                               copied = KVR_TRY(row.get_int64(2));
+                               return {};
+                             }));
   EXPECT_GT(frames, threshold);
   EXPECT_EQ(copied, frames);
   ok(Store::close_kvr(std::move(store)));
   Store reopened = ok(Store::open_kvr(path));
-  EXPECT_EQ(count(reopened.db(), "SELECT COUNT(*) FROM setting WHERE name LIKE 'large:%'"), 3000);
+  EXPECT_EQ(count(connection(reopened), "SELECT COUNT(*) FROM setting WHERE name LIKE 'large:%'"),
+            3000);
 }
 
 // URI names are allowed on tree connections, but a user's relative path is always a plain
@@ -123,8 +128,8 @@ TEST(StoreLifecycle, LegacyApplicationIdIsRestamped) {
   }
   ok(Store::validate_kvr(path));
   Store store = ok(Store::open_kvr(path));
-  EXPECT_EQ(count(store.db(), "PRAGMA application_id"), APPLICATION_ID);
-  EXPECT_EQ(count(store.db(), "PRAGMA user_version"), 18);
+  EXPECT_EQ(count(connection(store), "PRAGMA application_id"), APPLICATION_ID);
+  EXPECT_EQ(count(connection(store), "PRAGMA user_version"), 18);
 }
 
 TEST(StoreLifecycle, InMemoryDatabaseHasNoFile) {
@@ -143,8 +148,9 @@ struct RefusedFile {
 void make_tree(const fs::path& path) {
   Store store = ok(Store::create_kvr(path, "Tree"));
   for (int i = 0; i < 400; ++i)
-    ok(store.db().execute("INSERT INTO person(guid, display_name) VALUES(?1, ?2)",
-                          {"guid-" + std::to_string(i), "Person number " + std::to_string(i)}));
+    ok(connection(store).execute(
+        "INSERT INTO person(guid, display_name) VALUES(?1, ?2)",
+        {"guid-" + std::to_string(i), "Person number " + std::to_string(i)}));
   ok(Store::close_kvr(std::move(store)));
 }
 
@@ -252,10 +258,10 @@ TEST(StoreLifecycle, FailedCreateLeavesNoFile) {
 
 TEST(StoreLifecycle, VerifyIntegrityReportsForeignKeyViolations) {
   Store store = ok(Store::open(":memory:"));
-  ok(
-      store.db().execute_batch("PRAGMA foreign_keys = OFF;"
-                               "INSERT INTO person_name(person_id, given) VALUES(41, 'Orphan');"
-                               "INSERT INTO person_name(person_id, given) VALUES(42, 'Orphan');"));
+  ok(connection(store).execute_batch(
+      "PRAGMA foreign_keys = OFF;"
+      "INSERT INTO person_name(person_id, given) VALUES(41, 'Orphan');"
+      "INSERT INTO person_name(person_id, given) VALUES(42, 'Orphan');"));
   EXPECT_EQ(error_text(store.verify_integrity()), "SQLite foreign key check failed: 2 violations");
 }
 
@@ -286,10 +292,10 @@ TEST(StoreError, DiagnosticNamesTheVariant) {
 
 TEST(StoreError, PrivatizedTriggerRefusalReachesTheUserAlone) {
   Store store = ok(Store::open(":memory:"));
-  ok(store.db().execute_batch(
+  ok(connection(store).execute_batch(
       "CREATE TEMP TRIGGER guard BEFORE INSERT ON person BEGIN SELECT RAISE(ABORT, '" +
       std::string(PRIVATIZED_REFUSAL) + "'); END;"));
-  EXPECT_EQ(error_text(store.db().execute("INSERT INTO person(guid) VALUES('x')")),
+  EXPECT_EQ(error_text(connection(store).execute("INSERT INTO person(guid) VALUES('x')")),
             std::string(PRIVATIZED_REFUSAL));
 }
 

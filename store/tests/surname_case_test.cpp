@@ -1,8 +1,8 @@
-#include "kvr_store/tools/surname_case.hpp"
-
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "tools/surname_case_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -85,7 +85,7 @@ TEST_F(SurnameCaseTree, ApplyWritesNamesAndCachesAndUndoRestoresBoth) {
   EXPECT_EQ(entries(), 1);
   EXPECT_EQ(text_of("SELECT label FROM op_history"), "Convert surnames to upper case");
 
-  ok(history::undo(store.db()));
+  ok(history::undo(connection(store)));
   EXPECT_EQ(records(), before);
   for (std::int64_t person : {ann, bob}) EXPECT_TRUE(ok(store.person_cache_current(person)));
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM person_fts WHERE person_fts MATCH 'smith'"), 1);

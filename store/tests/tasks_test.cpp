@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store {
 namespace {

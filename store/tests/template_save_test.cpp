@@ -3,7 +3,8 @@
 #include <functional>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -30,9 +31,9 @@ SourceTemplate letters() {
 
 class TemplateSave : public test::CitationTest {
  protected:
-  std::string rows() { return test::table_state(store.db(), TEMPLATE_TABLES); }
+  std::string rows() { return test::table_state(connection(store), TEMPLATE_TABLES); }
   std::string rows_and_journal() {
-    return rows() + test::table_state(store.db(), test::JOURNAL_TABLES);
+    return rows() + test::table_state(connection(store), test::JOURNAL_TABLES);
   }
   SourceTemplate census() { return ok(store.get_source_template_db("t-census")).value(); }
   std::int64_t citation(std::int64_t source_id, const std::string& values) {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/sources/citations.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "sources/citations_db.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -26,8 +27,8 @@ TEST_F(TemplateValues, ParseValuesKeepsTextsAndDropsWhatIsNoObject) {
 }
 
 TEST_F(TemplateValues, TheFirstWriterOfAKeyWins) {
-  ok(store.db().execute("UPDATE master_source SET publisher_location='Boston' WHERE id=?1",
-                        {source}));
+  ok(connection(store).execute("UPDATE master_source SET publisher_location='Boston' WHERE id=?1",
+                               {source}));
   use_template(source, R"({"title":"Other","page":"12","year":"2nd","blank":"  "})");
   EXPECT_EQ(ok(source_templates::source_template(store, source)), "t-census");
   const auto values = ok(source_templates::effective_values(
@@ -65,15 +66,16 @@ TEST_F(TemplateValues, ALegacyPayloadCountsAsAUseOnlyWhileItsQuestionIsOpen) {
               std::to_string(source) + ",'q')");
   EXPECT_EQ(error_text(source_templates::delete_template(store, "t-census")),
             "Only unused custom templates can be deleted");
-  ok(store.db().execute("UPDATE source_template_conflict SET resolved=1 WHERE id=?1", {conflict}));
-  const auto before = table_state(store.db(), {"source_template", "source_template_field"});
+  ok(connection(store).execute("UPDATE source_template_conflict SET resolved=1 WHERE id=?1",
+                               {conflict}));
+  const auto before = table_state(connection(store), {"source_template", "source_template_field"});
   ok(source_templates::delete_template(store, "t-census"));
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM source_template_field"),
             count_of("SELECT COUNT(*) FROM source_template_field f JOIN source_template t ON "
                      "t.id=f.template_id WHERE t.is_builtin=1"));
   EXPECT_EQ(entries(), 1);
   undo();
-  EXPECT_EQ(table_state(store.db(), {"source_template", "source_template_field"}), before);
+  EXPECT_EQ(table_state(connection(store), {"source_template", "source_template_field"}), before);
 }
 
 TEST_F(TemplateValues, ImportedTemplateDataComesFromTheColumnThenTheFirstSetting) {
@@ -89,7 +91,7 @@ TEST_F(TemplateValues, ImportedTemplateDataComesFromTheColumnThenTheFirstSetting
   const auto index = ok(source_templates::native_template_index(store));
   EXPECT_EQ(index,
             (std::map<std::int64_t, std::string>{{source, "{\"id\":" + s + ",\"n\":\"a\"}"}}));
-  ok(store.db().execute("UPDATE master_source SET template_data='' WHERE id=?1", {source}));
+  ok(connection(store).execute("UPDATE master_source SET template_data='' WHERE id=?1", {source}));
   EXPECT_EQ(ok(source_templates::native_template_data(store, source)), "");
   // An id given as text makes the index fail but is simply not matched one source at a time.
   ok(store.set_setting("ftm:master-source:d", "{\"id\":\"" + std::to_string(other) + "\"}"));
@@ -105,7 +107,8 @@ TEST_F(TemplateValues, StateListsConflictsLegacyRowsAndImportedData) {
             std::to_string(source) + ",'origin','" + payload + "')");
   exec_id("INSERT INTO source_template_conflict(master_source_id, message, resolved) VALUES(" +
           std::to_string(source) + ",'open',0),(" + std::to_string(source) + ",'done',1)");
-  ok(store.db().execute("UPDATE master_source SET template_data='raw' WHERE id=?1", {source}));
+  ok(connection(store).execute("UPDATE master_source SET template_data='raw' WHERE id=?1",
+                               {source}));
   const auto state = ok(source_templates::state(store, source));
   EXPECT_EQ(state.template_id, "t-census");
   EXPECT_EQ(state.field_values, (ValueMap{{"year", "1900"}}));
@@ -150,8 +153,9 @@ TEST_F(MovingValues, WithoutCitationsOrDisagreementTheKeptRowFollowsTheRule) {
   use_template(source, R"({"year":"A"})");
   move({"year"}, {});
   EXPECT_EQ(legacy(), R"({"field_values":{"year":"A"},"template_id":"t-census"})");
-  ok(store.db().execute_batch("DELETE FROM source_template_legacy"));
-  ok(store.db().execute("UPDATE source_template_link SET field_values=?1", {R"({"year":"A"})"}));
+  ok(connection(store).execute_batch("DELETE FROM source_template_legacy"));
+  ok(connection(store).execute("UPDATE source_template_link SET field_values=?1",
+                               {R"({"year":"A"})"}));
   citation(R"({"year":"A"})");
   citation("{}");
   move({"year"}, {});
@@ -165,12 +169,12 @@ TEST_F(MovingValues, APerCitationValueTurnsSharedOnlyWhenEveryCitationHoldsIt) {
   const auto c3 = citation("{}");
   move({}, {"page"});
   EXPECT_EQ(link_values(), R"({"page":" "})");
-  ok(store.db().execute("UPDATE citation SET template_values=?1 WHERE id=?2",
-                        {R"({"page":"A "})", c3}));
+  ok(connection(store).execute("UPDATE citation SET template_values=?1 WHERE id=?2",
+                               {R"({"page":"A "})", c3}));
   move({}, {"page"});
   EXPECT_EQ(link_values(), R"({"page":" "})");  // trailing space differs
-  ok(store.db().execute("UPDATE citation SET template_values=?1 WHERE id=?2",
-                        {R"({"page":"A","x":"1"})", c3}));
+  ok(connection(store).execute("UPDATE citation SET template_values=?1 WHERE id=?2",
+                               {R"({"page":"A","x":"1"})", c3}));
   move({}, {"page"});
   EXPECT_EQ(link_values(), R"({"page":"A"})");
   EXPECT_EQ(citation_column(c1, "template_values"), "{}");

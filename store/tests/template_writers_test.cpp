@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "citation_fixture.hpp"
-#include "kvr_store/sources/citations.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "sources/citations_db.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -20,9 +21,9 @@ constexpr std::initializer_list<const char*> VALUE_TABLES = {"master_source",
 
 class TemplateWriters : public test::CitationTest {
  protected:
-  std::string rows() { return test::table_state(store.db(), VALUE_TABLES); }
+  std::string rows() { return test::table_state(connection(store), VALUE_TABLES); }
   std::string rows_and_journal() {
-    return rows() + test::table_state(store.db(), test::JOURNAL_TABLES);
+    return rows() + test::table_state(connection(store), test::JOURNAL_TABLES);
   }
   std::string column(const std::string& name) {
     return optional_text_of("SELECT CAST(" + name +
@@ -138,8 +139,8 @@ TEST_F(TemplateWriters, ChoosingATemplateKeepsWhatItCannotHoldAndResolvesConflic
   ok(source_templates::set_source_template(store, source, "t-census"));
   EXPECT_EQ(entries(), 1);
 
-  ok(store.db().execute("UPDATE source_template_link SET field_values=?1",
-                        {R"({"page":"2","year":"1900"})"}));
+  ok(connection(store).execute("UPDATE source_template_link SET field_values=?1",
+                               {R"({"page":"2","year":"1900"})"}));
   add_conflict();
   const auto link_id = text_of("SELECT CAST(id AS TEXT) FROM source_template_link");
   const auto before = rows();
@@ -153,7 +154,7 @@ TEST_F(TemplateWriters, ChoosingATemplateKeepsWhatItCannotHoldAndResolvesConflic
   EXPECT_EQ(rows(), before);
 
   // Removing the template keeps all its values; the link goes.
-  ok(store.db().execute("DELETE FROM source_template_legacy"));
+  ok(connection(store).execute("DELETE FROM source_template_legacy"));
   ok(source_templates::set_source_template(store, source, std::nullopt));
   EXPECT_EQ(link_values(), "NULL");
   EXPECT_EQ(legacy(), R"(removed source template {"field_values":{"page":"2","year":"1900"},)"
@@ -162,7 +163,7 @@ TEST_F(TemplateWriters, ChoosingATemplateKeepsWhatItCannotHoldAndResolvesConflic
   const auto journal = entries();
   ok(source_templates::set_source_template(store, source, std::nullopt));
   EXPECT_EQ(entries(), journal);
-  ok(store.db().execute("DELETE FROM source_template_legacy"));
+  ok(connection(store).execute("DELETE FROM source_template_legacy"));
   add_conflict();
   ok(source_templates::set_source_template(store, source, std::nullopt));
   EXPECT_EQ(legacy(), "");

@@ -11,8 +11,8 @@
 #include "kvr_store/db/compact.hpp"
 #include "kvr_store/facts/fact_types.hpp"
 #include "kvr_store/facts/tasks.hpp"
-#include "kvr_store/tools/find_replace.hpp"
-#include "kvr_store/tools/surname_case.hpp"
+#include "tools/find_replace_db.hpp"
+#include "tools/surname_case_db.hpp"
 
 namespace kvr_store::tools {
 namespace {

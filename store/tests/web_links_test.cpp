@@ -1,9 +1,9 @@
-#include "kvr_store/facts/web_links.hpp"
-
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "facts/web_links_db.hpp"
+#include "kvr_store_testing/connection.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store {
 namespace {
@@ -101,15 +101,15 @@ TEST_F(WebLinks, NewLinksGoAfterTheHighestOrder) {
   ok(workflows::delete_web_link(store, second));
   EXPECT_EQ(order_of(add("d")), 4);
   EXPECT_EQ(order_of(third), 3);
-  ok(store.db().execute_batch("DELETE FROM web_link"));
+  ok(connection(store).execute_batch("DELETE FROM web_link"));
   EXPECT_EQ(order_of(add("e")), 1);
 }
 
 TEST_F(WebLinks, AnUnknownStoredKindIsReported) {
   const std::int64_t id = add("a");
   ok(
-      store.db().execute_batch("PRAGMA ignore_check_constraints=1; UPDATE web_link SET "
-                               "target_kind='tag'; PRAGMA ignore_check_constraints=0"));
+      connection(store).execute_batch("PRAGMA ignore_check_constraints=1; UPDATE web_link SET "
+                                      "target_kind='tag'; PRAGMA ignore_check_constraints=0"));
   EXPECT_EQ(error_text(workflows::get_web_link(store, id)), "unknown web link target tag");
 }
 

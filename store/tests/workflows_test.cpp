@@ -1,8 +1,8 @@
-#include "kvr_store/history/workflows.hpp"
-
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
+#include "history/workflows_db.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_store {
 namespace {
@@ -27,12 +27,13 @@ TEST_F(Workflows, ValidateTargetLooksInTheTableOfEachKind) {
                                   {LinkTargetKind::MediaItem, item},
                                   {LinkTargetKind::Place, place},
                                   {LinkTargetKind::Relationship, relationship}}) {
-    EXPECT_TRUE(workflows::validate_target(store.db(), target));
-    EXPECT_EQ(error_text(workflows::validate_target(store.db(), {target.kind, target.id + 100})),
-              "The selected record no longer exists in this tree");
+    EXPECT_TRUE(workflows::validate_target(connection(store), target));
+    EXPECT_EQ(
+        error_text(workflows::validate_target(connection(store), {target.kind, target.id + 100})),
+        "The selected record no longer exists in this tree");
   }
   // Ids of other tables do not count: media item 1 exists, repository 1 does not.
-  EXPECT_FALSE(workflows::validate_target(store.db(), {LinkTargetKind::Repository, item}));
+  EXPECT_FALSE(workflows::validate_target(connection(store), {LinkTargetKind::Repository, item}));
 }
 
 TEST_F(Workflows, NoteTablesAreTheFourRecordKindsExactlyAsWritten) {
@@ -45,22 +46,24 @@ TEST_F(Workflows, NoteTablesAreTheFourRecordKindsExactlyAsWritten) {
 
 TEST_F(Workflows, EnsureRecordExistsNamesTheRecord) {
   const std::int64_t source = ok(store.create_master_source(test::titled("Book")));
-  EXPECT_TRUE(
-      workflows::ensure_record_exists(store.db(), LinkTargetKind::MasterSource, source, "Source"));
-  EXPECT_EQ(error_text(workflows::ensure_record_exists(store.db(), LinkTargetKind::MasterSource,
-                                                       source + 1, "Replacement source")),
+  EXPECT_TRUE(workflows::ensure_record_exists(connection(store), LinkTargetKind::MasterSource,
+                                              source, "Source"));
+  EXPECT_EQ(error_text(workflows::ensure_record_exists(
+                connection(store), LinkTargetKind::MasterSource, source + 1, "Replacement source")),
             "Replacement source no longer exists");
 }
 
 TEST_F(Workflows, ExchangeSnapshotImagesOnlyTheRecordsKeptGedcom) {
   set_extra("fact", 7, "kept");
   set_extra("fact", 8, "other");
-  const RowImages image = ok(workflows::exchange_snapshot(store.db(), LinkTargetKind::Fact, 7));
+  const RowImages image =
+      ok(workflows::exchange_snapshot(connection(store), LinkTargetKind::Fact, 7));
   ASSERT_EQ(image.size(), 1u);
   ASSERT_EQ(image.at("setting").size(), 1u);
   EXPECT_EQ(image.at("setting")[0].at("name"), "gedcom-extra:fact:7");
-  EXPECT_EQ(ok(workflows::exchange_snapshot(store.db(), LinkTargetKind::Person, 7)).at("setting"),
-            std::vector<RowImage>{});
+  EXPECT_EQ(
+      ok(workflows::exchange_snapshot(connection(store), LinkTargetKind::Person, 7)).at("setting"),
+      std::vector<RowImage>{});
 }
 
 }  // namespace

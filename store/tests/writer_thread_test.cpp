@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kvr_store/db/row_batch.hpp"
+#include "db/row_batch.hpp"
 #include "store_fixture.hpp"
 
 namespace kvr_store::sqlite {

@@ -17,30 +17,21 @@ using kvr_core::model::Sex;
 using kvr_gedcom::GedcomData;
 using kvr_gedcom::Node;
 using kvr_store::Result;
-using kvr_store::sqlite::Row;
+namespace rows = kvr_store::export_rows;
 
 // The nodes of every kept value whose setting name matches, in name order; a value that does
 // not read fails the export, since the file would lose what the import kept.
-Result<void> kept_nodes(kvr_store::Store& store, std::string_view sql, std::vector<Node>& out) {
-  return store.db().query(sql, {}, [&](const Row& row) -> Result<void> {
-    auto nodes = kvr_gedcom::Node::list_from_json(KVR_TRY(row.get_text(0)));
+Result<void> kept_nodes(kvr_store::Store& store, std::string_view pattern, std::vector<Node>& out) {
+  for (const std::string& text : KVR_TRY(rows::setting_texts_like(store, pattern))) {
+    auto nodes = kvr_gedcom::Node::list_from_json(text);
     if (!nodes) return kvr_store::fail_message(nodes.error().message());
     std::ranges::move(*nodes, std::back_inserter(out));
-    return {};
-  });
+  }
+  return {};
 }
 
 Result<void> unlinked_citations(ExportContext& context, GedcomData& data) {
-  std::vector<kvr_core::model::Citation> rows;
-  KVR_TRY(context.store.db().query(
-      "SELECT c.id,c.master_source_id,m.title,c.page_number,c.comment,c.footnote,c.abbreviated,"
-      "c.include_comment FROM citation c JOIN master_source m ON m.id=c.master_source_id WHERE "
-      "NOT EXISTS(SELECT 1 FROM citation_link l WHERE l.citation_id=c.id) ORDER BY c.id",
-      {}, [&](const Row& row) -> Result<void> {
-        rows.push_back(KVR_TRY(kvr_store::citation_from_row(row)));
-        return {};
-      }));
-  for (const auto& citation : rows) {
+  for (const auto& citation : KVR_TRY(rows::unlinked_citations(context.store))) {
     data.citations.push_back(KVR_TRY(export_citation(context, citation, std::nullopt)));
   }
   return {};
@@ -88,30 +79,15 @@ Result<void> sources(ExportContext& context, GedcomData& data) {
 }
 
 Result<void> unlinked_media(ExportContext& context, GedcomData& data) {
-  std::vector<std::int64_t> ids;
-  KVR_TRY(context.store.db().query(
-      "SELECT m.id FROM media_item m\n"
-      "             WHERE NOT EXISTS (SELECT 1 FROM media_link l WHERE l.media_item_id=m.id) "
-      "ORDER BY m.id",
-      {}, [&](const Row& row) -> Result<void> {
-        ids.push_back(KVR_TRY(row.get_int64(0)));
-        return {};
-      }));
-  for (const std::int64_t id : ids) {
+  for (const std::int64_t id : KVR_TRY(rows::unlinked_media(context.store))) {
     if (auto media = KVR_TRY(export_media(context, id))) data.media.push_back(std::move(*media));
   }
   return {};
 }
 
 Result<IdSet> private_people(kvr_store::Store& store, bool exclude_private) {
-  IdSet ids;
-  if (!exclude_private) return ids;
-  KVR_TRY(store.db().query("SELECT id FROM person WHERE private<>0", {},
-                           [&](const Row& row) -> Result<void> {
-                             ids.insert(KVR_TRY(row.get_int64(0)));
-                             return {};
-                           }));
-  return ids;
+  if (!exclude_private) return IdSet();
+  return rows::private_people(store);
 }
 
 // The notes of a person or couple with their privacy; the ids of those kept.
@@ -289,10 +265,10 @@ Result<GedcomData> collect_from_tables(kvr_store::Store& store, const CollectOpt
   GedcomData data;
   KVR_TRY(unlinked_citations(context, data));
   KVR_TRY(kept_nodes(store,
-                     "SELECT value FROM setting WHERE name LIKE 'gedcom-header:%' ORDER BY name",
+                     "gedcom-header:%",
                      data.header_extensions));
   KVR_TRY(kept_nodes(store,
-                     "SELECT value FROM setting WHERE name LIKE 'gedcom-records:%' ORDER BY name",
+                     "gedcom-records:%",
                      data.unknown_records));
   take_kept_notes(data);
   KVR_TRY(repositories(context, data));

@@ -51,20 +51,16 @@ void citation_side(const ExportContext& context, std::int64_t id, ExchangeExtras
 
 Result<void> source_side(ExportContext& context, std::int64_t id, ExchangeExtras& extras) {
   KVR_READ(extras.template_values, kvr_store::source_templates::stored_values(context.store, id));
-  KVR_TRY(context.store.db().query(
-      "SELECT publisher_location,publish_date FROM master_source WHERE id=?1", {id},
-      [&](const kvr_store::sqlite::Row& row) -> Result<void> {
-        const auto location = KVR_TRY(row.get_optional_text(0));
-        const auto date = KVR_TRY(row.get_optional_text(1));
-        // Only a value with something in it, as it stands.
-        if (location && !kvr_core::unicode::is_blank(*location)) {
-          extras.template_values.insert_or_assign("publisher_location", *location);
-        }
-        if (date && !kvr_core::unicode::is_blank(*date)) {
-          extras.template_values.insert_or_assign("published_date", *date);
-        }
-        return {};
-      }));
+  if (const auto publication =
+          KVR_TRY(kvr_store::export_rows::source_publication(context.store, id))) {
+    // Only a value with something in it, as it stands.
+    if (publication->location && !kvr_core::unicode::is_blank(*publication->location)) {
+      extras.template_values.insert_or_assign("publisher_location", *publication->location);
+    }
+    if (publication->date && !kvr_core::unicode::is_blank(*publication->date)) {
+      extras.template_values.insert_or_assign("published_date", *publication->date);
+    }
+  }
   const auto linked = KVR_TRY(kvr_store::source_templates::source_template(context.store, id));
   extras.template_ = std::nullopt;
   if (linked) {

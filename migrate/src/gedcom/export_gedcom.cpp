@@ -83,11 +83,10 @@ std::optional<std::string> file_as_imported(kvr_store::Store& store,
 
 Result<void> rewrite_media_names(kvr_store::Store& store, kvr_gedcom::GedcomData& data,
                                  const fs::path& destination) {
-  const std::string main_file =
-      KVR_TRY(store.db().query_text("SELECT file FROM pragma_database_list WHERE name='main'"));
-  if (main_file.empty()) return {};
+  const auto main_file = KVR_TRY(store.database_file());
+  if (!main_file) return {};
   const fs::path export_folder = KVR_TRY(canonical_folder(destination));
-  const fs::path tree_folder = KVR_TRY(canonical_folder(main_file));
+  const fs::path tree_folder = KVR_TRY(canonical_folder(*main_file));
   for_each_media(data, [&](kvr_gedcom::GMedia& media) {
     for (kvr_gedcom::GMediaFile& file : media.files) {
       auto imported = file_as_imported(store, media, file.file.view());

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kvr_core/numbers.hpp"
+#include "kvr_store/tools/export_rows.hpp"
 #include "preparation_steps.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -26,15 +27,6 @@ struct PrivateRows {
   IdSet relationships;
   IdSet people;
 };
-
-Result<IdSet> read_ids(kvr_store::Store& store, const char* sql) {
-  IdSet ids;
-  KVR_TRY(store.db().query(sql, {}, [&](const kvr_store::sqlite::Row& row) -> Result<void> {
-    ids.insert(KVR_TRY(row.get_int64(0)));
-    return {};
-  }));
-  return ids;
-}
 
 bool skipped(const kvr_core::model::Relative& entry, const PrivateRows& hidden,
              bool exclude_private) {
@@ -156,8 +148,8 @@ Result<std::optional<XrefSet>> scope_individuals(kvr_store::Store& store,
   const bool exclude = options.exclude_private;
   PrivateRows hidden;
   if (exclude) {
-    KVR_READ(hidden.relationships, read_ids(store, "SELECT id FROM relationship WHERE private<>0"));
-    KVR_READ(hidden.people, read_ids(store, "SELECT id FROM person WHERE private<>0"));
+    KVR_READ(hidden.relationships, kvr_store::export_rows::private_relationships(store));
+    KVR_READ(hidden.people, kvr_store::export_rows::private_people(store));
   }
   IdSet ids;
   for (const std::int64_t id : scope.people) {

@@ -25,6 +25,7 @@
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/sources/citation_extras.hpp"
 #include "kvr_store/sources/record_notes.hpp"
+#include "kvr_store/tools/export_rows.hpp"
 
 namespace kvr_migrate::gedcom {
 
@@ -107,12 +108,7 @@ struct MediaLink {
   bool is_private = false;
 };
 
-struct MediaRow {
-  std::string file_name;
-  std::optional<std::string> caption;
-  std::optional<std::string> description;
-  bool is_private = false;
-};
+using MediaRow = kvr_store::export_rows::Media;
 
 // The file details an import kept for a media item; its file and title are not used.
 struct KeptMediaFile {
@@ -120,23 +116,9 @@ struct KeptMediaFile {
   kvr_core::OptionalText medium;
 };
 
-struct CitationFields {
-  bool include_comment = false;
-  std::optional<std::string> footnote;
-  std::optional<std::string> abbreviated;
-  std::string template_values;
-};
+using CitationFields = kvr_store::export_rows::CitationFields;
 
-struct ChildLinkRow {
-  std::int64_t id = 0;
-  std::int64_t child_id = 0;
-  std::int64_t relationship_id = 0;
-  std::string father_nature;
-  std::string mother_nature;
-  std::int64_t child_order = 0;
-  std::int64_t preferred = 0;
-  bool is_private = false;
-};
+using ChildLinkRow = kvr_store::export_rows::ChildLink;
 
 // A stored fact with what the export reads of it.
 struct FactRow {
@@ -163,10 +145,7 @@ struct CustomFactType {
 };
 using CustomFactTypes = std::unordered_map<std::string, CustomFactType>;
 
-struct PersonRow {
-  std::int64_t id = 0;
-  kvr_core::model::Sex sex = kvr_core::model::Sex::Unknown;
-};
+using PersonRow = kvr_store::export_rows::Person;
 
 struct ExportTables {
   std::vector<PersonRow> people;       // in display-name order, without regard to case, then id

@@ -1,26 +1,23 @@
-// The export's read of the tree: one statement per table, each row read by position with the
-// column types the record reads of the store expect (a text column holding NULL or a number
-// fails the read), grouped by the record it belongs to in the order those reads give.
+// The export's read of the tree: the store's export rows, table by table, grouped by the record
+// each belongs to in the order the store's record reads give.
 #include <algorithm>
 #include <charconv>
 #include <utility>
 
 #include "gedcom/export_steps.hpp"
 #include "kvr_core/string_map.hpp"
+#include "kvr_store/tools/export_rows.hpp"
 
 namespace kvr_migrate::gedcom {
 
 namespace {
 
+namespace rows = kvr_store::export_rows;
 using kvr_core::model::link_target_kind_from_code;
 using kvr_store::Result;
-using kvr_store::sqlite::Row;
 
-Result<TargetKey> target_of(const Row& row, int kind_column) {
-  const auto code = KVR_TRY(row.get_text(kind_column));
-  const auto id = KVR_TRY(row.get_int64(kind_column + 1));
-  // The schema lets no other kind in; a damaged row is filed where nothing looks for it.
-  return TargetKey{link_target_kind_from_code(code).value_or(LinkTargetKind::Place), id};
+TargetKey key_of_target(const kvr_core::model::LinkTarget& target) {
+  return {target.kind, target.id};
 }
 
 // The id of a setting named `prefix` + decimal id, written as the export would name it.
@@ -34,23 +31,11 @@ std::optional<std::int64_t> id_after(std::string_view name, std::string_view pre
   return id;
 }
 
-// A setting's value when it is text; the export reads any other value as no row.
-std::optional<std::string> setting_text(const Row& row, int column) {
-  auto value = row.value(column);
-  if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
-  return std::nullopt;
-}
-
 Result<void> load_people(kvr_store::Store& store, ExportTables& tables) {
-  // The people list's display order, as the store's list gives it.
-  KVR_TRY(store.db().query("SELECT id, sex FROM person ORDER BY display_name COLLATE NOCASE, id",
-                           {}, [&](const Row& row) -> Result<void> {
-                             PersonRow person;
-                             KVR_READ(person.id, row.get_int64(0));
-                             person.sex = kvr_core::model::sex_from_code(KVR_TRY(row.get_text(1)));
-                             tables.people.push_back(person);
-                             return {};
-                           }));
+  KVR_TRY(rows::people(store, [&](rows::Person& person) -> Result<void> {
+    tables.people.push_back(person);
+    return {};
+  }));
   for (const auto& person : tables.people) {
     tables.sexes.add(static_cast<std::uint64_t>(person.id), person.sex);
   }
@@ -60,16 +45,13 @@ Result<void> load_people(kvr_store::Store& store, ExportTables& tables) {
   const auto pooled = [&](kvr_core::OptionalText& part) {
     if (part) part = pool.make(part->view());
   };
-  KVR_TRY(store.db().query(
-      "SELECT kind, given, surname, prefix, suffix, nickname, preferred, id, person_id\n"
-      "  FROM person_name ORDER BY person_id, CASE WHEN preferred=1 THEN 0 ELSE 1 END, id",
-      {}, [&](const Row& row) -> Result<void> {
-        auto name = KVR_TRY(kvr_store::person_name_from_row(row));
-        for (auto* part : {&name.given, &name.surname, &name.prefix, &name.suffix, &name.nickname})
-          pooled(*part);
-        tables.names.add(static_cast<std::uint64_t>(KVR_TRY(row.get_int64(8))), std::move(name));
-        return {};
-      }));
+  KVR_TRY(rows::names(store, [&](rows::Name& row) -> Result<void> {
+    auto& name = row.name;
+    for (auto* part : {&name.given, &name.surname, &name.prefix, &name.suffix, &name.nickname})
+      pooled(*part);
+    tables.names.add(static_cast<std::uint64_t>(row.person_id), std::move(name));
+    return {};
+  }));
   tables.names.seal();
   return {};
 }
@@ -77,10 +59,8 @@ Result<void> load_people(kvr_store::Store& store, ExportTables& tables) {
 Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
   kvr_core::TextPool pool;
   std::unordered_map<std::int64_t, kvr_core::Text> places;
-  KVR_TRY(store.db().query("SELECT id, name FROM place", {}, [&](const Row& row) -> Result<void> {
-    // A place that cannot be read is no place, as in the store's fact list.
-    auto name = row.get_text(1);
-    if (name) places.emplace(KVR_TRY(row.get_int64(0)), pool.make(*name));
+  KVR_TRY(rows::places(store, [&](rows::Place& place) -> Result<void> {
+    places.emplace(place.id, pool.make(place.name));
     return {};
   }));
   struct Read {
@@ -89,27 +69,24 @@ Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
     FactRow fact;
   };
   std::vector<Read> read;
-  KVR_TRY(store.db().query(
-      "SELECT target_kind, target_id, id, tag, date_text, description, private, place_id, "
-      "date_sort1 FROM fact",
-      {}, [&](const Row& row) -> Result<void> {
-        Read entry;
-        KVR_READ(entry.owner, target_of(row, 0));
-        FactRow& fact = entry.fact;
-        KVR_READ(fact.id, row.get_int64(2));
-        fact.tag = pool.make(KVR_TRY(row.get_text(3)));
-        if (auto date = KVR_TRY(row.get_optional_text(4))) fact.date_text = pool.make(*date);
-        KVR_READ(fact.description, row.get_optional_text(5));
-        fact.is_private = KVR_TRY(row.get_int64(6)) != 0;
-        if (auto place_id = KVR_TRY(row.get_optional_int64(7))) {
-          if (auto place = places.find(*place_id); place != places.end()) {
-            fact.place = place->second;
-          }
-        }
-        if (auto sort = KVR_TRY(row.get_optional_text(8))) entry.sort = pool.make(*sort);
-        read.push_back(std::move(entry));
-        return {};
-      }));
+  KVR_TRY(rows::facts(store, [&](rows::Fact& row) -> Result<void> {
+    Read entry;
+    entry.owner = key_of_target(row.owner);
+    FactRow& fact = entry.fact;
+    fact.id = row.id;
+    fact.tag = pool.make(row.tag);
+    if (row.date_text) fact.date_text = pool.make(*row.date_text);
+    fact.description = std::move(row.description);
+    fact.is_private = row.is_private;
+    if (row.place_id) {
+      if (auto place = places.find(*row.place_id); place != places.end()) {
+        fact.place = place->second;
+      }
+    }
+    if (row.date_sort) entry.sort = pool.make(*row.date_sort);
+    read.push_back(std::move(entry));
+    return {};
+  }));
   // The store's fact order: dated facts by their sort key (compared as bytes), then undated
   // ones, then by id.
   std::ranges::sort(read, [](const Read& a, const Read& b) {
@@ -127,41 +104,19 @@ Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
 }
 
 Result<void> load_notes(kvr_store::Store& store, ExportTables& tables) {
-  return store.db().query(
-      "SELECT target_kind, target_id, id, category, text, private, format FROM note ORDER BY id",
-      {}, [&](const Row& row) -> Result<void> {
-        kvr_core::model::Note note;
-        const TargetKey owner = KVR_TRY(target_of(row, 0));
-        note.target = {owner.kind, owner.id};
-        KVR_READ(note.id, row.get_int64(2));
-        KVR_READ(note.category, row.get_text(3));
-        note.text = KVR_TRY(row.get_optional_text(4)).value_or("");
-        note.is_private = KVR_TRY(row.get_int64(5)) != 0;
-        KVR_READ(note.format, row.get_text(6));
-        tables.notes[owner].push_back(std::move(note));
-        return {};
-      });
+  return rows::notes(store, [&](kvr_core::model::Note& note) -> Result<void> {
+    tables.notes[key_of_target(note.target)].push_back(std::move(note));
+    return {};
+  });
 }
 
 Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
   KVR_READ(tables.relationships, store.all_relationships());
   std::vector<ChildLinkRow> links;
-  KVR_TRY(store.db().query(
-      "SELECT id, child_id, relationship_id, father_nature, mother_nature, child_order, "
-      "preferred, private FROM child_link ORDER BY id",
-      {}, [&](const Row& row) -> Result<void> {
-        ChildLinkRow link;
-        KVR_READ(link.id, row.get_int64(0));
-        KVR_READ(link.child_id, row.get_int64(1));
-        KVR_READ(link.relationship_id, row.get_int64(2));
-        KVR_READ(link.father_nature, row.get_text(3));
-        KVR_READ(link.mother_nature, row.get_text(4));
-        KVR_READ(link.child_order, row.get_int64(5));
-        KVR_READ(link.preferred, row.get_int64(6));
-        link.is_private = KVR_TRY(row.get_int64(7)) != 0;
-        links.push_back(std::move(link));
-        return {};
-      }));
+  KVR_TRY(rows::child_links(store, [&](ChildLinkRow& link) -> Result<void> {
+    links.push_back(std::move(link));
+    return {};
+  }));
 
   const auto has_partner = [&](const std::optional<std::int64_t>& partner) {
     return partner && tables.has_person(*partner);
@@ -230,112 +185,61 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
 }
 
 Result<void> load_citations(kvr_store::Store& store, ExportTables& tables) {
-  auto& db = store.db();
-  KVR_TRY(db.query(
-      "SELECT l.target_kind, l.target_id, c.id, c.master_source_id, ms.title, c.page_number,\n"
-      "  c.comment, c.footnote, c.abbreviated, c.include_comment, l.certainty\n"
-      "  FROM citation_link l JOIN citation c ON c.id=l.citation_id\n"
-      "  LEFT JOIN master_source ms ON ms.id=c.master_source_id ORDER BY c.id, l.id",
-      {}, [&](const Row& row) -> Result<void> {
-        const TargetKey target = KVR_TRY(target_of(row, 0));
-        LinkedCitation linked;
-        KVR_READ(linked.citation, kvr_store::citation_from_row(row, 2));
-        KVR_READ(linked.certainty, row.get_int64(10));
-        tables.citations[target].push_back(std::move(linked));
-        return {};
-      }));
-  KVR_TRY(
-      db.query("SELECT id, include_comment, footnote, abbreviated, template_values FROM citation",
-               {}, [&](const Row& row) -> Result<void> {
-                 CitationFields fields;
-                 fields.include_comment = KVR_TRY(row.get_int64(1)) != 0;
-                 KVR_READ(fields.footnote, row.get_optional_text(2));
-                 KVR_READ(fields.abbreviated, row.get_optional_text(3));
-                 KVR_READ(fields.template_values, row.get_text(4));
-                 tables.citation_fields.emplace(KVR_TRY(row.get_int64(0)), std::move(fields));
-                 return {};
-               }));
+  KVR_TRY(rows::citation_links(store, [&](rows::CitationLink& row) -> Result<void> {
+    tables.citations[key_of_target(row.target)].push_back(
+        {std::move(row.citation), row.certainty});
+    return {};
+  }));
+  KVR_TRY(rows::citation_fields(store, [&](rows::CitationFields& row) -> Result<void> {
+    const std::int64_t id = row.id;
+    tables.citation_fields.emplace(id, std::move(row));
+    return {};
+  }));
   constexpr std::string_view prefix = "citation-extra:";
-  return db.query(
-      "SELECT name, value FROM setting WHERE name>='citation-extra:' AND name<'citation-extra;'",
-      {}, [&](const Row& row) -> Result<void> {
-        const auto name = KVR_TRY(row.get_text(0));
-        const auto id = id_after(name, prefix);
-        auto text = setting_text(row, 1);
-        if (id && text) {
-          tables.citation_extras.emplace(*id, kvr_store::workflows::parse_citation_extra(*text));
-        }
-        return {};
-      });
+  return rows::settings_under(store, prefix, [&](rows::Setting& setting) -> Result<void> {
+    const auto id = id_after(setting.name, prefix);
+    if (id && setting.text) {
+      tables.citation_extras.emplace(*id, kvr_store::workflows::parse_citation_extra(*setting.text));
+    }
+    return {};
+  });
 }
 
 Result<void> load_media(kvr_store::Store& store, ExportTables& tables) {
-  auto& db = store.db();
-  KVR_TRY(
-      db.query("SELECT l.target_kind, l.target_id, m.id, m.private, l.private\n"
-               "  FROM media_item m JOIN media_link l ON l.media_item_id=m.id\n"
-               "  ORDER BY l.portrait DESC, l.link_order, m.id",
-               {}, [&](const Row& row) -> Result<void> {
-                 const TargetKey target = KVR_TRY(target_of(row, 0));
-                 MediaLink link;
-                 KVR_READ(link.media_id, row.get_int64(2));
-                 link.is_private = KVR_TRY(row.get_int64(3)) != 0 || KVR_TRY(row.get_int64(4)) != 0;
-                 tables.media_links[target].push_back(link);
-                 return {};
-               }));
-  KVR_TRY(db.query("SELECT id, file_name, caption, description, private FROM media_item", {},
-                   [&](const Row& row) -> Result<void> {
-                     MediaRow media;
-                     KVR_READ(media.file_name, row.get_text(1));
-                     KVR_READ(media.caption, row.get_optional_text(2));
-                     KVR_READ(media.description, row.get_optional_text(3));
-                     media.is_private = KVR_TRY(row.get_int64(4)) != 0;
-                     tables.media.emplace(KVR_TRY(row.get_int64(0)), std::move(media));
-                     return {};
-                   }));
+  KVR_TRY(rows::media_links(store, [&](rows::MediaLink& row) -> Result<void> {
+    tables.media_links[key_of_target(row.target)].push_back({row.media_id, row.is_private});
+    return {};
+  }));
+  KVR_TRY(rows::media(store, [&](MediaRow& media) -> Result<void> {
+    const std::int64_t id = media.id;
+    tables.media.emplace(id, std::move(media));
+    return {};
+  }));
   constexpr std::string_view prefix = "gedcom_media_file:";
-  return db.query(
-      "SELECT name, value FROM setting\n"
-      "  WHERE name>='gedcom_media_file:' AND name<'gedcom_media_file;'",
-      {}, [&](const Row& row) -> Result<void> {
-        const auto name = KVR_TRY(row.get_text(0));
-        const auto id = id_after(name, prefix);
-        const auto text = setting_text(row, 1);
-        if (!id || !text) return {};
-        // Unreadable details count as none.
-        if (auto file = kvr_gedcom::GMediaFile::from_json(*text)) {
-          tables.kept_media_files.emplace(*id, KeptMediaFile{file->format, file->medium});
-        }
-        return {};
-      });
+  return rows::settings_under(store, prefix, [&](rows::Setting& setting) -> Result<void> {
+    const auto id = id_after(setting.name, prefix);
+    if (!id || !setting.text) return {};
+    // Unreadable details count as none.
+    if (auto file = kvr_gedcom::GMediaFile::from_json(*setting.text)) {
+      tables.kept_media_files.emplace(*id, KeptMediaFile{file->format, file->medium});
+    }
+    return {};
+  });
 }
 
 Result<void> load_links_and_notes(kvr_store::Store& store, ExportTables& tables) {
-  auto& db = store.db();
-  KVR_TRY(
-      db.query("SELECT target_kind, target_id, title, url FROM web_link\n"
-               "  WHERE target_kind<>'place' ORDER BY link_order, id",
-               {}, [&](const Row& row) -> Result<void> {
-                 const TargetKey target = KVR_TRY(target_of(row, 0));
-                 kvr_gedcom::GWebLink link;
-                 KVR_READ(link.title, row.get_text(2));
-                 KVR_READ(link.url, row.get_text(3));
-                 tables.web_links[target].push_back(std::move(link));
-                 return {};
-               }));
-  return db.query("SELECT target_kind, target_id, id, text, private, format FROM record_note", {},
-                  [&](const Row& row) -> Result<void> {
-                    const TargetKey target = KVR_TRY(target_of(row, 0));
-                    kvr_store::workflows::RecordNote note;
-                    KVR_READ(note.target_kind, row.get_text(0));
-                    note.target_id = target.id;
-                    KVR_READ(note.id, row.get_int64(2));
-                    KVR_READ(note.text, row.get_text(3));
-                    note.is_private = KVR_TRY(row.get_int64(4)) != 0;
-                    KVR_READ(note.format, row.get_text(5));
-                    tables.record_notes.emplace(target, std::move(note));
-                    return {};
-                  });
+  KVR_TRY(rows::web_links(store, [&](rows::WebLink& row) -> Result<void> {
+    kvr_gedcom::GWebLink link;
+    link.title = std::move(row.title);
+    link.url = std::move(row.url);
+    tables.web_links[key_of_target(row.target)].push_back(std::move(link));
+    return {};
+  }));
+  return rows::record_notes(store, [&](kvr_store::workflows::RecordNote& note) -> Result<void> {
+    const TargetKey target = key_of_target(rows::target_of(note.target_kind, note.target_id));
+    tables.record_notes.emplace(target, std::move(note));
+    return {};
+  });
 }
 
 // Every "gedcom-extra:<kind>:<id>" row; rows of one text (most records of an import keep the
@@ -346,12 +250,10 @@ Result<void> load_kept_extras(kvr_store::Store& store, ExportTables& tables) {
   std::string last_text;
   std::optional<std::size_t> last_value;
   constexpr std::string_view prefix = "gedcom-extra:";
-  KVR_TRY(store.db().query(
-      "SELECT name, value FROM setting WHERE name>='gedcom-extra:' AND name<'gedcom-extra;'", {},
-      [&](const Row& row) -> Result<void> {
-        const auto name = KVR_TRY(row.get_text(0));
-        const auto text = setting_text(row, 1);
-        const std::string_view rest = std::string_view(name).substr(prefix.size());
+  KVR_TRY(rows::settings_under(
+      store, prefix, [&](rows::Setting& setting) -> Result<void> {
+        const auto& text = setting.text;
+        const std::string_view rest = std::string_view(setting.name).substr(prefix.size());
         const auto colon = rest.find(':');
         if (!text || colon == std::string_view::npos) return {};
         const auto kind = link_target_kind_from_code(rest.substr(0, colon));
@@ -392,15 +294,10 @@ const kvr_gedcom::ExchangeExtras* kept_value(const ExportTables& tables, LinkTar
 
 Result<CustomFactTypes> custom_fact_types(kvr_store::Store& store) {
   CustomFactTypes types;
-  KVR_TRY(store.db().query("SELECT tag, name, class FROM fact_type WHERE custom=1", {},
-                           [&](const Row& row) -> Result<void> {
-                             auto tag = KVR_TRY(row.get_text(0));
-                             CustomFactType type;
-                             KVR_READ(type.name, row.get_text(1));
-                             KVR_READ(type.fact_class, row.get_text(2));
-                             types.insert_or_assign(std::move(tag), std::move(type));
-                             return {};
-                           }));
+  for (auto& row : KVR_TRY(rows::custom_fact_types(store))) {
+    types.insert_or_assign(std::move(row.tag), CustomFactType{std::move(row.name),
+                                                              std::move(row.fact_class)});
+  }
   return types;
 }
 

@@ -11,7 +11,6 @@
 #include "kvr_migrate/gedcom/import_rules.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_store/db/import_rows.hpp"
-#include "kvr_store/db/row_batch.hpp"
 #include "kvr_store/db/uuid.hpp"
 #include "kvr_store/sources/citation_extras.hpp"
 #include "kvr_store/sources/source_templates.hpp"

@@ -9,7 +9,7 @@
 #include "kvr_core/file.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/reader.hpp"
-#include "kvr_migrate/gedcom/import_snapshots.hpp"
+#include "kvr_store/db/import_snapshots.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
 #include "kvr_store/db/import_session.hpp"
 #include "out_of_memory.hpp"
@@ -17,6 +17,8 @@
 namespace kvr_migrate::gedcom {
 
 using kvr_store::Result;
+using kvr_store::ChangedRows;
+using kvr_store::TableRowids;
 
 namespace {
 
@@ -72,7 +74,7 @@ Result<void> check_cross_references(const kvr_gedcom::GedcomData& data) {
 Result<void> fold_history(kvr_store::Store& store, kvr_store::Import& import,
                           std::string_view label, const kvr_store::HistoryMark& mark,
                           const TableRowids& written) {
-  const ChangedRows changed = KVR_TRY(changed_rows(store.db(), written));
+  const ChangedRows changed = KVR_TRY(kvr_store::changed_rows(store, written));
   return import.fold_history(mark, label, changed.before, changed.after);
 }
 
@@ -96,7 +98,7 @@ Result<ImportSummary> write_watched(kvr_store::Store& store, const Records& reco
                                     const std::filesystem::path& base_folder, bool watch,
                                     const Progress* progress, TableRowids& written) {
   if (!watch) return write(store, records, base_folder, progress);
-  const TouchedRows touched(store.db());
+  const kvr_store::TouchedRows touched(store);
   ImportSummary summary = KVR_TRY(write(store, records, base_folder, progress));
   written = touched.rows();
   return summary;

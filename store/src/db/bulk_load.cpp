@@ -12,6 +12,7 @@
 #include "db/connection_mode.hpp"
 #include "db/file_flush.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "kvr_core/json.hpp"
 #include "people/family_order.hpp"
 
@@ -79,7 +80,7 @@ std::string deferred_names(bool indexes_only = false) {
 }  // namespace
 
 Result<void> begin_bulk_load(Store& store) {
-  sqlite::Connection& db = store.db();
+  sqlite::Connection& db = connection(store);
   if (!db.is_autocommit()) return fail_message("a bulk load must begin outside a transaction");
   // The family order's key is built again on its next use rather than kept row by row.
   KVR_TRY(drop_family_order(db));
@@ -106,7 +107,7 @@ Result<void> begin_bulk_load(Store& store) {
 }
 
 Result<void> finish_bulk_load(Store& store) {
-  sqlite::Connection& db = store.db();
+  sqlite::Connection& db = connection(store);
   if (!db.is_autocommit()) return fail_message("a bulk load must finish outside a transaction");
   KVR_TRY(in_savepoint(db, "finish_bulk_load", [&]() -> Result<void> {
     std::vector<std::string> definitions;
@@ -130,7 +131,7 @@ Result<void> finish_bulk_load(Store& store) {
 }
 
 Result<DeferredSearchIndex> defer_search_index(Store& store) {
-  sqlite::Connection& db = store.db();
+  sqlite::Connection& db = connection(store);
   DeferredSearchIndex deferred;
   if (db.is_autocommit()) return deferred;
   KVR_TRY(
@@ -151,7 +152,7 @@ Result<DeferredSearchIndex> defer_search_index(Store& store) {
 
 Result<void> resume_search_index(Store& store, const DeferredSearchIndex& deferred) {
   if (deferred.triggers.empty()) return {};
-  sqlite::Connection& db = store.db();
+  sqlite::Connection& db = connection(store);
   for (const std::string& definition : deferred.triggers) KVR_TRY(db.execute_batch(definition));
   KVR_TRY(
       db.execute("INSERT INTO person_fts(rowid, display_name, birth_display, death_display)\n"
@@ -161,7 +162,7 @@ Result<void> resume_search_index(Store& store, const DeferredSearchIndex& deferr
 }
 
 Result<DeferredIndexes> defer_indexes(Store& store, std::size_t people_added) {
-  sqlite::Connection& db = store.db();
+  sqlite::Connection& db = connection(store);
   DeferredIndexes deferred;
   if (db.is_autocommit()) return deferred;
   const std::int64_t people = KVR_TRY(db.query_int64("SELECT COUNT(*) FROM person"));
@@ -183,13 +184,13 @@ Result<DeferredIndexes> defer_indexes(Store& store, std::size_t people_added) {
 
 Result<void> resume_indexes(Store& store, const DeferredIndexes& deferred) {
   for (const std::string& definition : deferred.definitions) {
-    KVR_TRY(store.db().execute_batch(definition));
+    KVR_TRY(connection(store).execute_batch(definition));
   }
   return {};
 }
 
 Result<WidenedPageCache> widen_page_cache(Store& store, std::size_t records) {
-  sqlite::Connection& db = store.db();
+  sqlite::Connection& db = connection(store);
   const std::string mode = KVR_TRY(db.query_text("PRAGMA journal_mode"));
   if (mode != "wal") return WidenedPageCache{};
   const std::int64_t previous = KVR_TRY(db.query_int64("PRAGMA cache_size"));
@@ -206,7 +207,7 @@ Result<WidenedPageCache> widen_page_cache(Store& store, std::size_t records) {
 
 Result<void> restore_page_cache(Store& store, const WidenedPageCache& widened) {
   if (!widened.previous) return {};
-  return store.db().execute_batch(fmt::format("PRAGMA cache_size = {}", *widened.previous));
+  return connection(store).execute_batch(fmt::format("PRAGMA cache_size = {}", *widened.previous));
 }
 
 }  // namespace kvr_store

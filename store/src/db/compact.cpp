@@ -2,18 +2,19 @@
 
 #include <fmt/format.h>
 
+#include "db/store_state.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store::tools {
 
 Result<std::int64_t> file_size(Store& store) {
-  return store.db().query_int64(
+  return connection(store).query_int64(
       "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
 }
 
 Result<CompactResult> compact_file(Store& store) {
-  auto& db = store.db();
+  auto& db = connection(store);
   // The first row names the first problem; one problem is enough to refuse.
   const std::string integrity = KVR_TRY(db.query_text("PRAGMA integrity_check"));
   if (integrity != "ok")

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "db/store_state.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store {

@@ -1,5 +1,6 @@
 #include "db/held_rows.hpp"
 
+#include "db/store_state.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store {
@@ -38,7 +39,7 @@ void Store::defer_new_rows() {
 Result<void> Store::flush_new_rows() {
   if (!held_rows_) return {};
   const std::unique_ptr<HeldRows> held = std::move(held_rows_);
-  return held->flush(db_);
+  return held->flush(state_->db);
 }
 
 }  // namespace kvr_store

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
+#include "db/row_batch.hpp"
 #include "facts/fact_dates.hpp"
 #include "kvr_core/string_map.hpp"
-#include "kvr_store/db/row_batch.hpp"
 
 namespace kvr_store {
 

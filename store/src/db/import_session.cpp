@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "kvr_store/db/bulk_load.hpp"
 #include "kvr_store/db/store.hpp"
 #include "people/family_order.hpp"
@@ -14,7 +16,7 @@ namespace {
 // The deferred indexes and change log around `write`, inside the transaction.
 Result<void> write_deferred(Store& store, std::size_t people,
                             const std::function<Result<void>()>& write) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const WholeTransaction whole(db);
   // Every record becomes a new row, so the search index can take the new people at the end.
   const DeferredSearchIndex search = KVR_TRY(defer_search_index(store));
@@ -39,18 +41,18 @@ Result<void> write_deferred(Store& store, std::size_t people,
 }  // namespace
 
 Result<Import> Import::begin(Store& store) {
-  KVR_TRY(store.db().execute("BEGIN IMMEDIATE"));
+  KVR_TRY(connection(store).execute("BEGIN IMMEDIATE"));
   return Import(store);
 }
 
 Import::Import(Import&& other) noexcept : store_(std::exchange(other.store_, nullptr)) {}
 
 Import::~Import() {
-  if (store_ != nullptr) (void)store_->db().execute("ROLLBACK");
+  if (store_ != nullptr) (void)connection(*store_).execute("ROLLBACK");
 }
 
 Result<HistoryMark> Import::history_mark() {
-  auto& db = store_->db();
+  auto& db = connection(*store_);
   HistoryMark mark;
   KVR_READ(mark.seq, db.query_int64("SELECT COALESCE(MAX(seq), 0) FROM op_history"));
   KVR_READ(mark.change_id, db.query_int64("SELECT COALESCE(MAX(id), 0) FROM change_log"));
@@ -59,7 +61,7 @@ Result<HistoryMark> Import::history_mark() {
 
 Result<void> Import::fold_history(const HistoryMark& mark, std::string_view label,
                                   const RowImages& before, const RowImages& after) {
-  auto& db = store_->db();
+  auto& db = connection(*store_);
   KVR_TRY(db.execute("DELETE FROM change_log WHERE entity = 'edit' AND id > ?1", {mark.change_id}));
   KVR_TRY(db.execute("DELETE FROM op_history WHERE seq > ?1", {mark.seq}));
   if (before.empty() && after.empty()) return {};
@@ -76,13 +78,13 @@ Result<void> run_import_writes(Store& store, std::size_t records, std::size_t pe
 }
 
 Result<std::int64_t> count_foreign_key_violations(Store& store) {
-  return store.db().query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
+  return connection(store).query_int64("SELECT COUNT(*) FROM pragma_foreign_key_check");
 }
 
 Result<void> Import::commit() {
   Store& store = *std::exchange(store_, nullptr);
   auto committed = store.commit_large();
-  if (!committed) (void)store.db().execute("ROLLBACK");
+  if (!committed) (void)connection(store).execute("ROLLBACK");
   return committed;
 }
 

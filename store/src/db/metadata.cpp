@@ -1,5 +1,6 @@
 // The document's metadata keys in `kvr_metadata`, the metadata clock, and the record counts.
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "db/utc_clock.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/db/store.hpp"
@@ -22,28 +23,29 @@ Result<void> put_metadata(sqlite::Connection& db, std::string_view key, std::str
 }  // namespace
 
 Result<std::optional<std::string>> Store::get_metadata(std::string_view key) {
-  return db_.query_optional<std::string>("SELECT value FROM kvr_metadata WHERE key = ?1", {key},
-                                         [](const sqlite::Row& row) { return row.get_text(0); });
+  return state_->db.query_optional<std::string>(
+      "SELECT value FROM kvr_metadata WHERE key = ?1", {key},
+      [](const sqlite::Row& row) { return row.get_text(0); });
 }
 
 Result<void> Store::init_kvr_metadata(std::string_view tree_name) {
   // The id comes first so that a failing random source leaves no keys behind.
   auto tree_id = KVR_TRY(new_uuid_v4());
   const std::string now = now_timestamp();
-  return in_savepoint(db_, "init_metadata", [&]() -> Result<void> {
-    KVR_TRY(put_metadata(db_, "format_version", "1"));
-    KVR_TRY(put_metadata(db_, "tree_id", tree_id));
-    KVR_TRY(put_metadata(db_, "tree_name", tree_name));
-    KVR_TRY(put_metadata(db_, "created_at", now));
-    KVR_TRY(put_metadata(db_, "modified_at", now));
-    return put_metadata(db_, "app_version", APP_VERSION);
+  return in_savepoint(state_->db, "init_metadata", [&]() -> Result<void> {
+    KVR_TRY(put_metadata(state_->db, "format_version", "1"));
+    KVR_TRY(put_metadata(state_->db, "tree_id", tree_id));
+    KVR_TRY(put_metadata(state_->db, "tree_name", tree_name));
+    KVR_TRY(put_metadata(state_->db, "created_at", now));
+    KVR_TRY(put_metadata(state_->db, "modified_at", now));
+    return put_metadata(state_->db, "app_version", APP_VERSION);
   });
 }
 
 Result<void> Store::touch_modified() {
-  return in_savepoint(db_, "touch_modified", [&]() -> Result<void> {
-    KVR_TRY(put_metadata(db_, "modified_at", now_timestamp()));
-    return put_metadata(db_, "app_version", APP_VERSION);
+  return in_savepoint(state_->db, "touch_modified", [&]() -> Result<void> {
+    KVR_TRY(put_metadata(state_->db, "modified_at", now_timestamp()));
+    return put_metadata(state_->db, "app_version", APP_VERSION);
   });
 }
 
@@ -63,7 +65,7 @@ std::string Store::now_timestamp() { return utc_now_text("%Y-%m-%dT%H:%M:%S"); }
 Result<TreeStats> Store::stats() {
   TreeStats stats;
   const auto count = [&](std::int64_t& field, std::string_view sql) -> Result<void> {
-    auto value = KVR_TRY(db_.query_int64(sql));
+    auto value = KVR_TRY(state_->db.query_int64(sql));
     field = value;
     return {};
   };

@@ -1,5 +1,6 @@
 #include "db/migrations.hpp"
 
+#include "db/store_state.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store::migrations {
@@ -50,8 +51,8 @@ Result<void> apply(sqlite::Connection& db, std::int64_t last) {
 namespace kvr_store {
 
 Result<void> Store::migrate() {
-  KVR_TRY(migrations::apply(db_, SCHEMA_VERSION));
-  return migrations::seed_builtins(db_);
+  KVR_TRY(migrations::apply(state_->db, SCHEMA_VERSION));
+  return migrations::seed_builtins(state_->db);
 }
 
 }  // namespace kvr_store

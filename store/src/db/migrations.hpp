@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "db/sqlite.hpp"
 #include "kvr_store/db/error.hpp"
-#include "kvr_store/db/sqlite.hpp"
 
 namespace kvr_store::migrations {
 

@@ -1,7 +1,6 @@
 // The JSON forms of the store's own records, the readers of the person, fact, source and
 // citation inputs, and the reader of a name row.
-#include "kvr_store/db/records.hpp"
-
+#include "db/records_db.hpp"
 #include "kvr_core/json_writer.hpp"
 
 namespace kvr_store {

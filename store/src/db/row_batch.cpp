@@ -1,4 +1,4 @@
-#include "kvr_store/db/row_batch.hpp"
+#include "db/row_batch.hpp"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "kvr_store/db/sqlite.hpp"
+#include "db/sqlite.hpp"
 
 namespace kvr_store {
 

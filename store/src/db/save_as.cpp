@@ -13,13 +13,14 @@
 
 #include "db/file_flush.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/fault_injection.hpp"
 #include "kvr_store/db/safe_write.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/db/uuid.hpp"
 #include "kvr_store/db/verified_open.hpp"
-#include "kvr_store/media/media.hpp"
+#include "media/media_db.hpp"
 
 namespace kvr_store {
 
@@ -145,7 +146,7 @@ Result<void> make_publishable(Store& copy, const fs::path& tree_path, const fs::
                               std::vector<fs::path>& created) {
   KVR_READ(created, copy.make_media_portable(tree_path, destination));
   reach(Step::MediaCopied);
-  return copy.db().execute_batch("DELETE FROM op_history");
+  return connection(copy).execute_batch("DELETE FROM op_history");
 }
 
 // The closed document file flushed and moved to the destination.
@@ -174,7 +175,8 @@ Result<void> check_new_name(const fs::path& destination, std::span<const fs::pat
 Result<void> write_copy(Store& store, const fs::path& tree_path, const fs::path& destination,
                         const fs::path& temp, SourceCheck& source_check, std::optional<Store>& copy,
                         std::vector<fs::path>& created) {
-  auto vacuumed = store.db().execute("VACUUM INTO ?1", {path_text(sqlite::plain_file_name(temp))});
+  auto vacuumed =
+      connection(store).execute("VACUUM INTO ?1", {path_text(sqlite::plain_file_name(temp))});
   // The copy is validated as open_kvr validates it, while the open tree's check may still run.
   std::future<Result<void>> copy_checked;
   if (vacuumed) copy_checked = validate_beside(temp);
@@ -242,17 +244,18 @@ Result<std::vector<fs::path>> Store::make_media_portable(const fs::path& tree_pa
                                                          const fs::path& destination) {
   const fs::path source_folder = safe_write::folder_of(tree_path);
   const fs::path target_folder = safe_write::folder_of(destination);
-  auto items = KVR_TRY(read_media_items(db_));
+  auto items = KVR_TRY(read_media_items(state_->db));
   std::vector<fs::path> created;
   const auto rewrite = [&]() -> Result<void> {
     for (const MediaItem& item : items) {
       auto name = KVR_TRY(portable_name(item, source_folder, target_folder, created));
       if (name)
-        KVR_TRY(db_.execute("UPDATE media_item SET file_name=?1 WHERE id=?2", {*name, item.id}));
+        KVR_TRY(
+            state_->db.execute("UPDATE media_item SET file_name=?1 WHERE id=?2", {*name, item.id}));
     }
     return {};
   };
-  if (auto done = in_savepoint(db_, "portable_media", rewrite); !done) {
+  if (auto done = in_savepoint(state_->db, "portable_media", rewrite); !done) {
     remove_files(created);
     return std::unexpected(std::move(done.error()));
   }

@@ -1,7 +1,7 @@
 #include "db/setting_lists.hpp"
 
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 
 namespace kvr_store {
 

@@ -1,4 +1,4 @@
-#include "kvr_store/db/sqlite.hpp"
+#include "db/sqlite.hpp"
 
 #include <fmt/format.h>
 

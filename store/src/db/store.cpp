@@ -10,6 +10,7 @@
 #include "db/connection_mode.hpp"
 #include "db/file_integrity.hpp"
 #include "db/held_rows.hpp"
+#include "db/store_state.hpp"
 #include "kvr_core/file.hpp"
 #include "kvr_store/db/verified_open.hpp"
 #include "kvr_store/families/relationships.hpp"
@@ -94,7 +95,7 @@ std::string StoreError::message() const {
 
 // --- Opening and closing -------------------------------------------------------------------
 
-Store::Store(sqlite::Connection db) : db_(std::move(db)) {}
+Store::Store(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;
@@ -104,8 +105,8 @@ Result<Store> Store::open(const std::filesystem::path& path) {
   auto db = KVR_TRY(sqlite::Connection::open(path, READ_WRITE_FLAGS));
   if (db.is_read_only()) return fail_message(read_only_message(path));
   sqlite3_busy_timeout(db.handle(), BUSY_TIMEOUT_MS);
-  Store store(std::move(db));
-  KVR_TRY(store.db_.execute_batch(CONNECTION_MODE));
+  Store store(std::make_unique<State>(std::move(db)));
+  KVR_TRY(store.state_->db.execute_batch(CONNECTION_MODE));
   KVR_TRY(store.migrate());
   KVR_TRY(store.stamp_document());
   KVR_TRY(relationships::upgrade_parent_natures(store));
@@ -153,7 +154,7 @@ bool log_remains(const std::optional<std::filesystem::path>& file) {
 Result<void> Store::close_kvr(Store store) {
   auto file = store.database_file();
   auto checkpointed = store.checkpoint();
-  auto closed = store.db_.close();
+  auto closed = store.state_->db.close();
   auto failed = !checkpointed ? std::move(checkpointed) : std::move(closed);
   if (failed || !file || !log_remains(*file)) return failed;
   const std::string name = (*file)->filename().string();
@@ -206,10 +207,10 @@ Result<void> check_kvr_kind(const std::filesystem::path& path) {
   return {};
 }
 
-Result<void> Store::verify_integrity() { return verify_connection(db_); }
+Result<void> Store::verify_integrity() { return verify_connection(state_->db); }
 
 Result<void> Store::vacuum_into(const std::filesystem::path& destination) {
-  KVR_TRY(db_.execute("VACUUM INTO ?1", {sqlite::plain_file_name(destination).string()}));
+  KVR_TRY(state_->db.execute("VACUUM INTO ?1", {sqlite::plain_file_name(destination).string()}));
   return {};
 }
 
@@ -219,7 +220,7 @@ void Store::wait_for_log_copy() {
 
 Result<void> Store::checkpoint() {
   wait_for_log_copy();
-  auto busy = KVR_TRY(db_.query_int64("PRAGMA wal_checkpoint(TRUNCATE)"));
+  auto busy = KVR_TRY(state_->db.query_int64("PRAGMA wal_checkpoint(TRUNCATE)"));
   if (busy != 0)
     return fail_message(
         "WAL checkpoint is blocked by another connection; close other readers and retry");
@@ -228,12 +229,12 @@ Result<void> Store::checkpoint() {
 
 Result<void> Store::commit_large() {
   // With the log written ahead, the commit itself would copy it all into the file.
-  const std::int64_t pages = KVR_TRY(db_.query_int64("PRAGMA wal_autocheckpoint"));
-  const bool wal = KVR_TRY(db_.query_text("PRAGMA journal_mode")) == "wal";
+  const std::int64_t pages = KVR_TRY(state_->db.query_int64("PRAGMA wal_autocheckpoint"));
+  const bool wal = KVR_TRY(state_->db.query_text("PRAGMA journal_mode")) == "wal";
   auto file = KVR_TRY(database_file());
-  if (wal && file) KVR_TRY(db_.execute_batch("PRAGMA wal_autocheckpoint = 0"));
-  auto committed = db_.execute("COMMIT");
-  (void)db_.execute_batch(fmt::format("PRAGMA wal_autocheckpoint = {}", pages));
+  if (wal && file) KVR_TRY(state_->db.execute_batch("PRAGMA wal_autocheckpoint = 0"));
+  auto committed = state_->db.execute("COMMIT");
+  (void)state_->db.execute_batch(fmt::format("PRAGMA wal_autocheckpoint = {}", pages));
   KVR_TRY(committed);
   if (!wal || !file) return {};
   wait_for_log_copy();
@@ -246,13 +247,14 @@ Result<void> Store::commit_large() {
   } catch (const std::system_error&) {
     // Without a thread to be had the copy runs here, as the commit's own would have: the
     // transaction is committed either way.
-    (void)db_.execute_batch("PRAGMA wal_checkpoint(PASSIVE)");
+    (void)state_->db.execute_batch("PRAGMA wal_checkpoint(PASSIVE)");
   }
   return {};
 }
 
 Result<std::optional<std::filesystem::path>> Store::database_file() {
-  auto file = KVR_TRY(db_.query_text("SELECT file FROM pragma_database_list WHERE name='main'"));
+  auto file =
+      KVR_TRY(state_->db.query_text("SELECT file FROM pragma_database_list WHERE name='main'"));
   if (file.empty()) return std::optional<std::filesystem::path>();
   return std::optional<std::filesystem::path>(file);
 }
@@ -261,7 +263,7 @@ Result<void> Store::stamp_document() {
   // Pragmas take no bound values; both numbers are constants of the program.
   static const std::string stamp = fmt::format(
       "PRAGMA application_id = {}; PRAGMA user_version = {};", APPLICATION_ID, SCHEMA_VERSION);
-  return db_.execute_batch(stamp);
+  return state_->db.execute_batch(stamp);
 }
 
 std::string sql_identifier(std::string_view name) {

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "kvr_store/db/sqlite.hpp"
+#include "db/sqlite.hpp"
 
 namespace kvr_store::sqlite {
 

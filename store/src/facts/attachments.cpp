@@ -1,15 +1,15 @@
-#include "kvr_store/facts/attachments.hpp"
-
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
 #include "db/row_reading.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
+#include "facts/attachments_db.hpp"
 #include "facts/targets.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::attachments {
 
@@ -283,7 +283,7 @@ Result<void> purge(sqlite::Connection& db, std::span<const LinkTarget> targets) 
 }
 
 Result<AttachmentCounts> attachment_counts(Store& store, const LinkTarget& target) {
-  return attachment_counts(store.db(), target);
+  return attachment_counts(connection(store), target);
 }
 
 Result<AttachmentCounts> attachment_counts(sqlite::Connection& db, const LinkTarget& target) {

@@ -3,13 +3,14 @@
 #include <fmt/format.h>
 
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
+#include "facts/attachments_db.hpp"
 #include "history/image_lists.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/facts/attachments.hpp"
 #include "kvr_store/families/relationships.hpp"
-#include "kvr_store/history/workflows.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store::editing {
 
@@ -110,7 +111,7 @@ Result<RowImages> citation_rows(sqlite::Connection& db, std::int64_t citation_id
 
 // The removal itself, one unit nested in the edit's frame.
 Result<void> remove_fact(Store& store, std::int64_t fact_id) {
-  auto& db = store.db();
+  auto& db = connection(store);
   return in_savepoint(db, "genealogy_edit", [&]() -> Result<void> {
     struct Removed {
       std::string kind;
@@ -159,7 +160,7 @@ Result<void> end_ongoing_couples(Store& store, std::int64_t person_id,
     std::string status;
   };
   std::vector<Couple> ongoing;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT id, person1_id, person2_id, status FROM relationship WHERE person1_id IS NOT "
       "NULL AND person2_id IS NOT NULL AND (person1_id=?1 OR person2_id=?1)",
       {person_id}, [&](const sqlite::Row& row) -> Result<void> {

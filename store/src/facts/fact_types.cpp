@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "db/store_state.hpp"
 #include "history/id_scope.hpp"
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/json_writer.hpp"
@@ -67,7 +68,7 @@ Result<std::string> add_type(Store& store, const std::string& name, const FactTy
 Result<std::string> edit_type(Store& store, const std::string& tag, const std::string& name,
                               const FactTypeInput& input,
                               const std::optional<std::string>& sentence) {
-  const auto stored = KVR_TRY(stored_type(store.db(), tag));
+  const auto stored = KVR_TRY(stored_type(connection(store), tag));
   if (!stored) return fail_message(std::string(TYPE_GONE));
   if (!stored->custom && (name != stored->name || input.fact_class != stored->fact_class))
     return fail_message("Built-in facts keep their name and type; only the sentence can change");
@@ -91,7 +92,7 @@ Result<std::string> edit_type(Store& store, const std::string& tag, const std::s
 
 Result<std::vector<FactTypeUsage>> fact_type_usage(Store& store) {
   std::vector<FactTypeUsage> types;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT t.id, t.tag, t.name, t.class, t.category, t.sentence_format, t.custom, "
       "(SELECT COUNT(*) FROM fact f WHERE f.tag=t.tag) "
       "FROM fact_type t WHERE t.tag NOT IN ('NAME','SEX') ORDER BY t.name COLLATE NOCASE",
@@ -119,7 +120,7 @@ Result<std::string> save_fact_type(Store& store, const std::optional<std::string
     const std::string_view trimmed = kvr_core::unicode::trim(*input.sentence_format);
     if (!trimmed.empty()) sentence = std::string(trimmed);
   }
-  const auto clash = KVR_TRY(store.db().query_optional<std::string>(
+  const auto clash = KVR_TRY(connection(store).query_optional<std::string>(
       "SELECT tag FROM fact_type WHERE name=?1 COLLATE NOCASE AND tag IS NOT ?2", {name, tag},
       [](const sqlite::Row& row) { return row.get_text(0); }));
   if (clash) return fail_message(fmt::format("A fact named \u201c{}\u201d already exists", name));
@@ -128,7 +129,7 @@ Result<std::string> save_fact_type(Store& store, const std::optional<std::string
 }
 
 Result<void> delete_fact_type(Store& store, std::string_view tag) {
-  const auto stored = KVR_TRY(stored_type(store.db(), tag));
+  const auto stored = KVR_TRY(stored_type(connection(store), tag));
   if (!stored) return fail_message(std::string(TYPE_GONE));
   if (!stored->custom)
     return fail_message(fmt::format("{} is a built-in fact and cannot be deleted", stored->name));
@@ -146,7 +147,7 @@ Result<void> delete_fact_type(Store& store, std::string_view tag) {
 Result<std::string> ensure_fact_type(Store& store, std::string_view name,
                                      std::string_view fact_class) {
   const std::string trimmed = KVR_TRY(checked_name(name, fact_class));
-  auto& db = store.db();
+  auto& db = connection(store);
   const std::string_view side = is_person_class(fact_class) ? "person%" : "relationship%";
   const auto found = KVR_TRY(db.query_optional<std::string>(
       "SELECT tag FROM fact_type WHERE name=?1 COLLATE NOCASE AND class LIKE ?2 "
@@ -167,8 +168,8 @@ Result<std::string> unique_custom_tag(Store& store, std::string_view name) {
   for (int n = 0; n <= 999; ++n) {
     std::string candidate = n == 0 ? "_" + base : fmt::format("_{}{}", base, n);
     const bool taken =
-        KVR_TRY(store.db().query_int64("SELECT EXISTS(SELECT 1 FROM fact_type WHERE tag=?1)",
-                                       {candidate})) != 0;
+        KVR_TRY(connection(store).query_int64("SELECT EXISTS(SELECT 1 FROM fact_type WHERE tag=?1)",
+                                              {candidate})) != 0;
     if (!taken) return candidate;
   }
   return fail_message("Could not choose a tag for the new fact");

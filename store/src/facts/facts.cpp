@@ -9,6 +9,7 @@
 
 #include "db/held_rows.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "facts/fact_dates.hpp"
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/unicode.hpp"
@@ -86,16 +87,17 @@ FactDate fact_date(const std::optional<std::string>& text) {
 }
 
 Result<std::int64_t> Store::upsert_fact(const FactInput& input) {
-  auto id = KVR_TRY(in_savepoint(db_, "upsert_fact", [&] { return write_fact(input); }));
+  auto id = KVR_TRY(in_savepoint(state_->db, "upsert_fact", [&] { return write_fact(input); }));
   log_change("fact", id, "create", input.tag);
   return id;
 }
 
 Result<std::int64_t> Store::write_fact(const FactInput& input) {
-  const std::int64_t id = KVR_TRY(insert_fact(db_, input, KVR_TRY(date_and_place(*this, input))));
+  const std::int64_t id =
+      KVR_TRY(insert_fact(state_->db, input, KVR_TRY(date_and_place(*this, input))));
   // The new row is preferred already; only the others of its group give up the flag.
   if (input.preferred) {
-    KVR_TRY(db_.execute(
+    KVR_TRY(state_->db.execute(
         "UPDATE fact SET preferred=0 WHERE target_kind=?1 AND target_id=?2 AND tag=?3 AND id<>?4 "
         "AND preferred<>0",
         {kvr_core::model::link_target_kind_code(input.owner.kind), input.owner.id, input.tag, id}));
@@ -108,21 +110,23 @@ Result<std::int64_t> Store::add_known_fact(const FactInput& input,
                                            std::optional<std::int64_t> place_id) {
   const DateAndPlace stored{
       held_rows_ ? held_rows_->date_of(input.date_text) : fact_date(input.date_text), place_id};
-  const std::int64_t id = KVR_TRY(held_rows_ ? hold_fact(db_, held_rows_->facts, input, stored)
-                                             : insert_fact(db_, input, stored));
+  const std::int64_t id =
+      KVR_TRY(held_rows_ ? hold_fact(state_->db, held_rows_->facts, input, stored)
+                         : insert_fact(state_->db, input, stored));
   log_change("fact", id, "create", input.tag);
   return id;
 }
 
 Result<void> Store::update_fact_row(std::int64_t fact_id, const FactInput& input) {
-  return in_savepoint(db_, "update_fact_row", [&] { return write_fact_row(fact_id, input); });
+  return in_savepoint(state_->db, "update_fact_row",
+                      [&] { return write_fact_row(fact_id, input); });
 }
 
 Result<void> Store::write_fact_row(std::int64_t fact_id, const FactInput& input) {
-  auto count = KVR_TRY(db_.query_int64("SELECT COUNT(*) FROM fact WHERE id=?1", {fact_id}));
+  auto count = KVR_TRY(state_->db.query_int64("SELECT COUNT(*) FROM fact WHERE id=?1", {fact_id}));
   if (count == 0) return fail_message(std::string(FACT_NOT_FOUND));
   auto stored = KVR_TRY(date_and_place(*this, input));
-  KVR_TRY(db_.execute(
+  KVR_TRY(state_->db.execute(
       "UPDATE fact SET tag=?2, date_text=?3, date_sort1=?4, date_sort2=?5,\n"
       "  place_id=?6, description=?7, status=?8, private=?9, updated_at=datetime('now')\n"
       "  WHERE id=?1",
@@ -132,8 +136,9 @@ Result<void> Store::write_fact_row(std::int64_t fact_id, const FactInput& input)
 }
 
 Result<void> Store::refresh_after_fact_edit(const LinkTarget& owner, std::int64_t fact_id) {
-  return in_savepoint(db_, "fact_edit", [&]() -> Result<void> {
-    auto preferred = KVR_TRY(db_.query_int64("SELECT preferred FROM fact WHERE id=?1", {fact_id}));
+  return in_savepoint(state_->db, "fact_edit", [&]() -> Result<void> {
+    auto preferred =
+        KVR_TRY(state_->db.query_int64("SELECT preferred FROM fact WHERE id=?1", {fact_id}));
     // A preferred fact that moved to another tag must clear the flag in its new group.
     if (preferred != 0) KVR_TRY(write_preferred_fact(fact_id));
     if (owner.kind == LinkTargetKind::Person) KVR_TRY(write_person_cache(owner.id));
@@ -142,7 +147,7 @@ Result<void> Store::refresh_after_fact_edit(const LinkTarget& owner, std::int64_
 }
 
 Result<void> Store::set_preferred_fact(std::int64_t fact_id) {
-  return in_savepoint(db_, "preferred_fact", [&] { return write_preferred_fact(fact_id); });
+  return in_savepoint(state_->db, "preferred_fact", [&] { return write_preferred_fact(fact_id); });
 }
 
 Result<void> Store::write_preferred_fact(std::int64_t fact_id) {
@@ -158,14 +163,14 @@ Result<void> Store::write_preferred_fact(std::int64_t fact_id) {
     KVR_READ(found.tag, row.get_text(2));
     return found;
   };
-  const auto group = KVR_TRY(db_.query_optional<Group>(
+  const auto group = KVR_TRY(state_->db.query_optional<Group>(
       "SELECT target_kind, target_id, tag FROM fact WHERE id=?1", {fact_id}, read_group));
   if (!group) return fail_message(std::string(FACT_NOT_FOUND));
   const Group& g = *group;
-  KVR_TRY(
-      db_.execute("UPDATE fact SET preferred=0 WHERE target_kind=?1 AND target_id=?2 AND tag=?3",
-                  {g.kind, g.owner_id, g.tag}));
-  KVR_TRY(db_.execute("UPDATE fact SET preferred=1 WHERE id=?1", {fact_id}));
+  KVR_TRY(state_->db.execute(
+      "UPDATE fact SET preferred=0 WHERE target_kind=?1 AND target_id=?2 AND tag=?3",
+      {g.kind, g.owner_id, g.tag}));
+  KVR_TRY(state_->db.execute("UPDATE fact SET preferred=1 WHERE id=?1", {fact_id}));
   if (kvr_core::model::link_target_kind_from_code(g.kind) == LinkTargetKind::Person)
     KVR_TRY(write_person_cache(g.owner_id));
   return {};
@@ -246,7 +251,7 @@ void add_place_names(Store& store, std::vector<Fact>& facts) {
 
 Result<std::vector<Fact>> read_facts(Store& store, std::string_view sql, sqlite::Params params) {
   std::vector<Fact> facts;
-  KVR_TRY(store.db().query(sql, params, [&](const sqlite::Row& row) -> Result<void> {
+  KVR_TRY(connection(store).query(sql, params, [&](const sqlite::Row& row) -> Result<void> {
     facts.push_back(KVR_TRY(fact_from_row(row)));
     return {};
   }));
@@ -274,15 +279,15 @@ Result<std::vector<Fact>> Store::facts_of_kind(LinkTargetKind kind) {
 
 Result<std::vector<FactTypeEntry>> Store::list_fact_types() {
   std::vector<FactTypeEntry> types;
-  KVR_TRY(db_.query("SELECT tag, name, class FROM fact_type ORDER BY name COLLATE NOCASE", {},
-                    [&](const sqlite::Row& row) -> Result<void> {
-                      FactTypeEntry entry;
-                      KVR_READ(entry.tag, row.get_text(0));
-                      KVR_READ(entry.name, row.get_text(1));
-                      KVR_READ(entry.fact_class, row.get_text(2));
-                      types.push_back(std::move(entry));
-                      return {};
-                    }));
+  KVR_TRY(state_->db.query("SELECT tag, name, class FROM fact_type ORDER BY name COLLATE NOCASE",
+                           {}, [&](const sqlite::Row& row) -> Result<void> {
+                             FactTypeEntry entry;
+                             KVR_READ(entry.tag, row.get_text(0));
+                             KVR_READ(entry.name, row.get_text(1));
+                             KVR_READ(entry.fact_class, row.get_text(2));
+                             types.push_back(std::move(entry));
+                             return {};
+                           }));
   return types;
 }
 

@@ -1,12 +1,13 @@
 #include "kvr_store/facts/historical.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "history/id_scope.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::historical {
 
@@ -57,7 +58,7 @@ Result<void> require_changed(Result<std::int64_t> changed) {
 
 Result<std::vector<HistoricalEvent>> list(Store& store) {
   std::vector<HistoricalEvent> events;
-  KVR_TRY(store.db().query(LIST_EVENTS, {}, [&](const sqlite::Row& row) -> Result<void> {
+  KVR_TRY(connection(store).query(LIST_EVENTS, {}, [&](const sqlite::Row& row) -> Result<void> {
     auto event = event_from_row(row);
     if (!event) return std::unexpected(std::move(event.error()));
     events.push_back(std::move(*event));

@@ -4,11 +4,12 @@
 
 #include <array>
 
+#include "db/store_state.hpp"
+#include "facts/attachments_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/facts/attachments.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::attachments {
 
@@ -37,7 +38,7 @@ constexpr std::string_view UNTITLED_SOURCE = "Untitled source";
 // The one text column of `sql` for the id, trimmed; none for no row, NULL or blank text.
 Result<std::optional<std::string>> optional_text(Store& store, std::string_view sql,
                                                  std::int64_t id) {
-  auto found = KVR_TRY(store.db().query_optional<std::optional<std::string>>(
+  auto found = KVR_TRY(connection(store).query_optional<std::optional<std::string>>(
       sql, {id}, [](const sqlite::Row& row) { return row.get_optional_text(0); }));
   if (!found || !*found) return std::nullopt;
   const auto trimmed = kvr_core::unicode::trim(**found);
@@ -63,7 +64,7 @@ struct CoupleLabel {
 // "A & B" of the partners present (a missing partner row reads "Unnamed person").
 Result<CoupleLabel> relationship_label(Store& store, std::int64_t relationship_id) {
   using Partners = std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>;
-  const auto [first, second] = KVR_TRY(store.db().query_row<Partners>(
+  const auto [first, second] = KVR_TRY(connection(store).query_row<Partners>(
       "SELECT person1_id, person2_id FROM relationship WHERE id=?1", {relationship_id},
       [](const sqlite::Row& row) -> Result<Partners> {
         return Partners{KVR_TRY(row.get_optional_int64(0)), KVR_TRY(row.get_optional_int64(1))};
@@ -85,7 +86,7 @@ Result<void> label_fact(Store& store, ResolvedTarget& resolved) {
     std::string target_kind;
     std::int64_t target_id = 0;
   };
-  const auto fact = KVR_TRY(store.db().query_row<FactRow>(
+  const auto fact = KVR_TRY(connection(store).query_row<FactRow>(
       "SELECT (SELECT t.name FROM fact_type t WHERE t.tag=f.tag), f.tag, f.target_kind, "
       "f.target_id FROM fact f WHERE f.id=?1",
       {resolved.target.id}, [](const sqlite::Row& row) -> Result<FactRow> {
@@ -99,7 +100,7 @@ Result<void> label_fact(Store& store, ResolvedTarget& resolved) {
   using kvr_core::model::LinkTargetKind;
   const auto kind = kvr_core::model::link_target_kind_from_code(fact.target_kind);
   if ((kind == LinkTargetKind::Relationship || kind == LinkTargetKind::Person) &&
-      KVR_TRY(workflows::record_exists(store.db(), *kind, fact.target_id))) {
+      KVR_TRY(workflows::record_exists(connection(store), *kind, fact.target_id))) {
     if (kind == LinkTargetKind::Relationship) {
       auto couple = KVR_TRY(relationship_label(store, fact.target_id));
       owner = std::move(couple.label);
@@ -122,7 +123,7 @@ Result<void> label_citation(Store& store, ResolvedTarget& resolved) {
   const auto page =
       KVR_TRY(optional_text(store, "SELECT page_number FROM citation WHERE id=?1", id));
   resolved.label = page ? fmt::format("{}, {}", title, *page) : title;
-  resolved.source_id = KVR_TRY(store.db().query_optional<std::int64_t>(
+  resolved.source_id = KVR_TRY(connection(store).query_optional<std::int64_t>(
       "SELECT master_source_id FROM citation WHERE id=?1", {id},
       [](const sqlite::Row& row) { return row.get_int64(0); }));
   return {};
@@ -174,7 +175,7 @@ Result<void> label_existing(Store& store, ResolvedTarget& resolved) {
 Result<ResolvedTarget> resolve_target(Store& store, const LinkTarget& target) {
   const auto& kind = KIND_TEXTS[static_cast<std::size_t>(target.kind)];
   ResolvedTarget resolved{target, "", std::nullopt, std::nullopt, kind.workspace, false};
-  resolved.exists = KVR_TRY(workflows::record_exists(store.db(), target.kind, target.id));
+  resolved.exists = KVR_TRY(workflows::record_exists(connection(store), target.kind, target.id));
   if (!resolved.exists) {
     resolved.label = fmt::format("{} #{} (deleted)", kind.label, target.id);
     return resolved;

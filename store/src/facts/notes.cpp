@@ -3,8 +3,9 @@
 
 #include "db/held_rows.hpp"
 #include "db/row_reading.hpp"
+#include "db/store_state.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store {
 
@@ -17,23 +18,23 @@ Result<std::int64_t> Store::add_note_formatted(const LinkTarget& target, std::st
   if (format != "plain" && format != "markup")
     return fail_message(fmt::format("Unknown note format \u201c{}\u201d", format));
   // A note whose owner is gone would never be shown or removed with it.
-  KVR_TRY(workflows::validate_target(db_, target));
-  KVR_TRY(
-      db_.execute("INSERT INTO note(target_kind, target_id, category, text, private, format) "
-                  "VALUES(?1,?2,?3,?4,?5,?6)",
-                  {kvr_core::model::link_target_kind_code(target.kind), target.id, category, text,
-                   is_private ? 1 : 0, format}));
-  return db_.last_insert_rowid();
+  KVR_TRY(workflows::validate_target(state_->db, target));
+  KVR_TRY(state_->db.execute(
+      "INSERT INTO note(target_kind, target_id, category, text, private, format) "
+      "VALUES(?1,?2,?3,?4,?5,?6)",
+      {kvr_core::model::link_target_kind_code(target.kind), target.id, category, text,
+       is_private ? 1 : 0, format}));
+  return state_->db.last_insert_rowid();
 }
 
 Result<std::int64_t> Store::add_known_note(const LinkTarget& target, std::string_view text,
                                            bool is_private) {
   if (!held_rows_) return add_note_formatted(target, "", text, is_private, "plain");
   HeldTable& notes = held_rows_->notes;
-  const std::int64_t id = KVR_TRY(notes.next_id(db_));
-  KVR_TRY(notes.rows.add(db_, id, std::string(kvr_core::model::link_target_kind_code(target.kind)),
-                         target.id, std::string(), std::string(text),
-                         std::int64_t{is_private ? 1 : 0}, std::string("plain")));
+  const std::int64_t id = KVR_TRY(notes.next_id(state_->db));
+  KVR_TRY(notes.rows.add(
+      state_->db, id, std::string(kvr_core::model::link_target_kind_code(target.kind)), target.id,
+      std::string(), std::string(text), std::int64_t{is_private ? 1 : 0}, std::string("plain")));
   return id;
 }
 
@@ -65,14 +66,14 @@ Result<std::vector<Note>> read_notes(sqlite::Connection& db, std::string_view sq
 }  // namespace
 
 Result<std::vector<Note>> Store::notes_for(const LinkTarget& target) {
-  return read_notes(db_,
+  return read_notes(state_->db,
                     "SELECT id, target_kind, target_id, category, text, private, format FROM note\n"
                     "  WHERE target_kind=?1 AND target_id=?2 ORDER BY id",
                     {kvr_core::model::link_target_kind_code(target.kind), target.id});
 }
 
 Result<std::vector<Note>> Store::notes_of_kind(kvr_core::model::LinkTargetKind kind) {
-  return read_notes(db_,
+  return read_notes(state_->db,
                     "SELECT id, target_kind, target_id, category, text, private, format FROM note\n"
                     "  WHERE target_kind=?1 ORDER BY target_id, id",
                     {kvr_core::model::link_target_kind_code(kind)});

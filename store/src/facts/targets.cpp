@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kvr_store/history/workflows.hpp"
+#include "history/workflows_db.hpp"
 
 namespace kvr_store {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "db/sqlite.hpp"
 #include "kvr_core/model.hpp"
-#include "kvr_store/db/sqlite.hpp"
 
 namespace kvr_store {
 

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "db/row_reading.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "history/id_scope.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::tasks {
 
@@ -76,7 +77,7 @@ Result<void> check(Store& store, const std::optional<std::string>& text,
   if (text && kvr_core::unicode::trim(*text).empty())
     return fail_message("Task description is required");
   if (category && *category < 0) return fail_message("Task category must be 0 or greater");
-  if (target) KVR_TRY(workflows::validate_target(store.db(), *target));
+  if (target) KVR_TRY(workflows::validate_target(connection(store), *target));
   return {};
 }
 
@@ -106,7 +107,7 @@ Result<std::vector<Task>> list(Store& store, const TaskFilter& filter) {
   std::optional<std::string_view> kind;
   if (filter.target_kind) kind = link_target_kind_code(*filter.target_kind);
   std::vector<Task> tasks;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       LIST_TASKS,
       {optional_text(kind), optional_text(kind_code(filter.target)), target_id(filter.target),
        flag(filter.untargeted), filter.category, flag(filter.complete), filter.priority},

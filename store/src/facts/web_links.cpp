@@ -1,13 +1,13 @@
-#include "kvr_store/facts/web_links.hpp"
-
 #include <fmt/format.h>
 
+#include "db/store_state.hpp"
+#include "facts/web_links_db.hpp"
+#include "history/history_db.hpp"
 #include "history/id_scope.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::workflows {
 
@@ -48,17 +48,17 @@ Result<WebLink> web_link_from_row(const sqlite::Row& row) {
 }
 
 Result<std::optional<WebLink>> get_web_link(Store& store, std::int64_t id) {
-  return store.db().query_optional<WebLink>(GET_LINK, {id}, web_link_from_row);
+  return connection(store).query_optional<WebLink>(GET_LINK, {id}, web_link_from_row);
 }
 
 Result<std::vector<WebLink>> list_web_links(Store& store, const LinkTarget& target) {
   std::vector<WebLink> links;
-  KVR_TRY(store.db().query(LIST_LINKS,
-                           {kvr_core::model::link_target_kind_code(target.kind), target.id},
-                           [&](const sqlite::Row& row) -> Result<void> {
-                             links.push_back(KVR_TRY(web_link_from_row(row)));
-                             return {};
-                           }));
+  KVR_TRY(connection(store).query(LIST_LINKS,
+                                  {kvr_core::model::link_target_kind_code(target.kind), target.id},
+                                  [&](const sqlite::Row& row) -> Result<void> {
+                                    links.push_back(KVR_TRY(web_link_from_row(row)));
+                                    return {};
+                                  }));
   return links;
 }
 
@@ -79,7 +79,7 @@ Result<std::int64_t> save_web_link(Store& store, std::optional<std::int64_t> id,
                           });
   }
   if (!target) return fail_message("Choose the record this web link belongs to");
-  KVR_TRY(validate_target(store.db(), *target));
+  KVR_TRY(validate_target(connection(store), *target));
   std::optional<std::int64_t> added;
   return workspace_edit(
       store, "Add web link", id_scope("web_link", added),

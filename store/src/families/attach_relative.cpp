@@ -2,12 +2,13 @@
 // step, completing a one-parent set where the request fills its empty place.
 #include <fmt/format.h>
 
+#include "db/store_state.hpp"
 #include "families/couple_edits.hpp"
 #include "history/image_lists.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/families/relationships.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::relationships {
 
@@ -64,7 +65,7 @@ Result<std::string> nature_toward(sqlite::Connection& db, std::int64_t child_id,
 // The set to complete, or none when the request makes a new parent set.
 Result<std::optional<Completion>> completion(Store& store, const AttachRelative& request,
                                              PersonId first, PersonId second) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const std::int64_t child = request.person_id;
   auto candidate = request.relationship_id;
   if (!candidate)
@@ -105,7 +106,7 @@ Result<std::optional<Completion>> completion(Store& store, const AttachRelative&
 Result<void> complete(Store& store, const AttachRelative& request, const Completion& done) {
   for (const auto& child : KVR_TRY(store.published_children_of_relationship(done.couple, true)))
     KVR_TRY(store.check_parent_set_unique(child.child_id, done.person1, done.person2, done.couple));
-  KVR_TRY(store.db().execute(
+  KVR_TRY(connection(store).execute(
       "UPDATE relationship SET person1_id=?2, person2_id=?3, updated_at=datetime('now') WHERE "
       "id=?1",
       {done.couple, done.person1, done.person2}));

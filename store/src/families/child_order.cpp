@@ -1,11 +1,13 @@
-#include "kvr_store/families/child_order.hpp"
-
 #include <algorithm>
 #include <optional>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "families/child_order_db.hpp"
+#include "history/history_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/tools/find_replace.hpp"
+#include "tools/find_replace_db.hpp"
 
 namespace kvr_store::tools {
 
@@ -63,7 +65,7 @@ std::optional<FamilyReorder> reorder(std::span<const ChildRow> family) {
 }  // namespace
 
 Result<std::vector<FamilyReorder>> sort_children_preview(Store& store) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const auto rows = KVR_TRY(all_children(db));
   std::vector<FamilyReorder> changes;
   for (std::size_t start = 0; start < rows.size();) {

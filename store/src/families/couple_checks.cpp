@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "db/store_state.hpp"
 #include "families/descent.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_store/db/store.hpp"
@@ -102,7 +103,7 @@ Result<void> Store::check_couple_persons(std::optional<std::int64_t> first,
 
 Result<std::optional<std::int64_t>> Store::find_couple(std::optional<std::int64_t> first,
                                                        std::optional<std::int64_t> second) {
-  return db_.query_optional<std::int64_t>(
+  return state_->db.query_optional<std::int64_t>(
       "SELECT id FROM relationship WHERE (person1_id IS ?1 AND person2_id IS ?2) "
       "OR (person1_id IS ?2 AND person2_id IS ?1) LIMIT 1",
       {first, second}, [](const sqlite::Row& row) { return row.get_int64(0); });
@@ -112,7 +113,7 @@ Result<void> Store::check_child_link(std::int64_t child_id, std::int64_t relatio
                                      const std::optional<std::string>& father_nature,
                                      const std::optional<std::string>& mother_nature,
                                      std::optional<std::int64_t> child_order) {
-  auto linked = KVR_TRY(db_.query_int64(
+  auto linked = KVR_TRY(state_->db.query_int64(
       "SELECT EXISTS(SELECT 1 FROM child_link WHERE child_id=?1 AND relationship_id=?2)",
       {child_id, relationship_id}));
   if (linked == 0)
@@ -134,7 +135,7 @@ Result<void> Store::check_parent_set_unique(std::int64_t child_id,
                                             std::optional<std::int64_t> excluded_relationship) {
   KVR_TRY(check_couple_persons(first, second));
   KVR_TRY(check_no_ancestor_cycle(child_id, first, second));
-  auto existing = KVR_TRY(db_.query_optional<std::int64_t>(
+  auto existing = KVR_TRY(state_->db.query_optional<std::int64_t>(
       "SELECT r.id FROM child_link cl JOIN relationship r ON r.id=cl.relationship_id "
       "WHERE cl.child_id=?3 AND (?4 IS NULL OR r.id<>?4) AND ((r.person1_id IS ?1 AND "
       "r.person2_id IS ?2) OR (r.person1_id IS ?2 AND r.person2_id IS ?1)) LIMIT 1",
@@ -160,7 +161,7 @@ Result<void> Store::check_no_ancestor_cycle(std::int64_t child_id,
           "{} cannot be their own parent: this would create an ancestor cycle. Choose another "
           "parent.",
           relationships::spouse_label(*this, child_id)));
-    if (KVR_TRY(descends_from(db_, child_id, parent)))
+    if (KVR_TRY(descends_from(state_->db, child_id, parent)))
       return fail_message(fmt::format(
           "Cannot make {} a parent of {}: this would create an ancestor cycle. Remove or correct "
           "the conflicting parent link first.",

@@ -5,12 +5,12 @@
 #include <fmt/format.h>
 
 #include "db/savepoint.hpp"
+#include "facts/attachments_db.hpp"
 #include "history/image_lists.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/facts/attachments.hpp"
 #include "kvr_store/families/relationships.hpp"
-#include "kvr_store/history/workflows.hpp"
-#include "kvr_store/people/editing.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store {
 

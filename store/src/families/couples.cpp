@@ -8,9 +8,10 @@
 
 #include "db/row_reading.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
+#include "facts/attachments_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/facts/attachments.hpp"
 
 namespace kvr_store {
 
@@ -86,7 +87,7 @@ Result<Relationship> relationship_from_row(const sqlite::Row& row) {
 }
 
 Result<Relationship> Store::get_relationship(std::int64_t relationship_id) {
-  auto couple = KVR_TRY(db_.query_optional<Relationship>(
+  auto couple = KVR_TRY(state_->db.query_optional<Relationship>(
       "SELECT id, person1_id, person2_id, rel_type, status, nature, order1, order2, private "
       "FROM relationship WHERE id=?1",
       {relationship_id}, relationship_from_row));
@@ -96,7 +97,7 @@ Result<Relationship> Store::get_relationship(std::int64_t relationship_id) {
 
 Result<std::vector<Relationship>> Store::relationships_of(std::int64_t person_id) {
   std::vector<Relationship> couples;
-  KVR_TRY(db_.query(
+  KVR_TRY(state_->db.query(
       "SELECT id, person1_id, person2_id, rel_type, status, nature, order1, order2, private "
       "FROM relationship WHERE person1_id=?1 OR person2_id=?1 "
       "ORDER BY CASE WHEN person1_id=?1 THEN order1 ELSE order2 END, id",
@@ -110,7 +111,7 @@ Result<std::vector<Relationship>> Store::relationships_of(std::int64_t person_id
 
 Result<std::vector<Relationship>> Store::all_relationships() {
   std::vector<Relationship> couples;
-  KVR_TRY(db_.query(
+  KVR_TRY(state_->db.query(
       "SELECT id, person1_id, person2_id, rel_type, status, nature, order1, order2, private "
       "FROM relationship ORDER BY id",
       {}, [&](const sqlite::Row& row) -> Result<void> {
@@ -122,7 +123,7 @@ Result<std::vector<Relationship>> Store::all_relationships() {
 }
 
 Result<std::int64_t> Store::next_spouse_order(std::int64_t person_id) {
-  auto highest = KVR_TRY(db_.query_int64(
+  auto highest = KVR_TRY(state_->db.query_int64(
       "SELECT COALESCE(MAX(o),0) FROM (SELECT order1 o FROM relationship WHERE person1_id=?1 "
       "UNION ALL SELECT order2 o FROM relationship WHERE person2_id=?1)",
       {person_id}));
@@ -144,22 +145,22 @@ Result<std::int64_t> Store::create_relationship(std::optional<std::int64_t> pers
   std::int64_t order2 = 0;
   if (person1) KVR_READ(order1, next_spouse_order(*person1));
   if (person2) KVR_READ(order2, next_spouse_order(*person2));
-  KVR_TRY(db_.execute(
+  KVR_TRY(state_->db.execute(
       "INSERT INTO relationship(person1_id, person2_id, order1, order2) VALUES(?1,?2,?3,?4)",
       {person1, person2, order1, order2}));
-  const std::int64_t id = db_.last_insert_rowid();
+  const std::int64_t id = state_->db.last_insert_rowid();
   log_change("relationship", id, "create", "");
   return id;
 }
 
 Result<void> Store::add_child_to_relationship(std::int64_t relationship_id, std::int64_t child_id,
                                               std::string_view nature) {
-  auto place = KVR_TRY(db_.query_int64(
+  auto place = KVR_TRY(state_->db.query_int64(
       "SELECT COALESCE(MAX(child_order),0)+1 FROM child_link WHERE relationship_id=?1",
       {relationship_id}));
   std::string_view code = kvr_core::unicode::trim(nature);
   if (code.empty()) code = "birth";
-  KVR_TRY(db_.execute(
+  KVR_TRY(state_->db.execute(
       "INSERT OR IGNORE INTO child_link(child_id, relationship_id, father_nature, mother_nature, "
       "child_order, preferred) VALUES(?1,?2,?3,?3,?4,CASE WHEN NOT EXISTS(SELECT 1 FROM "
       "child_link c2 WHERE c2.child_id=?1 AND c2.preferred=1) THEN 1 ELSE 0 END)",
@@ -169,8 +170,9 @@ Result<void> Store::add_child_to_relationship(std::int64_t relationship_id, std:
 }
 
 Result<void> Store::set_relationship_status(std::int64_t relationship_id, std::string_view status) {
-  KVR_TRY(db_.execute("UPDATE relationship SET status=?2, updated_at=datetime('now') WHERE id=?1",
-                      {relationship_id, status}));
+  KVR_TRY(state_->db.execute(
+      "UPDATE relationship SET status=?2, updated_at=datetime('now') WHERE id=?1",
+      {relationship_id, status}));
   return {};
 }
 
@@ -186,7 +188,7 @@ Result<std::int64_t> Store::write_spouse_order(std::int64_t person_id,
   std::int64_t changed = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const auto number = static_cast<std::int64_t>(i + 1);
-    changed += KVR_TRY(db_.execute(
+    changed += KVR_TRY(state_->db.execute(
         "UPDATE relationship SET "
         "order1 = CASE WHEN person1_id = ?2 THEN ?3 ELSE order1 END, "
         "order2 = CASE WHEN person1_id IS NOT ?2 AND person2_id = ?2 THEN ?3 ELSE order2 END, "
@@ -213,15 +215,15 @@ Result<void> Store::update_relationship_row(std::int64_t relationship_id,
   params.emplace_back(relationship_id);
   const auto sql =
       fmt::format("UPDATE relationship SET {} WHERE id = ?{}", joined(assignments), params.size());
-  if (KVR_TRY(run_update(db_, sql, params)) == 0)
+  if (KVR_TRY(run_update(state_->db, sql, params)) == 0)
     return fail_message(std::string(RELATIONSHIP_NOT_FOUND));
   return {};
 }
 
 Result<void> Store::delete_relationship_row(std::int64_t relationship_id) {
-  auto scope = KVR_TRY(attachments::relationship_scope(db_, relationship_id));
-  KVR_TRY(attachments::purge(db_, scope));
-  if (KVR_TRY(db_.execute("DELETE FROM relationship WHERE id=?1", {relationship_id})) == 0)
+  auto scope = KVR_TRY(attachments::relationship_scope(state_->db, relationship_id));
+  KVR_TRY(attachments::purge(state_->db, scope));
+  if (KVR_TRY(state_->db.execute("DELETE FROM relationship WHERE id=?1", {relationship_id})) == 0)
     return fail_message(std::string(RELATIONSHIP_NOT_FOUND));
   return {};
 }
@@ -229,17 +231,17 @@ Result<void> Store::delete_relationship_row(std::int64_t relationship_id) {
 Result<std::optional<PreferredParentSet>> Store::preferred_parent_set(std::int64_t child_id) {
   std::vector<PreferredParentSet> links;
   KVR_TRY(
-      db_.query("SELECT r.id, r.person1_id, r.person2_id FROM child_link cl "
-                "JOIN relationship r ON r.id = cl.relationship_id "
-                "WHERE cl.child_id=?1 ORDER BY cl.preferred DESC, cl.id",
-                {child_id}, [&](const sqlite::Row& row) -> Result<void> {
-                  PreferredParentSet link;
-                  KVR_READ(link.relationship_id, row.get_int64(0));
-                  KVR_READ(link.person1_id, row.get_optional_int64(1));
-                  KVR_READ(link.person2_id, row.get_optional_int64(2));
-                  links.push_back(link);
-                  return {};
-                }));
+      state_->db.query("SELECT r.id, r.person1_id, r.person2_id FROM child_link cl "
+                       "JOIN relationship r ON r.id = cl.relationship_id "
+                       "WHERE cl.child_id=?1 ORDER BY cl.preferred DESC, cl.id",
+                       {child_id}, [&](const sqlite::Row& row) -> Result<void> {
+                         PreferredParentSet link;
+                         KVR_READ(link.relationship_id, row.get_int64(0));
+                         KVR_READ(link.person1_id, row.get_optional_int64(1));
+                         KVR_READ(link.person2_id, row.get_optional_int64(2));
+                         links.push_back(link);
+                         return {};
+                       }));
   // A partner counts only when it names an existing person; a failed check counts as none.
   const auto counting = [&](std::optional<std::int64_t> id) -> std::optional<std::int64_t> {
     if (id && person_exists(*id).value_or(false)) return id;
@@ -255,21 +257,21 @@ Result<std::optional<PreferredParentSet>> Store::preferred_parent_set(std::int64
 
 Result<std::vector<std::int64_t>> Store::preferred_child_ids(std::int64_t person_id) {
   std::vector<std::int64_t> ids;
-  KVR_TRY(
-      db_.query("SELECT DISTINCT cl.child_id FROM child_link cl "
-                "JOIN relationship r ON r.id=cl.relationship_id "
-                "WHERE cl.preferred=1 AND (r.person1_id=?1 OR r.person2_id=?1) AND cl.child_id<>?1",
-                {person_id}, [&](const sqlite::Row& row) -> Result<void> {
-                  ids.push_back(KVR_TRY(row.get_int64(0)));
-                  return {};
-                }));
+  KVR_TRY(state_->db.query(
+      "SELECT DISTINCT cl.child_id FROM child_link cl "
+      "JOIN relationship r ON r.id=cl.relationship_id "
+      "WHERE cl.preferred=1 AND (r.person1_id=?1 OR r.person2_id=?1) AND cl.child_id<>?1",
+      {person_id}, [&](const sqlite::Row& row) -> Result<void> {
+        ids.push_back(KVR_TRY(row.get_int64(0)));
+        return {};
+      }));
   return ids;
 }
 
 Result<std::vector<PublishedChild>> Store::published_children_of_relationship(
     std::int64_t relationship_id, bool include_private) {
   std::vector<PublishedChild> children;
-  KVR_TRY(db_.query(
+  KVR_TRY(state_->db.query(
       "SELECT child_id, father_nature, mother_nature, child_order FROM child_link "
       "WHERE relationship_id=?1 AND (?2 OR private = 0) ORDER BY child_order, id",
       {relationship_id, include_private ? 1 : 0}, [&](const sqlite::Row& row) -> Result<void> {
@@ -304,7 +306,7 @@ Result<std::int64_t> Store::set_parents(std::int64_t child_id, std::optional<std
 Result<std::int64_t> Store::set_parents_savepoint(std::optional<std::int64_t> person1,
                                                   std::optional<std::int64_t> person2,
                                                   std::int64_t child_id, std::string_view nature) {
-  return in_savepoint(db_, NESTED_SAVEPOINT, [&]() -> Result<std::int64_t> {
+  return in_savepoint(state_->db, NESTED_SAVEPOINT, [&]() -> Result<std::int64_t> {
     auto id = KVR_TRY(find_or_create_relationship(person1, person2));
     KVR_TRY(add_child_to_relationship(id, child_id, nature));
     return id;
@@ -326,9 +328,9 @@ Result<void> Store::apply_child_link_update(std::int64_t child_id, std::int64_t 
                                             const std::optional<std::string>& mother_nature,
                                             std::optional<std::int64_t> child_order,
                                             std::optional<bool> preferred) {
-  return in_savepoint(db_, NESTED_SAVEPOINT, [&]() -> Result<void> {
+  return in_savepoint(state_->db, NESTED_SAVEPOINT, [&]() -> Result<void> {
     if (preferred == true)
-      KVR_TRY(db_.execute(
+      KVR_TRY(state_->db.execute(
           "UPDATE child_link SET preferred=0 WHERE child_id=?1 AND relationship_id<>?2 AND "
           "preferred<>0",
           {child_id, relationship_id}));
@@ -338,18 +340,18 @@ Result<void> Store::apply_child_link_update(std::int64_t child_id, std::int64_t 
     if (mother_nature) push_assignment(assignments, params, "mother_nature", *mother_nature);
     if (child_order) {
       std::vector<std::int64_t> siblings;
-      KVR_TRY(
-          db_.query("SELECT child_id FROM child_link WHERE relationship_id=?1 AND child_id<>?2 "
-                    "ORDER BY child_order, id",
-                    {relationship_id, child_id}, [&](const sqlite::Row& row) -> Result<void> {
-                      siblings.push_back(KVR_TRY(row.get_int64(0)));
-                      return {};
-                    }));
+      KVR_TRY(state_->db.query(
+          "SELECT child_id FROM child_link WHERE relationship_id=?1 AND child_id<>?2 "
+          "ORDER BY child_order, id",
+          {relationship_id, child_id}, [&](const sqlite::Row& row) -> Result<void> {
+            siblings.push_back(KVR_TRY(row.get_int64(0)));
+            return {};
+          }));
       const auto position =
           std::clamp<std::int64_t>(*child_order - 1, 0, static_cast<std::int64_t>(siblings.size()));
       siblings.insert(siblings.begin() + position, child_id);
       for (std::size_t k = 0; k < siblings.size(); ++k)
-        KVR_TRY(db_.execute(
+        KVR_TRY(state_->db.execute(
             "UPDATE child_link SET child_order=?3 WHERE relationship_id=?1 AND child_id=?2",
             {relationship_id, siblings[k], static_cast<std::int64_t>(k + 1)}));
     }
@@ -361,7 +363,7 @@ Result<void> Store::apply_child_link_update(std::int64_t child_id, std::int64_t 
         "UPDATE child_link SET {} WHERE child_id = ?{} AND "
         "relationship_id = ?{}",
         joined(assignments), params.size() - 1, params.size());
-    if (KVR_TRY(run_update(db_, sql, params)) == 0)
+    if (KVR_TRY(run_update(state_->db, sql, params)) == 0)
       return fail_message(std::string(CHILD_LINK_NOT_FOUND));
     return {};
   });

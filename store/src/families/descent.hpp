@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kvr_store/db/sqlite.hpp"
+#include "db/sqlite.hpp"
 
 namespace kvr_store {
 

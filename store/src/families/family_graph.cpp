@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "db/store_state.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store::filters {
@@ -19,7 +20,7 @@ using SpousePlace = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::in
 Result<std::unordered_map<std::int64_t, Partners>> load_couples(Store& store, IdLists& spouses) {
   std::unordered_map<std::int64_t, Partners> couples;
   std::vector<SpousePlace> places;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT r.id, p1.id, p2.id, r.order1, r.order2 FROM relationship r "
       "LEFT JOIN person p1 ON p1.id = r.person1_id LEFT JOIN person p2 ON p2.id = r.person2_id",
       {}, [&](const sqlite::Row& row) -> Result<void> {
@@ -63,7 +64,7 @@ Result<FamilyGraph> load_family_graph(Store& store) {
   const auto couples = KVR_TRY(load_couples(store, graph.spouses));
   graph.parent_links.reserve(couples.size());
   graph.children.reserve(2 * couples.size());
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT cl.child_id, cl.relationship_id, cl.preferred FROM child_link cl "
       "JOIN person p ON p.id = cl.child_id ORDER BY cl.relationship_id, cl.child_order, cl.id",
       {}, [&](const sqlite::Row& row) -> Result<void> {

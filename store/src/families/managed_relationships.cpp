@@ -7,11 +7,12 @@
 #include <set>
 #include <tuple>
 
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/families/relationships.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::relationships {
 
@@ -37,7 +38,7 @@ std::string partner_label(std::optional<std::string> name) {
 Result<std::vector<ManagedRelationship>> couple_rows(Store& store, std::string_view rel_type,
                                                      const std::optional<std::string>& status) {
   std::vector<ManagedRelationship> rows;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT r.id, r.nature, r.status, p1.display_name, p2.display_name FROM relationship r\n"
       "  LEFT JOIN person p1 ON p1.id = r.person1_id LEFT JOIN person p2 ON p2.id = r.person2_id\n"
       "  WHERE r.person1_id IS NOT NULL AND r.person2_id IS NOT NULL ORDER BY r.id",
@@ -58,22 +59,22 @@ Result<std::vector<ManagedRelationship>> couple_rows(Store& store, std::string_v
 
 Result<std::vector<ManagedRelationship>> parent_link_rows(Store& store, std::string_view rel_type) {
   std::vector<ParentLink> links;
-  KVR_TRY(
-      store.db().query("SELECT cl.child_id, cl.relationship_id, r.person1_id, r.person2_id,\n"
-                       "  cl.father_nature, cl.mother_nature\n"
-                       "  FROM child_link cl JOIN relationship r ON r.id = cl.relationship_id\n"
-                       "  ORDER BY cl.id",
-                       {}, [&](const sqlite::Row& row) -> Result<void> {
-                         ParentLink link;
-                         KVR_READ(link.child, row.get_int64(0));
-                         KVR_READ(link.couple, row.get_int64(1));
-                         KVR_READ(link.person1, row.get_optional_int64(2));
-                         KVR_READ(link.person2, row.get_optional_int64(3));
-                         KVR_READ(link.father_nature, row.get_text(4));
-                         KVR_READ(link.mother_nature, row.get_text(5));
-                         links.push_back(std::move(link));
-                         return {};
-                       }));
+  KVR_TRY(connection(store).query(
+      "SELECT cl.child_id, cl.relationship_id, r.person1_id, r.person2_id,\n"
+      "  cl.father_nature, cl.mother_nature\n"
+      "  FROM child_link cl JOIN relationship r ON r.id = cl.relationship_id\n"
+      "  ORDER BY cl.id",
+      {}, [&](const sqlite::Row& row) -> Result<void> {
+        ParentLink link;
+        KVR_READ(link.child, row.get_int64(0));
+        KVR_READ(link.couple, row.get_int64(1));
+        KVR_READ(link.person1, row.get_optional_int64(2));
+        KVR_READ(link.person2, row.get_optional_int64(3));
+        KVR_READ(link.father_nature, row.get_text(4));
+        KVR_READ(link.mother_nature, row.get_text(5));
+        links.push_back(std::move(link));
+        return {};
+      }));
   std::vector<ManagedRelationship> rows;
   for (const ParentLink& link : links) {
     const auto child = store.person_summary(link.child);
@@ -192,7 +193,7 @@ Result<std::int64_t> apply(Store& store, const std::vector<RelationshipKey>& key
 Result<std::vector<ParentNatureAmbiguity>> parent_nature_ambiguities(
     Store& store, std::optional<std::int64_t> child_id) {
   std::vector<ParentNatureAmbiguity> items;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT cl.child_id, cl.relationship_id, cl.father_nature, cl.mother_nature\n"
       "  FROM setting s, json_each(s.value, '$.candidates') c\n"
       "  JOIN child_link cl ON cl.id=json_extract(c.value,'$.id')\n"
@@ -220,9 +221,9 @@ Result<void> mark_parent_nature_reviewed(Store& store, std::int64_t child_id,
                                          std::int64_t couple_id) {
   KVR_TRY(store.check_child_link(child_id, couple_id, std::nullopt, std::nullopt, std::nullopt));
   const auto link =
-      KVR_TRY(store.db().query_int64("SELECT id FROM child_link WHERE child_id=?1 AND "
-                                     "relationship_id=?2",
-                                     {child_id, couple_id}));
+      KVR_TRY(connection(store).query_int64("SELECT id FROM child_link WHERE child_id=?1 AND "
+                                            "relationship_id=?2",
+                                            {child_id, couple_id}));
   const std::string name = fmt::format("genealogy:parent-nature-reviewed:{}", link);
   return workspace_edit(
       store, "Mark parent types as reviewed",

@@ -5,11 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::relationships {
 
@@ -52,7 +53,7 @@ constexpr std::string_view CANDIDATES_SQL =
     "ORDER BY cl.id";
 
 Result<void> search_parent_natures(Store& store) {
-  auto& db = store.db();
+  auto& db = connection(store);
   // Presence alone marks the search as done; reading the value would make a row holding NULL
   // fail every open of the tree.
   auto existing = KVR_TRY(db.query_int64("SELECT EXISTS(SELECT 1 FROM setting WHERE name=?1)",
@@ -91,7 +92,7 @@ struct EventRow {
 
 Result<std::optional<EventRow>> first_event(Store& store, std::string_view kind, std::int64_t owner,
                                             std::string_view tag) {
-  return store.db().query_optional<EventRow>(
+  return connection(store).query_optional<EventRow>(
       "SELECT date_text, place_id, date_sort1 FROM fact "
       "WHERE target_kind = ?3 AND target_id = ?1 AND tag = ?2 "
       "ORDER BY preferred DESC, date_sort1 IS NULL, date_sort1, id LIMIT 1",
@@ -211,19 +212,20 @@ std::string couple_type(std::string_view nature, std::string_view status) {
 Result<std::int64_t> marriage_count(Store& store) {
   std::int64_t count = 0;
   KVR_TRY(
-      store.db().query("SELECT nature, status FROM relationship "
-                       "WHERE person1_id IS NOT NULL AND person2_id IS NOT NULL",
-                       {}, [&](const sqlite::Row& row) -> Result<void> {
-                         auto nature = KVR_TRY(row.get_text(0));
-                         auto status = KVR_TRY(row.get_text(1));
-                         if (couple_type(nature, status) == "spouse") ++count;
-                         return {};
-                       }));
+      connection(store).query("SELECT nature, status FROM relationship "
+                              "WHERE person1_id IS NOT NULL AND person2_id IS NOT NULL",
+                              {}, [&](const sqlite::Row& row) -> Result<void> {
+                                auto nature = KVR_TRY(row.get_text(0));
+                                auto status = KVR_TRY(row.get_text(1));
+                                if (couple_type(nature, status) == "spouse") ++count;
+                                return {};
+                              }));
   return count;
 }
 
 Result<void> upgrade_parent_natures(Store& store) {
-  return in_savepoint(store.db(), "genealogy_edit", [&] { return search_parent_natures(store); });
+  return in_savepoint(connection(store), "genealogy_edit",
+                      [&] { return search_parent_natures(store); });
 }
 
 }  // namespace kvr_store::relationships

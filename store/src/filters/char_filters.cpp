@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/people/queries.hpp"
 #include "kvr_store/tools/tools.hpp"
+#include "people/queries_db.hpp"
 
 namespace kvr_store {
 

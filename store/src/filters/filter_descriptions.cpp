@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "db/store_state.hpp"
 #include "filters/filter_steps.hpp"
 #include "kvr_core/fact_types.hpp"
 #include "kvr_core/unicode.hpp"
@@ -106,7 +107,7 @@ std::string person_label(Store& store, std::int64_t person_id) {
 std::string fact_type_label(Store& store, std::string_view tag) {
   if (tag == "SEX") return "Sex";
   if (tag == "NAME") return "Name";
-  auto name = store.db().query_optional<std::string>(
+  auto name = connection(store).query_optional<std::string>(
       "SELECT name FROM fact_type WHERE tag = ?1", {tag},
       [](const sqlite::Row& row) { return row.get_text(0); });
   if (name && *name) return std::move(**name);

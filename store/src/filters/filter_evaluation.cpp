@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "db/store_state.hpp"
 #include "filters/filter_steps.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/families/family_graph.hpp"
@@ -19,11 +20,11 @@ Result<std::int64_t> person_id_from_row(const sqlite::Row& row) { return row.get
 
 Result<IdSet> all_person_ids(Store& store) {
   IdSet ids;
-  KVR_TRY(
-      store.db().query("SELECT id FROM person", {}, [&](const sqlite::Row& row) -> Result<void> {
-        ids.push_back(KVR_TRY(person_id_from_row(row)));
-        return {};
-      }));
+  KVR_TRY(connection(store).query("SELECT id FROM person", {},
+                                  [&](const sqlite::Row& row) -> Result<void> {
+                                    ids.push_back(KVR_TRY(person_id_from_row(row)));
+                                    return {};
+                                  }));
   std::ranges::sort(ids);
   return ids;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+#include "db/store_state.hpp"
 #include "filters/filter_steps.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
@@ -121,8 +122,8 @@ Result<void> fact_values(Store& store, std::optional<OwnerIndex>& slot, std::str
     for (std::uint8_t k = 0; k < owners.count; ++k) values.push(owners.ids[k], text);
     return {};
   };
-  if (tag) return store.db().query(sql, {*tag}, on_row);
-  return store.db().query(sql, {}, on_row);
+  if (tag) return connection(store).query(sql, {*tag}, on_row);
+  return connection(store).query(sql, {}, on_row);
 }
 
 constexpr std::string_view SPOUSE_COUNT_SQL =
@@ -216,7 +217,7 @@ std::optional<std::string_view> owned_subject_sql(std::string_view subject) {
 // Every person's values of the criterion's subject.
 Result<Collector> gather(Store& store, std::optional<OwnerIndex>& slot, const Criterion& criterion,
                          bool keep) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const std::string_view subject = criterion.subject;
   const bool alternate = criterion.alternate;
   Collector values(keep);
@@ -293,7 +294,7 @@ Owners OwnerTable::find(std::int64_t id) const {
 }
 
 Result<OwnerIndex> load_owner_index(Store& store) {
-  auto& db = store.db();
+  auto& db = connection(store);
   OwnerIndex index;
   KVR_TRY(db.query("SELECT id, person1_id, person2_id FROM relationship", {},
                    [&](const sqlite::Row& row) -> Result<void> {

@@ -1,7 +1,8 @@
 // The change log: record rows written after a store operation's own writes, and the change
 // list of edit rows that the history journal's triggers add.
+#include "db/row_batch.hpp"
 #include "db/row_reading.hpp"
-#include "kvr_store/db/row_batch.hpp"
+#include "db/store_state.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store {
@@ -9,39 +10,41 @@ namespace kvr_store {
 void Store::log_change(std::string_view entity, std::int64_t entity_id, std::string_view action,
                        std::string_view detail) {
   // A record row is bookkeeping: losing it must never undo or fail the change it describes.
-  if (change_rows_) {
-    (void)change_rows_->add(db_, std::string(entity), entity_id, std::string(action),
-                            std::string(detail));
+  if (state_->change_rows) {
+    (void)state_->change_rows->add(state_->db, std::string(entity), entity_id, std::string(action),
+                                   std::string(detail));
     return;
   }
-  (void)db_.execute("INSERT INTO change_log(entity, entity_id, action, detail) VALUES(?1,?2,?3,?4)",
-                    {entity, entity_id, action, detail});
+  (void)state_->db.execute(
+      "INSERT INTO change_log(entity, entity_id, action, detail) VALUES(?1,?2,?3,?4)",
+      {entity, entity_id, action, detail});
 }
 
 void Store::defer_change_log() {
-  if (!change_rows_)
-    change_rows_.emplace(RowBatch("change_log(entity, entity_id, action, detail, ts)", 4, "", 1));
+  if (!state_->change_rows)
+    state_->change_rows.emplace(
+        RowBatch("change_log(entity, entity_id, action, detail, ts)", 4, "", 1));
 }
 
 Result<void> Store::flush_change_log() {
-  if (!change_rows_) return {};
-  auto flushed = change_rows_->flush(db_);
-  change_rows_.reset();
+  if (!state_->change_rows) return {};
+  auto flushed = state_->change_rows->flush(state_->db);
+  state_->change_rows.reset();
   return flushed;
 }
 
 Result<std::int64_t> Store::last_change_id() {
-  return db_.query_int64("SELECT COALESCE(MAX(id),0) FROM change_log");
+  return state_->db.query_int64("SELECT COALESCE(MAX(id),0) FROM change_log");
 }
 
 Result<std::int64_t> Store::edits_since(std::int64_t change_id) {
-  return db_.query_int64("SELECT COUNT(*) FROM change_log WHERE id > ?1 AND entity = 'edit'",
-                         {change_id});
+  return state_->db.query_int64("SELECT COUNT(*) FROM change_log WHERE id > ?1 AND entity = 'edit'",
+                                {change_id});
 }
 
 Result<std::vector<ChangeLogEntry>> Store::change_log(std::int64_t limit, std::int64_t offset) {
   std::vector<ChangeLogEntry> entries;
-  KVR_TRY(db_.query(
+  KVR_TRY(state_->db.query(
       "SELECT c.id, c.ts, c.action, COALESCE(c.detail, ''), p.id, COALESCE(p.display_name, '')\n"
       "FROM change_log c LEFT JOIN person p ON p.id = c.entity_id\n"
       "WHERE c.entity = 'edit' ORDER BY c.id DESC LIMIT ?1 OFFSET ?2",

@@ -1,10 +1,13 @@
 // Saves that chain several undoable edits and still leave one undo entry: the nested edits
 // journal as they always do, then their entries are folded into one of the outer edit.
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/sources/citations.hpp"
-#include "kvr_store/sources/master_sources.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "sources/citations_db.hpp"
+#include "sources/master_sources_db.hpp"
+#include "sources/source_templates_db.hpp"
 #include "sources/template_writes.hpp"
 
 namespace kvr_store::source_templates {
@@ -17,7 +20,7 @@ namespace {
 template <typename F>
 Result<void> folded_edit(Store& store, std::string_view label, const std::int64_t& source_id,
                          F&& nested) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const auto seq0 = KVR_TRY(db.query_int64("SELECT COALESCE(MAX(seq),0) FROM op_history"));
   const auto log0 = KVR_TRY(db.query_int64("SELECT COALESCE(MAX(id),0) FROM change_log"));
   return workspace_edit(
@@ -82,8 +85,8 @@ Result<std::int64_t> save_legacy_api_citation(Store& store, std::int64_t master_
     KVR_TRY(save_source_values(store, master_source_id, source_values));
     KVR_READ(citation, workflows::save_citation_impl(store, std::nullopt, input, chosen, values,
                                                      std::nullopt, false));
-    KVR_TRY(store.db().execute("UPDATE citation SET template_values=?1 WHERE id=?2",
-                               {values_json(citation_values), citation}));
+    KVR_TRY(connection(store).execute("UPDATE citation SET template_values=?1 WHERE id=?2",
+                                      {values_json(citation_values), citation}));
     return {};
   }));
   return citation;

@@ -1,5 +1,3 @@
-#include "kvr_store/history/history.hpp"
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <set>
 
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
@@ -463,7 +463,7 @@ Result<void> record(sqlite::Connection& db, std::string_view kind, std::string_v
 Result<std::optional<HistoryEntry>> undo(sqlite::Connection& db) { return replay(db, UNDO); }
 Result<std::optional<HistoryEntry>> redo(sqlite::Connection& db) { return replay(db, REDO); }
 
-Result<HistoryDepth> depth(Store& store) { return depth(store.db()); }
+Result<HistoryDepth> depth(Store& store) { return depth(connection(store)); }
 
 Result<HistoryDepth> depth(sqlite::Connection& db) {
   auto undoable = KVR_TRY(db.query_int64("SELECT COUNT(*) FROM op_history WHERE applied = 1"));
@@ -493,7 +493,7 @@ Result<void> apply_side(sqlite::Connection& db, const RowImages& target, const R
 
 Result<void> run_workspace_edit(Store& store, std::string_view label, const Scope& scope,
                                 const std::function<Result<void>(sqlite::Connection&)>& change) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const auto edit = [&]() -> Result<void> {
     auto before = KVR_TRY(scope(db));
     KVR_TRY(change(db));
@@ -507,7 +507,7 @@ Result<void> run_workspace_edit(Store& store, std::string_view label, const Scop
 Result<void> run_genealogy_edit(
     Store& store, std::string_view kind, std::string_view label,
     const std::function<Result<void>(sqlite::Connection&, GenealogyImages&)>& change) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const auto edit = [&]() -> Result<void> {
     GenealogyImages images;
     KVR_TRY(change(db, images));

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 
 namespace kvr_store {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kvr_store/history/history.hpp"
+#include "history/history_db.hpp"
 
 namespace kvr_store {
 

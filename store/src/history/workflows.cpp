@@ -1,9 +1,11 @@
-#include "kvr_store/history/workflows.hpp"
-
 #include <fmt/format.h>
 
 #include <array>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store::workflows {
@@ -43,7 +45,7 @@ Result<RowImages> exchange_snapshot(sqlite::Connection& db, LinkTargetKind kind,
 }
 
 Result<void> validate_target(Store& store, const kvr_core::model::LinkTarget& target) {
-  return validate_target(store.db(), target);
+  return validate_target(connection(store), target);
 }
 
 Result<void> validate_target(sqlite::Connection& db, const kvr_core::model::LinkTarget& target) {

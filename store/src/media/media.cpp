@@ -1,5 +1,3 @@
-#include "kvr_store/media/media.hpp"
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -7,13 +5,15 @@
 #include <cmath>
 #include <string>
 
+#include "db/store_state.hpp"
 #include "facts/targets.hpp"
+#include "history/history_db.hpp"
 #include "history/id_scope.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
+#include "media/media_db.hpp"
 
 namespace kvr_store::media {
 
@@ -141,11 +141,11 @@ Presentation presentation_from_row(const sqlite::Row& row) {
 
 Result<std::vector<Presentation>> presentations(Store& store) {
   std::vector<Presentation> out;
-  KVR_TRY(store.db().query("SELECT id,categories_json,edits_json FROM media_item", {},
-                           [&](const sqlite::Row& row) -> Result<void> {
-                             out.push_back(presentation_from_row(row));
-                             return {};
-                           }));
+  KVR_TRY(connection(store).query("SELECT id,categories_json,edits_json FROM media_item", {},
+                                  [&](const sqlite::Row& row) -> Result<void> {
+                                    out.push_back(presentation_from_row(row));
+                                    return {};
+                                  }));
   return out;
 }
 

@@ -2,10 +2,11 @@
 #include <fmt/format.h>
 
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "facts/targets.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/db/uuid.hpp"
-#include "kvr_store/media/media.hpp"
+#include "media/media_db.hpp"
 
 namespace kvr_store {
 
@@ -16,15 +17,15 @@ Result<std::int64_t> Store::add_media_file(
   if (target) KVR_TRY(media::check_link_kind(target->kind));
   auto guid = KVR_TRY(new_uuid_v4());
   // The item and its link are one unit: a failed link must not leave an unlinked item behind.
-  auto id = in_savepoint(db_, "add_media_file", [&]() -> Result<std::int64_t> {
-    KVR_TRY(
-        db_.execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)", {file_name, guid}));
-    const std::int64_t item = db_.last_insert_rowid();
+  auto id = in_savepoint(state_->db, "add_media_file", [&]() -> Result<std::int64_t> {
+    KVR_TRY(state_->db.execute("INSERT INTO media_item(file_name, guid) VALUES(?1,?2)",
+                               {file_name, guid}));
+    const std::int64_t item = state_->db.last_insert_rowid();
     if (target)
-      KVR_TRY(
-          db_.execute("INSERT OR IGNORE INTO media_link(media_item_id, target_kind, target_id) "
-                      "VALUES(?1,?2,?3)",
-                      {item, kvr_core::model::link_target_kind_code(target->kind), target->id}));
+      KVR_TRY(state_->db.execute(
+          "INSERT OR IGNORE INTO media_link(media_item_id, target_kind, target_id) "
+          "VALUES(?1,?2,?3)",
+          {item, kvr_core::model::link_target_kind_code(target->kind), target->id}));
     return item;
   });
   if (!id) return id;

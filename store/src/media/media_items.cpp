@@ -1,10 +1,11 @@
 #include "kvr_store/media/media_items.hpp"
 
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
-#include "kvr_store/media/media.hpp"
-#include "kvr_store/media/portraits.hpp"
+#include "media/media_db.hpp"
+#include "media/portraits_db.hpp"
 
 namespace kvr_store::media {
 
@@ -51,7 +52,7 @@ Scope item_scope(std::int64_t item_id) {
 
 Result<std::vector<StoredFile>> files(Store& store, std::string_view sql, sqlite::Params params) {
   std::vector<StoredFile> out;
-  KVR_TRY(store.db().query(sql, params, [&](const Row& row) -> Result<void> {
+  KVR_TRY(connection(store).query(sql, params, [&](const Row& row) -> Result<void> {
     out.push_back({KVR_TRY(row.get_int64(0)), KVR_TRY(row.get_text(1)),
                    KVR_TRY(row.get_optional_text(2)).value_or("")});
     return {};
@@ -81,23 +82,23 @@ Result<std::vector<StoredFile>> files_with_contents(Store& store, const std::str
 }
 
 Result<std::string> file_name_of(Store& store, std::int64_t item_id) {
-  return store.db().query_text("SELECT file_name FROM media_item WHERE id=?1", {item_id});
+  return connection(store).query_text("SELECT file_name FROM media_item WHERE id=?1", {item_id});
 }
 
 Result<std::optional<std::string>> stored_edits_of(Store& store, std::int64_t item_id) {
-  return store.db().query_row<std::optional<std::string>>(
+  return connection(store).query_row<std::optional<std::string>>(
       "SELECT edits_json FROM media_item WHERE id=?1", {item_id},
       [](const Row& row) { return row.get_optional_text(0); });
 }
 
 Result<bool> item_exists(Store& store, std::int64_t item_id) {
-  return KVR_TRY(store.db().query_int64("SELECT EXISTS(SELECT 1 FROM media_item WHERE id=?1)",
-                                        {item_id})) != 0;
+  return KVR_TRY(connection(store).query_int64(
+             "SELECT EXISTS(SELECT 1 FROM media_item WHERE id=?1)", {item_id})) != 0;
 }
 
 Result<std::vector<std::string>> referenced_file_names(Store& store) {
   std::vector<std::string> names;
-  KVR_TRY(store.db().query(REFERENCED_FILES, {}, [&](const Row& row) -> Result<void> {
+  KVR_TRY(connection(store).query(REFERENCED_FILES, {}, [&](const Row& row) -> Result<void> {
     names.push_back(KVR_TRY(row.get_text(0)));
     return {};
   }));
@@ -106,7 +107,7 @@ Result<std::vector<std::string>> referenced_file_names(Store& store) {
 
 Result<std::vector<LinkedItem>> items_linked_to(Store& store, const LinkTarget& target) {
   std::vector<LinkedItem> items;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT m.id, m.file_name, m.caption, m.guid, l.portrait FROM media_item m\n"
       "JOIN media_link l ON l.media_item_id = m.id\n"
       "WHERE l.target_kind=?1 AND l.target_id=?2 ORDER BY m.id",
@@ -118,14 +119,14 @@ Result<std::vector<LinkedItem>> items_linked_to(Store& store, const LinkTarget& 
 }
 
 Result<LinkedItem> linked_item(Store& store, std::int64_t item_id) {
-  return store.db().query_row<LinkedItem>(
+  return connection(store).query_row<LinkedItem>(
       "SELECT id,file_name,caption,guid,0 FROM media_item WHERE id=?1", {item_id},
       [](const Row& row) -> Result<LinkedItem> { return read_linked(row); });
 }
 
 Result<std::vector<ListedItem>> listed_items(Store& store) {
   std::vector<ListedItem> rows;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT m.id,m.file_name,m.caption,m.description,m.date_text,m.private,m.guid,(SELECT "
       "COUNT(*) FROM media_link l WHERE l.media_item_id=m.id),m.edits_json FROM media_item m "
       "ORDER BY m.caption,m.id",

@@ -1,5 +1,3 @@
-#include "kvr_store/media/portraits.hpp"
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -7,10 +5,12 @@
 
 #include "db/row_reading.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
+#include "media/portraits_db.hpp"
 
 namespace kvr_store::portraits {
 
@@ -93,7 +93,7 @@ Result<void> mark(sqlite::Connection& db, std::int64_t person_id,
 
 Result<void> set_portrait(Store& store, std::int64_t person_id,
                           std::optional<std::int64_t> media_id) {
-  auto& db = store.db();
+  auto& db = connection(store);
   KVR_TRY(workflows::validate_target(db, {kvr_core::model::LinkTargetKind::Person, person_id}));
   if (media_id) KVR_TRY(check_picture(db, *media_id));
   const Scope scope = [person_id](sqlite::Connection& c) {
@@ -105,7 +105,7 @@ Result<void> set_portrait(Store& store, std::int64_t person_id,
 }
 
 Result<std::optional<std::int64_t>> assign_default(Store& store, std::int64_t person_id) {
-  auto& db = store.db();
+  auto& db = connection(store);
   auto has_one = db.query_int64(
       "SELECT EXISTS(SELECT 1 FROM media_link WHERE target_kind='person' AND target_id=?1 "
       "AND portrait=1)",
@@ -129,7 +129,7 @@ Result<std::optional<std::int64_t>> assign_default(Store& store, std::int64_t pe
 Result<std::vector<PersonPortrait>> portraits_with(Store& store,
                                                    std::span<const std::int64_t> person_ids,
                                                    bool include_private) {
-  auto& db = store.db();
+  auto& db = connection(store);
   std::vector<PersonPortrait> portraits;
   std::set<std::int64_t> seen;
   for (std::int64_t person_id : person_ids) {

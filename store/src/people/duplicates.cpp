@@ -3,9 +3,12 @@
 #include <map>
 #include <utility>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/people/queries.hpp"
+#include "people/queries_db.hpp"
 
 namespace kvr_store::queries {
 
@@ -74,7 +77,7 @@ void append_text(std::vector<std::string>& list, const std::optional<std::string
 }
 
 Result<void> add_names(Store& store, std::map<std::int64_t, IndividualCandidate>& people) {
-  return store.db().query(CANDIDATE_NAMES, {}, [&](const sqlite::Row& row) -> Result<void> {
+  return connection(store).query(CANDIDATE_NAMES, {}, [&](const sqlite::Row& row) -> Result<void> {
     const auto person_id = KVR_TRY(row.get_int64(0));
     const auto full_name = KVR_TRY(row.get_optional_text(1));
     const auto nickname = KVR_TRY(row.get_optional_text(2));
@@ -91,29 +94,31 @@ Result<void> add_names(Store& store, std::map<std::int64_t, IndividualCandidate>
 
 Result<void> add_fact_texts(Store& store, std::string_view tag,
                             std::map<std::int64_t, IndividualCandidate>& people) {
-  return store.db().query(CANDIDATE_FACTS, {tag}, [&](const sqlite::Row& row) -> Result<void> {
-    std::optional<std::int64_t> owners[3];
-    for (int i = 0; i < 3; ++i) KVR_READ(owners[i], row.get_optional_int64(i));
-    const auto date = KVR_TRY(row.get_optional_text(3));
-    const auto place = KVR_TRY(row.get_optional_text(4));
-    const auto description = KVR_TRY(row.get_optional_text(5));
-    for (const auto& owner : owners) {
-      if (!owner) continue;
-      auto found = people.find(*owner);
-      if (found == people.end()) continue;
-      append_text(found->second.dates, date);
-      append_text(found->second.texts, place);
-      append_text(found->second.texts, description);
-    }
-    return {};
-  });
+  return connection(store).query(CANDIDATE_FACTS, {tag},
+                                 [&](const sqlite::Row& row) -> Result<void> {
+                                   std::optional<std::int64_t> owners[3];
+                                   for (int i = 0; i < 3; ++i)
+                                     KVR_READ(owners[i], row.get_optional_int64(i));
+                                   const auto date = KVR_TRY(row.get_optional_text(3));
+                                   const auto place = KVR_TRY(row.get_optional_text(4));
+                                   const auto description = KVR_TRY(row.get_optional_text(5));
+                                   for (const auto& owner : owners) {
+                                     if (!owner) continue;
+                                     auto found = people.find(*owner);
+                                     if (found == people.end()) continue;
+                                     append_text(found->second.dates, date);
+                                     append_text(found->second.texts, place);
+                                     append_text(found->second.texts, description);
+                                   }
+                                   return {};
+                                 });
 }
 
 }  // namespace
 
 Result<std::vector<DuplicateCandidate>> duplicate_candidates(Store& store, std::int64_t limit) {
   const auto wanted = static_cast<std::size_t>(limit < 1 ? 1 : limit);
-  auto statement = KVR_TRY(store.db().prepare_cached(DUPLICATE_ENTRIES));
+  auto statement = KVR_TRY(connection(store).prepare_cached(DUPLICATE_ENTRIES));
   std::vector<DuplicateCandidate> pairs;
   std::vector<Entry> group;
   std::string soundex;
@@ -140,17 +145,18 @@ Result<std::vector<DuplicateCandidate>> duplicate_candidates(Store& store, std::
 Result<std::vector<IndividualCandidate>> find_individual_candidates(Store& store,
                                                                     std::string_view property) {
   std::map<std::int64_t, IndividualCandidate> people;
-  KVR_TRY(store.db().query(CANDIDATE_PEOPLE, {}, [&](const sqlite::Row& row) -> Result<void> {
-    IndividualCandidate candidate;
-    std::optional<std::string> display_name;
-    KVR_READ(candidate.id, row.get_int64(0));
-    KVR_READ(display_name, row.get_optional_text(1));
-    KVR_READ(candidate.birth, row.get_optional_text(2));
-    KVR_READ(candidate.death, row.get_optional_text(3));
-    candidate.display_name = display_name.value_or("");
-    people.emplace(candidate.id, std::move(candidate));
-    return {};
-  }));
+  KVR_TRY(
+      connection(store).query(CANDIDATE_PEOPLE, {}, [&](const sqlite::Row& row) -> Result<void> {
+        IndividualCandidate candidate;
+        std::optional<std::string> display_name;
+        KVR_READ(candidate.id, row.get_int64(0));
+        KVR_READ(display_name, row.get_optional_text(1));
+        KVR_READ(candidate.birth, row.get_optional_text(2));
+        KVR_READ(candidate.death, row.get_optional_text(3));
+        candidate.display_name = display_name.value_or("");
+        people.emplace(candidate.id, std::move(candidate));
+        return {};
+      }));
   if (kvr_core::unicode::equals_ignore_ascii_case(property, "NAME")) {
     KVR_TRY(add_names(store, people));
   } else {

@@ -1,18 +1,18 @@
-#include "kvr_store/people/editing.hpp"
-
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
 #include "db/row_reading.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
+#include "facts/attachments_db.hpp"
 #include "history/image_lists.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/facts/attachments.hpp"
-#include "kvr_store/history/workflows.hpp"
+#include "people/editing_db.hpp"
 
 namespace kvr_store::editing {
 
@@ -73,7 +73,7 @@ Result<void> add_life_fact(Store& store, std::int64_t person_id, std::string_vie
 // leaves the row exactly as the journal wrote it without rewriting it (and its full-text
 // entry) for nothing.
 void refresh_person(Store& store, std::int64_t id) {
-  auto& db = store.db();
+  auto& db = connection(store);
   auto current = store.person_cache_current(id);
   if (!current || *current) return;
   auto updated =
@@ -139,13 +139,13 @@ void refresh_people(Store& store, std::span<const std::int64_t> person_ids) {
 }
 
 Result<std::optional<history::HistoryEntry>> undo(Store& store) {
-  auto entry = history::undo(store.db());
+  auto entry = history::undo(connection(store));
   if (entry && *entry) refresh_people(store, (*entry)->affected);
   return entry;
 }
 
 Result<std::optional<history::HistoryEntry>> redo(Store& store) {
-  auto entry = history::redo(store.db());
+  auto entry = history::redo(connection(store));
   if (entry && *entry) refresh_people(store, (*entry)->affected);
   return entry;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "db/store_state.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/families/family_graph.hpp"
 #include "kvr_store/people/privacy.hpp"
@@ -75,7 +76,7 @@ Verdict classify(const EvidenceMap& evidence, std::int64_t person_id, const Cuto
 }
 
 Result<void> read_person_facts(Store& store, EvidenceMap& evidence) {
-  return store.db().query(
+  return connection(store).query(
       "SELECT target_id, tag, date_sort1, date_sort2, place_id, preferred FROM main.fact "
       "WHERE target_kind = 'person' ORDER BY target_id, preferred DESC, id",
       {}, [&](const sqlite::Row& row) -> Result<void> {
@@ -102,7 +103,7 @@ Result<void> read_first_marriages(Store& store, EvidenceMap& evidence) {
   };
   std::unordered_map<std::int64_t, FirstCouple> first;
   first.reserve(evidence.size());
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT r.person1_id, r.person2_id, r.order1, r.order2, f.date_sort1, f.date_sort2 "
       "FROM main.relationship r LEFT JOIN main.fact f ON f.id = (SELECT g.id FROM main.fact g "
       "WHERE g.target_kind = 'relationship' AND g.target_id = r.id AND g.tag = 'MARR' "
@@ -147,11 +148,11 @@ Result<std::unordered_set<std::int64_t>> living_people(Store& store, std::string
   const Cutoffs cutoffs{cutoff_key(today, BIRTH_YEARS), cutoff_key(today, MARRIAGE_YEARS)};
   const auto graph = KVR_TRY(filters::load_family_graph(store));
   std::vector<std::int64_t> people;
-  KVR_TRY(store.db().query("SELECT id FROM main.person", {},
-                           [&](const sqlite::Row& row) -> Result<void> {
-                             people.push_back(KVR_TRY(row.get_int64(0)));
-                             return {};
-                           }));
+  KVR_TRY(connection(store).query("SELECT id FROM main.person", {},
+                                  [&](const sqlite::Row& row) -> Result<void> {
+                                    people.push_back(KVR_TRY(row.get_int64(0)));
+                                    return {};
+                                  }));
   EvidenceMap evidence;
   evidence.reserve(people.size());
   KVR_TRY(read_person_facts(store, evidence));

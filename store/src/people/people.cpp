@@ -6,6 +6,7 @@
 #include "db/held_rows.hpp"
 #include "db/row_reading.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "facts/fact_dates.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
@@ -174,13 +175,14 @@ Result<PersonSummary> person_summary_from_row(const sqlite::Row& row) {
 
 Result<std::int64_t> Store::create_person(const PersonInput& input) {
   auto guid = KVR_TRY(new_uuid_v4());
-  auto id = in_savepoint(db_, "create_person", [&]() -> Result<std::int64_t> {
-    KVR_TRY(db_.execute("INSERT INTO person(guid, sex, private) VALUES(?1,?2,?3)",
-                        {guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
-    const std::int64_t person = db_.last_insert_rowid();
+  auto id = in_savepoint(state_->db, "create_person", [&]() -> Result<std::int64_t> {
+    KVR_TRY(
+        state_->db.execute("INSERT INTO person(guid, sex, private) VALUES(?1,?2,?3)",
+                           {guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
+    const std::int64_t person = state_->db.last_insert_rowid();
     // A new person has no name rows to reuse or replace.
     std::set<std::int64_t> reusable;
-    KVR_TRY(insert_names(db_, person, input.names, reusable));
+    KVR_TRY(insert_names(state_->db, person, input.names, reusable));
     KVR_TRY(write_person_cache(person));
     return person;
   });
@@ -196,22 +198,22 @@ Result<NewPerson> Store::create_known_person(const PersonInput& input, const Kno
   const CachedValues cached = cached_values({chosen_name(written), birth.sort1, death.sort1});
   if (held_rows_) {
     const NewPerson held =
-        KVR_TRY(hold_person(db_, *held_rows_, input, written, guid, birth, death, cached));
+        KVR_TRY(hold_person(state_->db, *held_rows_, input, written, guid, birth, death, cached));
     held_rows_->person_dates = {{{dates.birth, birth}, {dates.death, death}}};
     log_change("person", held.id, "create", guid);
     return held;
   }
-  auto made = in_savepoint(db_, "create_person", [&]() -> Result<NewPerson> {
-    KVR_TRY(db_.execute(
+  auto made = in_savepoint(state_->db, "create_person", [&]() -> Result<NewPerson> {
+    KVR_TRY(state_->db.execute(
         "INSERT INTO person(guid, sex, private, display_name, soundex, given_initial,\n"
         "  birth_display, birth_sort, birth_year, death_display, death_sort, death_year)\n"
         "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)",
         {guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0, cached.display_name,
          cached.soundex, cached.given_initial, birth.text, cached.birth_sort, cached.birth_year,
          death.text, cached.death_sort, cached.death_year}));
-    NewPerson person{.id = db_.last_insert_rowid(), .names = {}};
+    NewPerson person{.id = state_->db.last_insert_rowid(), .names = {}};
     std::set<std::int64_t> reusable;
-    KVR_TRY(insert_names(db_, person.id, input.names, reusable, &person.names));
+    KVR_TRY(insert_names(state_->db, person.id, input.names, reusable, &person.names));
     return person;
   });
   if (made) log_change("person", made->id, "create", guid);
@@ -219,10 +221,10 @@ Result<NewPerson> Store::create_known_person(const PersonInput& input, const Kno
 }
 
 Result<void> Store::update_person(std::int64_t person_id, const PersonInput& input) {
-  KVR_TRY(in_savepoint(db_, "update_person", [&]() -> Result<void> {
-    auto changed = KVR_TRY(
-        db_.execute("UPDATE person SET sex=?2, private=?3, updated_at=datetime('now') WHERE id=?1",
-                    {person_id, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
+  KVR_TRY(in_savepoint(state_->db, "update_person", [&]() -> Result<void> {
+    auto changed = KVR_TRY(state_->db.execute(
+        "UPDATE person SET sex=?2, private=?3, updated_at=datetime('now') WHERE id=?1",
+        {person_id, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0}));
     if (changed == 0) return fail_message(std::string(PERSON_NOT_FOUND));
     KVR_TRY(write_names(person_id, input.names));
     return write_person_cache(person_id);
@@ -232,34 +234,35 @@ Result<void> Store::update_person(std::int64_t person_id, const PersonInput& inp
 }
 
 Result<void> Store::replace_names(std::int64_t person_id, const std::vector<PersonName>& names) {
-  return in_savepoint(db_, "replace_names", [&] { return write_names(person_id, names); });
+  return in_savepoint(state_->db, "replace_names", [&] { return write_names(person_id, names); });
 }
 
 Result<void> Store::write_names(std::int64_t person_id, const std::vector<PersonName>& names) {
   std::set<std::int64_t> reusable;
-  KVR_TRY(db_.query("SELECT id FROM person_name WHERE person_id=?1", {person_id},
-                    [&](const sqlite::Row& row) -> Result<void> {
-                      auto id = KVR_TRY(row.get_int64(0));
-                      reusable.insert(id);
-                      return {};
-                    }));
-  KVR_TRY(db_.execute("DELETE FROM person_name WHERE person_id=?1", {person_id}));
-  return insert_names(db_, person_id, names, reusable);
+  KVR_TRY(state_->db.query("SELECT id FROM person_name WHERE person_id=?1", {person_id},
+                           [&](const sqlite::Row& row) -> Result<void> {
+                             auto id = KVR_TRY(row.get_int64(0));
+                             reusable.insert(id);
+                             return {};
+                           }));
+  KVR_TRY(state_->db.execute("DELETE FROM person_name WHERE person_id=?1", {person_id}));
+  return insert_names(state_->db, person_id, names, reusable);
 }
 
 Result<std::optional<std::int64_t>> Store::first_person_id() {
-  return db_.query_row<std::optional<std::int64_t>>(
+  return state_->db.query_row<std::optional<std::int64_t>>(
       "SELECT MIN(id) FROM person", {},
       [](const sqlite::Row& row) { return row.get_optional_int64(0); });
 }
 
 Result<bool> Store::person_exists(std::int64_t person_id) {
-  auto count = KVR_TRY(db_.query_int64("SELECT COUNT(*) FROM person WHERE id=?1", {person_id}));
+  auto count =
+      KVR_TRY(state_->db.query_int64("SELECT COUNT(*) FROM person WHERE id=?1", {person_id}));
   return count > 0;
 }
 
 Result<PersonSummary> Store::person_summary(std::int64_t person_id) {
-  auto summary = KVR_TRY(db_.query_optional<PersonSummary>(
+  auto summary = KVR_TRY(state_->db.query_optional<PersonSummary>(
       "SELECT id, display_name, sex, birth_display, death_display FROM person WHERE id=?1",
       {person_id}, person_summary_from_row));
   if (!summary) return fail_message(std::string(PERSON_NOT_FOUND));
@@ -271,15 +274,15 @@ Result<std::vector<PersonSummary>> Store::list_persons_in(
     const std::optional<std::vector<std::int64_t>>& ids) {
   std::optional<std::string> id_list;
   if (ids) id_list = sqlite::json_list(*ids);
-  if (family_order) KVR_TRY(keep_family_order(db_));
+  if (family_order) KVR_TRY(keep_family_order(state_->db));
   std::vector<PersonSummary> people;
-  KVR_TRY(db_.query(family_order ? LIST_PERSONS_FAMILY_ORDER : LIST_PERSONS_DISPLAY_ORDER,
-                    {like_pattern(search), limit, offset, id_list},
-                    [&](const sqlite::Row& row) -> Result<void> {
-                      auto summary = KVR_TRY(person_summary_from_row(row));
-                      people.push_back(std::move(summary));
-                      return {};
-                    }));
+  KVR_TRY(state_->db.query(family_order ? LIST_PERSONS_FAMILY_ORDER : LIST_PERSONS_DISPLAY_ORDER,
+                           {like_pattern(search), limit, offset, id_list},
+                           [&](const sqlite::Row& row) -> Result<void> {
+                             auto summary = KVR_TRY(person_summary_from_row(row));
+                             people.push_back(std::move(summary));
+                             return {};
+                           }));
   return people;
 }
 

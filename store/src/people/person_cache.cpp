@@ -8,6 +8,7 @@
 
 #include "db/row_reading.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "kvr_core/phonetic.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
@@ -129,7 +130,7 @@ CachedValues cached_values(CacheSources sources) {
 }
 
 Result<void> Store::refresh_person_cache(std::int64_t person_id) {
-  return in_savepoint(db_, "person_cache", [&] { return write_person_cache(person_id); });
+  return in_savepoint(state_->db, "person_cache", [&] { return write_person_cache(person_id); });
 }
 
 void Store::defer_person_cache() {
@@ -143,13 +144,13 @@ Result<void> Store::flush_person_cache() {
   std::ranges::sort(people);
   const auto repeats = std::ranges::unique(people);
   people.erase(repeats.begin(), repeats.end());
-  return in_savepoint(db_, "person_cache", [&]() -> Result<void> {
+  return in_savepoint(state_->db, "person_cache", [&]() -> Result<void> {
     for (std::size_t at = 0; at < people.size(); at += CACHE_BATCH) {
       const auto batch = std::span<const std::int64_t>(people).subspan(
           at, std::min(CACHE_BATCH, people.size() - at));
-      auto sources = KVR_TRY(cache_sources(db_, batch));
+      auto sources = KVR_TRY(cache_sources(state_->db, batch));
       for (std::size_t i = 0; i < batch.size(); ++i) {
-        KVR_TRY(write_cached_values(db_, batch[i], cached_values(std::move(sources[i]))));
+        KVR_TRY(write_cached_values(state_->db, batch[i], cached_values(std::move(sources[i]))));
       }
     }
     return {};
@@ -161,13 +162,13 @@ Result<void> Store::write_person_cache(std::int64_t person_id) {
     stale_people_->push_back(person_id);
     return {};
   }
-  return write_cached_values(db_, person_id, KVR_TRY(cached_values(db_, person_id)));
+  return write_cached_values(state_->db, person_id, KVR_TRY(cached_values(state_->db, person_id)));
 }
 
 Result<bool> Store::person_cache_current(std::int64_t person_id) {
-  const auto values = KVR_TRY(cached_values(db_, person_id));
+  const auto values = KVR_TRY(cached_values(state_->db, person_id));
   // The same values, chosen by the same rules, as refresh_person_cache writes.
-  auto current = db_.query_optional<std::int64_t>(
+  auto current = state_->db.query_optional<std::int64_t>(
       "SELECT display_name IS ?2 AND soundex IS ?3 AND given_initial IS ?4\n"
       "AND birth_sort IS ?5 AND birth_year IS ?6 AND death_sort IS ?7 AND death_year IS ?8\n"
       "AND birth_display IS (SELECT date_text FROM fact\n"

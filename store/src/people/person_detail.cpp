@@ -7,6 +7,9 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/people/references.hpp"
 
@@ -185,29 +188,29 @@ Result<PersonDetail> Store::load_person(std::int64_t person_id, bool include_sib
   static const std::string children_sql =
       fmt::format("{}WHERE cl.relationship_id=?1 ORDER BY {}", COUPLE_CHILDREN, CHILD_ORDER);
   const auto children_of = [&](std::int64_t couple_id) {
-    return read_rows<ChildRow>(db_, children_sql, {couple_id}, child_row_from_row);
+    return read_rows<ChildRow>(state_->db, children_sql, {couple_id}, child_row_from_row);
   };
 
   PersonDetail detail;
   detail.id = person_id;
-  const auto found = KVR_TRY(
-      db_.query_optional<bool>(core_sql, {person_id}, [&](const sqlite::Row& row) -> Result<bool> {
+  const auto found = KVR_TRY(state_->db.query_optional<bool>(
+      core_sql, {person_id}, [&](const sqlite::Row& row) -> Result<bool> {
         KVR_TRY(read_core(row, detail));
         return true;
       }));
   if (!found) return fail_message("person not found");
-  KVR_READ(detail.names, read_rows<kvr_core::model::PersonName>(db_, names_sql, {person_id},
+  KVR_READ(detail.names, read_rows<kvr_core::model::PersonName>(state_->db, names_sql, {person_id},
                                                                 person_name_from_row));
   const kvr_core::model::LinkTarget self{kvr_core::model::LinkTargetKind::Person, person_id};
   KVR_READ(detail.facts, facts_for(self));
   KVR_READ(detail.notes, notes_for(self));
   KVR_READ(detail.citation_count,
-           db_.query_int64(
+           state_->db.query_int64(
                "SELECT COUNT(*) FROM citation_link WHERE target_kind='person' AND target_id=?1",
                {person_id}));
 
   const auto links =
-      KVR_TRY(read_rows<ParentLink>(db_, parents_sql, {person_id}, parent_link_from_row));
+      KVR_TRY(read_rows<ParentLink>(state_->db, parents_sql, {person_id}, parent_link_from_row));
   add_parents(detail, links, [&](std::int64_t id) { return readable_relative(*this, id); });
   if (include_siblings)
     for (const auto& link : links) add_siblings(detail, KVR_TRY(children_of(link.relationship_id)));
@@ -270,7 +273,7 @@ Result<std::vector<PersonDetail>> Store::load_all_people() {
   using kvr_core::model::LinkTargetKind;
 
   Everyone everyone;
-  KVR_TRY(db_.query(core_sql, {}, [&](const sqlite::Row& row) -> Result<void> {
+  KVR_TRY(state_->db.query(core_sql, {}, [&](const sqlite::Row& row) -> Result<void> {
     PersonDetail& detail = everyone.people.emplace_back();
     KVR_TRY(read_core(row, detail));
     auto summary = KVR_TRY(person_summary_from_row(row));
@@ -279,8 +282,8 @@ Result<std::vector<PersonDetail>> Store::load_all_people() {
     return {};
   }));
 
-  auto names = KVR_TRY(
-      read_rows<OwnedName>(db_, names_sql, {}, [](const sqlite::Row& row) -> Result<OwnedName> {
+  auto names = KVR_TRY(read_rows<OwnedName>(
+      state_->db, names_sql, {}, [](const sqlite::Row& row) -> Result<OwnedName> {
         auto name = KVR_TRY(person_name_from_row(row));
         return OwnedName{KVR_TRY(row.get_int64(8)), std::move(name)};
       }));
@@ -297,18 +300,18 @@ Result<std::vector<PersonDetail>> Store::load_all_people() {
   by_owner(
       everyone, notes, [](const auto& note) { return note.target.id; },
       [](PersonDetail& person, auto run) { person.notes = take(run); });
-  KVR_TRY(
-      db_.query("SELECT target_id, COUNT(*) FROM citation_link WHERE target_kind='person' GROUP BY "
-                "target_id",
-                {}, [&](const sqlite::Row& row) -> Result<void> {
-                  if (PersonDetail* person = everyone.find(KVR_TRY(row.get_int64(0))))
-                    KVR_READ(person->citation_count, row.get_int64(1));
-                  return {};
-                }));
+  KVR_TRY(state_->db.query(
+      "SELECT target_id, COUNT(*) FROM citation_link WHERE target_kind='person' GROUP BY "
+      "target_id",
+      {}, [&](const sqlite::Row& row) -> Result<void> {
+        if (PersonDetail* person = everyone.find(KVR_TRY(row.get_int64(0))))
+          KVR_READ(person->citation_count, row.get_int64(1));
+        return {};
+      }));
 
   const auto find = [&](std::int64_t id) { return everyone.summary(id); };
-  auto links = KVR_TRY(read_rows<ParentLink>(db_, parents_sql, {}, parent_link_from_row));
-  auto children = KVR_TRY(read_rows<ChildRow>(db_, children_sql, {}, child_row_from_row));
+  auto links = KVR_TRY(read_rows<ParentLink>(state_->db, parents_sql, {}, parent_link_from_row));
+  auto children = KVR_TRY(read_rows<ChildRow>(state_->db, children_sql, {}, child_row_from_row));
   std::unordered_map<std::int64_t, std::span<const ChildRow>> children_of;
   for (auto run = children.begin(); run != children.end();) {
     auto end = std::find_if(run, children.end(), [&](const ChildRow& row) {

@@ -5,14 +5,15 @@
 #include <algorithm>
 
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
+#include "facts/attachments_db.hpp"
 #include "families/descent.hpp"
 #include "history/image_lists.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/facts/attachments.hpp"
 #include "kvr_store/families/relationships.hpp"
-#include "kvr_store/history/workflows.hpp"
-#include "kvr_store/people/editing.hpp"
-#include "kvr_store/people/queries.hpp"
+#include "people/editing_db.hpp"
+#include "people/queries_db.hpp"
 
 namespace kvr_store::editing {
 
@@ -62,7 +63,7 @@ Result<RowImages> deletion_image(sqlite::Connection& db, std::int64_t person_id,
 }
 
 Result<void> remove_person(Store& store, std::int64_t person_id) {
-  auto& db = store.db();
+  auto& db = connection(store);
   return in_savepoint(db, "genealogy_edit", [&]() -> Result<void> {
     const auto children = KVR_TRY(store.preferred_child_ids(person_id));
     KVR_TRY(attachments::purge(db, KVR_TRY(attachments::person_scope(db, person_id))));
@@ -79,7 +80,7 @@ Result<void> remove_person(Store& store, std::int64_t person_id) {
 // Refuses a merge that would make a couple of one person with themself or a person their
 // own ancestor, before anything is written.
 Result<void> check_mergeable(Store& store, std::int64_t keep, std::int64_t duplicate) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const auto label = [&](std::int64_t id) { return relationships::spouse_label(store, id); };
   if (const auto shared = KVR_TRY(db.query_optional<std::int64_t>(
           "SELECT id FROM relationship WHERE (person1_id=?1 AND person2_id=?2)\n"
@@ -259,7 +260,7 @@ Result<void> move_person_rows(sqlite::Connection& db, std::int64_t keep, std::in
 }
 
 Result<MergeResult> merge_into(Store& store, std::int64_t keep, std::int64_t duplicate) {
-  auto& db = store.db();
+  auto& db = connection(store);
   MergeResult result;
   const auto facts = KVR_TRY(move_facts(db, LinkTargetKind::Person, duplicate, keep));
   result.moved_facts = facts.moved;

@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 
+#include "db/store_state.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
@@ -143,22 +144,23 @@ Result<std::vector<std::string>> fastfield_values(Store& store, std::string_view
   const auto chosen = std::ranges::find(FAST_FIELDS, field, &FastField::name);
   if (chosen == FAST_FIELDS.end()) return fail_message(fmt::format("unknown fastfield {}", field));
   std::vector<std::string> values;
-  KVR_TRY(store.db().query(chosen->sql, {prefix_pattern(prefix), tag, limit},
-                           [&](const sqlite::Row& row) -> Result<void> {
-                             auto value = nonblank_trimmed(KVR_TRY(row.get_optional_text(0)));
-                             if (value && std::ranges::find(values, *value) == values.end())
-                               values.push_back(std::move(*value));
-                             return {};
-                           }));
+  KVR_TRY(connection(store).query(chosen->sql, {prefix_pattern(prefix), tag, limit},
+                                  [&](const sqlite::Row& row) -> Result<void> {
+                                    auto value =
+                                        nonblank_trimmed(KVR_TRY(row.get_optional_text(0)));
+                                    if (value && std::ranges::find(values, *value) == values.end())
+                                      values.push_back(std::move(*value));
+                                    return {};
+                                  }));
   return values;
 }
 
 Result<std::vector<NameParts>> name_index_parts(Store& store,
                                                 const std::vector<std::int64_t>& person_ids) {
-  auto sex = KVR_TRY(store.db().prepare_cached(PERSON_SEX));
-  auto names = KVR_TRY(store.db().prepare_cached(PERSON_NAMES));
-  auto facts = KVR_TRY(store.db().prepare_cached(FACT_TEXT));
-  auto spouses = KVR_TRY(store.db().prepare_cached(SPOUSE_SURNAMES));
+  auto sex = KVR_TRY(connection(store).prepare_cached(PERSON_SEX));
+  auto names = KVR_TRY(connection(store).prepare_cached(PERSON_NAMES));
+  auto facts = KVR_TRY(connection(store).prepare_cached(FACT_TEXT));
+  auto spouses = KVR_TRY(connection(store).prepare_cached(SPOUSE_SURNAMES));
   std::vector<NameParts> listed;
   for (const std::int64_t id : person_ids) {
     // Whatever keeps the sex from being read, a missing person first, only skips the person.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
 
@@ -132,7 +133,7 @@ Result<void> fill_living(sqlite::Connection& db, const std::unordered_set<std::i
 }
 
 Result<void> create_privacy_objects(Store& store) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const auto today = KVR_TRY(db.query_text("SELECT date('now')"));
   const auto living = KVR_TRY(privacy::living_people(store, today));
   KVR_TRY(fill_living(db, living));
@@ -161,7 +162,7 @@ Result<void> drop_privacy_objects(sqlite::Connection& db) {
 }  // namespace
 
 bool Store::privacy_applied() {
-  auto found = db_.query_optional<bool>(
+  auto found = state_->db.query_optional<bool>(
       "SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = 'privatized_living'", {},
       [](const sqlite::Row&) -> Result<bool> { return true; });
   return found && found->has_value();
@@ -173,33 +174,34 @@ Result<bool> Store::is_privatized() {
 }
 
 Result<void> Store::apply_privacy() {
-  KVR_TRY(drop_privacy_objects(db_));
+  KVR_TRY(drop_privacy_objects(state_->db));
   if (!KVR_TRY(is_privatized())) return {};
   // All or nothing: a half-built set would report the tree privatized while writes pass.
-  auto built = in_savepoint(db_, "privacy_apply", [&] { return create_privacy_objects(*this); });
-  if (!built) (void)drop_privacy_objects(db_);
+  auto built =
+      in_savepoint(state_->db, "privacy_apply", [&] { return create_privacy_objects(*this); });
+  if (!built) (void)drop_privacy_objects(state_->db);
   return built;
 }
 
 Result<void> Store::set_privatized(bool on) {
-  KVR_TRY(drop_privacy_objects(db_));
+  KVR_TRY(drop_privacy_objects(state_->db));
   if (on)
-    KVR_TRY(db_.execute(
+    KVR_TRY(state_->db.execute(
         "INSERT INTO setting(name, value) VALUES(?1,?2) ON CONFLICT(name) DO UPDATE SET value=?2",
         {SETTING, "1"}));
   else
-    KVR_TRY(db_.execute("DELETE FROM setting WHERE name = ?1", {SETTING}));
+    KVR_TRY(state_->db.execute("DELETE FROM setting WHERE name = ?1", {SETTING}));
   return apply_privacy();
 }
 
 Result<std::unordered_set<std::int64_t>> Store::privatized_living_ids() {
   std::unordered_set<std::int64_t> ids;
   if (!privacy_applied()) return ids;
-  KVR_TRY(db_.query("SELECT id FROM temp.privatized_living", {},
-                    [&](const sqlite::Row& row) -> Result<void> {
-                      ids.insert(KVR_TRY(row.get_int64(0)));
-                      return {};
-                    }));
+  KVR_TRY(state_->db.query("SELECT id FROM temp.privatized_living", {},
+                           [&](const sqlite::Row& row) -> Result<void> {
+                             ids.insert(KVR_TRY(row.get_int64(0)));
+                             return {};
+                           }));
   return ids;
 }
 

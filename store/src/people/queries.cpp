@@ -1,12 +1,12 @@
-#include "kvr_store/people/queries.hpp"
-
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
 
+#include "db/store_state.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/db/store.hpp"
+#include "people/queries_db.hpp"
 
 namespace kvr_store::queries {
 
@@ -73,7 +73,7 @@ Result<std::int64_t> usage_count_row(sqlite::Statement& count, std::int64_t pers
 Result<PersonUsage> person_usage(Store& store, std::int64_t person_id) {
   PersonUsage usage;
   for (const auto& count : USAGE_COUNTS) {
-    auto statement = KVR_TRY(store.db().prepare_cached(count.sql));
+    auto statement = KVR_TRY(connection(store).prepare_cached(count.sql));
     usage.*count.field = KVR_TRY(usage_count_row(statement, person_id));
   }
   return usage;

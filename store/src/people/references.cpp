@@ -3,6 +3,7 @@
 #include <array>
 
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_store/db/store.hpp"
@@ -50,7 +51,7 @@ std::string_view assign_sql(std::string_view kind) {
 
 // Numbers the records of the kind that have none, after the highest number it ever kept.
 Result<void> assign_missing_numbers(Store& store, const NumberedKind& kind) {
-  auto& db = store.db();
+  auto& db = connection(store);
   auto highest = KVR_TRY(db.query_int64(
       "SELECT COALESCE(MAX(number), 0) FROM auto_reference WHERE target_kind=?1", {kind.kind}));
   KVR_TRY(db.execute(assign_sql(kind.kind), {kind.kind, kind.own_tag, highest}));
@@ -135,7 +136,7 @@ Result<ReferenceOptions> options(Store& store) {
 
 Result<void> set_options(Store& store, const ReferenceOptions& options) {
   const std::string value = options_json(options);
-  auto& db = store.db();
+  auto& db = connection(store);
   return in_savepoint(db, "references_options", [&]() -> Result<void> {
     KVR_TRY(db.execute(
         "INSERT INTO setting(name, value) VALUES(?1,?2) ON CONFLICT(name) DO UPDATE SET value=?2",
@@ -157,7 +158,7 @@ Result<std::optional<std::string>> auto_reference(Store& store, std::int64_t tar
   auto ready = KVR_TRY(prepared(store, kind));
   if (!ready) return std::nullopt;
   const auto& [numbered_kind, scheme] = *ready;
-  auto number = KVR_TRY(store.db().query_optional<std::int64_t>(
+  auto number = KVR_TRY(connection(store).query_optional<std::int64_t>(
       "SELECT a.number FROM auto_reference a WHERE a.target_kind=?1 AND a.target_id=?2 "
       "AND NOT EXISTS (SELECT 1 FROM fact f WHERE f.target_kind=?1 AND f.target_id=?2 AND "
       "f.tag=?3)",
@@ -172,7 +173,7 @@ Result<std::map<std::int64_t, std::string>> auto_references(Store& store, LinkTa
   auto ready = KVR_TRY(prepared(store, kind));
   if (!ready) return numbers;
   const auto& [numbered_kind, scheme] = *ready;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT a.target_id, a.number FROM auto_reference a WHERE a.target_kind=?1 "
       "AND NOT EXISTS (SELECT 1 FROM fact f WHERE f.target_kind=?1 AND f.target_id=a.target_id "
       "AND f.tag=?2)",

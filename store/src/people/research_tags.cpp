@@ -1,8 +1,9 @@
 #include "kvr_store/people/research_tags.hpp"
 
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::tags {
 
@@ -35,7 +36,7 @@ Result<Tag> read_tag(const Row& row) {
 
 Result<std::vector<Tag>> read_tags(Store& store, std::string_view sql, sqlite::Params params) {
   std::vector<Tag> tags;
-  KVR_TRY(store.db().query(sql, params, [&](const Row& row) -> Result<void> {
+  KVR_TRY(connection(store).query(sql, params, [&](const Row& row) -> Result<void> {
     tags.push_back(KVR_TRY(read_tag(row)));
     return {};
   }));
@@ -46,7 +47,7 @@ Result<std::vector<Tag>> read_tags(Store& store, std::string_view sql, sqlite::P
 
 Result<std::int64_t> create(Store& store, const std::string& name,
                             std::optional<std::int64_t> color) {
-  auto existing = KVR_TRY(store.db().query_optional<std::int64_t>(
+  auto existing = KVR_TRY(connection(store).query_optional<std::int64_t>(
       TAG_ID, {name}, [](const Row& row) { return row.get_int64(0); }));
   std::int64_t tag_id = existing.value_or(-1);
   return workspace_edit(

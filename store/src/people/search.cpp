@@ -2,9 +2,12 @@
 // substring of their names.
 #include <utility>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/people/queries.hpp"
+#include "people/queries_db.hpp"
 
 namespace kvr_store::queries {
 
@@ -71,13 +74,13 @@ Result<std::vector<PersonSummary>> search_people(Store& store, std::string_view 
   auto listing = [&] { return store.list_persons_in(text, limit, 0, false, std::nullopt); };
   if (expression.empty() || store.privacy_applied()) return listing();
   // An index that cannot be queried (an older or damaged tree) still leaves the listing.
-  auto statement = store.db().prepare_cached(SEARCH_PEOPLE);
+  auto statement = connection(store).prepare_cached(SEARCH_PEOPLE);
   if (!statement || !statement->bind({expression, limit})) return listing();
   return read_all<PersonSummary>(*statement, person_summary_from_row);
 }
 
 Result<std::vector<Place>> search_places(Store& store, std::string_view text, std::int64_t limit) {
-  auto statement = KVR_TRY(store.db().prepare_cached(SEARCH_PLACES));
+  auto statement = KVR_TRY(connection(store).prepare_cached(SEARCH_PLACES));
   KVR_TRY(statement.bind({contains_pattern(text), limit}));
   return read_all<Place>(statement,
                          [](const sqlite::Row& row) -> Result<Place> { return row_to_place(row); });
@@ -85,7 +88,7 @@ Result<std::vector<Place>> search_places(Store& store, std::string_view text, st
 
 Result<std::vector<MasterSource>> search_sources(Store& store, std::string_view text,
                                                  std::int64_t limit) {
-  auto statement = KVR_TRY(store.db().prepare_cached(SEARCH_SOURCES));
+  auto statement = KVR_TRY(connection(store).prepare_cached(SEARCH_SOURCES));
   KVR_TRY(statement.bind({contains_pattern(text), limit}));
   return read_all<MasterSource>(statement, master_source_from_row);
 }

@@ -2,13 +2,14 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "db/store_state.hpp"
+#include "facts/attachments_db.hpp"
 #include "history/id_scope.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/facts/attachments.hpp"
-#include "kvr_store/history/workflows.hpp"
-#include "kvr_store/places/places.hpp"
 #include "places/place_rows.hpp"
+#include "places/places_db.hpp"
 
 namespace kvr_store {
 
@@ -105,7 +106,7 @@ Result<std::int64_t> create_place(Store& store, std::string_view text) {
   if (!parts) return fail_message(parts.error().text);
   std::string name;
   for (const std::string& part : *parts) name += (name.empty() ? "" : ", ") + part;
-  auto found = KVR_TRY(store.db().query_optional<std::int64_t>(
+  auto found = KVR_TRY(connection(store).query_optional<std::int64_t>(
       "SELECT id FROM place WHERE name=?1", {name},
       [](const sqlite::Row& row) { return row.get_int64(0); }));
   if (found) return *found;
@@ -125,7 +126,7 @@ namespace places {
 Result<std::vector<UsageRow>> usages(Store& store, std::span<const std::int64_t> place_ids) {
   const std::string ids = nlohmann::json(std::vector(place_ids.begin(), place_ids.end())).dump();
   std::vector<UsageRow> rows;
-  KVR_TRY(store.db().query(USAGES, {ids}, [&](const sqlite::Row& row) -> Result<void> {
+  KVR_TRY(connection(store).query(USAGES, {ids}, [&](const sqlite::Row& row) -> Result<void> {
     UsageRow usage;
     KVR_READ(usage.id, row.get_int64(0));
     KVR_READ(usage.person_id, row.get_optional_int64(1));

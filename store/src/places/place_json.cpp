@@ -1,7 +1,7 @@
 // The JSON forms of the place workspace's rows and proposals, and the reader of the proposals
 // that come back accepted.
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/places/places.hpp"
+#include "places/places_db.hpp"
 
 namespace kvr_store::places {
 

@@ -1,13 +1,14 @@
 // The place list and a place's standardization, as the Places workspace reads them.
-#include "kvr_store/db/records.hpp"
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/places/places.hpp"
+#include "places/places_db.hpp"
 
 namespace kvr_store::places {
 
 Result<std::vector<kvr_core::model::Place>> list_by_name(Store& store, std::int64_t limit) {
   std::vector<kvr_core::model::Place> places;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT id, name, display_name, latitude, longitude, hierarchy_json, country_code, "
       "alternate_names_json FROM place ORDER BY name LIMIT ?1",
       {limit}, [&](const sqlite::Row& row) -> Result<void> {
@@ -18,7 +19,7 @@ Result<std::vector<kvr_core::model::Place>> list_by_name(Store& store, std::int6
 }
 
 Result<Authority> authority(Store& store, std::int64_t place_id) {
-  return store.db().query_row<Authority>(
+  return connection(store).query_row<Authority>(
       "SELECT standardized_name,locality_verified FROM place WHERE id=?1", {place_id},
       [](const sqlite::Row& row) -> Result<Authority> {
         Authority authority;

@@ -7,15 +7,17 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "facts/attachments_db.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
-#include "kvr_store/db/records.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/facts/attachments.hpp"
-#include "kvr_store/history/workflows.hpp"
-#include "kvr_store/places/places.hpp"
 #include "places/place_rows.hpp"
+#include "places/places_db.hpp"
 
 namespace kvr_store {
 
@@ -142,7 +144,7 @@ namespace workflows {
 
 Result<void> merge_places(Store& store, std::int64_t keep, std::int64_t duplicate) {
   if (keep == duplicate) return fail_message("Select two different places");
-  auto& db = store.db();
+  auto& db = connection(store);
   if (KVR_TRY(
           db.query_int64("SELECT COUNT(*) FROM place WHERE id IN (?1,?2)", {keep, duplicate})) != 2)
     return fail_message("Both places must exist");
@@ -238,7 +240,7 @@ Result<std::optional<std::string>> merge_name_clash(sqlite::Connection& db,
 }
 
 Result<std::vector<Merge>> available_merges(Store& store) {
-  auto& db = store.db();
+  auto& db = connection(store);
   std::vector<std::int64_t> seqs;
   KVR_TRY(
       db.query("SELECT seq FROM op_history WHERE applied=1 AND label='Merge places' "
@@ -262,7 +264,7 @@ Result<std::vector<Merge>> available_merges(Store& store) {
 }
 
 Result<void> unmerge(Store& store, std::int64_t seq) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const MergeImages images = KVR_TRY(merge_images(db, seq));
   if (!KVR_TRY(merge_unchanged(db, images.before, images.after)))
     return fail_message("Merged places or facts changed; undo later edits before unmerging.");

@@ -7,13 +7,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "db/records_db.hpp"
 #include "db/siphash.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/gazetteer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/workflows.hpp"
-#include "kvr_store/places/places.hpp"
 #include "places/place_rows.hpp"
+#include "places/places_db.hpp"
 
 namespace kvr_store::places {
 
@@ -117,7 +120,7 @@ std::string version_token(const RowImage& row) {
 }
 
 Result<std::vector<Resolution>> preview(Store& store) {
-  auto& db = store.db();
+  auto& db = connection(store);
   std::vector<Resolution> proposals;
   KVR_TRY(
       db.query("SELECT id,name,standardized_name,latitude,longitude,country_code,locality_verified "

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "db/sqlite.hpp"
 #include "kvr_core/json.hpp"
-#include "kvr_store/db/sqlite.hpp"
 
 namespace kvr_store::place_rows {
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/held_rows.hpp"
+#include "db/store_state.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
@@ -80,30 +81,32 @@ Place row_to_place(const sqlite::Row& row) {
 Result<std::optional<std::int64_t>> Store::find_or_create_place(std::string_view text) {
   const std::string name(kvr_core::unicode::trim(text));
   if (name.empty()) return std::optional<std::int64_t>();
-  if (held_rows_) return std::optional<std::int64_t>(KVR_TRY(held_place(db_, *held_rows_, name)));
-  auto found = KVR_TRY(
-      db_.query_optional<std::int64_t>("SELECT id FROM place WHERE name=?1", {name},
-                                       [](const sqlite::Row& row) { return row.get_int64(0); }));
+  if (held_rows_)
+    return std::optional<std::int64_t>(KVR_TRY(held_place(state_->db, *held_rows_, name)));
+  auto found = KVR_TRY(state_->db.query_optional<std::int64_t>(
+      "SELECT id FROM place WHERE name=?1", {name},
+      [](const sqlite::Row& row) { return row.get_int64(0); }));
   if (found) return found;
 
   const NewPlace row = new_place(name);
-  KVR_TRY(db_.execute(
+  KVR_TRY(state_->db.execute(
       "INSERT INTO place(name, display_name, hierarchy_json, country_code) VALUES(?1,?2,?3,?4)",
       {name, row.display_name, row.hierarchy, row.country_code}));
-  return std::optional<std::int64_t>(db_.last_insert_rowid());
+  return std::optional<std::int64_t>(state_->db.last_insert_rowid());
 }
 
 Result<std::optional<std::string>> Store::place_name(std::int64_t place_id) {
-  return db_.query_optional<std::string>("SELECT name FROM place WHERE id=?1", {place_id},
-                                         [](const sqlite::Row& row) { return row.get_text(0); });
+  return state_->db.query_optional<std::string>(
+      "SELECT name FROM place WHERE id=?1", {place_id},
+      [](const sqlite::Row& row) { return row.get_text(0); });
 }
 
 Result<void> Store::fill_place_coordinates(std::int64_t place_id, double latitude,
                                            double longitude) {
-  KVR_TRY(db_.execute(
-      "UPDATE place SET latitude=?2, longitude=?3 "
-      "WHERE id=?1 AND latitude IS NULL AND longitude IS NULL",
-      {place_id, latitude, longitude}));
+  KVR_TRY(
+      state_->db.execute("UPDATE place SET latitude=?2, longitude=?3 "
+                         "WHERE id=?1 AND latitude IS NULL AND longitude IS NULL",
+                         {place_id, latitude, longitude}));
   return {};
 }
 

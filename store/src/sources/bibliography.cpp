@@ -6,7 +6,7 @@
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store::source_templates {
 

@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::workflows {
 
@@ -62,14 +65,14 @@ Result<void> write_citation_extra(Store& store, std::int64_t citation_id,
   normal.reference_note = trimmed_or_none(extra.reference_note);
   const std::string name = citation_extra_name(citation_id);
   if (normal == CitationExtra{}) {
-    return store.db().execute_owned("DELETE FROM setting WHERE name=?1", {name});
+    return connection(store).execute_owned("DELETE FROM setting WHERE name=?1", {name});
   }
   return store.set_setting(name, citation_extra_json(normal));
 }
 
 Result<bool> citation_exists(Store& store, std::int64_t citation_id) {
-  return KVR_TRY(store.db().query_int64("SELECT EXISTS(SELECT 1 FROM citation WHERE id=?1)",
-                                        {citation_id})) != 0;
+  return KVR_TRY(connection(store).query_int64("SELECT EXISTS(SELECT 1 FROM citation WHERE id=?1)",
+                                               {citation_id})) != 0;
 }
 
 Result<void> save_citation_extra(Store& store, std::int64_t citation_id,

@@ -2,11 +2,14 @@
 // record of what was generated that tells them apart from texts the user wrote.
 #include <algorithm>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/workflows.hpp"
 #include "kvr_store/sources/citation_extras.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store::source_templates {
 
@@ -36,7 +39,7 @@ Result<void> regenerate_citation_text(Store& store, std::int64_t source_id,
   auto found = KVR_TRY(store.get_source_template_db(*template_id));
   if (!found) return {};
   const SourceTemplate& t = *found;
-  auto& db = store.db();
+  auto& db = connection(store);
   std::vector<Candidate> candidates;
   KVR_TRY(db.query(GENERATED_CITATIONS, {source_id, citation_id, t.id},
                    [&](const sqlite::Row& row) -> Result<void> {
@@ -66,13 +69,13 @@ Result<void> regenerate_citation_text(Store& store, std::int64_t source_id,
 }
 
 Result<void> refresh_citation(Store& store, std::int64_t citation_id) {
-  auto source_id = KVR_TRY(
-      store.db().query_int64("SELECT master_source_id FROM citation WHERE id=?1", {citation_id}));
+  auto source_id = KVR_TRY(connection(store).query_int64(
+      "SELECT master_source_id FROM citation WHERE id=?1", {citation_id}));
   return regenerate_citation_text(store, source_id, citation_id);
 }
 
 Result<CitationClipboard> citation_clipboard(Store& store, std::int64_t citation_id) {
-  auto clipboard = KVR_TRY(store.db().query_row<CitationClipboard>(
+  auto clipboard = KVR_TRY(connection(store).query_row<CitationClipboard>(
       "SELECT master_source_id,page_number,comment,include_comment,footnote,abbreviated,"
       "template_values,template_generated FROM citation WHERE id=?1",
       {citation_id}, [](const sqlite::Row& row) -> Result<CitationClipboard> {
@@ -89,14 +92,14 @@ Result<CitationClipboard> citation_clipboard(Store& store, std::int64_t citation
       }));
   KVR_READ(clipboard.extra, workflows::citation_extra(store, citation_id));
   KVR_READ(clipboard.certainty,
-           store.db().query_int64(
+           connection(store).query_int64(
                "SELECT COALESCE(MAX(certainty),0) FROM citation_link WHERE citation_id=?1",
                {citation_id}));
   return clipboard;
 }
 
 Result<RowImages> citation_snapshot(Store& store, std::int64_t citation_id) {
-  auto& db = store.db();
+  auto& db = connection(store);
   auto images = KVR_TRY(workflows::snapshot(db, "citation", "id=?1", {citation_id}));
   history::merge_images(
       images, KVR_TRY(workflows::snapshot(db, "citation_link", "citation_id=?1", {citation_id})));

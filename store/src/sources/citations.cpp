@@ -1,14 +1,16 @@
-#include "kvr_store/sources/citations.hpp"
-
 #include <fmt/format.h>
 
 #include <algorithm>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "facts/attachments_db.hpp"
 #include "facts/targets.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/facts/attachments.hpp"
-#include "kvr_store/history/workflows.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "sources/citations_db.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store::workflows {
 
@@ -43,7 +45,7 @@ struct PreparedSave {
 
 Result<ValueMap> stored_citation_values(Store& store, std::optional<std::int64_t> id) {
   if (!id) return ValueMap{};
-  auto text = KVR_TRY(store.db().query_optional<std::optional<std::string>>(
+  auto text = KVR_TRY(connection(store).query_optional<std::optional<std::string>>(
       "SELECT template_values FROM citation WHERE id=?1", {*id},
       [](const sqlite::Row& row) { return row.get_optional_text(0); }));
   if (!text || !*text) return ValueMap{};
@@ -89,7 +91,7 @@ Result<PreparedSave> prepare_save(Store& store, std::optional<std::int64_t> id,
 }
 
 Result<void> write_citation(Store& store, std::int64_t id, const PreparedSave& prepared) {
-  auto& db = store.db();
+  auto& db = connection(store);
   if (prepared.template_id) {
     KVR_TRY(
         db.execute("UPDATE citation SET template_values=COALESCE(?1,template_values),footnote=?2,"
@@ -137,7 +139,7 @@ Result<std::int64_t> save_citation_impl(Store& store, std::optional<std::int64_t
   const bool links_new = !id && link && input.target;
   if (links_new) {
     KVR_TRY(check_citation_kind(input.target->kind));
-    KVR_TRY(validate_target(store.db(), *input.target));
+    KVR_TRY(validate_target(connection(store), *input.target));
   }
   const auto prepared = KVR_TRY(prepare_save(store, id, input, template_id, field_values));
   std::int64_t scoped = id.value_or(-1);
@@ -172,7 +174,7 @@ Result<std::int64_t> save_citation_impl(Store& store, std::optional<std::int64_t
 Result<void> link_citation(Store& store, std::int64_t citation_id, std::int64_t target_id,
                            LinkTargetKind kind, std::int64_t certainty) {
   KVR_TRY(check_citation_kind(kind));
-  KVR_TRY(validate_target(store.db(), LinkTarget{kind, target_id}));
+  KVR_TRY(validate_target(connection(store), LinkTarget{kind, target_id}));
   return workspace_edit(
       store, "Link citation", link_scope(citation_id, kind, target_id),
       [&](sqlite::Connection& db) -> Result<void> {
@@ -234,12 +236,12 @@ Result<void> delete_citation(Store& store, std::int64_t citation_id) {
 
 Result<std::optional<std::pair<std::string, ValueMap>>> citation_template(
     Store& store, std::int64_t citation_id) {
-  auto source_id = KVR_TRY(
-      store.db().query_int64("SELECT master_source_id FROM citation WHERE id=?1", {citation_id}));
+  auto source_id = KVR_TRY(connection(store).query_int64(
+      "SELECT master_source_id FROM citation WHERE id=?1", {citation_id}));
   auto template_id = KVR_TRY(source_templates::source_template(store, source_id));
   if (!template_id) return std::nullopt;
-  auto text = KVR_TRY(
-      store.db().query_text("SELECT template_values FROM citation WHERE id=?1", {citation_id}));
+  auto text = KVR_TRY(connection(store).query_text(
+      "SELECT template_values FROM citation WHERE id=?1", {citation_id}));
   return std::pair{std::move(*template_id), source_templates::parse_values(text)};
 }
 

@@ -1,16 +1,18 @@
-#include "kvr_store/sources/master_sources.hpp"
-
 #include <fmt/format.h>
 
 #include <array>
 #include <string>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "facts/attachments_db.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/facts/attachments.hpp"
-#include "kvr_store/history/workflows.hpp"
 #include "kvr_store/sources/record_notes.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "sources/master_sources_db.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store::workflows {
 
@@ -48,7 +50,7 @@ Result<void> add(RowImages& images, Result<RowImages> part) {
 // texts made again.
 Result<void> regenerate_repository_sources(Store& store, std::int64_t repository_id) {
   std::vector<std::int64_t> sources;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT id FROM master_source WHERE repository_id=?1 ORDER BY title COLLATE NOCASE, id",
       {repository_id}, [&](const sqlite::Row& row) -> Result<void> {
         sources.push_back(KVR_TRY(row.get_int64(0)));
@@ -173,8 +175,8 @@ Result<std::int64_t> save_source(Store& store, std::optional<std::int64_t> id,
 }
 
 Result<std::int64_t> delete_source(Store& store, std::int64_t id) {
-  const auto citations = KVR_TRY(
-      store.db().query_int64("SELECT COUNT(*) FROM citation WHERE master_source_id=?1", {id}));
+  const auto citations = KVR_TRY(connection(store).query_int64(
+      "SELECT COUNT(*) FROM citation WHERE master_source_id=?1", {id}));
   if (citations > 0)
     return fail_message(
         fmt::format("Source has {} citations. Remove those citations first.", citations));
@@ -197,9 +199,9 @@ Result<std::int64_t> delete_source(Store& store, std::int64_t id) {
 
 Result<std::int64_t> replace_source(Store& store, std::int64_t old_id, std::int64_t new_id) {
   if (old_id == new_id) return fail_message("Choose a different source");
-  KVR_TRY(ensure_record_exists(store.db(), LinkTargetKind::MasterSource, old_id, "Source"));
-  KVR_TRY(
-      ensure_record_exists(store.db(), LinkTargetKind::MasterSource, new_id, "Replacement source"));
+  KVR_TRY(ensure_record_exists(connection(store), LinkTargetKind::MasterSource, old_id, "Source"));
+  KVR_TRY(ensure_record_exists(connection(store), LinkTargetKind::MasterSource, new_id,
+                               "Replacement source"));
   const LinkTarget from{LinkTargetKind::MasterSource, old_id};
   const LinkTarget to{LinkTargetKind::MasterSource, new_id};
   KVR_TRY(workspace_edit(
@@ -260,8 +262,8 @@ Result<std::int64_t> save_repository(Store& store, std::optional<std::int64_t> i
 }
 
 Result<std::int64_t> delete_repository(Store& store, std::int64_t id) {
-  const auto sources = KVR_TRY(
-      store.db().query_int64("SELECT COUNT(*) FROM master_source WHERE repository_id=?1", {id}));
+  const auto sources = KVR_TRY(connection(store).query_int64(
+      "SELECT COUNT(*) FROM master_source WHERE repository_id=?1", {id}));
   if (sources > 0) return fail_message("Repository is used by a source; detach it there first");
   const std::array targets = {LinkTarget{LinkTargetKind::Repository, id}};
   KVR_TRY(workspace_edit(
@@ -279,8 +281,9 @@ Result<std::int64_t> delete_repository(Store& store, std::int64_t id) {
 
 Result<std::int64_t> replace_repository(Store& store, std::int64_t old_id, std::int64_t new_id) {
   if (old_id == new_id) return fail_message("Choose a different repository");
-  KVR_TRY(ensure_record_exists(store.db(), LinkTargetKind::Repository, old_id, "Repository"));
-  KVR_TRY(ensure_record_exists(store.db(), LinkTargetKind::Repository, new_id,
+  KVR_TRY(
+      ensure_record_exists(connection(store), LinkTargetKind::Repository, old_id, "Repository"));
+  KVR_TRY(ensure_record_exists(connection(store), LinkTargetKind::Repository, new_id,
                                "Replacement repository"));
   const LinkTarget from{LinkTargetKind::Repository, old_id};
   const LinkTarget to{LinkTargetKind::Repository, new_id};

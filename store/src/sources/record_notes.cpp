@@ -2,12 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/notes.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::workflows {
 
@@ -43,7 +44,7 @@ std::string joined_text(const std::string& survivor, const std::string& replaced
 Result<std::optional<RecordNote>> get_record_note(Store& store, std::string_view kind,
                                                   std::int64_t target_id) {
   KVR_TRY(note_table(kind));
-  return store.db().query_optional<RecordNote>(
+  return connection(store).query_optional<RecordNote>(
       "SELECT id, target_kind, target_id, text, private, format FROM record_note WHERE "
       "target_kind=?1 AND target_id=?2",
       {kind, target_id}, [](const sqlite::Row& row) -> Result<RecordNote> {
@@ -66,7 +67,7 @@ Result<std::optional<std::int64_t>> set_record_note_with(Store& store, std::stri
   const auto table = KVR_TRY(note_table(kind));
   KVR_TRY(check_format(format));
   const auto record_kind = kvr_core::model::link_target_kind_from_code(table);
-  if (!KVR_TRY(record_exists(store.db(), *record_kind, target_id)))
+  if (!KVR_TRY(record_exists(connection(store), *record_kind, target_id)))
     return fail_message("The record no longer exists in this tree");
   std::optional<std::int64_t> flag;
   if (is_private) flag = *is_private ? 1 : 0;
@@ -89,7 +90,7 @@ Result<std::optional<std::int64_t>> set_record_note_with(Store& store, std::stri
 
 Result<std::optional<RecordNoteText>> record_note_of(Store& store, std::string_view kind,
                                                      std::int64_t record_id) {
-  return store.db().query_optional<RecordNoteText>(
+  return connection(store).query_optional<RecordNoteText>(
       "SELECT id, text, format FROM record_note WHERE target_kind=?1 AND target_id=?2",
       {kind, record_id}, [](const sqlite::Row& row) -> Result<RecordNoteText> {
         RecordNoteText note;
@@ -102,7 +103,7 @@ Result<std::optional<RecordNoteText>> record_note_of(Store& store, std::string_v
 
 Result<void> join_record_notes(Store& store, std::string_view kind, std::int64_t old_id,
                                std::int64_t new_id) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const auto replaced = KVR_TRY(record_note_of(store, kind, old_id));
   if (!replaced) return {};
   const auto survivor = KVR_TRY(record_note_of(store, kind, new_id));

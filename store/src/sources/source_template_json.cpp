@@ -1,7 +1,7 @@
 // The JSON forms of the records of source templates: the citation clipboard and its copy, the
 // template state of a source and its bibliography line.
 #include "kvr_core/json_writer.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store::source_templates {
 

@@ -1,8 +1,10 @@
-#include "kvr_store/sources/source_templates.hpp"
-
+#include "db/records_db.hpp"
 #include "db/row_reading.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/workflows.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store::source_templates {
 
@@ -55,7 +57,7 @@ Result<std::vector<std::int64_t>> template_sources(sqlite::Connection& db,
 }
 
 Result<void> delete_template(Store& store, std::string_view template_id) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const auto in_use = KVR_TRY(db.query_int64(TEMPLATE_IN_USE, {template_id}));
   auto builtin = KVR_TRY(db.query_optional<std::int64_t>(
       "SELECT is_builtin FROM source_template WHERE template_id=?1", {template_id},

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "db/held_rows.hpp"
+#include "db/records_db.hpp"
 #include "db/row_reading.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "facts/targets.hpp"
+#include "history/history_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
 
@@ -18,18 +21,18 @@ using kvr_core::model::Repository;
 
 Result<std::vector<Citation>> Store::citations_for(const LinkTarget& target) {
   std::vector<Citation> citations;
-  KVR_TRY(
-      db_.query("SELECT c.id, c.master_source_id, ms.title, c.page_number, c.comment, c.footnote, "
-                "c.abbreviated, c.include_comment\n"
-                "FROM citation_link l JOIN citation c ON c.id = l.citation_id\n"
-                "LEFT JOIN master_source ms ON ms.id = c.master_source_id\n"
-                "WHERE l.target_kind=?1 AND l.target_id=?2\n"
-                "ORDER BY c.id",
-                {kvr_core::model::link_target_kind_code(target.kind), target.id},
-                [&](const sqlite::Row& row) -> Result<void> {
-                  citations.push_back(KVR_TRY(citation_from_row(row)));
-                  return {};
-                }));
+  KVR_TRY(state_->db.query(
+      "SELECT c.id, c.master_source_id, ms.title, c.page_number, c.comment, c.footnote, "
+      "c.abbreviated, c.include_comment\n"
+      "FROM citation_link l JOIN citation c ON c.id = l.citation_id\n"
+      "LEFT JOIN master_source ms ON ms.id = c.master_source_id\n"
+      "WHERE l.target_kind=?1 AND l.target_id=?2\n"
+      "ORDER BY c.id",
+      {kvr_core::model::link_target_kind_code(target.kind), target.id},
+      [&](const sqlite::Row& row) -> Result<void> {
+        citations.push_back(KVR_TRY(citation_from_row(row)));
+        return {};
+      }));
   return citations;
 }
 
@@ -61,12 +64,12 @@ Result<std::int64_t> Store::create_citation(const CitationInput& input) {
   // Refused before anything is written, so a citation is never left without the link that
   // the caller asked for.
   if (input.target) KVR_TRY(check_citation_kind(input.target->kind));
-  auto id = in_savepoint(db_, "create_citation", [&]() -> Result<std::int64_t> {
-    const std::int64_t citation = KVR_TRY(insert_citation(db_, held_rows_.get(), input));
+  auto id = in_savepoint(state_->db, "create_citation", [&]() -> Result<std::int64_t> {
+    const std::int64_t citation = KVR_TRY(insert_citation(state_->db, held_rows_.get(), input));
     if (input.target) {
       const std::int64_t certainty = std::clamp<std::int64_t>(input.certainty.value_or(0), 0, 3);
       // Nothing reads the link back: it may go in on the writer thread.
-      KVR_TRY(db_.execute_owned(
+      KVR_TRY(state_->db.execute_owned(
           "INSERT OR IGNORE INTO citation_link(citation_id, target_kind, target_id, certainty)\n"
           "VALUES(?1,?2,?3,?4)",
           {citation, std::string(kvr_core::model::link_target_kind_code(input.target->kind)),
@@ -96,34 +99,34 @@ Result<MasterSource> master_source_from_row(const sqlite::Row& row) {
 
 Result<std::vector<MasterSource>> Store::list_master_sources() {
   std::vector<MasterSource> sources;
-  KVR_TRY(
-      db_.query("SELECT id, title, author, publisher_name, publisher_location, publish_date,\n"
-                "repository_id, call_number, comments, source_type, template_data\n"
-                "FROM master_source ORDER BY title COLLATE NOCASE",
-                {}, [&](const sqlite::Row& row) -> Result<void> {
-                  auto source = KVR_TRY(master_source_from_row(row));
-                  sources.push_back(std::move(source));
-                  return {};
-                }));
+  KVR_TRY(state_->db.query(
+      "SELECT id, title, author, publisher_name, publisher_location, publish_date,\n"
+      "repository_id, call_number, comments, source_type, template_data\n"
+      "FROM master_source ORDER BY title COLLATE NOCASE",
+      {}, [&](const sqlite::Row& row) -> Result<void> {
+        auto source = KVR_TRY(master_source_from_row(row));
+        sources.push_back(std::move(source));
+        return {};
+      }));
   return sources;
 }
 
 Result<std::int64_t> Store::create_master_source(const MasterSourceInput& input) {
   if (kvr_core::unicode::trim(input.title).empty()) return fail_message("source title required");
-  KVR_TRY(
-      db_.execute("INSERT INTO master_source(title, author, publisher_name, publisher_location, "
-                  "publish_date, repository_id, call_number, comments)\n"
-                  "VALUES(?1,?2,?3,?4,?5,?6,?7,?8)",
-                  {input.title, input.author, input.publisher_name, input.publisher_location,
-                   input.publish_date, input.repository_id, input.call_number, input.comments}));
-  const std::int64_t id = db_.last_insert_rowid();
+  KVR_TRY(state_->db.execute(
+      "INSERT INTO master_source(title, author, publisher_name, publisher_location, "
+      "publish_date, repository_id, call_number, comments)\n"
+      "VALUES(?1,?2,?3,?4,?5,?6,?7,?8)",
+      {input.title, input.author, input.publisher_name, input.publisher_location,
+       input.publish_date, input.repository_id, input.call_number, input.comments}));
+  const std::int64_t id = state_->db.last_insert_rowid();
   log_change("master_source", id, "create", input.title);
   return id;
 }
 
 Result<std::vector<Repository>> Store::list_repositories() {
   std::vector<Repository> repositories;
-  KVR_TRY(db_.query(
+  KVR_TRY(state_->db.query(
       "SELECT id, name, contact, address, phone, email FROM repository ORDER BY name COLLATE "
       "NOCASE",
       {}, [&](const sqlite::Row& row) -> Result<void> {

@@ -7,6 +7,7 @@
 
 #include "db/row_reading.hpp"
 #include "db/savepoint.hpp"
+#include "db/store_state.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_store/db/store.hpp"
 
@@ -151,29 +152,30 @@ Result<std::int64_t> write_older_templated_citation(sqlite::Connection& db,
 }  // namespace template_rows
 
 Result<std::vector<templates::SourceTemplate>> Store::list_source_templates_db() {
-  return template_rows::list(db_);
+  return template_rows::list(state_->db);
 }
 
 Result<std::optional<templates::SourceTemplate>> Store::get_source_template_db(
     std::string_view template_id) {
-  return template_rows::find(db_, template_id);
+  return template_rows::find(state_->db, template_id);
 }
 
 Result<std::int64_t> Store::create_source_template(const templates::SourceTemplate& t) {
-  auto ready = source_templates::template_schema_ready(db_);
+  auto ready = source_templates::template_schema_ready(state_->db);
   if (!ready) return std::unexpected(std::move(ready.error()));
   if (*ready) return source_templates::save_template(*this, t);
-  return template_rows::write_older_template(db_, t);
+  return template_rows::write_older_template(state_->db, t);
 }
 
 Result<std::int64_t> Store::save_templated_citation(std::int64_t master_source_id,
                                                     std::string_view template_id,
                                                     const templates::ValueMap& values) {
-  auto ready = source_templates::template_schema_ready(db_);
+  auto ready = source_templates::template_schema_ready(state_->db);
   if (!ready) return std::unexpected(std::move(ready.error()));
   if (*ready)
     return source_templates::save_legacy_api_citation(*this, master_source_id, template_id, values);
-  return template_rows::write_older_templated_citation(db_, master_source_id, template_id, values);
+  return template_rows::write_older_templated_citation(state_->db, master_source_id, template_id,
+                                                       values);
 }
 
 }  // namespace kvr_store

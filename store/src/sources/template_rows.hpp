@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kvr_store/sources/source_templates.hpp"
+#include "sources/source_templates_db.hpp"
 
 namespace kvr_store::template_rows {
 

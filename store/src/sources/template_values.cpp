@@ -3,10 +3,11 @@
 // when fields change, imported template data and the template state a source editor shows.
 #include <set>
 
+#include "db/store_state.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "sources/source_templates_db.hpp"
 #include "sources/template_writes.hpp"
 
 namespace kvr_store::source_templates {
@@ -30,7 +31,7 @@ bool holds_value(const ValueMap& values, const std::string& key) {
 
 Result<std::set<std::string>> per_citation_keys(Store& store, std::int64_t source_id) {
   std::set<std::string> keys;
-  KVR_TRY(store.db().query(
+  KVR_TRY(connection(store).query(
       "SELECT f.field_key FROM source_template_field f JOIN source_template_link l ON "
       "l.template_id=f.template_id WHERE l.master_source_id=?1 AND f.citation_specific=1",
       {source_id}, [&](const sqlite::Row& row) -> Result<void> {
@@ -85,7 +86,7 @@ void gather_from_citations(ValueMap& shared, std::vector<CitationValues>& citati
 }  // namespace
 
 Result<std::optional<std::string>> source_template(Store& store, std::int64_t source_id) {
-  return store.db().query_optional<std::string>(
+  return connection(store).query_optional<std::string>(
       "SELECT t.template_id FROM source_template_link l JOIN source_template t ON "
       "t.id=l.template_id WHERE l.master_source_id=?1",
       {source_id}, [](const sqlite::Row& row) { return row.get_text(0); });
@@ -111,7 +112,7 @@ std::string values_json(const ValueMap& values) {
 }
 
 Result<ValueMap> stored_values(Store& store, std::int64_t source_id) {
-  auto text = KVR_TRY(store.db().query_optional<std::string>(
+  auto text = KVR_TRY(connection(store).query_optional<std::string>(
       "SELECT field_values FROM source_template_link WHERE master_source_id=?1", {source_id},
       [](const sqlite::Row& row) { return row.get_text(0); }));
   if (!text) return ValueMap{};
@@ -120,7 +121,7 @@ Result<ValueMap> stored_values(Store& store, std::int64_t source_id) {
 
 Result<ValueMap> effective_values(Store& store, std::int64_t source_id, const ValueMap& overrides) {
   ValueMap values;
-  KVR_TRY(store.db().query_row<bool>(
+  KVR_TRY(connection(store).query_row<bool>(
       "SELECT m.title,m.author,m.publisher_name,m.publisher_location,m.publish_date,r.name FROM "
       "master_source m LEFT JOIN repository r ON r.id=m.repository_id WHERE m.id=?1",
       {source_id}, [&](const sqlite::Row& row) -> Result<bool> {
@@ -145,11 +146,11 @@ Result<ValueMap> effective_values(Store& store, std::int64_t source_id, const Va
 }
 
 Result<std::optional<std::string>> native_template_data(Store& store, std::int64_t source_id) {
-  auto own = KVR_TRY(store.db().query_optional<std::optional<std::string>>(
+  auto own = KVR_TRY(connection(store).query_optional<std::optional<std::string>>(
       "SELECT template_data FROM master_source WHERE id=?1", {source_id},
       [](const sqlite::Row& row) { return row.get_optional_text(0); }));
   if (own && *own) return **own;
-  return store.db().query_optional<std::string>(
+  return connection(store).query_optional<std::string>(
       std::string("SELECT value FROM setting WHERE ") + std::string(FTM_SETTINGS) +
           " AND CASE WHEN json_valid(value) THEN json_extract(value,'$.id')=?1 ELSE 0 END "
           "ORDER BY name LIMIT 1",
@@ -158,16 +159,16 @@ Result<std::optional<std::string>> native_template_data(Store& store, std::int64
 
 Result<std::map<std::int64_t, std::string>> native_template_index(Store& store) {
   std::map<std::int64_t, std::string> index;
-  KVR_TRY(
-      store.db().query(std::string("SELECT json_extract(value,'$.id'),value FROM setting WHERE ") +
-                           std::string(FTM_SETTINGS) + " AND json_valid(value) ORDER BY name",
-                       {}, [&](const sqlite::Row& row) -> Result<void> {
-                         auto id = KVR_TRY(row.get_optional_int64(0));
-                         if (!id) return {};
-                         auto text = KVR_TRY(row.get_text(1));
-                         index.try_emplace(*id, std::move(text));
-                         return {};
-                       }));
+  KVR_TRY(connection(store).query(
+      std::string("SELECT json_extract(value,'$.id'),value FROM setting WHERE ") +
+          std::string(FTM_SETTINGS) + " AND json_valid(value) ORDER BY name",
+      {}, [&](const sqlite::Row& row) -> Result<void> {
+        auto id = KVR_TRY(row.get_optional_int64(0));
+        if (!id) return {};
+        auto text = KVR_TRY(row.get_text(1));
+        index.try_emplace(*id, std::move(text));
+        return {};
+      }));
   return index;
 }
 
@@ -175,7 +176,7 @@ Result<void> move_shared_values(Store& store, std::string_view template_id, std:
                                 const std::vector<std::string>& to_per_citation,
                                 const std::vector<std::string>& to_shared) {
   if (to_per_citation.empty() && to_shared.empty()) return {};
-  auto& db = store.db();
+  auto& db = connection(store);
   ValueMap shared = KVR_TRY(stored_values(store, source_id));
   std::vector<CitationValues> citations;
   KVR_TRY(db.query("SELECT id,template_values FROM citation WHERE master_source_id=?1 ORDER BY id",
@@ -222,7 +223,7 @@ Result<void> keep_legacy_values(sqlite::Connection& db, std::int64_t source_id,
 }
 
 Result<SourceTemplateState> state(Store& store, std::int64_t source_id) {
-  auto& db = store.db();
+  auto& db = connection(store);
   SourceTemplateState result;
   KVR_TRY(db.query(
       "SELECT message FROM source_template_conflict WHERE master_source_id=?1 AND resolved=0",

@@ -5,10 +5,13 @@
 #include <array>
 #include <vector>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/workflows.hpp"
-#include "kvr_store/sources/source_templates.hpp"
+#include "sources/source_templates_db.hpp"
 #include "sources/template_writes.hpp"
 
 namespace kvr_store::source_templates {
@@ -164,7 +167,7 @@ Result<RowImages> source_values_scope(sqlite::Connection& db, std::int64_t sourc
 }
 
 Result<void> save_source_values(Store& store, std::int64_t source_id, const ValueMap& values) {
-  auto& db = store.db();
+  auto& db = connection(store);
   const auto template_id = KVR_TRY(source_template(store, source_id));
   if (!template_id) return fail_message("Choose a source template first");
   const auto found = KVR_TRY(store.get_source_template_db(*template_id));
@@ -198,7 +201,7 @@ Result<void> save_source_values(Store& store, std::int64_t source_id, const Valu
 
 Result<void> set_source_template(Store& store, std::int64_t source_id,
                                  const std::optional<std::string>& template_id) {
-  KVR_TRY(workflows::validate_target(store.db(),
+  KVR_TRY(workflows::validate_target(connection(store),
                                      {kvr_core::model::LinkTargetKind::MasterSource, source_id}));
   const auto current = KVR_TRY(state(store, source_id));
   if (template_id == current.template_id && current.conflicts.empty()) return {};

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "db/store_state.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
@@ -28,14 +29,14 @@ Result<std::pair<std::int64_t, std::string>> person_sex_from_row(const sqlite::R
 
 Result<SexMap> load_sexes(Store& store) {
   SexMap sexes;
-  sexes.reserve(
-      static_cast<std::size_t>(KVR_TRY(store.db().query_int64("SELECT COUNT(*) FROM person"))));
-  KVR_TRY(store.db().query("SELECT id, sex FROM person", {},
-                           [&](const sqlite::Row& row) -> Result<void> {
-                             auto [id, sex] = KVR_TRY(person_sex_from_row(row));
-                             sexes.emplace(id, std::move(sex));
-                             return {};
-                           }));
+  sexes.reserve(static_cast<std::size_t>(
+      KVR_TRY(connection(store).query_int64("SELECT COUNT(*) FROM person"))));
+  KVR_TRY(connection(store).query("SELECT id, sex FROM person", {},
+                                  [&](const sqlite::Row& row) -> Result<void> {
+                                    auto [id, sex] = KVR_TRY(person_sex_from_row(row));
+                                    sexes.emplace(id, std::move(sex));
+                                    return {};
+                                  }));
   return sexes;
 }
 

@@ -1,13 +1,15 @@
-#include "kvr_store/tools/find_replace.hpp"
-
 #include <fmt/format.h>
 
 #include <array>
 #include <set>
 
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/tools/tools.hpp"
+#include "tools/find_replace_db.hpp"
 #include "tools/sorted_ids.hpp"
 
 namespace kvr_store::tools {
@@ -292,7 +294,8 @@ Result<std::vector<ReplaceMatch>> find_replace_preview(Store& store, const FindR
   std::vector<ReplaceMatch> matches;
   if (request.find.empty()) return matches;
   const std::set<ReplaceField> fields(request.fields.begin(), request.fields.end());
-  for (ReplaceField field : fields) KVR_TRY(preview_field(store.db(), field, request, matches));
+  for (ReplaceField field : fields)
+    KVR_TRY(preview_field(connection(store), field, request, matches));
   return matches;
 }
 
@@ -305,7 +308,7 @@ Result<std::size_t> find_replace_apply(Store& store, const FindReplace& request,
   for (const ReplaceMatch& match : matches) ids_of(ids, match.field).push_back(match.id);
   for (auto* list : {&ids.names, &ids.places, &ids.facts, &ids.notes, &ids.sources})
     *list = sorted_unique(std::move(*list));
-  ids.people = KVR_TRY(changed_person_ids(store.db(), ids.names));
+  ids.people = KVR_TRY(changed_person_ids(connection(store), ids.names));
   const std::string label =
       fmt::format("Replace \u201c{}\u201d with \u201c{}\u201d", request.find, request.replace);
   const Scope scope = [&](sqlite::Connection& db) { return find_replace_scope(db, ids); };

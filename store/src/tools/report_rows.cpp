@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "db/sqlite.hpp"
+#include "db/store_state.hpp"
 #include "kvr_core/notes.hpp"
-#include "kvr_store/db/sqlite.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store::report_rows {
@@ -15,7 +16,7 @@ using sqlite::Row;
 
 template <typename F>
 Result<void> each_row(Store& store, std::string_view sql, F&& on_row) {
-  return store.db().query(sql, {}, std::forward<F>(on_row));
+  return connection(store).query(sql, {}, std::forward<F>(on_row));
 }
 
 // What a privatized tree keeps of its living people in a report: the records that hold none

@@ -2,6 +2,7 @@
 // a person's name and short life dates. Every failed look-up becomes a fixed phrase.
 #include <array>
 
+#include "db/store_state.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
 #include "tools/spell_lookups.hpp"
@@ -32,7 +33,7 @@ Description relationship_description(Store& store, std::int64_t id) {
 
 // A fact is described by what it belongs to, one level deep.
 Description fact_owner_description(Store& store, std::int64_t fact_id) {
-  const auto owner = store.db().query_optional<std::pair<std::string, std::int64_t>>(
+  const auto owner = connection(store).query_optional<std::pair<std::string, std::int64_t>>(
       "SELECT target_kind, target_id FROM fact WHERE id=?1", {fact_id},
       [](const sqlite::Row& row) -> Result<std::pair<std::string, std::int64_t>> {
         auto kind = KVR_TRY(row.get_text(0));
@@ -48,7 +49,7 @@ Description fact_owner_description(Store& store, std::int64_t fact_id) {
 }  // namespace
 
 std::optional<std::string> lookup_text(Store& store, sqlite::Clause sql, std::int64_t id) {
-  auto found = store.db().query_optional<std::optional<std::string>>(
+  auto found = connection(store).query_optional<std::optional<std::string>>(
       sql.text(), {id}, [](const sqlite::Row& row) { return row.get_optional_text(0); });
   if (!found || !*found) return std::nullopt;
   return std::move(**found);
@@ -139,7 +140,7 @@ std::string life_date_label(std::string_view date_text) {
 }
 
 std::string life_date(Store& store, std::int64_t person_id, std::string_view tag) {
-  const auto date = store.db().query_optional<std::optional<std::string>>(
+  const auto date = connection(store).query_optional<std::optional<std::string>>(
       "SELECT date_text FROM fact WHERE target_kind='person' AND target_id=?1 AND tag=?2 "
       "ORDER BY preferred DESC, date_sort1 IS NULL, date_sort1, id LIMIT 1",
       {person_id, tag}, [](const sqlite::Row& row) { return row.get_optional_text(0); });

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kvr_store/db/sqlite.hpp"
+#include "db/sqlite.hpp"
 #include "kvr_store/tools/spelling.hpp"
 
 namespace kvr_store::spelling {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "db/store_state.hpp"
 #include "kvr_core/notes.hpp"
 #include "kvr_core/string_map.hpp"
 #include "kvr_core/unicode.hpp"
@@ -29,7 +30,7 @@ struct TextRow {
 // The rows of a statement without parameters, all read before any look-up runs for them. The
 // statement stays out of the cache, which the look-ups keep to themselves.
 Result<std::vector<TextRow>> text_rows(Store& store, sqlite::Clause sql) {
-  auto stmt = KVR_TRY(store.db().prepare(sql.text()));
+  auto stmt = KVR_TRY(connection(store).prepare(sql.text()));
   std::vector<TextRow> rows;
   while (KVR_TRY(stmt.step())) {
     const auto row = stmt.row();
@@ -71,7 +72,7 @@ struct FactOwners {
 };
 
 Result<void> read_fact_owners(Store& store, FactOwners& owners) {
-  auto& db = store.db();
+  auto& db = connection(store);
   KVR_TRY(
       db.query("SELECT tag, name FROM fact_type", {}, [&](const sqlite::Row& row) -> Result<void> {
         auto tag = KVR_TRY(row.get_text(0));

@@ -6,11 +6,12 @@
 
 #include <array>
 
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
+#include "history/workflows_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/notes.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/history/history.hpp"
-#include "kvr_store/history/workflows.hpp"
 
 namespace kvr_store::spelling {
 
@@ -57,14 +58,14 @@ struct FieldValue {
 // The text and, for a note, its format, read together so that nothing is left to read once the
 // correction is written.
 Result<FieldValue> read_value(Store& store, SpellField field, std::int64_t row_id) {
-  return store.db().query_row<FieldValue>(column_of(field).read.text(), {row_id},
-                                          [](const sqlite::Row& row) -> Result<FieldValue> {
-                                            FieldValue value;
-                                            KVR_READ(value.text, row.get_optional_text(0));
-                                            auto format = KVR_TRY(row.get_optional_text(1));
-                                            value.format = format.value_or("");
-                                            return value;
-                                          });
+  return connection(store).query_row<FieldValue>(column_of(field).read.text(), {row_id},
+                                                 [](const sqlite::Row& row) -> Result<FieldValue> {
+                                                   FieldValue value;
+                                                   KVR_READ(value.text, row.get_optional_text(0));
+                                                   auto format = KVR_TRY(row.get_optional_text(1));
+                                                   value.format = format.value_or("");
+                                                   return value;
+                                                 });
 }
 
 bool is_no_row(const StoreError& error) {

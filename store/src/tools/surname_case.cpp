@@ -1,10 +1,12 @@
-#include "kvr_store/tools/surname_case.hpp"
-
+#include "db/records_db.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "kvr_core/json_writer.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
-#include "kvr_store/tools/find_replace.hpp"
+#include "tools/find_replace_db.hpp"
 #include "tools/sorted_ids.hpp"
+#include "tools/surname_case_db.hpp"
 
 namespace kvr_store::tools {
 
@@ -55,21 +57,21 @@ std::string convert_surname(std::string_view surname, NameCase name_case) {
 
 Result<std::vector<NameChange>> convert_names_preview(Store& store, NameCase name_case) {
   std::vector<NameChange> changes;
-  KVR_TRY(
-      store.db().query("SELECT n.id, n.person_id, p.display_name, n.surname FROM person_name n "
-                       "JOIN person p ON p.id=n.person_id "
-                       "WHERE COALESCE(n.surname,'')<>'' ORDER BY n.surname COLLATE NOCASE, n.id",
-                       {}, [&](const sqlite::Row& row) -> Result<void> {
-                         NameChange change;
-                         KVR_READ(change.before, row.get_text(3));
-                         change.after = convert_surname(change.before, name_case);
-                         if (change.after == change.before) return {};
-                         KVR_READ(change.name_id, row.get_int64(0));
-                         KVR_READ(change.person_id, row.get_int64(1));
-                         KVR_READ(change.person, row.get_text(2));
-                         changes.push_back(std::move(change));
-                         return {};
-                       }));
+  KVR_TRY(connection(store).query(
+      "SELECT n.id, n.person_id, p.display_name, n.surname FROM person_name n "
+      "JOIN person p ON p.id=n.person_id "
+      "WHERE COALESCE(n.surname,'')<>'' ORDER BY n.surname COLLATE NOCASE, n.id",
+      {}, [&](const sqlite::Row& row) -> Result<void> {
+        NameChange change;
+        KVR_READ(change.before, row.get_text(3));
+        change.after = convert_surname(change.before, name_case);
+        if (change.after == change.before) return {};
+        KVR_READ(change.name_id, row.get_int64(0));
+        KVR_READ(change.person_id, row.get_int64(1));
+        KVR_READ(change.person, row.get_text(2));
+        changes.push_back(std::move(change));
+        return {};
+      }));
   return changes;
 }
 

@@ -1,7 +1,8 @@
 #include "kvr_store/tools/workspace_rows.hpp"
 
-#include "kvr_store/db/records.hpp"
-#include "kvr_store/db/sqlite.hpp"
+#include "db/records_db.hpp"
+#include "db/sqlite.hpp"
+#include "db/store_state.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_store::workspace_rows {
@@ -118,7 +119,7 @@ Result<CitationListRow> read_citation_row(const Row& row) {
 Result<std::vector<CitationListRow>> citation_rows(Store& store, CitationList list,
                                                    sqlite::Params params) {
   std::vector<CitationListRow> rows;
-  auto stmt = KVR_TRY(store.db().prepare_cached(citation_rows_sql(list)));
+  auto stmt = KVR_TRY(connection(store).prepare_cached(citation_rows_sql(list)));
   KVR_TRY(stmt.bind(params));
   while (KVR_TRY(stmt.step())) rows.push_back(KVR_TRY(read_citation_row(stmt.row())));
   return rows;
@@ -129,15 +130,16 @@ Result<std::vector<CitationListRow>> citation_rows(Store& store, CitationList li
 Result<std::vector<std::int64_t>> soundex_people(Store& store, std::string_view code,
                                                  std::int64_t limit) {
   std::vector<std::int64_t> ids;
-  KVR_TRY(store.db().query(SOUNDEX_PEOPLE, {code, limit}, [&](const Row& row) -> Result<void> {
-    if (auto id = row.get_int64(0)) ids.push_back(*id);
-    return {};
-  }));
+  KVR_TRY(
+      connection(store).query(SOUNDEX_PEOPLE, {code, limit}, [&](const Row& row) -> Result<void> {
+        if (auto id = row.get_int64(0)) ids.push_back(*id);
+        return {};
+      }));
   return ids;
 }
 
 Result<kinship::KinGraph> kin_graph(Store& store) {
-  auto& db = store.db();
+  auto& db = connection(store);
   kinship::KinGraph graph;
   KVR_TRY(db.query(KIN_SEXES, {}, [&](const Row& row) -> Result<void> {
     const auto id = KVR_TRY(row.get_int64(0));
@@ -163,7 +165,7 @@ Result<kinship::KinGraph> kin_graph(Store& store) {
 
 Result<std::vector<UsageRow>> linked_records(Store& store, LinkTable table, std::int64_t id) {
   std::vector<UsageRow> rows;
-  KVR_TRY(store.db().query(usage_sql(table), {id}, [&](const Row& row) -> Result<void> {
+  KVR_TRY(connection(store).query(usage_sql(table), {id}, [&](const Row& row) -> Result<void> {
     rows.push_back(KVR_TRY(read_usage(row)));
     return {};
   }));
@@ -172,7 +174,7 @@ Result<std::vector<UsageRow>> linked_records(Store& store, LinkTable table, std:
 
 Result<std::vector<UsageRow>> place_facts(Store& store, std::int64_t place_id) {
   std::vector<UsageRow> rows;
-  KVR_TRY(store.db().query(PLACE_USAGE, {place_id}, [&](const Row& row) -> Result<void> {
+  KVR_TRY(connection(store).query(PLACE_USAGE, {place_id}, [&](const Row& row) -> Result<void> {
     UsageRow usage;
     usage.kind = "fact";
     usage.id = KVR_TRY(row.get_int64(0));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 
 namespace kvr_test {
 
@@ -31,11 +32,12 @@ inline PersonIds reference_family_order(kvr_store::Store& store, const std::stri
   std::optional<std::string> id_list;
   if (only) id_list = kvr_store::sqlite::json_list(*only);
   PersonIds out;
-  auto read = store.db().query(REFERENCE_FAMILY_ORDER, {"%" + search + "%", id_list},
-                               [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
-                                 out.push_back(KVR_TRY(row.get_int64(0)));
-                                 return {};
-                               });
+  auto read =
+      connection(store).query(REFERENCE_FAMILY_ORDER, {"%" + search + "%", id_list},
+                              [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
+                                out.push_back(KVR_TRY(row.get_int64(0)));
+                                return {};
+                              });
   EXPECT_TRUE(read) << read.error().message();
   return out;
 }
@@ -73,7 +75,7 @@ inline void expect_reference_family_order(kvr_store::Store& store, const std::st
   }
   EXPECT_EQ(paged, whole) << when;
   EXPECT_EQ(std::set(paged.begin(), paged.end()).size(), paged.size()) << when;
-  auto people = store.db().query_int64("SELECT COUNT(*) FROM person");
+  auto people = connection(store).query_int64("SELECT COUNT(*) FROM person");
   EXPECT_EQ(static_cast<std::int64_t>(whole.size()), people.value_or(-1)) << when;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +14,11 @@
 #include "kvr_core/model.hpp"
 #include "kvr_core/text.hpp"
 #include "kvr_store/db/error.hpp"
-#include "kvr_store/db/row_batch.hpp"
 
 namespace kvr_store {
+class RowBatch;
 class Store;
-}
+}  // namespace kvr_store
 
 namespace kvr_store::import_rows {
 
@@ -89,42 +90,41 @@ Result<std::optional<std::pair<std::string, std::string>>> child_link_natures(
 // The rows below wait and go in many to a statement (row_batch.hpp): flush before a read that
 // could see them.
 
-// Settings; a later value of a name replaces the earlier one.
-class SettingRows {
+// The rows of one table, waiting while `add` gathers them.
+class BatchedRows {
  public:
-  Result<void> add(Store& store, std::string name, std::string value);
+  BatchedRows(BatchedRows&&) noexcept;
+  BatchedRows& operator=(BatchedRows&&) noexcept;
+  ~BatchedRows();
   Result<void> flush(Store& store);
 
- private:
-  RowBatch rows_{"setting(name, value)", 2, "ON CONFLICT(name) DO UPDATE SET value=excluded.value"};
+ protected:
+  explicit BatchedRows(std::unique_ptr<RowBatch> rows);
+  std::unique_ptr<RowBatch> rows_;
+};
+
+// Settings; a later value of a name replaces the earlier one.
+class SettingRows : public BatchedRows {
+ public:
+  SettingRows();
+  Result<void> add(Store& store, std::string name, std::string value);
 };
 
 // New couples numbered by the caller from next_relationship_id, stamped when written.
-class CoupleRows {
+class CoupleRows : public BatchedRows {
  public:
+  CoupleRows();
   Result<void> add(Store& store, std::int64_t id, std::optional<std::int64_t> person1,
                    std::optional<std::int64_t> person2, std::string_view status,
                    std::int64_t order1, std::int64_t order2);
-  Result<void> flush(Store& store);
-
- private:
-  RowBatch rows_{
-      "relationship(id, person1_id, person2_id, status, order1, order2, created_at, updated_at)", 6,
-      "", 2};
 };
 
 // Child links with the nature on both sides.
-class ChildLinkRows {
+class ChildLinkRows : public BatchedRows {
  public:
+  ChildLinkRows();
   Result<void> add(Store& store, std::int64_t child, std::int64_t relationship,
                    std::string_view nature, std::int64_t order, bool preferred);
-  Result<void> flush(Store& store);
-
- private:
-  RowBatch rows_{
-      "child_link(child_id, relationship_id, father_nature, mother_nature, child_order, "
-      "preferred)",
-      6};
 };
 
 // The id the next couple row would get.

@@ -20,8 +20,6 @@
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/db/error.hpp"
 #include "kvr_store/db/records.hpp"
-#include "kvr_store/db/row_batch.hpp"
-#include "kvr_store/db/sqlite.hpp"
 
 namespace kvr_store {
 
@@ -383,10 +381,13 @@ class Store {
   // The living people hidden on this connection; none while privacy is not applied.
   Result<std::unordered_set<std::int64_t>> privatized_living_ids();
 
-  sqlite::Connection& db() { return db_; }
-
  private:
-  explicit Store(sqlite::Connection db);
+  // The connection and the rows that wait for it; complete only inside the store
+  // (db/store_state.hpp), so that the layers above reach the file through the operations above.
+  struct State;
+  friend State& state_of(Store& store);
+
+  explicit Store(std::unique_ptr<State> state);
   // The steps of the operations of the same name, without their savepoint.
   Result<void> write_names(std::int64_t person_id,
                            const std::vector<kvr_core::model::PersonName>& names);
@@ -395,11 +396,9 @@ class Store {
   Result<void> write_fact_row(std::int64_t fact_id, const FactInput& input);
   Result<void> write_preferred_fact(std::int64_t fact_id);
 
-  sqlite::Connection db_;
+  std::unique_ptr<State> state_;
   // People whose cached columns wait for flush_person_cache, while it is deferred.
   std::optional<std::vector<std::int64_t>> stale_people_;
-  // Record rows waiting for flush_change_log, while it is deferred.
-  std::optional<RowBatch> change_rows_;
   // New rows waiting for flush_new_rows, while they are deferred.
   std::unique_ptr<HeldRows> held_rows_;
   // The background copy of a large commit's log; destroyed, so joined, before the connection.

@@ -11,7 +11,6 @@
 
 #include "kvr_core/model.hpp"
 #include "kvr_store/db/error.hpp"
-#include "kvr_store/db/sqlite.hpp"
 
 namespace kvr_store {
 class Store;
@@ -26,10 +25,6 @@ struct WebLink {
   std::string url;
   bool operator==(const WebLink&) const = default;
 };
-
-// Maps the columns id, target_kind, target_id, title, url; an unknown kind fails with
-// "unknown web link target <code>".
-Result<WebLink> web_link_from_row(const sqlite::Row& row);
 
 Result<std::optional<WebLink>> get_web_link(Store& store, std::int64_t id);
 // The record's links in their order; a record that does not exist has none.

@@ -33,9 +33,6 @@ Result<std::vector<FamilyReorder>> sort_children_preview(Store& store);
 // when none needs it.
 Result<std::size_t> sort_children_apply(Store& store);
 
-Result<RowImages> sort_children_scope(sqlite::Connection& db,
-                                      std::span<const std::int64_t> link_ids);
-
 // --- JSON forms -----------------------------------------------------------------------------
 
 // `new_order` is the apply's own and is not written.

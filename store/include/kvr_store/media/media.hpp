@@ -13,7 +13,6 @@
 #include "kvr_core/json.hpp"
 #include "kvr_core/model.hpp"
 #include "kvr_store/db/error.hpp"
-#include "kvr_store/db/sqlite.hpp"
 
 namespace kvr_store {
 class Store;
@@ -64,8 +63,6 @@ struct Repair {
 // INSERT OR IGNORE would skip such a link without a word.
 Result<void> check_link_kind(kvr_core::model::LinkTargetKind kind);
 
-// Stored JSON that cannot be read gives empty categories or the default edits.
-Presentation presentation_from_row(const sqlite::Row& row);
 // Every media item, in the database's row order.
 Result<std::vector<Presentation>> presentations(Store& store);
 // Trimmed, blanks dropped, sorted by bytes, exact repeats removed.

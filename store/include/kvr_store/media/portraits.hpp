@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "kvr_store/db/error.hpp"
-#include "kvr_store/db/sqlite.hpp"
 
 namespace kvr_store {
 class Store;
@@ -52,11 +51,6 @@ Result<std::optional<std::int64_t>> assign_default(Store& store, std::int64_t pe
 Result<std::vector<PersonPortrait>> portraits_with(Store& store,
                                                    std::span<const std::int64_t> person_ids,
                                                    bool include_private);
-
-// Clears the person's portrait flag and, with a media id, links the item when needed and flags
-// it. Only for use inside an edit frame (or an import): it records no entry of its own.
-Result<void> mark(sqlite::Connection& db, std::int64_t person_id,
-                  std::optional<std::int64_t> media_id);
 
 // --- JSON forms -----------------------------------------------------------------------------
 

@@ -23,12 +23,6 @@ namespace kvr_store::editing {
 // rows imaged twice are listed twice (unlike history::merge_images, which replaces).
 RowImages merge_snapshots(std::span<const RowImages> images);
 
-// Everything that belongs to the person: its row and names; the child links where it is the
-// child, then those of its couples' children (a row matching both listed twice); its couples
-// and their facts and its own; their kept GEDCOM data; what is attached to any of them; and the
-// citations they cite (no `citation` table when there are none).
-Result<RowImages> person_snapshot(sqlite::Connection& db, std::int64_t person_id);
-
 // Recomputes the cached columns of each listed person that still exists, keeping its
 // `updated_at` as it stands. Never fails: the people are shown as they were if it cannot.
 void refresh_people(Store& store, std::span<const std::int64_t> person_ids);
@@ -103,9 +97,6 @@ Result<std::int64_t> create_citation(Store& store, const CitationInput& input);
 // --- Couples and parent links ---------------------------------------------------------------
 // Each is one undo step naming the child (parent links), the partners (couples) or nobody
 // (a removed couple).
-
-// The couple's row, its child links and its kept GEDCOM data (empty lists for no couple).
-Result<RowImages> couple_snapshot(sqlite::Connection& db, std::int64_t couple_id);
 
 // "Link spouse": a new couple of the person and the spouse (or an empty place); refused when
 // the two already have one.

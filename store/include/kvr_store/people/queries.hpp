@@ -12,7 +12,6 @@
 
 #include "kvr_core/model.hpp"
 #include "kvr_store/db/error.hpp"
-#include "kvr_store/db/sqlite.hpp"
 
 namespace kvr_store {
 class Store;
@@ -34,10 +33,6 @@ struct PersonUsage {
   std::int64_t web_links = 0;
   bool operator==(const PersonUsage&) const = default;
 };
-
-// Binds ?1 of a one-parameter COUNT statement to `person_id` and reads its one value; a
-// missing row is a failure.
-Result<std::int64_t> usage_count_row(sqlite::Statement& count, std::int64_t person_id);
 
 // An id that no person has gives nine zeros.
 Result<PersonUsage> person_usage(Store& store, std::int64_t person_id);

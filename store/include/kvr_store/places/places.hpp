@@ -65,18 +65,6 @@ struct MergeImages {
   RowImages after;
 };
 
-// The images of the applied "Merge places" entry `seq`; no such entry is the no-row error.
-Result<MergeImages> merge_images(sqlite::Connection& db, std::int64_t seq);
-// The rows now in the database under the ids of both images, table by table.
-Result<RowImages> current_scope(sqlite::Connection& db, const RowImages& before,
-                                const RowImages& after);
-// Whether every row the merge touched is still as the merge left it.
-Result<bool> merge_unchanged(sqlite::Connection& db, const RowImages& before,
-                             const RowImages& after);
-// The message when another place now holds a name that unmerging would bring back.
-Result<std::optional<std::string>> merge_name_clash(sqlite::Connection& db,
-                                                    const RowImages& before);
-
 // The merges that can be unmerged, newest first.
 Result<std::vector<Merge>> available_merges(Store& store);
 // "Unmerge places": puts back the rows of the merge's before image; rows added to the kept

@@ -31,9 +31,6 @@ Result<std::int64_t> save_citation_impl(Store& store, std::optional<std::int64_t
                                         const std::optional<ValueMap>& field_values,
                                         const std::optional<CitationExtra>& extra, bool link);
 
-// The images of a save of citation `id` (-1 before a new one exists).
-Result<RowImages> save_citation_scope(sqlite::Connection& db, std::int64_t id, bool link);
-
 // The stored values a save keeps: those of the template's shared fields.
 ValueMap template_value_filter(const ValueMap& stored,
                                const kvr_core::source_templates::SourceTemplate* source_template);

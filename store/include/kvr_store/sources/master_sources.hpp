@@ -39,14 +39,4 @@ Result<std::int64_t> delete_repository(Store& store, std::int64_t id);
 // `old_id` is deleted.
 Result<std::int64_t> replace_repository(Store& store, std::int64_t old_id, std::int64_t new_id);
 
-// The images of those edits; -1 stands for a record not created yet.
-Result<RowImages> save_source_scope(sqlite::Connection& db, std::int64_t id);
-Result<RowImages> delete_source_scope(sqlite::Connection& db, std::int64_t id);
-Result<RowImages> replace_source_scope(sqlite::Connection& db, std::int64_t old_id,
-                                       std::int64_t new_id);
-Result<RowImages> save_repository_scope(sqlite::Connection& db, std::int64_t id);
-Result<RowImages> delete_repository_scope(sqlite::Connection& db, std::int64_t id);
-Result<RowImages> replace_repository_scope(sqlite::Connection& db, std::int64_t old_id,
-                                           std::int64_t new_id);
-
 }  // namespace kvr_store::workflows

@@ -14,7 +14,6 @@
 #include "kvr_core/source_templates.hpp"
 #include "kvr_store/db/error.hpp"
 #include "kvr_store/db/records.hpp"
-#include "kvr_store/db/sqlite.hpp"
 #include "kvr_store/history/history.hpp"
 #include "kvr_store/sources/citation_extras.hpp"
 
@@ -29,13 +28,6 @@ using kvr_core::source_templates::ValueMap;
 
 // The schema migration that brought one template per source and per-citation values.
 inline constexpr std::int64_t TEMPLATE_SCHEMA_VERSION = 14;
-
-// Whether the tree records migration 14.
-Result<bool> template_schema_ready(sqlite::Connection& db);
-
-// Sets the template's full format, and each field's default and citation-specific flag, from
-// the tree's rows for its id; a template or field without a row fails. Needs migration 14.
-Result<void> template_details(sqlite::Connection& db, SourceTemplate& source_template);
 
 // "Save source template": checks the template (its id, name and bibliography format, its
 // field keys and labels, the names its formats use) and creates it or replaces the stored one
@@ -65,12 +57,6 @@ Result<std::int64_t> save_legacy_api_citation(Store& store, std::int64_t master_
 
 // --- Template tables ------------------------------------------------------------------
 
-// Everything an edit of the template can change: its row and fields, and the citations, links
-// and legacy rows of the sources that use it.
-Result<RowImages> template_scope(sqlite::Connection& db, std::string_view template_id);
-// The master sources linked to the template row (`source_template.id`), by id.
-Result<std::vector<std::int64_t>> template_sources(sqlite::Connection& db,
-                                                   std::int64_t template_row);
 // "Delete source template": only a custom template that no source, staged citation or open
 // legacy question uses.
 Result<void> delete_template(Store& store, std::string_view template_id);
@@ -158,8 +144,6 @@ Result<void> save_source_values(Store& store, std::int64_t source_id, const Valu
 // nothing.
 Result<void> set_source_template(Store& store, std::int64_t source_id,
                                  const std::optional<std::string>& template_id);
-// The source's template link, conflicts, legacy rows and citations.
-Result<RowImages> source_scope(sqlite::Connection& db, std::int64_t source_id);
 
 // --- Per-citation fields and template state --------------------------------------------
 

@@ -53,14 +53,6 @@ Result<std::vector<ReplaceMatch>> find_replace_preview(Store& store, const FindR
 Result<std::size_t> find_replace_apply(Store& store, const FindReplace& request,
                                        const std::optional<std::vector<ReplaceKey>>& chosen);
 
-// The images of the apply, one entry for each of the six tables, present also when empty.
-Result<RowImages> find_replace_scope(sqlite::Connection& db, const ReplaceIds& ids);
-
-// The rows of `table` (a name of the caller's own) whose ids are listed, as the images of one
-// table; an empty list without a query when no id is given.
-Result<std::vector<RowImage>> snapshot_ids(sqlite::Connection& db, std::string_view table,
-                                           std::span<const std::int64_t> ids);
-
 }  // namespace kvr_store::tools
 
 namespace kvr_core::json {

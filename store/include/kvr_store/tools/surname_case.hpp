@@ -49,11 +49,6 @@ Result<std::size_t> convert_names_apply(Store& store, NameCase name_case);
 kvr_core::json::Result<NameCase> read_name_case(const kvr_core::json::Value& value);
 void append_json(std::string& out, const NameChange& change);
 
-// The images of the apply: the name rows, then the people's rows.
-Result<RowImages> convert_names_scope(sqlite::Connection& db,
-                                      std::span<const std::int64_t> name_ids,
-                                      std::span<const std::int64_t> person_ids);
-
 }  // namespace kvr_store::tools
 
 namespace kvr_core::json {

@@ -1,4 +1,4 @@
-#include "kvr_migrate/gedcom/import_snapshots.hpp"
+#include "kvr_store/db/import_snapshots.hpp"
 
 #include <fmt/format.h>
 #include <sodium/crypto_shorthash_siphash24.h>
@@ -10,15 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "db/sqlite.hpp"
+#include "db/store_state.hpp"
+#include "history/history_db.hpp"
 #include "kvr_core/json.hpp"
 #include "kvr_core/unicode.hpp"
+#include "kvr_store/db/store.hpp"
 
-namespace kvr_migrate::gedcom {
-
-namespace sqlite = kvr_store::sqlite;
-using kvr_store::Result;
-using kvr_store::RowImage;
-using kvr_store::RowImages;
+namespace kvr_store {
 
 namespace {
 
@@ -143,7 +142,7 @@ RowImage row_image(sqlite3_stmt* stmt) {
   RowImage image = RowImage::object();
   for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
     image[kvr_core::unicode::decode_lossy(sqlite3_column_name(stmt, i))] =
-        kvr_store::history::image_value(column_value(stmt, i));
+        history::image_value(column_value(stmt, i));
   }
   return image;
 }
@@ -153,7 +152,7 @@ RowImage row_image(sqlite3_stmt* stmt) {
 RowImage key_image(const std::string& key) {
   RowImage value = RowImage::parse(key);
   if (!value.is_string()) return value;
-  return kvr_store::history::image_value(sqlite::Value(value.get<std::string>()));
+  return history::image_value(sqlite::Value(value.get<std::string>()));
 }
 
 // A read-only connection to the tree's file. Its reads see the last committed state, not the
@@ -161,11 +160,29 @@ RowImage key_image(const std::string& key) {
 Result<sqlite::Connection> open_committed(sqlite::Connection& db) {
   const char* file = sqlite3_db_filename(db.handle(), "main");
   if (file == nullptr || *file == '\0') {
-    return kvr_store::fail_message("the tree has no file to read its rows before the import from");
+    return fail_message("the tree has no file to read its rows before the import from");
   }
   auto committed = KVR_TRY(sqlite::Connection::open(file, SQLITE_OPEN_READONLY));
   sqlite3_busy_timeout(committed.handle(), 10000);
   return committed;
+}
+
+// The rows of `rowids` in every import table as `db` sees them.
+Result<Snapshot> snapshot_of(sqlite::Connection& db, const TableRowids& rowids) {
+  Snapshot snapshot;
+  std::string buffer;
+  for (std::size_t t = 0; t < IMPORT_TABLES.size(); ++t) {
+    const std::string_view table = IMPORT_TABLES[t];
+    TableImage& image = snapshot[std::string(table)];
+    if (rowids[t].empty()) continue;
+    const std::string list = sqlite::json_list(rowids[t]);
+    TableScan stmt = KVR_TRY(scan(db, table, list));
+    const int key = key_index(stmt.get(), table);
+    while (KVR_TRY(next_row(db, stmt.get()))) {
+      image.insert_or_assign(key_text(stmt.get(), key), digest_row(stmt.get(), buffer));
+    }
+  }
+  return snapshot;
 }
 
 void on_write(void* watch, sqlite3*, int op, const char* database, const char* table,
@@ -180,11 +197,13 @@ void on_write(void* watch, sqlite3*, int op, const char* database, const char* t
 
 }  // namespace
 
-TouchedRows::TouchedRows(sqlite::Connection& db) : db_(db) {
-  sqlite3_preupdate_hook(db_.handle(), on_write, this);
+TouchedRows::TouchedRows(Store& store) : store_(store) {
+  sqlite3_preupdate_hook(connection(store_).handle(), on_write, this);
 }
 
-TouchedRows::~TouchedRows() { sqlite3_preupdate_hook(db_.handle(), nullptr, nullptr); }
+TouchedRows::~TouchedRows() {
+  sqlite3_preupdate_hook(connection(store_).handle(), nullptr, nullptr);
+}
 
 void TouchedRows::add(const char* table, std::int64_t rowid) {
   if (IMPORT_TABLES[last_] != table) {
@@ -204,21 +223,8 @@ TableRowids TouchedRows::rows() const {
   return sorted;
 }
 
-Result<Snapshot> snapshot_tables(sqlite::Connection& db, const TableRowids& rowids) {
-  Snapshot snapshot;
-  std::string buffer;
-  for (std::size_t t = 0; t < IMPORT_TABLES.size(); ++t) {
-    const std::string_view table = IMPORT_TABLES[t];
-    TableImage& image = snapshot[std::string(table)];
-    if (rowids[t].empty()) continue;
-    const std::string list = sqlite::json_list(rowids[t]);
-    TableScan stmt = KVR_TRY(scan(db, table, list));
-    const int key = key_index(stmt.get(), table);
-    while (KVR_TRY(next_row(db, stmt.get()))) {
-      image.insert_or_assign(key_text(stmt.get(), key), digest_row(stmt.get(), buffer));
-    }
-  }
-  return snapshot;
+Result<Snapshot> snapshot_tables(Store& store, const TableRowids& rowids) {
+  return snapshot_of(connection(store), rowids);
 }
 
 bool row_changed(const TableImage& other, std::string_view key, const RowDigest& row) {
@@ -226,13 +232,14 @@ bool row_changed(const TableImage& other, std::string_view key, const RowDigest&
   return found == other.end() || found->second != row;
 }
 
-Result<ChangedRows> changed_rows(sqlite::Connection& db, const TableRowids& written) {
+Result<ChangedRows> changed_rows(Store& store, const TableRowids& written) {
+  sqlite::Connection& db = connection(store);
   ChangedRows changed;
   if (std::ranges::all_of(written, [](const auto& rowids) { return rowids.empty(); })) {
     return changed;
   }
   sqlite::Connection committed = KVR_TRY(open_committed(db));
-  Snapshot before = KVR_TRY(snapshot_tables(committed, written));
+  Snapshot before = KVR_TRY(snapshot_of(committed, written));
   // Key images of the former rows to read back, by table.
   RowImages former_keys;
   std::string buffer;
@@ -271,10 +278,10 @@ Result<ChangedRows> changed_rows(sqlite::Connection& db, const TableRowids& writ
     }
   }
   if (former_keys.empty()) return changed;
-  for (auto& [table, rows] : KVR_TRY(kvr_store::history::current_rows(committed, former_keys))) {
+  for (auto& [table, rows] : KVR_TRY(history::current_rows(committed, former_keys))) {
     if (!rows.empty()) changed.before.emplace(table, std::move(rows));
   }
   return changed;
 }
 
-}  // namespace kvr_migrate::gedcom
+}  // namespace kvr_store

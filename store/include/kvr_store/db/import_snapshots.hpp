@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "kvr_core/string_map.hpp"
-#include "kvr_store/db/sqlite.hpp"
+#include "kvr_store/db/error.hpp"
 #include "kvr_store/history/history.hpp"
 
-namespace kvr_migrate::gedcom {
+namespace kvr_store {
+
+class Store;
 
 // The tables an import may write, parents first (the order in which undo re-inserts them).
 // clang-format off
@@ -48,7 +50,7 @@ using TableRowids = std::array<std::vector<std::int64_t>, IMPORT_TABLES.size()>;
 // foreign-key actions too. Only one may watch a connection at a time.
 class TouchedRows {
  public:
-  explicit TouchedRows(kvr_store::sqlite::Connection& db);
+  explicit TouchedRows(Store& store);
   ~TouchedRows();
   TouchedRows(const TouchedRows&) = delete;
   TouchedRows& operator=(const TouchedRows&) = delete;
@@ -60,15 +62,14 @@ class TouchedRows {
   void add(const char* table, std::int64_t rowid);
 
  private:
-  kvr_store::sqlite::Connection& db_;
+  Store& store_;
   TableRowids rows_;
   std::size_t last_ = 0;  // the table written last, looked at first
 };
 
-// The rows of `rowids` in every import table as `db` sees them. A table that cannot be read
+// The rows of `rowids` in every import table as the store sees them. A table that cannot be read
 // fails the snapshot: an entry taken from a partial snapshot would not undo the import.
-kvr_store::Result<Snapshot> snapshot_tables(kvr_store::sqlite::Connection& db,
-                                            const TableRowids& rowids);
+Result<Snapshot> snapshot_tables(Store& store, const TableRowids& rowids);
 
 // True when `other` holds no row under `key` or a different one.
 bool row_changed(const TableImage& other, std::string_view key, const RowDigest& row);
@@ -79,10 +80,9 @@ bool row_changed(const TableImage& other, std::string_view key, const RowDigest&
 // read-only connection to the tree's file, which still sees the tree as it was committed
 // before the open transaction. Tables without a changed row are absent.
 struct ChangedRows {
-  kvr_store::RowImages before;
-  kvr_store::RowImages after;
+  RowImages before;
+  RowImages after;
 };
-kvr_store::Result<ChangedRows> changed_rows(kvr_store::sqlite::Connection& db,
-                                            const TableRowids& written);
+Result<ChangedRows> changed_rows(Store& store, const TableRowids& written);
 
-}  // namespace kvr_migrate::gedcom
+}  // namespace kvr_store

@@ -1,15 +1,14 @@
-#include "kvr_migrate/gedcom/import_snapshots.hpp"
+#include "kvr_store/db/import_snapshots.hpp"
 
 #include <gtest/gtest.h>
 
 #include "kvr_core/json.hpp"
 #include "kvr_store/db/store.hpp"
+#include "kvr_store_testing/connection.hpp"
 #include "kvr_test/testdata.hpp"
 
-namespace kvr_migrate::gedcom {
+namespace kvr_store {
 namespace {
-
-using kvr_store::RowImages;
 
 // Each table's rows as "table:" + compact JSON, sorted by key, for comparison.
 std::string images_text(const RowImages& images) {
@@ -36,7 +35,7 @@ class ImportSnapshotsTest : public ::testing::Test {
         "INSERT INTO tag(id, name) VALUES (70, 'Kept'), (71, 'Dropped');"
         "INSERT INTO tag_link(id, tag_id, target_kind, target_id) VALUES (5, 71, 'person', 1);"));
   }
-  kvr_store::sqlite::Connection& db() { return store_->db(); }
+  kvr_store::sqlite::Connection& db() { return connection(*store_); }
 
   kvr_test::TempDir dir_;
   std::optional<kvr_store::Store> store_;
@@ -46,7 +45,7 @@ TEST_F(ImportSnapshotsTest, KeepsExactlyTheRowsThatDiffer) {
   ASSERT_TRUE(db().execute("BEGIN IMMEDIATE"));
   TableRowids written;
   {
-    const TouchedRows touched(db());
+    const TouchedRows touched(*store_);
     ASSERT_TRUE(db().execute_batch(
         "UPDATE setting SET value = 'new' WHERE name = 'a';"
         "UPDATE setting SET value = 'x' WHERE name = 'same';"  // written, but equal to before
@@ -66,7 +65,7 @@ TEST_F(ImportSnapshotsTest, KeepsExactlyTheRowsThatDiffer) {
   EXPECT_EQ(written[at("tag")], (std::vector<std::int64_t>{71, 72}));
   EXPECT_TRUE(written[at("person")].empty());
 
-  auto changed = changed_rows(db(), written);
+  auto changed = changed_rows(*store_, written);
   ASSERT_TRUE(changed) << changed.error().message();
   EXPECT_EQ(
       images_text(changed->before),
@@ -87,12 +86,12 @@ TEST_F(ImportSnapshotsTest, UnreadableTableFails) {
   ASSERT_TRUE(db().execute("BEGIN IMMEDIATE"));
   TableRowids written;
   {
-    const TouchedRows touched(db());
+    const TouchedRows touched(*store_);
     ASSERT_TRUE(db().execute("INSERT INTO tag(id, name) VALUES (72, 'Added')"));
     written = touched.rows();
   }
   ASSERT_TRUE(db().execute("CREATE TEMP VIEW tag AS SELECT abs(-9223372036854775808) AS id"));
-  auto changed = changed_rows(db(), written);
+  auto changed = changed_rows(*store_, written);
   ASSERT_FALSE(changed);
   EXPECT_EQ(changed.error().message(), "database: integer overflow");
   ASSERT_TRUE(db().execute("ROLLBACK"));
@@ -101,7 +100,7 @@ TEST_F(ImportSnapshotsTest, UnreadableTableFails) {
 TEST_F(ImportSnapshotsTest, SnapshotHoldsTheWrittenRowsByKey) {
   TableRowids rowids;
   rowids[std::ranges::find(IMPORT_TABLES, "tag") - IMPORT_TABLES.begin()] = {70, 99};
-  auto snapshot = snapshot_tables(db(), rowids);
+  auto snapshot = snapshot_tables(*store_, rowids);
   ASSERT_TRUE(snapshot) << snapshot.error().message();
   EXPECT_EQ(snapshot->size(), IMPORT_TABLES.size());
   EXPECT_TRUE(snapshot->at("person").empty());
@@ -120,4 +119,4 @@ TEST(RowChanged, ComparesUnderTheSameKey) {
 }
 
 }  // namespace
-}  // namespace kvr_migrate::gedcom
+}  // namespace kvr_store

@@ -1,0 +1,1 @@
+#include "../../store/src/db/sqlite.hpp"

@@ -1,0 +1,1 @@
+#include "kvr_store_testing/connection.hpp"

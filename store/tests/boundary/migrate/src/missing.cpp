@@ -1,0 +1,1 @@
+#include "kvr_store/db/gone.hpp"
