@@ -5,7 +5,7 @@ import { invoke, useCommandAction } from "../backend/bridge";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import type { PersonRecord } from "../records/model";
-import { attachRequest, type RelativeRole } from "./relatives";
+import { attachRequest, relativeName, type RelativeRole } from "./relatives";
 
 const TITLES: Readonly<Record<RelativeRole, string>> = { father: "Add Father", mother: "Add Mother", spouse: "Add Spouse", child: "Add Child" };
 
@@ -21,7 +21,7 @@ export function AddRelativeDialog({ person, role, couple, onClose, onAdded }: Ad
   const [name, setName] = useState("");
   const action = useCommandAction();
   const save = () => {
-    const typed = name.trim().replace(/\s+/g, " ");
+    const typed = relativeName(name);
     if (!typed) return;
     void action.run(async () => onAdded(await invoke<number>("attach_relative", { request: attachRequest(person, role, typed, couple) })));
   };
@@ -34,7 +34,7 @@ export function AddRelativeDialog({ person, role, couple, onClose, onAdded }: Ad
           <button type="button" onClick={onClose}>
             Cancel
           </button>
-          <button type="button" disabled={!name.trim() || action.busy} onClick={save}>
+          <button type="button" disabled={!relativeName(name) || action.busy} onClick={save}>
             OK
           </button>
         </>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PersonRecord, Relative } from "../records/model";
-import { attachRequest, canAddParent } from "./relatives";
+import { attachRequest, canAddParent, relativeName } from "./relatives";
 
 const parent = (id: number, sex: string, relationship = 20, preferred = false): Relative => ({ person: { id, display_name: `P${id}`, sex }, relationship_id: relationship, preferred });
 const person = (parents: Relative[]): PersonRecord => ({ id: 7, parents }) as PersonRecord;
@@ -21,7 +21,7 @@ describe("adding parents", () => {
 });
 
 describe("the attach_relative request", () => {
-  const base = { person_id: 7, nature: "", status: "" };
+  const base = { person_id: 7, nature: "birth", status: "" };
   it.each([
     ["a father to no parents", [], "father", null, { role: "parents", first: { name: "New One", sex: "Male" } }],
     ["a mother to no parents", [], "mother", null, { role: "parents", second: { name: "New One", sex: "Female" } }],
@@ -34,5 +34,15 @@ describe("the attach_relative request", () => {
     const request = attachRequest(person([...parents]), role, "New One", couple);
     // Sent as JSON, so an absent relative is no key at all.
     expect(JSON.parse(JSON.stringify(request))).toEqual({ ...base, ...shape });
+  });
+});
+
+describe("the name of a new relative", () => {
+  it.each([
+    ["  Siri   Dahl ", "Siri Dahl"],
+    ["Anna Maria /Berg/", "Anna Maria Berg"],
+    [" // ", ""],
+  ])("%j is sent as %j", (typed, sent) => {
+    expect(relativeName(typed)).toBe(sent);
   });
 });

@@ -47,11 +47,17 @@ export interface AttachRequest {
   status: string;
 }
 
+// The name as the back end takes it, words with the surname last: spaces collapsed, and the
+// slashes of the "Given /Surname/" form dropped.
+export function relativeName(typed: string): string {
+  return typed.replaceAll("/", " ").trim().replace(/\s+/g, " ");
+}
+
 // The request adding a new person of `name` as the role's relative. A new parent completes the
 // preferred set: a father comes first and the set's parent second, a mother after the parent.
 // A child joins the shown couple, or the person alone when there is none.
 export function attachRequest(person: PersonRecord, role: RelativeRole, name: string, couple: number | null): AttachRequest {
-  const base = { person_id: person.id, nature: "", status: "" };
+  const base = { person_id: person.id, nature: "birth", status: "" };
   if (role === "spouse") return { ...base, role: "spouse", first: { name, sex: "" } };
   if (role === "child") return { ...base, role: "child", ...(couple === null ? {} : { relationship_id: couple }), first: { name, sex: "" } };
   const added = { name, sex: PARENT_SEX[role] };
