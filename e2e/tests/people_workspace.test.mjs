@@ -1,6 +1,6 @@
 // The People workspace by keys on a tree made from royal92: Ctrl+2, a surname typed into the
 // index and Enter choose the first match, whose family shows beside the list; Add Child… adds
-// a child to the person and selects them.
+// a child to the person and selects them; the quick editor renames the child.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
@@ -10,7 +10,7 @@ import { invokeValue, screenshot, until } from "../support.mjs";
 if (!haveRoyal92) {
   test("the People workspace", { skip: `no test data at ${royal92}` }, () => {});
 } else {
-  const { app, run, keys, textOf, focus, showPeople } = useRoyalApp("people-workspace");
+  const { app, run, keys, chord, textOf, focus, showPeople } = useRoyalApp("people-workspace");
   const nameShown = () => run("return document.querySelector('.person-facts-list button')?.textContent ?? null");
 
   test("a surname and Enter choose the first match; Add Child… selects the new child", async () => {
@@ -42,5 +42,12 @@ if (!haveRoyal92) {
     const [child] = await invokeValue(app.driver, "list_persons", { query: "Anna Maria Berg", limit: 2, offset: 0 });
     const detail = await invokeValue(app.driver, "get_person", { id: child.id });
     assert.ok(detail.parents.some((parent) => parent.person.id === first.id), JSON.stringify(detail.parents));
+
+    await focus("input[aria-label='Person name']");
+    await chord(Key.CONTROL, "a");
+    await keys("Karin Sofia /von Berg/", Key.ENTER);
+    await until(async () => (await nameShown()) === "Name  Karin Sofia von Berg", "the renamed child");
+    const [name] = (await invokeValue(app.driver, "get_person", { id: child.id })).names;
+    assert.deepEqual([name.given, name.surname], ["Karin Sofia", "von Berg"]);
   });
 }

@@ -1,6 +1,6 @@
-// The People workspace: the index of everyone in the tree, and beside it the chosen person's
-// family with the Add menu, their facts and what is attached to them. On the tree subview a
-// line stands for the tree chart and names the chart kind it was made with.
+// The People workspace: the index of everyone in the tree, and beside it the chosen person in
+// the quick editor, their family with the Add menu, their facts and what is attached to them.
+// On the tree subview a line stands for the tree chart and names the chart kind it was made with.
 import { useLayoutEffect, useState } from "react";
 import type { ChartKind, PersonDetail, TreeInfo } from "../backend/records";
 import { Pane } from "../controls/Pane";
@@ -9,6 +9,7 @@ import { AddRelativeDialog } from "./AddRelativeDialog";
 import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
 import "./PeopleWorkspace.css";
+import { PersonEditorPane } from "./PersonEditorPane";
 import { PersonFacts } from "./PersonFacts";
 import { canAddParent, type RelativeRole } from "./relatives";
 
@@ -78,6 +79,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
       {shownPerson && (
         <div className="people-person">
           <AddMenu person={shownPerson} onAdd={setAdding} />
+          <PersonEditorPane person={shownPerson} onChanged={changed} />
           <FamilyPane
             person={shownPerson}
             coupleId={couple}
