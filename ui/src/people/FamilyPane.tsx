@@ -1,13 +1,18 @@
 // The family of the chosen person: the preferred parents, the shown spouse and the children of
 // that couple, with the children whose other parent is not a spouse of the person. Each
 // relative is a button that selects them.
-import { lifeSpan } from "../format/dateDisplay";
-import type { PersonRecord, Relative } from "../records/model";
+import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
+import { Notice } from "../controls/Notice";
+import { displayDate, lifeSpan } from "../format/dateDisplay";
+import { storedDateText, type Fact, type PersonRecord, type Relative } from "../records/model";
+import { COUPLE_STATUSES } from "./EditRecordDialog";
 import { indexName } from "./indexNames";
-import { preferredParents, type RelativeRole } from "./relatives";
+import { parentSets, preferredParents, type ParentSet, type RelativeRole } from "./relatives";
 
 export interface FamilyPaneProps {
   person: PersonRecord;
+  revision: number;
+  onChanged: () => void;
   // The couple shown, or null for the person's first.
   coupleId: number | null;
   onChooseCouple: (id: number) => void;
@@ -19,6 +24,46 @@ export interface FamilyPaneProps {
 export function shownCouple(person: PersonRecord, coupleId: number | null): number | null {
   const couples = (person.spouses ?? []).map((spouse) => spouse.relationship_id);
   return coupleId !== null && couples.includes(coupleId) ? coupleId : (couples[0] ?? null);
+}
+
+interface CoupleDetail {
+  facts?: Fact[];
+  couple_status?: string;
+}
+
+// The couple's marriage, its date and place, then its status: "1921, Oslo (Divorced)".
+export function marriageLine(couple: CoupleDetail): string {
+  const marriage = (couple.facts ?? []).find((fact) => fact.tag === "MARR" && fact.preferred) ?? couple.facts?.find((fact) => fact.tag === "MARR");
+  const when = [marriage ? displayDate(storedDateText(marriage)) : "", marriage?.place ?? ""].filter(Boolean).join(", ");
+  const status = COUPLE_STATUSES.find(([code]) => code === couple.couple_status)?.[1];
+  return [when, status ? `(${status})` : ""].filter(Boolean).join(" ");
+}
+
+// A parent set as the preferred-parents choice names it.
+export function parentSetName(set: ParentSet): string {
+  const names = set.parents.map((parent) => indexName(parent.person.display_name ?? "", "given"));
+  return names.length === 1 ? `${names[0]} and [No Spouse Entered]` : names.join(" and ");
+}
+
+function PreferredParents({ person, onChanged }: { person: PersonRecord; onChanged: () => void }) {
+  const action = useCommandAction(onChanged);
+  const sets = parentSets(person);
+  const preferred = preferredParents(person);
+  if (sets.length < 2) return null;
+  const choose = (relationshipId: number) =>
+    void action.run(() => invoke("update_child_link", { childId: person.id, relationshipId, fatherNature: null, motherNature: null, childOrder: null, preferred: true }));
+  return (
+    <>
+      <select aria-label="Preferred parents" value={preferred?.relationshipId ?? ""} disabled={action.busy} onChange={(event) => choose(Number(event.currentTarget.value))}>
+        {sets.map((set) => (
+          <option key={set.relationshipId} value={set.relationshipId}>
+            {parentSetName(set)}
+          </option>
+        ))}
+      </select>
+      <Notice error={action.error} onDismiss={action.clearError} />
+    </>
+  );
 }
 
 function RelativeButton({ relative, onSelect }: { relative: Relative; onSelect: (id: number) => void }) {
@@ -34,11 +79,13 @@ function RelativeButton({ relative, onSelect }: { relative: Relative; onSelect: 
   );
 }
 
-export function FamilyPane({ person, coupleId, onChooseCouple, onSelect, onAdd }: FamilyPaneProps) {
+export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCouple, onSelect, onAdd }: FamilyPaneProps) {
   const parents = preferredParents(person)?.parents ?? [];
   const spouses = person.spouses ?? [];
   const couple = shownCouple(person, coupleId);
   const couples = new Set(spouses.map((spouse) => spouse.relationship_id));
+  const detail = useCommandQuery<CoupleDetail>("get_relationship", { id: couple }, revision, couple !== null);
+  const marriage = couple !== null && detail.data ? marriageLine(detail.data) : "";
   const children = (person.children ?? []).filter((child) => child.relationship_id === couple || !couples.has(child.relationship_id));
   return (
     <section className="family-pane" aria-label="Family">
@@ -54,6 +101,7 @@ export function FamilyPane({ person, coupleId, onChooseCouple, onSelect, onAdd }
           ))}
         </ul>
       )}
+      <PreferredParents person={person} onChanged={onChanged} />
       <h3>Spouses</h3>
       {spouses.length > 1 && (
         <select aria-label="Shown spouse" value={couple ?? ""} onChange={(event) => onChooseCouple(Number(event.currentTarget.value))}>
@@ -71,6 +119,8 @@ export function FamilyPane({ person, coupleId, onChooseCouple, onSelect, onAdd }
             <RelativeButton key={spouse.relationship_id} relative={spouse} onSelect={onSelect} />
           ))}
       </ul>
+      {marriage && <p className="family-marriage">{marriage}</p>}
+      <Notice error={detail.error} />
       <button type="button" onClick={() => onAdd("spouse")}>
         Add Spouse…
       </button>

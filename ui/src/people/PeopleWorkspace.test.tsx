@@ -2,7 +2,7 @@
 import { act, StrictMode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { PersonSummary, TreeInfo } from "../backend/records";
-import { installFakeShell, pending, settle, type FakeShell } from "../testing/fakeShell";
+import { installFakeShell, pending, reply as answer, settle, type FakeShell } from "../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, pressKey, renderUi, user } from "../testing/render";
 import type { PeopleWorkspaceProps } from "./PeopleWorkspace";
 
@@ -203,7 +203,10 @@ describe("the People index's search", () => {
 const ANNA = {
   id: 7,
   names: [{ id: 1, given: "Anna", surname: "Berg", preferred: true }],
-  parents: [{ person: { id: 3, display_name: "Carl Berg", sex: "Male" }, relationship_id: 20, preferred: true }],
+  parents: [
+    { person: { id: 5, display_name: "Maja Holm", sex: "Female" }, relationship_id: 21 },
+    { person: { id: 3, display_name: "Carl Berg", sex: "Male" }, relationship_id: 20, preferred: true },
+  ],
   spouses: [
     { person: { id: 8, display_name: "Olaf Lund", birth: "1890" }, relationship_id: 30 },
     { person: { id: 9, display_name: "Per Dahl" }, relationship_id: 31 },
@@ -220,7 +223,6 @@ describe("the family pane", () => {
   it("shows the parents, the shown spouse with their children, and adds a child who is then selected", async () => {
     const { fake, container, props, rerender } = await start({ selectedPersonId: 7, personDetail: ANNA });
     await reply(fake, people(1, 3));
-    fake.calls.splice(0);
     const pane = () => container.querySelector<HTMLElement>("section[aria-label='Family']")!;
     const names = (label: string) => [...pane().querySelectorAll(`ul[aria-label='${label}'] button`)].map((button) => button.textContent);
     expect([names("Parents"), names("Spouse"), names("Children")]).toEqual([["Carl Berg"], ["Olaf Lund"], ["Eva Lund", "Ola Berg"]]);
@@ -231,6 +233,16 @@ describe("the family pane", () => {
       ["Add Spouse…", false],
       ["Add Child…", false],
     ]);
+    const couple = await answer(fake, "get_relationship", { relationship: { id: 30 }, facts: [{ id: 1, tag: "MARR", date_raw: "1921", place: "Oslo", preferred: true }], couple_status: "divorced" });
+    expect(couple.args).toEqual({ id: 30 });
+    expect(pane().querySelector(".family-marriage")?.textContent).toBe("1921, Oslo (Divorced)");
+    const choice = pane().querySelector<HTMLSelectElement>("select[aria-label='Preferred parents']")!;
+    expect([...choice.options].map((option) => [option.textContent, option.selected])).toEqual([
+      ["Maja Holm and [No Spouse Entered]", false],
+      ["Carl Berg and [No Spouse Entered]", true],
+    ]);
+    await user(() => changeValue(choice, "21"));
+    expect(pending(fake, "update_child_link").args).toEqual({ childId: 7, relationshipId: 21, fatherNature: null, motherNature: null, childOrder: null, preferred: true });
     await user(() => changeValue(pane().querySelector<HTMLSelectElement>("select[aria-label='Shown spouse']")!, "31"));
     expect(names("Children")).toEqual(["Ida Dahl", "Ola Berg"]);
     await user(() => byText(pane(), "button", "Ola Berg").click());

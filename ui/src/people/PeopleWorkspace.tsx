@@ -82,6 +82,8 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
           <PersonEditorPane person={shownPerson} onChanged={changed} />
           <FamilyPane
             person={shownPerson}
+            revision={revision}
+            onChanged={changed}
             coupleId={couple}
             onChooseCouple={(id) => setChosenCouples((before) => new Map(before).set(shownPerson.id, id))}
             onSelect={onSelect}
