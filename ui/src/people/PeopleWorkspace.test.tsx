@@ -44,6 +44,7 @@ async function start(overrides: Partial<PeopleWorkspaceProps> = {}) {
     takeChartKind: () => null,
     selectedPersonId: null,
     onSelect: vi.fn(),
+    onAddUnrelated: vi.fn(),
     ...overrides,
   };
   const rendered = await renderUi(<PeopleWorkspace {...props} />);
@@ -226,13 +227,17 @@ describe("the family pane", () => {
     const pane = () => container.querySelector<HTMLElement>("section[aria-label='Family']")!;
     const names = (label: string) => [...pane().querySelectorAll(`ul[aria-label='${label}'] button`)].map((button) => button.textContent);
     expect([names("Parents"), names("Spouse"), names("Children")]).toEqual([["Carl Berg"], ["Olaf Lund"], ["Eva Lund", "Ola Berg"]]);
-    const menu = container.querySelector<HTMLElement>("[role=group][aria-label='Add']")!;
-    expect([...menu.querySelectorAll("button")].map((button) => [button.textContent, button.disabled])).toEqual([
-      ["Add Father…", true],
-      ["Add Mother…", false],
-      ["Add Spouse…", false],
-      ["Add Child…", false],
+    await user(() => container.querySelector<HTMLElement>("button[aria-label='Add']")!.click());
+    expect([...container.querySelectorAll("[role=menu] > *")].map((entry) => [entry.textContent, entry.getAttribute("aria-disabled")])).toEqual([
+      ["Add Father…", "true"],
+      ["Add Mother…", null],
+      ["Add Spouse…", null],
+      ["Add Child…", null],
+      ["", null],
+      ["Add Unrelated Person…", null],
     ]);
+    await user(() => byText(container, "[role=menuitem]", "Add Unrelated Person…").click());
+    expect(props.onAddUnrelated).toHaveBeenCalled();
     const couple = await answer(fake, "get_relationship", { relationship: { id: 30 }, facts: [{ id: 1, tag: "MARR", date_raw: "1921", place: "Oslo", preferred: true }], couple_status: "divorced" });
     expect(couple.args).toEqual({ id: 30 });
     expect(pane().querySelector(".family-marriage")?.textContent).toBe("1921, Oslo (Divorced)");

@@ -4,6 +4,7 @@
 import { useLayoutEffect, useState } from "react";
 import type { ChartKind, PersonDetail, TreeInfo } from "../backend/records";
 import { Pane } from "../controls/Pane";
+import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import type { PersonRecord } from "../records/model";
 import { AddRelativeDialog } from "./AddRelativeDialog";
 import { FamilyPane, shownCouple } from "./FamilyPane";
@@ -29,6 +30,8 @@ export interface PeopleWorkspaceProps {
   onChanged?: () => void;
   // Opens the Sources workspace on a record's citations.
   onOpenEvidence?: (record: { kind: string; id: number }) => void;
+  // Opens the dialog that adds a person with no link to anyone.
+  onAddUnrelated?: () => void;
 }
 
 // Takes a pending chart kind as it is made; a second mount (strict mode's) finds none and
@@ -49,20 +52,13 @@ const ADD_ENTRIES: readonly [RelativeRole, string][] = [
   ["child", "Add Child…"],
 ];
 
-function AddMenu({ person, onAdd }: { person: PersonRecord; onAdd: (role: RelativeRole) => void }) {
+// A parent is offered only where the preferred parent set has room for one of that sex.
+function addMenuEntries(person: PersonRecord, onAdd: (role: RelativeRole) => void, onAddUnrelated: () => void): MenuEntry[] {
   const enabled = (role: RelativeRole) => (role === "father" || role === "mother" ? canAddParent(person, role) : true);
-  return (
-    <div className="people-add-menu" role="group" aria-label="Add">
-      {ADD_ENTRIES.map(([role, label]) => (
-        <button key={role} type="button" disabled={!enabled(role)} onClick={() => onAdd(role)}>
-          {label}
-        </button>
-      ))}
-    </div>
-  );
+  return [...ADD_ENTRIES.map(([role, label]) => ({ label, disabled: !enabled(role), action: () => onAdd(role) })), "separator", { label: "Add Unrelated Person…", action: onAddUnrelated }];
 }
 
-export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged, onOpenEvidence }: PeopleWorkspaceProps) {
+export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged, onOpenEvidence, onAddUnrelated }: PeopleWorkspaceProps) {
   // The couple the user last chose for each person, shown again when they are chosen again.
   const [chosenCouples, setChosenCouples] = useState<ReadonlyMap<number, number>>(new Map());
   const [adding, setAdding] = useState<RelativeRole | null>(null);
@@ -78,7 +74,9 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
       </Pane>
       {shownPerson && (
         <div className="people-person">
-          <AddMenu person={shownPerson} onAdd={setAdding} />
+          <div className="people-add-menu">
+            <PopupMenu content="Add" ariaLabel="Add" entries={addMenuEntries(shownPerson, setAdding, onAddUnrelated ?? (() => {}))} />
+          </div>
           <PersonEditorPane person={shownPerson} onChanged={changed} />
           <FamilyPane
             person={shownPerson}
