@@ -19,7 +19,10 @@ if (!haveRoyal92) {
     await focus("input[aria-label='Search people']");
     await keys("Hanover");
     // Enter takes the first row shown, so it waits for the search's own rows.
-    await until(() => run("return [...document.querySelectorAll('[aria-label=People] .people-row-name')].every((row) => row.textContent.startsWith('Hanover, '))"), "the Hanovers listed");
+    await until(
+      () => run("const rows = [...document.querySelectorAll('[aria-label=People] .people-row-name')]; return rows.length > 0 && rows.every((row) => row.textContent.includes('Hanover'))"),
+      "the Hanovers listed",
+    );
     await keys(Key.ENTER);
     await until(async () => (await nameShown()) === `Name  ${first.display_name}`, `${first.display_name} chosen`);
     const parents = (await invokeValue(app.driver, "get_person", { id: first.id })).parents.map((parent) => parent.person.display_name);
