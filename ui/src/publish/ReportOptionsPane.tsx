@@ -25,7 +25,7 @@ const SCOPES: [ReportOptions["scope"], string][] = [
 ];
 const FONT_SIZES = [6, 8, 9, 10, 11, 12, 14, 16, 18];
 
-function Check({ label, checked, onChange }: { label: string; checked: boolean; onChange: (checked: boolean) => void }) {
+export function Check({ label, checked, onChange }: { label: string; checked: boolean; onChange: (checked: boolean) => void }) {
   return (
     <label className="check">
       <input type="checkbox" checked={checked} onChange={(event) => onChange(event.target.checked)} /> {label}
@@ -33,7 +33,7 @@ function Check({ label, checked, onChange }: { label: string; checked: boolean; 
   );
 }
 
-function Choice<T extends string>({ label, value, choices, onChange }: { label: string; value: T; choices: readonly (readonly [T, string])[]; onChange: (value: T) => void }) {
+export function Choice<T extends string>({ label, value, choices, onChange }: { label: string; value: T; choices: readonly (readonly [T, string])[]; onChange: (value: T) => void }) {
   return (
     <Field label={label}>
       <select value={value} onChange={(event) => onChange(event.target.value as T)}>
@@ -47,7 +47,7 @@ function Choice<T extends string>({ label, value, choices, onChange }: { label: 
   );
 }
 
-function Text({ label, value, limit, placeholder, onChange }: { label: string; value: string; limit: number; placeholder?: string; onChange: (value: string) => void }) {
+export function Text({ label, value, limit, placeholder, onChange }: { label: string; value: string; limit: number; placeholder?: string; onChange: (value: string) => void }) {
   return (
     <Field label={label}>
       <input type="text" value={value} maxLength={limit} placeholder={placeholder} onChange={(event) => onChange(event.target.value)} />

@@ -13,7 +13,7 @@ import { kindTitleLabel } from "./buildReport";
 import { reportCsv } from "./csv";
 import { exportFile, fileNameOf, trackExport } from "./exportFlow";
 import type { ReportKind } from "./kinds/catalogue";
-import { PdfPreview, preparePdfPreview } from "./PdfPreview";
+import { PdfPreview, preparePdfPreview } from "../controls/PdfPreview";
 import { picturesOf, reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
 import type { ReportData } from "./reportData";
@@ -21,6 +21,8 @@ import { loadReportData } from "./reportLoad";
 import { displayNameOf, followingTitle, preferredName, type ReportModel } from "./reportModel";
 import { defaultOptions, type ReportOptions } from "./reportOptions";
 import { ReportOptionsPane, type PersonChoice } from "./ReportOptionsPane";
+import { useReplaceQuestion } from "./ReplaceQuestion";
+import { TreeLoading } from "./TreeLoading";
 import { changeSavedList, SAVED_REPORTS } from "./savedLists";
 import type { SavedReport } from "./savedReports";
 
@@ -43,11 +45,6 @@ interface Built {
   model: ReportModel;
   warning: string | null;
   rows: number;
-}
-
-interface Question {
-  text: string;
-  answer: (yes: boolean) => void;
 }
 
 function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[] {
@@ -88,7 +85,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const [isSaved, setIsSaved] = useState(saved !== null);
   const [message, setMessage] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
-  const [question, setQuestion] = useState<Question | null>(null);
+  const { ask, question } = useReplaceQuestion();
   const engine = useRef<EngineConnection | null>(null);
   const latest = useRef({ model: 0, pdf: 0, next: 0 });
   const pdfTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -201,7 +198,6 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const ready = pdf !== null && !pending && built !== null;
   const canSavePdf = ready && !saving && !built.model.message && data !== null;
   const canExportCsv = built !== null && !pending && built.rows > 0 && !saving;
-  const ask = (text: string) => new Promise<boolean>((answer) => setQuestion({ text, answer }));
 
   const runExport = async (format: "pdf" | "csv") => {
     if (saving || !built) return;
@@ -269,23 +265,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     setPrinting(false);
   }, []);
 
-  if (loadFailure) {
-    return (
-      <div className="report-view error" role="alert">
-        <span>{loadFailure}</span>
-        <button type="button" onClick={() => setAttempt((count) => count + 1)}>
-          Retry report
-        </button>
-      </div>
-    );
-  }
-  if (!data) {
-    return (
-      <p className="hint report-view" role="status">
-        Loading the tree…
-      </p>
-    );
-  }
+  if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry report" onRetry={() => setAttempt((count) => count + 1)} />;
   const status = reportFailure
     ? null
     : progress !== null
@@ -334,17 +314,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
         </OptionGroup>
       </aside>
       <section className="report-pages-pane">
-        {question && (
-          <div className="report-question" role="alertdialog" aria-label={question.text}>
-            <span>{question.text}</span>
-            <button type="button" onClick={() => (question.answer(true), setQuestion(null))}>
-              Replace
-            </button>
-            <button type="button" onClick={() => (question.answer(false), setQuestion(null))}>
-              Cancel
-            </button>
-          </div>
-        )}
+        {question}
         <Notice error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined}>
           {message ?? status}
         </Notice>
