@@ -48,6 +48,11 @@ if (!existsSync(royal92)) {
     }
   }
 
+  // The list's family order shows each name with its last word first.
+  const inList = (name) => {
+    const words = name.trim().split(/\s+/).filter(Boolean);
+    return words.length < 2 ? (words[0] ?? "(unnamed)") : `${words.at(-1)}, ${words.slice(0, -1).join(" ")}`;
+  };
   const countPeople = async (driver) => (await invokeValue(driver, "tree_info", {})).stats.persons;
 
   test("End on the list of people reaches the last person, in view under the cursor", async () => {
@@ -59,10 +64,10 @@ if (!existsSync(royal92)) {
     await listShows(driver, "the first person marked", (now) => now.selected !== null);
     await driver.executeScript("document.querySelector('[role=listbox][aria-label=People]').focus()");
     await driver.actions().sendKeys(Key.END).perform();
-    const [last] = await invokeValue(driver, "list_persons", { query: "", limit: 1, offset: total - 1 });
+    const [last] = await invokeValue(driver, "list_persons", { query: "", limit: 1, offset: total - 1, sort: "family" });
     const shown = await listShows(driver, "the last person under the cursor", (now) => now.cursor?.at === total);
     await screenshot(driver, "people_far_end");
-    assert.deepEqual(shown.cursor, { text: last.display_name, at: total, of: total, inView: true });
+    assert.deepEqual(shown.cursor, { text: inList(last.display_name), at: total, of: total, inView: true });
   });
 
   test("a person chosen in the palette far down the list is marked and in view", async () => {
@@ -71,7 +76,7 @@ if (!existsSync(royal92)) {
     await driver.actions().sendKeys(Key.HOME).perform();
     await listShows(driver, "the cursor back at the top", (now) => now.cursor?.at === 1);
     // Far down: in the last page of the list, whose rows were not loaded when the tree opened.
-    const tail = await invokeValue(driver, "list_persons", { query: "", limit: 30, offset: total - 30 });
+    const tail = await invokeValue(driver, "list_persons", { query: "", limit: 30, offset: total - 30, sort: "family" });
     const far = tail.find((person) => /^[A-Za-z]+ [A-Za-z ]+$/.test(person.display_name));
     await until(async () => {
       if (await driver.executeScript("return document.querySelector(\"dialog[open][aria-label='Command palette']\") !== null")) return true;
@@ -91,7 +96,7 @@ if (!existsSync(royal92)) {
       throw new Error(`${failure.message}; it shows ${JSON.stringify(rows)}`);
     }
     await driver.actions().sendKeys(Key.ENTER).perform();
-    const shown = await listShows(driver, "the chosen person marked", (now) => now.selected?.text === far.display_name);
+    const shown = await listShows(driver, "the chosen person marked", (now) => now.selected?.text === inList(far.display_name));
     await screenshot(driver, "people_far_chosen");
     assert.equal(shown.selected.inView, true, JSON.stringify(shown));
   });

@@ -2,11 +2,14 @@
 import { act, StrictMode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { PersonSummary, TreeInfo } from "../backend/records";
-import { installFakeShell, settle, type FakeShell } from "../testing/fakeShell";
-import { cleanUpPage, pressKey, renderUi, user } from "../testing/render";
+import { installFakeShell, pending, reply as answer, settle, type FakeShell } from "../testing/fakeShell";
+import { byText, changeValue, cleanUpPage, pressKey, renderUi, user } from "../testing/render";
 import type { PeopleWorkspaceProps } from "./PeopleWorkspace";
 
-afterEach(cleanUpPage);
+afterEach(async () => {
+  vi.useRealTimers();
+  await cleanUpPage();
+});
 
 const SMITH: TreeInfo = { path: "/trees/smith.kvr", name: "Smith", tree_id: "a1" };
 const JONES: TreeInfo = { path: "/trees/jones.kvr", name: "Jones", tree_id: "b2" };
@@ -14,7 +17,7 @@ const JONES: TreeInfo = { path: "/trees/jones.kvr", name: "Jones", tree_id: "b2"
 function people(from: number, count: number, surname = "Smith"): PersonSummary[] {
   return Array.from({ length: count }, (_, index) => ({
     id: from + index,
-    display_name: `${surname} ${from + index}`,
+    display_name: `${from + index} ${surname}`,
     birth: index === 0 ? "1 JAN 1900" : null,
     death: index === 0 ? "1970" : null,
   }));
@@ -41,6 +44,7 @@ async function start(overrides: Partial<PeopleWorkspaceProps> = {}) {
     takeChartKind: () => null,
     selectedPersonId: null,
     onSelect: vi.fn(),
+    onAddUnrelated: vi.fn(),
     ...overrides,
   };
   const rendered = await renderUi(<PeopleWorkspace {...props} />);
@@ -61,13 +65,13 @@ async function scrollTo(list: HTMLElement, top: number) {
 describe("the People placeholder", () => {
   it("loads 500 people a page as the rows come into view, until a short page", async () => {
     const { fake, list, rows, props, rerender } = await start();
-    expect(await reply(fake, people(1, 500))).toEqual({ query: "", limit: 500, offset: 0 });
-    expect(rows()[0].textContent).toBe("Smith 11900 – 1970");
+    expect(await reply(fake, people(1, 500))).toEqual({ query: "", limit: 500, offset: 0, sort: "family" });
+    expect(rows()[0].textContent).toBe("Smith, 11900 – 1970");
     expect(fake.calls).toHaveLength(0);
     await scrollTo(list()!, 420 * 28);
-    expect(await reply(fake, people(501, 20))).toEqual({ query: "", limit: 500, offset: 500 });
+    expect(await reply(fake, people(501, 20))).toEqual({ query: "", limit: 500, offset: 500, sort: "family" });
     await scrollTo(list()!, 510 * 28);
-    expect(rows().at(-1)?.textContent).toBe("Smith 520");
+    expect(rows().at(-1)?.textContent).toBe("Smith, 520");
     expect(fake.calls).toHaveLength(0);
     // The people of a later page are chosen and marked by their own ids.
     await user(() => rows().at(-2)!.click());
@@ -84,23 +88,23 @@ describe("the People placeholder", () => {
     expect(await reply(fake, people(1001, 500))).toMatchObject({ offset: 1000 });
     expect(fake.calls).toHaveLength(0);
     const selected = () => list()!.querySelector("[aria-selected='true']")?.textContent;
-    expect(selected()).toBe("Smith 1200");
+    expect(selected()).toBe("Smith, 1200");
     list()!.focus();
     await user(() => pressKey(list()!, "End"));
     expect(await reply(fake, people(1501, 500))).toMatchObject({ offset: 1500 });
     expect(await reply(fake, people(2001, 10))).toMatchObject({ offset: 2000 });
-    expect(rows().at(-1)?.textContent).toBe("Smith 2010");
+    expect(rows().at(-1)?.textContent).toBe("Smith, 2010");
     expect(rows().at(-1)?.classList.contains("cursor")).toBe(true);
   });
 
   it("selects the person of the row chosen and marks the selected one", async () => {
     const { fake, rows, list, props, rerender } = await start({ selectedPersonId: 3 });
     await reply(fake, people(1, 10));
-    expect(list()!.querySelector("[aria-selected='true']")?.textContent).toContain("Smith 3");
+    expect(list()!.querySelector("[aria-selected='true']")?.textContent).toContain("Smith, 3");
     await user(() => rows()[5].click());
     expect(props.onSelect).toHaveBeenCalledWith(6);
     await rerender({ selectedPersonId: 6 });
-    expect(list()!.querySelector("[aria-selected='true']")?.textContent).toBe("Smith 6");
+    expect(list()!.querySelector("[aria-selected='true']")?.textContent).toBe("Smith, 6");
   });
 
   it("drops a page that arrives after another tree opened", async () => {
@@ -113,7 +117,7 @@ describe("the People placeholder", () => {
     });
     expect(rows()).toHaveLength(0);
     await reply(fake, people(1, 2, "Jones"));
-    expect(rows().map((row) => row.textContent)).toEqual(["Jones 11900 – 1970", "Jones 2"]);
+    expect(rows().map((row) => row.textContent)).toEqual(["Jones, 11900 – 1970", "Jones, 2"]);
   });
 
   it("keeps the rows in view while a new revision reloads from the first page", async () => {
@@ -132,7 +136,7 @@ describe("the People placeholder", () => {
     await cleanUpPage();
     const empty = await start();
     await reply(empty.fake, []);
-    expect(empty.container.querySelector(".empty-state")?.textContent).toBe("No people in this tree yet");
+    expect(empty.container.querySelector(".empty-state")?.textContent).toBe("This tree has no people yet.");
   });
 
   it("names on the tree subview the chart kind handed once, also in strict mode, and none on the person subview", async () => {
@@ -157,5 +161,112 @@ describe("the People placeholder", () => {
       </StrictMode>,
     );
     expect(strict.container.querySelector(".people-tree-chart")?.textContent).toBe("Tree chart: family");
+  });
+});
+
+describe("the People index's search", () => {
+  it("asks 140 ms after the last key, at once when emptied, and Enter takes the first of the list shown", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const { fake, container, props, rows } = await start();
+    await reply(fake, people(1, 3));
+    const field = container.querySelector<HTMLInputElement>("input[aria-label='Search people']")!;
+    await user(() => changeValue(field, "Be"));
+    await act(async () => vi.advanceTimersByTime(100));
+    await user(() => changeValue(field, "Berg"));
+    await act(async () => vi.advanceTimersByTime(139));
+    expect(fake.calls).toHaveLength(0);
+    // Before the search is sent, Enter takes the first of the rows in view.
+    await user(() => pressKey(field, "Enter"));
+    expect(props.onSelect).toHaveBeenLastCalledWith(1);
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(await reply(fake, people(40, 2, "Berg"))).toEqual({ query: "Berg", limit: 500, offset: 0, sort: "family" });
+    expect(rows().map((row) => row.textContent)).toEqual(["Berg, 401900 – 1970", "Berg, 41"]);
+    await user(() => pressKey(field, "Enter"));
+    expect(props.onSelect).toHaveBeenLastCalledWith(40);
+    await user(() => changeValue(field, ""));
+    expect(await reply(fake, people(1, 3))).toMatchObject({ query: "" });
+  });
+
+  it("names who matched nothing, and orders by given name when asked", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const { fake, container, rows } = await start();
+    await reply(fake, people(1, 2));
+    await user(() => changeValue(container.querySelector<HTMLSelectElement>("select[aria-label='Sort people']")!, "given"));
+    expect(await reply(fake, people(1, 2))).toMatchObject({ sort: "given" });
+    expect(rows()[1].textContent).toBe("2 Smith");
+    await user(() => changeValue(container.querySelector<HTMLInputElement>("input[aria-label='Search people']")!, "Zed"));
+    await act(async () => vi.advanceTimersByTime(140));
+    await reply(fake, []);
+    expect(container.querySelector(".empty-state")?.textContent).toBe("No one matches “Zed”.");
+  });
+});
+
+const ANNA = {
+  id: 7,
+  names: [{ id: 1, given: "Anna", surname: "Berg", preferred: true }],
+  parents: [
+    { person: { id: 5, display_name: "Maja Holm", sex: "Female" }, relationship_id: 21 },
+    { person: { id: 3, display_name: "Carl Berg", sex: "Male" }, relationship_id: 20, preferred: true },
+  ],
+  spouses: [
+    { person: { id: 8, display_name: "Olaf Lund", birth: "1890" }, relationship_id: 30 },
+    { person: { id: 9, display_name: "Per Dahl" }, relationship_id: 31 },
+  ],
+  children: [
+    { person: { id: 11, display_name: "Eva Lund" }, relationship_id: 30 },
+    { person: { id: 12, display_name: "Ida Dahl" }, relationship_id: 31 },
+    { person: { id: 13, display_name: "Ola Berg" }, relationship_id: 40 },
+  ],
+  facts: [],
+};
+
+describe("the family pane", () => {
+  it("shows the parents, the shown spouse with their children, and adds a child who is then selected", async () => {
+    const { fake, container, props, rerender } = await start({ selectedPersonId: 7, personDetail: ANNA });
+    await reply(fake, people(1, 3));
+    const pane = () => container.querySelector<HTMLElement>("section[aria-label='Family']")!;
+    const names = (label: string) => [...pane().querySelectorAll(`ul[aria-label='${label}'] button`)].map((button) => button.textContent);
+    expect([names("Parents"), names("Spouse"), names("Children")]).toEqual([["Carl Berg"], ["Olaf Lund"], ["Eva Lund", "Ola Berg"]]);
+    await user(() => container.querySelector<HTMLElement>("button[aria-label='Add']")!.click());
+    expect([...container.querySelectorAll("[role=menu] > *")].map((entry) => [entry.textContent, entry.getAttribute("aria-disabled")])).toEqual([
+      ["Add Father…", "true"],
+      ["Add Mother…", null],
+      ["Add Spouse…", null],
+      ["Add Child…", null],
+      ["", null],
+      ["Add Unrelated Person…", null],
+    ]);
+    await user(() => byText(container, "[role=menuitem]", "Add Unrelated Person…").click());
+    expect(props.onAddUnrelated).toHaveBeenCalled();
+    const couple = await answer(fake, "get_relationship", { relationship: { id: 30 }, facts: [{ id: 1, tag: "MARR", date_raw: "1921", place: "Oslo", preferred: true }], couple_status: "divorced" });
+    expect(couple.args).toEqual({ id: 30 });
+    expect(pane().querySelector(".family-marriage")?.textContent).toBe("1921, Oslo (Divorced)");
+    const choice = pane().querySelector<HTMLSelectElement>("select[aria-label='Preferred parents']")!;
+    expect([...choice.options].map((option) => [option.textContent, option.selected])).toEqual([
+      ["Maja Holm and [No Spouse Entered]", false],
+      ["Carl Berg and [No Spouse Entered]", true],
+    ]);
+    await user(() => changeValue(choice, "21"));
+    expect(pending(fake, "update_child_link").args).toEqual({ childId: 7, relationshipId: 21, fatherNature: null, motherNature: null, childOrder: null, preferred: true });
+    await user(() => changeValue(pane().querySelector<HTMLSelectElement>("select[aria-label='Shown spouse']")!, "31"));
+    expect(names("Children")).toEqual(["Ida Dahl", "Ola Berg"]);
+    await user(() => byText(pane(), "button", "Ola Berg").click());
+    expect(props.onSelect).toHaveBeenLastCalledWith(13);
+
+    await user(() => byText(pane(), "button", "Add Child…").click());
+    const dialog = document.querySelector<HTMLElement>("dialog")!;
+    await user(() => changeValue(dialog.querySelector<HTMLInputElement>("input[aria-label='Relative name']")!, "  Siri   Dahl "));
+    await user(() => byText(dialog, "button", "OK").click());
+    const call = pending(fake, "attach_relative");
+    expect(call.args).toEqual({ request: { person_id: 7, role: "child", relationship_id: 31, first: { name: "Siri Dahl", sex: "" }, nature: "birth", status: "" } });
+    await act(async () => {
+      call.resolve(14);
+      await settle();
+    });
+    expect(props.onSelect).toHaveBeenLastCalledWith(14);
+    expect(document.querySelector("dialog")).toBeNull();
+    // Chosen again, the person shows the couple last chosen for them.
+    await rerender({ selectedPersonId: 7, personDetail: { ...ANNA } });
+    expect(names("Spouse")).toEqual(["Per Dahl"]);
   });
 });

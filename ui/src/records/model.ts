@@ -35,6 +35,7 @@ export interface Relative {
   person: RelativeSummary;
   relationship_id: number;
   nature?: string | null;
+  preferred?: boolean;
 }
 
 export interface Note {

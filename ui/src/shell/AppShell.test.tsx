@@ -40,8 +40,8 @@ async function start({ tree = null, native = true, preferences = {}, holdPersons
     home_person: () => 1,
     existing_persons: (args) => args.ids,
     list_persons: () => [
-      { id: 1, display_name: "Smith, Ann" },
-      { id: 2, display_name: "Smith, Bob" },
+      { id: 1, display_name: "Ann Smith" },
+      { id: 2, display_name: "Bob Smith" },
     ],
   };
   for (const [command, reply] of Object.entries(replies)) fake.answer(command, reply);

@@ -91,6 +91,7 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
           personDetail={personDetail}
           onChanged={refreshTree}
           onOpenEvidence={nav.openEvidence}
+          onAddUnrelated={() => run("person-add")}
         />
       );
     case "sources":

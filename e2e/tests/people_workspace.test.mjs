@@ -1,0 +1,56 @@
+// The People workspace by keys on a tree made from royal92: Ctrl+2, a surname typed into the
+// index and Enter choose the first match, whose family shows beside the list; Add Child… adds
+// a child to the person and selects them; the quick editor renames the child.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { Key } from "selenium-webdriver";
+import { haveRoyal92, royal92, useRoyalApp } from "../records_support.mjs";
+import { invokeValue, screenshot, until } from "../support.mjs";
+
+if (!haveRoyal92) {
+  test("the People workspace", { skip: `no test data at ${royal92}` }, () => {});
+} else {
+  const { app, run, keys, chord, textOf, focus, showPeople } = useRoyalApp("people-workspace");
+  const nameShown = () => run("return document.querySelector('.person-facts-list button')?.textContent ?? null");
+
+  test("a surname and Enter choose the first match; Add Child… selects the new child", async () => {
+    const [first] = await invokeValue(app.driver, "list_persons", { query: "Hanover", limit: 1, offset: 0, sort: "family" });
+    await showPeople();
+    await focus("input[aria-label='Search people']");
+    await keys("Hanover");
+    // Enter takes the first row shown, so it waits for the search's own rows.
+    await until(
+      () => run("const rows = [...document.querySelectorAll('[aria-label=People] .people-row-name')]; return rows.length > 0 && rows.every((row) => row.textContent.includes('Hanover'))"),
+      "the Hanovers listed",
+    );
+    await keys(Key.ENTER);
+    await until(async () => (await nameShown()) === `Name  ${first.display_name}`, `${first.display_name} chosen`);
+    const parents = (await invokeValue(app.driver, "get_person", { id: first.id })).parents.map((parent) => parent.person.display_name);
+    await until(async () => {
+      const shown = await run("return [...document.querySelectorAll(\"section[aria-label=Family] ul[aria-label=Parents] button\")].map((button) => button.textContent)");
+      return parents.every((name) => shown.includes(name.trim()));
+    }, "the parents in the family pane");
+    await screenshot(app.driver, "people_family_pane");
+
+    await focus("section[aria-label=Family] button", "Add Child…");
+    await keys(Key.ENTER);
+    await until(() => run("return document.activeElement?.getAttribute('aria-label') === 'Relative name'"), "the child's name field");
+    await keys("Anna Maria /Berg/", Key.ENTER);
+    try {
+      await until(async () => (await nameShown()) === "Name  Anna Maria Berg", "the new child chosen");
+    } catch (failure) {
+      throw new Error(`${failure.message}; it shows ${await nameShown()}, the dialog ${await textOf("dialog[open]")}`);
+    }
+    assert.equal(await textOf("dialog[open]"), null);
+    const [child] = await invokeValue(app.driver, "list_persons", { query: "Anna Maria Berg", limit: 2, offset: 0 });
+    const detail = await invokeValue(app.driver, "get_person", { id: child.id });
+    assert.ok(detail.parents.some((parent) => parent.person.id === first.id), JSON.stringify(detail.parents));
+
+    await focus("input[aria-label='Person name']");
+    await chord(Key.CONTROL, "a");
+    await keys("Karin Sofia /von Berg/", Key.ENTER);
+    await until(async () => (await nameShown()) === "Name  Karin Sofia von Berg", "the renamed child");
+    const [name] = (await invokeValue(app.driver, "get_person", { id: child.id })).names;
+    assert.deepEqual([name.given, name.surname], ["Karin Sofia", "von Berg"]);
+  });
+}

@@ -1,0 +1,207 @@
+// The People index: everyone in the tree whose name matches the search, in the chosen order,
+// loaded a page at a time as the rows come into view. Choosing a row selects the person; Enter
+// in the search field takes the first person of the list as it stands.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { failureText, invoke } from "../backend/bridge";
+import type { PersonSummary, TreeInfo } from "../backend/records";
+import { EmptyState } from "../controls/EmptyState";
+import { Notice } from "../controls/Notice";
+import { VirtualList } from "../controls/VirtualList";
+import { lifeSpan } from "../format/dateDisplay";
+import { indexName, SORT_CHOICES, type IndexSort } from "./indexNames";
+
+export const PEOPLE_PAGE_SIZE = 500;
+// The search waits this long after the last key, so that a name typed fast asks once.
+export const SEARCH_DELAY_MS = 140;
+const ROW_HEIGHT = 28;
+// How close to the last loaded row the view may come before the next page is asked for.
+const LOAD_AHEAD = 100;
+
+export interface PeopleIndexProps {
+  tree: TreeInfo;
+  revision: number;
+  selectedPersonId: number | null;
+  onSelect: (id: number) => void;
+}
+
+interface Loaded {
+  // The pages as they came, each of PEOPLE_PAGE_SIZE but the last: a new page joins the list
+  // without copying the people before it, which on a large tree allocated the whole list again
+  // for every page and kept the collector busy while the list scrolled.
+  pages: PersonSummary[][];
+  count: number;
+  // False while the rows are those of an earlier revision or search, shown until the first
+  // page replaces them.
+  fresh: boolean;
+  complete: boolean;
+  error: string | null;
+}
+
+const EMPTY: Loaded = { pages: [], count: 0, fresh: true, complete: false, error: null };
+
+// A row the list asks for can be one whose page has not arrived yet (a reply overtaken by a
+// reload, or the list's own range running ahead of its count): it is drawn empty until then.
+function personAt(pages: PersonSummary[][], index: number): PersonSummary | undefined {
+  return pages[Math.floor(index / PEOPLE_PAGE_SIZE)]?.[index % PEOPLE_PAGE_SIZE];
+}
+
+function indexOfPerson(pages: PersonSummary[][], id: number): number {
+  for (let page = 0; page < pages.length; page += 1) {
+    const at = pages[page].findIndex((person) => person.id === id);
+    if (at >= 0) return page * PEOPLE_PAGE_SIZE + at;
+  }
+  return -1;
+}
+
+// The text typed, and the query sent: SEARCH_DELAY_MS after the last key, at once when emptied.
+function useSearch(): { typed: string; query: string; type: (text: string) => void } {
+  const [typed, setTyped] = useState("");
+  const [query, setQuery] = useState("");
+  useEffect(() => {
+    if (typed.trim() === "") {
+      setQuery("");
+      return undefined;
+    }
+    const timer = setTimeout(() => setQuery(typed.trim()), SEARCH_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [typed]);
+  return { typed, query, type: setTyped };
+}
+
+function usePages(treeKey: string, revision: number, query: string, sort: IndexSort) {
+  const [loaded, setLoaded] = useState<Loaded>(EMPTY);
+  // Raised for each new tree, revision or search, so that a page asked for before it is dropped.
+  const epoch = useRef(0);
+  const pending = useRef(false);
+  const shown = useRef<Loaded>(EMPTY);
+  shown.current = loaded;
+
+  const loadNext = useCallback(() => {
+    const current = shown.current;
+    if (!treeKey || pending.current || current.complete || current.error) return;
+    pending.current = true;
+    const asked = epoch.current;
+    const offset = current.fresh ? current.count : 0;
+    invoke<PersonSummary[]>("list_persons", { query, limit: PEOPLE_PAGE_SIZE, offset, sort }).then(
+      (page) => {
+        if (asked !== epoch.current) return;
+        pending.current = false;
+        const rows = page ?? [];
+        setLoaded((before) => ({
+          pages: before.fresh ? [...before.pages, rows] : [rows],
+          count: (before.fresh ? before.count : 0) + rows.length,
+          fresh: true,
+          complete: rows.length < PEOPLE_PAGE_SIZE,
+          error: null,
+        }));
+      },
+      (failure) => {
+        if (asked !== epoch.current) return;
+        pending.current = false;
+        setLoaded((before) => ({ ...before, error: failureText(failure) }));
+      },
+    );
+  }, [treeKey, query, sort]);
+
+  // Nothing of one tree is shown in the next; a new revision or search keeps the rows in view
+  // until the first page of the reload replaces them. Layout effects, so that the reload has
+  // begun before the list reports its rows and asks for a page itself.
+  useLayoutEffect(() => {
+    epoch.current += 1;
+    pending.current = false;
+    shown.current = EMPTY;
+    setLoaded(EMPTY);
+  }, [treeKey]);
+
+  useLayoutEffect(() => {
+    epoch.current += 1;
+    pending.current = false;
+    shown.current = { ...shown.current, fresh: false, complete: false, error: null };
+    setLoaded(shown.current);
+    loadNext();
+  }, [treeKey, revision, loadNext]);
+
+  return { loaded, loadNext, shown };
+}
+
+export function PeopleIndex({ tree, revision, selectedPersonId, onSelect }: PeopleIndexProps) {
+  const search = useSearch();
+  const [sort, setSort] = useState<IndexSort>("family");
+  const treeKey = `${tree.path}\n${tree.tree_id ?? ""}`;
+  const { loaded, loadNext, shown } = usePages(treeKey, revision, search.query, sort);
+
+  const onRange = useCallback(
+    (_first: number, last: number) => {
+      if (last >= shown.current.count - LOAD_AHEAD) loadNext();
+    },
+    [loadNext, shown],
+  );
+
+  const { pages, count, complete, error } = loaded;
+  const selectedIndex = selectedPersonId === null ? -1 : indexOfPerson(pages, selectedPersonId);
+  // A person chosen elsewhere, further down than the rows loaded: the pages up to theirs come.
+  // Not while searching: the person may not match at all.
+  const selectedMissing = selectedPersonId !== null && selectedIndex < 0 && search.query === "";
+  useEffect(() => {
+    if (selectedMissing) loadNext();
+  }, [selectedMissing, loaded, loadNext]);
+
+  const takeFirst = () => {
+    const first = personAt(pages, 0);
+    if (first) onSelect(first.id);
+  };
+  const empty = complete && count === 0;
+  return (
+    <div className="people-index">
+      <div className="people-index-bar">
+        <input
+          type="search"
+          aria-label="Search people"
+          placeholder="Search names"
+          value={search.typed}
+          onChange={(event) => search.type(event.currentTarget.value)}
+          onKeyDown={(event) => {
+            if (event.key !== "Enter") return;
+            event.preventDefault();
+            takeFirst();
+          }}
+        />
+        <select aria-label="Sort people" value={sort} onChange={(event) => setSort(event.currentTarget.value as IndexSort)}>
+          {SORT_CHOICES.map(([code, label]) => (
+            <option key={code} value={code}>
+              {label}
+            </option>
+          ))}
+        </select>
+      </div>
+      <Notice error={error} />
+      {empty ? (
+        <EmptyState title={search.query ? `No one matches “${search.query}”.` : "This tree has no people yet."} />
+      ) : (
+        <VirtualList
+          count={count}
+          rowHeight={ROW_HEIGHT}
+          ariaLabel="People"
+          selectedIndex={selectedIndex < 0 ? null : selectedIndex}
+          onActivate={(index) => {
+            const person = personAt(pages, index);
+            if (person) onSelect(person.id);
+          }}
+          onRange={onRange}
+          more={!complete && !error}
+          onMore={loadNext}
+          renderRow={(index) => {
+            const person = personAt(pages, index);
+            if (!person) return null;
+            return (
+              <>
+                <span className="people-row-name">{indexName(person.display_name, sort)}</span>
+                <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
+              </>
+            );
+          }}
+        />
+      )}
+    </div>
+  );
+}
