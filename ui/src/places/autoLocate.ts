@@ -104,7 +104,8 @@ export interface LocateTally {
 
 export interface LocateSteps {
   search: (place: PlaceRecord) => Promise<AutomaticOutcome>;
-  save: (place: PlaceRecord) => Promise<boolean>;
+  // The failure's text, or null once saved.
+  save: (place: PlaceRecord, result: AutomaticResult) => Promise<string | null>;
   mark: (placeId: number, tried: boolean) => void;
   keep: (placeId: number, result: AutomaticResult) => void;
   refresh: () => void;
@@ -146,7 +147,13 @@ export async function locatePlaces(places: readonly PlaceRecord[], steps: Locate
       if (result.approximate) tally.approximate += 1;
       else tally.review += 1;
       steps.keep(place.id, result);
-    } else if (await steps.save(placeAtHit(place, result.best))) {
+    } else {
+      const failure = await steps.save(placeAtHit(place, result.best), result);
+      if (failure !== null) {
+        steps.mark(place.id, false);
+        steps.keep(place.id, emptyResult(steps.online, failure));
+        continue;
+      }
       tally.located += 1;
       steps.keep(place.id, { ...result, saved: true });
       if (tally.located % REFRESH_EVERY === 0) steps.refresh();

@@ -209,7 +209,7 @@ describe("locating unmapped places", () => {
       log,
       steps: {
         search: async (place: PlaceRecord) => outcome(place),
-        save: async (place: PlaceRecord) => (log.push(`save ${place.id} ${place.latitude} ${place.country_code}`), true),
+        save: async (place: PlaceRecord) => (log.push(`save ${place.id} ${place.latitude} ${place.country_code}`), null),
         mark: (id: number, tried: boolean) => void log.push(`${tried ? "mark" : "unmark"} ${id}`),
         keep: () => {},
         refresh: () => void log.push("refresh"),
