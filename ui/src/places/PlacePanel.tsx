@@ -65,28 +65,65 @@ function sameForm(a: FormValues, b: FormValues): boolean {
 
 const optional = (text: string) => (text.trim() === "" ? null : text.trim());
 
-export function PlacePanel({ place, places, revision, lookups, onSelect, onChanged, openPerson }: PlacePanelProps) {
-  const mapped = places.filter(hasPin).length;
-  const summary = `${places.length} places, ${mapped} on the map`;
-  if (!place) {
-    return (
-      <div className="place-panel">
-        <Pane title="Map" tools={summary} className="places-map-pane">
-          <PlaceMap places={places} selectedId={null} onSelect={onSelect} fill />
-          {places.length === 0 && <EmptyState title="No places yet" text="Places appear here as you add them to facts." />}
-        </Pane>
-      </div>
-    );
-  }
-  return <SelectedPlace key={place.id} {...{ place, places, revision, lookups, onSelect, onChanged, openPerson, summary }} />;
+// What the details of the selected place tell the map, and the map tells them back.
+interface MapLink {
+  showPin: (latitude: number | null, longitude: number | null) => void;
+  placing: boolean;
+  setPlacing: (placing: boolean | ((now: boolean) => boolean)) => void;
+  onMapClick: { current: ((latitude: number, longitude: number) => void) | null };
 }
 
-function SelectedPlace({ place, places, revision, lookups, onSelect, onChanged, openPerson, summary }: PlacePanelProps & { place: PlaceRecord; summary: string }) {
+// One map for the whole panel, so that choosing another place moves its pins rather than
+// building a new map.
+export function PlacePanel({ place, places, revision, lookups, onSelect, onChanged, openPerson }: PlacePanelProps) {
+  const [pin, setPin] = useState<{ id: number; latitude: number | null; longitude: number | null } | null>(null);
+  const [placing, setPlacing] = useState(false);
+  const onMapClick = useRef<((latitude: number, longitude: number) => void) | null>(null);
+  const virtual = place?.id === VIRTUAL_PLACE_ID;
+  const within = useMemo(() => (place ? placesWithin(places, placeParts(place)) : []), [places, place]);
+  const mapPlaces = useMemo(() => {
+    const shown = virtual ? within : places;
+    if (!place || virtual || !pin || pin.id !== place.id) return shown;
+    return shown.map((entry) => (entry.id === place.id ? { ...entry, latitude: pin.latitude, longitude: pin.longitude } : entry));
+  }, [virtual, within, places, place, pin]);
+  const link = useMemo<MapLink>(
+    () => ({ showPin: (latitude, longitude) => place && setPin({ id: place.id, latitude, longitude }), placing, setPlacing, onMapClick }),
+    [place, placing],
+  );
+  const mapped = places.filter(hasPin).length;
+  const realId = place && !virtual ? place.id : null;
+  return (
+    <div className="place-panel">
+      <Pane title="Map" tools={`${places.length} places, ${mapped} on the map`} className="places-map-pane">
+        <PlaceMap
+          places={mapPlaces}
+          selectedId={realId}
+          onSelect={onSelect}
+          placing={placing && realId !== null}
+          onLocate={realId === null ? undefined : (latitude, longitude) => onMapClick.current?.(latitude, longitude)}
+          fill
+        />
+        {places.length === 0 && <EmptyState title="No places yet" text="Places appear here as you add them to facts." />}
+      </Pane>
+      {place && <SelectedPlace key={place.id} {...{ place, places, within, revision, lookups, onSelect, onChanged, openPerson, link }} />}
+    </div>
+  );
+}
+
+function SelectedPlace({
+  place,
+  places,
+  within,
+  revision,
+  lookups,
+  onChanged,
+  openPerson,
+  link,
+}: PlacePanelProps & { place: PlaceRecord; within: readonly PlaceRecord[]; link: MapLink }) {
   const virtual = place.id === VIRTUAL_PLACE_ID;
-  const within = useMemo(() => placesWithin(places, placeParts(place)), [places, place]);
   const [form, setForm] = useState<FormValues>(() => formOf(place));
   const record = useMemo(() => formOf(place), [place]);
-  const [placing, setPlacing] = useState(false);
+  const { placing, setPlacing } = link;
   const [message, setMessage] = useState<string | null>(null);
   const [formError, setFormError] = useState<string | null>(null);
   const action = useCommandAction(onChanged);
@@ -100,12 +137,15 @@ function SelectedPlace({ place, places, revision, lookups, onSelect, onChanged, 
     if (!formRef.current.changed) setForm(record);
   }, [record]);
 
+  // The selected pin follows the coordinates as they are typed.
   const typed = readCoordinates(form.latitude, form.longitude);
-  const mapPlaces = useMemo(() => {
-    const shown = virtual ? within : places;
-    if (virtual || !typed.ok) return shown;
-    return shown.map((entry) => (entry.id === place.id ? { ...entry, latitude: typed.latitude, longitude: typed.longitude } : entry));
-  }, [virtual, within, places, place.id, typed.ok, typed.ok && typed.latitude, typed.ok && typed.longitude]);
+  const typedLatitude = typed.ok ? typed.latitude : place.latitude;
+  const typedLongitude = typed.ok ? typed.longitude : place.longitude;
+  const { showPin, onMapClick } = link;
+  useEffect(() => {
+    if (!virtual) showPin(typedLatitude, typedLongitude);
+  }, [virtual, typedLatitude, typedLongitude]);
+  useEffect(() => () => setPlacing(false), []);
 
   const setCoordinates = (latitude: number, longitude: number, country?: string | null) =>
     setForm((now) => ({
@@ -114,6 +154,11 @@ function SelectedPlace({ place, places, revision, lookups, onSelect, onChanged, 
       longitude: String(roundCoordinate(longitude)),
       country: country ?? now.country,
     }));
+
+  onMapClick.current = (latitude, longitude) => {
+    setCoordinates(latitude, longitude);
+    setMessage("Coordinates updated. Save place to keep them; this does not verify the entered label.");
+  };
 
   const applyHit = (hit: LocationHit, extra = "") => {
     setCoordinates(hit.latitude, hit.longitude, hit.country_code);
@@ -151,25 +196,7 @@ function SelectedPlace({ place, places, revision, lookups, onSelect, onChanged, 
   });
 
   return (
-    <div className="place-panel">
-      <Pane title="Map" tools={summary} className="places-map-pane">
-        <PlaceMap
-          places={mapPlaces}
-          selectedId={virtual ? null : place.id}
-          onSelect={onSelect}
-          placing={placing}
-          onLocate={
-            virtual
-              ? undefined
-              : (latitude, longitude) => {
-                  setCoordinates(latitude, longitude);
-                  setMessage("Coordinates updated. Save place to keep them; this does not verify the entered label.");
-                }
-          }
-          fill
-        />
-      </Pane>
-      <section className="place-details" aria-label="Place details">
+    <section className="place-details" aria-label="Place details">
         <h3>{place.display_name ?? place.name}</h3>
         <Notice error={action.error} onDismiss={action.clearError} />
         {virtual ? (
@@ -252,8 +279,7 @@ function SelectedPlace({ place, places, revision, lookups, onSelect, onChanged, 
         )}
         <PlaceUsage place={place} within={within} revision={revision} modern={modern} openPerson={openPerson} />
         {!virtual && <PlaceLinks id={place.id} revision={revision} />}
-      </section>
-    </div>
+    </section>
   );
 }
 
