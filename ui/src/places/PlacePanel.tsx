@@ -1,7 +1,7 @@
 // The selected place: its map with the pin, where it is used, its authority fields, the form
 // that edits it, finding its coordinates, and merging a duplicate into it. A jurisdiction
 // without a record of its own shows only its map and the usage of the places within.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { EmptyState } from "../controls/EmptyState";
 import { Field } from "../controls/Field";
@@ -79,6 +79,8 @@ export function PlacePanel({ place, places, revision, lookups, onSelect, onChang
   const [pin, setPin] = useState<{ id: number; latitude: number | null; longitude: number | null } | null>(null);
   const [placing, setPlacing] = useState(false);
   const onMapClick = useRef<((latitude: number, longitude: number) => void) | null>(null);
+  // The map rebuilds its pins when its callback changes, so it gets one for the panel's life.
+  const locate = useCallback((latitude: number, longitude: number) => onMapClick.current?.(latitude, longitude), []);
   const virtual = place?.id === VIRTUAL_PLACE_ID;
   const within = useMemo(() => (place ? placesWithin(places, placeParts(place)) : []), [places, place]);
   const mapPlaces = useMemo(() => {
@@ -100,7 +102,7 @@ export function PlacePanel({ place, places, revision, lookups, onSelect, onChang
           selectedId={realId}
           onSelect={onSelect}
           placing={placing && realId !== null}
-          onLocate={realId === null ? undefined : (latitude, longitude) => onMapClick.current?.(latitude, longitude)}
+          onLocate={realId === null ? undefined : locate}
           fill
         />
         {places.length === 0 && <EmptyState title="No places yet" text="Places appear here as you add them to facts." />}

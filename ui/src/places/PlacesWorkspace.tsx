@@ -92,8 +92,12 @@ function useLookups(): PlaceLookups & { version: number; autoSaved: (id: number)
   );
 }
 
-export function PlacesWorkspace({ initialPlaceId, revision, onChanged, openPerson }: PlacesWorkspaceProps) {
+export function PlacesWorkspace({ initialPlaceId, revision: treeRevision, onChanged, openPerson }: PlacesWorkspaceProps) {
   const modern = useModernLook();
+  // While places are being located, each one saved changes the tree; the workspace reloads only
+  // when the run says so.
+  const [heldRevision, setHeldRevision] = useState<number | null>(null);
+  const revision = heldRevision ?? treeRevision;
   const list = useCommandQuery<PlaceRecord[]>("list_places", { limit: PLACE_LIMIT }, revision);
   const merges = useCommandQuery<Merge[]>("place_merges", {}, revision);
   const [selectedId, setSelectedId] = useState<number | null>(initialPlaceId);
@@ -138,7 +142,7 @@ export function PlacesWorkspace({ initialPlaceId, revision, onChanged, openPerso
       setNewName("");
     });
 
-  const locate = useLocateRun(places, lookups, list.refresh, setStatus);
+  const locate = useLocateRun(lookups, list.refresh, setStatus, (running) => setHeldRevision(running ? treeRevision : null));
   const unmapped = places.filter((place) => !hasPin(place) && !lookups.tried(place.id));
 
   const usageEmpty = usage.data !== null && usage.error === null && !usage.loading && usage.data.length === 0;
@@ -323,14 +327,15 @@ function MergeHistory({ merges, run }: { merges: readonly Merge[]; run: <R>(task
 }
 
 // The run that locates unmapped places one after another, with its progress and Stop.
-function useLocateRun(places: readonly PlaceRecord[], lookups: PlaceLookups, refresh: () => void, setStatus: (text: string) => void) {
+function useLocateRun(lookups: PlaceLookups, refresh: () => void, setStatus: (text: string) => void, hold: (running: boolean) => void) {
   const [progress, setProgress] = useState<string | null>(null);
   const stopping = useRef(false);
-  const latest = useRef({ places, lookups, refresh });
-  latest.current = { places, lookups, refresh };
+  const latest = useRef({ lookups, refresh });
+  latest.current = { lookups, refresh };
 
   const start = async (targets: readonly PlaceRecord[]) => {
     stopping.current = false;
+    hold(true);
     const online = onlineSearchOn();
     setProgress(`Locating 1 of ${targets.length}…`);
     const tally = await locatePlaces(targets, {
@@ -354,7 +359,8 @@ function useLocateRun(places: readonly PlaceRecord[], lookups: PlaceLookups, ref
     });
     setProgress(null);
     setStatus(locateSummary(tally, online, placeSearchEndpoint() !== ""));
-    if (tally.located > 0) latest.current.refresh();
+    // Back to the tree's revision, which reloads what the run changed.
+    hold(false);
   };
 
   return { running: progress !== null, progress, start: (targets: readonly PlaceRecord[]) => void start(targets), stop: () => (stopping.current = true) };
