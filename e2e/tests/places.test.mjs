@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { haveRoyal92, royal92, useRoyalApp } from "../records_support.mjs";
-import { checkPage, fromPalette, invokeValue, pressOnDisplay, screenshot, showWorkspace, until } from "../support.mjs";
+import { checkPage, fromPalette, invokeValue, pressButton, pressOnDisplay, screenshot, showWorkspace, until } from "../support.mjs";
 
 if (!haveRoyal92) {
   test("the Places workspace", { skip: `no test data at ${royal92}` }, () => {});
@@ -15,20 +15,7 @@ if (!haveRoyal92) {
   const pageText = () => run("return document.querySelector('.places-workspace')?.textContent ?? ''");
   const listCount = () => textOf(".places-list-pane .pane-tools");
 
-  // Clicks the first element under `selector` whose text starts with `text`.
-  const clickOn = (selector, text) =>
-    until(
-      () =>
-        run(
-          `const found = [...document.querySelectorAll(arguments[0])].find((element) => element.textContent.trim().startsWith(arguments[1]) && !element.disabled);
-           found?.scrollIntoView({ block: "center" });
-           found?.click();
-           return found !== undefined;`,
-          selector,
-          text,
-        ),
-      `${selector} "${text}"`,
-    );
+  const clickOn = (selector, text) => pressButton(app.driver, selector, text);
 
   // Focuses the form's field by its label and types over what it holds.
   async function typeInto(label, text) {
