@@ -1,7 +1,7 @@
 // The Places workspace: the tree's places as a list or a hierarchy of jurisdictions, adding a
 // place, locating the places without coordinates, the merge history, deleting an unused place,
 // and the panel of the selected place.
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
@@ -332,6 +332,13 @@ function useLocateRun(lookups: PlaceLookups, refresh: () => void, setStatus: (te
   const stopping = useRef(false);
   const latest = useRef({ lookups, refresh });
   latest.current = { lookups, refresh };
+  // Leaving the workspace ends the run after the place it is at.
+  useEffect(
+    () => () => {
+      stopping.current = true;
+    },
+    [],
+  );
 
   const start = async (targets: readonly PlaceRecord[]) => {
     stopping.current = false;
