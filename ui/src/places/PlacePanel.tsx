@@ -1,7 +1,7 @@
 // The selected place: its map with the pin, where it is used, its authority fields, the form
 // that edits it, finding its coordinates, and merging a duplicate into it. A jurisdiction
 // without a record of its own shows only its map and the usage of the places within.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { EmptyState } from "../controls/EmptyState";
 import { Field } from "../controls/Field";
@@ -189,8 +189,8 @@ function SelectedPlace({
     void action.run(() => invoke("save_place", { input })).then(() => setPlacing(false));
   };
 
-  const [duplicate, setDuplicate] = useState("");
-  const merge = () => void action.run(() => invoke("merge_places", { keep: place.id, duplicate: Number(duplicate) })).then(() => setDuplicate(""));
+  const { run } = action;
+  const merge = useCallback((duplicate: number) => run(() => invoke("merge_places", { keep: place.id, duplicate })), [run, place.id]);
 
   const field = (key: keyof FormValues) => ({
     value: form[key],
@@ -257,26 +257,7 @@ function SelectedPlace({
               </div>
             </form>
             <LocationLookup initialText={place.name} onPick={(hit) => applyHit(hit, " Historical name preserved.")} />
-            <section className="place-merge" aria-label="Merge a duplicate">
-              <h4>Merge a duplicate</h4>
-              <select value={duplicate} onChange={(event) => setDuplicate(event.target.value)} aria-label="Duplicate place">
-                <option value="">Choose another place…</option>
-                {places
-                  .filter((other) => other.id !== place.id)
-                  .map((other) => (
-                    <option key={other.id} value={other.id}>
-                      {other.name}
-                    </option>
-                  ))}
-              </select>
-              <button type="button" disabled={duplicate === "" || action.busy} onClick={merge}>
-                Merge selected duplicate
-              </button>
-              <p className="hint">
-                All facts of the duplicate will use this place, and its names are kept as alternate names. Missing coordinates and country are copied from
-                the duplicate; existing ones stay. Undo restores both records.
-              </p>
-            </section>
+            <MergeDuplicate places={places} placeId={place.id} busy={action.busy} onMerge={merge} />
           </>
         )}
         <PlaceUsage place={place} within={within} revision={revision} modern={modern} openPerson={openPerson} />
@@ -284,6 +265,43 @@ function SelectedPlace({
     </section>
   );
 }
+
+// Its own component, so that the list of every other place is drawn again only when it changes.
+const MergeDuplicate = memo(function MergeDuplicate({
+  places,
+  placeId,
+  busy,
+  onMerge,
+}: {
+  places: readonly PlaceRecord[];
+  placeId: number;
+  busy: boolean;
+  onMerge: (duplicate: number) => Promise<unknown>;
+}) {
+  const [duplicate, setDuplicate] = useState("");
+  return (
+    <section className="place-merge" aria-label="Merge a duplicate">
+      <h4>Merge a duplicate</h4>
+      <select value={duplicate} onChange={(event) => setDuplicate(event.target.value)} aria-label="Duplicate place">
+        <option value="">Choose another place…</option>
+        {places
+          .filter((other) => other.id !== placeId)
+          .map((other) => (
+            <option key={other.id} value={other.id}>
+              {other.name}
+            </option>
+          ))}
+      </select>
+      <button type="button" disabled={duplicate === "" || busy} onClick={() => void onMerge(Number(duplicate)).then(() => setDuplicate(""))}>
+        Merge selected duplicate
+      </button>
+      <p className="hint">
+        All facts of the duplicate will use this place, and its names are kept as alternate names. Missing coordinates and country are copied from the
+        duplicate; existing ones stay. Undo restores both records.
+      </p>
+    </section>
+  );
+});
 
 function PlaceAuthority({ id, revision, modern }: { id: number; revision: number; modern: boolean }) {
   const { data, error } = useCommandQuery<{ standardized_name: string; locality_verified: boolean }>("place_authority", { id }, revision);

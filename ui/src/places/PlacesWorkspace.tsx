@@ -119,12 +119,13 @@ export function PlacesWorkspace({ initialPlaceId, revision: treeRevision, onChan
   const realId = selected && selected.id > 0 ? selected.id : null;
   const usage = useCommandQuery<unknown[]>("place_usage", { id: realId ?? -1 }, revision);
 
-  const kept = useMemo(() => filterPlaces(places, find), [places, find]);
-  const flat = useMemo(() => byName(kept), [kept]);
+  // Sorted once a reply, so that a keystroke only filters.
+  const sorted = useMemo(() => byName(places), [places]);
+  const kept = useMemo(() => filterPlaces(sorted, find), [sorted, find]);
   const tree = useMemo(() => (hierarchy ? buildHierarchy(kept) : []), [hierarchy, kept]);
   const rows: Row[] = useMemo(
-    () => (hierarchy ? hierarchyRows(tree, collapsed) : flat.map((place) => ({ kind: "place" as const, place, depth: 0 }))),
-    [hierarchy, tree, collapsed, flat],
+    () => (hierarchy ? hierarchyRows(tree, collapsed) : kept.map((place) => ({ kind: "place" as const, place, depth: 0 }))),
+    [hierarchy, tree, collapsed, kept],
   );
   const selectedIndex = rows.findIndex((row) =>
     row.kind === "place" ? !jurisdiction && row.place.id === selected?.id : jurisdiction !== null && sameParts(jurisdiction, row.node.jurisdiction),

@@ -57,13 +57,23 @@ export function jurisdictionPlace(places: readonly PlaceRecord[], jurisdiction: 
   };
 }
 
+// What the find field looks in, made once a record: each keystroke filters every place.
+const findTexts = new WeakMap<PlaceRecord, string>();
+
+function findText(place: PlaceRecord): string {
+  let text = findTexts.get(place);
+  if (text === undefined) {
+    text = [place.name, place.display_name ?? "", ...place.alternate_names, ...placeParts(place)].join(" ").toLowerCase();
+    findTexts.set(place, text);
+  }
+  return text;
+}
+
 // The places whose names, alternate names and parts hold the trimmed text, case ignored.
 export function filterPlaces(places: readonly PlaceRecord[], text: string): readonly PlaceRecord[] {
   const wanted = text.trim().toLowerCase();
   if (wanted === "") return places;
-  return places.filter((place) =>
-    [place.name, place.display_name ?? "", ...place.alternate_names, ...placeParts(place)].join(" ").toLowerCase().includes(wanted),
-  );
+  return places.filter((place) => findText(place).includes(wanted));
 }
 
 const collator = new Intl.Collator(undefined, { sensitivity: "base", numeric: true });
