@@ -57,10 +57,12 @@ void BM_TemplatedCitationSave100kPeople(benchmark::State& state) {
       store, std::nullopt, input, std::nullopt, kvr_store::workflows::ValueMap{}, std::nullopt,
       true));
   std::int64_t round = 0;
-  for (auto _ : state)
+  for (auto _ : state) {
+    ++round;
     benchmark::DoNotOptimize(ok(kvr_store::workflows::save_citation_impl(
-        store, id, page_of(source, ++round), std::nullopt,
+        store, id, page_of(source, round), std::nullopt,
         kvr_store::workflows::ValueMap{{"page", std::to_string(round)}}, std::nullopt, true)));
+  }
   ok(Store::close_kvr(std::move(store)));
 }
 BENCHMARK(BM_TemplatedCitationSave100kPeople)->Unit(benchmark::kMillisecond);

@@ -129,6 +129,16 @@ async function startDriver(env) {
   }
 }
 
+// GTK's file dialogs make their location field only when Ctrl+L first asks for it, and a key
+// that reaches the field before its first frame is dropped; under load a typed path then loses
+// letters. With the field shown from the start (the dialogs read their settings from a key file
+// in the test's home) Ctrl+L only focuses it.
+function useTypedLocations(home) {
+  const settings = join(home, "config", "glib-2.0", "settings");
+  mkdirSync(settings, { recursive: true });
+  writeFileSync(join(settings, "keyfile"), "[org/gtk/settings/file-chooser]\nlocation-mode='filename-entry'\n");
+}
+
 // Starts Xvfb, WebKitWebDriver and the program; `stop` ends them all. `args` follow
 // "--automation"; `unique` runs the program as the only instance on a bus of its own. Without
 // `home` the program runs in a fresh one that `stop` removes; a given home is kept, so that a
@@ -138,6 +148,7 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "kivora-e2e-"));
   const xvfb = await startXvfb();
   const bus = unique ? await startBus() : null;
+  useTypedLocations(home);
   const env = {
     ...process.env,
     DISPLAY: xvfb.display,
@@ -147,6 +158,7 @@ export async function startApp({ args = [], unique = false, home: givenHome } = 
     XDG_CACHE_HOME: join(home, "cache"),
     XDG_RUNTIME_DIR: home,
     NO_AT_BRIDGE: "1",
+    GSETTINGS_BACKEND: "keyfile",
     MESA_SHADER_CACHE_DISABLE: "true",
     // Xvfb has no GPU: WebKit draws into shared memory, so that screenshots show the page.
     WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",

@@ -25,7 +25,6 @@ struct Family {
   std::int64_t couple = 0, second_couple = 0, lone_couple = 0;
   std::int64_t fact = 0, second_fact = 0, note = 0, task = 0, event = 0;
   static constexpr std::int64_t MEDIA = 5;
-  static constexpr std::int64_t SOURCE = 7;
 };
 
 Family make_family(EditTree& t) {

@@ -81,6 +81,29 @@ TEST_F(MediaCommands, AddsUnlinkedThenReusesTheItemForARecord) {
   EXPECT_EQ(copies(), 1u);
 }
 
+// Of two items with the same contents, the first lost and the second present, the present one
+// is reused as it stands: the new copy is discarded, so nothing may point at it.
+TEST_F(MediaCommands, ReusingAPresentItemLeavesItsFileAlone) {
+  const fs::path scan = file("scan.pdf", "%PDF same bytes");
+  const Answer first = add(scan);
+  ASSERT_TRUE(first.ok) << first.text;
+  const std::string kept = Json::parse(first.text)["file_name"];
+  t.store([&](kvr_store::Store& s) {
+    ASSERT_TRUE(s.db().execute("UPDATE media_item SET file_name='media/gone.pdf'"));
+    ASSERT_TRUE(s.db().execute(
+        "INSERT INTO media_item(file_name,guid) SELECT ?1, guid FROM media_item", {kept}));
+  });
+
+  const Answer reused = add(scan, ",\"target\":" + person_target());
+  ASSERT_TRUE(reused.ok) << reused.text;
+  EXPECT_EQ(Json::parse(reused.text)["file_name"], kept);
+  EXPECT_EQ(Json::parse(reused.text)["exists"], true);
+  const Json linked = media_of_ann().at(0);
+  EXPECT_EQ(linked["file_name"], kept);
+  EXPECT_EQ(linked["exists"], true);
+  EXPECT_EQ(copies(), 1u);
+}
+
 TEST_F(MediaCommands, APortraitNeedsAPersonAndAPictureBeforeAnythingIsCopied) {
   const std::string person = ",\"target\":" + person_target();
   const std::string pictures = "A portrait must be a picture (jpg, jpeg, png, gif, bmp, webp).";

@@ -51,9 +51,10 @@ Reply<Added> record_added(Store& store, const std::filesystem::path& folder,
   std::optional<std::int64_t> item = same.present ? same.present : same.lost;
   added.duplicate_of = item;
   added.keeps_copy = !same.present;
-  added.id = KVR_TRY(
-      as_text(kvr_store::media::add_copy(store, {item, same.lost.has_value(), copy.file_name,
-                                                 caption, copy.sha256, target, portrait_person})));
+  // Only a lost item takes the new copy; a present one keeps its file and the copy goes.
+  const bool repoint = !same.present && same.lost;
+  added.id = KVR_TRY(as_text(kvr_store::media::add_copy(
+      store, {item, repoint, copy.file_name, caption, copy.sha256, target, portrait_person})));
   return added;
 }
 
