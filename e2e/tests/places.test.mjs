@@ -192,6 +192,11 @@ if (!haveRoyal92) {
     assert.ok((await pageText()).length > 0);
     await fromPalette(app, "Classic Interface");
     await until(() => run("return document.querySelector('.places-find')?.placeholder === 'Find place'"), "the classic look");
+    // Out to the whole world, zoomed out until the map goes no further.
+    await until(
+      () => run("const out = document.querySelector('.leaflet-control-zoom-out'); if (out.classList.contains('leaflet-disabled')) return true; out.click(); return false;"),
+      "the whole world",
+    );
     await screenshot(app.driver, "places_classic");
     await checkPage(app);
   });
