@@ -27,12 +27,13 @@ const PLACES = [place(1, "York, Yorkshire, England", 53.96, -1.08), place(2, "Le
 interface Setup {
   usage?: (ids: number[]) => unknown;
   local?: (query: string) => unknown[];
+  merges?: unknown[];
 }
 
-async function openWorkspace(fake: FakeShell, { usage = () => [], local = () => [] }: Setup = {}) {
+async function openWorkspace(fake: FakeShell, { usage = () => [], local = () => [], merges = [] }: Setup = {}) {
   let places = PLACES;
   fake.answer("list_places", (args) => (expect(args).toEqual({ limit: 10000 }), places));
-  fake.answer("place_merges", () => []);
+  fake.answer("place_merges", () => merges);
   fake.answer("place_usage", ({ id }) => usage([id as number]));
   fake.answer("place_usage_scope", ({ ids }) => usage(ids as number[]));
   fake.answer("place_authority", () => ({ standardized_name: "", locality_verified: false }));
@@ -109,6 +110,27 @@ describe("the place list", () => {
     fake.answer("delete_place", ({ id }) => (expect(id).toBe(1), null));
     await click(byText(document.querySelector("dialog")!, "button", "Delete place"));
     await until(() => !document.querySelector("dialog"));
+  });
+
+  it("unmerges only a merge that is not blocked", async () => {
+    const fake = installFakeShell();
+    const merges = [
+      { seq: 7, label: "Bath / Bathe", blocked: null },
+      { seq: 5, label: "York / Eboracum", blocked: "Another place is now named Eboracum." },
+    ];
+    const { view } = await openWorkspace(fake, { merges });
+    const select = view.container.querySelector<HTMLSelectElement>("[aria-label='Merge']")!;
+    expect([...select.options].map((option) => option.textContent)).toEqual(["Choose a merge…", "Bath / Bathe", "York / Eboracum (cannot unmerge now)"]);
+    const unmerge = byText<HTMLButtonElement>(view.container, "button", "Unmerge places");
+    expect(unmerge.disabled).toBe(true);
+    await user(() => changeValue(select, "5"));
+    expect(unmerge.disabled).toBe(true);
+    expect(view.container.textContent).toContain("Another place is now named Eboracum.");
+    await user(() => changeValue(select, "7"));
+    const unmerged = vi.fn();
+    fake.answer("unmerge_places", (args) => (unmerged(args), null));
+    await click(unmerge);
+    expect(unmerged).toHaveBeenCalledWith({ seq: 7 });
   });
 
   it("locates the unmapped places offline and ends with its sentences", async () => {

@@ -115,6 +115,16 @@ describe("searching", () => {
     expect(fetchMock).toHaveBeenCalledTimes(2);
   });
 
+  it("keeps the last 50 answers", async () => {
+    const { fetchMock } = fakeService({});
+    for (let n = 0; n <= 50; n += 1) await searchLocations(`Town ${n}`);
+    expect(fetchMock).toHaveBeenCalledTimes(51);
+    await searchLocations("Town 50");
+    expect(fetchMock).toHaveBeenCalledTimes(51);
+    await searchLocations("Town 0");
+    expect(fetchMock).toHaveBeenCalledTimes(52);
+  });
+
   it("goes to the last variant when the service fails on a middle one", async () => {
     const { asked } = fakeService({
       "A, B, C, D": { status: 200 },
