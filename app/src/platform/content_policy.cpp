@@ -27,22 +27,20 @@ std::vector<std::string> online_origins() {
   return origins;
 }
 
-std::optional<std::string> place_search_origin() {
-  return origin_of(build_settings::PLACE_SEARCH);
-}
+std::optional<std::string> place_search_origin() { return origin_of(build_settings::PLACE_SEARCH); }
 
 std::optional<std::string> loopback_origin_of(std::string_view address) {
   auto origin = origin_of(address);
   if (!origin) return std::nullopt;
-  const std::string_view host = std::string_view(*origin).substr(std::string_view("https://").size());
+  const std::string_view host =
+      std::string_view(*origin).substr(std::string_view("https://").size());
   const std::string_view name = host.substr(0, host.find(':'));
   if (name != "127.0.0.1" && name != "localhost") return std::nullopt;
   return origin;
 }
 
 std::string page_policy(std::span<const std::string_view> script_hashes,
-                        std::span<const std::string> online,
-                        std::span<const std::string> connect) {
+                        std::span<const std::string> online, std::span<const std::string> connect) {
   const std::string own(permissions::APP_ORIGIN);
   std::string scripts;
   for (std::string_view hash : script_hashes) scripts += " " + std::string(hash);

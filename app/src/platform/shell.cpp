@@ -310,7 +310,8 @@ void trust_test_certificate(WebKitWebContext* web_context, const std::string& pa
   GError* error = nullptr;
   GTlsCertificate* certificate = g_tls_certificate_new_from_file(path.c_str(), &error);
   if (!certificate) {
-    g_printerr("kivora: the test certificate %s cannot be read: %s\n", path.c_str(), error->message);
+    g_printerr("kivora: the test certificate %s cannot be read: %s\n", path.c_str(),
+               error->message);
     g_error_free(error);
     return;
   }
