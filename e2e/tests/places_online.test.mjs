@@ -8,7 +8,7 @@ import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
+import { importedTree, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
 
 const certificates = mkdtempSync(join(tmpdir(), "kivora-place-search-"));
 const key = join(certificates, "key.pem");
@@ -40,12 +40,16 @@ const endpoint = `${origin}/search`;
 after(() => server.close());
 
 const home = mkdtempSync(join(tmpdir(), "kivora-places-online-"));
+// Two places: one the built-in index does not know, and one imported with its coordinates.
+const gedcom = join(home, "online.ged");
+writeGeneratedGedcom(gedcom, 2, (id) =>
+  id === 1
+    ? ["1 NAME Ann /Jones/", "1 BIRT", "2 PLAC Llanfair Nowhere"]
+    : ["1 NAME Bob /Jones/", "1 BIRT", "2 PLAC Greenwich Observatory", "3 MAP", "4 LATI N51.4769", "4 LONG W0.0005"],
+);
 const app = useAppOn(
   home,
-  async (driver) => {
-    await invokeValue(driver, "new_tree", { path: join(home, "Online.kvr") });
-    await invokeValue(driver, "create_place", { name: "Llanfair Nowhere" });
-  },
+  () => importedTree({ home, tree: join(home, "Online.kvr"), gedcom }),
   { args: [`--test-place-search=${endpoint}`, `--test-certificate=${certificate}`], ready: (app) => treeShown(app, "Online") },
 );
 before(() => {
@@ -58,6 +62,9 @@ const clickOn = (selector, text) => pressButton(app.driver, selector, text);
 test("Search online for this place shows its notice, and a match found online is used and saved", async () => {
   await run("window.__KIVORA_PLACE_SEARCH__ = arguments[0]", endpoint);
   await showWorkspace(app, "places", "ctrl+3");
+  // The place imported with MAP, LATI and LONG is a pin.
+  await until(() => run("return [...document.querySelectorAll('.place-pin')].map((pin) => pin.getAttribute('title')).join() === 'Greenwich Observatory'"), "the imported pin");
+  await pressButton(app.driver, ".place-row-name", "Llanfair Nowhere");
   await until(() => run("return document.querySelector('.place-details h3')?.textContent === 'Llanfair Nowhere'"), "the place in the panel");
   await until(
     () => run("return document.querySelector('.place-online-once')?.textContent.includes('This sends the place\\'s name to the online place-search service this once.') ?? false"),
@@ -70,7 +77,7 @@ test("Search online for this place shows its notice, and a match found online is
   await until(() => run("return document.querySelector('.place-details').textContent.includes('Using coordinates for Llanfair Nowhere, Wales.')"), "the match used");
   await clickOn(".place-form button", "Save place");
   const saved = await until(async () => {
-    const [place] = await invokeValue(app.driver, "list_places", { limit: 10000 });
+    const place = (await invokeValue(app.driver, "list_places", { limit: 10000 })).find((entry) => entry.name === "Llanfair Nowhere");
     return place.latitude !== null ? place : null;
   }, "the place saved");
   assert.deepEqual([saved.latitude, saved.longitude, saved.country_code], [52.25, -3.5, "GB"]);
