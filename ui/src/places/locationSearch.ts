@@ -4,7 +4,7 @@
 import { failureText, invoke } from "../backend/bridge";
 import { PLACE_SEARCH } from "../prefs/buildSettings";
 import { getPlaceOnlineServices } from "./placeOnlineServices";
-import type { LocationHit } from "./placeModel";
+import { validCoordinates, type LocationHit } from "./placeModel";
 
 export const TOO_SHORT = "Enter at least two characters to find a location.";
 export const BUSY = "Location search is busy. Wait a moment and try again.";
@@ -64,17 +64,6 @@ export function queryVariants(text: string): string[] {
   const pair = [first, last].join(", ");
   const variants = [...new Set(candidates)].filter((variant) => variant !== pair).slice(0, MAX_VARIANTS);
   return [...variants, pair];
-}
-
-export function validCoordinates(latitude: unknown, longitude: unknown): boolean {
-  return (
-    typeof latitude === "number" &&
-    typeof longitude === "number" &&
-    Number.isFinite(latitude) &&
-    Number.isFinite(longitude) &&
-    Math.abs(latitude) <= 90 &&
-    Math.abs(longitude) <= 180
-  );
 }
 
 function sameHit(a: LocationHit, b: LocationHit): boolean {

@@ -1,8 +1,6 @@
 // The Places workspace's reading of the tree's place records: a place's parts, the
 // jurisdictions that hold it, the find field's filter, the hierarchy of the list, and the
 // status line of each row.
-import { hasPin } from "./PlaceMap";
-
 export interface PlaceRecord {
   id: number;
   name: string;
@@ -12,6 +10,18 @@ export interface PlaceRecord {
   hierarchy: string[];
   country_code: string | null;
   alternate_names: string[];
+}
+
+// Finite, and at most 90 and 180 from zero.
+export function validCoordinates(latitude: unknown, longitude: unknown): boolean {
+  return (
+    typeof latitude === "number" &&
+    typeof longitude === "number" &&
+    Number.isFinite(latitude) &&
+    Number.isFinite(longitude) &&
+    Math.abs(latitude) <= 90 &&
+    Math.abs(longitude) <= 180
+  );
 }
 
 // The id of a jurisdiction chosen in the hierarchy that has no place record of its own.
@@ -159,7 +169,7 @@ export interface AutoSaved {
 }
 
 export function rowStatus(place: PlaceRecord, result: LookupResult | undefined, saved: AutoSaved | undefined): string {
-  if (hasPin(place)) {
+  if (place.latitude !== null && place.longitude !== null && validCoordinates(place.latitude, place.longitude)) {
     const located = `Located · ${coordinateText(place.latitude, place.longitude)}`;
     if (saved && saved.latitude === place.latitude && saved.longitude === place.longitude)
       return `${located}${saved.confident ? " · located automatically" : " · best guess, check"}`;
