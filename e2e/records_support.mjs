@@ -23,13 +23,18 @@ export function birthOf(detail) {
   return detail.facts.find((fact) => fact.tag === "BIRT" && fact.preferred) ?? detail.facts.find((fact) => fact.tag === "BIRT");
 }
 
-// The program on a fresh tree made from royal92, and the helpers that drive it.
-export function useRoyalApp(name) {
+// The program on a fresh tree made from royal92, and the helpers that drive it. `otherTrees`
+// names further trees made from royal92 first, so that they are among the recent trees.
+export function useRoyalApp(name, { otherTrees = [] } = {}) {
   const home = mkdtempSync(path.join(tmpdir(), `kivora-${name}-`));
   const tree = path.join(home, "Royal.kvr");
   const picture = path.join(home, "portrait.png");
   writeFileSync(picture, PNG);
-  const app = useAppOn(home, () => importedTree({ home, tree, gedcom: royal92 }), { ready: (app) => treeShown(app, "Royal") });
+  const makeTrees = async () => {
+    for (const other of otherTrees) await importedTree({ home, tree: path.join(home, `${other}.kvr`), gedcom: royal92 });
+    await importedTree({ home, tree, gedcom: royal92 });
+  };
+  const app = useAppOn(home, makeTrees, { ready: (app) => treeShown(app, "Royal") });
   const chosen = {};
 
   const run = (script, ...args) => app.driver.executeScript(script, ...args);

@@ -226,7 +226,8 @@ export async function checkPage(app) {
     const named = [...document.querySelectorAll("script[src], link[href], img[src], iframe[src]")]
       .map((element) => element.src || element.href);
     return [...performance.getEntriesByType("resource").map((entry) => entry.name), ...named];`);
-  const admitted = [APP_ORIGIN, ...(app.admittedOrigins ?? [])];
+  // A blob of the page's own origin holds bytes the program handed over (a picture's).
+  const admitted = [APP_ORIGIN, `blob:${APP_ORIGIN}`, ...(app.admittedOrigins ?? [])];
   const outside = resources.filter((name) => !admitted.some((origin) => name.startsWith(`${origin}/`)));
   if (outside.length > 0) throw new Error(`The page loaded from outside the program: ${outside.join(", ")}`);
   // What the console wrote so far; the rest is checked as the program ends.
@@ -426,13 +427,20 @@ function fileDialogWindow(app) {
 export async function answerFileDialog(app, path) {
   const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
   const dialog = await until(() => fileDialogWindow(app), "a file dialog on the display");
-  x(["windowfocus", "--sync", dialog]);
-  x(["key", "--clearmodifiers", "alt+Home", "ctrl+l", "ctrl+a"]);
-  x(["type", "--clearmodifiers", "--delay", "5", path]);
+  const typePath = () => {
+    x(["windowfocus", "--sync", dialog]);
+    x(["key", "--clearmodifiers", "alt+Home", "ctrl+l", "ctrl+a"]);
+    x(["type", "--clearmodifiers", "--delay", "5", path]);
+  };
+  typePath();
   let polls = 0;
   await until(() => {
     if (fileDialogWindow(app) !== dialog) return true;
-    if (polls++ % 10 === 0) x(["key", "--clearmodifiers", "--window", dialog, "Return"]);
+    polls += 1;
+    // Keys that reached the dialog before its widgets were ready are lost (GTK says so on the
+    // console): a dialog still open after a while gets the path typed again.
+    if (polls % 25 === 0) typePath();
+    if (polls % 10 === 1) x(["key", "--clearmodifiers", "--window", dialog, "Return"]);
     return false;
   }, "the file dialog to close");
 }

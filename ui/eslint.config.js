@@ -9,7 +9,10 @@ const SRC = "./src";
 
 // From the top down; the views sit between the shell and the record editors.
 const ABOVE_VIEWS = ["app", "shell"];
-const BELOW_VIEWS = ["records", "citations", "controls", "format", "prefs", "backend"];
+const BELOW_VIEWS = ["records", "citations", "sources", "controls", "format", "prefs", "backend"];
+// Folders that share the layer of another: the citation views open the source dialogs, and the
+// Sources workspace uses the citation views.
+const SAME_LAYER = { sources: "citations" };
 const TEST_SUPPORT = "testing";
 
 const VIEWS = readdirSync(SRC).filter(
@@ -22,7 +25,7 @@ const folder = (name) => `${SRC}/${name}`;
 // Every layer may not import the layers above it.
 function layerZones() {
   const order = [...ABOVE_VIEWS, ...VIEWS, ...BELOW_VIEWS];
-  const rank = (name) => (VIEWS.includes(name) ? ABOVE_VIEWS.length : order.indexOf(name));
+  const rank = (name) => (VIEWS.includes(name) ? ABOVE_VIEWS.length : order.indexOf(SAME_LAYER[name] ?? name));
   const zones = [];
   for (const target of order) {
     const upward = order.filter((other) => other !== target && (rank(other) < rank(target) || (VIEWS.includes(target) && VIEWS.includes(other))));

@@ -23,6 +23,8 @@ describe("the import rule", () => {
     ["the back end importing a preference", "backend/Planted.ts", 'import { getPreference } from "../prefs/settingsStore";'],
     ["a display helper importing a control", "format/Planted.ts", 'import { classes } from "../controls/look";'],
     ["the page's code importing a test helper", "format/Planted.ts", 'import { installFakeShell } from "../testing/fakeShell";'],
+    ["the source dialogs importing a record editor", "sources/Planted.tsx", 'import { FactsPanel } from "../records/FactsPanel";'],
+    ["the citation views importing a view", "citations/Planted.tsx", 'import { PeopleWorkspace } from "../people/PeopleWorkspace";'],
   ])("refuses %s", async (_case, file, line) => {
     expect(await problems(file, `${line}\n`)).toEqual(["import/no-restricted-paths"]);
   });
@@ -31,6 +33,9 @@ describe("the import rule", () => {
     ["the shell composing a view", "shell/Planted.tsx", 'import { PeopleWorkspace } from "../people/PeopleWorkspace";'],
     ["a view using the layers below", "people/Planted.tsx", 'import { invoke } from "../backend/bridge";\nimport { Pane } from "../controls/Pane";'],
     ["a test using its helpers", "format/Planted.test.ts", 'import { installFakeShell } from "../testing/fakeShell";'],
+    ["the citation views opening a source dialog", "citations/Planted.tsx", 'import { SourceEditorDialog } from "../sources/SourceEditorDialog";'],
+    ["the source dialogs using the citation records", "sources/Planted.tsx", 'import { RATINGS } from "../citations/model";'],
+    ["a record editor holding the citation views", "records/Planted.tsx", 'import { FactCitationsPanel } from "../citations/FactCitationsPanel";'],
   ])("allows %s", async (_case, file, lines) => {
     expect(await problems(file, `${lines}\n`)).toEqual([]);
   });

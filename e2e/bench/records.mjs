@@ -104,6 +104,9 @@ async function main() {
     const line = "Some **bold** words and *some in italics* in a line of a long note.\n";
     await invokeValue(driver, "add_note", { target: { kind: "person", id: first.id }, text: line.repeat(Math.ceil(100000 / line.length)), private: false, format: "markup", category: "" });
     await until(() => driver.executeScript("return document.querySelectorAll('.note-editor').length > 1"), `the long note (${shown})`);
+    // The note's arrival (the reload its change brings, the first layout of its 100 KB in the
+    // text area) settles before the first round, as the date rounds settle their saves.
+    await driver.sleep(1500);
     const preview = [];
     for (let round = 0; round < rounds; round += 1) {
       preview.push(

@@ -32,6 +32,8 @@ export interface PeopleWorkspaceProps {
   // The selected person as loaded, whose facts and attachments show beside the list.
   personDetail?: PersonDetail | null;
   onChanged?: () => void;
+  // Opens the Sources workspace on a record's citations.
+  onOpenEvidence?: (record: { kind: string; id: number }) => void;
 }
 
 interface Loaded {
@@ -73,7 +75,7 @@ function TreeChart({ takeKind }: { takeKind: () => ChartKind | null }) {
   return <p className="people-tree-chart">{kind ? `Tree chart: ${kind}` : "Tree chart"}</p>;
 }
 
-export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged }: PeopleWorkspaceProps) {
+export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged, onOpenEvidence }: PeopleWorkspaceProps) {
   const [loaded, setLoaded] = useState<Loaded>(EMPTY);
   // Raised for each new tree or revision, so that a page asked for before it is dropped.
   const epoch = useRef(0);
@@ -177,7 +179,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
           />
         )}
       </Pane>
-      {shownPerson && <PersonFacts person={shownPerson} revision={revision} onChanged={onChanged ?? (() => {})} />}
+      {shownPerson && <PersonFacts person={shownPerson} revision={revision} onChanged={onChanged ?? (() => {})} onOpenEvidence={onOpenEvidence} />}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 // Beside the list of people: the chosen person's facts, the panel of the chosen one with
-// "Add fact", and what is attached to the person.
+// "Add fact", and what is attached to the person; or the person's timeline.
 import { useEffect, useState } from "react";
 import { useCommandQuery } from "../backend/bridge";
 import { useModernLook } from "../controls/look";
@@ -7,14 +7,27 @@ import { AddFactDialog } from "../records/AddFactDialog";
 import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
 import { factSummary, personDisplayName, type PersonRecord } from "../records/model";
 import { PersonAttachmentsPane } from "../records/PersonAttachmentsPane";
+import { PersonTimeline } from "../records/PersonTimeline";
+import { RecordTabs } from "../records/RecordTabs";
 
 // One key per entry: a fact by its id, the others by their name.
 const selectionKey = (selection: FactSelection) => (typeof selection === "object" ? selection.fact : selection);
 
-export function PersonFacts({ person, revision, onChanged }: { person: PersonRecord; revision: number; onChanged: () => void }) {
+export function PersonFacts({
+  person,
+  revision,
+  onChanged,
+  onOpenEvidence,
+}: {
+  person: PersonRecord;
+  revision: number;
+  onChanged: () => void;
+  onOpenEvidence?: (record: { kind: string; id: number }) => void;
+}) {
   const modern = useModernLook();
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
+  const [page, setPage] = useState<"facts" | "timeline">("facts");
   const home = useCommandQuery<number | null>("home_person", {}, revision);
   useEffect(() => setSelection("name"), [person.id]);
   // A fact that went away (deleted, undone) leaves the panel on the name.
@@ -37,8 +50,8 @@ export function PersonFacts({ person, revision, onChanged }: { person: PersonRec
     ...(person.auto_reference ? [{ key: "auto-reference" as const, label: `Reference number  ${person.auto_reference}` }] : []),
   ];
 
-  return (
-    <div className="person-facts">
+  const facts = (
+    <>
       <div className="person-facts-list" role="group" aria-label="Facts">
         {entries.map((entry) => (
           <button
@@ -64,8 +77,25 @@ export function PersonFacts({ person, revision, onChanged }: { person: PersonRec
         onChanged={onChanged}
         onDeleted={() => setSelection("name")}
         onSelectFact={(id) => setSelection({ fact: id })}
+        onOpenEvidence={onOpenEvidence}
       />
       <PersonAttachmentsPane person={person} revision={revision} onChanged={onChanged} />
+    </>
+  );
+
+  return (
+    <div className="person-facts">
+      <RecordTabs
+        label="Person page"
+        selected={page}
+        onSelect={setPage}
+        tabs={[
+          { key: "facts", label: "Facts" },
+          { key: "timeline", label: "Timeline" },
+        ]}
+      >
+        <div className="person-page">{page === "facts" ? facts : <PersonTimeline person={person} revision={revision} />}</div>
+      </RecordTabs>
       {adding && (
         <AddFactDialog
           person={person}

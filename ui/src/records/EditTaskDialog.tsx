@@ -4,8 +4,7 @@ import { failureText, invoke, useCommandQuery } from "../backend/bridge";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { useFocusOnOpen } from "./focusOnOpen";
-import { factSummary, personDisplayName, type LinkTarget, type PersonRecord, type Task } from "./model";
-import { PRIORITIES } from "./RecordTasksPanel";
+import { factSummary, personDisplayName, PRIORITIES, type LinkTarget, type PersonRecord, type Task } from "./model";
 import "./records.css";
 
 type PickKind = "person" | "fact" | "relationship" | "master_source" | "repository" | "media_item" | "place";

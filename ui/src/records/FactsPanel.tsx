@@ -1,15 +1,20 @@
 // The panel that edits one chosen fact of a person, or shows the person's name, sex or
 // automatic reference number, with the fact's options and what is attached to it.
 import { useEffect, useState } from "react";
+import { FactCitationsPanel } from "../citations/FactCitationsPanel";
+import { RecordLinksAndTasksContext } from "../sources/recordExtras";
 import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
-import { Silhouette } from "../controls/Icon";
+import { DialogFrame } from "../controls/DialogFrame";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { useModernLook } from "../controls/look";
 import { mediaDisplayName, usePreference } from "../prefs/settingsStore";
 import { FactFields } from "./FactFields";
+import { IdentityForm } from "./IdentityForm";
 import { FactTabs } from "./PersonAttachmentsPane";
-import { capitalised, factName, lifeYear, personDisplayName, type Fact, type MediaRecord, type Note, type PersonRecord } from "./model";
+import { PersonPortrait } from "./PersonPortrait";
+import { RecordLinksAndTasks } from "./RecordLinksAndTasks";
+import { capitalised, factName, lifeYear, personDisplayName, type Fact, type LinkTarget, type MediaRecord, type Note, type PersonRecord } from "./model";
 import "./records.css";
 
 export type FactSelection = { fact: number } | "name" | "sex" | "auto-reference";
@@ -25,6 +30,8 @@ export interface FactsPanelProps {
   onDeleted: () => void;
   onSelectFact: (id: number) => void;
   readOnly?: boolean;
+  // Opens the Sources workspace on the fact's citations.
+  onOpenEvidence?: (target: LinkTarget) => void;
 }
 
 const REFERENCE_LABEL = "Reference number";
@@ -99,12 +106,6 @@ function AutoReference({ person, onSelectFact }: { person: PersonRecord; onSelec
   );
 }
 
-function PersonIdentity({ person, selection }: { person: PersonRecord; selection: "name" | "sex" }) {
-  return (
-    <p className="fact-identity">{selection === "name" ? personDisplayName(person) : (person.sex ?? "Unknown")}</p>
-  );
-}
-
 // How long the classic banner waits after the person changes before it asks for the relation.
 export const RELATION_DELAY_MS = 250;
 
@@ -141,13 +142,13 @@ function useRelation(personId: number, homePersonId: number | null | undefined):
   return relation;
 }
 
-function ClassicBanner({ person, homePersonId }: { person: PersonRecord; homePersonId?: number | null }) {
+function ClassicBanner({ person, homePersonId, revision }: { person: PersonRecord; homePersonId?: number | null; revision: number }) {
   const relation = useRelation(person.id, homePersonId);
   const born = lifeYear(person, "BIRT");
   const died = lifeYear(person, "DEAT");
   return (
     <div className="facts-panel-banner">
-      <Silhouette sex={person.sex} size={70} />
+      <PersonPortrait personId={person.id} sex={person.sex} width={70} revision={revision} />
       <div>
         <h3 className="facts-panel-person">{personDisplayName(person)}</h3>
         {(born !== undefined || died !== undefined) && <p className="facts-panel-years">{`${born ?? ""} – ${died ?? ""}`}</p>}
@@ -162,9 +163,10 @@ function ClassicBanner({ person, homePersonId }: { person: PersonRecord; homePer
   );
 }
 
-export function FactsPanel({ person, selection, sharedWith, revision, homePersonId, onChanged, onDeleted, onSelectFact, readOnly }: FactsPanelProps) {
+export function FactsPanel({ person, selection, sharedWith, revision, homePersonId, onChanged, onDeleted, onSelectFact, readOnly, onOpenEvidence }: FactsPanelProps) {
   const modern = useModernLook();
   const [error, setError] = useState<string | null>(null);
+  const [namesOpen, setNamesOpen] = useState(false);
   const fact = selectedFact(person, selection);
   const who = personDisplayName(person);
   const title = fact
@@ -176,6 +178,20 @@ export function FactsPanel({ person, selection, sharedWith, revision, homePerson
         : "Name";
   const shared = modern && fact?.owner.kind === "relationship" && sharedWith && sharedWith.length > 0 ? ` shared with ${sharedWith.join(", ")}` : "";
   const preferred = fact ? Boolean(fact.preferred) : selection === "name";
+
+  const citations = (shown: Fact) => (
+    <RecordLinksAndTasksContext.Provider value={RecordLinksAndTasks}>
+      <FactCitationsPanel
+        key={shown.id}
+        target={{ kind: "fact", id: shown.id }}
+        label={title}
+        subject={who}
+        revision={revision}
+        onChanged={onChanged}
+        onOpenInSources={onOpenEvidence}
+      />
+    </RecordLinksAndTasksContext.Provider>
+  );
 
   const act = (work: () => Promise<unknown>, after?: () => void) => {
     setError(null);
@@ -213,11 +229,13 @@ export function FactsPanel({ person, selection, sharedWith, revision, homePerson
           },
         },
       ]
-    : [];
+    : selection === "name" || selection === "sex"
+      ? [{ label: "Alternate Names and Privacy…", action: () => setNamesOpen(true) }]
+      : [];
 
   return (
     <section className="facts-panel" aria-label={`${title} fact`}>
-      {!modern && <ClassicBanner person={person} homePersonId={homePersonId} />}
+      {!modern && <ClassicBanner person={person} homePersonId={homePersonId} revision={revision} />}
       <div className="facts-panel-head">
         <h3 className="facts-panel-title">{`${title}${shared}`}</h3>
         {(fact || selection === "name") && (
@@ -244,12 +262,18 @@ export function FactsPanel({ person, selection, sharedWith, revision, homePerson
             disabled={readOnly}
           />
           <LinkedToFact fact={fact} revision={revision} />
-          <FactTabs fact={fact} revision={revision} onChanged={onChanged} />
+          {modern && citations(fact)}
+          <FactTabs fact={fact} person={person} revision={revision} onChanged={onChanged} sources={modern ? undefined : citations(fact)} />
         </>
       ) : selection === "auto-reference" ? (
         <AutoReference person={person} onSelectFact={onSelectFact} />
       ) : (
-        (selection === "name" || selection === "sex") && <PersonIdentity person={person} selection={selection} />
+        (selection === "name" || selection === "sex") && <IdentityForm key={person.id} person={person} onSaved={onChanged} disabled={readOnly} />
+      )}
+      {namesOpen && (
+        <DialogFrame title="Names and privacy" onClose={() => setNamesOpen(false)}>
+          <IdentityForm key={person.id} person={person} onSaved={onChanged} disabled={readOnly} />
+        </DialogFrame>
       )}
     </section>
   );

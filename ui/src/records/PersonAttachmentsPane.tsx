@@ -1,11 +1,11 @@
 // What is attached to a person: notes, media (with the portrait), web links and tasks.
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { invoke, isPortraitImage, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { useModernLook } from "../controls/look";
 import { MediaTable } from "./MediaAttachmentList";
 import { MediaLinkForm } from "./MediaLinkForm";
-import type { LinkTarget, MediaRecord, Note, PersonRecord, Task, WebLink } from "./model";
+import { factSummary, personDisplayName, type Fact, type LinkTarget, type MediaRecord, type Note, type PersonRecord, type Task, type WebLink } from "./model";
 import { RecordNotes } from "./NotesEditor";
 import { RecordTabs } from "./RecordTabs";
 import { RecordTasksPanel } from "./RecordTasksPanel";
@@ -14,7 +14,7 @@ import "./records.css";
 
 export type AttachmentSection = "notes" | "media" | "links" | "tasks";
 
-const openCount = (tasks: Task[] | null) => (tasks ?? []).filter((task) => !task.complete).length;
+export const openCount = (tasks: Task[] | null) => (tasks ?? []).filter((task) => !task.complete).length;
 
 // The web links and tasks of a record, fetched again for each revision and after each change;
 // `version` counts both, for what else the record's changes refresh.
@@ -105,7 +105,7 @@ export function PersonAttachmentsPane({ person, revision, onChanged, section }: 
     ) : shown === "links" ? (
       <WebLinksPanel target={target} links={links.data ?? []} onChanged={after} />
     ) : (
-      <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} />
+      <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} targetLabel={personDisplayName(person)} currentPerson={person} />
     );
   if (section !== undefined) return <div className="person-attachments">{body}</div>;
   return (
@@ -128,9 +128,22 @@ export function PersonAttachmentsPane({ person, revision, onChanged, section }: 
   );
 }
 
-export function FactTabs({ fact, revision, onChanged }: { fact: { id: number; note_count?: number; web_link_count?: number }; revision: number; onChanged: () => void }) {
+// `sources`, when given, is the body of a "Sources" tab.
+export function FactTabs({
+  fact,
+  person,
+  revision,
+  onChanged,
+  sources,
+}: {
+  fact: Fact;
+  person?: PersonRecord | null;
+  revision: number;
+  onChanged: () => void;
+  sources?: ReactNode;
+}) {
   const modern = useModernLook();
-  const [tab, setTab] = useState<"notes" | "links" | "tasks">("notes");
+  const [tab, setTab] = useState<"sources" | "notes" | "links" | "tasks">("notes");
   const target = { kind: "fact", id: fact.id };
   const { links, tasks, version, changed } = useLinksAndTasks(target, revision, true, true);
   const notes = useCommandQuery<Note[]>("notes_for", { target }, version);
@@ -144,17 +157,20 @@ export function FactTabs({ fact, revision, onChanged }: { fact: { id: number; no
       selected={tab}
       onSelect={setTab}
       tabs={[
+        ...(sources ? [{ key: "sources" as const, label: "Sources" }] : []),
         { key: "notes", label: "Notes", count: notes.data ? notes.data.length : fact.note_count },
         { key: "links", label: modern ? "Web links" : "Web Links", count: links.data ? links.data.length : fact.web_link_count },
         { key: "tasks", label: "Tasks", count: openCount(tasks.data) },
       ]}
     >
-      {tab === "notes" ? (
+      {tab === "sources" && sources ? (
+        sources
+      ) : tab === "notes" ? (
         <RecordNotes notes={notes.data ?? []} target={target} onChanged={after} />
       ) : tab === "links" ? (
         <WebLinksPanel target={target} links={links.data ?? []} onChanged={after} />
       ) : (
-        <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} />
+        <RecordTasksPanel target={target} tasks={tasks.data ?? []} onChanged={after} targetLabel={factSummary(fact, ", ")} currentPerson={person} />
       )}
     </RecordTabs>
   );

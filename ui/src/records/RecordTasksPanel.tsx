@@ -1,14 +1,13 @@
 // The research tasks of one record: a field to add one, and the list, open tasks only unless
-// the completed ones are asked for.
+// the completed ones are asked for; "Edit…" opens all fields of a task.
 import { useEffect, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { cellKeys } from "./cellKeys";
-import { capitalised, kindWord, type LinkTarget, type Task } from "./model";
+import { EditTaskDialog } from "./EditTaskDialog";
+import { capitalised, kindWord, PRIORITIES, type LinkTarget, type PersonRecord, type Task } from "./model";
 
-export const PRIORITIES: readonly string[] = ["Low", "Normal", "High", "Urgent"];
-
-function TaskRow({ task, onEdit, onDelete }: { task: Task; onEdit: (change: Record<string, unknown>) => Promise<boolean>; onDelete: () => void }) {
+function TaskRow({ task, onEdit, onOpen, onDelete }: { task: Task; onEdit: (change: Record<string, unknown>) => Promise<boolean>; onOpen: () => void; onDelete: () => void }) {
   const [text, setText] = useState(task.text);
   useEffect(() => setText(task.text), [task.text]);
   const leave = () => {
@@ -43,6 +42,9 @@ function TaskRow({ task, onEdit, onDelete }: { task: Task; onEdit: (change: Reco
         <input type="date" aria-label="Due date" value={task.due_date ?? ""} onChange={(event) => void onEdit({ dueDate: event.currentTarget.value })} />
       </td>
       <td className="row-actions">
+        <button type="button" aria-label={`Edit task: ${task.text}`} onClick={onOpen}>
+          Edit…
+        </button>
         <button type="button" onClick={onDelete}>
           Delete
         </button>
@@ -51,8 +53,18 @@ function TaskRow({ task, onEdit, onDelete }: { task: Task; onEdit: (change: Reco
   );
 }
 
-export function RecordTasksPanel({ target, tasks, onChanged }: { target: LinkTarget; tasks: Task[]; onChanged: () => void }) {
+export interface RecordTasksPanelProps {
+  target: LinkTarget;
+  tasks: Task[];
+  onChanged: () => void;
+  // How the task editor names this record, and the person it offers as current.
+  targetLabel?: string;
+  currentPerson?: PersonRecord | null;
+}
+
+export function RecordTasksPanel({ target, tasks, onChanged, targetLabel, currentPerson = null }: RecordTasksPanelProps) {
   const [text, setText] = useState("");
+  const [opened, setOpened] = useState<Task | null>(null);
   const [showCompleted, setShowCompleted] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const word = kindWord(target.kind);
@@ -113,10 +125,28 @@ export function RecordTasksPanel({ target, tasks, onChanged }: { target: LinkTar
         <table className="tasks-table">
           <tbody>
             {shown.map((task) => (
-              <TaskRow key={task.id} task={task} onEdit={(change) => edit(() => invoke("update_task", { id: task.id, ...change }))} onDelete={() => remove(task)} />
+              <TaskRow
+                key={task.id}
+                task={task}
+                onEdit={(change) => edit(() => invoke("update_task", { id: task.id, ...change }))}
+                onOpen={() => setOpened(task)}
+                onDelete={() => remove(task)}
+              />
             ))}
           </tbody>
         </table>
+      )}
+      {opened && (
+        <EditTaskDialog
+          task={opened}
+          targetLabel={targetLabel}
+          currentPerson={currentPerson}
+          onClose={() => setOpened(null)}
+          onSaved={() => {
+            setOpened(null);
+            onChanged();
+          }}
+        />
       )}
     </div>
   );

@@ -131,4 +131,24 @@ describe("the tasks of a record", () => {
     await user(() => rendered.container.querySelector<HTMLInputElement>("input[aria-label='Done: Find the will']")!.click());
     expect(pending(fake, "update_task").args).toEqual({ id: 1, complete: true });
   });
+
+  it("opens a task's editor from its row, which names the record and closes once saved", async () => {
+    const fake = installFakeShell();
+    const { RecordTasksPanel } = await import("./RecordTasksPanel");
+    const changed = vi.fn();
+    const anna = { id: 1, names: [{ given: "Anna", surname: "Berg" }], facts: [], spouses: [] };
+    const task = { id: 1, text: "Find the will", complete: false, priority: 1, target: PERSON };
+    await renderUi(<RecordTasksPanel target={PERSON} tasks={[task]} onChanged={changed} targetLabel="Anna Berg" currentPerson={anna} />);
+    await user(() => document.querySelector<HTMLButtonElement>("button[aria-label='Edit task: Find the will']")!.click());
+    const dialog = document.querySelector<HTMLElement>("dialog")!;
+    expect(dialog.querySelector(".dialog-title")?.textContent).toBe("Edit research task");
+    const link = [...dialog.querySelectorAll("select")].find((select) => select.textContent?.startsWith("Keep:"))!;
+    expect([...link.querySelectorAll("option")].slice(0, 3).map((option) => option.textContent)).toEqual(["Keep: Anna Berg", "No record (tree-wide task)", "Current person: Anna Berg"]);
+    const priority = [...dialog.querySelectorAll("select")].find((select) => select.textContent === "LowNormalHighUrgent")!;
+    await user(() => changeValue(priority, "3"));
+    await user(() => byText(dialog, "button", "Save task").click());
+    expect((await reply(fake, "update_task", null)).args).toMatchObject({ id: 1, priority: 3 });
+    expect(changed).toHaveBeenCalled();
+    expect(document.querySelector("dialog")).toBeNull();
+  });
 });

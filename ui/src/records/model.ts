@@ -66,6 +66,9 @@ export interface Task {
   text: string;
 }
 
+// A task's priority labels, by its number.
+export const PRIORITIES: readonly string[] = ["Low", "Normal", "High", "Urgent"];
+
 export interface MediaRecord {
   id: number;
   file_name: string;
@@ -74,10 +77,20 @@ export interface MediaRecord {
   portrait?: boolean;
 }
 
+// A name of the person with all its parts, as stored.
+export interface StoredName extends PersonName {
+  id?: number;
+  kind?: string;
+  prefix?: string | null;
+  suffix?: string | null;
+  nickname?: string | null;
+}
+
 // A person as `get_person` answers: the frame's detail with what the editors read besides.
 export interface PersonRecord extends Omit<PersonDetail, "facts" | "spouses"> {
   sex?: string;
-  names?: PersonName[];
+  private?: boolean;
+  names?: StoredName[];
   facts?: Fact[];
   parents?: Relative[];
   spouses?: Relative[];

@@ -36,6 +36,9 @@ const MARKERS: readonly [string, "bold" | "italic" | "underline"][] = [
   ["*", "italic"],
 ];
 
+// The characters that may begin a mark or an escape; the text between them is taken whole.
+const SPECIAL = /[\\*_]/g;
+
 export function parseInline(text: string): Inline[] {
   const out: Inline[] = [];
   let plain = "";
@@ -45,6 +48,14 @@ export function parseInline(text: string): Inline[] {
     plain = "";
   };
   while (at < text.length) {
+    SPECIAL.lastIndex = at;
+    const next = SPECIAL.exec(text);
+    if (!next) {
+      plain += text.slice(at);
+      break;
+    }
+    plain += text.slice(at, next.index);
+    at = next.index;
     const char = text[at];
     if (char === "\\" && ESCAPABLE.includes(text[at + 1] ?? "")) {
       plain += text[at + 1];

@@ -98,7 +98,8 @@ describe("the classic facts panel", () => {
     await act(async () => vi.advanceTimersByTime(200));
     await rendered.rerender(panel({ ...ANNA, id: 3 }));
     await act(async () => vi.advanceTimersByTime(249));
-    expect(fake.calls).toHaveLength(0);
+    // The banner's portrait is asked for at once; the relation waits.
+    expect(fake.calls.filter((call) => call.command !== "person_portraits")).toHaveLength(0);
     await act(async () => vi.advanceTimersByTime(1));
     expect(pending(fake, "tools_relationship").args).toEqual({ first: 2, second: 3 });
     fake.calls.splice(0);

@@ -86,6 +86,7 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
           onSelect={(id) => nav.selectPerson(id)}
           personDetail={personDetail}
           onChanged={refreshTree}
+          onOpenEvidence={nav.openEvidence}
         />
       );
     case "sources":

@@ -2,6 +2,7 @@
 // set, and what each is handed. Those that belong to a tree are keyed by its generation.
 import type { Dispatch, SetStateAction } from "react";
 import { OptionsDialog } from "../options/OptionsDialog";
+import { EditRecordDialog } from "../people/EditRecordDialog";
 import { soundexSeed } from "./commands/actions";
 import type { DialogState } from "./dialogState";
 import type { Navigation } from "./navigation";
@@ -12,7 +13,7 @@ import { UpdatePromptDialog } from "../prompts/UpdatePromptDialog";
 import { UsagePromptDialog } from "../prompts/UsagePromptDialog";
 import { TreeBrowserDialog } from "../workflows/TreeBrowserDialog";
 import { TreeFileDialog } from "../workflows/TreeFileDialog";
-import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, EditRecordDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog } from "./stubs";
+import { AddPersonDialog, DateCalculatorDialog, DuplicatePeopleDialog, FindIndividualDialog, ManageRelationshipsDialog, ManageRepositoriesDialog, ManageSourcesDialog, RelationshipCalculatorDialog, SearchDialog, SoundexCalculatorDialog } from "./stubs";
 import { ToolDialogHost } from "./ToolDialogHost";
 import { WorkflowDialog } from "../workflows/WorkflowDialog";
 

@@ -30,8 +30,6 @@ describe("the hosted placeholders", () => {
     ["Find Individual", (onClose) => <hosted.FindIndividualDialog revision={1} onClose={onClose} onLocated={none} />],
     ["Manage Sources", (onClose) => <hosted.ManageSourcesDialog revision={1} onClose={onClose} onChanged={none} onPerson={none} />],
     ["Manage Relationships", (onClose) => <hosted.ManageRelationshipsDialog revision={1} onClose={onClose} onChanged={none} />],
-    ["Edit Person", (onClose) => <hosted.EditRecordDialog record={{ kind: "person", id: 7 }} revision={1} onClose={onClose} onChanged={none} onEvidence={none} />],
-    ["Edit Relationship", (onClose) => <hosted.EditRecordDialog record={{ kind: "relationship", id: 30 }} revision={1} onClose={onClose} onChanged={none} onEvidence={none} />],
     ["Manage Repositories", (onClose) => <hosted.ManageRepositoriesDialog revision={1} repositoryId={4} onClose={onClose} onChanged={none} />],
     ["Find", (onClose) => <hosted.SearchDialog revision={1} onClose={onClose} onPerson={none} onRecord={none} />],
     ["Sort All Children By Birth", (onClose) => <hosted.SortChildrenDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],

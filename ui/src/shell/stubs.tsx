@@ -170,23 +170,6 @@ export function ManageRelationshipsDialog({ onClose }: ManageRelationshipsDialog
   return <StubDialog title="Manage Relationships" onClose={onClose} />;
 }
 
-export interface EditedRecord {
-  kind: "person" | "relationship";
-  id: number;
-}
-
-export interface EditRecordDialogProps {
-  record: EditedRecord;
-  revision: number;
-  onClose: () => void;
-  onChanged: () => void;
-  onEvidence: (record: EditedRecord) => void;
-}
-
-export function EditRecordDialog({ record, onClose }: EditRecordDialogProps) {
-  return <StubDialog title={record.kind === "person" ? "Edit Person" : "Edit Relationship"} onClose={onClose} />;
-}
-
 export interface ManageRepositoriesDialogProps {
   revision: number;
   repositoryId: number | null;

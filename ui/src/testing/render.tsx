@@ -98,8 +98,9 @@ export function byText<T extends Element = HTMLElement>(root: ParentNode, select
 }
 
 // Changes a field as typing or choosing would, so that React sees the change.
-export function changeValue(field: HTMLInputElement | HTMLSelectElement, value: string): void {
-  const prototype = field instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+export function changeValue(field: HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement, value: string): void {
+  const prototype =
+    field instanceof HTMLSelectElement ? HTMLSelectElement.prototype : field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
   Object.getOwnPropertyDescriptor(prototype, "value")!.set!.call(field, value);
   field.dispatchEvent(new Event(field instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
 }
