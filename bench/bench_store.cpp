@@ -72,4 +72,21 @@ void BM_OpenTreeAndFirstPage100k(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTreeAndFirstPage100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The first family-order page of 500 right after the tree opened, the open itself untimed: the
+// cost of building the order's key.
+void BM_FirstFamilyPageAfterOpen100k(benchmark::State& state) {
+  Scratch scratch;
+  const fs::path path = build_large_tree(scratch.path(), 100000, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Store store = ok(Store::open_kvr(path));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ok(store.list_persons_in("", 500, 0, true, std::nullopt)));
+    state.PauseTiming();
+    ok(Store::close_kvr(std::move(store)));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstFamilyPageAfterOpen100k)->Unit(benchmark::kMillisecond);
+
 }  // namespace

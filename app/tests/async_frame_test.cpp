@@ -1,8 +1,12 @@
 #include "commands/async_frame.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
 #include <latch>
 #include <optional>
 #include <stdexcept>
@@ -100,6 +104,16 @@ TEST(AsyncFrame, TheDispatcherReturnsBeforeTheBodyRuns) {
   released.count_down();
   EXPECT_EQ(answer.get(), (Answer{true, reply("released")}));
   gate = nullptr;
+}
+
+TEST(AsyncPool, WorkersRunNicerThanTheThreadThatSpawnedThem) {
+  const auto nice_value = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+  const int spawner = nice_value();
+  async_frame::AsyncPool pool(1);
+  std::promise<int> worker;
+  pool.spawn([&] { worker.set_value(nice_value()); });
+  EXPECT_EQ(worker.get_future().get(), std::min(spawner + async_frame::WORKER_NICENESS, 19));
+  EXPECT_EQ(nice_value(), spawner);
 }
 
 TEST(AsyncPool, GrowsWhileEveryWorkerIsBusyUpToItsLimit) {

@@ -5,7 +5,8 @@
 // The pool is made on first use. A task may block its worker for as long as it likes (a whole
 // GEDCOM import, a native dialog waiting for the user), so the pool starts another worker
 // whenever a task arrives and every worker is busy, up to a fixed number of threads; past that,
-// tasks wait for a worker in the order they came.
+// tasks wait for a worker in the order they came. Workers run at a lower priority than the
+// threads that spawn them, so that the window's drawing wins the processor over the commands.
 #pragma once
 
 #include <condition_variable>
@@ -20,6 +21,8 @@
 namespace kivora_app::async_frame {
 
 inline constexpr std::size_t MAX_WORKERS = 64;
+// How much nicer than its spawner a worker runs (the nice value, at most 19 in all).
+inline constexpr int WORKER_NICENESS = 10;
 
 class AsyncPool {
  public:

@@ -17,12 +17,14 @@ namespace {
 // when that is empty or absent, and the given name, empty when absent. COLLATE NOCASE on the
 // columns makes the index's order the list's own. The display name comes along, so that the
 // list's search is answered from the index and only the rows of the page read the person.
+// Most people have one name, which is then the chosen one without sorting their names.
 constexpr std::string_view ADD_KEYS =
     "INSERT INTO person_family_key(person_id, surname, given, display_name)\n"
     "SELECT p.id, COALESCE(NULLIF(n.surname,''), p.display_name), COALESCE(n.given,''),\n"
     "  p.display_name\n"
-    "FROM person p LEFT JOIN person_name n ON n.id = (SELECT m.id FROM person_name m\n"
-    "  WHERE m.person_id = p.id ORDER BY m.preferred DESC, m.id LIMIT 1)\n";
+    "FROM person p LEFT JOIN person_name n ON n.id = (SELECT CASE WHEN COUNT(*) = 1 THEN\n"
+    "  MIN(m.id) ELSE (SELECT c.id FROM person_name c WHERE c.person_id = p.id\n"
+    "  ORDER BY c.preferred DESC, c.id LIMIT 1) END FROM person_name m WHERE m.person_id = p.id)\n";
 
 // Works one person's key out again from the rows; `who` names the person in a trigger.
 std::string renew_key(std::string_view who) {
@@ -70,7 +72,8 @@ Result<void> keep_family_order(sqlite::Connection& db) {
         "CREATE TEMP TABLE person_family_key(person_id INTEGER PRIMARY KEY,\n"
         "  surname TEXT NOT NULL COLLATE NOCASE, given TEXT NOT NULL COLLATE NOCASE,\n"
         "  display_name TEXT NOT NULL)"));
-    KVR_TRY(db.execute_batch(ADD_KEYS));
+    // In the table's own order, so that each row is appended rather than put in its place.
+    KVR_TRY(db.execute_batch(std::string(ADD_KEYS) + "ORDER BY p.id"));
     // Made after the fill, so that it is sorted once.
     KVR_TRY(
         db.execute_batch("CREATE INDEX temp.ix_person_family_key ON person_family_key(surname, "
