@@ -1,14 +1,16 @@
 // The report engine on a large tree in the real program under Xvfb: 100,000 generated people,
-// the Index of Individuals narrowed by "Name contains" to some 100 pages. Each of five runs
-// changes an option ("Include print time") and measures the time until the new PDF's first page
-// is drawn, and the frames the window drew meanwhile against a floor: the same view, as long,
-// showing its progress line while no report is made. The report is built and laid out in the
-// engine's worker, so the window's frames should stay near the floor.
+// the Index of Individuals narrowed by "Name contains" to some 100 pages, then the Descendant
+// Report in sentences of a family of eleven generations (two children a couple), some 100 pages.
+// Each of five runs a report changes an option ("Include print time") and measures the time
+// until the new PDF's first page is drawn, and the frames the window drew meanwhile against a
+// floor: the same view, as long, showing its progress line while no report is made. The report
+// is built and laid out in the engine's worker, so the window's frames should stay near the floor.
 // `node bench/publish.mjs` with KIVORA_BINARY naming the program (KIVORA_BENCH_PEOPLE for
 // another size). It is a script, not a test: no timing is asserted.
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
+import { openReport, pagesShown, personId, setField } from "../publish_support.mjs";
 import { FRAME_GAPS, importedTree, pressButton, startSettledOn, writeGeneratedGedcom } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100_000);
@@ -53,11 +55,48 @@ function floorGaps(driver, frames) {
   );
 }
 
+// The family of person 1: each descendant down to the tenth generation marries a person of their
+// own and has two children. Their ids come first; the rest of the people have no family.
+function family() {
+  const lines = [];
+  let next = 2;
+  let generation = [1];
+  for (let depth = 0; depth < 10; depth += 1) {
+    const children = [];
+    for (const parent of generation) {
+      const spouse = next++;
+      const kids = [next++, next++];
+      lines.push(`0 @F${parent}@ FAM`, `1 HUSB @I${parent}@`, `1 WIFE @I${spouse}@`, "1 MARR", `2 DATE ${1700 + depth * 25}`, ...kids.map((kid) => `1 CHIL @I${kid}@`));
+      children.push(...kids);
+    }
+    generation = children;
+  }
+  return lines;
+}
+
+// Five option changes, each to page 1 of the new PDF drawn, against the floor.
+async function measure(driver, what) {
+  const pages = await driver.executeScript(`return document.querySelector(".report-pages")?.textContent`);
+  const measured = [];
+  for (let run = 0; run < runs; run += 1) {
+    const [ms, gaps] = await changeAndWait(driver);
+    const floor = await floorGaps(driver, gaps.length);
+    measured.push({ ms, share: share(gaps) / Math.max(share(floor), 1 / floor.length), longest: Math.max(...gaps) / Math.max(...floor) });
+  }
+  console.log(`${people} people, ${what} of ${pages}: option change to page 1 of the new PDF drawn, median ${median(measured.map((m) => m.ms)).toFixed(0)} ms over ${runs} (target < 10 s)`);
+  console.log(
+    `frames meanwhile against the floor (medians of ${runs}): share over 20 ms ×${median(measured.map((m) => m.share)).toFixed(2)} (target ≤ 1.25), ` +
+      `longest ×${median(measured.map((m) => m.longest)).toFixed(2)} (target ≤ 1.5)`,
+  );
+  console.log(`load ${loadavg()[0].toFixed(1)}`);
+}
+
 const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.length / 2)];
 const share = (gaps) => gaps.filter((gap) => gap > 20).length / gaps.length;
 
 try {
-  writeGeneratedGedcom(gedcom, people, (id) => [`1 NAME Person${id} /Surname${id % surnames}/`, "1 BIRT", `2 DATE ${1700 + (id % 200)}`, "1 DEAT", `2 DATE ${1760 + (id % 200)}`]);
+  const families = family();
+  writeGeneratedGedcom(gedcom, people, (id) => [`1 NAME Person${id} /Surname${id % surnames}/`, "1 BIRT", `2 DATE ${1700 + (id % 200)}`, "1 DEAT", `2 DATE ${1760 + (id % 200)}`], families);
   await importedTree({ home, tree, gedcom });
   const app = await startSettledOn({ home, tree, scriptTimeout: 10 * 60 * 1000 });
   try {
@@ -78,19 +117,16 @@ try {
        };
        wait();`,
     );
-    const pages = await driver.executeScript(`return document.querySelector(".report-pages")?.textContent`);
-    const measured = [];
-    for (let run = 0; run < runs; run += 1) {
-      const [ms, gaps] = await changeAndWait(driver);
-      const floor = await floorGaps(driver, gaps.length);
-      measured.push({ ms, share: share(gaps) / Math.max(share(floor), 1 / floor.length), longest: Math.max(...gaps) / Math.max(...floor) });
-    }
-    console.log(`${people} people, the index of ${pages}: option change to page 1 of the new PDF drawn, median ${median(measured.map((m) => m.ms)).toFixed(0)} ms over ${runs} (target < 10 s)`);
-    console.log(
-      `frames meanwhile against the floor (medians of ${runs}): share over 20 ms ×${median(measured.map((m) => m.share)).toFixed(2)} (target ≤ 1.25), ` +
-        `longest ×${median(measured.map((m) => m.longest)).toFixed(2)} (target ≤ 1.5)`,
-    );
-    console.log(`load ${loadavg()[0].toFixed(1)}`);
+    await measure(driver, "the index");
+    await openReport(app, "Genealogy Reports", "Descendant Report", true);
+    await setField(driver, "Primary person", await personId(driver, "Person1 ", "Person1 "));
+    await setField(driver, "Generations", 11);
+    await setField(driver, "Format", "narrative");
+    await pagesShown(driver);
+    await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      const drawn = () => (document.querySelector(".report-page canvas[data-page='1'][data-drawn]") ? done() : setTimeout(drawn, 50));
+      drawn();`);
+    await measure(driver, "the descendants narrative");
   } finally {
     await app.stop();
   }

@@ -6,29 +6,11 @@ import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { spawnSync } from "node:child_process";
 import { test } from "node:test";
-import { answerFileDialog, importedTree, invokeFromPage, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
+import { click as clickIn, inkAt, openReport as openIn, pagesShown, personId, royal92, run, savePdf as saveIn, setField, statusShows, viewSays } from "../publish_support.mjs";
+import { answerFileDialog, importedTree, invokeFromPage, invokeValue, pressButton, screenshot, treeShown, until, useAppOn } from "../support.mjs";
 
-const projectRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const testdata = process.env.KIVORA_TESTDATA || path.join(projectRoot, "../shared/testdata");
-const royal92 = path.join(testdata, "gedcom", "misc", "royal92.ged");
 const SCRIPTS = "Łódź Пётр Nguyễn Ὅμηρος";
-
-const run = (command, args) => {
-  const result = spawnSync(command, args, { encoding: "utf8" });
-  if (result.status !== 0) throw new Error(`${command} ${args.join(" ")}: ${result.stderr}`);
-  return result.stdout;
-};
-
-// The ids of people by their preferred given name and surname.
-async function personId(driver, query, given) {
-  const found = await invokeValue(driver, "list_persons", { query, limit: 20, offset: 0 });
-  const person = found.find((entry) => entry.display_name.startsWith(given));
-  assert.ok(person, `no ${given} among ${JSON.stringify(found)}`);
-  return person.id;
-}
 
 async function changePerson(driver, id, change) {
   const person = await invokeValue(driver, "get_person", { id });
@@ -63,92 +45,9 @@ if (!existsSync(royal92)) {
     { ready: (app) => treeShown(app, "Royal") },
   );
 
-  const click = (driver, text, within = "body") =>
-    until(
-      () =>
-        driver.executeScript(
-          `const button = [...document.querySelectorAll(arguments[1] + " button")].find((b) => b.textContent.trim() === arguments[0] && !b.disabled);
-           if (button) button.click();
-           return Boolean(button);`,
-          text,
-          within,
-        ),
-      `the button ${text}`,
-    );
-  // Types into a field of the report view as the user would, found by its label.
-  const setField = (driver, label, value) =>
-    until(
-      () =>
-        driver.executeScript(
-          `const field = [...document.querySelectorAll(".report-options label, .report-options select")].map((element) =>
-             element.matches("select") ? (element.getAttribute("aria-label") === arguments[0] ? element : null)
-               : element.textContent.trim().startsWith(arguments[0]) ? element.querySelector("input, select") : null).find(Boolean);
-           if (!field) return false;
-           const prototype = field.matches("select") ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-           if (field.type === "checkbox") { if (field.checked !== arguments[1]) field.click(); return true; }
-           Object.getOwnPropertyDescriptor(prototype, "value").set.call(field, String(arguments[1]));
-           field.dispatchEvent(new Event(field.matches("select") ? "change" : "input", { bubbles: true }));
-           field.dispatchEvent(new FocusEvent("focusout", { bubbles: true }));
-           return true;`,
-          label,
-          value,
-        ),
-      `the field ${label}`,
-    );
-  // What the report view says, for a failure's message.
-  const viewSays = (driver) => driver.executeScript(`return [...document.querySelectorAll(".report-pages-pane [role=alert], .report-pages-pane [role=status]")].map((e) => e.textContent)`);
-  const statusShows = async (driver, text) => {
-    try {
-      return await until(() => driver.executeScript(`return document.querySelector(".report-pages-pane")?.textContent.includes(arguments[0])`, text), `the message ${text}`);
-    } catch (failure) {
-      throw new Error(`${failure.message}; the view says ${JSON.stringify(await viewSays(driver))}`);
-    }
-  };
-  const pagesShown = (driver) =>
-    until(
-      () => driver.executeScript(`const pages = document.querySelector(".report-pages")?.textContent ?? ""; return /^\\d+ pages?$/.test(pages) && pages;`),
-      "the page count",
-    );
-
-  // `shown`: the Publish workspace is already shown (the classic look's content names no workspace).
-  async function openReport(driver, category, label, shown = false) {
-    if (!shown) await showWorkspace(app, "publish", "ctrl+6");
-    await pressButton(driver, ".subnav button", "Collection");
-    await pressButton(driver, ".publish-categories button", category);
-    await pressButton(driver, ".publish-kinds button", label);
-    await until(() => driver.executeScript(`return document.querySelector(".publish-entry h3")?.textContent === arguments[0]`, label), `${label} chosen`);
-    await pressButton(driver, ".publish-entry button", "Create Report");
-    await until(() => driver.executeScript(`return Boolean(document.querySelector(".report-options"))`), "the report view");
-  }
-
-  async function savePdf(driver, file) {
-    await click(driver, "Save PDF…", ".report-options");
-    await answerFileDialog(app, file);
-    await statusShows(driver, `PDF saved to ${file}`);
-  }
-
-  // How dark the first page is inside each word's box, from pdftotext's boxes and a grey bitmap.
-  function inkAt(pdf, words) {
-    const html = run("pdftotext", ["-bbox", "-f", "1", "-l", "1", pdf, "-"]);
-    const boxes = [...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)].map((m) => ({
-      box: m.slice(1, 5).map(Number),
-      text: m[5].replace(/&amp;/g, "&"),
-    }));
-    const base = path.join(path.dirname(pdf), `${path.basename(pdf, ".pdf")}-ink`);
-    run("pdftoppm", ["-gray", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, base]);
-    const pgm = readFileSync(`${base}.pgm`);
-    const header = pgm.toString("latin1", 0, 40).match(/^P5\s+(\d+)\s+(\d+)\s+255\s/);
-    const [width] = [Number(header[1])];
-    const offset = header[0].length;
-    return words.map((word) => {
-      const found = boxes.find((entry) => entry.text === word);
-      if (!found) return [word, null];
-      const [x0, y0, x1, y1] = found.box.map(Math.round);
-      let dark = 0;
-      for (let y = y0; y < y1; y += 1) for (let x = x0; x < x1; x += 1) if (pgm[offset + y * width + x] < 128) dark += 1;
-      return [word, dark > 0];
-    });
-  }
+  const click = clickIn;
+  const openReport = (driver, category, label, shown = false) => openIn(app, category, label, shown);
+  const savePdf = (driver, file) => saveIn(app, file);
 
   test("a 5-generation Ahnentafel Report as PDF: letter pages, names in number order, inked", async () => {
     const { driver } = app;

@@ -1,6 +1,6 @@
 // Draws a PDF made in the page as a column of page images with pdf.js. Only the pages near the
 // visible area are drawn and kept, so a long report stays light; printing draws every page first.
-import { useEffect, useRef, useState, type CSSProperties } from "react";
+import { useEffect, useRef, useState, type CSSProperties, type RefObject } from "react";
 import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
 import { failureText } from "../backend/bridge";
 import "./PdfPreview.css";
@@ -91,7 +91,8 @@ export function fitFactor(areaWidth: number, pageWidth: number): number {
   return Math.min(1, Math.max(0.1, (areaWidth - FIT_GUTTER_PX) / pageWidth));
 }
 
-function scrollingArea(element: Element): Element | null {
+// The nearest ancestor that scrolls: the root the previews watch their pages against.
+export function scrollingArea(element: Element): Element | null {
   for (let parent = element.parentElement; parent; parent = parent.parentElement) {
     if (/(auto|scroll)/.test(getComputedStyle(parent).overflowY)) return parent;
   }
@@ -174,6 +175,20 @@ class Session {
   }
 }
 
+// The width of the area holding a preview, followed as it changes.
+export function useAreaWidth(holder: RefObject<HTMLElement | null>): number {
+  const [width, setWidth] = useState(0);
+  useEffect(() => {
+    const element = holder.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    setWidth(element.clientWidth);
+    const observer = new ResizeObserver(() => setWidth(element.clientWidth));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [holder]);
+  return width;
+}
+
 export interface PdfPreviewProps {
   // The whole PDF file; the preview reads a copy, so the caller's buffer stays usable.
   bytes: Uint8Array;
@@ -199,7 +214,6 @@ export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onErr
   const callbacks = useRef({ onReady, onPrintReady, onError });
   callbacks.current = { onReady, onPrintReady, onError };
   const [opened, setOpened] = useState<Opened | null>(null);
-  const [areaWidth, setAreaWidth] = useState(0);
 
   useEffect(() => {
     let current = true;
@@ -273,15 +287,7 @@ export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onErr
     return () => watcher.disconnect();
   }, [opened, printing]);
 
-  useEffect(() => {
-    const element = holder.current;
-    if (!element || typeof ResizeObserver === "undefined") return;
-    setAreaWidth(element.clientWidth);
-    const observer = new ResizeObserver(() => setAreaWidth(element.clientWidth));
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
-
+  const areaWidth = useAreaWidth(holder);
   const size = opened?.size ?? LETTER;
   const scale = zoom > 0 ? zoom / 100 : fitFactor(areaWidth, size.width);
   const frameStyle: CSSProperties = { width: `${size.width}px`, height: `${size.height}px` };

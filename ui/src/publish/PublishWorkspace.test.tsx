@@ -64,7 +64,9 @@ async function openReport(label: string, category: string, selectedPersonId: num
   const { PublishWorkspace } = await import("./PublishWorkspace");
   const view = await renderUi(<PublishWorkspace selectedPersonId={selectedPersonId} onSelect={() => {}} revision={1} />);
   const root = view.container;
-  await user(() => byText(root, "button", `${category} ${category === "Genealogy Reports" ? 4 : category === "Relationship Reports" ? 2 : 6}`).click());
+  const { REPORT_KINDS } = await import("./kinds/catalogue");
+  const count = REPORT_KINDS.filter((kind) => kind.category === category).length;
+  await user(() => byText(root, "button", `${category} ${count}`).click());
   await user(() => byText(root, ".publish-list strong", label).closest("button")!.click());
   await user(() => byText(root, "button", "Create Report").click());
   return root;

@@ -1,6 +1,6 @@
-// The Publish workspace: the catalogue of reports and charts with the saved reports, and the
-// Detail tab with the open report. Charts open in the People workspace's Tree view; the chart
-// designer and the book composer are still to come.
+// The Publish workspace: the catalogue of reports and charts with the saved reports and charts,
+// and the Detail tab with the open report or chart designer. Pedigree, descendant and fan charts
+// open in the People workspace's Tree view; the book composer is still to come.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { failureText } from "../backend/bridge";
 import type { ChartKind } from "../backend/records";
@@ -10,9 +10,13 @@ import { Pane } from "../controls/Pane";
 import { SubNav } from "../controls/SubNav";
 import { countPhrase, formatCount } from "../format/counts";
 import { CATEGORIES, REPORT_KINDS, firstSentence, reportKind } from "./kinds/catalogue";
+import { ChartDesigner } from "./charts/ChartDesigner";
+import { offeredKinds } from "./charts/chartBuild";
+import { chartKind, CHART_KINDS } from "./charts/chartKinds";
+import { readSavedCharts, type SavedChart } from "./charts/savedCharts";
 import { ImportedPublicationsPanel } from "./ImportedPublicationsPanel";
 import { ReportView } from "./ReportView";
-import { changeSavedList, readSavedList, SAVED_REPORTS } from "./savedLists";
+import { changeSavedList, readSavedList, SAVED_CHARTS, SAVED_REPORTS } from "./savedLists";
 import { readSavedReports, type SavedReport } from "./savedReports";
 import "./PublishWorkspace.css";
 
@@ -29,7 +33,7 @@ interface Entry {
   label: string;
   category: string;
   description: string;
-  kind: "report" | "elsewhere";
+  kind: "report" | "elsewhere" | "designer";
   chart?: ChartKind;
   fan?: boolean;
 }
@@ -40,7 +44,9 @@ const CHARTS: Entry[] = [
   { id: "descendantChart", label: "Descendant Chart", category: "Charts", kind: "elsewhere", chart: "descendant", description: "The primary person's descendants, generation by generation, as a tree." },
   { id: "fan", label: "Fan Chart", category: "Charts", kind: "elsewhere", chart: "fan", fan: true, description: "The primary person's ancestors in rings around them." },
 ];
-const ENTRIES: Entry[] = [...CHARTS, ...REPORT_KINDS.map((kind) => ({ id: kind.key, label: kind.label, category: kind.category, description: kind.description, kind: "report" as const }))];
+const OFFERED = new Set<string>(offeredKinds());
+const DESIGNED: Entry[] = CHART_KINDS.filter((kind) => OFFERED.has(kind.key)).map((kind) => ({ id: kind.key, label: kind.label, category: "Charts", kind: "designer", description: kind.description }));
+const ENTRIES: Entry[] = [...CHARTS, ...DESIGNED, ...REPORT_KINDS.map((kind) => ({ id: kind.key, label: kind.label, category: kind.category, description: kind.description, kind: "report" as const }))];
 
 function opensFrom(entry: Entry, modern: boolean): string {
   const tree = modern ? "the Tree" : TREE_VIEW;
@@ -48,7 +54,7 @@ function opensFrom(entry: Entry, modern: boolean): string {
 }
 
 type Place = { category: string } | { saved: "reports" | "charts" | "books" };
-type Open = { kind: string; saved: SavedReport | null; key: number };
+type Open = { kind: string; saved: SavedReport | null; chart?: SavedChart | null; key: number };
 
 const SAVED_LABELS = { charts: "Saved Charts", reports: "Saved Reports", books: "Saved Books" } as const;
 
@@ -74,6 +80,7 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
   const [place, setPlace] = useState<Place>({ category: "Genealogy Reports" });
   const [chosen, setChosen] = useState<string | null>(null);
   const [savedEntries, setSavedEntries] = useState<Record<string, unknown>[]>([]);
+  const [chartEntries, setChartEntries] = useState<Record<string, unknown>[]>([]);
   const [open, setOpen] = useState<Open | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
@@ -85,15 +92,21 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
       (entries) => current && setSavedEntries(entries),
       () => current && setSavedEntries([]),
     );
+    readSavedList(SAVED_CHARTS).then(
+      (entries) => current && setChartEntries(entries),
+      () => current && setChartEntries([]),
+    );
     return () => {
       current = false;
     };
   }, [revision]);
 
   const savedReports = useMemo(() => readSavedReports(savedEntries, currentYear), [savedEntries, currentYear]);
+  const savedCharts = useMemo(() => readSavedCharts(chartEntries).filter((chart) => OFFERED.has(chart.kind)), [chartEntries]);
   const inCategory = "category" in place ? ENTRIES.filter((entry) => entry.category === place.category) : [];
   const chosenEntry = ENTRIES.find((entry) => entry.id === chosen && "category" in place) ?? null;
-  const chosenSaved = "saved" in place ? (savedReports.find((report) => report.id === chosen) ?? null) : null;
+  const chosenSaved = "saved" in place && place.saved === "reports" ? (savedReports.find((report) => report.id === chosen) ?? null) : null;
+  const chosenChart = "saved" in place && place.saved === "charts" ? (savedCharts.find((chart) => chart.id === chosen) ?? null) : null;
 
   const create = (entry: Entry) => {
     setNotice(null);
@@ -102,8 +115,21 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
       else setNotice(`${entry.label}: open it from ${opensFrom(entry, modern)}.`);
       return;
     }
-    setOpen({ kind: entry.id, saved: null, key: Date.now() });
+    setOpen({ kind: entry.id, saved: null, chart: null, key: Date.now() });
     setTab("detail");
+  };
+  const openChart = (chart: SavedChart) => {
+    setOpen({ kind: chart.kind, saved: null, chart, key: Date.now() });
+    setTab("detail");
+  };
+  const deleteChart = async (chart: SavedChart) => {
+    setFailure(null);
+    try {
+      setChartEntries(await changeSavedList(SAVED_CHARTS, { remove: chart.id }));
+      setChosen(null);
+    } catch (failed) {
+      setFailure(failureText(failed));
+    }
   };
   const openSaved = (report: SavedReport) => {
     setOpen({ kind: report.kind, saved: report, key: Date.now() });
@@ -121,10 +147,16 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
   const onSavePdfReady = useCallback((save: (() => void) | null) => setSavePdf(() => save), []);
 
   const openKind = open ? reportKind(open.kind) : undefined;
-  const detailLabel = openKind ? (open?.saved?.name ?? openKind.label) : "Detail";
+  const openChartKind = open && open.chart !== undefined ? chartKind(open.kind) : undefined;
+  const detailLabel = openKind ? (open?.saved?.name ?? openKind.label) : openChartKind ? (open?.chart?.name ?? openChartKind.label) : "Detail";
   const actions = !modern && (
     <>
-      <button type="button" title="Delete saved report" disabled={!chosenSaved} onClick={() => chosenSaved && deleteSaved(chosenSaved)}>
+      <button
+        type="button"
+        title={chosenChart ? "Delete saved chart" : "Delete saved report"}
+        disabled={!chosenSaved && !chosenChart}
+        onClick={() => (chosenChart ? deleteChart(chosenChart) : chosenSaved && deleteSaved(chosenSaved))}
+      >
         Delete
       </button>
       <button type="button" title="Save the report as a PDF" disabled={tab !== "detail" || !savePdf} onClick={() => savePdf?.()}>
@@ -161,6 +193,11 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
           />
         </div>
       )}
+      {open && openChartKind && (
+        <div className="publish-detail" hidden={tab !== "detail"}>
+          <ChartDesigner key={open.key} kind={openChartKind} saved={open.chart ?? null} selectedPersonId={selectedPersonId} onSavedList={setChartEntries} />
+        </div>
+      )}
       {tab === "detail" && !open && (
         <div className="publish-empty">
           <p>Nothing open yet.</p>
@@ -187,7 +224,7 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
               {(["charts", "reports", "books"] as const).map((which) => (
                 <li key={which}>
                   <button type="button" aria-pressed={"saved" in place && place.saved === which} onClick={() => (setPlace({ saved: which }), setChosen(null))}>
-                    {SAVED_LABELS[which]} <span className="muted">{which === "reports" ? savedReports.length : 0}</span>
+                    {SAVED_LABELS[which]} <span className="muted">{which === "reports" ? savedReports.length : which === "charts" ? savedCharts.length : 0}</span>
                   </button>
                 </li>
               ))}
@@ -234,13 +271,28 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
                     ))}
                   </ul>
                 )}
-                <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} />
+                <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} onSavedChart={setChartEntries} />
+              </>
+            ) : place.saved === "charts" && savedCharts.length > 0 ? (
+              <>
+                <p className="muted">{`${formatCount(savedCharts.length)} saved`}</p>
+                <ul className="publish-list" aria-label="Saved Charts">
+                  {savedCharts.map((chart) => (
+                    <li key={chart.id}>
+                      <button type="button" aria-pressed={chosen === chart.id} onClick={() => setChosen(chart.id)} onDoubleClick={() => openChart(chart)}>
+                        <strong>{chart.name}</strong>
+                        <span className="hint">{chartKind(chart.kind)?.label}</span>
+                      </button>
+                    </li>
+                  ))}
+                </ul>
+                <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} onSavedChart={setChartEntries} />
               </>
             ) : (
               <>
                 <p className="muted">0 saved</p>
                 <p className="hint">{emptySaved(place.saved, modern)}</p>
-                {place.saved === "charts" && <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} />}
+                {place.saved === "charts" && <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} onSavedChart={setChartEntries} />}
               </>
             )}
           </Pane>
@@ -253,6 +305,18 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
                 {chosenEntry.kind === "elsewhere" && <p className="hint">{`Opens from ${opensFrom(chosenEntry, modern)}.`}</p>}
                 <button type="button" onClick={() => create(chosenEntry)}>
                   {chosenEntry.category === "Charts" ? "Create Chart" : "Create Report"}
+                </button>
+              </>
+            ) : chosenChart ? (
+              <>
+                <h3>{chosenChart.name}</h3>
+                <p className="muted">{chartKind(chosenChart.kind)?.label}</p>
+                <p>{chartKind(chosenChart.kind)?.description}</p>
+                <button type="button" onClick={() => openChart(chosenChart)}>
+                  Create Chart
+                </button>
+                <button type="button" onClick={() => deleteChart(chosenChart)}>
+                  Delete
                 </button>
               </>
             ) : chosenSaved ? (

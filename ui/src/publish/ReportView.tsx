@@ -14,18 +14,23 @@ import { reportCsv } from "./csv";
 import { exportFile, fileNameOf, trackExport } from "./exportFlow";
 import type { ReportKind } from "./kinds/catalogue";
 import { PdfPreview, preparePdfPreview } from "./PdfPreview";
+import { picturesOf, reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
 import type { ReportData } from "./reportData";
 import { loadReportData } from "./reportLoad";
 import { displayNameOf, followingTitle, preferredName, type ReportModel } from "./reportModel";
 import { defaultOptions, type ReportOptions } from "./reportOptions";
 import { ReportOptionsPane, type PersonChoice } from "./ReportOptionsPane";
+import { useReplaceQuestion } from "./ReplaceQuestion";
+import { TreeLoading } from "./TreeLoading";
 import { changeSavedList, SAVED_REPORTS } from "./savedLists";
 import type { SavedReport } from "./savedReports";
 
 export const ZOOM_STEPS = [50, 75, 100, 125, 150] as const;
 export const SETTLE_MS = 250;
 export const PDF_DELAY_MS = 180;
+// Counts the views opened, to tell their pictures apart.
+let openedViews = 0;
 
 export interface ReportViewProps {
   kind: ReportKind;
@@ -40,11 +45,6 @@ interface Built {
   model: ReportModel;
   warning: string | null;
   rows: number;
-}
-
-interface Question {
-  text: string;
-  answer: (yes: boolean) => void;
 }
 
 function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[] {
@@ -85,10 +85,11 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const [isSaved, setIsSaved] = useState(saved !== null);
   const [message, setMessage] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
-  const [question, setQuestion] = useState<Question | null>(null);
+  const { ask, question } = useReplaceQuestion();
   const engine = useRef<EngineConnection | null>(null);
   const latest = useRef({ model: 0, pdf: 0, next: 0 });
   const pdfTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const pictureOwner = useMemo(() => `report-${(openedViews += 1)}`, []);
   const optionsRef = useRef(options);
   optionsRef.current = options;
 
@@ -106,11 +107,15 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
           setPdf(null);
           setPages(0);
           if (pdfTimer.current) clearTimeout(pdfTimer.current);
+          const model = reply.model;
           pdfTimer.current = setTimeout(() => {
             const id = ++latest.current.next;
             latest.current.pdf = id;
             setProgress(0);
-            connection.send({ type: "pdf", id, options: optionsRef.current, printed });
+            // Pictures are prepared here, as the engine has no bridge, then go to it as bytes.
+            void reportPictures.load(pictureOwner, picturesOf(model)).then((pictures) => {
+              if (id === latest.current.pdf) connection.send({ type: "pdf", id, options: optionsRef.current, printed, pictures });
+            });
           }, PDF_DELAY_MS);
         } else if (reply.type === "progress" && reply.id === latest.current.pdf) {
           setProgress(reply.share);
@@ -127,10 +132,11 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     return () => {
       current = false;
       if (pdfTimer.current) clearTimeout(pdfTimer.current);
+      reportPictures.release(pictureOwner);
       engine.current?.close();
       engine.current = null;
     };
-  }, [printed]);
+  }, [printed, pictureOwner]);
 
   // Loading, again on Retry report.
   useEffect(() => {
@@ -170,21 +176,28 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const change = useCallback((changes: Partial<ReportOptions>) => setOptions((before) => ({ ...before, ...changes })), []);
   const label = kindTitleLabel(kind.key, options);
   const people = useMemo(() => (data ? personChoices(data, options.includePrivate) : []), [data, options.includePrivate]);
+  const media = useMemo(
+    () => (data?.media ?? []).filter((item) => options.includePrivate || !item.private).map((item) => ({ id: item.id, label: (item.caption ?? "").trim() || item.file_name })),
+    [data, options.includePrivate],
+  );
   // A person's names a title may carry: as the person list shows it, and in full.
   const titleNames = (personId: number | null): string[] => {
     const person = data?.people.find((candidate) => candidate.id === personId);
     return person ? [people.find((choice) => choice.id === personId)?.label ?? "", displayNameOf(preferredName(person))] : [];
   };
-  const choosePrimary = (id: number | null) => {
+  const choosePrimaryNow = (id: number | null) => {
     const nextName = titleNames(id)[0];
     if (nextName) change({ title: followingTitle(options.title, label, titleNames(primaryId), nextName) });
     setPrimaryId(id);
   };
+  // One callback for the view's life, so that the list of people is not drawn again on each change.
+  const choosing = useRef(choosePrimaryNow);
+  choosing.current = choosePrimaryNow;
+  const choosePrimary = useCallback((id: number | null) => choosing.current(id), []);
 
   const ready = pdf !== null && !pending && built !== null;
   const canSavePdf = ready && !saving && !built.model.message && data !== null;
   const canExportCsv = built !== null && !pending && built.rows > 0 && !saving;
-  const ask = (text: string) => new Promise<boolean>((answer) => setQuestion({ text, answer }));
 
   const runExport = async (format: "pdf" | "csv") => {
     if (saving || !built) return;
@@ -252,23 +265,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     setPrinting(false);
   }, []);
 
-  if (loadFailure) {
-    return (
-      <div className="report-view error" role="alert">
-        <span>{loadFailure}</span>
-        <button type="button" onClick={() => setAttempt((count) => count + 1)}>
-          Retry report
-        </button>
-      </div>
-    );
-  }
-  if (!data) {
-    return (
-      <p className="hint report-view" role="status">
-        Loading the tree…
-      </p>
-    );
-  }
+  if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry report" onRetry={() => setAttempt((count) => count + 1)} />;
   const status = reportFailure
     ? null
     : progress !== null
@@ -304,6 +301,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
           selectedPersonId={selectedPersonId}
           defaultTitle={built?.model.title ?? label}
           warning={built?.warning ?? null}
+          media={media}
         />
         <OptionGroup legend="Save Report">
           <input type="text" aria-label="Saved report name" placeholder="Saved report name" value={saveName} onChange={(event) => setSaveName(event.target.value)} />
@@ -316,17 +314,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
         </OptionGroup>
       </aside>
       <section className="report-pages-pane">
-        {question && (
-          <div className="report-question" role="alertdialog" aria-label={question.text}>
-            <span>{question.text}</span>
-            <button type="button" onClick={() => (question.answer(true), setQuestion(null))}>
-              Replace
-            </button>
-            <button type="button" onClick={() => (question.answer(false), setQuestion(null))}>
-              Cancel
-            </button>
-          </div>
-        )}
+        {question}
         <Notice error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined}>
           {message ?? status}
         </Notice>

@@ -134,3 +134,32 @@ describe("the footer", () => {
     expect(texts(made.content).at(-1)).toBe(`Footer: ${footer}`);
   });
 });
+
+describe("pictures in groups", () => {
+  const model: ReportModel = {
+    title: "Photo Album",
+    titleRule: true,
+    names: [],
+    blocks: [
+      {
+        type: "groups",
+        groups: [
+          { heading: "Drawn", picture: { mediaId: 1, guid: "a" }, lines: [], divider: false },
+          { heading: "Missing", picture: { mediaId: 2, guid: "b" }, lines: [], divider: false },
+          { heading: "Not loaded", picture: { mediaId: 3, guid: "c" }, lines: [], divider: false },
+        ],
+      },
+    ],
+  };
+
+  it("fit the text width and 180 points, once each, and say when they cannot be drawn", () => {
+    const made = reportDocument({ model, options: { ...options(), margin: 1 }, printed, pictures: { 1: new Uint8Array([255, 216, 255]), 2: null } }) as unknown as Definition & { images: Record<string, string> };
+    const pictures = made.content.filter((node) => node.image || node.italics);
+    expect(pictures).toEqual([
+      expect.objectContaining({ image: "picture-1", fit: [612 - 144, 180] }),
+      expect.objectContaining({ text: "Image unavailable (missing file or unsupported format)", italics: true }),
+      expect.objectContaining({ text: "Image unavailable (missing file or unsupported format)", italics: true }),
+    ]);
+    expect(made.images).toEqual({ "picture-1": "data:image/jpeg;base64,/9j/" });
+  });
+});

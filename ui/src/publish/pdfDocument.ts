@@ -2,6 +2,7 @@
 // when asked), tables whose header row repeats and whose cells are cut so that no row outgrows a
 // page, outlines, groups and the footer with page numbers and the print date.
 import { modelRowCount, type Block, type Column, type GroupsBlock, type OutlineBlock, type ReportModel, type TableBlock } from "./reportModel";
+import type { Pictures } from "./pictures";
 import type { ReportOptions } from "./reportOptions";
 
 export const PAGE_WIDTH = 612;
@@ -10,6 +11,8 @@ const LINE_HEIGHT = 1.15;
 const COLUMN_GAP = 6;
 const DIVIDER_COLOUR = "#c0c0c0";
 const NOTHING = "Nothing to report.";
+export const PICTURE_UNAVAILABLE = "Image unavailable (missing file or unsupported format)";
+const PICTURE_HEIGHT = 180;
 
 type Node = Record<string, unknown>;
 
@@ -170,10 +173,25 @@ function outlineNodes(block: OutlineBlock): Node[] {
   return block.lines.map((line) => ({ text: line.prefix ? `${line.prefix} ${line.text}` : line.text }));
 }
 
-function groupNodes(block: GroupsBlock, geometry: PageGeometry): Node[] {
+// The image's key in the document's image dictionary, or the unavailable line.
+function pictureNode(mediaId: number, geometry: PageGeometry, pictures: Pictures): Node {
+  if (!pictures[mediaId]) return { text: PICTURE_UNAVAILABLE, italics: true, margin: [0, 2, 0, 4] };
+  return { image: pictureKey(mediaId), fit: [geometry.contentWidth, PICTURE_HEIGHT], margin: [0, 2, 0, 4] };
+}
+
+const pictureKey = (mediaId: number) => `picture-${mediaId}`;
+
+function jpegDataUrl(bytes: Uint8Array): string {
+  let binary = "";
+  for (let at = 0; at < bytes.length; at += 0x8000) binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+  return `data:image/jpeg;base64,${btoa(binary)}`;
+}
+
+function groupNodes(block: GroupsBlock, geometry: PageGeometry, pictures: Pictures): Node[] {
   const nodes: Node[] = [];
   for (const group of block.groups) {
     nodes.push({ text: group.heading, bold: true, margin: [0, 6, 0, 2], headlineLevel: 1 });
+    if (group.picture) nodes.push(pictureNode(group.picture.mediaId, geometry, pictures));
     for (const line of group.lines) {
       const text = line.quality !== undefined ? `${line.quality} / 4` : (line.text ?? "");
       const indent = Math.min(line.indent * 0.75, geometry.contentWidth * 0.4);
@@ -186,10 +204,10 @@ function groupNodes(block: GroupsBlock, geometry: PageGeometry): Node[] {
   return nodes;
 }
 
-function blockNodes(block: Block, geometry: PageGeometry, options: DocumentOptions): Node[] {
+function blockNodes(block: Block, geometry: PageGeometry, options: DocumentOptions, pictures: Pictures): Node[] {
   if (block.type === "table") return tableNode(block, geometry, options);
   if (block.type === "outline") return outlineNodes(block);
-  return groupNodes(block, geometry);
+  return groupNodes(block, geometry, pictures);
 }
 
 // --- Title and footer ------------------------------------------------------------------------
@@ -216,9 +234,11 @@ export interface DocumentInputs {
   model: ReportModel;
   options: DocumentOptions;
   printed: Date;
+  // The prepared pictures by media item id; a missing or null one is unavailable.
+  pictures?: Pictures;
 }
 
-export function reportDocument({ model, options, printed }: DocumentInputs): Node {
+export function reportDocument({ model, options, printed, pictures = {} }: DocumentInputs): Node {
   const repeat = options.titleEveryPage;
   const geometry = pageGeometry(options, repeat, model.titleRule);
   const headerTitle = repeat ? cutText(model.title, titleRoom(geometry, options)) : "";
@@ -226,7 +246,10 @@ export function reportDocument({ model, options, printed }: DocumentInputs): Nod
   const content: Node[] = showOnce ? titleNodes(model.title, model.titleRule, geometry.contentWidth, options) : [];
   if (model.message) content.push({ text: model.message, margin: [0, 4, 0, 8] });
   if (!model.message && modelRowCount(model) === 0) content.push({ text: NOTHING });
-  else for (const block of model.blocks) content.push(...blockNodes(block, geometry, options));
+  else for (const block of model.blocks) content.push(...blockNodes(block, geometry, options, pictures));
+  const images = Object.fromEntries(
+    Object.entries(pictures).flatMap(([id, bytes]) => (bytes ? [[pictureKey(Number(id)), jpegDataUrl(bytes)]] : [])),
+  );
   const footerText = model.footer ?? "";
   const shortFooter = cutText(footerText, footerRoom(geometry, options));
   if (options.showFooter && shortFooter !== footerText) content.push({ text: `Footer: ${footerText}`, margin: [0, 8, 0, 0] });
@@ -237,6 +260,7 @@ export function reportDocument({ model, options, printed }: DocumentInputs): Nod
     pageOrientation: options.orientation,
     pageMargins: [geometry.margin, geometry.top, geometry.margin, geometry.bottom],
     info: { title: model.title, creator: "Kivora" },
+    ...(Object.keys(images).length > 0 ? { images } : {}),
     defaultStyle: { font: fontName(options), fontSize: options.fontSize, lineHeight: LINE_HEIGHT },
     ...(repeat ? { header: () => ({ stack: titleNodes(headerTitle, model.titleRule, geometry.contentWidth, options), margin: [geometry.margin, geometry.margin, geometry.margin, 0] }) } : {}),
     ...(options.showFooter

@@ -43,6 +43,17 @@ export interface ReportNote {
   private?: boolean;
 }
 
+// A note of a source, citation, repository or media item, with the back end's label of its record.
+export interface ReportRecordNote {
+  id: number;
+  target_kind: string;
+  target_id: number;
+  label?: string | null;
+  text: string;
+  private?: boolean;
+  record_private?: boolean;
+}
+
 export interface ReportPerson {
   id: number;
   sex?: string | null;
@@ -132,6 +143,7 @@ export interface ReportSupplement {
   sources?: ReportSource[];
   media?: ReportMedia[];
   notes?: ReportNote[];
+  record_notes?: ReportRecordNote[];
   changes?: ReportChange[];
   factTypes?: { tag: string; name: string; class: string; sentence_format?: string | null }[];
 }

@@ -5,6 +5,7 @@
 import { buildReport, PeopleCache, type ReportRequest } from "./buildReport";
 import { reportDocument, type DocumentOptions } from "./pdfDocument";
 import { makePdf } from "./pdfMaker";
+import type { Pictures } from "./pictures";
 import type { ReportData } from "./reportData";
 import { modelRowCount, type ReportModel } from "./reportModel";
 // The worker has no bridge: a failure is its message.
@@ -13,7 +14,7 @@ const failureText = (failure: unknown) => (failure instanceof Error ? failure.me
 export type EngineMessage =
   | { type: "load"; data: ReportData }
   | { type: "model"; id: number; request: ReportRequest }
-  | { type: "pdf"; id: number; options: DocumentOptions; printed: number };
+  | { type: "pdf"; id: number; options: DocumentOptions; printed: number; pictures?: Pictures };
 
 export type EngineReply =
   | { type: "model"; id: number; model: ReportModel; warning: string | null; rows: number }
@@ -41,7 +42,7 @@ export class ReportEngine {
     this.newest = Math.max(this.newest, message.id);
     try {
       if (message.type === "model") this.buildModel(message.id, message.request);
-      else await this.makeDocument(message.id, message.options, message.printed);
+      else await this.makeDocument(message.id, message.options, message.printed, message.pictures);
     } catch (failure) {
       if (message.id === this.newest) this.post({ type: "failed", id: message.id, message: failureText(failure) });
     }
@@ -54,10 +55,10 @@ export class ReportEngine {
     this.post({ type: "model", id, model: built.model, warning: built.warning, rows: modelRowCount(built.model) });
   }
 
-  private async makeDocument(id: number, options: DocumentOptions, printed: number): Promise<void> {
+  private async makeDocument(id: number, options: DocumentOptions, printed: number, pictures: Pictures = {}): Promise<void> {
     const model = this.model;
     if (!model) throw new Error("There is no report to make");
-    const bytes = await makePdf(reportDocument({ model, options, printed: new Date(printed) }), (share) => {
+    const bytes = await makePdf(reportDocument({ model, options, printed: new Date(printed), pictures }), (share) => {
       if (id === this.newest) this.post({ type: "progress", id, share });
     });
     if (id === this.newest) this.post({ type: "pdf", id, bytes }, [bytes.buffer]);

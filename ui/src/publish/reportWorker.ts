@@ -1,9 +1,10 @@
 // The module worker the report view composes its reports in.
+import { ChartEngine, isChartMessage, type ChartMessage } from "./charts/chartEngine";
 import { ReportEngine, type EngineMessage } from "./reportEngine";
 
 const scope = self as unknown as {
   postMessage(message: unknown, transfer?: Transferable[]): void;
-  onmessage: ((event: MessageEvent<EngineMessage>) => void) | null;
+  onmessage: ((event: MessageEvent<EngineMessage | ChartMessage>) => void) | null;
   kivoraReportEngine?: boolean;
 };
 
@@ -12,9 +13,12 @@ const scope = self as unknown as {
 if (!scope.kivoraReportEngine) {
   scope.kivoraReportEngine = true;
   const engine = new ReportEngine((reply, transfer) => scope.postMessage(reply, transfer ?? []));
+  // The chart designer composes its charts here too.
+  const charts = new ChartEngine((reply, transfer) => scope.postMessage(reply, transfer ?? []));
   // Messages are handled one after another, so that a model is built before the PDF that needs it.
   let queue = Promise.resolve();
   scope.onmessage = (event) => {
-    queue = queue.then(() => engine.handle(event.data));
+    const message = event.data;
+    queue = queue.then(() => (isChartMessage(message) ? charts.handle(message) : engine.handle(message)));
   };
 }

@@ -1,11 +1,19 @@
-// The report engine in the test's own thread, where there are no workers: the same messages,
-// handled one after another.
+// The report and chart engines in the test's own thread, where there are no workers: the same
+// messages, handled one after another.
+import type { ChartConnection } from "../publish/charts/chartClient";
+import { ChartEngine, type ChartMessage, type ChartReply } from "../publish/charts/chartEngine";
 import type { EngineConnection } from "../publish/reportClient";
-import { ReportEngine, type EngineReply } from "../publish/reportEngine";
+import { ReportEngine, type EngineMessage, type EngineReply } from "../publish/reportEngine";
 
-export async function connectEngine(): Promise<EngineConnection> {
-  let listener: (reply: EngineReply) => void = () => {};
-  const engine = new ReportEngine((reply) => listener(reply));
+interface Connection<M, R> {
+  send(message: M): void;
+  onReply(listener: (reply: R) => void): void;
+  close(): void;
+}
+
+function inPage<M, R>(make: (post: (reply: R) => void) => { handle(message: M): Promise<void> }): Connection<M, R> {
+  let listener: (reply: R) => void = () => {};
+  const engine = make((reply) => listener(reply));
   let queue = Promise.resolve();
   return {
     send: (message) => {
@@ -14,4 +22,12 @@ export async function connectEngine(): Promise<EngineConnection> {
     onReply: (next) => (listener = next),
     close: () => (listener = () => {}),
   };
+}
+
+export async function connectEngine(): Promise<EngineConnection> {
+  return inPage<EngineMessage, EngineReply>((post) => new ReportEngine(post));
+}
+
+export function connectChartEngine(): ChartConnection {
+  return inPage<ChartMessage, ChartReply>((post) => new ChartEngine(post));
 }

@@ -66,12 +66,12 @@ function factsTable(context: KindContext, numbered: Numbered[]): KindBuild {
   return { blocks: [table([{ label: "#", width: "36px" }, { label: "Name", width: "2fr" }, { label: "Birth", width: "2fr" }, { label: "Death", width: "2fr" }], rows)] };
 }
 
-const generationsOf = (context: KindContext) => Math.min(15, context.options.generations);
+export const generationsOf = (context: KindContext) => Math.min(15, context.options.generations);
 
-export function ahnentafelReport(context: KindContext): KindBuild {
+export function ahnentafelTable(context: KindContext): KindBuild {
   return factsTable(context, context.primary ? ahnentafelNumbers(context, context.primary, generationsOf(context)) : []);
 }
 
-export function descendantsReport(context: KindContext): KindBuild {
+export function descendantsTable(context: KindContext): KindBuild {
   return factsTable(context, context.primary ? descendantOrder(context, context.primary, generationsOf(context)) : []);
 }

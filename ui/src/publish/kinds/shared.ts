@@ -1,7 +1,7 @@
 // What the report kinds share: their inputs, fact texts, date keys, relation labels and the
 // labels of linked records.
 import { MONTHS, yearOf, type DatePreferences } from "../../format/dateDisplay";
-import type { ReportData, ReportFact } from "../reportData";
+import type { ReportCitationRef, ReportData, ReportFact } from "../reportData";
 import { factDate, type Block, type ModelCouple, type ModelPerson, type PeopleModel, type TableBlock } from "../reportModel";
 import type { ReportOptions } from "../reportOptions";
 
@@ -163,4 +163,15 @@ export function isMale(person: ModelPerson | undefined): boolean {
 
 export function isFemale(person: ModelPerson | undefined): boolean {
   return (person?.sex ?? "").toUpperCase().startsWith("F");
+}
+
+// The citations of each fact, by fact id, in the snapshot's order.
+export function citationsByFact(data: ReportData): Map<number, ReportCitationRef[]> {
+  const byFact = new Map<number, ReportCitationRef[]>();
+  for (const citation of data.citations ?? []) {
+    const list = byFact.get(citation.fact_id);
+    if (list) list.push(citation);
+    else byFact.set(citation.fact_id, [citation]);
+  }
+  return byFact;
 }
