@@ -509,13 +509,14 @@ export const FRAME_GAPS = `
     };
     requestAnimationFrame(frame);
   };
-  // Whether the rows drawn in the box leave part of its view uncovered.
-  const rowsLeaveBlank = (box) => {
-    const rows = box.querySelectorAll("[role=option]");
+  // Whether the rows drawn in the box (in any order; \`rowSelector\` names them) leave part of its
+  // view uncovered; \`slack\` is the room a row may leave below the last.
+  const rowsLeaveBlank = (box, rowSelector = "[role=option]", slack = 0) => {
+    const rows = [...box.querySelectorAll(rowSelector)];
     if (rows.length === 0) return true;
-    const top = rows[0].offsetTop;
-    const bottom = rows[rows.length - 1].offsetTop + rows[rows.length - 1].offsetHeight;
-    return top > box.scrollTop || bottom < Math.min(box.scrollTop + box.clientHeight, box.scrollHeight);
+    const top = Math.min(...rows.map((row) => row.offsetTop));
+    const bottom = Math.max(...rows.map((row) => row.offsetTop + row.offsetHeight));
+    return top > box.scrollTop || bottom < Math.min(box.scrollTop + box.clientHeight, box.scrollHeight - slack);
   };`;
 
 // The floor of a scrolled list (the element `selector` names, its rows [role=option]): the same
@@ -525,9 +526,11 @@ export const FRAME_GAPS = `
 // React, no collector's work beyond the display's own. A view's benchmark measures its own
 // scroll in the same run and reports it against this (`gapRatios`), so that what the machine's
 // load does to both cancels out.
-export function frameGapFloor(driver, selector, frames, scrollStep) {
+// A grid names its rows (`rowSelector`), how many it draws beyond the view each side
+// (`overscan`) and the gap under its last row (`slack`).
+export function frameGapFloor(driver, selector, frames, scrollStep, { rowSelector = "[role=option]", overscan = 8, slack = 0 } = {}) {
   return driver.executeAsyncScript(
-    `const [selector, frames, step, done] = [arguments[0], arguments[1], arguments[2], arguments[arguments.length - 1]];
+    `const [selector, frames, step, rowSelector, overscan, slack, done] = [...arguments].slice(0, 6).concat([arguments[arguments.length - 1]]);
      ${FRAME_GAPS}
      const list = document.querySelector(selector);
      const page = document.getElementById("root");
@@ -536,10 +539,11 @@ export function frameGapFloor(driver, selector, frames, scrollStep) {
      box.style.cssText = \`position:fixed;left:\${place.left}px;top:\${place.top}px;width:\${place.width}px;height:\${place.height}px\`;
      document.body.appendChild(box);
      page.style.visibility = "hidden";
-     const rows = [...box.querySelectorAll("[role=option]")];
-     const height = rows[0].offsetHeight;
+     // A view that hands rows on by slot has them out of order in the page.
+     const rows = [...box.querySelectorAll(rowSelector)].sort((a, b) => a.offsetTop - b.offsetTop);
+     const height = rows.length > 1 ? rows[1].offsetTop - rows[0].offsetTop : rows[0].offsetHeight;
      const follow = () => {
-       const first = Math.max(0, Math.floor(box.scrollTop / height) - 8);
+       const first = Math.max(0, Math.floor(box.scrollTop / height) - overscan);
        rows.forEach((row, index) => (row.style.top = \`\${(first + index) * height}px\`));
      };
      follow();
@@ -548,10 +552,13 @@ export function frameGapFloor(driver, selector, frames, scrollStep) {
        box.remove();
        page.style.visibility = "";
        done({ gaps: result.gaps.slice(1), blanks: result.blanks });
-     }, () => rowsLeaveBlank(box));`,
+     }, () => rowsLeaveBlank(box, rowSelector, slack));`,
     selector,
     frames,
     scrollStep,
+    rowSelector,
+    overscan,
+    slack,
   );
 }
 

@@ -54,8 +54,13 @@ export function thumbnailKey(id: number, guid: string | null, edits: string | nu
 // Object URLs of JPEG thumbnails, by `thumbnailKey`.
 export const thumbnailCache = new BoundedCache<string, string>(THUMBNAIL_LIMIT, (url) => URL.revokeObjectURL(url));
 
-// A file's bytes, by media id, for the previews shown last.
-export const previewFileCache = new BoundedCache<number, Uint8Array>(PREVIEW_FILE_LIMIT);
+// A file's bytes for the previews shown last, by `previewFileKey` (or a bare media id).
+export const previewFileCache = new BoundedCache<number | string, Uint8Array>(PREVIEW_FILE_LIMIT);
+
+// A relinked or renamed file is another file.
+export function previewFileKey(id: number, guid: string | null, fileName: string): string {
+  return JSON.stringify([id, guid, fileName]);
+}
 
 export function emptyMediaCaches(): void {
   thumbnailCache.clear();

@@ -60,10 +60,16 @@ export interface PersonDetail extends LoadedPerson {
   spouses?: { relationship_id: number }[];
 }
 
+// A record of any kind, as commands that attach or link things name it.
+export interface LinkTarget {
+  kind: string;
+  id: number;
+}
+
 // Where a link to any record leads, as the back end resolves it.
 export interface RecordLink {
   exists: boolean;
-  target: { kind: string; id: number };
+  target: LinkTarget;
   person_id?: number | null;
   source_id?: number | null;
 }

@@ -13,6 +13,7 @@ import { SourceEditorDialog } from "../sources/SourceEditorDialog";
 import { effectiveValues, localToday, missingFields, perCitationField, reminders, saveProblem, ALL_PRESENT, type Values } from "./editorRules";
 import {
   EMPTY_GUIDANCE,
+  repositoryLine,
   type CitationRow,
   type FormattedCitation,
   type Guidance,
@@ -160,9 +161,7 @@ export function CitationEditor({ title, citation, sourceId: givenSource, target,
       {sourceOptions}
     </select>
   );
-  const repositoryText = repository
-    ? [repository.name, repository.address, repository.phone, repository.email].filter((part) => (part ?? "").trim() !== "").join(", ")
-    : null;
+  const repositoryText = repository ? repositoryLine(repository) : null;
   const fieldInput = (field: TemplateField, readOnly: boolean) => (
     <Field key={field.key} label={required(field)} hint={field.hint ?? undefined}>
       <input type="text" readOnly={readOnly} value={effective[field.key] || field.default || ""} onChange={(event) => setValue(field.key, event.target.value)} />

@@ -5,6 +5,7 @@ import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { classes, useModernLook } from "../controls/look";
 import type { CitationRow, LinkTarget, MasterSource } from "./model";
+import { citationLabel } from "./referenceNote";
 import "./citations.css";
 
 export interface LinkExistingCitationDialogProps {
@@ -14,11 +15,6 @@ export interface LinkExistingCitationDialogProps {
   exclude?: readonly number[];
   onClose: () => void;
   onLinked: (id: number) => void;
-}
-
-export function citationLabel(row: CitationRow): string {
-  const text = [row.page_number, row.comment, row.master_source_title].map((part) => (part ?? "").trim()).find((part) => part !== "");
-  return text ?? `Source citation #${row.id}`;
 }
 
 export function LinkExistingCitationDialog({ title, target, exclude, onClose, onLinked }: LinkExistingCitationDialogProps) {

@@ -1,9 +1,6 @@
 // The citation records as the back end's replies carry them, shared by the citation views and
 // the source dialogs.
-export interface LinkTarget {
-  kind: string;
-  id: number;
-}
+export type { LinkTarget } from "../backend/records";
 
 // What the user consulted to reach a citation's evidence; each text empty when not given.
 export interface Guidance {
@@ -55,6 +52,10 @@ export interface Repository {
   phone?: string | null;
   email?: string | null;
 }
+
+// "Archive, 1 Lane, 555, a@b": the repository's contact parts that are given.
+export const repositoryLine = (repository: Repository) =>
+  [repository.name, repository.address, repository.phone, repository.email].filter((part) => (part ?? "").trim() !== "").join(", ");
 
 export type FieldType = "text" | "date" | "url" | "page" | "volume" | "number" | "place";
 export const FIELD_TYPES: readonly FieldType[] = ["text", "date", "url", "page", "volume", "number", "place"];

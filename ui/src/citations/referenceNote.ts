@@ -102,6 +102,12 @@ export function noteCitation(row: CitationRow): NoteCitation {
   };
 }
 
+// What names a citation in a list: its page, comment or source title, the first not empty.
+export function citationLabel(row: CitationRow): string {
+  const text = [row.page_number, row.comment, row.master_source_title].map(clean).find((part) => part !== "");
+  return text ?? `Source citation #${row.id}`;
+}
+
 // What a citation's tile shows: the first text that is not empty of its own wording, its
 // footnote with the guidance clause, the composed note, and what names it.
 export function tileText(row: CitationRow, sources: readonly MasterSource[], repositories: readonly Repository[]): string {
@@ -112,9 +118,6 @@ export function tileText(row: CitationRow, sources: readonly MasterSource[], rep
     clean(row.reference_note),
     footnote === "" ? "" : withGuidance(footnote, row.guidance ?? null, row.web_address ?? "", Boolean(row.include_web)),
     source ? composedNote(noteCitation(row), source, repository) : "",
-    clean(row.page_number),
-    clean(row.comment),
-    clean(row.master_source_title),
   ];
-  return candidates.find((text) => text !== "") ?? `Source citation #${row.id}`;
+  return candidates.find((text) => text !== "") ?? citationLabel(row);
 }

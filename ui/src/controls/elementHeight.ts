@@ -2,13 +2,26 @@
 // `initial` until then, and where the page has no layout.
 import { useLayoutEffect, useState, type RefObject } from "react";
 
+const HEIGHT = (element: HTMLElement) => element.clientHeight;
+const WIDTH = (element: HTMLElement) => element.clientWidth;
+
 export function useElementHeight(ref: RefObject<HTMLElement | null>, initial: number): number {
-  const [height, setHeight] = useState(initial);
+  return useElementSize(ref, initial, HEIGHT);
+}
+
+// The element's inner width, as the height above.
+export function useElementWidth(ref: RefObject<HTMLElement | null>, initial: number): number {
+  return useElementSize(ref, initial, WIDTH);
+}
+
+function useElementSize(ref: RefObject<HTMLElement | null>, initial: number, read: (element: HTMLElement) => number): number {
+  const [size, setSize] = useState(initial);
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
     const measure = () => {
-      if (element.clientHeight > 0) setHeight(element.clientHeight);
+      const measured = read(element);
+      if (measured > 0) setSize(measured);
     };
     measure();
     if (typeof ResizeObserver === "undefined") return;
@@ -25,6 +38,6 @@ export function useElementHeight(ref: RefObject<HTMLElement | null>, initial: nu
       cancelAnimationFrame(frame);
       observer.disconnect();
     };
-  }, [ref]);
-  return height;
+  }, [ref, read]);
+  return size;
 }

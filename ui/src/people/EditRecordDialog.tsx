@@ -9,7 +9,7 @@ import { FactsPanel, type FactSelection } from "../records/FactsPanel";
 import { MediaAttachmentList } from "../records/MediaAttachmentList";
 import { factName, personDisplayName, storedDateText, type Fact, type MediaRecord, type Note, type PersonRecord } from "../records/model";
 import { RecordNotes } from "../records/NotesEditor";
-import { useLinksAndTasks } from "../records/PersonAttachmentsPane";
+import { openCount, useLinksAndTasks } from "../records/PersonAttachmentsPane";
 import { RecordTabs } from "../records/RecordTabs";
 import { RecordTasksPanel } from "../records/RecordTasksPanel";
 import { WebLinksPanel } from "../records/WebLinksPanel";
@@ -61,8 +61,6 @@ export const COUPLE_STATUSES: readonly [string, string][] = [
 
 type Tab = "facts" | "notes" | "media" | "links" | "tasks";
 
-const openTasks = (tasks: { complete?: boolean }[] | null) => (tasks ?? []).filter((task) => !task.complete).length;
-
 // The record as the dialog edits it: its facts, notes and the person the fact editor stands on.
 interface Edited {
   subject: string;
@@ -100,27 +98,30 @@ function useEdited(record: EditedRecord, version: number): { edited: Edited | nu
 }
 
 function FactRows({ label, facts, chosen, onChoose }: { label: string; facts: { key: FactSelection; fact?: Fact; name: string; date: string; place: string }[]; chosen: FactSelection | null; onChoose: (key: FactSelection) => void }) {
-  const same = (a: FactSelection | null, b: FactSelection) => JSON.stringify(a) === JSON.stringify(b);
+  const chosenKey = JSON.stringify(chosen);
   return (
     <>
       <tr className="edit-record-group">
         <th colSpan={7}>{label}</th>
       </tr>
-      {facts.map((row) => (
-        <tr key={JSON.stringify(row.key)} aria-selected={same(chosen, row.key)} className={same(chosen, row.key) ? "selected" : undefined}>
-          <td>
-            <button type="button" className="edit-record-fact" onClick={() => onChoose(row.key)}>
-              {row.name}
-            </button>
-          </td>
-          <td>{row.date}</td>
-          <td>{row.place}</td>
-          <td>{row.fact?.citation_count || ""}</td>
-          <td>{row.fact?.media_count || ""}</td>
-          <td>{row.fact?.note_count || ""}</td>
-          <td>{row.fact?.preferred ? "✓" : ""}</td>
-        </tr>
-      ))}
+      {facts.map((row) => {
+        const key = JSON.stringify(row.key);
+        return (
+          <tr key={key} aria-selected={key === chosenKey} className={key === chosenKey ? "selected" : undefined}>
+            <td>
+              <button type="button" className="edit-record-fact" onClick={() => onChoose(row.key)}>
+                {row.name}
+              </button>
+            </td>
+            <td>{row.date}</td>
+            <td>{row.place}</td>
+            <td>{row.fact?.citation_count || ""}</td>
+            <td>{row.fact?.media_count || ""}</td>
+            <td>{row.fact?.note_count || ""}</td>
+            <td>{row.fact?.preferred ? "✓" : ""}</td>
+          </tr>
+        );
+      })}
     </>
   );
 }
@@ -130,9 +131,10 @@ function FactsTab({ record, edited, revision, onChanged }: { record: EditedRecor
   const [adding, setAdding] = useState(false);
   const action = useCommandAction(onChanged);
   const isPerson = record.kind === "person";
-  const chosenFact = typeof chosen === "object" && chosen !== null ? (edited.facts.find((fact) => fact.id === chosen.fact) ?? null) : null;
+  const chosenId = typeof chosen === "object" && chosen !== null ? chosen.fact : null;
+  const chosenFact = edited.facts.find((fact) => fact.id === chosenId) ?? null;
   // A fact that went away leaves nothing chosen.
-  const shown = typeof chosen === "object" && chosen !== null && !chosenFact ? null : chosen;
+  const shown = chosenId !== null && !chosenFact ? null : chosen;
   const rows = edited.facts.map((fact) => ({ key: { fact: fact.id }, fact, name: factName(fact), date: displayDate(storedDateText(fact)), place: fact.place || fact.description || "" }));
   const remove = () => {
     if (!chosenFact || !globalThis.confirm(`Delete the ${factName(chosenFact)} fact? You can undo this with Ctrl+Z.`)) return;
@@ -293,7 +295,7 @@ export function EditRecordDialog({ record, revision, onClose, onChanged }: EditR
             { key: "notes", label: `Notes ${edited.notes.length}` },
             { key: "media", label: `Media ${media.data?.length ?? 0}` },
             { key: "links", label: `Web Links ${links.data?.length ?? 0}` },
-            { key: "tasks", label: `Tasks ${openTasks(tasks.data)}` },
+            { key: "tasks", label: `Tasks ${openCount(tasks.data)}` },
           ]}
         >
           {body}

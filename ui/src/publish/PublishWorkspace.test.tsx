@@ -5,11 +5,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
 import { fact, reportData } from "../testing/reportFixture";
-import type { PdfPreviewProps } from "./PdfPreview";
+import type { PdfPreviewProps } from "../controls/PdfPreview";
 
 const seen = vi.hoisted(() => ({ preview: null as PdfPreviewProps | null }));
 
-vi.mock("./PdfPreview", () => ({
+vi.mock("../controls/PdfPreview", () => ({
   PdfPreview(props: PdfPreviewProps) {
     seen.preview = props;
     return null;

@@ -13,7 +13,7 @@ import { kindTitleLabel } from "./buildReport";
 import { reportCsv } from "./csv";
 import { exportFile, fileNameOf, trackExport } from "./exportFlow";
 import type { ReportKind } from "./kinds/catalogue";
-import { PdfPreview, preparePdfPreview } from "./PdfPreview";
+import { PdfPreview, preparePdfPreview } from "../controls/PdfPreview";
 import { picturesOf, reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
 import type { ReportData } from "./reportData";

@@ -5,7 +5,7 @@ import { useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { displayDate } from "../format/dateDisplay";
 import type { HistoricalEventRecord } from "./HistoricalEventsDialog";
-import { storedDateText, type PersonRecord } from "./model";
+import { preferredFact, preferredNameText, storedDateText, type PersonRecord } from "./model";
 import { ageAt, tagColour, timelineEvents, timelineRange, trackPosition, type TimelineEvent } from "./timeline";
 import "./records.css";
 
@@ -26,25 +26,28 @@ export function useTimelineHistory(): [boolean, (on: boolean) => void] {
 const shownDate = (event: TimelineEvent) => (event.historical ? event.date : displayDate(event.date));
 
 function birthDate(person: PersonRecord): string | undefined {
-  const births = (person.facts ?? []).filter((fact) => fact.tag === "BIRT");
-  const birth = births.find((fact) => fact.preferred) ?? births[0];
+  const birth = preferredFact(person, "BIRT");
   return birth ? storedDateText(birth) : undefined;
 }
 
-function yearSpan(events: readonly TimelineEvent[]): string {
+// The first and last year of the dated events, or null without any.
+function yearBounds(events: readonly TimelineEvent[]): [number, number] | null {
   const years = events.flatMap((event) => event.year ?? []);
-  if (years.length === 0) return "";
-  const first = Math.min(...years);
-  const last = Math.max(...years);
+  return years.length === 0 ? null : [Math.min(...years), Math.max(...years)];
+}
+
+function yearSpan(events: readonly TimelineEvent[]): string {
+  const bounds = yearBounds(events);
+  if (!bounds) return "";
+  const [first, last] = bounds;
   return first === last ? String(first) : `${first}–${last}`;
 }
 
 function Track({ events, chosen, onChoose }: { events: TimelineEvent[]; chosen: string | null; onChoose: (key: string) => void }) {
+  const bounds = yearBounds(events);
+  if (!bounds) return null;
+  const [first, last] = bounds;
   const dated = events.filter((event) => event.year !== undefined);
-  if (dated.length === 0) return null;
-  const years = dated.map((event) => event.year!);
-  const first = Math.min(...years);
-  const last = Math.max(...years);
   return (
     <div className="timeline-track" role="group" aria-label="Timeline track">
       {dated.map((event) => {
@@ -80,9 +83,7 @@ export function PersonTimeline({ person, revision }: { person: PersonRecord; rev
   const needle = filter.trim().toLowerCase();
   const shown = needle === "" ? all : all.filter((event) => event.name.toLowerCase().includes(needle) || event.tag.toLowerCase().includes(needle));
   const born = birthDate(person);
-  const names = person.names ?? [];
-  const name = names.find((candidate) => candidate.preferred) ?? names[0];
-  const known = [name?.given, name?.surname].filter((part) => part).join(" ");
+  const known = preferredNameText(person);
   const span = yearSpan(own);
 
   const choose = (key: string) => {

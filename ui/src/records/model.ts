@@ -1,11 +1,8 @@
 // The records the record editors read, as `get_person` and the attachment commands answer them.
-import type { PersonDetail, PersonName } from "../backend/records";
+import type { LinkTarget, PersonDetail, PersonName } from "../backend/records";
 import { displayDate, yearOf } from "../format/dateDisplay";
 
-export interface LinkTarget {
-  kind: string;
-  id: number;
-}
+export type { LinkTarget };
 
 export interface Fact {
   id: number;
@@ -117,11 +114,15 @@ export function storedDateText(fact: Fact | null | undefined): string {
   return fact?.date?.display ?? fact?.date_raw ?? "";
 }
 
-// The year of the person's preferred fact of the tag, else of the first, leaving `leftOut` (a
-// fact being edited) out.
-export function lifeYear(person: { facts?: Fact[] }, tag: string, leftOut: number | null = null): number | undefined {
+// The person's preferred fact of the tag, else the first, leaving `leftOut` (a fact being
+// edited) out.
+export function preferredFact(person: { facts?: Fact[] }, tag: string, leftOut: number | null = null): Fact | undefined {
   const facts = (person.facts ?? []).filter((fact) => fact.tag === tag && fact.id !== leftOut);
-  const fact = facts.find((candidate) => candidate.preferred) ?? facts[0];
+  return facts.find((candidate) => candidate.preferred) ?? facts[0];
+}
+
+export function lifeYear(person: { facts?: Fact[] }, tag: string, leftOut: number | null = null): number | undefined {
+  const fact = preferredFact(person, tag, leftOut);
   return fact ? yearOf(storedDateText(fact)) : undefined;
 }
 
@@ -130,10 +131,15 @@ export function factSummary(fact: Fact, separator: string): string {
   return [factName(fact), displayDate(storedDateText(fact)), fact.place ?? ""].filter((part) => part !== "").join(separator);
 }
 
-export function personDisplayName(person: { id: number; names?: PersonName[] }): string {
+// The given name and surname of the preferred name, else of the first; empty without either.
+export function preferredNameText(person: { names?: PersonName[] }): string {
   const names = person.names ?? [];
   const name = names.find((candidate) => candidate.preferred) ?? names[0];
-  const text = [name?.given, name?.surname].filter((part) => part).join(" ");
+  return [name?.given, name?.surname].filter((part) => part).join(" ");
+}
+
+export function personDisplayName(person: { id: number; names?: PersonName[] }): string {
+  const text = preferredNameText(person);
   return text === "" ? `Person #${person.id}` : text;
 }
 

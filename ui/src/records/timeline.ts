@@ -1,7 +1,7 @@
 // A person's timeline: the years it asks historical events for, its entries in time order,
 // the age at each and where each lies on the track.
 import { historicalYears } from "../backend/bridge";
-import { yearOf } from "../format/dateDisplay";
+import { MONTHS, yearOf } from "../format/dateDisplay";
 import type { HistoricalEventRecord } from "./HistoricalEventsDialog";
 import { factName, storedDateText, type Fact } from "./model";
 
@@ -37,7 +37,6 @@ export interface TimelineEvent {
   historical: boolean;
 }
 
-const MONTHS = ["jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"];
 // An optional day, an optional month word and a year of three or four digits.
 const DATE_PARTS = /(?:\b(\d{1,2})\s+)?(?:\b([A-Za-z]{3})[A-Za-z]*\.?\s+)?(\d{3,4})(?!\d)/;
 // After every dated entry.
@@ -53,7 +52,7 @@ export interface DateParts {
 export function dateParts(text: string): DateParts | undefined {
   const match = DATE_PARTS.exec(text);
   if (!match) return undefined;
-  const month = match[2] ? MONTHS.indexOf(match[2].toLowerCase()) + 1 : 0;
+  const month = match[2] ? MONTHS.indexOf(match[2].toUpperCase()) + 1 : 0;
   const day = match[1] && month > 0 ? Number(match[1]) : 0;
   return { year: Number(match[3]), month, day };
 }

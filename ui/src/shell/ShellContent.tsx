@@ -4,15 +4,19 @@
 import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { selectedPersonName } from "../format/personNames";
+import { MediaWorkspace } from "../media/MediaWorkspace";
 import { PeopleWorkspace } from "../people/PeopleWorkspace";
 import { PlacesWorkspace } from "../places/PlacesWorkspace";
 import { PublishWorkspace } from "../publish/PublishWorkspace";
+import { MediaAttachmentList } from "../records/MediaAttachmentList";
+import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
+import { RecordLinksAndTasksContext, RecordMediaContext } from "../sources/recordExtras";
 import type { CommandTable } from "./commands/commandTable";
 import { LibraryTabs, libraryCounts } from "./LibraryTabs";
 import { isLibrary, type Navigation } from "./navigation";
 import { NoTreeLanding } from "./NoTreeLanding";
 import type { ShellTree } from "./shellTree";
-import { MediaWorkspace, PlanWorkspace, ResearchWorkspace, SourcesWorkspace } from "./stubs";
+import { PlanWorkspace, ResearchWorkspace, SourcesWorkspace } from "./stubs";
 import { MigrationWorkspace } from "../workflows/MigrationWorkspace";
 
 export const NO_BACKEND_NOTICE = "Desktop backend unavailable. Open Kivora to work with local family trees.";
@@ -91,17 +95,21 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
       );
     case "sources":
       return (
-        <SourcesWorkspace
-          key={`${generation}:${initial}:${nav.initialCitationId}`}
-          initialSourceId={initial}
-          initialCitationId={nav.initialCitationId}
-          revision={revision}
-          personDetail={personDetail}
-          selectedRecord={nav.selectedRecord}
-          onChanged={refreshTree}
-          onPerson={nav.openPerson}
-          onCommand={run}
-        />
+        <RecordLinksAndTasksContext.Provider value={RecordLinksAndTasks}>
+          <RecordMediaContext.Provider value={MediaAttachmentList}>
+            <SourcesWorkspace
+              key={`${generation}:${initial}:${nav.initialCitationId}`}
+              initialSourceId={initial}
+              initialCitationId={nav.initialCitationId}
+              revision={revision}
+              personDetail={personDetail}
+              selectedRecord={nav.selectedRecord}
+              onChanged={refreshTree}
+              onPerson={nav.openPerson}
+              onCommand={run}
+            />
+          </RecordMediaContext.Provider>
+        </RecordLinksAndTasksContext.Provider>
       );
     case "places":
       return (

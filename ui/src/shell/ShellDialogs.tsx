@@ -2,6 +2,8 @@
 // set, and what each is handed. Those that belong to a tree are keyed by its generation.
 import type { Dispatch, SetStateAction } from "react";
 import { OptionsDialog } from "../options/OptionsDialog";
+import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
+import { RecordLinksAndTasksContext } from "../sources/recordExtras";
 import { EditRecordDialog } from "../people/EditRecordDialog";
 import { soundexSeed } from "./commands/actions";
 import type { DialogState } from "./dialogState";
@@ -132,13 +134,15 @@ export function ShellDialogs({ dialogs, setDialogs, shell, nav, run }: ShellDial
         <FindIndividualDialog key={generation} revision={revision} onClose={change({ manager: null })} onLocated={thenPerson({ manager: null })} />
       )}
       {manager === "sources" && (
-        <ManageSourcesDialog
-          key={generation}
-          revision={revision}
-          onClose={change({ manager: null })}
-          onChanged={refreshTree}
-          onPerson={thenPerson({ manager: null })}
-        />
+        <RecordLinksAndTasksContext.Provider value={RecordLinksAndTasks}>
+          <ManageSourcesDialog
+            key={generation}
+            revision={revision}
+            onClose={change({ manager: null })}
+            onChanged={refreshTree}
+            onPerson={thenPerson({ manager: null })}
+          />
+        </RecordLinksAndTasksContext.Provider>
       )}
       {manager === "relationships" && (
         <ManageRelationshipsDialog key={generation} revision={revision} onClose={change({ manager: null })} onChanged={refreshTree} />
@@ -157,16 +161,18 @@ export function ShellDialogs({ dialogs, setDialogs, shell, nav, run }: ShellDial
         />
       )}
       {manager === "repositories" && (
-        <ManageRepositoriesDialog
-          key={generation}
-          revision={revision}
-          repositoryId={nav.repositoryId}
-          onClose={() => {
-            setDialogs((state) => ({ ...state, manager: null }));
-            nav.forgetRepository();
-          }}
-          onChanged={refreshTree}
-        />
+        <RecordLinksAndTasksContext.Provider value={RecordLinksAndTasks}>
+          <ManageRepositoriesDialog
+            key={generation}
+            revision={revision}
+            repositoryId={nav.repositoryId}
+            onClose={() => {
+              setDialogs((state) => ({ ...state, manager: null }));
+              nav.forgetRepository();
+            }}
+            onChanged={refreshTree}
+          />
+        </RecordLinksAndTasksContext.Provider>
       )}
       {dialogs.search && (
         <SearchDialog

@@ -12,8 +12,6 @@ const none = () => {};
 describe("the hosted placeholders", () => {
   it.each<[string, ReactNode]>([
     ["Plan", <hosted.PlanWorkspace tree={tree} revision={1} backupsRevision={0} selectedPersonId={null} selectedPersonName={null} recentPeople={[]} onPerson={none} onRecordLink={none} onOpened={none} onFileAction={none} onRecentTreesChanged={none} />],
-    ["Sources", <hosted.SourcesWorkspace initialSourceId={null} initialCitationId={null} revision={1} personDetail={null} selectedRecord={null} onChanged={none} onPerson={none} onCommand={none} />],
-    ["Media", <hosted.MediaWorkspace initialMediaId={null} revision={1} personDetail={null} onChanged={none} onPerson={none} />],
     ["Research Tasks", <hosted.ResearchWorkspace revision={1} selectedPersonId={null} selectedPersonName={null} onChanged={none} onPerson={none} onRecordLink={none} />],
   ])("shows the %s workspace as a titled pane", async (title, view) => {
     const { container } = await renderUi(view);
@@ -28,9 +26,7 @@ describe("the hosted placeholders", () => {
     ["Relationship Calculator", (onClose) => <hosted.RelationshipCalculatorDialog firstPersonId={7} onClose={onClose} onPerson={none} />],
     ["Soundex Calculator", (onClose) => <hosted.SoundexCalculatorDialog initialName="Smith" treeOpen onClose={onClose} onPerson={none} />],
     ["Find Individual", (onClose) => <hosted.FindIndividualDialog revision={1} onClose={onClose} onLocated={none} />],
-    ["Manage Sources", (onClose) => <hosted.ManageSourcesDialog revision={1} onClose={onClose} onChanged={none} onPerson={none} />],
     ["Manage Relationships", (onClose) => <hosted.ManageRelationshipsDialog revision={1} onClose={onClose} onChanged={none} />],
-    ["Manage Repositories", (onClose) => <hosted.ManageRepositoriesDialog revision={1} repositoryId={4} onClose={onClose} onChanged={none} />],
     ["Find", (onClose) => <hosted.SearchDialog revision={1} onClose={onClose} onPerson={none} onRecord={none} />],
     ["Sort All Children By Birth", (onClose) => <hosted.SortChildrenDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],
   ];

@@ -50,32 +50,7 @@ export function PlanWorkspace(_props: PlanWorkspaceProps) {
   return <StubPane title="Plan" />;
 }
 
-export interface SourcesWorkspaceProps {
-  initialSourceId: number | null;
-  initialCitationId: number | null;
-  revision: number;
-  personDetail: LoadedPerson | null;
-  selectedRecord: SelectedRecord | null;
-  onChanged: () => void;
-  onPerson: (id: number) => void;
-  onCommand: (id: string) => void;
-}
-
-export function SourcesWorkspace(_props: SourcesWorkspaceProps) {
-  return <StubPane title="Sources" />;
-}
-
-export interface MediaWorkspaceProps {
-  initialMediaId: number | null;
-  revision: number;
-  personDetail: LoadedPerson | null;
-  onChanged: () => void;
-  onPerson: (id: number) => void;
-}
-
-export function MediaWorkspace(_props: MediaWorkspaceProps) {
-  return <StubPane title="Media" />;
-}
+export { SourcesWorkspace, type SourcesWorkspaceProps } from "../sources/SourcesWorkspace";
 
 export interface ResearchWorkspaceProps {
   revision: number;
@@ -149,16 +124,7 @@ export function FindIndividualDialog({ onClose }: FindIndividualDialogProps) {
   return <StubDialog title="Find Individual" onClose={onClose} />;
 }
 
-export interface ManageSourcesDialogProps {
-  revision: number;
-  onClose: () => void;
-  onChanged: () => void;
-  onPerson: (id: number) => void;
-}
-
-export function ManageSourcesDialog({ onClose }: ManageSourcesDialogProps) {
-  return <StubDialog title="Manage Sources" onClose={onClose} />;
-}
+export { ManageSourcesDialog, type ManageSourcesDialogProps } from "../sources/ManagerDialogs";
 
 export interface ManageRelationshipsDialogProps {
   revision: number;
@@ -170,16 +136,7 @@ export function ManageRelationshipsDialog({ onClose }: ManageRelationshipsDialog
   return <StubDialog title="Manage Relationships" onClose={onClose} />;
 }
 
-export interface ManageRepositoriesDialogProps {
-  revision: number;
-  repositoryId: number | null;
-  onClose: () => void;
-  onChanged: () => void;
-}
-
-export function ManageRepositoriesDialog({ onClose }: ManageRepositoriesDialogProps) {
-  return <StubDialog title="Manage Repositories" onClose={onClose} />;
-}
+export { ManageRepositoriesDialog, type ManageRepositoriesDialogProps } from "../sources/ManagerDialogs";
 
 export interface SearchDialogProps {
   revision: number;
@@ -212,6 +169,6 @@ export const ManageFactsDialog = toolStub("Manage Facts");
 export const ConvertNamesDialog = toolStub("Convert Names");
 export const SortChildrenDialog = toolStub("Sort All Children By Birth");
 export const CompactFileDialog = toolStub("Compact File");
-export const UserInformationDialog = toolStub("User Information");
+export { UserInformationDialog } from "../sources/UserInformationDialog";
 export const ReferencesDialog = toolStub("References");
 export const SpellCheckDialog = toolStub("Global Spell Check");

@@ -1,7 +1,7 @@
 // The chart's pages as a column: only the pages within a margin of the view are asked for and
 // drawn, each as the SVG the engine wrote, parsed as XML. A click picks the box under it.
 import { useEffect, useRef } from "react";
-import { CSS_PER_POINT, fitFactor, KEEP_MARGIN_PX, scrollingArea, useAreaWidth } from "../PdfPreview";
+import { CSS_PER_POINT, fitFactor, KEEP_MARGIN_PX, scrollingArea, useAreaWidth } from "../../controls/PdfPreview";
 import type { BoxPlace, ChartSummary } from "./chartEngine";
 import "./ChartPreview.css";
 

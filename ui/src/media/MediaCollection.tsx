@@ -1,0 +1,188 @@
+// The collection as a virtual grid: each group a heading and rows of cells, of which only the
+// rows near the view are in the page. New rows are drawn within the scroll event, so none is
+// missing when the frame paints, and the pictures among them get their thumbnails.
+import { memo, useEffect, useRef, useState, type ReactNode, type UIEvent } from "react";
+import { flushSync } from "react-dom";
+import { useElementHeight, useElementWidth } from "../controls/elementHeight";
+import { classes } from "../controls/look";
+import { visibleRange } from "../controls/VirtualList";
+import { isPicture, itemName, mediaType, noPreviewText, previewType, type MediaGroup, type MediaRow } from "./mediaModel";
+import { THUMBNAIL_MARGIN, ThumbnailMaker } from "./thumbnails";
+
+export const HEADING_HEIGHT = 32;
+const CELL_GAP = 12;
+// The name and status lines under the thumbnail.
+const CELL_TEXT = 44;
+
+export interface GridLayout {
+  columns: number;
+  cellWidth: number;
+  rowHeight: number;
+  // Each group's top and its rows.
+  blocks: { group: MediaGroup; top: number; rows: number }[];
+  height: number;
+}
+
+export function gridLayout(groups: readonly MediaGroup[], width: number, thumbnail: number, headings: boolean): GridLayout {
+  const cellWidth = thumbnail + 16;
+  const columns = Math.max(1, Math.floor((width + CELL_GAP) / (cellWidth + CELL_GAP)));
+  const rowHeight = thumbnail + CELL_TEXT + CELL_GAP;
+  let top = 0;
+  const blocks = groups.map((group) => {
+    const rows = Math.ceil(group.items.length / columns);
+    const block = { group, top, rows };
+    top += (headings ? HEADING_HEIGHT : 0) + rows * rowHeight;
+    return block;
+  });
+  return { columns, cellWidth, rowHeight, blocks, height: top };
+}
+
+export interface MediaCollectionProps {
+  groups: readonly MediaGroup[];
+  headings: boolean;
+  thumbnail: number;
+  selectedId: number | null;
+  classic: boolean;
+  onSelect: (id: number) => void;
+  onOpen: (id: number) => void;
+}
+
+function placeholder(item: MediaRow): string {
+  if (!item.exists) return "File not found";
+  const type = mediaType(item.file_name);
+  return type === "Photos" && previewType(item.file_name) === null ? noPreviewText(item.file_name) : type;
+}
+
+function statusLine(item: MediaRow, classic: boolean): string {
+  if (classic) return `${item.exists ? "Available" : "File not found"} · ${item.uses} uses`;
+  if (!item.exists) return "File not found";
+  return item.date_text ?? (item.uses === 0 ? "Not linked" : "");
+}
+
+interface CellProps {
+  item: MediaRow;
+  selected: boolean;
+  size: number;
+  width: number;
+  classic: boolean;
+  // The thumbnail's address once made; `loading` until then (pictures only).
+  url: string | null;
+  loading: boolean;
+  onSelect: (id: number) => void;
+  onOpen: (id: number) => void;
+}
+
+const Cell = memo(function Cell({ item, selected, size, width, classic, url, loading, onSelect, onOpen }: CellProps) {
+  const name = itemName(item);
+  const frame = url ? <img src={url} alt="" width={size} height={size} /> : <span>{loading ? "Loading…" : placeholder(item)}</span>;
+  return (
+    <button
+      type="button"
+      role="option"
+      aria-selected={selected}
+      className={classes("media-cell", selected && "selected")}
+      style={{ width }}
+      title={`${name} — double-click or press Enter twice to open`}
+      data-media-id={item.id}
+      onClick={(event) => {
+        // Enter on the selected item opens it; a click only selects.
+        if (selected && event.detail === 0) onOpen(item.id);
+        else onSelect(item.id);
+      }}
+      onDoubleClick={() => onOpen(item.id)}
+    >
+      <span className="media-thumb" style={{ width: size, height: size }}>
+        {frame}
+      </span>
+      <span className="media-cell-name">{name}</span>
+      <span className="media-cell-status">{statusLine(item, classic)}</span>
+    </button>
+  );
+});
+
+export function MediaCollection({ groups, headings, thumbnail, selectedId, classic, onSelect, onOpen }: MediaCollectionProps) {
+  const viewport = useRef<HTMLDivElement>(null);
+  const height = useElementHeight(viewport, 600);
+  const width = useElementWidth(viewport, 800);
+  const [scrollTop, setScrollTop] = useState(0);
+  const [maker] = useState(() => new ThumbnailMaker());
+  // A finished thumbnail redraws the cells.
+  const [, redraw] = useState(0);
+  useEffect(() => {
+    maker.start();
+    const unsubscribe = maker.subscribe(() => redraw((count) => count + 1));
+    return () => {
+      unsubscribe();
+      maker.stop();
+    };
+  }, [maker]);
+
+  const layout = gridLayout(groups, width, thumbnail, headings);
+  const overscan = Math.ceil(THUMBNAIL_MARGIN / layout.rowHeight);
+  // Rows are keyed by a slot that a row leaving the view hands to the one entering it, so that
+  // scrolling refills the same elements instead of making new ones.
+  const slots = Math.ceil(height / layout.rowHeight) + 2 * overscan + 2;
+  const shown: { key: string; top: number; height: number; node: ReactNode }[] = [];
+  const near: MediaRow[] = [];
+  for (const block of layout.blocks) {
+    const bodyTop = block.top + (headings ? HEADING_HEIGHT : 0);
+    if (headings && block.top + HEADING_HEIGHT >= scrollTop - THUMBNAIL_MARGIN && block.top <= scrollTop + height + THUMBNAIL_MARGIN) {
+      shown.push({
+        key: `h:${block.group.name}`,
+        top: block.top,
+        height: HEADING_HEIGHT,
+        node: <h3 className="media-group-heading">{`${block.group.name} (${block.group.items.length})`}</h3>,
+      });
+    }
+    const range = visibleRange(block.rows, layout.rowHeight, scrollTop - bodyTop, height - Math.max(0, bodyTop - scrollTop), overscan);
+    if (bodyTop > scrollTop + height + THUMBNAIL_MARGIN || bodyTop + block.rows * layout.rowHeight < scrollTop - THUMBNAIL_MARGIN) continue;
+    for (let row = range.first; row <= range.last; row += 1) {
+      const items = block.group.items.slice(row * layout.columns, (row + 1) * layout.columns);
+      near.push(...items.filter((item) => item.exists && isPicture(item.file_name)));
+      shown.push({
+        key: `r:${block.group.name}:${row % slots}`,
+        top: bodyTop + row * layout.rowHeight,
+        height: layout.rowHeight - CELL_GAP,
+        node: items.map((item, column) => {
+          const state = item.exists && isPicture(item.file_name) ? maker.state(item) : null;
+          return (
+            <Cell
+              key={column}
+              item={item}
+              selected={item.id === selectedId}
+              size={thumbnail}
+              width={layout.cellWidth}
+              classic={classic}
+              url={state !== null && typeof state === "object" ? state.url : null}
+              loading={state === "loading"}
+              onSelect={onSelect}
+              onOpen={onOpen}
+            />
+          );
+        }),
+      });
+    }
+  }
+
+  const nearKey = near.map((item) => `${item.id}:${item.guid}:${item.edits}`).join(",");
+  const nearItems = useRef(near);
+  nearItems.current = near;
+  useEffect(() => maker.want(nearItems.current), [maker, nearKey]);
+
+  const scrolled = (event: UIEvent<HTMLDivElement>) => {
+    const top = event.currentTarget.scrollTop;
+    flushSync(() => setScrollTop(top));
+  };
+
+  return (
+    <div ref={viewport} className="media-grid" role="listbox" aria-label="Media collection" onScroll={scrolled}>
+      <div className="media-grid-body" style={{ height: layout.height }}>
+        {shown.map((entry) => (
+          <div key={entry.key} className="media-grid-row" style={{ top: entry.top, height: entry.height }}>
+            {entry.node}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}

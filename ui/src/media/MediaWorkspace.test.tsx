@@ -1,0 +1,181 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeShell, type FakeShell } from "../testing/fakeShell";
+import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
+import type { MediaRow, Presentation } from "./mediaModel";
+import { DEFAULT_EDITS } from "./imageEdits";
+
+beforeEach(() => {
+  vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(800);
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(600);
+});
+afterEach(async () => {
+  vi.restoreAllMocks();
+  await cleanUpPage();
+});
+
+function row(id: number, file_name: string, more: Partial<MediaRow> = {}): MediaRow {
+  return { id, file_name, caption: null, description: null, date_text: null, private: false, guid: `g${id}`, exists: true, size: 2048, uses: 1, edits: "", ...more };
+}
+
+const ITEMS = [row(1, "media/letter.pdf", { caption: "Letter home" }), row(2, "scans/deed.TIF", { uses: 0 }), row(3, "audio/talk.mp3", { exists: false })];
+const PRESENTATIONS: Presentation[] = [{ id: 1, categories: ["Letters"], edits: DEFAULT_EDITS }];
+
+function backend(items: MediaRow[] = ITEMS, presentations: Presentation[] = PRESENTATIONS): FakeShell {
+  const fake = installFakeShell();
+  fake.answer("list_media", () => items);
+  fake.answer("media_presentations", () => presentations);
+  fake.answer("media_usage", () => []);
+  fake.answer("notes_for", () => []);
+  fake.answer("list_web_links", () => []);
+  fake.answer("list_tasks", () => []);
+  fake.answer("set_user_preferences", () => null);
+  return fake;
+}
+
+async function workspace(initialMediaId: number | null = null, revision = 1) {
+  const { MediaWorkspace } = await import("./MediaWorkspace");
+  const props = { initialMediaId, personDetail: null, onChanged: () => {}, onPerson: () => {} };
+  const view = await renderUi(<MediaWorkspace {...props} revision={revision} />);
+  return { view, rerender: (next: number) => view.rerender(<MediaWorkspace {...props} revision={next} />) };
+}
+
+const cells = (root: HTMLElement) => [...root.querySelectorAll(".media-cell")].map((cell) => cell.querySelector(".media-cell-name")!.textContent);
+const count = (root: HTMLElement) => root.querySelector(".media-count")!.textContent;
+
+describe("the collection", () => {
+  it("lists, names and filters the items, with the missing files counted", async () => {
+    backend();
+    const { view } = await workspace();
+    await until(() => cells(view.container).length === 3);
+    const root = view.container;
+    expect(cells(root)).toEqual(["Letter home", "deed.TIF", "talk.mp3"]);
+    expect([...root.querySelectorAll(".media-thumb")].map((frame) => frame.textContent)).toEqual(["Documents", "No preview for TIF files", "File not found"]);
+    expect(root.textContent).toContain("1 file is missing. Their records and links are kept.");
+    expect(count(root)).toBe("3 items");
+
+    const category = byText(root, "label.field", "CategoryAllLetters").querySelector("select")!;
+    await user(() => changeValue(category, "Letters"));
+    expect([cells(root), count(root)]).toEqual([["Letter home"], "1 item of 3"]);
+    await user(() => changeValue(category, ""));
+    await user(() => changeValue(byText(root, "label.field", "TypeAllPhotosDocumentsAudioVideoUnlinked").querySelector("select")!, "Unlinked"));
+    expect(cells(root)).toEqual(["deed.TIF"]);
+    await user(() => changeValue(root.querySelector<HTMLInputElement>('input[type="search"]')!, "nothing"));
+    expect(root.textContent).toContain("No media match these filters.");
+    await user(() => byText(root, "button", "Clear the filters").click());
+    expect(cells(root)).toHaveLength(3);
+  });
+
+  it("names items by file when captions are turned off", async () => {
+    backend();
+    const { setPreferences } = await import("../prefs/settingsStore");
+    await setPreferences({ "general.mediaCaption": false });
+    const { view } = await workspace();
+    await until(() => cells(view.container).length === 3);
+    expect(cells(view.container)[0]).toBe("letter.pdf");
+  });
+
+  it("shows an empty tree without filters", async () => {
+    backend([], []);
+    const { view } = await workspace();
+    await until(() => view.container.textContent?.includes("No media yet."));
+    expect(view.container.querySelector(".media-filters")).toBeNull();
+  });
+
+  it("opens the selected item with Enter twice", async () => {
+    backend();
+    const { view } = await workspace();
+    const cell = await until(() => view.container.querySelector<HTMLButtonElement>('[data-media-id="2"]'));
+    // A key press reaches a button as a click without a pointer count.
+    const enter = () => void cell.dispatchEvent(new MouseEvent("click", { bubbles: true, detail: 0 }));
+    await user(enter);
+    expect(view.container.querySelector(".media-detail")).toBeNull();
+    await user(enter);
+    expect(view.container.textContent).toContain("2 of 3");
+  });
+});
+
+describe("the detail panel", () => {
+  const picture = row(5, "media/wedding.jpg", { caption: "Wedding" });
+
+  it("checks the crops before saving and turns left from 0 to 270", async () => {
+    backend([picture], [{ id: 5, categories: [], edits: DEFAULT_EDITS }]);
+    const { view } = await workspace(5);
+    const root = view.container;
+    await until(() => root.querySelector(".media-image-tools"));
+    await user(() => byText(root, "button", "Rotate left").click());
+    expect(root.textContent).toContain("Unsaved image edits");
+    expect(root.querySelector<HTMLSelectElement>(".media-crop-fields select")!.value).toBe("270");
+    const save = byText<HTMLButtonElement>(root, "button", "Save");
+    expect(save.disabled).toBe(false);
+
+    const left = byText(root, "label.field", "Crop left (%)").querySelector("input")!;
+    await user(() => changeValue(left, "100"));
+    expect(root.textContent).toContain("Each crop must be 0–99%, and opposite edges together must leave part of the picture.");
+    expect(save.disabled).toBe(true);
+    await user(() => changeValue(left, "60"));
+    expect(save.disabled).toBe(false);
+    await user(() => changeValue(byText(root, "label.field", "Crop right (%)").querySelector("input")!, "60"));
+    expect(save.disabled).toBe(true);
+  });
+
+  it("sends the saved edits and categories, blank fields as null", async () => {
+    const fake = backend([picture], [{ id: 5, categories: ["Family"], edits: DEFAULT_EDITS }]);
+    const sent: Record<string, unknown>[] = [];
+    fake.answer("media_save_presentation", (args) => void sent.push(args));
+    fake.answer("save_media", (args) => void sent.push(args));
+    const { view } = await workspace(5);
+    const root = view.container;
+    await until(() => root.querySelector(".media-image-tools"));
+    await user(() => byText(root, "button", "Rotate right").click());
+    await user(() => byText(root, "button", "Save").click());
+    const caption = byText(root, "label.field", "Caption").querySelector("input")!;
+    await user(() => changeValue(caption, ""));
+    await user(() => byText(root, "button", "Save metadata").click());
+    expect(sent).toEqual([
+      { input: { id: 5, categories: ["Family"], edits: { ...DEFAULT_EDITS, rotation: 90 } } },
+      { id: 5, caption: null, description: null, dateText: "", private: false },
+    ]);
+  });
+
+  it("keeps typed input across a refetch of the same row, and drops it when the row changes", async () => {
+    let items = [picture];
+    const fake = backend(items);
+    fake.answer("list_media", () => items);
+    const { view, rerender } = await workspace(5);
+    const root = view.container;
+    const caption = () => byText(root, "label.field", "Caption").querySelector("input")!;
+    await until(() => root.querySelector(".media-metadata"));
+    await user(() => changeValue(caption(), "Typed"));
+    items = [{ ...picture }];
+    await rerender(2);
+    await until(() => root.querySelector(".media-metadata"));
+    expect(caption().value).toBe("Typed");
+    items = [{ ...picture, caption: "Renamed" }];
+    await rerender(3);
+    await until(() => caption().value === "Renamed");
+  });
+});
+
+describe("adding a file", () => {
+  it("sends the path as typed and an empty caption as null, then selects the new item", async () => {
+    const fake = backend();
+    const sent: Record<string, unknown>[] = [];
+    fake.answer("media_add", (args) => {
+      sent.push(args);
+      return { id: 2, file_name: "scans/deed.TIF" };
+    });
+    const { view } = await workspace();
+    const root = view.container;
+    await until(() => cells(root).length === 3);
+    await user(() => byText(root, "button", "Add media").click());
+    const dialog = root.querySelector("dialog")!;
+    const submit = byText<HTMLButtonElement>(dialog, "button", "Copy and add file");
+    expect(submit.disabled).toBe(true);
+    await user(() => changeValue(dialog.querySelector<HTMLInputElement>(".path-field input")!, " /scans/deed.TIF "));
+    await user(() => submit.click());
+    await until(() => root.querySelector("dialog") === null);
+    expect(sent).toEqual([{ sourcePath: " /scans/deed.TIF ", target: null, caption: null }]);
+    expect(root.querySelector('[data-media-id="2"]')!.getAttribute("aria-selected")).toBe("true");
+  });
+});

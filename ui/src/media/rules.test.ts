@@ -1,0 +1,135 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { thumbnailCache } from "../backend/mediaCaches";
+import { acceptedProposals, chooseFile, repairRows, setAccepted } from "./missingMedia";
+import type { MediaRow, RepairProposal } from "./mediaModel";
+import { secondsPerSlide, slideKey, stepIndex } from "./slideshow";
+import { nearView, ThumbnailMaker } from "./thumbnails";
+
+describe("slideshow", () => {
+  it.each([
+    ["5", 5],
+    ["1", 1],
+    ["60", 60],
+    ["61", 60],
+    ["-3", 1],
+    ["0", 5],
+    ["", 5],
+    ["soon", 5],
+    ["7.8", 7],
+  ])("%j seconds per slide is %i", (typed, seconds) => {
+    expect(secondsPerSlide(typed)).toBe(seconds);
+  });
+
+  it("takes arrows and space except in fields, lists and editable text, and space on a button", () => {
+    const make = (html: string) => {
+      const holder = document.createElement("div");
+      holder.innerHTML = html;
+      return holder.firstElementChild as HTMLElement;
+    };
+    const plain = make("<div></div>");
+    expect([slideKey("ArrowRight", plain), slideKey("ArrowLeft", plain), slideKey(" ", plain), slideKey("Enter", plain)]).toEqual(["next", "previous", "toggle", null]);
+    for (const html of ["<input>", "<textarea></textarea>", "<select></select>", '<div role="listbox"></div>']) {
+      expect([slideKey("ArrowRight", make(html)), slideKey(" ", make(html))]).toEqual([null, null]);
+    }
+    const editable = make('<div contenteditable="true"></div>');
+    Object.defineProperty(editable, "isContentEditable", { value: true });
+    expect(slideKey("ArrowLeft", editable)).toBeNull();
+    const button = make("<button></button>");
+    expect([slideKey(" ", button), slideKey("ArrowRight", button)]).toEqual([null, "next"]);
+  });
+
+  it("wraps around both ends", () => {
+    expect([stepIndex(2, 3, 1), stepIndex(0, 3, -1), stepIndex(0, 0, 1)]).toEqual([0, 2, 0]);
+  });
+});
+
+describe("missing media acceptance", () => {
+  const proposal = (id: number, more: Partial<RepairProposal>): RepairProposal => ({ id, expected_path: `media/${id}.jpg`, source_path: null, candidates: [], status: "missing", chosen: false, ...more });
+  const proposals = [
+    proposal(1, { status: "verified", source_path: "/new/1.jpg" }),
+    proposal(2, { status: "mismatch", candidates: ["/new/2.JPG"] }),
+    proposal(3, { status: "missing" }),
+  ];
+
+  it("accepts nothing at first, a verified row neither, and no row without a file", () => {
+    const rows = repairRows(proposals);
+    expect(acceptedProposals(rows)).toEqual([]);
+    expect(acceptedProposals(setAccepted(rows, 2, true))).toEqual([]);
+    expect(acceptedProposals(setAccepted(rows, 0, true))).toEqual([proposals[0]]);
+  });
+
+  it("a chosen candidate sets the path and chosen and accepts; no choice undoes all three", () => {
+    const chosen = chooseFile(repairRows(proposals), 1, "/new/2.JPG");
+    expect(acceptedProposals(chosen)).toEqual([{ ...proposals[1], source_path: "/new/2.JPG", chosen: true }]);
+    const cleared = chooseFile(chosen, 1, null);
+    expect(cleared[1]).toEqual({ proposal: proposals[1], accepted: false });
+  });
+});
+
+describe("thumbnails", () => {
+  const item = (id: number): MediaRow => ({ id, file_name: `${id}.jpg`, caption: null, description: null, date_text: null, private: false, guid: `g${id}`, exists: true, size: 1, uses: 0, edits: "" });
+  let frames: (() => void)[];
+  const runFrames = async () => {
+    while (frames.length > 0) {
+      frames.shift()!();
+      await vi.waitFor(() => undefined);
+    }
+  };
+  beforeEach(() => {
+    frames = [];
+    thumbnailCache.clear();
+  });
+  afterEach(() => thumbnailCache.clear());
+
+  it("counts a cell as near within the margin of the view", () => {
+    expect([nearView(0, 100, 500, 900), nearView(0, 200, 500, 900), nearView(1200, 1300, 500, 900), nearView(1201, 1300, 500, 900)]).toEqual([false, true, true, false]);
+  });
+
+  it("makes one at a time, only what is still wanted, and keeps no failure", async () => {
+    const made: number[] = [];
+    const make = vi.fn(async (row: MediaRow) => {
+      made.push(row.id);
+      if (row.id === 2) throw new Error("broken");
+      return `blob:${row.id}`;
+    });
+    const maker = new ThumbnailMaker({ make, nextFrame: (run) => frames.push(run) });
+    maker.want([item(1), item(2), item(3)]);
+    maker.want([item(1), item(2)]);
+    expect(make).not.toHaveBeenCalled();
+    await runFrames();
+    expect(made).toEqual([1, 2]);
+    expect(maker.state(item(1))).toEqual({ url: "blob:1" });
+    expect(maker.state(item(2))).toBe("failed");
+    expect(maker.state(item(3))).toBe("loading");
+    expect(thumbnailCache.size).toBe(1);
+
+    const again = new ThumbnailMaker({ make, nextFrame: (run) => frames.push(run) });
+    expect(again.state(item(2))).toBe("loading");
+    again.want([item(1), item(2)]);
+    await runFrames();
+    expect(made).toEqual([1, 2, 2]);
+  });
+
+  it("resumes after a stop that came while a picture was drawn, as a view shown again does", async () => {
+    let finish = (_url: string) => {};
+    const make = vi.fn((row: MediaRow) => (row.id === 1 ? new Promise<string>((resolve) => (finish = resolve)) : Promise.resolve(`blob:${row.id}`)));
+    const maker = new ThumbnailMaker({ make, nextFrame: (run) => frames.push(run) });
+    maker.want([item(1)]);
+    frames.shift()!();
+    maker.stop();
+    finish("blob:1");
+    await runFrames();
+    maker.start();
+    maker.want([item(2)]);
+    await runFrames();
+    expect(maker.state(item(2))).toEqual({ url: "blob:2" });
+  });
+
+  it("draws a changed picture anew", () => {
+    const maker = new ThumbnailMaker({ make: async () => "blob:x", nextFrame: () => {} });
+    thumbnailCache.set(JSON.stringify([1, "g1", ""]), "blob:old");
+    expect(maker.state(item(1))).toEqual({ url: "blob:old" });
+    expect(maker.state({ ...item(1), edits: "[90,0.0,0.0,0.0,0.0]" })).toBe("loading");
+  });
+});

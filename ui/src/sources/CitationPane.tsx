@@ -1,0 +1,146 @@
+// A citation's fields in the Sources workspace, each saved as the user leaves it changed: the
+// source, the detail and text with their include flag, the web address with its own, and the
+// reference note's wording.
+import { useState } from "react";
+import { invoke } from "../backend/bridge";
+import { repositoryLine, type CitationRow, type MasterSource, type Repository } from "../citations/model";
+import { composedNote, noteCitation, withGuidance } from "../citations/referenceNote";
+import { citationInput, extraPayload, wordingChange, type StoredExtra } from "./workspaceRules";
+
+export interface CitationPaneProps {
+  citation: CitationRow;
+  sources: readonly MasterSource[];
+  repositories: readonly Repository[];
+  // Runs an edit with the workspace's busy flag and error banner; true when it was done.
+  edit: (work: () => Promise<unknown>) => Promise<boolean>;
+  onSourceMoved: (sourceId: number) => void;
+}
+
+// The note built from the source and the citation: its stored footnote completed, else the
+// composed wording.
+export function generatedNote(row: CitationRow, source: MasterSource | null, repository: Repository | null): string {
+  const footnote = (row.footnote ?? "").trim();
+  if (footnote !== "") return withGuidance(footnote, row.guidance ?? null, row.web_address ?? "", Boolean(row.include_web));
+  return composedNote(noteCitation(row), source, repository);
+}
+
+type Draft = { detail?: string; text?: string; web?: string; wording?: string };
+
+export function CitationPane({ citation, sources, repositories, edit, onSourceMoved }: CitationPaneProps) {
+  const [draft, setDraft] = useState<Draft>({});
+  const source = sources.find((item) => item.id === citation.master_source_id) ?? null;
+  const repository = repositories.find((item) => item.id === source?.repository_id) ?? null;
+  const generated = generatedNote(citation, source, repository);
+  const stored = (citation.reference_note ?? "").trim() !== "" ? (citation.reference_note ?? "") : null;
+  const detail = draft.detail ?? citation.page_number ?? "";
+  const text = draft.text ?? citation.comment ?? "";
+  const web = draft.web ?? citation.web_address ?? "";
+  const wording = draft.wording ?? stored ?? generated;
+
+  const saveCitation = (change: Parameters<typeof citationInput>[1]) =>
+    edit(() =>
+      invoke("save_citation", {
+        id: citation.id,
+        input: citationInput(citation, change),
+        templateId: citation.template_id ?? null,
+        fieldValues: citation.field_values ?? {},
+      }),
+    );
+  const saveExtra = (change: Partial<StoredExtra>) => edit(() => invoke("save_citation_extra", { id: citation.id, extra: extraPayload(citation, change) }));
+  // Leaving a field: a changed value is saved; the draft goes once the reply brings the row.
+  const left = async (key: keyof Draft, changed: boolean, save: () => Promise<boolean>) => {
+    if (changed && !(await save())) return;
+    setDraft((old) => ({ ...old, [key]: undefined }));
+  };
+  const leaveWording = () => {
+    const change = wordingChange(wording, generated, stored);
+    return left("wording", change !== undefined, () => saveExtra({ reference_note: change ?? null }));
+  };
+  const repositoryText = repository ? repositoryLine(repository) : "No repository is recorded for this source.";
+
+  return (
+    <section className="citation-pane" aria-label="Citation information">
+      <label className="field">
+        <span className="field-label">Source</span>
+        <select
+          value={citation.master_source_id}
+          onChange={(event) => {
+            const id = Number(event.target.value);
+            void saveCitation({ master_source_id: id }).then((done) => done && onSourceMoved(id));
+          }}
+        >
+          {sources.map((item) => (
+            <option key={item.id} value={item.id}>
+              {item.title}
+            </option>
+          ))}
+        </select>
+      </label>
+      <p className="hint citation-pane-repository">
+        <span className="field-label">Repository</span> {repositoryText}
+      </p>
+      <label className="field">
+        <span className="field-label">Citation detail</span>
+        <input
+          type="text"
+          value={detail}
+          onChange={(event) => setDraft({ ...draft, detail: event.target.value })}
+          onBlur={() => void left("detail", detail !== (citation.page_number ?? ""), () => saveCitation({ page_number: detail }))}
+        />
+      </label>
+      <label className="field">
+        <span className="field-label">Citation text</span>
+        <textarea
+          rows={3}
+          value={text}
+          onChange={(event) => setDraft({ ...draft, text: event.target.value })}
+          onBlur={() => void left("text", text !== (citation.comment ?? ""), () => saveCitation({ comment: text }))}
+        />
+      </label>
+      <label className="checkbox">
+        <input
+          type="checkbox"
+          checked={Boolean(citation.include_comment)}
+          onChange={(event) => void saveCitation({ include_comment: event.target.checked, page_number: detail, comment: text })}
+        />
+        Include in reference note
+      </label>
+      <label className="field">
+        <span className="field-label">Web address</span>
+        <input
+          type="url"
+          value={web}
+          onChange={(event) => setDraft({ ...draft, web: event.target.value })}
+          onKeyDown={(event) => event.key === "Enter" && event.currentTarget.blur()}
+          onBlur={() => void left("web", web !== (citation.web_address ?? ""), () => saveExtra({ web_address: web.trim() || null }))}
+        />
+      </label>
+      <label className="checkbox">
+        <input
+          type="checkbox"
+          aria-label="Include web address in reference note"
+          checked={Boolean(citation.include_web)}
+          onChange={(event) => void saveExtra({ include_web: event.target.checked, web_address: web.trim() || null })}
+        />
+        Include in reference note
+      </label>
+      <div className="citation-pane-note">
+        <span className="field-label">{stored !== null ? "Reference note (your wording)" : "Reference note"}</span>
+        <p className="citation-note-text">{stored ?? generated}</p>
+        {(stored ?? generated).trim() !== generated.trim() && (
+          <p className="hint">
+            Generated: <span className="citation-note-generated">{generated}</span>
+          </p>
+        )}
+        {(citation.abbreviated ?? "").trim() !== "" && <p className="hint">Short: {citation.abbreviated}</p>}
+      </div>
+      <label className="field">
+        <span className="field-label">Reference note wording</span>
+        <textarea rows={3} value={wording} onChange={(event) => setDraft({ ...draft, wording: event.target.value })} onBlur={() => void leaveWording()} />
+      </label>
+      <button type="button" disabled={stored === null} onClick={() => void left("wording", true, () => saveExtra({ reference_note: null }))}>
+        Reset
+      </button>
+    </section>
+  );
+}

@@ -1,0 +1,368 @@
+// The Sources workspace: the sources (grouped by repository in the modern look), the citations
+// of the chosen one or those attached to nothing, and the chosen citation with what it supports
+// and its fields.
+import { useContext, useMemo, useState, type KeyboardEvent } from "react";
+import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
+import type { LoadedPerson } from "../backend/records";
+import { CitationEditor } from "../citations/CitationEditor";
+import { citationLabel } from "../citations/referenceNote";
+import { clampRating, RATINGS, type CitationRow, type MasterSource, type Repository } from "../citations/model";
+import { Stars } from "../citations/Stars";
+import { Notice } from "../controls/Notice";
+import { Pane } from "../controls/Pane";
+import { classes, useModernLook } from "../controls/look";
+import { CitationPane } from "./CitationPane";
+import { LinkToFactDialog } from "./LinkToFactDialog";
+import { RecordLinksAndTasksContext, RecordMediaContext } from "./recordExtras";
+import { SourceEditorDialog } from "./SourceEditorDialog";
+import {
+  citationCountText,
+  deleteCitationText,
+  groupedSources,
+  listedSources,
+  matchingCitations,
+  repositoryIndex,
+  steppedSource,
+  usageLabel,
+  usagePerson,
+  usageTarget,
+  type ListBy,
+  type UsageRow,
+} from "./workspaceRules";
+import "./sources.css";
+
+export interface SourcesWorkspaceProps {
+  initialSourceId: number | null;
+  initialCitationId: number | null;
+  revision: number;
+  personDetail: LoadedPerson | null;
+  selectedRecord: { kind: string; id: number } | null;
+  onChanged: () => void;
+  onPerson: (id: number) => void;
+  onCommand: (id: string) => void;
+}
+
+// The citations attached to nothing, listed as one more source.
+const UNLINKED = "unlinked";
+type Chosen = number | typeof UNLINKED | null;
+type Open = { kind: "new-citation" } | { kind: "edit-citation"; row: CitationRow } | { kind: "source"; source: MasterSource | null } | { kind: "link" } | null;
+
+const OPENS_FOR = new Set(["person", "fact"]);
+
+export function SourcesWorkspace({ initialSourceId, initialCitationId, revision, selectedRecord, onChanged, onPerson, onCommand }: SourcesWorkspaceProps) {
+  const modern = useModernLook();
+  const [edits, setEdits] = useState(0);
+  const version = revision + edits;
+  const sources = useCommandQuery<MasterSource[]>("list_master_sources", {}, version);
+  const repositories = useCommandQuery<Repository[]>("list_repositories", {}, version);
+  const unlinked = useCommandQuery<CitationRow[]>("unlinked_citations", {}, version);
+  const openedFor = initialSourceId === null && selectedRecord && OPENS_FOR.has(selectedRecord.kind) ? selectedRecord : null;
+  const targetRows = useCommandQuery<CitationRow[]>("target_citations", { target: openedFor }, 0, openedFor !== null);
+  const first = targetRows.data?.[0] ?? null;
+
+  const [find, setFind] = useState("");
+  const [listBy, setListBy] = useState<ListBy>("title");
+  const [chosenSource, setChosenSource] = useState<Chosen>(null);
+  const [chosenCitation, setChosenCitation] = useState<number | null>(null);
+  const [citationFind, setCitationFind] = useState("");
+  const [open, setOpen] = useState<Open>(null);
+  const action = useCommandAction();
+
+  const holders = useMemo(() => repositoryIndex(repositories.data ?? []), [repositories.data]);
+  const listed = useMemo(() => listedSources(sources.data ?? [], holders, find, listBy), [sources.data, holders, find, listBy]);
+  const groups = useMemo(() => (modern ? groupedSources(listed, holders) : []), [modern, listed, holders]);
+  // The sources in the order they are drawn, which ↓ and ↑ follow.
+  const drawn = modern ? groups.flatMap((group) => group.sources) : listed;
+  const sourceId: Chosen = chosenSource ?? initialSourceId ?? first?.master_source_id ?? drawn[0]?.id ?? null;
+  const source = typeof sourceId === "number" ? ((sources.data ?? []).find((item) => item.id === sourceId) ?? null) : null;
+  const sourceRows = useCommandQuery<CitationRow[]>("source_citations", { sourceId }, version, typeof sourceId === "number");
+  const rows = (sourceId === UNLINKED ? unlinked.data : sourceRows.data) ?? [];
+  const shownRows = matchingCitations(rows, citationLabel, citationFind);
+  const citationId = chosenCitation ?? initialCitationId ?? (chosenSource === null ? first?.id : undefined) ?? shownRows[0]?.id ?? null;
+  const citation = rows.find((row) => row.id === citationId) ?? null;
+  const usage = useCommandQuery<UsageRow[]>("citation_usage", { id: citation?.id }, version, citation !== null);
+
+  const changed = () => {
+    setEdits((count) => count + 1);
+    onChanged();
+  };
+  const edit = async (work: () => Promise<unknown>) => {
+    const done = await action.run(async () => {
+      await work();
+      return true;
+    });
+    if (done) changed();
+    return done === true;
+  };
+  const chooseSource = (id: Chosen) => {
+    setChosenSource(id);
+    setChosenCitation(null);
+    setCitationFind("");
+  };
+  const step = (event: KeyboardEvent, by: 1 | -1) => {
+    event.preventDefault();
+    const next = steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, by);
+    if (next !== null) chooseSource(next);
+  };
+  const deleteCitation = async () => {
+    if (!citation || !globalThis.confirm(deleteCitationText(citation.link_count, usage.data?.length ?? 0))) return;
+    if (await edit(() => invoke("delete_citation", { id: citation.id }))) setChosenCitation(null);
+  };
+
+  const sourceButton = (item: MasterSource) => (
+    <li key={item.id}>
+      <button
+        type="button"
+        className="source-row"
+        aria-pressed={item.id === sourceId}
+        onClick={() => chooseSource(item.id)}
+        onDoubleClick={() => setOpen({ kind: "source", source: item })}
+      >
+        {!modern && listBy === "repository" && holders.get(item.repository_id ?? -1) ? `${holders.get(item.repository_id ?? -1)?.name} — ` : ""}
+        {item.title}
+      </button>
+    </li>
+  );
+  const sourceList = modern ? (
+    groups.map((group) => (
+      <li key={group.name} className="source-group">
+        <h4>{group.name}</h4>
+        <ul>{group.sources.map(sourceButton)}</ul>
+      </li>
+    ))
+  ) : (
+    listed.map(sourceButton)
+  );
+  const unlinkedCount = unlinked.data?.length ?? 0;
+
+  return (
+    <div className={classes("sources-workspace", modern ? "modern" : "classic")}>
+      <Pane
+        title="Sources"
+        className="sources-list-pane"
+        tools={
+          <button type="button" onClick={() => setOpen({ kind: "source", source: null })}>
+            New Source…
+          </button>
+        }
+      >
+        <div className="sources-find">
+          <input
+            type="search"
+            aria-label="Find sources"
+            placeholder="Find"
+            value={find}
+            onChange={(event) => setFind(event.target.value)}
+            onKeyDown={(event) => {
+              if (modern && event.key === "ArrowDown") step(event, 1);
+              if (modern && event.key === "ArrowUp") step(event, -1);
+            }}
+          />
+          {!modern && (
+            <>
+              <button type="button" aria-label="Previous match" onClick={() => chooseSource(steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, -1))}>
+                ‹
+              </button>
+              <button type="button" aria-label="Next match" onClick={() => chooseSource(steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, 1))}>
+                ›
+              </button>
+            </>
+          )}
+          <label>
+            List by{" "}
+            <select value={listBy} onChange={(event) => setListBy(event.target.value as ListBy)}>
+              <option value="title">Title</option>
+              <option value="repository">Repository</option>
+            </select>
+          </label>
+        </div>
+        {sources.data && sources.data.length === 0 ? (
+          <div className="empty-state">
+            <p>No sources yet.</p>
+            <button type="button" onClick={() => setOpen({ kind: "source", source: null })}>
+              Add a source
+            </button>
+          </div>
+        ) : (
+          <ul className="sources-list" aria-label="Sources list">
+            {sourceList}
+          </ul>
+        )}
+        <button type="button" className="source-row unlinked-row" aria-pressed={sourceId === UNLINKED} onClick={() => chooseSource(UNLINKED)}>
+          {modern ? `Citations not attached to a fact · ${citationCountText(unlinkedCount)}` : "[Unlinked]"}
+        </button>
+      </Pane>
+      <Pane
+        title={source ? source.title : sourceId === UNLINKED ? "Citations not attached to a fact" : "Citations"}
+        className="citations-list-pane"
+        tools={
+          <>
+            <button type="button" disabled={source === null} onClick={() => setOpen({ kind: "new-citation" })}>
+              New citation
+            </button>
+            <button type="button" disabled={citation === null || action.busy} onClick={() => void deleteCitation()}>
+              Delete
+            </button>
+            <button type="button" onClick={() => onCommand("manage-sources")}>
+              Manage Sources…
+            </button>
+            <button type="button" onClick={() => onCommand("manage-repositories")}>
+              Manage Repositories…
+            </button>
+          </>
+        }
+      >
+        {source && <SourceHeader source={source} repository={holders.get(source.repository_id ?? -1) ?? null} />}
+        {(!modern || rows.length > 4 || citationFind !== "") && (
+          <div className="sources-find">
+            <input type="search" aria-label="Find citations" placeholder="Find" value={citationFind} onChange={(event) => setCitationFind(event.target.value)} />
+            {modern && <span className="hint">{`${shownRows.length} of ${rows.length}`}</span>}
+          </div>
+        )}
+        <ul className="citations-list" aria-label="Citations list">
+          {shownRows.map((row) => (
+            <li key={row.id} data-id={row.id}>
+              <button
+                type="button"
+                className="citation-row"
+                aria-pressed={row.id === citationId}
+                onClick={() => setChosenCitation(row.id)}
+                onDoubleClick={() => setOpen({ kind: "edit-citation", row })}
+              >
+                <span className="citation-row-label">{citationLabel(row)}</span>
+                {sourceId === UNLINKED && <span className="hint"> {row.master_source_title}</span>}
+                <span className="hint">{` ${row.link_count ?? 0} fact${row.link_count === 1 ? "" : "s"} · ${row.media_count ?? 0} media`}</span>
+              </button>
+            </li>
+          ))}
+        </ul>
+        {shownRows.length === 0 && <p className="hint">{emptyCitations(sourceId === UNLINKED, citationFind, rows.length)}</p>}
+      </Pane>
+      <Pane title="Supports" className="citation-detail-pane">
+        <Notice error={sources.error ?? repositories.error ?? unlinked.error ?? sourceRows.error ?? usage.error} />
+        <Notice error={action.error} onDismiss={action.clearError} />
+        {citation && (
+          <>
+            <ul className="citation-supports" aria-label="Supports">
+              {(usage.data ?? []).map((row) => (
+                <li key={`${row.kind}:${row.id}`} className="support-row">
+                  {row.person_id != null ? (
+                    <button type="button" className="link-button" onClick={() => onPerson(row.person_id!)}>
+                      {usagePerson(row)}
+                    </button>
+                  ) : (
+                    <span>{usagePerson(row)}</span>
+                  )}
+                  <span className="support-label">{usageLabel(row)}</span>
+                  <Stars certainty={row.certainty} />
+                  <select
+                    aria-label={`Rating of ${usageLabel(row)}`}
+                    value={clampRating(row.certainty)}
+                    disabled={action.busy}
+                    onChange={(event) => void edit(() => invoke("link_citation", { id: citation.id, target: usageTarget(row), certainty: Number(event.target.value) }))}
+                  >
+                    {RATINGS.map((rating, certainty) => (
+                      <option key={rating} value={certainty}>
+                        {rating}
+                      </option>
+                    ))}
+                  </select>
+                  <button type="button" disabled={action.busy} onClick={() => void edit(() => invoke("unlink_citation", { id: citation.id, target: usageTarget(row) }))}>
+                    Unlink
+                  </button>
+                </li>
+              ))}
+            </ul>
+            {usage.data && usage.data.length === 0 && <p className="hint">Not attached to any fact yet.</p>}
+            <button type="button" onClick={() => setOpen({ kind: "link" })}>
+              Link to fact…
+            </button>
+            <CitationPane
+              key={citation.id}
+              citation={citation}
+              sources={sources.data ?? []}
+              repositories={repositories.data ?? []}
+              edit={edit}
+              onSourceMoved={(id) => {
+                setChosenSource(id);
+                setChosenCitation(citation.id);
+              }}
+            />
+            <CitationLinksAndTasks id={citation.id} />
+            <CitationMedia citationId={citation.id} source={source} revision={version} onChanged={changed} />
+          </>
+        )}
+      </Pane>
+      {open?.kind === "link" && citation && (
+        <LinkToFactDialog
+          citationId={citation.id}
+          usage={usage.data ?? []}
+          onClose={() => setOpen(null)}
+          onLinked={() => {
+            setOpen(null);
+            changed();
+          }}
+        />
+      )}
+      {(open?.kind === "new-citation" || open?.kind === "edit-citation") && (
+        <CitationEditor
+          title={open.kind === "new-citation" ? "Add Source Citation" : "Edit Source Citation"}
+          citation={open.kind === "edit-citation" ? open.row : null}
+          sourceId={typeof sourceId === "number" ? sourceId : null}
+          target={null}
+          onClose={() => setOpen(null)}
+          onSaved={(id) => {
+            setOpen(null);
+            setChosenCitation(id);
+            changed();
+          }}
+        />
+      )}
+      {open?.kind === "source" && (
+        <SourceEditorDialog
+          source={open.source}
+          onClose={() => setOpen(null)}
+          onSaved={(id) => {
+            setOpen(null);
+            chooseSource(id);
+            changed();
+          }}
+        />
+      )}
+    </div>
+  );
+}
+
+function emptyCitations(unlinkedList: boolean, find: string, total: number): string {
+  if (total > 0 && find.trim() !== "") return `No citations match “${find.trim()}”.`;
+  return unlinkedList ? "Every citation is attached to a fact." : "No citations from this source yet.";
+}
+
+function SourceHeader({ source, repository }: { source: MasterSource; repository: Repository | null }) {
+  const held = repository ? `Held by ${[repository.name, repository.address].filter((part) => (part ?? "").trim() !== "").join(", ")}.` : "";
+  return (
+    <header className="source-header">
+      {source.author && <p className="hint">{source.author}</p>}
+      {held && <p className="hint">{held}</p>}
+      {source.comments && <p className="hint">{source.comments}</p>}
+    </header>
+  );
+}
+
+// The citation's web links and tasks, when the window hands their editors in.
+function CitationLinksAndTasks({ id }: { id: number }) {
+  const LinksAndTasks = useContext(RecordLinksAndTasksContext);
+  return LinksAndTasks ? <LinksAndTasks target={{ kind: "citation", id }} /> : null;
+}
+
+// The citation's own media and, compact, those of its source.
+function CitationMedia({ citationId, source, revision, onChanged }: { citationId: number; source: MasterSource | null; revision: number; onChanged: () => void }) {
+  const Media = useContext(RecordMediaContext);
+  if (!Media) return null;
+  return (
+    <>
+      <Media target={{ kind: "citation", id: citationId }} title="Source media" noun="this source citation" revision={revision} onChanged={onChanged} />
+      {source && <Media target={{ kind: "master_source", id: source.id }} title={`Media on ${source.title}`} noun={source.title} revision={revision} onChanged={onChanged} compact />}
+    </>
+  );
+}

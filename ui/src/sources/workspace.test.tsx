@@ -1,0 +1,149 @@
+// @vitest-environment happy-dom
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { installFakeShell, pending, reply, type FakeShell } from "../testing/fakeShell";
+import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
+import type { CitationRow, MasterSource } from "../citations/model";
+
+afterEach(async () => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  await cleanUpPage();
+});
+
+// The field under a label: a text area's label reads its value too.
+const fieldOf = <T extends Element>(root: HTMLElement, label: string, tag: string) =>
+  [...root.querySelectorAll("label")].find((item) => item.querySelector(".field-label")?.textContent === label)!.querySelector<T>(tag)!;
+const dialog = (title: string) => until(() => [...document.querySelectorAll<HTMLElement>("dialog")].find((item) => item.querySelector("h2")?.textContent === title));
+
+describe("the user information", () => {
+  async function open(fake: FakeShell) {
+    const { UserInformationDialog } = await import("./UserInformationDialog");
+    const done = vi.fn();
+    await renderUi(<UserInformationDialog revision={0} onClose={() => {}} onDone={done} />);
+    return { root: await dialog("User Information"), done };
+  }
+  const ok = (root: HTMLElement) => byText<HTMLButtonElement>(root, "button", "OK");
+
+  it("keeps OK disabled after a failed read, so empty fields never overwrite the stored ones", async () => {
+    const fake = installFakeShell();
+    const { root } = await open(fake);
+    await reply(fake, "ui_setting_get", "database is locked", true);
+    expect(root.textContent).toContain("database is locked");
+    expect(ok(root).disabled).toBe(true);
+    await user(() => root.querySelector("form")!.requestSubmit());
+    expect(fake.calls.map((call) => call.command)).not.toContain("ui_setting_set");
+  });
+
+  it("fills empty fields for an absent value and stores the four fields as JSON", async () => {
+    const fake = installFakeShell();
+    const { root, done } = await open(fake);
+    expect((await reply(fake, "ui_setting_get", null)).args).toEqual({ name: "user.info" });
+    expect([...root.querySelectorAll("input")].map((input) => input.value)).toEqual(["", "", "", ""]);
+    await user(() => changeValue(byText(root, "label", "Name").querySelector("input")!, "Ann Lee"));
+    await user(() => ok(root).click());
+    const saved = await reply(fake, "ui_setting_set", null);
+    expect(saved.args.name).toBe("user.info");
+    expect(JSON.parse(saved.args.value as string)).toEqual({ name: "Ann Lee", address: "", phone: "", email: "" });
+    expect(done).toHaveBeenCalledWith("Saved your user information.");
+  });
+});
+
+const SOURCES: MasterSource[] = [
+  { id: 1, title: "Parish register", repository_id: 9 },
+  { id: 2, title: "Census" },
+];
+const CITATION: CitationRow = { id: 40, master_source_id: 1, page_number: "p. 4", comment: "entry", include_comment: true, link_count: 1, web_address: null };
+
+function answerWorkspace(fake: FakeShell, rows: CitationRow[] = [CITATION]) {
+  fake.answer("list_master_sources", () => SOURCES);
+  fake.answer("list_repositories", () => [{ id: 9, name: "York Archive" }]);
+  fake.answer("unlinked_citations", () => []);
+  fake.answer("source_citations", (args) => (args.sourceId === 1 ? rows : []));
+  fake.answer("citation_usage", () => [{ kind: "fact", id: 7, person_id: 3, person_name: "Ann Lee", fact_name: "Birth", fact_date: "1870", fact_place: "Leeds", certainty: 0 }]);
+}
+
+async function workspace() {
+  const { SourcesWorkspace } = await import("./SourcesWorkspace");
+  const { container } = await renderUi(
+    <SourcesWorkspace initialSourceId={null} initialCitationId={null} revision={0} personDetail={null} selectedRecord={null} onChanged={() => {}} onPerson={() => {}} onCommand={() => {}} />,
+  );
+  await until(() => container.querySelector(".support-row"));
+  return container;
+}
+
+describe("the Sources workspace", () => {
+  it("shows what the first citation supports and rates it", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const root = await workspace();
+    expect(root.querySelector(".support-label")?.textContent).toBe("Birth: 1870 in Leeds");
+    await user(() => changeValue(root.querySelector<HTMLSelectElement>(".support-row select")!, "1"));
+    expect((await reply(fake, "link_citation", null)).args).toEqual({ id: 40, target: { kind: "fact", id: 7 }, certainty: 1 });
+  });
+
+  it.each([
+    ["Citation detail", "input", " p. 5 ", { page_number: "p. 5", comment: "entry" }],
+    ["Citation text", "textarea", "", { page_number: "p. 4", comment: null }],
+  ])("saves %s when it is left changed, and nothing when left unchanged", async (label, tag, value, expected) => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const root = await workspace();
+    const field = fieldOf<HTMLInputElement>(root, label, tag);
+    await user(() => void field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    expect(fake.calls.map((call) => call.command)).not.toContain("save_citation");
+    await user(() => changeValue(field, value));
+    await user(() => void field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    const saved = pending(fake, "save_citation");
+    expect(saved.args).toEqual({
+      id: 40,
+      input: { master_source_id: 1, include_comment: true, target: null, certainty: null, ...expected },
+      templateId: null,
+      fieldValues: {},
+    });
+  });
+
+  it("stores no wording when the generated note is typed into it", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake, [{ ...CITATION, reference_note: "My wording." }]);
+    const root = await workspace();
+    const generated = root.querySelector(".citation-note-generated")!.textContent!;
+    const field = fieldOf<HTMLTextAreaElement>(root, "Reference note wording", "textarea");
+    await user(() => changeValue(field, `  ${generated} `));
+    await user(() => void field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    expect(pending(fake, "save_citation_extra").args).toEqual({ id: 40, extra: { guidance: null, web_address: null, include_web: false, reference_note: null } });
+  });
+
+  it("asks before deleting a citation on one fact", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const confirm = vi.fn(() => false);
+    vi.stubGlobal("confirm", confirm);
+    const root = await workspace();
+    await user(() => byText(root, "button", "Delete").click());
+    expect(confirm).toHaveBeenCalledWith("Delete this source citation? It is attached to 1 fact. You can undo this with Ctrl+Z.");
+    expect(fake.calls.map((call) => call.command)).not.toContain("delete_citation");
+  });
+});
+
+describe("the source manager", () => {
+  it("refuses to delete a used source with only its message and offers Replace… for two", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const confirm = vi.fn(() => true);
+    vi.stubGlobal("confirm", confirm);
+    const { ManageSourcesDialog } = await import("./ManagerDialogs");
+    await renderUi(<ManageSourcesDialog revision={0} onClose={() => {}} onChanged={() => {}} onPerson={() => {}} />);
+    const root = await dialog("Sources");
+    await until(() => root.querySelector(".record-manager-list li"));
+    expect([...root.querySelectorAll(".record-manager-list li")].map((item) => item.textContent)).toEqual(["Census", "Parish register"]);
+    await user(() => changeValue(byText(root, "label", "Find:").querySelector("input")!, "reg"));
+    await user(() => byText(root, "button", "Delete").click());
+    await until(() => root.textContent?.includes("Parish register is used by 1 source citation."));
+    expect(confirm).not.toHaveBeenCalled();
+    expect(byText<HTMLButtonElement>(root, "button", "Replace…").disabled).toBe(false);
+    await user(() => byText(root, "button", "Replace…").click());
+    const replace = await dialog("Replace Source");
+    await user(() => byText(replace, "button", "Replace").click());
+    expect(pending(fake, "replace_source").args).toEqual({ id: 1, with: 2 });
+  });
+});
