@@ -219,14 +219,16 @@ function assertCleanConsole(problems) {
 
 // What every test checks of the page it leaves: nothing it loaded came from outside the
 // program, and its console had no error or warning. WebKit keeps no resource timing for the
-// program's own scheme, so the elements name the rest.
+// program's own scheme, so the elements name the rest. A test that runs a stand-in service
+// names its origin in `app.admittedOrigins`.
 export async function checkPage(app) {
   const resources = await app.driver.executeScript(`
     const named = [...document.querySelectorAll("script[src], link[href], img[src], iframe[src]")]
       .map((element) => element.src || element.href);
     return [...performance.getEntriesByType("resource").map((entry) => entry.name), ...named];`);
   // A blob of the page's own origin holds bytes the program handed over (a picture's).
-  const outside = resources.filter((name) => !name.startsWith(`${APP_ORIGIN}/`) && !name.startsWith(`blob:${APP_ORIGIN}/`));
+  const admitted = [APP_ORIGIN, `blob:${APP_ORIGIN}`, ...(app.admittedOrigins ?? [])];
+  const outside = resources.filter((name) => !admitted.some((origin) => name.startsWith(`${origin}/`)));
   if (outside.length > 0) throw new Error(`The page loaded from outside the program: ${outside.join(", ")}`);
   // What the console wrote so far; the rest is checked as the program ends.
   assertCleanConsole(app.consoleProblems());

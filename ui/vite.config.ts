@@ -46,6 +46,7 @@ export default defineConfig({
     __KIVORA_PRIVACY_CONTACT__: JSON.stringify(process.env.KIVORA_PRIVACY_CONTACT ?? ""),
     __KIVORA_PRIVACY_POLICY__: JSON.stringify(process.env.KIVORA_PRIVACY_POLICY ?? ""),
     __KIVORA_PRIVACY_DATE__: JSON.stringify(process.env.KIVORA_PRIVACY_DATE ?? ""),
+    __KIVORA_PLACE_SEARCH__: JSON.stringify(process.env.KIVORA_PLACE_SEARCH ?? ""),
   },
   server: { port: 5173, strictPort: true },
   // The offline base map is one module of its own, loaded with the first map; 700 KB is its budget.

@@ -43,6 +43,27 @@ TEST(ContentPolicy, ScriptsRunOnlyByHashAndTheRestComesFromThePrograms) {
             "script-src kivora://localhost 'wasm-unsafe-eval'");
 }
 
+TEST(ContentPolicy, RequestsGoOnlyToTheNamedServicesAndTestsOnlyToThisMachine) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"https://127.0.0.1:8443/search", "https://127.0.0.1:8443"},
+      {"https://localhost:9/x?q=1", "https://localhost:9"},
+      {"http://127.0.0.1:8443/search", std::nullopt},
+      {"https://127.0.0.1.example.org/search", std::nullopt},
+      {"https://search.example.org/api", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [address, origin] : cases) {
+    EXPECT_EQ(content_policy::loopback_origin_of(address), origin) << address;
+  }
+  const std::string_view hashes[] = {"'sha256-AAAA'"};
+  const std::string connect[] = {"https://search.example.org", "https://127.0.0.1:8443"};
+  const std::string policy = content_policy::page_policy(hashes, {}, connect);
+  EXPECT_NE(policy.find("; connect-src kivora://localhost data: blob: https://search.example.org "
+                        "https://127.0.0.1:8443; worker-src"),
+            std::string::npos)
+      << policy;
+}
+
 // The hash list names each script of the built page, and nothing else.
 TEST(ContentPolicy, TheHashListHoldsEveryEmbeddedScript) {
   ASSERT_GE(sodium_init(), 0);

@@ -49,8 +49,8 @@ function mapState(driver) {
       pins: [...view.querySelectorAll(".place-pin")].map((pin) => pin.getAttribute("title")).sort(),
       satellite: document.querySelector(".place-map-satellite")?.textContent ?? null,
       // The pane's tools are there from the start; they hold the summary once the places are listed.
-      summary: document.querySelector(".places-placeholder .pane-tools")?.textContent || null,
-      empty: document.querySelector(".places-placeholder .empty-state strong")?.textContent ?? null,
+      summary: document.querySelector(".places-map-pane .pane-tools")?.textContent || null,
+      empty: document.querySelector(".places-map-pane .empty-state strong")?.textContent ?? null,
     };`);
 }
 
@@ -96,9 +96,9 @@ function placeMapTests() {
         const boxes = [...document.querySelectorAll(".offline-label-country .offline-label-text")].map((label) => label.getBoundingClientRect());
         const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
         const overlaps = boxes.flatMap((a, i) => boxes.slice(i + 1).filter((b) => meet(a, b)).map(() => i));
-        const pane = [...document.querySelector(".places-placeholder > .pane").children].map((child) => child.getBoundingClientRect().bottom);
-        const title = document.querySelector(".places-placeholder .pane-head h3").getBoundingClientRect();
-        const summary = document.querySelector(".places-placeholder .pane-tools").getBoundingClientRect();
+        const pane = [...document.querySelector(".places-map-pane").children].map((child) => child.getBoundingClientRect().bottom);
+        const title = document.querySelector(".places-map-pane .pane-head h3").getBoundingClientRect();
+        const summary = document.querySelector(".places-map-pane .pane-tools").getBoundingClientRect();
         return { inner: window.innerHeight, view: view.height, blank: content.bottom - Math.max(...pane), countries: boxes.length, overlaps: overlaps.length,
                  margins: [Math.round(title.left - content.left), Math.round(content.right - summary.right)] };`);
     const first = await until(async () => {

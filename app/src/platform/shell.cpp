@@ -290,6 +290,35 @@ Window& open_window(Shell& shell, std::string_view label, std::string_view title
 
 // --- Automation (tests only) ---------------------------------------------------------------
 
+}  // namespace
+
+std::vector<std::string> request_origins(const ShellOptions& options) {
+  std::vector<std::string> origins;
+  if (auto built = content_policy::place_search_origin()) origins.push_back(*built);
+  if (options.automation) {
+    if (auto stand_in = content_policy::loopback_origin_of(options.test_place_search))
+      origins.push_back(*stand_in);
+  }
+  return origins;
+}
+
+namespace {
+
+// A test's stand-in service on 127.0.0.1 answers with a certificate of its own making.
+void trust_test_certificate(WebKitWebContext* web_context, const std::string& path) {
+  if (path.empty()) return;
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_file(path.c_str(), &error);
+  if (!certificate) {
+    g_printerr("kivora: the test certificate %s cannot be read: %s\n", path.c_str(),
+               error->message);
+    g_error_free(error);
+    return;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(web_context, certificate, "127.0.0.1");
+  g_object_unref(certificate);
+}
+
 WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   Window* main = shell.find(windows::MAIN_LABEL);
@@ -326,6 +355,7 @@ WebKitWebContext* make_web_context(Shell& shell) {
   webkit_security_manager_register_uri_scheme_as_secure(security, SCHEME);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, SCHEME);
   if (shell.options.automation) {
+    trust_test_certificate(web_context, shell.options.test_certificate);
     webkit_web_context_set_automation_allowed(web_context, TRUE);
     g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &shell);
   }

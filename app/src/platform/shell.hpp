@@ -16,6 +16,10 @@ struct ShellOptions {
   bool automation = false;   // WebDriver may drive the windows; a second instance may run
   bool unique = false;       // with `automation`: still the only instance on the session bus
   bool development = false;  // the page comes from the development server
+  // With `automation`: a stand-in place-search service on this machine that the page may
+  // reach, and the PEM certificate it answers with, which the windows then trust for 127.0.0.1.
+  std::string test_place_search;
+  std::string test_certificate;
   std::vector<std::string> arguments;  // the whole command line, for the setup hook
 };
 

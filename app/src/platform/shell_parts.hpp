@@ -113,6 +113,10 @@ class ShellHandle final : public AppHandle {
   GtkMessageDialogs messages_{[](Task task) { run_on_main(std::move(task)); }};
 };
 
+// The origins the page may send requests to: the built-in place-search service, and under
+// automation the stand-in one a test names.
+std::vector<std::string> request_origins(const ShellOptions& options);
+
 struct Shell {
   Shell(const config::Context& c, AppState& s, const ShellOptions& o)
       : context(c), state(s), options(o), handle(*this) {}
@@ -120,8 +124,8 @@ struct Shell {
   const config::Context& context;
   AppState& state;
   ShellOptions options;
-  const std::string policy = content_policy::page_policy(assets::embedded_script_hashes(),
-                                                         content_policy::online_origins());
+  const std::string policy = content_policy::page_policy(
+      assets::embedded_script_hashes(), content_policy::online_origins(), request_origins(options));
   GtkApplication* app = nullptr;
   WebKitWebContext* web_context = nullptr;
   // Touched on the main thread only.

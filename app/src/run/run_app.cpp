@@ -65,6 +65,16 @@ bool has_switch(std::span<char* const> arguments, std::string_view name) {
   return false;
 }
 
+// The value of "--name=value", or "" without one.
+std::string switch_value(std::span<char* const> arguments, std::string_view name) {
+  for (char* argument : arguments.subspan(arguments.empty() ? 0 : 1)) {
+    const std::string_view text(argument);
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=')
+      return std::string(text.substr(name.size() + 1));
+  }
+  return {};
+}
+
 }  // namespace
 
 int run(std::span<char* const> arguments) {
@@ -91,6 +101,10 @@ int run(std::span<char* const> arguments) {
   platform::ShellOptions options;
   options.automation = has_switch(arguments, "--automation");
   options.unique = has_switch(arguments, "--unique");
+  if (options.automation) {
+    options.test_place_search = switch_value(arguments, "--test-place-search");
+    options.test_certificate = switch_value(arguments, "--test-certificate");
+  }
   options.arguments.assign(arguments.begin(), arguments.end());
 #ifdef KIVORA_DEV_SERVER
   options.development = true;

@@ -9,6 +9,7 @@ import { baseMapLayer } from "./baseMapLayer";
 import { labelsInView, withoutOverlaps, type LabelBox, type MapLabel } from "./mapLabels";
 import { loadMapLibraries, type MapLibraries, type OfflineBaseMap } from "./offlineBaseMap";
 import { MAP_STYLES, updatePlaceOnlineServices, usePlaceOnlineServices, type MapStyle } from "./placeOnlineServices";
+import { validCoordinates } from "./placeModel";
 import { TILE_SOURCES, tileHost, tileSourceInUse, type TileSource } from "./tileSource";
 
 export interface MapPlace {
@@ -45,15 +46,7 @@ export function wrapLongitude(longitude: number): number {
 }
 
 export function hasPin(place: MapPlace): place is MapPlace & { latitude: number; longitude: number } {
-  const { latitude, longitude } = place;
-  return (
-    typeof latitude === "number" &&
-    typeof longitude === "number" &&
-    Number.isFinite(latitude) &&
-    Number.isFinite(longitude) &&
-    Math.abs(latitude) <= 90 &&
-    Math.abs(longitude) <= 180
-  );
+  return validCoordinates(place.latitude, place.longitude);
 }
 
 function textElement(tag: string, className: string, text: string): HTMLElement {

@@ -45,3 +45,9 @@ export const CRASH_HOST: string = setting(typeof __KIVORA_CRASH_HOST__ === "stri
 export const PRIVACY_CONTACT: string = setting(typeof __KIVORA_PRIVACY_CONTACT__ === "string" ? __KIVORA_PRIVACY_CONTACT__ : undefined, "");
 export const PRIVACY_POLICY: string = setting(typeof __KIVORA_PRIVACY_POLICY__ === "string" ? __KIVORA_PRIVACY_POLICY__ : undefined, "");
 export const PRIVACY_DATE: string = setting(typeof __KIVORA_PRIVACY_DATE__ === "string" ? __KIVORA_PRIVACY_DATE__ : undefined, "");
+
+// The online place-search service's address; empty when the build has none, and then every
+// location search stays offline.
+declare const __KIVORA_PLACE_SEARCH__: string | undefined;
+
+export const PLACE_SEARCH: string = setting(typeof __KIVORA_PLACE_SEARCH__ === "string" ? __KIVORA_PLACE_SEARCH__ : undefined, "");

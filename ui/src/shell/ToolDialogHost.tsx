@@ -2,7 +2,8 @@
 // and the shell keeps a single open-tool value.
 import type { ComponentType } from "react";
 import { HistoricalEventsDialog } from "../records/HistoricalEventsDialog";
-import { CompactFileDialog, ConvertNamesDialog, FindReplaceDialog, ManageFactsDialog, ReferencesDialog, ResolvePlacesDialog, SortChildrenDialog, SpellCheckDialog, UserInformationDialog, type ToolDialogProps } from "./stubs";
+import { ResolvePlacesDialog } from "../places/ResolvePlacesDialog";
+import { CompactFileDialog, ConvertNamesDialog, FindReplaceDialog, ManageFactsDialog, ReferencesDialog, SortChildrenDialog, SpellCheckDialog, UserInformationDialog, type ToolDialogProps } from "./stubs";
 
 export const TOOL_DIALOGS: Readonly<Record<string, ComponentType<ToolDialogProps>>> = {
   "resolve-places": ResolvePlacesDialog,

@@ -164,7 +164,6 @@ function toolStub(title: string) {
   };
 }
 
-export const ResolvePlacesDialog = toolStub("Resolve All Place Names");
 export const FindReplaceDialog = toolStub("Find and Replace");
 export const ManageFactsDialog = toolStub("Manage Facts");
 export const ConvertNamesDialog = toolStub("Convert Names");
