@@ -39,12 +39,13 @@ export const click = (driver, text, within = "body") =>
     `the button ${text}`,
   );
 
-// Types into a field of the report view as the user would, found by its label.
-export const setField = (driver, label, value) =>
+// Types into a field of the report view (or of the options pane `within`) as the user would,
+// found by its label.
+export const setField = (driver, label, value, within = ".report-options") =>
   until(
     () =>
       driver.executeScript(
-        `const field = [...document.querySelectorAll(".report-options label, .report-options select")].map((element) =>
+        `const field = [...document.querySelectorAll(arguments[2] + " label, " + arguments[2] + " select")].map((element) =>
            element.matches("select") ? (element.getAttribute("aria-label") === arguments[0] ? element : null)
              : element.textContent.trim().startsWith(arguments[0]) ? element.querySelector("input, select") : null).find(Boolean);
          if (!field) return false;
@@ -56,6 +57,7 @@ export const setField = (driver, label, value) =>
          return true;`,
         label,
         value,
+        within,
       ),
     `the field ${label}`,
   );

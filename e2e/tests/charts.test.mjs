@@ -6,29 +6,12 @@ import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { spawnSync } from "node:child_process";
 import { test } from "node:test";
+import { click as clickIn, personId, royal92, run, setField as setFieldIn } from "../publish_support.mjs";
 import { answerFileDialog, importedTree, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
 
-const projectRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const testdata = process.env.KIVORA_TESTDATA || path.join(projectRoot, "../shared/testdata");
-const royal92 = path.join(testdata, "gedcom", "misc", "royal92.ged");
 // William's name as the tree holds it here: what an SVG must escape.
 const MARKED = `Wil & <Art> "Q"`;
-
-const run = (command, args) => {
-  const result = spawnSync(command, args, { encoding: "utf8" });
-  if (result.status !== 0) throw new Error(`${command} ${args.join(" ")}: ${result.stderr}`);
-  return result.stdout;
-};
-
-async function personId(driver, query, given) {
-  const found = await invokeValue(driver, "list_persons", { query, limit: 20, offset: 0 });
-  const person = found.find((entry) => entry.display_name.startsWith(given));
-  assert.ok(person, `no ${given} among ${JSON.stringify(found)}`);
-  return person.id;
-}
 
 // The words of a PDF's first page with their boxes, in points.
 function wordBoxes(pdf) {
@@ -78,34 +61,8 @@ if (!existsSync(royal92)) {
     { ready: (app) => treeShown(app, "Royal") },
   );
 
-  const click = (driver, text) =>
-    until(
-      () =>
-        driver.executeScript(
-          `const button = [...document.querySelectorAll(".chart-options button")].find((b) => b.textContent.trim() === arguments[0] && !b.disabled);
-           if (button) button.click();
-           return Boolean(button);`,
-          text,
-        ),
-      `the button ${text}`,
-    );
-  const setField = (driver, label, value) =>
-    until(
-      () =>
-        driver.executeScript(
-          `const field = [...document.querySelectorAll(".chart-options label")].find((element) => element.textContent.trim().startsWith(arguments[0]))?.querySelector("input, select");
-           if (!field) return false;
-           const prototype = field.matches("select") ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-           if (field.type === "checkbox") { if (field.checked !== arguments[1]) field.click(); return true; }
-           Object.getOwnPropertyDescriptor(prototype, "value").set.call(field, String(arguments[1]));
-           field.dispatchEvent(new Event(field.matches("select") ? "change" : "input", { bubbles: true }));
-           field.dispatchEvent(new FocusEvent("focusout", { bubbles: true }));
-           return true;`,
-          label,
-          value,
-        ),
-      `the field ${label}`,
-    );
+  const click = (driver, text) => clickIn(driver, text, ".chart-options");
+  const setField = (driver, label, value) => setFieldIn(driver, label, value, ".chart-options");
   const viewSays = (driver) => driver.executeScript(`return document.querySelector(".chart-pages-pane")?.textContent ?? ""`);
   const says = async (driver, text) => {
     try {
