@@ -114,7 +114,8 @@ describe("a report in the Publish workspace", () => {
     fake.answer("report_snapshot", () => reportData([{ id: 1, given: "Secret", private: true }]));
     const root = await openReport("Ahnentafel Report", "Genealogy Reports");
     await until(() => enabled(root, "Print…"), "the report made");
-    expect(byText<HTMLOptionElement>(root, "option", "Select a person…").selected).toBe(true);
+    const picker = root.querySelector<HTMLInputElement>('[role="combobox"][aria-label="Primary person"]')!;
+    expect([picker.value, picker.placeholder]).toEqual(["", "Select a person…"]);
     expect(seen.preview).not.toBeNull();
   });
 

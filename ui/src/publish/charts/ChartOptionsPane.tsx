@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { Field } from "../../controls/Field";
 import { OptionGroup } from "../../controls/OptionGroup";
+import { PersonPicker, type PersonChoice } from "../../controls/PersonPicker";
 import { NumberEntry } from "../NumberEntry";
 import { Check, Choice, Text } from "../ReportOptionsPane";
 import { settleNumberEntry } from "../reportOptions";
@@ -11,27 +12,19 @@ import { PICTURE_TYPES } from "./backgroundPicture";
 import type { ChartKindInfo } from "./chartKinds";
 import { BOX_BORDERS, BOX_TYPES, FONT_ELEMENTS, FONT_SIZES, generationRange, LINE_WIDTHS, NUMBER_RANGES, PAPERS, type BoxType, type ChartOptions, type FontElement } from "./chartOptions";
 
-export interface PersonChoice {
-  id: number;
-  label: string;
-}
+export type { PersonChoice };
 
 type Change = (changes: Partial<ChartOptions>) => void;
 
 const numberChoices = (values: readonly number[], unit = "") => values.map((value) => [String(value), `${value}${unit}`] as const);
 
+// Not a <label>: a click on one of its list's rows would reach the field again and reopen it.
 export function PersonSelect({ label, people, value, onChange }: { label: string; people: readonly PersonChoice[]; value: number | null; onChange: (id: number | null) => void }) {
   return (
-    <Field label={label}>
-      <select aria-label={label} value={value ?? ""} onChange={(event) => onChange(event.target.value === "" ? null : Number(event.target.value))}>
-        <option value="">Select a person…</option>
-        {people.map((person) => (
-          <option key={person.id} value={person.id}>
-            {person.label}
-          </option>
-        ))}
-      </select>
-    </Field>
+    <div className="field">
+      <span className="field-label">{label}</span>
+      <PersonPicker label={label} people={people} value={value} onChange={onChange} />
+    </div>
   );
 }
 
