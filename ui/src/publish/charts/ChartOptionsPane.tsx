@@ -118,11 +118,17 @@ export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxSty
           <>
             <Choice label="Spacing" value={options.spacing} choices={[["perfect", "Perfect"], ["collapsed", "Collapsed"], ["squished", "Squished"], ["custom", "Custom"]] as const} onChange={(spacing) => onChange({ spacing })} />
             {options.spacing === "custom" && <SpacingFields kind={kind} options={options} onChange={onChange} />}
+            {kind.key === "horizontalHourglass" && (
+              <>
+                <Choice label="Overlap" value={options.overlap} choices={[["none", "No Overlap"], ["columns", "Columns Overlap"]] as const} onChange={(overlap) => onChange({ overlap })} />
+                <Choice label="Align nodes" value={options.alignNodes} choices={[["top", "Top"], ["center", "Center"], ["bezier", "Bezier"], ["straight", "Straight"]] as const} onChange={(alignNodes) => onChange({ alignNodes })} />
+              </>
+            )}
             <NumberEntry label={kind.descendants ? "Generations: Ancestors" : "Generations"} value={options.generations} range={generationRange(kind.key)} onChange={(generations) => onChange({ generations })} />
             {kind.descendants && <NumberEntry label="Generations: Descendants" value={options.descendantGenerations} range={NUMBER_RANGES.descendantGenerations} onChange={(descendantGenerations) => onChange({ descendantGenerations })} />}
             {kind.key !== "extendedFamily" && <Check label="Include empty branches" checked={options.includeEmptyBranches} onChange={(includeEmptyBranches) => onChange({ includeEmptyBranches })} />}
             {(kind.key === "verticalPedigree" || kind.key === "hourglass") && <Check label="Show generation labels" checked={options.showGenerationLabels} onChange={(showGenerationLabels) => onChange({ showGenerationLabels })} />}
-            {(kind.key === "bowtie" || kind.key === "verticalPedigree") && <Check label="Include siblings of primary individual" checked={options.includeSiblings} onChange={(includeSiblings) => onChange({ includeSiblings })} />}
+            {kind.key !== "familyTree" && kind.key !== "extendedFamily" && <Check label="Include siblings of primary individual" checked={options.includeSiblings} onChange={(includeSiblings) => onChange({ includeSiblings })} />}
             {kind.key === "hourglass" && <Check label="Last descendant generation vertically" checked={options.lastGenerationVertical} onChange={(lastGenerationVertical) => onChange({ lastGenerationVertical })} />}
             {(kind.key === "hourglass" || kind.key === "horizontalHourglass") && <Check label="Include spouses of primary individual" checked={options.includeSpouses} onChange={(includeSpouses) => onChange({ includeSpouses })} />}
             {kind.key === "extendedFamily" && <Check label="Include all individuals" checked={options.includeAllIndividuals} onChange={(includeAllIndividuals) => onChange({ includeAllIndividuals })} />}
