@@ -1,6 +1,6 @@
 // The options pane of a report view: primary person, the kind's own options, privacy, header
 // and footer, page setup. Every change goes to `onChange`; the view applies it.
-import { type ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import { Field } from "../controls/Field";
 import { OptionGroup } from "../controls/OptionGroup";
 import { PersonPicker, type PersonChoice } from "../controls/PersonPicker";
@@ -138,7 +138,8 @@ export interface OptionsPaneProps {
   media?: readonly MediaChoice[];
 }
 
-export function ReportOptionsPane({ kind, options, onChange, people, primaryId, onPrimary, selectedPersonId, defaultTitle, warning, media = [] }: OptionsPaneProps) {
+// Drawn again only when what it shows changes, not on each progress step of the report.
+export const ReportOptionsPane = memo(function ReportOptionsPane({ kind, options, onChange, people, primaryId, onPrimary, selectedPersonId, defaultTitle, warning, media = [] }: OptionsPaneProps) {
   const scoped = options.scope !== "all" && kind.controls.includes("scope");
   const choosesPrimary = kind.requiresPrimary || scoped;
   const canUseSelected = selectedPersonId !== null && selectedPersonId !== primaryId && people.some((person) => person.id === selectedPersonId);
@@ -191,4 +192,4 @@ export function ReportOptionsPane({ kind, options, onChange, people, primaryId, 
       </OptionGroup>
     </>
   );
-}
+});
