@@ -152,6 +152,26 @@ describe("the chart designer", () => {
     vi.unstubAllGlobals();
   });
 
+  it("writes the preparer under the relationship chart, or asks for the user information", async () => {
+    fake.answer("home_person", () => 2);
+    const root = await openChart("Relationship Chart");
+    const drawn = async (text: string) => {
+      const preview = await until(() => seen.preview, "the preview");
+      await user(() => preview.onWant([0]));
+      return until(() => seen.preview!.svgs.get(0)?.includes(text), text);
+    };
+    await drawn("is the son of Adam O&apos;Neil");
+    const check = byText(root, "label.check", "Include preparer information").querySelector("input")!;
+    await user(() => check.click());
+    await until(() => root.textContent?.includes("Enter your name and address in Tools › User Information."), "the hint");
+    settings.set("user.info", JSON.stringify({ name: "Anna Nowak", address: "1 Main St", phone: "", email: "anna@example.org" }));
+    await user(() => check.click());
+    await user(() => check.click());
+    await drawn("Prepared by: Anna Nowak");
+    expect(seen.preview!.svgs.get(0)).toContain("anna@example.org");
+    expect(root.textContent).not.toContain("Enter your name and address");
+  });
+
   it("saves the chart and its settings in the tree and applies the saved settings", async () => {
     const root = await openChart("Vertical Pedigree Chart");
     await titled("Vertical Pedigree Chart for Tom & <Jerry> O'Neil");

@@ -24,6 +24,8 @@ import { chartPng, fontFaces } from "./chartImage";
 import { ChartOptionsPane, PersonSelect, type PersonChoice } from "./ChartOptionsPane";
 import { ChartPreview } from "./ChartPreview";
 import { lifeYears } from "./peopleIndex";
+import { preparerLines } from "./preparer";
+import { parseUserInfo } from "../../sources/workspaceRules";
 import { defaultSettings, saveChart, savedChartName, savedSettings, saveSettings, type SavedChart } from "./savedCharts";
 
 export const SETTLE_MS = 250;
@@ -78,6 +80,8 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const [isSaved, setIsSaved] = useState(saved !== null);
   const [boxStyleFor, setBoxStyleFor] = useState<BoxType>("root");
   const [fontFor, setFontFor] = useState<FontElement>("title");
+  // The preparer's lines once read, while "Include preparer information" is on.
+  const [preparer, setPreparer] = useState<string[] | null>(null);
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
@@ -148,6 +152,25 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     };
   }, [kind.key]);
 
+  // The user information is read when the preparer is asked for, again each time it is.
+  const wantsPreparer = kind.key === "relationship" && options.includePreparer;
+  useEffect(() => {
+    setPreparer(null);
+    if (!wantsPreparer) return;
+    let current = true;
+    invoke<string | null>("ui_setting_get", { name: "user.info" }).then(
+      (stored) => current && setPreparer(preparerLines(parseUserInfo(stored))),
+      (error: unknown) => {
+        if (!current) return;
+        setPreparer([]);
+        setFailure(failureText(error));
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [wantsPreparer]);
+
   // Changes settle before the chart is built.
   useEffect(() => {
     if (!data) return;
@@ -155,11 +178,11 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     const timer = setTimeout(() => {
       const id = ++latest.current.next;
       latest.current.chart = id;
-      engine.current?.send({ type: "chart", id, request: { kind: kind.key, options, primaryId, currentYear, prefs: datePreferences() } });
+      engine.current?.send({ type: "chart", id, request: { kind: kind.key, options, primaryId, currentYear, prefs: datePreferences(), preparer: preparer ?? [] } });
       setPending(false);
     }, SETTLE_MS);
     return () => clearTimeout(timer);
-  }, [data, options, primaryId, kind.key, currentYear]);
+  }, [data, options, primaryId, kind.key, currentYear, preparer]);
 
   // The pages in view are drawn, again when the selection changes.
   const selection: Selection = selected ? { sheet: selected.sheet, index: selected.index } : null;
@@ -310,7 +333,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
             </button>
           )}
         </OptionGroup>
-        <ChartOptionsPane kind={kind} options={options} onChange={change} defaultTitle={title} boxStyleFor={boxStyleFor} onBoxStyleFor={setBoxStyleFor} fontFor={fontFor} onFontFor={setFontFor} onPicture={takePicture} />
+        <ChartOptionsPane kind={kind} options={options} onChange={change} defaultTitle={title} boxStyleFor={boxStyleFor} onBoxStyleFor={setBoxStyleFor} fontFor={fontFor} onFontFor={setFontFor} onPicture={takePicture} noPreparer={preparer !== null && preparer.length === 0} />
         <OptionGroup legend="Save Chart">
           <input type="text" aria-label="Saved chart name" placeholder="Saved chart name" value={saveName} onChange={(event) => setSaveName(event.target.value)} />
           <button type="button" onClick={onSaveChart}>

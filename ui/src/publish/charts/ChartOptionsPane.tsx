@@ -9,6 +9,7 @@ import { Check, Choice, Text } from "../ReportOptionsPane";
 import { settleNumberEntry } from "../reportOptions";
 import { chartFonts, chartSpacing } from "./chartStyle";
 import { PICTURE_TYPES } from "./backgroundPicture";
+import { NO_USER_INFO } from "./preparer";
 import type { ChartKindInfo } from "./chartKinds";
 import { BOX_BORDERS, BOX_TYPES, FONT_ELEMENTS, FONT_SIZES, generationRange, LINE_WIDTHS, NUMBER_RANGES, PAPERS, type BoxType, type ChartOptions, type FontElement } from "./chartOptions";
 
@@ -101,9 +102,11 @@ export interface ChartOptionsPaneProps {
   fontFor: FontElement;
   onFontFor: (element: FontElement) => void;
   onPicture: (file: File) => void;
+  // "Include preparer information" is on and the tree's user information is empty.
+  noPreparer: boolean;
 }
 
-export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxStyleFor, onBoxStyleFor, fontFor, onFontFor, onPicture }: ChartOptionsPaneProps) {
+export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxStyleFor, onBoxStyleFor, fontFor, onFontFor, onPicture, noPreparer }: ChartOptionsPaneProps) {
   const relationship = kind.key === "relationship";
   const book = options.layout === "book" && kind.book;
   const style = options.boxStyles[boxStyleFor] ?? {};
@@ -142,6 +145,8 @@ export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxSty
             <Check label="Include civil/canon information" checked={options.civilCanon} onChange={(civilCanon) => onChange({ civilCanon })} />
             <Check label="Display short place names" checked={options.shortPlaceNames} onChange={(shortPlaceNames) => onChange({ shortPlaceNames })} />
             <Check label="Automatically reduce font size as needed" checked={options.autoReduceFont} onChange={(autoReduceFont) => onChange({ autoReduceFont })} />
+            <Check label="Include preparer information" checked={options.includePreparer} onChange={(includePreparer) => onChange({ includePreparer })} />
+            {options.includePreparer && noPreparer && <p className="hint">{NO_USER_INFO}</p>}
           </>
         )}
       </OptionGroup>
