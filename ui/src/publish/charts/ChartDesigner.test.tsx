@@ -17,6 +17,11 @@ vi.mock("./ChartPreview", () => ({
 }));
 vi.mock("../pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
 vi.mock("./chartClient", () => import("../../testing/inPageEngine"));
+// Portraits come prepared: the bytes 1, 2, 3 for every media item.
+vi.mock("../pictures", async (original) => ({
+  ...(await original<typeof import("../pictures")>()),
+  chartPortraits: { load: async (_owner: string, ids: number[]) => Object.fromEntries(ids.map((id) => [id, new Uint8Array([1, 2, 3])])), release: () => {} },
+}));
 
 const tree = reportData(
   [
@@ -150,6 +155,31 @@ describe("the chart designer", () => {
     expect(print).toHaveBeenCalledTimes(1);
     await until(() => seen.preview?.printing === false, "printing over");
     vi.unstubAllGlobals();
+  });
+
+  it("draws the people's portraits in their boxes, a silhouette for the others when asked", async () => {
+    const asked: unknown[] = [];
+    fake.answer("person_portraits", (args) => {
+      asked.push(args);
+      return [{ person_id: 2, media_id: 9, file_name: "media/adam.jpg", guid: "g", edits: null, private: false }];
+    });
+    const root = await openChart("Vertical Pedigree Chart");
+    await titled("Vertical Pedigree Chart for Tom & <Jerry> O'Neil");
+    await user(() => byText(root, "label.check", "Pictures").querySelector("input")!.click());
+    const page = async (has: (svg: string) => boolean, what: string) => {
+      await user(() => seen.preview!.onWant([0]));
+      return until(() => {
+        const svg = seen.preview?.svgs.get(0);
+        return svg && has(svg) && svg;
+      }, what);
+    };
+    const svg = await page((text) => text.includes("<image "), "the portrait drawn");
+    expect(asked).toEqual([{ personIds: [1, 2, 3], includePrivate: false }]);
+    expect(svg.match(/<image [^>]*>/g)).toEqual([expect.stringMatching(/^<image href="data:image\/jpeg;base64,AQID" x="[\d.]+" y="[\d.]+" width="36" height="41.4" preserveAspectRatio="xMidYMid meet"\/>$/)]);
+    expect(svg).not.toContain('fill="#b9b9b9"');
+    await user(() => byText(root, "label.check", "Use silhouettes").querySelector("input")!.click());
+    const withSilhouettes = await page((text) => text.includes('fill="#b9b9b9"'), "the silhouettes drawn");
+    expect([withSilhouettes.match(/fill="#b9b9b9"/g)?.length, withSilhouettes.match(/<image /g)?.length]).toEqual([2, 1]);
   });
 
   it("writes the preparer under the relationship chart, or asks for the user information", async () => {

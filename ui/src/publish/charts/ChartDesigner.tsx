@@ -25,10 +25,16 @@ import { ChartOptionsPane, PersonSelect, type PersonChoice } from "./ChartOption
 import { ChartPreview } from "./ChartPreview";
 import { lifeYears } from "./peopleIndex";
 import { preparerLines } from "./preparer";
+import { loadPortraits, portraitPeople } from "./portraits";
+import { chartPortraits } from "../pictures";
+import { usePreference } from "../../prefs/settingsStore";
 import { parseUserInfo } from "../../sources/workspaceRules";
 import { defaultSettings, saveChart, savedChartName, savedSettings, saveSettings, type SavedChart } from "./savedCharts";
 
 export const SETTLE_MS = 250;
+
+// Names each open designer's portraits in the picture store.
+let openedCharts = 0;
 export const ZOOM_STEPS = [25, 50, 75, 100, 150, 200] as const;
 
 export interface ChartDesignerProps {
@@ -82,6 +88,10 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const [fontFor, setFontFor] = useState<FontElement>("title");
   // The preparer's lines once read, while "Include preparer information" is on.
   const [preparer, setPreparer] = useState<string[] | null>(null);
+  // Counts the portraits handed to the engine, so that the pages are drawn again with them.
+  const [portraitsSent, setPortraitsSent] = useState(0);
+  const [crop] = usePreference("general.cropPortrait");
+  const portraitOwner = useMemo(() => `chart-${(openedCharts += 1)}`, []);
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
@@ -171,6 +181,25 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     };
   }, [wantsPreparer]);
 
+  // The portraits of the boxes with room for one, again when other people get such boxes.
+  const portraitKey = summary && options.pictures ? `${portraitPeople(summary.boxes).join(",")}|${options.includePrivate}|${crop}` : "";
+  useEffect(() => {
+    if (!portraitKey || !summary) return;
+    let current = true;
+    loadPortraits(portraitOwner, portraitPeople(summary.boxes), options.includePrivate).then(
+      (portraits) => {
+        if (!current) return;
+        engine.current?.send({ type: "chartPortraits", portraits, crop });
+        setPortraitsSent((count) => count + 1);
+      },
+      (error: unknown) => current && setFailure(failureText(error)),
+    );
+    return () => {
+      current = false;
+    };
+  }, [portraitKey]);
+  useEffect(() => () => chartPortraits.release(portraitOwner), [portraitOwner]);
+
   // Changes settle before the chart is built.
   useEffect(() => {
     if (!data) return;
@@ -193,7 +222,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     const id = ++latest.current.next;
     latest.current.pages = id;
     engine.current?.send({ type: "chartPages", id, pages, selected: printing ? null : selection });
-  }, [summary, wantedPages.join(","), selectionKey, printing]);
+  }, [summary, wantedPages.join(","), selectionKey, printing, portraitsSent]);
 
   // Printing prints every page at the chart's page size, without margins.
   const onPrintReady = useCallback(() => {

@@ -26,6 +26,8 @@ export interface DrawInput {
   selected?: { sheet: number; index: number } | null;
   // Embedded font faces (for a picture drawn without the page's fonts).
   fontFaces?: string;
+  // JPEG addresses of the people's portraits, cropped to their boxes or fitted in them.
+  portraits?: { pictures: ReadonlyMap<number, string>; crop: boolean };
 }
 
 const SEX_FILLS = { male: "#dbe7f6", female: "#f7dfe8", unknown: "#ececec" } as const;
@@ -70,9 +72,17 @@ function drawBox(box: ChartBox, input: DrawInput, selected: boolean): string {
       : `stroke="${style.borderColor}" stroke-width="${n(style.borderWidth)}"${style.borderStyle === "solid" ? "" : ` stroke-dasharray="${DASHES[style.borderStyle]}"`}`;
   parts.push(shape(`fill="${style.fill}" ${stroke}`));
   if (selected) parts.push(shape(`fill="none" stroke="${SELECTED_COLOR}" stroke-width="${n(Math.max(2, 2 * style.borderWidth))}"`));
-  if (box.picture && input.options.useSilhouettes) parts.push(silhouette(box.x + box.picture.x, box.y + box.picture.y, box.picture.width, box.picture.height));
+  if (box.picture) parts.push(picture(box, box.picture, input));
   for (const text of box.texts) parts.push(`<text x="${n(box.x + text.x)}" y="${n(box.y + text.y)}" ${fontAttributes(input.fonts, text.element)}>${escapeXml(text.text)}</text>`);
   return `<g data-box="${box.index}">${parts.join("")}</g>`;
+}
+
+// The person's portrait in the box's picture room, else a silhouette when asked, else nothing.
+function picture(box: ChartBox, room: NonNullable<ChartBox["picture"]>, input: DrawInput): string {
+  const [x, y, w, h] = [box.x + room.x, box.y + room.y, room.width, room.height];
+  const url = box.personId === null ? undefined : input.portraits?.pictures.get(box.personId);
+  if (url) return `<image href="${escapeXml(url)}" x="${n(x)}" y="${n(y)}" width="${n(w)}" height="${n(h)}" preserveAspectRatio="xMidYMid ${input.portraits!.crop ? "slice" : "meet"}"/>`;
+  return input.options.useSilhouettes ? silhouette(x, y, w, h) : "";
 }
 
 function silhouette(x: number, y: number, w: number, h: number): string {
