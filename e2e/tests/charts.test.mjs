@@ -1,7 +1,9 @@
 // The chart designer on royal92, as a user makes charts: a Vertical Pedigree of four generations
 // saved as PDF (read back with poppler), SVG (checked by xmllint, drawn by rsvg-convert) and PNG
-// (its header read), a clicked box made the primary person, a book of twelve generations, and
-// the chart and its settings saved in the tree.
+// (its header read), a clicked box made the primary person, a book of twelve generations, the
+// chart and its settings saved in the tree, William's portrait in his box, the horizontal
+// hourglass with his brother, curved connectors and packed columns, and the preparer under a
+// relationship chart.
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -12,6 +14,7 @@ import { answerFileDialog, importedTree, invokeValue, pressButton, screenshot, s
 
 // William's name as the tree holds it here: what an SVG must escape.
 const MARKED = `Wil & <Art> "Q"`;
+const portrait = path.join(royal92, "..", "..", "torture55", "ImgFile.JPG");
 
 // The words of a PDF's first page with their boxes, in points.
 function wordBoxes(pdf) {
@@ -37,7 +40,7 @@ function inkIn(pdf, boxes) {
   });
 }
 
-if (!existsSync(royal92)) {
+if (!existsSync(royal92) || !existsSync(portrait)) {
   test("charts of royal92", { skip: `no test data at ${royal92}` }, () => {});
 } else {
   const home = mkdtempSync(path.join(tmpdir(), "kivora-charts-"));
@@ -56,6 +59,8 @@ if (!existsSync(royal92)) {
           const person = await invokeValue(driver, "get_person", { id: william });
           const names = person.names.map((name) => (name.preferred || person.names.length === 1 ? { ...name, given: MARKED } : name));
           await invokeValue(driver, "save_person", { id: william, input: { names, sex: person.sex, private: person.private } });
+          await invokeValue(driver, "media_add", { sourcePath: portrait, target: { kind: "person", id: william }, caption: "William", portrait: true });
+          await invokeValue(driver, "ui_setting_set", { name: "user.info", value: JSON.stringify({ name: "Anna Nowak", address: "1 Main St", phone: "", email: "anna@example.org" }) });
         },
       }),
     { ready: (app) => treeShown(app, "Royal") },
@@ -201,6 +206,43 @@ if (!existsSync(royal92)) {
       `the headline ${headline}`,
     );
     await screenshot(driver, "chart_relationship");
+    await setField(driver, "Include preparer information", true);
+    await until(
+      () => driver.executeScript(`const texts = [...document.querySelectorAll(".chart-page[data-drawn=true] text")].map((t) => t.textContent); return texts.includes("Prepared by: Anna Nowak") && texts.includes("anna@example.org");`),
+      "the preparer drawn",
+    );
+    await screenshot(driver, "chart_relationship_preparer");
+  });
+
+  test("William's portrait is drawn in his box and saved in the PDF", async () => {
+    const { driver } = app;
+    await openChart(driver, "Vertical Pedigree Chart");
+    await setField(driver, "Primary person", ids.william);
+    await setField(driver, "Generations", 2);
+    await setField(driver, "Pictures", true);
+    await until(
+      () => driver.executeScript(`return [...document.querySelectorAll(".chart-page[data-drawn=true] g[data-box]")].some((g) => g.textContent.startsWith(arguments[0]) && g.querySelector('image[href^="data:image/jpeg;base64,"]'))`, MARKED),
+      "the portrait in William's box",
+    );
+    await settled(driver, "^Pages: 1 ");
+    await screenshot(driver, "chart_portrait");
+    const pdf = path.join(home, "portrait.pdf");
+    await exportAs(driver, "Save PDF…", pdf, "PDF");
+    const images = run("pdfimages", ["-list", pdf]).trim().split("\n").slice(2);
+    assert.equal(images.length, 1, images.join("\n"));
+  });
+
+  test("the horizontal hourglass shows William's brother, curved connectors and packed columns", async () => {
+    const { driver } = app;
+    await openChart(driver, "Horizontal Hourglass Chart");
+    await setField(driver, "Primary person", ids.william);
+    const drawn = (script, what) => until(() => driver.executeScript(`const page = document.querySelector(".chart-page[data-drawn=true] svg"); return Boolean(page) && (${script});`), what);
+    await drawn(`[...page.querySelectorAll("text")].some((t) => t.textContent.startsWith("Henry Charles Albert"))`, "William's brother");
+    await setField(driver, "Align nodes", "bezier");
+    await drawn(`[...page.querySelectorAll("path")].some((p) => /^M[\\d. -]+C/.test(p.getAttribute("d")))`, "the curved connectors");
+    await setField(driver, "Overlap", "columns");
+    await settled(driver, "^Pages: \\d+ · Paper size: 8\\.5 x 11\\.0");
+    await screenshot(driver, "chart_horizontal_hourglass_overlap");
   });
 
   test("every other chart kind is drawn for William", async () => {
