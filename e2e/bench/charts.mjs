@@ -94,7 +94,7 @@ try {
       if (Date.now() - started > 10 * 60 * 1000) throw new Error("no answer to Export PNG… in ten minutes");
       await new Promise((resolve) => setTimeout(resolve, 200));
     }
-    const said = await driver.executeScript(`return document.querySelector(".chart-pages-pane").textContent`);
+    const said = await driver.executeScript(`return [...document.querySelectorAll(".chart-pages-pane [role=status], .chart-pages-pane [role=alert]")].map((line) => line.textContent).join(" ")`);
     const bytes = readFileSync(png);
     console.log(`the line's chart as PNG: ${bytes.readUInt32BE(16)} x ${bytes.readUInt32BE(20)} pixels, ${(bytes.length / 2 ** 20).toFixed(1)} MiB, ${Date.now() - started} ms from Export PNG… to "${said.trim()}" (dialog answered by xdotool included)`);
     console.log(`load ${loadavg()[0].toFixed(1)}`);
