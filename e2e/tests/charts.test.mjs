@@ -236,12 +236,14 @@ if (!existsSync(royal92) || !existsSync(portrait)) {
     const { driver } = app;
     await openChart(driver, "Horizontal Hourglass Chart");
     await setField(driver, "Primary person", ids.william);
+    // One page, so that every box is in view.
+    await setField(driver, "Layout", "fit");
     const drawn = (script, what) => until(() => driver.executeScript(`const page = document.querySelector(".chart-page[data-drawn=true] svg"); return Boolean(page) && (${script});`), what);
     await drawn(`[...page.querySelectorAll("text")].some((t) => t.textContent.startsWith("Henry Charles Albert"))`, "William's brother");
     await setField(driver, "Align nodes", "bezier");
     await drawn(`[...page.querySelectorAll("path")].some((p) => /^M[\\d. -]+C/.test(p.getAttribute("d")))`, "the curved connectors");
     await setField(driver, "Overlap", "columns");
-    await settled(driver, "^Pages: \\d+ · Paper size: 8\\.5 x 11\\.0");
+    await settled(driver, "^Pages: 1 · Paper size: 8\\.5 x 11\\.0");
     await screenshot(driver, "chart_horizontal_hourglass_overlap");
   });
 

@@ -2,7 +2,7 @@
 // once and handed to the report worker, which builds the chart from the latest options once
 // typing settles and draws the pages in view; the page keeps the boxes for clicks and the
 // person locator. Every step ignores answers that a newer request has overtaken.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { failureText, invoke } from "../../backend/bridge";
 import { Icon } from "../../controls/Icon";
 import { Notice } from "../../controls/Notice";
@@ -97,7 +97,8 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const [failure, setFailure] = useState<string | null>(null);
   const { ask, question } = useReplaceQuestion();
   const engine = useRef<ChartConnection | null>(null);
-  const latest = useRef({ chart: 0, pages: 0, next: 0 });
+  // The newest requests, and whether a change waits to be sent.
+  const latest = useRef({ chart: 0, pages: 0, next: 0, unsent: false });
   const waiting = useRef(new Map<number, (reply: ChartReply) => void>());
 
   // The engine lives as long as the view.
@@ -106,6 +107,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     engine.current = connection;
     connection.onReply((reply) => {
       if (reply.type === "chart" && reply.id === latest.current.chart) {
+        setPending(latest.current.unsent);
         setSummary(reply.summary);
         setChartMessage(reply.message);
         setSvgs(new Map());
@@ -113,6 +115,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
       } else if (reply.type === "chartPages" && reply.id === latest.current.pages) {
         setSvgs((before) => new Map([...before, ...reply.svgs.map(({ page, svg }) => [page, svg] as const)]));
       } else if (reply.type === "chartFailed" && reply.id >= latest.current.chart && !waiting.current.has(reply.id)) {
+        setPending(latest.current.unsent);
         setChartMessage(`This chart could not be laid out (${reply.message}). Choose fewer generations or fewer people.`);
       }
       const answer = waiting.current.get(reply.id);
@@ -200,15 +203,18 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   }, [portraitKey]);
   useEffect(() => () => chartPortraits.release(portraitOwner), [portraitOwner]);
 
-  // Changes settle before the chart is built.
-  useEffect(() => {
+  // Changes settle before the chart is built. The change is pending from the moment it is made
+  // (a layout effect, so the size line says so before the next paint) until its chart is back:
+  // until then the output buttons would save the chart shown, which is no longer the one asked for.
+  useLayoutEffect(() => {
     if (!data) return;
     setPending(true);
+    latest.current.unsent = true;
     const timer = setTimeout(() => {
       const id = ++latest.current.next;
       latest.current.chart = id;
+      latest.current.unsent = false;
       engine.current?.send({ type: "chart", id, request: { kind: kind.key, options, primaryId, currentYear, prefs: datePreferences(), preparer: preparer ?? [] } });
-      setPending(false);
     }, SETTLE_MS);
     return () => clearTimeout(timer);
   }, [data, options, primaryId, kind.key, currentYear, preparer]);
