@@ -17,7 +17,17 @@ vi.mock("../controls/PdfPreview", () => ({
   preparePdfPreview: () => {},
 }));
 vi.mock("./pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
-vi.mock("./reportClient", () => import("../testing/inPageEngine"));
+// The engine's replies wait while the test holds them.
+const gate = vi.hoisted(() => ({ hold: false, held: [] as (() => void)[] }));
+vi.mock("./reportClient", async () => {
+  const engine = await import("../testing/inPageEngine");
+  return {
+    connectEngine: async () => {
+      const connection = await engine.connectEngine();
+      return { ...connection, onReply: (listener: Parameters<typeof connection.onReply>[0]) => connection.onReply((reply) => (gate.hold ? gate.held.push(() => listener(reply)) : listener(reply))) };
+    },
+  };
+});
 
 const tree = reportData(
   [
@@ -57,6 +67,8 @@ beforeEach(() => {
 
 afterEach(async () => {
   seen.preview = null;
+  gate.hold = false;
+  gate.held = [];
   await cleanUpPage();
 });
 
@@ -76,6 +88,18 @@ const enabled = (root: HTMLElement, text: string) =>
   [...root.querySelectorAll("button")].some((button) => button.textContent?.trim() === text && !button.disabled);
 
 describe("a report in the Publish workspace", () => {
+  it("keeps a change pending, its exports disabled, until its model is back", async () => {
+    const root = await openReport("Marriage Report", "Relationship Reports");
+    await until(() => enabled(root, "Export CSV…"), "the report made");
+    gate.hold = true;
+    await user(() => changeValue(byText(root, ".field", "Report title").querySelector("input")!, "Weddings"));
+    await until(() => gate.held.length > 0, "the new model made");
+    expect(enabled(root, "Export CSV…")).toBe(false);
+    gate.hold = false;
+    await user(() => gate.held.splice(0).forEach((deliver) => deliver()));
+    await until(() => enabled(root, "Export CSV…"), "the new model shown");
+  });
+
   it("exports the Marriage Report as CSV with formula-like names guarded, then tells the usage event", async () => {
     fake.answer("choose_path", () => "/tmp/marriage.csv");
     const root = await openReport("Marriage Report", "Relationship Reports");

@@ -16,7 +16,17 @@ vi.mock("./ChartPreview", () => ({
   },
 }));
 vi.mock("../pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
-vi.mock("./chartClient", () => import("../../testing/inPageEngine"));
+// The engine's replies wait while the test holds them.
+const gate = vi.hoisted(() => ({ hold: false, held: [] as (() => void)[] }));
+vi.mock("./chartClient", async () => {
+  const engine = await import("../../testing/inPageEngine");
+  return {
+    connectChartEngine: () => {
+      const connection = engine.connectChartEngine();
+      return { ...connection, onReply: (listener: Parameters<typeof connection.onReply>[0]) => connection.onReply((reply) => (gate.hold ? gate.held.push(() => listener(reply)) : listener(reply))) };
+    },
+  };
+});
 // Portraits come prepared: the bytes 1, 2, 3 for every media item.
 vi.mock("../pictures", async (original) => ({
   ...(await original<typeof import("../pictures")>()),
@@ -61,6 +71,8 @@ beforeEach(() => {
 
 afterEach(async () => {
   seen.preview = null;
+  gate.hold = false;
+  gate.held = [];
   await cleanUpPage();
 });
 
@@ -123,6 +135,22 @@ describe("the chart designer", () => {
     await until(() => seen.preview!.svgs.get(0)?.includes('stroke="#1f6fd1"'), "the selected box drawn");
     await user(() => byText(root, "button", "Make primary person").click());
     await titled("Vertical Pedigree Chart for Adam O'Neil");
+  });
+
+  it("keeps a change pending, its output buttons disabled, until its chart is back", async () => {
+    const root = await openChart("Vertical Pedigree Chart");
+    await titled("Vertical Pedigree Chart for Tom & <Jerry> O'Neil");
+    await until(() => enabled(root, "Save PDF…"), "Save PDF enabled");
+    gate.hold = true;
+    const generations = byText(root, ".field", "Generations").querySelector("input")!;
+    await user(() => changeValue(generations, "2"));
+    expect(root.querySelector(".chart-size")?.textContent).toMatch(/ · updating…$/);
+    await until(() => gate.held.length > 0, "the new chart made");
+    expect([enabled(root, "Save PDF…"), root.querySelector(".chart-size")?.textContent?.endsWith(" · updating…")]).toEqual([false, true]);
+    gate.hold = false;
+    await user(() => gate.held.splice(0).forEach((deliver) => deliver()));
+    await until(() => enabled(root, "Save PDF…") && !root.querySelector(".chart-size")?.textContent?.includes("updating"), "the new chart shown");
+    expect(seen.preview!.summary.boxCount).toBe(7);
   });
 
   it("leaves a custom spacing blank for the computed value and clamps a typed one when left", async () => {
