@@ -18,13 +18,13 @@ vi.mock("../controls/PdfPreview", () => ({
 }));
 vi.mock("./pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
 // The engine's replies wait while the test holds them.
-const gate = vi.hoisted(() => ({ hold: false, held: [] as (() => void)[] }));
+const gate = vi.hoisted(() => ({ hold: false, held: [] as { type: string; deliver: () => void }[] }));
 vi.mock("./reportClient", async () => {
   const engine = await import("../testing/inPageEngine");
   return {
     connectEngine: async () => {
       const connection = await engine.connectEngine();
-      return { ...connection, onReply: (listener: Parameters<typeof connection.onReply>[0]) => connection.onReply((reply) => (gate.hold ? gate.held.push(() => listener(reply)) : listener(reply))) };
+      return { ...connection, onReply: (listener: Parameters<typeof connection.onReply>[0]) => connection.onReply((reply) => (gate.hold ? gate.held.push({ type: reply.type, deliver: () => listener(reply) }) : listener(reply))) };
     },
   };
 });
@@ -90,13 +90,13 @@ const enabled = (root: HTMLElement, text: string) =>
 describe("a report in the Publish workspace", () => {
   it("keeps a change pending, its exports disabled, until its model is back", async () => {
     const root = await openReport("Marriage Report", "Relationship Reports");
-    await until(() => enabled(root, "Export CSV…"), "the report made");
+    await until(() => enabled(root, "Export CSV…") && enabled(root, "Save PDF…"), "the report made");
     gate.hold = true;
     await user(() => changeValue(byText(root, ".field", "Report title").querySelector("input")!, "Weddings"));
-    await until(() => gate.held.length > 0, "the new model made");
-    expect(enabled(root, "Export CSV…")).toBe(false);
+    await until(() => gate.held.some((reply) => reply.type === "model"), "the new model made");
+    expect([enabled(root, "Export CSV…"), enabled(root, "Save PDF…")]).toEqual([false, false]);
     gate.hold = false;
-    await user(() => gate.held.splice(0).forEach((deliver) => deliver()));
+    await user(() => gate.held.splice(0).forEach((reply) => reply.deliver()));
     await until(() => enabled(root, "Export CSV…"), "the new model shown");
   });
 
