@@ -114,15 +114,7 @@ export function SoundexCalculatorDialog({ onClose }: SoundexCalculatorDialogProp
   return <StubDialog title="Soundex Calculator" onClose={onClose} />;
 }
 
-export interface FindIndividualDialogProps {
-  revision: number;
-  onClose: () => void;
-  onLocated: (id: number) => void;
-}
-
-export function FindIndividualDialog({ onClose }: FindIndividualDialogProps) {
-  return <StubDialog title="Find Individual" onClose={onClose} />;
-}
+export { FindIndividualDialog, type FindIndividualDialogProps } from "../people/dialogs/FindIndividualDialog";
 
 export { ManageSourcesDialog, type ManageSourcesDialogProps } from "../sources/ManagerDialogs";
 
