@@ -13,6 +13,7 @@ import "./PeopleWorkspace.css";
 import { PersonEditorPane } from "./PersonEditorPane";
 import { PersonFacts } from "./PersonFacts";
 import { canAddParent, type RelativeRole } from "./relatives";
+import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
 
 // The People workspace's two subviews: the tree chart and the person's profile.
 export type PeopleSubview = "tree" | "person";
@@ -62,6 +63,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
   // The couple the user last chose for each person, shown again when they are chosen again.
   const [chosenCouples, setChosenCouples] = useState<ReadonlyMap<number, number>>(new Map());
   const [adding, setAdding] = useState<RelativeRole | null>(null);
+  const [customizing, setCustomizing] = useState(false);
   if (!tree) return null;
   const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
   const changed = onChanged ?? (() => {});
@@ -76,6 +78,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
         <div className="people-person">
           <div className="people-add-menu">
             <PopupMenu content="Add" ariaLabel="Add" entries={addMenuEntries(shownPerson, setAdding, onAddUnrelated ?? (() => {}))} />
+            <PopupMenu content="Options" ariaLabel="Options" entries={[{ label: "Customize View…", action: () => setCustomizing(true) }]} />
           </div>
           <PersonEditorPane person={shownPerson} onChanged={changed} />
           <FamilyPane
@@ -103,6 +106,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
           }}
         />
       )}
+      {customizing && <CustomizeViewDialog revision={revision} onClose={() => setCustomizing(false)} />}
     </div>
   );
 }

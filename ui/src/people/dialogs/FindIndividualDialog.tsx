@@ -16,6 +16,7 @@ import {
   type SortColumn,
   type SortOrder,
 } from "./findIndividual";
+import { CancelAnd } from "./CancelAnd";
 import "./dialogs.css";
 
 export interface FindIndividualDialogProps {
@@ -121,16 +122,7 @@ export function FindIndividualDialog({ revision, onClose, onLocated }: FindIndiv
       title="Find Individual"
       onClose={onClose}
       size="wide"
-      footer={
-        <>
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" disabled={chosen === null} onClick={() => chosen !== null && onLocated(chosen)}>
-            Locate in the Tree
-          </button>
-        </>
-      }
+      footer={<CancelAnd label="Locate in the Tree" disabled={chosen === null} onCancel={onClose} onAction={() => chosen !== null && onLocated(chosen)} />}
     >
       <form
         className="people-dialog-form"

@@ -62,6 +62,8 @@ describe("sorting the people found", () => {
 
 describe("the Find Individual dialog", () => {
   async function open() {
+    // The pure helpers loaded the bridge before the fake was there.
+    vi.resetModules();
     const fake = installFakeShell();
     fake.answer("list_fact_types", () => [{ tag: "BURI", name: "Burial", class: "person_event" }]);
     const located = vi.fn();
