@@ -20,7 +20,6 @@ describe("the hosted placeholders", () => {
   });
 
   const dialogs: [string, (onClose: () => void) => ReactNode][] = [
-    ["Add Person", (onClose) => <hosted.AddPersonDialog role="unrelated" personDetail={null} onClose={onClose} onChanged={none} onCreated={none} />],
     ["Find Duplicate People", (onClose) => <hosted.DuplicatePeopleDialog onClose={onClose} onSelect={none} onChanged={none} />],
     ["Date Calculator", (onClose) => <hosted.DateCalculatorDialog onClose={onClose} />],
     ["Relationship Calculator", (onClose) => <hosted.RelationshipCalculatorDialog firstPersonId={7} onClose={onClose} onPerson={none} />],

@@ -5,7 +5,7 @@ import { DialogFrame } from "../controls/DialogFrame";
 import { Pane } from "../controls/Pane";
 import type { RecentPerson, SelectedRecord } from "./navigation";
 import "./shell.css";
-import type { LoadedPerson, RecordLink, TreeInfo } from "../backend/records";
+import type { RecordLink, TreeInfo } from "../backend/records";
 
 const NOT_YET = "This part of Kivora is not available in this version yet.";
 
@@ -67,17 +67,7 @@ export function ResearchWorkspace(_props: ResearchWorkspaceProps) {
 
 // --- Dialogs --------------------------------------------------------------------------------
 
-export interface AddPersonDialogProps {
-  role: "unrelated";
-  personDetail: LoadedPerson | null;
-  onClose: () => void;
-  onChanged: () => void;
-  onCreated: (id: number) => void;
-}
-
-export function AddPersonDialog({ onClose }: AddPersonDialogProps) {
-  return <StubDialog title="Add Person" onClose={onClose} />;
-}
+export { AddPersonDialog, type AddPersonDialogProps } from "../people/dialogs/AddPersonDialog";
 
 export interface DuplicatePeopleDialogProps {
   onClose: () => void;
