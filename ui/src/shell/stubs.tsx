@@ -108,15 +108,7 @@ export { FindIndividualDialog, type FindIndividualDialogProps } from "../people/
 
 export { ManageSourcesDialog, type ManageSourcesDialogProps } from "../sources/ManagerDialogs";
 
-export interface ManageRelationshipsDialogProps {
-  revision: number;
-  onClose: () => void;
-  onChanged: () => void;
-}
-
-export function ManageRelationshipsDialog({ onClose }: ManageRelationshipsDialogProps) {
-  return <StubDialog title="Manage Relationships" onClose={onClose} />;
-}
+export { ManageRelationshipsDialog, type ManageRelationshipsDialogProps } from "../people/dialogs/ManageRelationshipsDialog";
 
 export { ManageRepositoriesDialog, type ManageRepositoriesDialogProps } from "../sources/ManagerDialogs";
 
