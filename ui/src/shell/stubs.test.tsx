@@ -20,7 +20,6 @@ describe("the hosted placeholders", () => {
   });
 
   const dialogs: [string, (onClose: () => void) => ReactNode][] = [
-    ["Find Duplicate People", (onClose) => <hosted.DuplicatePeopleDialog onClose={onClose} onSelect={none} onChanged={none} />],
     ["Date Calculator", (onClose) => <hosted.DateCalculatorDialog onClose={onClose} />],
     ["Relationship Calculator", (onClose) => <hosted.RelationshipCalculatorDialog firstPersonId={7} onClose={onClose} onPerson={none} />],
     ["Soundex Calculator", (onClose) => <hosted.SoundexCalculatorDialog initialName="Smith" treeOpen onClose={onClose} onPerson={none} />],

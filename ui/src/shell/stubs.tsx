@@ -69,15 +69,7 @@ export function ResearchWorkspace(_props: ResearchWorkspaceProps) {
 
 export { AddPersonDialog, type AddPersonDialogProps } from "../people/dialogs/AddPersonDialog";
 
-export interface DuplicatePeopleDialogProps {
-  onClose: () => void;
-  onSelect: (id: number) => void;
-  onChanged: () => void;
-}
-
-export function DuplicatePeopleDialog({ onClose }: DuplicatePeopleDialogProps) {
-  return <StubDialog title="Find Duplicate People" onClose={onClose} />;
-}
+export { DuplicatePeopleDialog, type DuplicatePeopleDialogProps } from "../people/dialogs/DuplicatePeopleDialog";
 
 export function DateCalculatorDialog({ onClose }: { onClose: () => void }) {
   return <StubDialog title="Date Calculator" onClose={onClose} />;

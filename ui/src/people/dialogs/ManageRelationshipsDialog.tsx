@@ -27,7 +27,7 @@ const typesOf = (group: Group) => (group === "couple" ? COUPLE_TYPES : CHILD_NAT
 const keyText = (row: ManagedRelationship) => JSON.stringify(row.key);
 
 // "Changed 3 relationships. Undo with Ctrl+Z."
-export function appliedText(count: number): string {
+function appliedText(count: number): string {
   if (count === 0) return "The selected relationships already had that type and status.";
   return `Changed ${count} relationship${count === 1 ? "" : "s"}. Undo with Ctrl+Z.`;
 }
