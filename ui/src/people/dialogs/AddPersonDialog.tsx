@@ -8,7 +8,7 @@ import { Notice } from "../../controls/Notice";
 import { DateField } from "../../records/DateField";
 import { SEXES } from "../../records/IdentityForm";
 import { PlaceField } from "../../records/PlaceField";
-import { CancelAnd } from "./CancelAnd";
+import { CancelAnd } from "./DialogButtons";
 import "./dialogs.css";
 
 export interface AddPersonDialogProps {

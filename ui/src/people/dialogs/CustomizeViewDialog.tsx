@@ -7,7 +7,7 @@ import { Notice } from "../../controls/Notice";
 import { FactTypeEditorContext, isIndividualClass, type FactTypeRow, type SavedFactType } from "../../records/factTypeEditor";
 import { isFixedFact, saveInfoPane, useInfoPane, type InfoPane, type InfoPaneList } from "../infoPane";
 import { moveEntry, shownEntries, unchosenTypes } from "./customizeView";
-import { CancelAnd } from "./CancelAnd";
+import { CancelAnd } from "./DialogButtons";
 import "./dialogs.css";
 
 export interface CustomizeViewDialogProps {

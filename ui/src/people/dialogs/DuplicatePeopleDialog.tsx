@@ -5,6 +5,7 @@ import { invoke, useCommandAction, useCommandQuery } from "../../backend/bridge"
 import { DialogFrame } from "../../controls/DialogFrame";
 import { Notice } from "../../controls/Notice";
 import { countPhrase } from "../../format/counts";
+import { CloseButton } from "./DialogButtons";
 import "./dialogs.css";
 
 export interface DuplicatePeopleDialogProps {
@@ -97,11 +98,7 @@ export function DuplicatePeopleDialog({ onClose, onSelect, onChanged }: Duplicat
       title="Find Duplicate People"
       onClose={onClose}
       size="wide"
-      footer={
-        <button type="button" onClick={onClose}>
-          Close
-        </button>
-      }
+      footer={<CloseButton onClose={onClose} />}
     >
       {!pairs.error && <p role="status">{pairs.data === null ? "Searching…" : pairsText(listed.length)}</p>}
       {merged && <p className="duplicate-merged">{merged}</p>}

@@ -16,7 +16,7 @@ import {
   type SortColumn,
   type SortOrder,
 } from "./findIndividual";
-import { CancelAnd } from "./CancelAnd";
+import { CancelAnd } from "./DialogButtons";
 import "./dialogs.css";
 
 export interface FindIndividualDialogProps {

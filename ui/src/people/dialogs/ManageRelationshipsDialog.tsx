@@ -5,6 +5,7 @@ import { invoke, useCommandAction, useCommandQuery } from "../../backend/bridge"
 import { DialogFrame } from "../../controls/DialogFrame";
 import { Notice } from "../../controls/Notice";
 import { CHILD_NATURES, COUPLE_STATUSES, COUPLE_TYPES, codeLabel } from "./relationshipCodes";
+import { CloseButton } from "./DialogButtons";
 import "./dialogs.css";
 
 export interface ManageRelationshipsDialogProps {
@@ -124,11 +125,7 @@ export function ManageRelationshipsDialog({ revision, onClose, onChanged }: Mana
       title="Manage Relationships"
       onClose={onClose}
       size="wide"
-      footer={
-        <button type="button" onClick={onClose}>
-          Close
-        </button>
-      }
+      footer={<CloseButton onClose={onClose} />}
     >
       <div className="people-dialog-form">
         <label>

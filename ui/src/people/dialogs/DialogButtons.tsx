@@ -1,4 +1,4 @@
-// The footer of the People dialogs: Cancel, then the dialog's own action.
+// The footers of the People dialogs: Cancel and the dialog's own action, or Close alone.
 export function CancelAnd({ label, disabled, onCancel, onAction }: { label: string; disabled: boolean; onCancel: () => void; onAction: () => void }) {
   return (
     <>
@@ -9,5 +9,13 @@ export function CancelAnd({ label, disabled, onCancel, onAction }: { label: stri
         {label}
       </button>
     </>
+  );
+}
+
+export function CloseButton({ onClose }: { onClose: () => void }) {
+  return (
+    <button type="button" onClick={onClose}>
+      Close
+    </button>
   );
 }
