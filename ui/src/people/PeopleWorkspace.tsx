@@ -5,7 +5,7 @@ import { useLayoutEffect, useState } from "react";
 import type { ChartKind, PersonDetail, TreeInfo } from "../backend/records";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
-import type { PersonRecord } from "../records/model";
+import { personDisplayName, type PersonRecord } from "../records/model";
 import { AddRelativeDialog } from "./AddRelativeDialog";
 import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
@@ -14,6 +14,7 @@ import { PersonEditorPane } from "./PersonEditorPane";
 import { PersonFacts } from "./PersonFacts";
 import { canAddParent, type RelativeRole } from "./relatives";
 import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
+import { PortraitControl } from "./portrait/PortraitControl";
 
 // The People workspace's two subviews: the tree chart and the person's profile.
 export type PeopleSubview = "tree" | "person";
@@ -80,6 +81,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
             <PopupMenu content="Add" ariaLabel="Add" entries={addMenuEntries(shownPerson, setAdding, onAddUnrelated ?? (() => {}))} />
             <PopupMenu content="Options" ariaLabel="Options" entries={[{ label: "Customize View…", action: () => setCustomizing(true) }]} />
           </div>
+          <PortraitControl personId={shownPerson.id} name={personDisplayName(shownPerson)} sex={shownPerson.sex} size={72} revision={revision} />
           <PersonEditorPane person={shownPerson} onChanged={changed} />
           <FamilyPane
             person={shownPerson}
