@@ -1,18 +1,20 @@
 // Finds a person by a name or by a fact's date, place or description, and hands the chosen one
 // to the caller to show in the tree.
-import { useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { failureText, invoke, useCommandQuery } from "../../backend/bridge";
 import { DialogFrame } from "../../controls/DialogFrame";
 import { Notice } from "../../controls/Notice";
 import { RequestSequence } from "../../controls/RequestSequence";
 import { displayDate } from "../../format/dateDisplay";
 import {
-  candidateMatches,
+  matching,
   nextOrder,
   propertyChoices,
   sortCandidates,
   type FactTypeChoice,
+  searchable,
   type IndividualCandidate,
+  type Searchable,
   type SortColumn,
   type SortOrder,
 } from "./findIndividual";
@@ -37,11 +39,31 @@ interface Found {
   rows: IndividualCandidate[];
 }
 
-function useSearch() {
+// The candidates of each property, read once for the tree as it stands and kept while the
+// dialog is open, so that a search waits at most for the read begun when the property was chosen.
+function useCandidates(revision: number) {
+  const cache = useRef<{ revision: number; lists: Map<string, Promise<Searchable[]>> }>({ revision, lists: new Map() });
+  if (cache.current.revision !== revision) cache.current = { revision, lists: new Map() };
+  return useCallback(
+    (property: string): Promise<Searchable[]> => {
+      const { lists } = cache.current;
+      const known = lists.get(property);
+      if (known) return known;
+      const read = invoke<IndividualCandidate[]>("find_individual_candidates", { property }).then(searchable);
+      lists.set(property, read);
+      read.catch(() => lists.delete(property));
+      return read;
+    },
+    [cache],
+  );
+}
+
+function useSearch(revision: number) {
   const [found, setFound] = useState<Found | null>(null);
   const [searching, setSearching] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const sequence = useRef(new RequestSequence());
+  const candidates = useCandidates(revision);
   // The rows listed, or null when a newer search has overtaken this one or it failed.
   const search = async (property: string, text: string): Promise<IndividualCandidate[] | null> => {
     const request = sequence.current.begin();
@@ -52,9 +74,8 @@ function useSearch() {
     }
     setSearching(true);
     try {
-      const candidates = await invoke<IndividualCandidate[]>("find_individual_candidates", { property });
+      const rows = matching(await candidates(property), text);
       if (sequence.current.superseded(request)) return null;
-      const rows = candidates.filter((candidate) => candidateMatches(candidate, text));
       setFound({ text, property, rows });
       return rows;
     } catch (failure) {
@@ -64,7 +85,7 @@ function useSearch() {
       if (!sequence.current.superseded(request)) setSearching(false);
     }
   };
-  return { found, searching, error, clearError: () => setError(null), search };
+  return { found, searching, error, clearError: () => setError(null), search, prefetch: candidates };
 }
 
 function ResultTable({ rows, order, onSort, chosen, onChoose, onLocate }: { rows: IndividualCandidate[]; order: SortOrder | null; onSort: (column: SortColumn) => void; chosen: number | null; onChoose: (id: number) => void; onLocate: (id: number) => void }) {
@@ -103,7 +124,11 @@ export function FindIndividualDialog({ revision, onClose, onLocated }: FindIndiv
   const [text, setText] = useState("");
   const [order, setOrder] = useState<SortOrder | null>(null);
   const [chosen, setChosen] = useState<number | null>(null);
-  const { found, searching, error, clearError, search } = useSearch();
+  const { found, searching, error, clearError, search, prefetch } = useSearch(revision);
+  // Reading begins as the property is chosen, while the text is typed.
+  useEffect(() => {
+    prefetch(property).catch(() => {});
+  }, [prefetch, property]);
   const rows = sortCandidates(found?.rows ?? [], order);
 
   // The first row as shown is chosen after each search.

@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, pending, reply } from "../../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, renderUi, user } from "../../testing/render";
-import { candidateMatches, dateSortKey, nextOrder, propertyChoices, sortCandidates, type IndividualCandidate } from "./findIndividual";
+import { dateSortKey, matching, nextOrder, propertyChoices, searchable, sortCandidates, type IndividualCandidate } from "./findIndividual";
 
 afterEach(cleanUpPage);
 
@@ -38,7 +38,7 @@ describe("what Find Individual searches by", () => {
     ["nothing that holds the text", { texts: ["Windsor"] }, "frogmore", false],
     ["a blank text", { texts: ["Windsor"] }, "  ", false],
   ])("matches %s: %s", (_label, parts, text, listed) => {
-    expect(candidateMatches(person(1, "Anyone", null, { names: [], ...parts }), text)).toBe(listed);
+    expect(matching(searchable([person(1, "Anyone", null, { names: [], ...parts })]), text).length).toBe(listed ? 1 : 0);
   });
 });
 
@@ -78,10 +78,12 @@ describe("the Find Individual dialog", () => {
 
   it("lists the buried at Frogmore by Burial, chooses the first and locates it on a second submit", async () => {
     const view = await open();
+    // The names are read as the dialog opens, a fact type's as it is chosen.
+    expect(pending(view.fake, "find_individual_candidates").args).toEqual({ property: "NAME" });
     await user(() => changeValue(view.dialog.querySelector("select")!, "BURI"));
-    // A blank text lists no one and asks nothing.
+    // A blank text lists no one.
     await view.submit();
-    expect(view.fake.calls).toEqual([]);
+    expect([view.count(), view.shown()]).toEqual(["Records Found: 0", []]);
     await user(() => changeValue(view.field, "Frogmore"));
     await view.submit();
     expect(view.count()).toBe("Records Found: 0");
@@ -98,14 +100,19 @@ describe("the Find Individual dialog", () => {
     expect(view.located).toHaveBeenCalledWith(8);
   });
 
-  it("searches again when the property changes and the text is not blank", async () => {
+  it("searches again when the property changes, and again in what it read for a new text", async () => {
     const view = await open();
     await user(() => changeValue(view.field, "Windsor"));
     await view.submit();
-    expect(pending(view.fake, "find_individual_candidates").args).toEqual({ property: "NAME" });
+    await reply(view.fake, "find_individual_candidates", [person(6, "Edward", null)]);
+    expect(view.count()).toBe("Records Found: 0");
     await user(() => changeValue(view.dialog.querySelector("select")!, "BURI"));
-    const call = await reply(view.fake, "find_individual_candidates", [person(6, "Edward", null, { names: [], texts: ["Windsor"] })]);
+    const call = await reply(view.fake, "find_individual_candidates", [person(6, "Edward", null, { names: [], texts: ["Windsor Castle"] })]);
     expect(call.args).toEqual({ property: "BURI" });
+    expect(view.shown()).toEqual([["Edward", "true"]]);
+    await user(() => changeValue(view.field, "  castle "));
+    await view.submit();
+    expect(view.fake.calls).toEqual([]);
     expect(view.shown()).toEqual([["Edward", "true"]]);
     await user(() => byText(view.dialog, "button", "Locate in the Tree").click());
     expect(view.located).toHaveBeenCalledWith(6);

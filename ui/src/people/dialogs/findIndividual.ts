@@ -46,11 +46,24 @@ export function searchForm(text: string): string {
   return text.trim().toLowerCase().replace(/\s+/g, " ");
 }
 
-export function candidateMatches(candidate: IndividualCandidate, needle: string): boolean {
-  const wanted = searchForm(needle);
-  if (wanted === "") return false;
-  const dates = candidate.dates.flatMap((date) => [date, displayDate(date)]);
-  return [...candidate.names, ...dates, ...candidate.texts].some((text) => searchForm(text).includes(wanted));
+// A candidate with the forms of everything of it that can match, made once for all searches.
+export interface Searchable {
+  candidate: IndividualCandidate;
+  forms: string[];
+}
+
+export function searchable(candidates: readonly IndividualCandidate[]): Searchable[] {
+  return candidates.map((candidate) => {
+    const dates = candidate.dates.flatMap((date) => [date, displayDate(date)]);
+    return { candidate, forms: [...candidate.names, ...dates, ...candidate.texts].map(searchForm) };
+  });
+}
+
+// The candidates with a name, date or text that holds the text; none for a blank text.
+export function matching(list: readonly Searchable[], text: string): IndividualCandidate[] {
+  const wanted = searchForm(text);
+  if (wanted === "") return [];
+  return list.filter(({ forms }) => forms.some((form) => form.includes(wanted))).map(({ candidate }) => candidate);
 }
 
 // The first number of three or four digits, as four digits; undated sorts after every year.
