@@ -17,6 +17,20 @@ if (!haveRoyal92) {
   const noDialog = () => until(() => run("return document.querySelector('dialog[open]') === null"), "the dialog closed");
   const listOptions = (label) => run("const list = [...document.querySelectorAll('dialog[open] label')].find((each) => each.firstChild.textContent === arguments[0]); return [...list.querySelector('select').options].map((option) => option.textContent)", label);
 
+  // Chooses in a list by typing the entry's name, as a reader would; a list that let too long
+  // pass between two keys (a loaded machine) started its search afresh, so the name is typed
+  // again once the list has forgotten the last search.
+  async function chooseByTyping(selector, name, value) {
+    const chosen = () => run("return document.querySelector(arguments[0]).value === arguments[1]", selector, value);
+    await until(async () => {
+      if (await chosen()) return true;
+      await new Promise((resolve) => setTimeout(resolve, 1100));
+      await focus(selector);
+      await keys(name);
+      return chosen();
+    }, `${name} chosen`);
+  }
+
   async function openCustomizeView() {
     await focus("button[aria-label=Options]");
     await keys(Key.ENTER);
@@ -29,9 +43,7 @@ if (!haveRoyal92) {
   test("Customize View adds Burial to the person pane's facts", async () => {
     await showPerson();
     await openCustomizeView();
-    await focus("dialog[open] .customize-view-list select");
-    await keys("Burial");
-    await until(() => run("return document.querySelector('dialog[open] .customize-view-list select').value === 'BURI'"), "Burial chosen");
+    await chooseByTyping("dialog[open] .customize-view-list select", "Burial", "BURI");
     await focus("button[aria-label='Add to the individual facts']");
     await keys(Key.ENTER);
     await until(async () => (await listOptions("Selected individual facts:")).includes("Burial"), "Burial among the selected facts");
@@ -53,9 +65,7 @@ if (!haveRoyal92) {
     assert.ok(buried.length > 1, `people buried at Frogmore: ${buried.length}`);
     await fromPalette(app, "Find Individual…");
     await dialogTitled("Find Individual");
-    await focus("dialog[open] select");
-    await keys("Burial");
-    await until(() => run("return document.querySelector('dialog[open] select').value === 'BURI'"), "Burial chosen");
+    await chooseByTyping("dialog[open] select", "Burial", "BURI");
     await focus("input[aria-label='Find text']");
     await keys("Frogmore", Key.ENTER);
     await until(async () => (await textOf("dialog[open] [role=status]")) === `Records Found: ${buried.length}`, `${buried.length} found`);
