@@ -153,7 +153,7 @@ export function TreeChartView({ tree, revision, personId, onSelect, takeChartKin
       <Notice error={exporting.error} onDismiss={exporting.clearError}>
         {saved}
       </Notice>
-      <div className="tree-chart-stage" ref={stage}>
+      <div className="tree-chart-stage" ref={stage} style={chart ? { background: PALETTES[background].ground } : undefined}>
         {personId === null ? (
           <EmptyState title="Select a person in the index to see their family tree." />
         ) : chart ? (

@@ -13,7 +13,7 @@ describe("the fan chart", () => {
     const chart = fanChart(ancestors(generations - 1), generations);
     expect(chart.cells).toHaveLength(2 ** generations - 1);
     const [root, ...rings] = chart.cells;
-    expect(root.shape).toMatchObject({ kind: "circle", r: CENTRE_RADIUS });
+    expect(root.shape).toMatchObject({ kind: "circle", r: CENTRE_RADIUS - 3 });
     for (const cell of rings) {
       const { start, end, inner, outer } = wedge(cell);
       const generation = Math.floor(Math.log2(cell.personId));

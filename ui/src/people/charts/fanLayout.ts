@@ -63,7 +63,8 @@ export function fanChart(root: AncestorNode, generations: number): TreeChart {
     sex: sexOf(root.person),
     generation: 0,
     root: true,
-    shape: { kind: "circle", cx, cy, r: CENTRE_RADIUS },
+    // A little inside the first ring, so that the first ring leaves the person's border whole.
+    shape: { kind: "circle", cx, cy, r: CENTRE_RADIUS - 3 },
     text: { ...centre, x: cx, y: cy, rotate: 0 },
   });
   const place = (node: AncestorNode, generation: number, band: number) => {
