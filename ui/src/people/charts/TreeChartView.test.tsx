@@ -46,6 +46,9 @@ describe("the tree chart", () => {
     await user(() => pressKey(father, "Enter"));
     expect(props.onSelect).toHaveBeenCalledWith(2);
     await rerender({ personId: 2 });
+    // The chart shown stays while the next is asked.
+    expect(boxes()[3].getAttribute("aria-current")).toBe("true");
+    expect(boxes()[3].getAttribute("aria-label")).toMatch(/^Given1 Family1,/);
     const next = ancestors(2, new Set(), 2);
     expect((await reply(fake, "ancestor_tree", next)).args).toEqual({ personId: 2, depth: 2 });
     // The keys go on from the chart's new person.

@@ -1,7 +1,7 @@
 // The tree chart's data: which command a layout asks, and the chart laid out from its reply.
-// A reply is kept only for the request it answers, so that a layout never meets the other
-// command's reply; a new revision keeps the chart shown while it is asked again.
-import { useEffect, useMemo, useState } from "react";
+// A reply is laid out only for the request it answers, so that a layout never meets the other
+// command's reply; meanwhile the chart shown before stays.
+import { useEffect, useMemo, useRef, useState } from "react";
 import { failureText, invoke } from "../../backend/bridge";
 import type { AncestorNode, DescendantNode } from "../../backend/records";
 import type { TreeChart } from "./chartCells";
@@ -61,6 +61,11 @@ export function useChartData(personId: number | null, layout: ChartLayout, gener
     };
   }, [key, revision]);
   const reply = answer && answer.key === key ? answer.reply : null;
-  const chart = useMemo(() => (reply ? layoutChart(layout, reply, generations) : null), [reply, layout, generations]);
+  const fresh = useMemo(() => (reply ? layoutChart(layout, reply, generations) : null), [reply, layout, generations]);
+  // The chart shown before stays while the next one is asked: its boxes are changed in place
+  // instead of the whole drawing going and coming back.
+  const last = useRef<TreeChart | null>(null);
+  if (fresh) last.current = fresh;
+  const chart = key === null || error !== null ? null : (fresh ?? last.current);
   return { chart, error, dismissError: () => setError(null) };
 }
