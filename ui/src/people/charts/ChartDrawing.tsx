@@ -1,7 +1,7 @@
 // Draws a laid-out tree chart as SVG: the background, the lines, and each person as a button
 // (Tab reaches them in reading order; Enter, Space or a click chooses one) holding the name as
 // text. Colours are attributes, not styles, so that the picture stands alone when exported.
-import type { KeyboardEvent, RefObject } from "react";
+import { memo, type KeyboardEvent, type RefObject } from "react";
 import { DATES_LINE, DATES_STYLE, NAME_LINE, NAME_STYLE, type CellShape, type ChartCell, type TreeChart } from "./chartCells";
 import type { ChartPalette } from "./chartPalettes";
 
@@ -57,7 +57,7 @@ export interface ChartDrawingProps {
   svgRef?: RefObject<SVGSVGElement | null>;
 }
 
-export function ChartDrawing({ chart, palette, scale, label, onChoose, svgRef }: ChartDrawingProps) {
+export const ChartDrawing = memo(function ChartDrawing({ chart, palette, scale, label, onChoose, svgRef }: ChartDrawingProps) {
   const keyDown = (cell: ChartCell) => (event: KeyboardEvent) => {
     if (event.key !== "Enter" && event.key !== " ") return;
     event.preventDefault();
@@ -97,4 +97,4 @@ export function ChartDrawing({ chart, palette, scale, label, onChoose, svgRef }:
       ))}
     </svg>
   );
-}
+});

@@ -2,7 +2,7 @@
 // descendants or a fan of ancestors, with the generations, zoom and background to choose and
 // Export SVG. Choosing a person on the chart (a click, or Tab and Enter) selects them, and the
 // chart is drawn again around them.
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { saveExportFile, safeFileName, useCommandAction } from "../../backend/bridge";
 import type { ChartKind, TreeInfo } from "../../backend/records";
 import { EmptyState } from "../../controls/EmptyState";
@@ -84,11 +84,15 @@ export function TreeChartView({ tree, revision, personId, onSelect, takeChartKin
   }, [rootCell, personId]);
 
   const scale = zoom ?? (chart ? fitScale(chart, { width, height }, modern) : 1);
-  const choose = (cell: ChartCell, byKey: boolean) => {
-    if (cell.personId === personId) return;
+  // One handler for the drawing's whole life, so that a new selection alone (the workspace
+  // drawing again around it) leaves the drawing as it is until the next chart comes.
+  const chosen = useRef({ personId, onSelect });
+  chosen.current = { personId, onSelect };
+  const choose = useCallback((cell: ChartCell, byKey: boolean) => {
+    if (cell.personId === chosen.current.personId) return;
     focusRoot.current = byKey;
-    onSelect(cell.personId);
-  };
+    chosen.current.onSelect(cell.personId);
+  }, []);
   const exportSvg = () =>
     exporting.run(async () => {
       if (!svg.current || !chart || !rootCell) return;
