@@ -19,18 +19,14 @@ import {
   generationsOf,
   layoutOfKind,
   LAYOUTS,
-  MAX_GENERATIONS,
-  MAX_ZOOM,
-  MIN_GENERATIONS,
-  MIN_ZOOM,
   rememberBackground,
   rememberGenerations,
   rememberLayout,
   storedBackground,
   storedLayout,
-  zoomedBy,
   type ChartLayout,
 } from "./chartSettings";
+import { ChartToolbar } from "./ChartToolbar";
 import "./TreeChartView.css";
 
 export interface TreeChartViewProps {
@@ -42,7 +38,6 @@ export interface TreeChartViewProps {
   takeChartKind: () => ChartKind | null;
 }
 
-const GENERATION_CHOICES = Array.from({ length: MAX_GENERATIONS - MIN_GENERATIONS + 1 }, (_, index) => MIN_GENERATIONS + index);
 const layoutLabel = (layout: ChartLayout) => LAYOUTS.find(([key]) => key === layout)![1];
 
 export function TreeChartView({ tree, revision, personId, onSelect, takeChartKind }: TreeChartViewProps) {
@@ -103,56 +98,27 @@ export function TreeChartView({ tree, revision, personId, onSelect, takeChartKin
 
   return (
     <section className="tree-chart-view" aria-label="Tree chart">
-      <div className="tree-chart-bar">
-        <select aria-label="Chart layout" value={layout} onChange={(event) => chooseLayout(event.target.value as ChartLayout)}>
-          {LAYOUTS.map(([key, label]) => (
-            <option key={key} value={key}>
-              {label}
-            </option>
-          ))}
-        </select>
-        <select
-          aria-label="Generations"
-          value={layout === "family" ? 2 : generations}
-          disabled={layout === "family"}
-          onChange={(event) => {
-            const next = Number(event.target.value);
-            setGenerations(next);
-            setZoom(null);
-            rememberGenerations(tree.path, next);
-          }}
-        >
-          {GENERATION_CHOICES.map((count) => (
-            <option key={count} value={count}>
-              {`${count} generations`}
-            </option>
-          ))}
-        </select>
-        <button type="button" title="Zoom out" aria-label="Zoom out" disabled={scale <= MIN_ZOOM} onClick={() => setZoom(zoomedBy(scale, "out"))}>
-          −
-        </button>
-        <span className="tree-chart-zoom" aria-live="polite">{`${Math.round(scale * 100)}%`}</span>
-        <button type="button" title="Zoom in" aria-label="Zoom in" disabled={scale >= MAX_ZOOM} onClick={() => setZoom(zoomedBy(scale, "in"))}>
-          +
-        </button>
-        <button type="button" aria-pressed={zoom === null} onClick={() => setZoom(null)}>
-          Fit
-        </button>
-        <button
-          type="button"
-          title="Change the chart's background"
-          onClick={() => {
-            const next = nextBackground(background);
-            setBackground(next);
-            rememberBackground(next);
-          }}
-        >
-          {`Background: ${background[0].toUpperCase()}${background.slice(1)}`}
-        </button>
-        <button type="button" title="Saves the chart as shown. Use Publish for privacy-filtered output." disabled={!chart || exporting.busy} onClick={() => void exportSvg()}>
-          Export SVG
-        </button>
-      </div>
+      <ChartToolbar
+        layout={layout}
+        onLayout={chooseLayout}
+        generations={generations}
+        onGenerations={(next) => {
+          setGenerations(next);
+          setZoom(null);
+          rememberGenerations(tree.path, next);
+        }}
+        scale={scale}
+        fitted={zoom === null}
+        onZoom={setZoom}
+        background={background}
+        onNextBackground={() => {
+          const next = nextBackground(background);
+          setBackground(next);
+          rememberBackground(next);
+        }}
+        canExport={chart !== null && !exporting.busy}
+        onExport={() => void exportSvg()}
+      />
       <Notice error={error} onDismiss={dismissError} />
       <Notice error={exporting.error} onDismiss={exporting.clearError}>
         {saved}
