@@ -91,6 +91,8 @@ export const ChartDrawing = memo(function ChartDrawing({ chart, palette, scale, 
           onClick={() => onChoose(cell, false)}
           onKeyDown={keyDown(cell)}
         >
+          {/* The whole name on hover, for a name cut short in its box. */}
+          <title>{cell.name}</title>
           <Shape shape={cell.shape} fill={palette.fills[cell.sex]} stroke={cell.root ? palette.rootBorder : palette.border} width={cell.root ? 3 : 1} />
           <CellLabel cell={cell} palette={palette} />
         </g>

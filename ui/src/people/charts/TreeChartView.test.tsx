@@ -40,6 +40,7 @@ describe("the tree chart", () => {
     expect(names(boxes())[3]).toBe(`Given1 Family1 | ${summary(1).birth} – `);
     expect(boxes().every((box) => box.tabIndex === 0)).toBe(true);
     expect(boxes()[3].getAttribute("aria-current")).toBe("true");
+    expect(boxes()[3].querySelector("title")?.textContent).toBe("Given1 Family1");
 
     const father = boxes()[1];
     father.focus();
