@@ -1,12 +1,13 @@
 // The People workspace: the index of everyone in the tree, and beside it the chosen person in
 // the quick editor, their family with the Add menu, their facts and what is attached to them.
-// On the tree subview a line stands for the tree chart and names the chart kind it was made with.
-import { useLayoutEffect, useState } from "react";
+// On the tree subview the selected person's tree chart stands between the two.
+import { useState } from "react";
 import type { ChartKind, PersonDetail, TreeInfo } from "../backend/records";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { personDisplayName, type PersonRecord } from "../records/model";
 import { AddRelativeDialog } from "./AddRelativeDialog";
+import { TreeChartView } from "./charts/TreeChartView";
 import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
 import "./PeopleWorkspace.css";
@@ -36,17 +37,6 @@ export interface PeopleWorkspaceProps {
   onAddUnrelated?: () => void;
 }
 
-// Takes a pending chart kind as it is made; a second mount (strict mode's) finds none and
-// keeps the first.
-function TreeChart({ takeKind }: { takeKind: () => ChartKind | null }) {
-  const [kind, setKind] = useState<ChartKind | null>(null);
-  useLayoutEffect(() => {
-    const taken = takeKind();
-    if (taken !== null) setKind(taken);
-  }, [takeKind]);
-  return <p className="people-tree-chart">{kind ? `Tree chart: ${kind}` : "Tree chart"}</p>;
-}
-
 const ADD_ENTRIES: readonly [RelativeRole, string][] = [
   ["father", "Add Father…"],
   ["mother", "Add Mother…"],
@@ -72,9 +62,9 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
   return (
     <div className="people-workspace">
       <Pane title="People" className="people-placeholder">
-        {subview === "tree" && <TreeChart takeKind={takeChartKind} />}
         <PeopleIndex tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} />
       </Pane>
+      {subview === "tree" && <TreeChartView tree={tree} revision={revision} personId={selectedPersonId} onSelect={onSelect} takeChartKind={takeChartKind} />}
       {shownPerson && (
         <div className="people-person">
           <div className="people-add-menu">
