@@ -4,7 +4,7 @@
 import type { UserInfo } from "../../sources/workspaceRules";
 import type { ChartLayout } from "./chartModel";
 import type { ChartFonts } from "./chartStyle";
-import { roughWidth } from "./measure";
+import { roughWidth } from "../../format/textMeasure";
 
 export const NO_USER_INFO = "Enter your name and address in Tools › User Information.";
 

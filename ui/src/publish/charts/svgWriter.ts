@@ -4,7 +4,7 @@
 import type { ChartBox, ChartLayout, ChartLine, ChartText, Sheet } from "./chartModel";
 import type { BoxStyle, ChartOptions, FontElement } from "./chartOptions";
 import type { ChartFonts } from "./chartStyle";
-import { roughWidth } from "./measure";
+import { roughWidth } from "../../format/textMeasure";
 import { posterPlace, posterSize, type PageView, type Paging } from "./paging";
 
 export const SANS_FAMILY = "Roboto, Helvetica, Arial, sans-serif";
