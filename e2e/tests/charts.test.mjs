@@ -9,6 +9,7 @@ import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
+import { Key } from "selenium-webdriver";
 import { click as clickIn, personId, royal92, run, setField as setFieldIn } from "../publish_support.mjs";
 import { answerFileDialog, importedTree, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
 
@@ -199,7 +200,17 @@ if (!existsSync(royal92) || !existsSync(portrait)) {
     await openChart(driver, "Relationship Chart");
     const peter = await personId(driver, "Peter Mark", "Peter Mark Andrew");
     await setField(driver, "Relation from", ids.william);
-    await setField(driver, "Relation to", peter);
+    // Relation to by keys: typed into the picker, Peter's row reached with Down and taken with Enter.
+    await driver.executeScript(`document.querySelector('.chart-options [role=combobox][aria-label="Relation to"]').focus()`);
+    await driver.actions().sendKeys("phillips").perform();
+    const rows = await until(
+      () => driver.executeScript(`const rows = [...document.querySelectorAll('.chart-options [role=listbox][aria-label="Relation to"] [role=option]')]; return rows.length > 1 && rows.map((row) => Number(row.dataset.personId));`),
+      "the people matching phillips",
+    );
+    const at = rows.indexOf(peter);
+    assert.ok(at >= 0, `no Peter among ${rows}`);
+    await driver.actions().sendKeys(...Array(at).fill(Key.ARROW_DOWN), Key.ENTER).perform();
+    await until(() => driver.executeScript(`return document.querySelector('.chart-options [role=combobox][aria-label="Relation to"]').getAttribute("aria-expanded") === "false"`), "the picker closed");
     const headline = `Peter Mark Andrew Phillips is the 1st cousin of ${MARKED} Windsor`;
     await until(
       () => driver.executeScript(`return [...document.querySelectorAll(".chart-page[data-drawn=true] text")].some((t) => t.textContent === arguments[0])`, headline),
