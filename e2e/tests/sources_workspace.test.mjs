@@ -1,15 +1,16 @@
 // The Sources workspace on a tree made from the torture test TGC551, by keys: the sources grouped
 // by their repository, a find with ↓, a citation's supported facts rated, its detail saved on
 // leaving the field and undone, its wording left as generated, its deletion asked with the count,
-// and the source manager refusing to delete a used source and replacing it.
+// the source manager refusing to delete a used source and replacing it, and the user information
+// written as the exported file's submitter.
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { Key } from "selenium-webdriver";
-import { fromPalette, importedTree, invokeValue, pressOnDisplay, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
+import { fromPalette, importedTree, invokeValue, pressOnDisplay, screenshot, showWorkspace, tabTo, treeShown, until, useAppOn } from "../support.mjs";
 
 const projectRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const testdata = process.env.KIVORA_TESTDATA || path.join(projectRoot, "../shared/testdata");
@@ -38,12 +39,13 @@ if (!existsSync(gedcom)) {
         ),
       `${selector} ${text ?? ""}`,
     );
-  const FIELD = "[...document.querySelectorAll('.citation-pane label')].find((item) => item.querySelector('.field-label')?.textContent === arguments[0])?.querySelector(arguments[1])";
-  const focusField = (label, tag) =>
+  const fieldIn = (scope) => `[...document.querySelectorAll('${scope} label')].find((item) => item.querySelector('.field-label')?.textContent === arguments[0])?.querySelector(arguments[1])`;
+  const FIELD = fieldIn(".citation-pane");
+  const focusField = (label, tag, scope = ".citation-pane") =>
     until(
       () =>
         run(
-          `const found = ${FIELD}; found?.focus(); return found !== undefined && document.activeElement === found`,
+          `const found = ${fieldIn(scope)}; found?.focus(); return found !== undefined && document.activeElement === found`,
           label,
           tag,
         ),
@@ -161,6 +163,32 @@ if (!existsSync(gedcom)) {
     await keys(Key.ESCAPE);
   });
 
+  test("User Information… is written as the next export's submitter", async () => {
+    await fromPalette(app, "User Information…");
+    const dialog = "dialog[open]";
+    await until(async () => (await run("return document.querySelector('dialog[open] .dialog-title')?.textContent")) === "User Information", "the User Information dialog");
+    await until(() => run("return document.querySelector('dialog[open] input')?.disabled === false"), "the stored details read");
+    await focusField("Name", "input", dialog);
+    await keys("Ann Lee", Key.TAB, "12 Mill Lane, York", Key.TAB, Key.TAB, "ann@example.org", Key.ENTER);
+    await until(async () => JSON.parse((await invokeValue(app.driver, "ui_setting_get", { name: "user.info" })) ?? "{}").name === "Ann Lee", "the details stored");
+
+    const exported = path.join(home, "submitter.ged");
+    await fromPalette(app, "Export GEDCOM…");
+    await until(async () => (await run("return document.querySelector('dialog[open] .dialog-title')?.textContent")) === "Export GEDCOM", "the Export GEDCOM dialog");
+    await tabTo(app.driver, (now) => now.tag === "input" && now.label.startsWith("New output file"));
+    await chord(Key.CONTROL, "a");
+    await keys(exported, Key.ENTER);
+    await until(() => run("return document.querySelector('dialog[open]')?.textContent.includes('Exported ')"), "the export's sentence");
+    const records = readFileSync(exported, "utf8").split(/\r?\n(?=0 )/);
+    const pointer = /^1 SUBM (@[^@]+@)$/m.exec(records[0])?.[1];
+    const submitter = records.find((record) => record.startsWith(`0 ${pointer} SUBM`));
+    assert.ok(submitter, `the header's submitter ${pointer}`);
+    assert.match(submitter, /^1 NAME Ann Lee\r?$/m);
+    assert.match(submitter, /^1 EMAIL ann@example\.org\r?$/m);
+    await keys(Key.ESCAPE);
+    await until(() => run("return document.querySelector('dialog[open]') === null"), "the dialog closed");
+  });
+
   test("the workspace in the classic look", async () => {
     await run("localStorage.setItem('kivora-preferences', JSON.stringify({ 'general.interface': 'classic' }))");
     await app.driver.navigate().refresh();
@@ -173,4 +201,5 @@ if (!existsSync(gedcom)) {
     assert.equal(await run("return document.querySelectorAll('.sources-workspace .source-group').length"), 0);
     await screenshot(app.driver, "sources_workspace_classic");
   });
+
 }

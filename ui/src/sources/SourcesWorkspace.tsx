@@ -10,7 +10,10 @@ import { clampRating, RATINGS, type CitationRow, type MasterSource, type Reposit
 import { Stars } from "../citations/Stars";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
+import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
+import { printPage } from "../controls/printPage";
 import { classes, useModernLook } from "../controls/look";
+import { useBibliographyEntry } from "./bibliography";
 import { CitationPane } from "./CitationPane";
 import { LinkToFactDialog } from "./LinkToFactDialog";
 import { RecordLinksAndTasksContext, RecordMediaContext } from "./recordExtras";
@@ -134,6 +137,14 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
     listed.map(sourceButton)
   );
   const unlinkedCount = unlinked.data?.length ?? 0;
+  const moreEntries: MenuEntry[] = [
+    { label: "New Source…", action: () => setOpen({ kind: "source", source: null }) },
+    { label: "Edit Source and Template…", disabled: source === null, action: () => source && setOpen({ kind: "source", source }) },
+    { label: "Manage Sources…", action: () => onCommand("manage-sources") },
+    { label: "Manage Repositories…", action: () => onCommand("manage-repositories") },
+    "separator",
+    { label: "Print", action: printPage },
+  ];
 
   return (
     <div className={classes("sources-workspace", modern ? "modern" : "classic")}>
@@ -197,22 +208,17 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
         className="citations-list-pane"
         tools={
           <>
-            <button type="button" disabled={source === null} onClick={() => setOpen({ kind: "new-citation" })}>
+            <button type="button" disabled={sourceId === null} onClick={() => setOpen({ kind: "new-citation" })}>
               New citation
             </button>
             <button type="button" disabled={citation === null || action.busy} onClick={() => void deleteCitation()}>
               Delete
             </button>
-            <button type="button" onClick={() => onCommand("manage-sources")}>
-              Manage Sources…
-            </button>
-            <button type="button" onClick={() => onCommand("manage-repositories")}>
-              Manage Repositories…
-            </button>
+            <PopupMenu content={modern ? "More" : "More ▾"} ariaLabel="More" entries={moreEntries} align="right" />
           </>
         }
       >
-        {source && <SourceHeader source={source} repository={holders.get(source.repository_id ?? -1) ?? null} />}
+        {source && <SourceHeader source={source} repository={holders.get(source.repository_id ?? -1) ?? null} revision={version} />}
         {(!modern || rows.length > 4 || citationFind !== "") && (
           <div className="sources-find">
             <input type="search" aria-label="Find citations" placeholder="Find" value={citationFind} onChange={(event) => setCitationFind(event.target.value)} />
@@ -338,11 +344,12 @@ function emptyCitations(unlinkedList: boolean, find: string, total: number): str
   return unlinkedList ? "Every citation is attached to a fact." : "No citations from this source yet.";
 }
 
-function SourceHeader({ source, repository }: { source: MasterSource; repository: Repository | null }) {
+function SourceHeader({ source, repository, revision }: { source: MasterSource; repository: Repository | null; revision: number }) {
+  const entry = useBibliographyEntry(source.id, revision);
   const held = repository ? `Held by ${[repository.name, repository.address].filter((part) => (part ?? "").trim() !== "").join(", ")}.` : "";
   return (
     <header className="source-header">
-      {source.author && <p className="hint">{source.author}</p>}
+      {entry && <p className="source-bibliography">{entry}</p>}
       {held && <p className="hint">{held}</p>}
       {source.comments && <p className="hint">{source.comments}</p>}
     </header>

@@ -125,6 +125,61 @@ describe("the Sources workspace", () => {
   });
 });
 
+describe("the workspace's header, More menu and unlinked list", () => {
+  it("shows the source's bibliography entry and holder, and the More menu's entries", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    fake.answer("source_bibliography", () => [
+      { source_id: 2, text: "Census of 1881." },
+      { source_id: 1, text: "York. Parish register." },
+    ]);
+    const print = vi.fn();
+    vi.stubGlobal("print", print);
+    const root = await workspace();
+    await until(() => root.querySelector(".source-bibliography"));
+    expect([...root.querySelectorAll(".source-header p")].map((line) => line.textContent)).toEqual(["York. Parish register.", "Held by York Archive."]);
+    await user(() => byText(root, "button", "More").click());
+    expect([...root.querySelectorAll("[role=menuitem]")].map((item) => item.textContent)).toEqual([
+      "New Source…",
+      "Edit Source and Template…",
+      "Manage Sources…",
+      "Manage Repositories…",
+      "Print",
+    ]);
+    await user(() => byText(root, "[role=menuitem]", "Print").click());
+    expect(print).toHaveBeenCalledOnce();
+  });
+
+  it("offers New citation for the unlinked citations, with no source chosen", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const root = await workspace();
+    await user(() => root.querySelector<HTMLButtonElement>(".unlinked-row")!.click());
+    await until(() => root.textContent?.includes("Every citation is attached to a fact."));
+    const add = byText<HTMLButtonElement>(root, "button", "New citation");
+    expect(add.disabled).toBe(false);
+    await user(() => add.click());
+    const editor = await dialog("Add Source Citation");
+    expect(editor.querySelector<HTMLSelectElement>("select[aria-label=Source]")?.value ?? "").toBe("");
+  });
+});
+
+describe("the repository usage", () => {
+  it("lists each source kept at the repository with its citations' wording", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const { ManageRepositoriesDialog } = await import("./ManagerDialogs");
+    await renderUi(<ManageRepositoriesDialog revision={0} repositoryId={null} onClose={() => {}} onChanged={() => {}} />);
+    const root = await dialog("Repositories");
+    await until(() => root.querySelector(".record-manager-list li"));
+    await user(() => byText(root, "button", "Usage…").click());
+    const usage = await dialog("Repository Usage");
+    await until(() => usage.querySelector(".usage-list li li"));
+    expect(usage.querySelector(".usage-list > li > strong")?.textContent).toBe("Parish register");
+    expect([...usage.querySelectorAll(".usage-list li li")].map((item) => item.textContent)).toEqual(["Parish register, York Archive, p. 4, entry."]);
+  });
+});
+
 describe("the source manager", () => {
   it("refuses to delete a used source with only its message and offers Replace… for two", async () => {
     const fake = installFakeShell();
