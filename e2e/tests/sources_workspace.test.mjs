@@ -51,6 +51,11 @@ if (!existsSync(gedcom)) {
         ),
       `the ${label} field`,
     );
+  // The panes that run past the window's edge or scroll sideways: none, whatever a title's length.
+  const overflowing = () =>
+    run(`return [...document.querySelectorAll('.sources-workspace > .pane')]
+      .filter((pane) => pane.getBoundingClientRect().right > document.documentElement.clientWidth || pane.scrollWidth > pane.clientWidth)
+      .map((pane) => pane.className)`);
   const storedCitation = async (sourceId, id) => (await invokeValue(app.driver, "source_citations", { sourceId })).find((row) => row.id === id);
 
   // A citation that supports one fact only, with its source.
@@ -123,6 +128,7 @@ if (!existsSync(gedcom)) {
     await until(() => run("return document.activeElement?.tagName !== 'TEXTAREA'"), "the wording left");
     assert.equal((await storedCitation(source.id, row.id))?.reference_note ?? null, null);
     await screenshot(app.driver, "sources_citation_pane_modern");
+    assert.deepEqual(await overflowing(), []);
 
     await run("window.__asked = []; window.confirm = (text) => { window.__asked.push(text); return false; }");
     await focus(".citations-list-pane .pane-tools button", "Delete");
@@ -199,6 +205,8 @@ if (!existsSync(gedcom)) {
       return false;
     }, "the classic Sources workspace");
     assert.equal(await run("return document.querySelectorAll('.sources-workspace .source-group').length"), 0);
+    await until(() => run("return document.querySelector('.citation-pane') !== null"), "the chosen citation's fields");
+    assert.deepEqual(await overflowing(), []);
     await screenshot(app.driver, "sources_workspace_classic");
   });
 
