@@ -1,8 +1,8 @@
 // The Sources workspace on a tree made from the torture test TGC551, by keys: the sources grouped
 // by their repository, a find with ↓, a citation's supported facts rated, its detail saved on
 // leaving the field and undone, its wording left as generated, its deletion asked with the count,
-// the source manager refusing to delete a used source and replacing it, and the user information
-// written as the exported file's submitter.
+// a person's name linked through the person search, the source manager refusing to delete a used
+// source and replacing it, and the user information written as the exported file's submitter.
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -136,6 +136,33 @@ if (!existsSync(gedcom)) {
     await until(() => run("return window.__asked.length === 1"), "the delete question");
     assert.deepEqual(await run("return window.__asked"), ["Delete this source citation? It is attached to 1 fact. You can undo this with Ctrl+Z."]);
     assert.ok(await storedCitation(source.id, row.id), "the citation kept when the question is declined");
+
+    // Link to fact… through the person search: the fact it supports is offered disabled, the
+    // person's name is linked.
+    const query = usage.person_name.split(/\s+/).find((word) => word.length >= 3);
+    const found = await invokeValue(app.driver, "list_persons", { query, limit: 200, offset: 0, sort: "family" });
+    const at = found.findIndex((item) => item.id === usage.person_id);
+    assert.ok(at >= 0, `${usage.person_name} found by "${query}"`);
+    await focus(".citation-detail-pane button", "Link to fact…");
+    await keys(Key.ENTER);
+    await focus("dialog[open].link-fact-dialog input[type=search]");
+    await keys(query);
+    const person = `dialog[open] .link-fact-people li:nth-child(${at + 1}) button`;
+    // The whole query's people, not those of a part of it typed.
+    const names = found.map((item) => item.display_name.trim() || "(unnamed)");
+    await until(
+      () => run("const rows = [...document.querySelectorAll('dialog[open] .link-fact-people li')]; return rows.length === arguments[0].length && rows.every((li, i) => li.textContent.startsWith(arguments[0][i]))", names),
+      "the people found",
+    );
+    await focus(person);
+    await keys(Key.ENTER);
+    await until(() => run("return document.querySelectorAll('dialog[open] .link-fact-targets button:disabled').length === 1"), "the supported fact offered disabled");
+    await focus("dialog[open] .link-fact-targets button", "Name");
+    await keys(Key.ENTER);
+    await focus("dialog[open].link-fact-dialog button", "OK");
+    await keys(Key.ENTER);
+    await until(async () => (await invokeValue(app.driver, "citation_usage", { id: row.id })).some((item) => item.kind === "person" && item.id === usage.person_id), "the name linked");
+    await until(() => run("return document.querySelectorAll('.citation-supports .support-row').length === 2"), "both listed as supported");
   });
 
   test("the source manager refuses a used source and replaces it", async () => {
