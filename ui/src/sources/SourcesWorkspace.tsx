@@ -293,6 +293,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
                 setChosenSource(id);
                 setChosenCitation(citation.id);
               }}
+              onChanged={changed}
             />
             <CitationLinksAndTasks id={citation.id} />
             <CitationMedia citationId={citation.id} source={source} revision={version} onChanged={changed} />

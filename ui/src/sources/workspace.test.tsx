@@ -113,6 +113,19 @@ describe("the Sources workspace", () => {
     expect(pending(fake, "save_citation_extra").args).toEqual({ id: 40, extra: { guidance: null, web_address: null, include_web: false, reference_note: null } });
   });
 
+  it("gives the citation a source made from its pane", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    fake.answer("list_source_templates", () => []);
+    const root = await workspace();
+    await user(() => byText(root.querySelector(".citation-pane")!, "button", "New source…").click());
+    const editor = await dialog("Add Source");
+    await user(() => changeValue(byText(editor, "label", "Title").querySelector("input")!, "Burial book"));
+    await user(() => editor.querySelector("form")!.requestSubmit());
+    await reply(fake, "save_source_with_template", 41);
+    expect(pending(fake, "save_citation").args).toMatchObject({ id: 40, input: { master_source_id: 41, page_number: "p. 4" } });
+  });
+
   it("asks before deleting a citation on one fact", async () => {
     const fake = installFakeShell();
     answerWorkspace(fake);
