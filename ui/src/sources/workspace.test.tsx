@@ -177,6 +177,51 @@ describe("the workspace's header, More menu and unlinked list", () => {
   });
 });
 
+describe("the long lists", () => {
+  // Stands in for the page's watcher: the test says when the list's end comes into view.
+  class EndWatcher {
+    static all: EndWatcher[] = [];
+    constructor(readonly seen: (entries: { isIntersecting: boolean }[]) => void) {
+      EndWatcher.all.push(this);
+    }
+    observe() {}
+    disconnect() {
+      EndWatcher.all = EndWatcher.all.filter((watcher) => watcher !== this);
+    }
+  }
+
+  it("draws a page of sources, one more as its end comes into view, and a page again for a new find", async () => {
+    EndWatcher.all = [];
+    vi.stubGlobal("IntersectionObserver", EndWatcher);
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const many: MasterSource[] = Array.from({ length: 700 }, (_, index) => ({ id: index + 1, title: `Register ${String(index + 1).padStart(3, "0")}` }));
+    fake.answer("list_master_sources", () => many);
+    const root = await workspace();
+    const drawn = () => root.querySelectorAll(".sources-list .source-row").length;
+    await until(() => drawn() > 0);
+    expect(drawn()).toBe(300);
+    await user(() => EndWatcher.all.forEach((watcher) => watcher.seen([{ isIntersecting: true }])));
+    expect(drawn()).toBe(600);
+    const find = root.querySelector<HTMLInputElement>("input[aria-label='Find sources']")!;
+    await user(() => changeValue(find, "Register"));
+    expect(drawn()).toBe(300);
+  });
+
+  it("draws the sources as far as the chosen one", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    fake.answer("list_master_sources", () => Array.from({ length: 700 }, (_, index) => ({ id: index + 1, title: `Register ${index + 1}` })));
+    const { SourcesWorkspace } = await import("./SourcesWorkspace");
+    const { container } = await renderUi(
+      <SourcesWorkspace initialSourceId={697} initialCitationId={null} revision={0} personDetail={null} selectedRecord={null} onChanged={() => {}} onPerson={() => {}} onCommand={() => {}} />,
+    );
+    const chosen = await until(() => container.querySelector(".sources-list .source-row[aria-pressed=true]"));
+    expect(chosen.textContent).toBe("Register 697");
+    expect(container.querySelectorAll(".sources-list .source-row").length).toBe(697);
+  });
+});
+
 describe("the repository usage", () => {
   it("lists each source kept at the repository with its citations' wording", async () => {
     const fake = installFakeShell();
