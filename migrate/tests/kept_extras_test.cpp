@@ -5,8 +5,8 @@
 #include <string>
 
 #include "import_fixture.hpp"
-#include "round_trip.hpp"
 #include "kvr_core/model.hpp"
+#include "round_trip.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {

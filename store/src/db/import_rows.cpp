@@ -48,8 +48,7 @@ Result<bool> any_setting_under(Store& store, std::string_view prefix) {
 }
 
 Result<void> remove_setting(Store& store, std::string_view name) {
-  return connection(store).execute_owned("DELETE FROM setting WHERE name=?1",
-                                         {std::string(name)});
+  return connection(store).execute_owned("DELETE FROM setting WHERE name=?1", {std::string(name)});
 }
 
 Result<std::int64_t> web_link_count(Store& store, std::string_view target_kind,
