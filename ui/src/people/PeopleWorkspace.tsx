@@ -5,7 +5,7 @@ import { useLayoutEffect, useState } from "react";
 import type { ChartKind, PersonDetail, TreeInfo } from "../backend/records";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
-import type { PersonRecord } from "../records/model";
+import { personDisplayName, type PersonRecord } from "../records/model";
 import { AddRelativeDialog } from "./AddRelativeDialog";
 import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
@@ -13,6 +13,8 @@ import "./PeopleWorkspace.css";
 import { PersonEditorPane } from "./PersonEditorPane";
 import { PersonFacts } from "./PersonFacts";
 import { canAddParent, type RelativeRole } from "./relatives";
+import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
+import { PortraitControl } from "./portrait/PortraitControl";
 
 // The People workspace's two subviews: the tree chart and the person's profile.
 export type PeopleSubview = "tree" | "person";
@@ -62,6 +64,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
   // The couple the user last chose for each person, shown again when they are chosen again.
   const [chosenCouples, setChosenCouples] = useState<ReadonlyMap<number, number>>(new Map());
   const [adding, setAdding] = useState<RelativeRole | null>(null);
+  const [customizing, setCustomizing] = useState(false);
   if (!tree) return null;
   const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
   const changed = onChanged ?? (() => {});
@@ -76,7 +79,9 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
         <div className="people-person">
           <div className="people-add-menu">
             <PopupMenu content="Add" ariaLabel="Add" entries={addMenuEntries(shownPerson, setAdding, onAddUnrelated ?? (() => {}))} />
+            <PopupMenu content="Options" ariaLabel="Options" entries={[{ label: "Customize View…", action: () => setCustomizing(true) }]} />
           </div>
+          <PortraitControl personId={shownPerson.id} name={personDisplayName(shownPerson)} sex={shownPerson.sex} size={72} revision={revision} />
           <PersonEditorPane person={shownPerson} onChanged={changed} />
           <FamilyPane
             person={shownPerson}
@@ -103,6 +108,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
           }}
         />
       )}
+      {customizing && <CustomizeViewDialog revision={revision} onClose={() => setCustomizing(false)} />}
     </div>
   );
 }
