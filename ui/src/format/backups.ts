@@ -3,7 +3,7 @@ import type { BackupRecord } from "../backend/records";
 
 const TIME = new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short", year: "numeric", hour: "2-digit", minute: "2-digit" });
 
-function backupTime(seconds: number): string {
+export function backupTime(seconds: number): string {
   return TIME.format(new Date(seconds * 1000));
 }
 

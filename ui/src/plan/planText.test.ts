@@ -8,6 +8,7 @@ import {
   countsSentence,
   fileSizeText,
   leadSentence,
+  personDates,
   settingsLine,
   unverifiedLine,
   type BackupStatus,
@@ -110,5 +111,17 @@ describe("whom to continue with", () => {
     expect(listed.map((entry) => entry.id)).toEqual([1, 2, 3, 4, 5, 6]);
     expect(listed.filter((entry) => entry.current).map((entry) => entry.id)).toEqual([1]);
     expect(continueWith(null, [{ id: 9 }, { id: 9 }])).toEqual([{ id: 9, current: false }]);
+  });
+});
+
+describe("a person's dates", () => {
+  const fact = (tag: string, display: string) => ({ tag, date: { display } });
+  it.each([
+    [[fact("BIRT", "1820"), fact("DEAT", "1889"), fact("BIRT", "1821")], "1820–1889"],
+    [[fact("BIRT", "1820")], "b. 1820"],
+    [[fact("RESI", "1850"), fact("DEAT", "1889")], "d. 1889"],
+    [[], ""],
+  ])("%j reads %s", (facts, text) => {
+    expect(personDates({ id: 1, facts })).toBe(text);
   });
 });

@@ -1,6 +1,6 @@
 // The Plan home page's sentences: what the tree holds, how its backups stand, how big its file
 // is and whom to continue with. Pure, so that each reading is fixed by a table of cases.
-import type { BackupRecord } from "../backend/records";
+import type { BackupRecord, LoadedPerson } from "../backend/records";
 import { countPhrase, statCount } from "../format/counts";
 
 export const PRIVATIZED_TEXT =
@@ -69,6 +69,8 @@ function backupPhrase(status: BackupStatus | null): string {
 
 export interface LeadSentence {
   text: string;
+  // The sentence up to the backup phrase.
+  head: string;
   // The backup phrase as the sentence ends with it, shown as a warning unless healthy.
   backup: string;
   warning: boolean;
@@ -85,9 +87,10 @@ export function leadSentence(
   const savedPart = saved && !Number.isNaN(saved.getTime()) ? `Last saved ${dayText(saved)}` : null;
   const phrase = backupPhrase(status);
   const backup = savedPart ? phrase : phrase.charAt(0).toUpperCase() + phrase.slice(1);
-  const counts = countsSentence(stats);
+  const head = `${countsSentence(stats)} ${savedPart ? `${savedPart}; ` : ""}`;
   return {
-    text: `${counts} ${[savedPart, backup].filter(Boolean).join("; ")}.`,
+    text: `${head}${backup}.`,
+    head,
     backup,
     warning: backupHealth(status, nowSeconds) !== "success",
   };
@@ -152,4 +155,17 @@ export function unverifiedLine(status: BackupStatus): string | null {
 // What "Show backups" reveals: the first automatic backup, else the first unverified one.
 export function backupToShow(status: BackupStatus | null): string | null {
   return status?.auto_backups[0] ?? status?.unverified_backups[0]?.path ?? null;
+}
+
+function firstDate(person: LoadedPerson, tag: string): string | null {
+  return person.facts?.find((fact) => fact.tag === tag)?.date?.display || null;
+}
+
+// A person's years beside the name: "1820–1889", "b. 1820" or "d. 1889".
+export function personDates(person: LoadedPerson): string {
+  const birth = firstDate(person, "BIRT");
+  const death = firstDate(person, "DEAT");
+  if (birth && death) return `${birth}–${death}`;
+  if (birth) return `b. ${birth}`;
+  return death ? `d. ${death}` : "";
 }
