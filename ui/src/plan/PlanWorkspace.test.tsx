@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, pending, reply, type FakeShell } from "../testing/fakeShell";
-import { byText, cleanUpPage, renderUi, until, user } from "../testing/render";
+import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
 import type { PlanWorkspaceProps } from "./PlanWorkspace";
 import { PRIVATIZED_TEXT } from "./planText";
 
@@ -22,10 +22,10 @@ const status = {
   unverified_backups: [],
 };
 
-async function open(fake: FakeShell, overrides: Partial<PlanWorkspaceProps> = {}) {
+async function open(fake: FakeShell, overrides: Partial<PlanWorkspaceProps> = {}, homeId: number | null = null) {
   fake.answer("tree_file_info", () => ({ path: tree.path, size: 2048, created_at: "2026-01-02T03:04:05", modified_at: null }));
   fake.answer("document_paths", () => ({ folder: "/trees" }));
-  fake.answer("home_person", () => null);
+  fake.answer("home_person", () => homeId);
   const { PlanWorkspace } = await import("./PlanWorkspace");
   const onFileAction = vi.fn();
   const none = () => {};
@@ -102,6 +102,27 @@ describe("the Plan home page", () => {
       "P3 Smith b. 1820current",
       ...[1, 4, 5, 6, 7].map((id) => `P${id} Smith b. 1820`),
     ]);
+  });
+});
+
+describe("the Home Person dialog", () => {
+  it("starts at the home person and stores the chosen one's id as decimal text", async () => {
+    const fake = installFakeShell();
+    fake.answer("get_person", ({ id }) => ({ id, names: [{ given: id === 7 ? "Ann" : "Bo", surname: "Lee" }] }));
+    const { container } = await open(fake, {}, 7);
+    await reply(fake, "backup_status", status);
+    await until(() => byText(container, ".plan-facts button", "Ann Lee"));
+    await user(() => byText(container, "button", "Change…").click());
+    const dialog = await until(() => document.querySelector<HTMLElement>("dialog[open]"));
+    const ok = () => byText<HTMLButtonElement>(dialog, "button", "OK");
+    await until(() => dialog.textContent?.includes("Ann Lee"));
+    expect(ok().disabled).toBe(false);
+    await user(() => changeValue(dialog.querySelector("input")!, "bo"));
+    expect((await reply(fake, "list_persons", [{ id: 12, display_name: "Bo Lee", birth: "1900" }])).args).toEqual({ query: "bo", limit: 50 });
+    await user(() => byText(dialog, "li button", "Bo Lee — b. 1900").click());
+    await user(() => ok().click());
+    expect((await reply(fake, "ui_setting_set", null)).args).toEqual({ name: "home_person", value: "12" });
+    await until(() => !document.querySelector("dialog[open]"));
   });
 });
 

@@ -5,6 +5,7 @@ import { useCommandAction, useCommandQuery } from "../backend/bridge";
 import type { RecordLink, TreeInfo } from "../backend/records";
 import { Notice } from "../controls/Notice";
 import { statCount } from "../format/counts";
+import { HomePersonDialog } from "./HomePersonDialog";
 import { PlanBackups } from "./PlanBackups";
 import { PlanPerson } from "./PlanPerson";
 import { PlanWelcome } from "./PlanWelcome";
@@ -82,6 +83,8 @@ function PlanHome(props: PlanWorkspaceProps & { tree: TreeInfo }) {
   const backups = useCommandQuery<BackupStatus>("backup_status", { treePath: tree.path }, revision + props.backupsRevision);
   const action = useCommandAction();
   const [outcome, setOutcome] = useState<string | null>(null);
+  const [choosingHome, setChoosingHome] = useState(false);
+  const homeId = typeof home.data === "number" ? home.data : null;
   const lead = leadSentence(tree.stats, file.data?.modified_at, backups.data, Date.now() / 1000);
   const people = continueWith(props.selectedPersonId, props.recentPeople);
   const names = new Map(props.recentPeople.map((person) => [person.id, person.name]));
@@ -136,7 +139,12 @@ function PlanHome(props: PlanWorkspaceProps & { tree: TreeInfo }) {
               {savedDay(file.data?.modified_at)} · {fileSizeText(file.data?.size)}
             </dd>
             <dt>Home person</dt>
-            <dd>{typeof home.data === "number" ? <PlanPerson id={home.data} revision={revision} onPerson={onPerson} /> : "—"}</dd>
+            <dd>
+              {homeId !== null ? <PlanPerson id={homeId} revision={revision} onPerson={onPerson} /> : "—"}{" "}
+              <button type="button" className="m-link-btn" onClick={() => setChoosingHome(true)}>
+                Change…
+              </button>
+            </dd>
           </dl>
         </section>
         <PlanBackups
@@ -150,6 +158,13 @@ function PlanHome(props: PlanWorkspaceProps & { tree: TreeInfo }) {
         />
         <FileActions privatized={tree.privatized === true} onFileAction={props.onFileAction} />
       </aside>
+      {choosingHome && (
+        <HomePersonDialog
+          currentId={homeId}
+          onClose={() => setChoosingHome(false)}
+          onSaved={home.refresh}
+        />
+      )}
     </div>
   );
 }
