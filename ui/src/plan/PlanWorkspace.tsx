@@ -74,6 +74,74 @@ function FileActions({ privatized, onFileAction }: { privatized: boolean; onFile
   );
 }
 
+// The current person, then the recently visited ones, or a way to begin without them.
+function ContinueWith({ tree, revision, selectedPersonId, selectedPersonName, recentPeople, onPerson, onFileAction }: PlanWorkspaceProps & { tree: TreeInfo }) {
+  const people = continueWith(selectedPersonId, recentPeople);
+  const names = new Map(recentPeople.map((person) => [person.id, person.name]));
+  const noPeople = !statCount(tree.stats, "persons");
+  return (
+    <section aria-label="Continue with">
+      <h2 className="m-heading">Continue with</h2>
+      {people.length === 0 ? (
+        <p className="m-meta">
+          {noPeople ? "No people yet." : "No one opened yet."}{" "}
+          <button
+            type="button"
+            className="m-link-btn"
+            disabled={noPeople && tree.privatized}
+            onClick={() => onFileAction(noPeople ? "person-add" : "view-tree")}
+          >
+            {noPeople ? "Add the first person" : "Open the tree"}
+          </button>
+        </p>
+      ) : (
+        <ul className="plan-list">
+          {people.map((entry) => (
+            <li key={entry.id}>
+              <PlanPerson id={entry.id} revision={revision} fallbackName={names.get(entry.id) ?? selectedPersonName ?? undefined} onPerson={onPerson} />
+              {entry.current && <span className="m-badge">current</span>}
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+interface TreeFactsProps {
+  file: TreeFileInfo | null;
+  folder: string | null;
+  homeId: number | null;
+  revision: number;
+  onPerson: (id: number) => void;
+  onChangeHome: () => void;
+}
+
+function TreeFacts({ file, folder, homeId, revision, onPerson, onChangeHome }: TreeFactsProps) {
+  return (
+    <section className="plan-side-section" aria-label="This tree">
+      <h2 className="m-heading">This tree</h2>
+      <dl className="plan-facts">
+        <dt>File</dt>
+        <dd title={folder ? `Tree folder: ${folder}` : undefined}>{file?.path ?? "—"}</dd>
+        <dt>Created</dt>
+        <dd>{savedDay(file?.created_at)}</dd>
+        <dt>Saved</dt>
+        <dd>
+          {savedDay(file?.modified_at)} · {fileSizeText(file?.size)}
+        </dd>
+        <dt>Home person</dt>
+        <dd>
+          {homeId !== null ? <PlanPerson id={homeId} revision={revision} onPerson={onPerson} /> : "—"}{" "}
+          <button type="button" className="m-link-btn" onClick={onChangeHome}>
+            Change…
+          </button>
+        </dd>
+      </dl>
+    </section>
+  );
+}
+
 function PlanHome(props: PlanWorkspaceProps & { tree: TreeInfo }) {
   const { tree, revision, onPerson } = props;
   const file = useCommandQuery<TreeFileInfo>("tree_file_info", {}, revision);
@@ -86,10 +154,7 @@ function PlanHome(props: PlanWorkspaceProps & { tree: TreeInfo }) {
   const [choosingHome, setChoosingHome] = useState(false);
   const homeId = typeof home.data === "number" ? home.data : null;
   const lead = leadSentence(tree.stats, file.data?.modified_at, backups.data, Date.now() / 1000);
-  const people = continueWith(props.selectedPersonId, props.recentPeople);
-  const names = new Map(props.recentPeople.map((person) => [person.id, person.name]));
-  const noPeople = !statCount(tree.stats, "persons");
-  const error = action.error ?? file.error ?? backups.error ?? home.error;
+  const error = action.error ?? file.error ?? folder.error ?? backups.error ?? home.error;
   return (
     <div className="m-page plan-page plan-home">
       <div className="plan-main">
@@ -100,53 +165,10 @@ function PlanHome(props: PlanWorkspaceProps & { tree: TreeInfo }) {
           <span className={lead.warning ? "plan-warning" : undefined}>{lead.backup}</span>.
         </p>
         {tree.privatized && <p className="plan-warning">{PRIVATIZED_TEXT}</p>}
-        <section aria-label="Continue with">
-          <h2 className="m-heading">Continue with</h2>
-          {people.length === 0 ? (
-            <p className="m-meta">
-              {noPeople ? "No people yet." : "No one opened yet."}{" "}
-              <button
-                type="button"
-                className="m-link-btn"
-                disabled={noPeople && tree.privatized}
-                onClick={() => props.onFileAction(noPeople ? "person-add" : "view-tree")}
-              >
-                {noPeople ? "Add the first person" : "Open the tree"}
-              </button>
-            </p>
-          ) : (
-            <ul className="plan-list">
-              {people.map((entry) => (
-                <li key={entry.id}>
-                  <PlanPerson id={entry.id} revision={revision} fallbackName={names.get(entry.id) ?? props.selectedPersonName ?? undefined} onPerson={onPerson} />
-                  {entry.current && <span className="m-badge">current</span>}
-                </li>
-              ))}
-            </ul>
-          )}
-        </section>
+        <ContinueWith {...props} />
       </div>
       <aside className="plan-side">
-        <section className="plan-side-section" aria-label="This tree">
-          <h2 className="m-heading">This tree</h2>
-          <dl className="plan-facts">
-            <dt>File</dt>
-            <dd title={folder.data ? `Tree folder: ${folder.data.folder}` : undefined}>{file.data?.path ?? tree.path}</dd>
-            <dt>Created</dt>
-            <dd>{savedDay(file.data?.created_at)}</dd>
-            <dt>Saved</dt>
-            <dd>
-              {savedDay(file.data?.modified_at)} · {fileSizeText(file.data?.size)}
-            </dd>
-            <dt>Home person</dt>
-            <dd>
-              {homeId !== null ? <PlanPerson id={homeId} revision={revision} onPerson={onPerson} /> : "—"}{" "}
-              <button type="button" className="m-link-btn" onClick={() => setChoosingHome(true)}>
-                Change…
-              </button>
-            </dd>
-          </dl>
-        </section>
+        <TreeFacts file={file.data} folder={folder.data?.folder ?? null} homeId={homeId} revision={revision} onPerson={onPerson} onChangeHome={() => setChoosingHome(true)} />
         <PlanBackups
           status={backups.data}
           warning={lead.warning}
