@@ -11,7 +11,6 @@ const none = () => {};
 
 describe("the hosted placeholders", () => {
   it.each<[string, ReactNode]>([
-    ["Plan", <hosted.PlanWorkspace tree={tree} revision={1} backupsRevision={0} selectedPersonId={null} selectedPersonName={null} recentPeople={[]} onPerson={none} onRecordLink={none} onOpened={none} onFileAction={none} onRecentTreesChanged={none} />],
     ["Research Tasks", <hosted.ResearchWorkspace revision={1} selectedPersonId={null} selectedPersonName={null} onChanged={none} onPerson={none} onRecordLink={none} />],
   ])("shows the %s workspace as a titled pane", async (title, view) => {
     const { container } = await renderUi(view);
