@@ -113,7 +113,7 @@ export function SearchDialog({ revision, onClose, onPerson, onRecord }: SearchDi
         <span>Names, notes, facts, sources, and places</span>
         <input
           type="search"
-          autoFocus
+          data-autofocus
           value={text}
           placeholder="Enter two or more characters"
           role="combobox"
