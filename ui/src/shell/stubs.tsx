@@ -88,16 +88,7 @@ export { ManageRelationshipsDialog, type ManageRelationshipsDialogProps } from "
 
 export { ManageRepositoriesDialog, type ManageRepositoriesDialogProps } from "../sources/ManagerDialogs";
 
-export interface SearchDialogProps {
-  revision: number;
-  onClose: () => void;
-  onPerson: (id: number) => void;
-  onRecord: (workspace: string, id: number) => void;
-}
-
-export function SearchDialog({ onClose }: SearchDialogProps) {
-  return <StubDialog title="Find" onClose={onClose} />;
-}
+export { SearchDialog, type SearchDialogProps } from "../search/SearchDialog";
 
 // --- Tree tools -----------------------------------------------------------------------------
 
