@@ -14,7 +14,6 @@
 #include "db/savepoint.hpp"
 #include "db/store_state.hpp"
 #include "kvr_core/json.hpp"
-#include "people/family_order.hpp"
 
 namespace kvr_store {
 
@@ -33,12 +32,13 @@ struct Deferred {
 // person search index (through its triggers) and the indexes that serve only the tree's
 // lists, searches and duplicate checks, and those of the facts and notes by their owner, which
 // a fill of new owners only adds to. Every index the fill looks rows up by stays.
-constexpr std::array<Deferred, 11> DEFERRED = {{
+constexpr std::array<Deferred, 12> DEFERRED = {{
     {"trigger", SEARCH_TRIGGERS[0]},
     {"trigger", SEARCH_TRIGGERS[1]},
     {"trigger", SEARCH_TRIGGERS[2]},
     {"index", "ix_person_dup"},
     {"index", "ix_person_name_ci"},
+    {"index", "ix_person_family"},
     {"index", "ix_fact_tag"},
     {"index", "ix_fact_target"},
     {"index", "ix_fact_preferred"},
@@ -82,8 +82,6 @@ std::string deferred_names(bool indexes_only = false) {
 Result<void> begin_bulk_load(Store& store) {
   sqlite::Connection& db = connection(store);
   if (!db.is_autocommit()) return fail_message("a bulk load must begin outside a transaction");
-  // The family order's key is built again on its next use rather than kept row by row.
-  KVR_TRY(drop_family_order(db));
   // The rollback journal stays in memory, so that the savepoints of the writes still undo a
   // failed step; the pages new to the file, which are nearly all of them, are never journaled.
   KVR_TRY(db.execute_batch(fmt::format(

@@ -1,4 +1,4 @@
-// The statements of the eighteen schema migrations. Every document passes through the same
+// The statements of the schema migrations. Every document passes through the same
 // batches in the same order, so these texts never change once released; later changes to the
 // format are new migrations.
 #include "db/migrations.hpp"
@@ -794,9 +794,26 @@ constexpr std::string_view V18 = R"sql(
 ALTER TABLE osmr_metadata RENAME TO kvr_metadata;
 )sql";
 
+// The people list's family order kept with each person: the surname of the name the list goes
+// by (the preferred one with the lowest id, else the lowest id), the display name in its place
+// when that is empty or absent, and the given name, empty when absent. Its index makes a page
+// of the list an index walk; it holds the display name too, so that the list's search is
+// answered from the index and only the rows of the page read the person.
+constexpr std::string_view V19 = R"sql(
+ALTER TABLE person ADD COLUMN family_surname TEXT NOT NULL DEFAULT '';
+ALTER TABLE person ADD COLUMN family_given TEXT NOT NULL DEFAULT '';
+UPDATE person SET
+  family_surname = COALESCE((SELECT NULLIF(n.surname, '') FROM person_name n
+    WHERE n.person_id = person.id ORDER BY n.preferred DESC, n.id LIMIT 1), display_name),
+  family_given = COALESCE((SELECT n.given FROM person_name n
+    WHERE n.person_id = person.id ORDER BY n.preferred DESC, n.id LIMIT 1), '');
+CREATE INDEX ix_person_family
+  ON person(family_surname COLLATE NOCASE, family_given COLLATE NOCASE, id, display_name);
+)sql";
+
 }  // namespace
 
-const std::array<Migration, 18> MIGRATIONS = {{
+const std::array<Migration, 19> MIGRATIONS = {{
     {1, V1},
     {2, V2},
     {3, V3},
@@ -815,6 +832,7 @@ const std::array<Migration, 18> MIGRATIONS = {{
     {16, V16},
     {17, V17},
     {18, V18},
+    {19, V19},
 }};
 
 }  // namespace kvr_store::migrations
