@@ -1,7 +1,5 @@
 // People and their names: creating and updating a person, replacing its names, the short
 // summary of one person and the pages of the people list.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <set>
 
@@ -26,19 +24,27 @@ constexpr std::size_t MAX_NAMES = 32;
 
 constexpr std::string_view PERSON_NOT_FOUND = "person not found";
 
-// A page of the people list in one of its two orders, each the order of an index, so that a
-// page needs no sort of its own: the display order that of person(display_name COLLATE NOCASE,
-// id), the family order that of the cached family columns (person_cache.hpp), whose index also
-// holds the display name, so that the search is tested on the index and only the page's rows
-// read the person.
-constexpr std::string_view LIST_PERSONS =
+// The two orders of the people list, each the order of an index, so that a page needs no sort
+// of its own: the display order that of person(display_name COLLATE NOCASE, id). The whole list
+// tests no LIKE on each entry, so that a page far down only steps along the index.
+constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
     "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM person p\n"
-    "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
-    "ORDER BY {}\n"
+    "WHERE (?1 = '%%' OR p.display_name LIKE ?1)\n"
+    "  AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
+    "ORDER BY p.display_name COLLATE NOCASE, p.id\n"
     "LIMIT ?2 OFFSET ?3";
-constexpr std::string_view DISPLAY_ORDER = "p.display_name COLLATE NOCASE, p.id";
-constexpr std::string_view FAMILY_ORDER =
-    "p.family_surname COLLATE NOCASE, p.family_given COLLATE NOCASE, p.id";
+// The family order walks the index of the cached family columns (person_cache.hpp), which
+// holds the display name too: the page is chosen from the index alone, and only its rows read
+// the person.
+constexpr std::string_view LIST_PERSONS_FAMILY_ORDER =
+    "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM\n"
+    "(SELECT k.id, k.family_surname, k.family_given FROM person k\n"
+    "  WHERE (?1 = '%%' OR k.display_name LIKE ?1)\n"
+    "    AND (?4 IS NULL OR k.id IN (SELECT value FROM json_each(?4)))\n"
+    "  ORDER BY k.family_surname COLLATE NOCASE, k.family_given COLLATE NOCASE, k.id\n"
+    "  LIMIT ?2 OFFSET ?3) page\n"
+    "CROSS JOIN person p ON p.id = page.id\n"
+    "ORDER BY page.family_surname COLLATE NOCASE, page.family_given COLLATE NOCASE, page.id";
 
 // The search text without "%" and trimmed, wrapped in "%" so that it matches anywhere. It is
 // trimmed again once the "%" are gone, so that a text of only spaces and "%" lists everyone.
@@ -285,7 +291,7 @@ Result<std::vector<PersonSummary>> Store::list_persons_in(
   std::optional<std::string> id_list;
   if (ids) id_list = sqlite::json_list(*ids);
   std::vector<PersonSummary> people;
-  KVR_TRY(state_->db.query(fmt::format(LIST_PERSONS, family_order ? FAMILY_ORDER : DISPLAY_ORDER),
+  KVR_TRY(state_->db.query(family_order ? LIST_PERSONS_FAMILY_ORDER : LIST_PERSONS_DISPLAY_ORDER,
                            {like_pattern(search), limit, offset, id_list},
                            [&](const sqlite::Row& row) -> Result<void> {
                              auto summary = KVR_TRY(person_summary_from_row(row));
