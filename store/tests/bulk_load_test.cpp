@@ -116,7 +116,7 @@ TEST(BulkLoadTest, IndexesWaitForARunAsLargeAsTheTree) {
     ok(db.execute("BEGIN IMMEDIATE"));
     EXPECT_TRUE(ok(defer_indexes(store, 1)).definitions.empty());  // fewer than the tree has
     const DeferredIndexes deferred = ok(defer_indexes(store, 3));
-    EXPECT_EQ(deferred.definitions.size(), 9u);
+    EXPECT_EQ(deferred.definitions.size(), 8u);
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='ix_person_name_ci'"), 0);
     ok(store.create_person(person("Cy")));
     if (commit) ok(resume_indexes(store, deferred));

@@ -33,18 +33,17 @@ constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
     "  AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
     "ORDER BY p.display_name COLLATE NOCASE, p.id\n"
     "LIMIT ?2 OFFSET ?3";
-// The family order walks the index of the cached family columns (person_cache.hpp), which
-// holds the display name too: the page is chosen from the index alone, and only its rows read
-// the person.
+// The family order walks the table of the family key, kept in its order (the cached family
+// columns of person_cache.hpp, copied by the schema's triggers), which holds the display name
+// too: the page is chosen from that table alone, and only its rows read the person.
 constexpr std::string_view LIST_PERSONS_FAMILY_ORDER =
     "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM\n"
-    "(SELECT k.id, k.family_surname, k.family_given FROM person k\n"
+    "(SELECT k.person_id, k.surname, k.given FROM person_family_key k\n"
     "  WHERE (?1 = '%%' OR k.display_name LIKE ?1)\n"
-    "    AND (?4 IS NULL OR k.id IN (SELECT value FROM json_each(?4)))\n"
-    "  ORDER BY k.family_surname COLLATE NOCASE, k.family_given COLLATE NOCASE, k.id\n"
-    "  LIMIT ?2 OFFSET ?3) page\n"
-    "CROSS JOIN person p ON p.id = page.id\n"
-    "ORDER BY page.family_surname COLLATE NOCASE, page.family_given COLLATE NOCASE, page.id";
+    "    AND (?4 IS NULL OR k.person_id IN (SELECT value FROM json_each(?4)))\n"
+    "  ORDER BY k.surname, k.given, k.person_id LIMIT ?2 OFFSET ?3) page\n"
+    "CROSS JOIN person p ON p.id = page.person_id\n"
+    "ORDER BY page.surname, page.given, page.person_id";
 
 // The search text without "%" and trimmed, wrapped in "%" so that it matches anywhere. It is
 // trimmed again once the "%" are gone, so that a text of only spaces and "%" lists everyone.
