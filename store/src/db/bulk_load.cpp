@@ -32,9 +32,10 @@ struct Deferred {
 };
 
 // What the fill would otherwise keep up to date row by row although it never reads it: the
-// person search index (through its triggers) and the indexes that serve only the tree's
-// lists, searches and duplicate checks, and those of the facts and notes by their owner, which
-// a fill of new owners only adds to. Every index the fill looks rows up by stays.
+// person search index and the family order's key (through their triggers) and the indexes
+// that serve only the tree's lists, searches and duplicate checks, and those of the facts and
+// notes by their owner, which a fill of new owners only adds to. Every index the fill looks
+// rows up by stays.
 constexpr std::array<Deferred, 14> DEFERRED = {{
     {"trigger", SEARCH_TRIGGERS[0]},
     {"trigger", SEARCH_TRIGGERS[1]},

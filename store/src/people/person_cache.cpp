@@ -1,6 +1,7 @@
 // The cached person columns: display name, soundex and given-name initial from the chosen
 // name, the people list's family order from the name the list goes by, and the birth and death
-// display, sort key and year from the preferred BIRT and DEAT facts. The full-text index follows through the schema's triggers on person.
+// display, sort key and year from the preferred BIRT and DEAT facts. The full-text index and
+// the family order's key table follow through the schema's triggers on person.
 #include "people/person_cache.hpp"
 
 #include <algorithm>
