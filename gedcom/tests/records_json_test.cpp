@@ -182,8 +182,8 @@ TEST(RecordsJson, ExtrasRoundTripInBothOrders) {
             text_of(extras, KeyOrder::Sorted));
 }
 
-// The stored texts of a record with every member set, byte for byte in both orders: kept rows
-// written by earlier versions are compared with and rewritten to these.
+// The texts of a record with every member set, byte for byte in both orders: trees hold them,
+// so neither may change.
 TEST(RecordsJson, FullExtrasTextsAreFixed) {
   ExchangeExtras extras;
   extras.web_links = {{"Home", "http://x"}};
