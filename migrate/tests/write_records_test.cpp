@@ -170,6 +170,18 @@ TEST_F(WriteRecordsTest, FamilyStatusAndChildNatures) {
             "adopted/adopted,birth/birth,foster/foster,sealed/sealed,birth/birth");
 }
 
+TEST_F(WriteRecordsTest, AnEventOfValueNGivesNoStatus) {
+  // "1 DIV N" says the couple was not divorced; the fact is still kept.
+  import_text(
+      "0 @H@ INDI\n1 NAME Hal /A/\n0 @W@ INDI\n1 NAME Wyn /B/\n0 @V@ INDI\n1 NAME Vi /C/\n"
+      "0 @F1@ FAM\n1 HUSB @H@\n1 WIFE @W@\n1 MARR\n1 DIV N\n"
+      "0 @F2@ FAM\n1 HUSB @H@\n1 WIFE @V@\n1 ANUL n\n1 DIV Y\n");
+  EXPECT_EQ(text("SELECT group_concat(status, ',') FROM (SELECT status FROM relationship ORDER "
+                 "BY id)"),
+            "married,divorced");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM fact WHERE tag = 'DIV'"), 2);
+}
+
 TEST_F(WriteRecordsTest, AFamilyWithoutBothPartnersMakesItsOwnCouple) {
   // The tree already holds a couple without partners; the file's partnerless family and the
   // two families of one single father must not join it or each other.
@@ -281,8 +293,10 @@ TEST_F(WriteRecordsTest, ProgressIsThinnedAndEndsEachPhase) {
 TEST_F(WriteRecordsTest, AFailedWriteOnTheWriterThreadFailsTheImport) {
   std::string body = "0 @S1@ SOUR\n1 TITL Register\n";
   for (int i = 0; i < 200; ++i) {
-    body +=
-        fmt::format("0 @I{0}@ INDI\n1 NAME P{0} /Lee/\n1 BIRT\n2 PLAC Town {0}\n2 SOUR @S1@\n", i);
+    body += fmt::format(
+        "0 @I{0}@ INDI\n1 NAME P{0} /Lee/\n1 BIRT\n2 PLAC Town {0}\n2 SOUR @S1@\n"
+        "1 _SEE @S1@\n",  // a kept line, so that the person has a kept-extras row
+        i);
   }
   auto data = kvr_gedcom::read_records("0 HEAD\n" + body + "0 TRLR\n", false);
   ASSERT_TRUE(data);

@@ -1,18 +1,21 @@
 // The People workspace: the index of everyone in the tree, and beside it the chosen person in
 // the quick editor, their family with the Add menu, their facts and what is attached to them.
-// On the tree subview a line stands for the tree chart and names the chart kind it was made with.
-import { useLayoutEffect, useState } from "react";
+// On the tree subview the selected person's tree chart stands between the two.
+import { useState } from "react";
 import type { ChartKind, PersonDetail, TreeInfo } from "../backend/records";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
-import type { PersonRecord } from "../records/model";
+import { personDisplayName, type PersonRecord } from "../records/model";
 import { AddRelativeDialog } from "./AddRelativeDialog";
+import { TreeChartView } from "./charts/TreeChartView";
 import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
 import "./PeopleWorkspace.css";
 import { PersonEditorPane } from "./PersonEditorPane";
 import { PersonFacts } from "./PersonFacts";
 import { canAddParent, type RelativeRole } from "./relatives";
+import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
+import { PortraitControl } from "./portrait/PortraitControl";
 
 // The People workspace's two subviews: the tree chart and the person's profile.
 export type PeopleSubview = "tree" | "person";
@@ -34,17 +37,6 @@ export interface PeopleWorkspaceProps {
   onAddUnrelated?: () => void;
 }
 
-// Takes a pending chart kind as it is made; a second mount (strict mode's) finds none and
-// keeps the first.
-function TreeChart({ takeKind }: { takeKind: () => ChartKind | null }) {
-  const [kind, setKind] = useState<ChartKind | null>(null);
-  useLayoutEffect(() => {
-    const taken = takeKind();
-    if (taken !== null) setKind(taken);
-  }, [takeKind]);
-  return <p className="people-tree-chart">{kind ? `Tree chart: ${kind}` : "Tree chart"}</p>;
-}
-
 const ADD_ENTRIES: readonly [RelativeRole, string][] = [
   ["father", "Add Father…"],
   ["mother", "Add Mother…"],
@@ -62,6 +54,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
   // The couple the user last chose for each person, shown again when they are chosen again.
   const [chosenCouples, setChosenCouples] = useState<ReadonlyMap<number, number>>(new Map());
   const [adding, setAdding] = useState<RelativeRole | null>(null);
+  const [customizing, setCustomizing] = useState(false);
   if (!tree) return null;
   const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
   const changed = onChanged ?? (() => {});
@@ -69,14 +62,16 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
   return (
     <div className="people-workspace">
       <Pane title="People" className="people-placeholder">
-        {subview === "tree" && <TreeChart takeKind={takeChartKind} />}
         <PeopleIndex tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} />
       </Pane>
+      {subview === "tree" && <TreeChartView tree={tree} revision={revision} personId={selectedPersonId} onSelect={onSelect} takeChartKind={takeChartKind} />}
       {shownPerson && (
         <div className="people-person">
           <div className="people-add-menu">
             <PopupMenu content="Add" ariaLabel="Add" entries={addMenuEntries(shownPerson, setAdding, onAddUnrelated ?? (() => {}))} />
+            <PopupMenu content="Options" ariaLabel="Options" entries={[{ label: "Customize View…", action: () => setCustomizing(true) }]} />
           </div>
+          <PortraitControl personId={shownPerson.id} name={personDisplayName(shownPerson)} sex={shownPerson.sex} size={72} revision={revision} />
           <PersonEditorPane person={shownPerson} onChanged={changed} />
           <FamilyPane
             person={shownPerson}
@@ -103,6 +98,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
           }}
         />
       )}
+      {customizing && <CustomizeViewDialog revision={revision} onClose={() => setCustomizing(false)} />}
     </div>
   );
 }
