@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,48 @@ TEST(JsonWriter, OneMemberListWritesAndReadsARecord) {
   EXPECT_EQ(read_text(bare, SAMPLE_FIELDS), Sample{});
   EXPECT_EQ(read_text(R"({"name":"x"})", SAMPLE_FIELDS).error().message(),
             "missing field `id` at line 1 column 12");
+}
+
+// A record inside another, written in either order as its own member list says.
+struct Inner {
+  std::string z;
+  std::int64_t a = 0;
+};
+constexpr auto INNER_FIELDS =
+    record<Inner>("struct Inner", field("z", &Inner::z), field("a", &Inner::a));
+void append_json(std::string& out, const Inner& inner, KeyOrder order = KeyOrder::Declared) {
+  if (order == KeyOrder::Sorted) {
+    INNER_FIELDS.write_sorted(out, inner);
+  } else {
+    INNER_FIELDS.write(out, inner);
+  }
+}
+
+TEST(JsonWriter, TheSortedFormSortsEveryRecordInside) {
+  struct Outer {
+    std::vector<Inner> list;
+    std::optional<Inner> one;
+    std::map<std::string, Inner> by_name;
+    std::optional<std::string> absent;
+    Sample sample;
+  };
+  constexpr auto outer_fields = record<Outer>(
+      "struct Outer", field("list", &Outer::list), field("one", &Outer::one),
+      field("by_name", &Outer::by_name), field("absent", &Outer::absent).when_set(),
+      field("sample", &Outer::sample).written_as([](std::string& out, const Sample& sample) {
+        SAMPLE_FIELDS.write(out, sample);
+      }));
+  const Outer value{{{"x", 1}}, Inner{"y", 2}, {{"k", {"w", 3}}}, std::nullopt, Sample{}};
+  std::string declared;
+  std::string sorted;
+  outer_fields.write(declared, value);
+  outer_fields.write_sorted(sorted, value);
+  EXPECT_EQ(declared,
+            R"({"list":[{"z":"x","a":1}],"one":{"z":"y","a":2},)"
+            R"("by_name":{"k":{"z":"w","a":3}},"sample":{"id":0,"bytes":[],"share":0.0}})");
+  // A member written its own way keeps that way.
+  EXPECT_EQ(sorted, R"({"by_name":{"k":{"a":3,"z":"w"}},"list":[{"a":1,"z":"x"}],)"
+                    R"("one":{"a":2,"z":"y"},"sample":{"id":0,"bytes":[],"share":0.0}})");
 }
 
 TEST(JsonWriter, MembersOfOneRecordJoinAnother) {

@@ -182,6 +182,52 @@ TEST(RecordsJson, ExtrasRoundTripInBothOrders) {
             text_of(extras, KeyOrder::Sorted));
 }
 
+// The texts of a record with every member set, byte for byte in both orders: trees hold them,
+// so neither may change.
+TEST(RecordsJson, FullExtrasTextsAreFixed) {
+  ExchangeExtras extras;
+  extras.web_links = {{"Home", "http://x"}};
+  extras.record_note = "note";
+  extras.note_private = true;
+  extras.description_private = true;
+  extras.citation_guidance = kvr_core::source_templates::CitationGuidance{"a", "b", "c", "d"};
+  extras.web_address = "http://w";
+  extras.include_web = true;
+  extras.include_comment = false;
+  extras.reference_note = "r";
+  extras.full_reference = "f";
+  extras.short_reference = "s";
+  extras.template_values = {{"k", "v"}};
+  extras.native_template_data = "n";
+  extras.unknown = {Node{1, "@X@", "_T", "v", {Node{2, std::nullopt, "CONT", "w", {}}}}};
+  extras.nested_unknown = {NestedUnknown{
+      std::nullopt, "NAME", 2, std::nullopt, {}, {NestedUnknown{7, "FORM", 0, "f", {}, {}}}}};
+  const std::string declared =
+      R"({"web_links":[{"title":"Home","url":"http://x"}],"record_note":"note",)"
+      R"("note_private":true,"description_private":true,"citation_guidance":{"consulted":"a",)"
+      R"("website":"b","accessed":"c","original":"d"},"web_address":"http://w",)"
+      R"("include_web":true,"include_comment":false,"reference_note":"r","full_reference":"f",)"
+      R"("short_reference":"s","template":null,"template_values":{"k":"v"},)"
+      R"("native_template_data":"n","unknown":[{"level":1,"xref":"@X@","tag":"_T","value":"v",)"
+      R"("children":[{"level":2,"xref":null,"tag":"CONT","value":"w","children":[]}]}],)"
+      R"("nested_unknown":[{"tag":"NAME","occurrence":2,"value":null,"children":[],)"
+      R"("nested":[{"identity":7,"tag":"FORM","occurrence":0,"value":"f","children":[],)"
+      R"("nested":[]}]}]})";
+  const std::string sorted =
+      R"({"citation_guidance":{"accessed":"c","consulted":"a","original":"d","website":"b"},)"
+      R"("description_private":true,"full_reference":"f","include_comment":false,)"
+      R"("include_web":true,"native_template_data":"n","nested_unknown":[{"children":[],)"
+      R"("nested":[{"children":[],"identity":7,"nested":[],"occurrence":0,"tag":"FORM",)"
+      R"("value":"f"}],"occurrence":2,"tag":"NAME","value":null}],"note_private":true,)"
+      R"("record_note":"note","reference_note":"r","short_reference":"s","template":null,)"
+      R"("template_values":{"k":"v"},"unknown":[{"children":[{"children":[],"level":2,)"
+      R"("tag":"CONT","value":"w","xref":null}],"level":1,"tag":"_T","value":"v",)"
+      R"("xref":"@X@"}],"web_address":"http://w","web_links":[{"title":"Home",)"
+      R"("url":"http://x"}]})";
+  EXPECT_EQ(text_of(extras), declared);
+  EXPECT_EQ(text_of(extras, KeyOrder::Sorted), sorted);
+}
+
 TEST(RecordsJson, MediaFilesAndUserInformation) {
   GMediaFile file{"a.jpg", "image/jpeg", std::nullopt, "T"};
   std::string text;

@@ -13,6 +13,9 @@ namespace kvr_migrate {
 
 namespace {
 
+constexpr auto UNSUPPORTED = MigrateError::Kind::UnsupportedFormat;
+constexpr auto STORE = MigrateError::Kind::Store;
+
 std::string summary_message(const ImportSummary& summary) {
   return fmt::format(
       "GEDCOM import: {} individuals, {} families, {} sources, {} media, {} notes, "
@@ -41,7 +44,7 @@ Result<void> import_file_records(kvr_store::Store& store, const std::filesystem:
                                  std::optional<std::string_view> label, const Progress* progress,
                                  MigrationImport& result) {
   auto summary = gedcom::run_import(store, data, gedcom::media_folder(path), label, progress);
-  if (!summary) return std::unexpected(MigrateError::unsupported_format(summary.error().message()));
+  if (!summary) return std::unexpected(std::move(summary.error()).reported_as(UNSUPPORTED));
   result.message = summary_message(*summary);
   result.import = std::move(*summary);
   return {};
@@ -58,15 +61,15 @@ Result<MigrationImport> import_source(kvr_store::Store& store, const std::filesy
   const MigrationSource& source = result.source_format;
   if (source.get<GedcomFile>()) {
     // Reading failures read like the writer's.
-    const auto data = gedcom::read_gedcom_file(path);
-    if (!data) return std::unexpected(MigrateError::unsupported_format(data.error().message()));
+    auto data = gedcom::read_gedcom_file(path);
+    if (!data) return std::unexpected(std::move(data.error()).reported_as(UNSUPPORTED));
     KVR_TRY(import_file_records(store, path, *data, label, progress, result));
   } else if (const auto* zip = source.get<ZipFile>()) {
     if (zip->has_gedcom) {
       const auto data = KVR_TRY(read_gedcom_source(path));
       // Media named by the file are looked up beside the archive, not inside it.
       auto summary = gedcom::run_import(store, data, gedcom::media_folder(path), label, progress);
-      if (!summary) return std::unexpected(MigrateError::store(summary.error().message()));
+      if (!summary) return std::unexpected(std::move(summary.error()).reported_as(STORE));
       result.import = std::move(*summary);
       result.message = "Imported the archive's single GEDCOM entry. Review missing media warnings.";
     } else if (zip->has_ftm) {

@@ -27,13 +27,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::array<std::string_view, 1> KVR_EXTENSION = {"kvr"};
+constexpr auto STORE = MigrateError::Kind::Store;
 
 MigrateError refusal(std::string_view text) {
   return MigrateError::unsupported_format(std::string(text));
 }
 
-MigrateError store_failure(const kvr_store::StoreError& error) {
-  return MigrateError::store(error.message());
+// A step of the store, whose failure the migration reports as a store failure.
+template <typename T>
+Result<T> store_step(kvr_store::Result<T> result) {
+  if (!result) return std::unexpected(MigrateError(std::move(result.error())).reported_as(STORE));
+  return result;
 }
 
 // The destination's name without its last extension.
@@ -130,7 +134,7 @@ Result<MigrationImport> import_records(kvr_store::Store& store, const NewDocumen
   const fs::path entry = KVR_TRY(extract_archive(job.source, job.folder / "archive"));
   auto summary =
       gedcom::run_import(store, data, gedcom::media_folder(entry), std::nullopt, job.progress);
-  if (!summary) return std::unexpected(store_failure(summary.error()));
+  if (!summary) return std::unexpected(std::move(summary.error()).reported_as(STORE));
   result.import = std::move(*summary);
   result.message = "Imported GEDCOM from archive.";
   return result;
@@ -138,32 +142,26 @@ Result<MigrationImport> import_records(kvr_store::Store& store, const NewDocumen
 
 // Everything counted and checked before the copy is made.
 Result<void> check_document(kvr_store::Store& store, const ImportSummary& summary) {
-  auto stats = store.stats();
-  if (!stats) return std::unexpected(store_failure(stats.error()));
+  const kvr_store::TreeStats stats = KVR_TRY(store_step(store.stats()));
   // Two family records of one couple become one couple, so the couples count, not the records.
-  if (static_cast<std::uint64_t>(stats->persons) != summary.individuals ||
-      static_cast<std::uint64_t>(stats->relationships) != summary.couples) {
+  if (static_cast<std::uint64_t>(stats.persons) != summary.individuals ||
+      static_cast<std::uint64_t>(stats.relationships) != summary.couples) {
     return std::unexpected(MigrateError::store("Imported database counts differ from the report"));
   }
   // The document's integrity is checked when it is published, after its last write.
-  auto violations = foreign_key_violations(store);
-  if (!violations) return std::unexpected(store_failure(violations.error()));
-  if (*violations != 0)
+  if (KVR_TRY(store_step(kvr_store::count_foreign_key_violations(store))) != 0)
     return std::unexpected(MigrateError::store("Foreign key validation failed"));
   return {};
 }
 
 Result<MigrationImport> import_into_new_document(NewDocument& job) {
   const fs::path working = job.folder / "tree.kvr";
-  auto created = kvr_store::Store::create_kvr(working, tree_name(job.destination));
-  if (!created) return std::unexpected(store_failure(created.error()));
-  kvr_store::Store store = std::move(*created);
+  kvr_store::Store store =
+      KVR_TRY(store_step(kvr_store::Store::create_kvr(working, tree_name(job.destination))));
 
   // The working file is private to this connection until it is published, and a failure
   // discards it with the work folder.
-  if (auto bulk = kvr_store::begin_bulk_load(store); !bulk) {
-    return std::unexpected(store_failure(bulk.error()));
-  }
+  KVR_TRY(store_step(kvr_store::begin_bulk_load(store)));
   MigrationImport result = KVR_TRY(import_records(store, job));
   if (job.hash_now.valid() && KVR_TRY(job.hash_now.get()) != job.expected_sha256) {
     return std::unexpected(refusal("Source changed since preview. Preview it again."));
@@ -172,9 +170,7 @@ Result<MigrationImport> import_into_new_document(NewDocument& job) {
   // fail first.
   Hashing hash_after = hash_beside(job.source);
   const std::future<void> written_out = write_out_beside(working);
-  if (auto done = kvr_store::finish_bulk_load(store); !done) {
-    return std::unexpected(store_failure(done.error()));
-  }
+  KVR_TRY(store_step(kvr_store::finish_bulk_load(store)));
   if (!result.import) return std::unexpected(refusal("No records imported"));
   KVR_TRY(check_document(store, *result.import));
   if (KVR_TRY(hash_after.get()) != job.expected_sha256) {
@@ -184,10 +180,8 @@ Result<MigrationImport> import_into_new_document(NewDocument& job) {
   // connection and has next to no free pages to compact, so a copy would only be written and
   // read again. It is verified after its last write and closed before it appears at the
   // destination, so nothing can fail after publication.
-  if (auto saved = kvr_store::Store::publish_in_place(std::move(store), working, job.destination);
-      !saved) {
-    return std::unexpected(store_failure(saved.error()));
-  }
+  KVR_TRY(
+      store_step(kvr_store::Store::publish_in_place(std::move(store), working, job.destination)));
   return result;
 }
 
@@ -249,7 +243,7 @@ Result<MigrationImport> make_new_document(const fs::path& source, const fs::path
 
 }  // namespace
 
-kvr_store::Result<std::int64_t> foreign_key_violations(kvr_store::Store& store) {
+Result<std::int64_t> foreign_key_violations(kvr_store::Store& store) {
   return kvr_store::count_foreign_key_violations(store);
 }
 

@@ -12,8 +12,6 @@ namespace kvr_migrate::relationships {
 
 namespace {
 
-using kvr_store::Result;
-
 constexpr std::string_view MISSING_PERSON = "[missing person]";
 
 std::string display_name(kvr_store::Store& store, std::int64_t person_id) {

@@ -8,6 +8,7 @@
 #include "kvr_core/json.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom_source.hpp"
+#include "kvr_migrate/migration.hpp"
 #include "kvr_store/db/import_snapshots.hpp"
 #include "kvr_store/history/history.hpp"
 #include "kvr_store/people/editing.hpp"
@@ -138,6 +139,29 @@ TEST_F(ImportTransactionTest, FailuresLeaveEverythingAsItWas) {
     ASSERT_TRUE(connection(store()).execute_batch(
         "DROP TRIGGER IF EXISTS temp.fail; DROP VIEW IF EXISTS temp.op_history;"));
     EXPECT_EQ(tables(), before) << c.name;
+  }
+}
+
+// A store failure reaches the caller whole, so that it can still tell what the store found:
+// the import on the open tree reads as the store's own sentence, a migration puts its kind
+// before the same failure.
+TEST_F(ImportTransactionTest, StoreFailuresReachTheCallerWhole) {
+  ASSERT_TRUE(
+      connection(store()).execute_batch("CREATE TEMP TRIGGER fail BEFORE INSERT ON main.fact "
+                                        "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+  const fs::path path = file("family.ged", FAMILY);
+  auto merged = merge_gedcom(store(), path);
+  auto migrated = kvr_migrate::migrate(store(), path);
+  ASSERT_FALSE(merged);
+  ASSERT_FALSE(migrated);
+  EXPECT_EQ(merged.error().message(), "database: injected");
+  EXPECT_EQ(migrated.error().message(), "unsupported format: database: injected");
+  for (const MigrateError& error : {merged.error(), migrated.error()}) {
+    const kvr_store::StoreError* cause = error.store_error();
+    ASSERT_NE(cause, nullptr);
+    ASSERT_TRUE(cause->is_sqlite());
+    EXPECT_EQ(cause->sqlite()->text, "injected");
+    EXPECT_TRUE(cause->is_data_fault());
   }
 }
 

@@ -27,6 +27,8 @@ std::filesystem::path parent_folder(const std::string& text) {
 
 std::string store_error_text(kvr_store::StoreError error) { return error.message(); }
 
+std::string migrate_error_text(kvr_migrate::MigrateError error) { return error.message(); }
+
 std::string sql_error_text(kvr_store::StoreError error) {
   std::string text = error.message();
   if (error.is_sqlite() && text.starts_with(DATABASE_PREFIX)) text.erase(0, DATABASE_PREFIX.size());

@@ -14,6 +14,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/reply.hpp"
+#include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/error.hpp"
 #include "kvr_store/db/store.hpp"
 
@@ -28,9 +29,13 @@ std::string store_error_text(kvr_store::StoreError error);
 // The same for a statement a command runs itself: SQLite's own text, without "database: ".
 std::string sql_error_text(kvr_store::StoreError error);
 
-// A store result with its failure turned into text by `text`.
-template <typename T>
-Reply<T> failure_as(kvr_store::Result<T> result, std::string (*text)(kvr_store::StoreError)) {
+// The sentence the user reads for a failure of migrate's, unchanged: an import, merge or export
+// on the open tree reads as the store's own failures do.
+std::string migrate_error_text(kvr_migrate::MigrateError error);
+
+// A library's result with its failure turned into text by `text`.
+template <typename T, typename E>
+Reply<T> failure_as(std::expected<T, E> result, std::string (*text)(E)) {
   if (!result) return std::unexpected(text(std::move(result.error())));
   if constexpr (std::is_void_v<T>) {
     return {};
@@ -43,6 +48,12 @@ Reply<T> failure_as(kvr_store::Result<T> result, std::string (*text)(kvr_store::
 template <typename T>
 Reply<T> as_text(kvr_store::Result<T> result) {
   return failure_as(std::move(result), &store_error_text);
+}
+
+// A migrate result with its failure as the user's sentence.
+template <typename T>
+Reply<T> as_text(kvr_migrate::Result<T> result) {
+  return failure_as(std::move(result), &migrate_error_text);
 }
 
 // The same for a statement the command runs itself (`sql_error_text`).

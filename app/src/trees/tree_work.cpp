@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Importer = kvr_store::Result<kvr_migrate::ImportSummary> (*)(kvr_store::Store&,
-                                                                   const fs::path&,
-                                                                   const kvr_migrate::Progress*);
+using Importer = kvr_migrate::Result<kvr_migrate::ImportSummary> (*)(kvr_store::Store&,
+                                                                     const fs::path&,
+                                                                     const kvr_migrate::Progress*);
 
 // What an import added, for its usage event.
 struct Imported {

@@ -19,8 +19,9 @@
 //   Result<Criterion> read_criterion(const Value& v) { return CRITERION_FIELDS(v); }
 //   void append_json(std::string& out, const Criterion& c) { CRITERION_FIELDS.write(out, c); }
 //
-// `write` (json_writer.hpp) writes every member in list order, keyed as listed. A record that is
-// only written lists its members with `json::field`. A member may be written another way
+// `write` (json_writer.hpp) writes every member in list order, keyed as listed; `write_sorted`
+// writes them in ascending byte order of key, and the records inside them likewise. A record that
+// is only written lists its members with `json::field`. A member may be written another way
 // (`.written_as(json::as_decimal)`) or left out when it holds nothing (`.when_set()`).
 //
 // Every reader is a callable `Result<T>(const Value&)`; records, `list_of`, `variants` and the
@@ -39,6 +40,7 @@
 // ("Exact", "Before", "After", "Between", "FromTo", "Phrase").
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -349,6 +351,10 @@ struct AsValue {
 // Whether a member is written when it holds nothing (absent, false or empty).
 enum class Emit : std::uint8_t { Always, WhenSet };
 
+// The order a record's members are written in: as listed, or in ascending byte order of key
+// all the way down, the form a generic JSON value prints (kept texts a tree stores so).
+enum class KeyOrder : std::uint8_t { Declared, Sorted };
+
 // The reader of a member that is only ever written.
 struct NoReader {};
 
@@ -361,7 +367,8 @@ struct Field {
   W writer{};
   Emit emit = Emit::Always;
 
-  // The same member written by `w`, a `void(std::string&, const M&)` (`as_decimal`, say).
+  // The same member written by `w`, a `void(std::string&, const M&)` (`as_decimal`, say); a
+  // `w.sorted(out, value)` of its own writes the member's sorted form.
   template <typename W2>
   constexpr Field<T, M, R, W2> written_as(W2 w) const {
     return {key, member, reader, presence, std::move(w), emit};
@@ -389,7 +396,8 @@ struct Field {
     out.*member = std::move(*value);
     return std::nullopt;
   }
-  // Writes the key and the value into `object` (json_writer.hpp).
+  // Writes the key and the value into `object`, the value in its form of `O` (json_writer.hpp).
+  template <KeyOrder O = KeyOrder::Declared>
   void write(ObjectWriter& object, const T& value) const;
 };
 
@@ -447,7 +455,8 @@ class Record {
       : expected_(expected),
         leftovers_(leftovers),
         fields_(std::move(fields)...),
-        specs_(make_specs(std::index_sequence_for<F...>{})) {}
+        specs_(make_specs(std::index_sequence_for<F...>{})),
+        sorted_(sorted_indices(specs_)) {}
 
   // The same record with another treatment of extra array elements.
   constexpr Record with(Leftovers leftovers) const {
@@ -478,10 +487,27 @@ class Record {
 
   // The JSON form: an object of the members in declaration order (json_writer.hpp).
   void write(std::string& out, const T& value) const;
+  // The sorted form: the members in byte order of key, each value in its sorted form.
+  void write_sorted(std::string& out, const T& value) const;
   // The members alone, into an object that holds others too.
   void write_members(ObjectWriter& object, const T& value) const;
 
  private:
+  static constexpr std::array<std::size_t, sizeof...(F)> sorted_indices(
+      const std::array<detail::FieldSpec, sizeof...(F)>& specs) {
+    std::array<std::size_t, sizeof...(F)> order{};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::sort(order,
+                      [&](std::size_t a, std::size_t b) { return specs[a].key < specs[b].key; });
+    return order;
+  }
+  template <std::size_t I>
+  static void write_sorted_field(const Record& self, ObjectWriter& object, const T& value) {
+    std::get<I>(self.fields_).template write<KeyOrder::Sorted>(object, value);
+  }
+  template <std::size_t... I>
+  void write_sorted_members(ObjectWriter& object, const T& value, std::index_sequence<I...>) const;
+
   template <std::size_t... I>
   constexpr std::array<detail::FieldSpec, sizeof...(F)> make_specs(
       std::index_sequence<I...>) const {
@@ -507,6 +533,7 @@ class Record {
   Leftovers leftovers_;
   std::tuple<F...> fields_;
   std::array<detail::FieldSpec, sizeof...(F)> specs_;
+  std::array<std::size_t, sizeof...(F)> sorted_;  // the members' indices in byte order of key
 };
 
 // `expected` names the record in failures ("struct TemplateField"); array forms add

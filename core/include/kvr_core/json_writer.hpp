@@ -87,10 +87,20 @@ void append_value(std::string& out, const std::optional<T>& value) {
 // Bytes (file contents) as an array of integers from 0 to 255, one per byte in order.
 void append_bytes(std::string& out, std::span<const std::uint8_t> bytes);
 
-// A map keyed by text: an object whose keys come in the map's order, which for std::map is
-// ascending byte order.
-template <typename T>
-void append_value(std::string& out, const std::map<std::string, T>& map) {
+namespace detail {
+// An array of the elements, each written by `each(out, element)`.
+template <typename T, typename Each>
+void append_list(std::string& out, std::span<const T> list, const Each& each) {
+  out += '[';
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) out += ',';
+    each(out, list[i]);
+  }
+  out += ']';
+}
+// An object of the map's members in its order, each value written by `each(out, value)`.
+template <typename T, typename Each>
+void append_map(std::string& out, const std::map<std::string, T>& map, const Each& each) {
   out += '{';
   bool first = true;
   for (const auto& [key, value] : map) {
@@ -98,18 +108,24 @@ void append_value(std::string& out, const std::map<std::string, T>& map) {
     first = false;
     append_string(out, key);
     out += ':';
-    append_value(out, value);
+    each(out, value);
   }
   out += '}';
 }
+inline constexpr auto APPEND_VALUE = [](std::string& out, const auto& value) {
+  append_value(out, value);
+};
+}  // namespace detail
+
+// A map keyed by text: an object whose keys come in the map's order, which for std::map is
+// ascending byte order.
+template <typename T>
+void append_value(std::string& out, const std::map<std::string, T>& map) {
+  detail::append_map(out, map, detail::APPEND_VALUE);
+}
 template <typename T>
 void append_value(std::string& out, std::span<const T> list) {
-  out += '[';
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) out += ',';
-    append_value(out, list[i]);
-  }
-  out += ']';
+  detail::append_list(out, list, detail::APPEND_VALUE);
 }
 template <typename T>
 void append_value(std::string& out, const std::vector<T>& list) {
@@ -149,6 +165,52 @@ class ObjectWriter {
   bool first_ = true;
 };
 
+// --- The sorted form ---------------------------------------------------------------------------
+
+// A record that writes itself in either order: `append_json(out, record, order)`.
+template <typename T>
+concept HasOrderedJson =
+    requires(std::string& out, const T& value) { append_json(out, value, KeyOrder::Sorted); };
+
+namespace detail {
+template <typename T>
+inline constexpr bool IS_OPTIONAL = false;
+template <typename T>
+inline constexpr bool IS_OPTIONAL<std::optional<T>> = true;
+template <typename T>
+inline constexpr bool IS_VECTOR = false;
+template <typename T>
+inline constexpr bool IS_VECTOR<std::vector<T>> = true;
+template <typename T>
+inline constexpr bool IS_TEXT_MAP = false;
+template <typename T>
+inline constexpr bool IS_TEXT_MAP<std::map<std::string, T>> = true;
+}  // namespace detail
+
+// A value in its sorted form: records that write themselves in either order are asked for it,
+// the elements of optionals, vectors and maps keyed by text are written in theirs, and every
+// other value is written as `append_value` writes it.
+template <typename T>
+void append_sorted_value(std::string& out, const T& value) {
+  auto each = [](std::string& text, const auto& element) { append_sorted_value(text, element); };
+  if constexpr (HasOrderedJson<T>) {
+    append_json(out, value, KeyOrder::Sorted);
+  } else if constexpr (detail::IS_OPTIONAL<T>) {
+    if (value) {
+      each(out, *value);
+    } else {
+      out += "null";
+    }
+  } else if constexpr (detail::IS_VECTOR<T>) {
+    detail::append_list(out, std::span<const typename T::value_type>(value), each);
+  } else if constexpr (detail::IS_TEXT_MAP<T>) {
+    detail::append_map(out, value, each);
+  } else {
+    static_assert(!HasAppendJson<T>, "a record written sorted needs append_json(out, r, order)");
+    append_value(out, value);
+  }
+}
+
 // --- Records from their member lists (json.hpp) ----------------------------------------------
 
 template <typename V>
@@ -183,11 +245,14 @@ bool is_set(const V& value) {
 }  // namespace detail
 
 template <typename T, typename M, typename R, typename W>
+template <KeyOrder O>
 void Field<T, M, R, W>::write(ObjectWriter& object, const T& value) const {
   const M& member_value = value.*member;
   if (emit == Emit::WhenSet && !detail::is_set(member_value)) return;
   std::string& out = object.key(key);
-  if constexpr (!std::is_same_v<W, AsValue>) {
+  if constexpr (O == KeyOrder::Sorted && requires { writer.sorted(out, member_value); }) {
+    writer.sorted(out, member_value);
+  } else if constexpr (!std::is_same_v<W, AsValue>) {
     writer(out, member_value);
   } else if constexpr (requires { reader.name(member_value); }) {
     append_string(out, reader.name(member_value));  // an enumeration read by its names
@@ -197,6 +262,8 @@ void Field<T, M, R, W>::write(ObjectWriter& object, const T& value) const {
     } else {
       out += "null";
     }
+  } else if constexpr (O == KeyOrder::Sorted) {
+    append_sorted_value(out, member_value);
   } else {
     writer(out, member_value);
   }
@@ -211,6 +278,21 @@ template <typename T, typename... F>
 void Record<T, F...>::write(std::string& out, const T& value) const {
   ObjectWriter object(out);
   write_members(object, value);
+}
+
+template <typename T, typename... F>
+template <std::size_t... I>
+void Record<T, F...>::write_sorted_members(ObjectWriter& object, const T& value,
+                                           std::index_sequence<I...>) const {
+  using Writer = void (*)(const Record&, ObjectWriter&, const T&);
+  static constexpr std::array<Writer, sizeof...(I)> WRITERS = {&Record::write_sorted_field<I>...};
+  for (const std::size_t index : sorted_) WRITERS[index](*this, object, value);
+}
+
+template <typename T, typename... F>
+void Record<T, F...>::write_sorted(std::string& out, const T& value) const {
+  ObjectWriter object(out);
+  write_sorted_members(object, value, std::index_sequence_for<F...>{});
 }
 
 // --- Whole texts -----------------------------------------------------------------------------

@@ -18,7 +18,11 @@
 //   (MigrateError).
 // - A library's public functions return its own Result; a lower library's error is converted
 //   where it crosses, by a constructor of the higher error type (so KVR_TRY passes it on) or a
-//   named `from(...)`.
+//   named `from(...)`. Where a caller above still decides on what the lower library found (a
+//   busy or read-only tree, a fault in the data), the higher error holds the lower one whole
+//   rather than its text: a kvr_migrate::MigrateError holds the kvr_store::StoreError it
+//   reports (`store_error()`), and reports it as the store's own sentence until a migration
+//   puts its kind before it.
 // - A system call's failure stays a std::error_code until a library turns it into its error.
 // - The program turns every failure into text at the command that called the library, and
 //   answers `kivora_app::Reply<T>` = std::expected<T, std::string> (app/src/commands/reply.hpp).

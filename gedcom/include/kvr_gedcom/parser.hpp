@@ -29,7 +29,7 @@ inline constexpr std::size_t JSON_MAX_OPEN = 2 * (MAX_LEVEL + 1) + 1;
 
 // The order in which a kept record's JSON writer puts an object's keys: the record's own
 // order, or ascending byte order (the form an import leaves in the tree).
-enum class KeyOrder : std::uint8_t { Declared, Sorted };
+using KeyOrder = kvr_core::json::KeyOrder;
 
 struct Node {
   std::uint64_t level = 0;
@@ -87,6 +87,8 @@ Result<ParsedGedcom> parse(std::string_view text, bool keep_whitespace);
 // and "children" are required, "xref" and "value" may be absent or null. The array form of
 // the five values is accepted too, every element required.
 kvr_core::json::Result<Node> read_node(const kvr_core::json::Value& value);
+// The writer of the same members (Node::to_json), for the JSON writer's records and lists.
+void append_json(std::string& out, const Node& node, KeyOrder order = KeyOrder::Declared);
 
 // Parses kept JSON text with room for a tree as deep as the parser allows (JSON_MAX_OPEN).
 kvr_core::json::Result<kvr_core::json::Value> parse_kept_json(std::string_view text);

@@ -430,4 +430,12 @@ kvr_core::json::Result<ExchangeExtras> read_exchange_extras(const kvr_core::json
 kvr_core::json::Result<GMediaFile> read_media_file(const kvr_core::json::Value& value);
 kvr_core::json::Result<Submitter> read_submitter(const kvr_core::json::Value& value);
 
+// The writers of the same members (the records' to_json), for the JSON writer's records and
+// lists.
+void append_json(std::string& out, const GWebLink& link, KeyOrder order = KeyOrder::Declared);
+void append_json(std::string& out, const NestedUnknown& entry, KeyOrder order = KeyOrder::Declared);
+void append_json(std::string& out, const ExchangeExtras& extras,
+                 KeyOrder order = KeyOrder::Declared);
+void append_json(std::string& out, const GMediaFile& file);
+
 }  // namespace kvr_gedcom

@@ -51,6 +51,6 @@ Result<MigrationImport> migrate_to_new(const std::filesystem::path& source,
                                        const Progress* progress = nullptr);
 
 // Rows that break a foreign key.
-kvr_store::Result<std::int64_t> foreign_key_violations(kvr_store::Store& store);
+Result<std::int64_t> foreign_key_violations(kvr_store::Store& store);
 
 }  // namespace kvr_migrate

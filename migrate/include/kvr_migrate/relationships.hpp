@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kvr_migrate/gedcom/import_state.hpp"
+#include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::relationships {
@@ -21,10 +22,8 @@ using Natures = std::pair<std::string, std::string>;
 
 // Links the child to the couple with `nature` on both sides, or returns the natures of the link
 // it already has there, which stays unchanged.
-kvr_store::Result<std::optional<Natures>> attach_child(kvr_store::Store& store,
-                                                       std::int64_t relationship_id,
-                                                       std::int64_t child_id,
-                                                       std::string_view nature);
+Result<std::optional<Natures>> attach_child(kvr_store::Store& store, std::int64_t relationship_id,
+                                            std::int64_t child_id, std::string_view nature);
 
 // "<child>, child of <partners> (<context>)"; people that cannot be read are "[missing
 // person]", a couple without readable partners "no recorded parent". Never fails.
@@ -39,9 +38,7 @@ std::string duplicate_attachment_message(kvr_store::Store& store, std::int64_t c
 
 // Walks every parent link of the tree and appends one warning for each link that closes an
 // ancestor cycle; nothing is changed. The maps name the file's records in the warnings.
-kvr_store::Result<void> check_ancestor_cycles(kvr_store::Store& store,
-                                              std::vector<std::string>& warnings,
-                                              const gedcom::IdMap& individuals,
-                                              const gedcom::IdMap& families);
+Result<void> check_ancestor_cycles(kvr_store::Store& store, std::vector<std::string>& warnings,
+                                   const gedcom::IdMap& individuals, const gedcom::IdMap& families);
 
 }  // namespace kvr_migrate::relationships

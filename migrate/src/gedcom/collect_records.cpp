@@ -16,7 +16,6 @@ namespace {
 using kvr_core::model::Sex;
 using kvr_gedcom::GedcomData;
 using kvr_gedcom::Node;
-using kvr_store::Result;
 namespace rows = kvr_store::export_rows;
 
 // The nodes of every kept value whose setting name matches, in name order; a value that does
@@ -264,12 +263,8 @@ Result<GedcomData> collect_from_tables(kvr_store::Store& store, const CollectOpt
   ExportContext context{store, tables, options, warnings, {}};
   GedcomData data;
   KVR_TRY(unlinked_citations(context, data));
-  KVR_TRY(kept_nodes(store,
-                     "gedcom-header:%",
-                     data.header_extensions));
-  KVR_TRY(kept_nodes(store,
-                     "gedcom-records:%",
-                     data.unknown_records));
+  KVR_TRY(kept_nodes(store, "gedcom-header:%", data.header_extensions));
+  KVR_TRY(kept_nodes(store, "gedcom-records:%", data.unknown_records));
   take_kept_notes(data);
   KVR_TRY(repositories(context, data));
   KVR_TRY(sources(context, data));

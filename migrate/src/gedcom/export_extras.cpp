@@ -14,7 +14,6 @@ namespace kvr_migrate::gedcom {
 namespace {
 
 using kvr_gedcom::ExchangeExtras;
-using kvr_store::Result;
 
 Result<std::optional<kvr_core::source_templates::SourceTemplate>> template_of(
     ExportContext& context, const std::string& template_id) {

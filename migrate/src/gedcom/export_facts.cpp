@@ -13,8 +13,6 @@
 
 namespace kvr_migrate::gedcom {
 
-using kvr_store::Result;
-
 namespace {
 
 // The fact and identifier tags of GEDCOM 5.5.1 and 7.0, and the tree's own form of a family

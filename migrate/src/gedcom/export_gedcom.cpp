@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace safe_write = kvr_store::safe_write;
-using kvr_store::Result;
 using kvr_store::StoreError;
 
 ExportSummary summary_of(const kvr_gedcom::GedcomData& data, std::string path) {

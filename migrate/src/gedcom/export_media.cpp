@@ -5,8 +5,6 @@
 
 namespace kvr_migrate::gedcom {
 
-using kvr_store::Result;
-
 Result<std::optional<kvr_gedcom::GMedia>> export_media(ExportContext& context,
                                                        std::int64_t media_id) {
   const ExportTables& tables = context.tables;

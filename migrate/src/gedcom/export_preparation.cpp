@@ -19,7 +19,6 @@ using kvr_gedcom::GFact;
 using kvr_gedcom::GMedia;
 using kvr_gedcom::OnDemand;
 using kvr_gedcom::SourceRef;
-using kvr_store::Result;
 
 // --- The scope --------------------------------------------------------------------------
 

@@ -176,7 +176,7 @@ struct ExportTables {
 };
 
 // Reads the tables.
-kvr_store::Result<ExportTables> load_export_tables(kvr_store::Store& store);
+Result<ExportTables> load_export_tables(kvr_store::Store& store);
 
 // What one collection works with.
 struct ExportContext {
@@ -194,8 +194,8 @@ struct ExportContext {
 // What an import kept for the record, with every part the tree itself holds (web links, the
 // record note and its privacy, a citation's extras and reference texts, a source's template
 // and values) replaced by the tree's current data.
-kvr_store::Result<kvr_gedcom::ExchangeExtras> export_extras(ExportContext& context,
-                                                            LinkTargetKind kind, std::int64_t id);
+Result<kvr_gedcom::ExchangeExtras> export_extras(ExportContext& context, LinkTargetKind kind,
+                                                 std::int64_t id);
 
 // Keeps the kept lines of `tag` whose row is among `identities`, drops the others (warning for
 // each that names no row at all), and records `identities` for the writer.
@@ -206,26 +206,25 @@ void bind_nested_identities(kvr_gedcom::ExchangeExtras& extras, std::string_view
 // --- Media --------------------------------------------------------------------------------
 
 // The item as a media object, none when it does not exist or is hidden as private.
-kvr_store::Result<std::optional<kvr_gedcom::GMedia>> export_media(ExportContext& context,
-                                                                  std::int64_t media_id);
+Result<std::optional<kvr_gedcom::GMedia>> export_media(ExportContext& context,
+                                                       std::int64_t media_id);
 // The media of a target: the portrait first, then link order, then item id.
-kvr_store::Result<std::vector<kvr_gedcom::GMedia>> media_of(ExportContext& context,
-                                                            LinkTargetKind kind, std::int64_t id);
+Result<std::vector<kvr_gedcom::GMedia>> media_of(ExportContext& context, LinkTargetKind kind,
+                                                 std::int64_t id);
 
 // --- Facts and citations ------------------------------------------------------------------
 
-kvr_store::Result<CustomFactTypes> custom_fact_types(kvr_store::Store& store);
+Result<CustomFactTypes> custom_fact_types(kvr_store::Store& store);
 
 // `owner` is the pointer of the person or family holding the fact, for warnings.
-kvr_store::Result<kvr_gedcom::GFact> export_fact(ExportContext& context, const FactRow& fact,
-                                                 std::string_view owner);
+Result<kvr_gedcom::GFact> export_fact(ExportContext& context, const FactRow& fact,
+                                      std::string_view owner);
 // The citations of a person, couple or fact, by citation id, each with its link's quality.
-kvr_store::Result<std::vector<kvr_gedcom::SourceRef>> citation_certainty(ExportContext& context,
-                                                                         LinkTargetKind kind,
-                                                                         std::int64_t id);
-kvr_store::Result<kvr_gedcom::SourceRef> export_citation(ExportContext& context,
-                                                         const kvr_core::model::Citation& citation,
-                                                         std::optional<std::uint32_t> quality);
+Result<std::vector<kvr_gedcom::SourceRef>> citation_certainty(ExportContext& context,
+                                                              LinkTargetKind kind, std::int64_t id);
+Result<kvr_gedcom::SourceRef> export_citation(ExportContext& context,
+                                              const kvr_core::model::Citation& citation,
+                                              std::optional<std::uint32_t> quality);
 // The record note of a citation or source as plain text; none when it has none or it is blank.
 kvr_core::OptionalText record_note_text(const ExportContext& context, LinkTargetKind kind,
                                         std::int64_t id);

@@ -14,7 +14,6 @@ namespace {
 
 namespace rows = kvr_store::export_rows;
 using kvr_core::model::link_target_kind_from_code;
-using kvr_store::Result;
 
 TargetKey key_of_target(const kvr_core::model::LinkTarget& target) {
   return {target.kind, target.id};
@@ -32,7 +31,7 @@ std::optional<std::int64_t> id_after(std::string_view name, std::string_view pre
 }
 
 Result<void> load_people(kvr_store::Store& store, ExportTables& tables) {
-  KVR_TRY(rows::people(store, [&](rows::Person& person) -> Result<void> {
+  KVR_TRY(rows::people(store, [&](rows::Person& person) -> kvr_store::Result<void> {
     tables.people.push_back(person);
     return {};
   }));
@@ -45,7 +44,7 @@ Result<void> load_people(kvr_store::Store& store, ExportTables& tables) {
   const auto pooled = [&](kvr_core::OptionalText& part) {
     if (part) part = pool.make(part->view());
   };
-  KVR_TRY(rows::names(store, [&](rows::Name& row) -> Result<void> {
+  KVR_TRY(rows::names(store, [&](rows::Name& row) -> kvr_store::Result<void> {
     auto& name = row.name;
     for (auto* part : {&name.given, &name.surname, &name.prefix, &name.suffix, &name.nickname})
       pooled(*part);
@@ -59,7 +58,7 @@ Result<void> load_people(kvr_store::Store& store, ExportTables& tables) {
 Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
   kvr_core::TextPool pool;
   std::unordered_map<std::int64_t, kvr_core::Text> places;
-  KVR_TRY(rows::places(store, [&](rows::Place& place) -> Result<void> {
+  KVR_TRY(rows::places(store, [&](rows::Place& place) -> kvr_store::Result<void> {
     places.emplace(place.id, pool.make(place.name));
     return {};
   }));
@@ -69,7 +68,7 @@ Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
     FactRow fact;
   };
   std::vector<Read> read;
-  KVR_TRY(rows::facts(store, [&](rows::Fact& row) -> Result<void> {
+  KVR_TRY(rows::facts(store, [&](rows::Fact& row) -> kvr_store::Result<void> {
     Read entry;
     entry.owner = key_of_target(row.owner);
     FactRow& fact = entry.fact;
@@ -104,7 +103,7 @@ Result<void> load_facts(kvr_store::Store& store, ExportTables& tables) {
 }
 
 Result<void> load_notes(kvr_store::Store& store, ExportTables& tables) {
-  return rows::notes(store, [&](kvr_core::model::Note& note) -> Result<void> {
+  return rows::notes(store, [&](kvr_core::model::Note& note) -> kvr_store::Result<void> {
     tables.notes[key_of_target(note.target)].push_back(std::move(note));
     return {};
   });
@@ -113,7 +112,7 @@ Result<void> load_notes(kvr_store::Store& store, ExportTables& tables) {
 Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
   KVR_READ(tables.relationships, store.all_relationships());
   std::vector<ChildLinkRow> links;
-  KVR_TRY(rows::child_links(store, [&](ChildLinkRow& link) -> Result<void> {
+  KVR_TRY(rows::child_links(store, [&](ChildLinkRow& link) -> kvr_store::Result<void> {
     links.push_back(std::move(link));
     return {};
   }));
@@ -185,61 +184,64 @@ Result<void> load_couples(kvr_store::Store& store, ExportTables& tables) {
 }
 
 Result<void> load_citations(kvr_store::Store& store, ExportTables& tables) {
-  KVR_TRY(rows::citation_links(store, [&](rows::CitationLink& row) -> Result<void> {
-    tables.citations[key_of_target(row.target)].push_back(
-        {std::move(row.citation), row.certainty});
+  KVR_TRY(rows::citation_links(store, [&](rows::CitationLink& row) -> kvr_store::Result<void> {
+    tables.citations[key_of_target(row.target)].push_back({std::move(row.citation), row.certainty});
     return {};
   }));
-  KVR_TRY(rows::citation_fields(store, [&](rows::CitationFields& row) -> Result<void> {
+  KVR_TRY(rows::citation_fields(store, [&](rows::CitationFields& row) -> kvr_store::Result<void> {
     const std::int64_t id = row.id;
     tables.citation_fields.emplace(id, std::move(row));
     return {};
   }));
   constexpr std::string_view prefix = "citation-extra:";
-  return rows::settings_under(store, prefix, [&](rows::Setting& setting) -> Result<void> {
-    const auto id = id_after(setting.name, prefix);
-    if (id && setting.text) {
-      tables.citation_extras.emplace(*id, kvr_store::workflows::parse_citation_extra(*setting.text));
-    }
-    return {};
-  });
+  return rows::settings_under(
+      store, prefix, [&](rows::Setting& setting) -> kvr_store::Result<void> {
+        const auto id = id_after(setting.name, prefix);
+        if (id && setting.text) {
+          tables.citation_extras.emplace(*id,
+                                         kvr_store::workflows::parse_citation_extra(*setting.text));
+        }
+        return {};
+      });
 }
 
 Result<void> load_media(kvr_store::Store& store, ExportTables& tables) {
-  KVR_TRY(rows::media_links(store, [&](rows::MediaLink& row) -> Result<void> {
+  KVR_TRY(rows::media_links(store, [&](rows::MediaLink& row) -> kvr_store::Result<void> {
     tables.media_links[key_of_target(row.target)].push_back({row.media_id, row.is_private});
     return {};
   }));
-  KVR_TRY(rows::media(store, [&](MediaRow& media) -> Result<void> {
+  KVR_TRY(rows::media(store, [&](MediaRow& media) -> kvr_store::Result<void> {
     const std::int64_t id = media.id;
     tables.media.emplace(id, std::move(media));
     return {};
   }));
   constexpr std::string_view prefix = "gedcom_media_file:";
-  return rows::settings_under(store, prefix, [&](rows::Setting& setting) -> Result<void> {
-    const auto id = id_after(setting.name, prefix);
-    if (!id || !setting.text) return {};
-    // Unreadable details count as none.
-    if (auto file = kvr_gedcom::GMediaFile::from_json(*setting.text)) {
-      tables.kept_media_files.emplace(*id, KeptMediaFile{file->format, file->medium});
-    }
-    return {};
-  });
+  return rows::settings_under(
+      store, prefix, [&](rows::Setting& setting) -> kvr_store::Result<void> {
+        const auto id = id_after(setting.name, prefix);
+        if (!id || !setting.text) return {};
+        // Unreadable details count as none.
+        if (auto file = kvr_gedcom::GMediaFile::from_json(*setting.text)) {
+          tables.kept_media_files.emplace(*id, KeptMediaFile{file->format, file->medium});
+        }
+        return {};
+      });
 }
 
 Result<void> load_links_and_notes(kvr_store::Store& store, ExportTables& tables) {
-  KVR_TRY(rows::web_links(store, [&](rows::WebLink& row) -> Result<void> {
+  KVR_TRY(rows::web_links(store, [&](rows::WebLink& row) -> kvr_store::Result<void> {
     kvr_gedcom::GWebLink link;
     link.title = std::move(row.title);
     link.url = std::move(row.url);
     tables.web_links[key_of_target(row.target)].push_back(std::move(link));
     return {};
   }));
-  return rows::record_notes(store, [&](kvr_store::workflows::RecordNote& note) -> Result<void> {
-    const TargetKey target = key_of_target(rows::target_of(note.target_kind, note.target_id));
-    tables.record_notes.emplace(target, std::move(note));
-    return {};
-  });
+  return rows::record_notes(
+      store, [&](kvr_store::workflows::RecordNote& note) -> kvr_store::Result<void> {
+        const TargetKey target = key_of_target(rows::target_of(note.target_kind, note.target_id));
+        tables.record_notes.emplace(target, std::move(note));
+        return {};
+      });
 }
 
 // Every "gedcom-extra:<kind>:<id>" row; rows of one text (most records of an import keep the
@@ -250,8 +252,8 @@ Result<void> load_kept_extras(kvr_store::Store& store, ExportTables& tables) {
   std::string last_text;
   std::optional<std::size_t> last_value;
   constexpr std::string_view prefix = "gedcom-extra:";
-  KVR_TRY(rows::settings_under(
-      store, prefix, [&](rows::Setting& setting) -> Result<void> {
+  KVR_TRY(
+      rows::settings_under(store, prefix, [&](rows::Setting& setting) -> kvr_store::Result<void> {
         const auto& text = setting.text;
         const std::string_view rest = std::string_view(setting.name).substr(prefix.size());
         const auto colon = rest.find(':');
@@ -295,8 +297,8 @@ const kvr_gedcom::ExchangeExtras* kept_value(const ExportTables& tables, LinkTar
 Result<CustomFactTypes> custom_fact_types(kvr_store::Store& store) {
   CustomFactTypes types;
   for (auto& row : KVR_TRY(rows::custom_fact_types(store))) {
-    types.insert_or_assign(std::move(row.tag), CustomFactType{std::move(row.name),
-                                                              std::move(row.fact_class)});
+    types.insert_or_assign(std::move(row.tag),
+                           CustomFactType{std::move(row.name), std::move(row.fact_class)});
   }
   return types;
 }

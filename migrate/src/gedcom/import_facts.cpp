@@ -13,7 +13,6 @@ namespace kvr_migrate::gedcom {
 
 using kvr_core::model::LinkTarget;
 using kvr_core::model::LinkTargetKind;
-using kvr_store::Result;
 
 Result<std::int64_t> add_import_note(kvr_store::Store& store, ImportState& state,
                                      const LinkTarget& target, std::string_view text,
@@ -52,8 +51,8 @@ Result<std::optional<std::int64_t>> import_place(kvr_store::Store& store, Import
 
 // A GEDCOM coordinate, "N50.5" or "W1.25" (a bare signed number too, as some programs write
 // it); nothing when it is no number or outside `limit`.
-std::optional<double> coordinate(std::optional<std::string_view> text, char positive,
-                                 char negative, double limit) {
+std::optional<double> coordinate(std::optional<std::string_view> text, char positive, char negative,
+                                 double limit) {
   if (!text) return std::nullopt;
   std::string_view digits = kvr_core::unicode::trim(*text);
   double sign = 1;

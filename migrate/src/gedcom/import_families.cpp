@@ -22,7 +22,6 @@ namespace {
 using kvr_core::model::LinkTarget;
 using kvr_core::model::LinkTargetKind;
 using kvr_gedcom::FamRecord;
-using kvr_store::Result;
 using relationships::Natures;
 
 std::optional<std::int64_t> partner(ImportState& state, const FamRecord& family,

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 using kvr_core::model::LinkTargetKind;
 using kvr_gedcom::GMedia;
 using kvr_gedcom::GMediaFile;
-using kvr_store::Result;
 
 // The OBJE record a pointer stands for: the first with the same cross-reference, an absent
 // one matching an absent one.

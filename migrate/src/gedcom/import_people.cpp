@@ -17,7 +17,6 @@ using kvr_core::model::LinkTarget;
 using kvr_core::model::LinkTargetKind;
 using kvr_core::model::PersonName;
 using kvr_gedcom::IndiRecord;
-using kvr_store::Result;
 
 // A person of no NAME line is still found by the record it came from: "I" + cross-reference.
 // So is one whose names are all blank ("NAME //"), since the store keeps no blank name: left

@@ -21,9 +21,8 @@ const std::string* pointer_value(const nlohmann::json& node) {
 
 }  // namespace
 
-kvr_store::Result<std::string> import_fact_tag(kvr_store::Store& store,
-                                               const kvr_gedcom::GFact& fact,
-                                               std::string_view class_prefix) {
+Result<std::string> import_fact_tag(kvr_store::Store& store, const kvr_gedcom::GFact& fact,
+                                    std::string_view class_prefix) {
   const std::string_view tag = fact.tag.view();
   if (tag != "EVEN" && tag != "FACT") return std::string(tag);
   const std::string_view type =

@@ -24,7 +24,6 @@ using kvr_core::model::LinkTarget;
 using kvr_core::model::LinkTargetKind;
 using kvr_core::source_templates::SourceTemplate;
 using kvr_gedcom::ExchangeExtras;
-using kvr_store::Result;
 
 std::optional<std::string> to_optional(const OptionalText& text) {
   if (!text) return std::nullopt;

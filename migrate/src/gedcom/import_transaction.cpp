@@ -9,18 +9,19 @@
 #include "kvr_core/file.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/reader.hpp"
-#include "kvr_store/db/import_snapshots.hpp"
 #include "kvr_migrate/gedcom/write_records.hpp"
 #include "kvr_store/db/import_session.hpp"
+#include "kvr_store/db/import_snapshots.hpp"
 #include "out_of_memory.hpp"
 
 namespace kvr_migrate::gedcom {
 
-using kvr_store::Result;
 using kvr_store::ChangedRows;
 using kvr_store::TableRowids;
 
 namespace {
+
+constexpr auto PLAIN = MigrateError::Kind::Plain;
 
 // Where the reading saw the name given twice, the message says on which lines.
 Result<void> fail_xref(std::string_view xref, const kvr_gedcom::GedcomData& data) {
@@ -31,7 +32,7 @@ Result<void> fail_xref(std::string_view xref, const kvr_gedcom::GedcomData& data
     message += fmt::format(": records on lines {} and {} share it", repeated->first_line,
                            repeated->second_line);
   }
-  return kvr_store::fail_message(message);
+  return std::unexpected(MigrateError::plain(std::move(message)));
 }
 
 // One set for every kind of record, so an individual and a family may not share a name. A
@@ -130,23 +131,17 @@ Result<ImportSummary> run_records(kvr_store::Store& store, const Records& record
   KVR_TRY(check_cross_references(records.data));
   return detail::unless_out_of_memory(
       [&] { return import_in_session(store, records, base_folder, label, progress); },
-      [] { return kvr_store::fail_message(std::string(detail::OUT_OF_MEMORY)); });
+      [] { return std::unexpected(MigrateError::plain(std::string(detail::OUT_OF_MEMORY))); });
 }
 
 Result<kvr_gedcom::GedcomData> read_gedcom_text(const std::filesystem::path& path) {
   const auto bytes = kvr_core::file::read_whole(path);
   if (!bytes) {
-    return kvr_store::fail_message(
-        fmt::format("cannot read {}: {}", path.string(),
-                    kvr_store::StoreError::from_io(bytes.error()).message()));
+    return std::unexpected(MigrateError::unreadable(
+        path.string(), kvr_core::file::describe(bytes.error()), bytes.error()));
   }
   auto data = kvr_gedcom::read_gedcom(*bytes, false);
-  if (!data) {
-    const char* prefix = data.error().kind == kvr_gedcom::GedcomError::Kind::Charset
-                             ? "io/charset error: "
-                             : "parse error: ";
-    return kvr_store::fail_message(prefix + data.error().message());
-  }
+  if (!data) return std::unexpected(MigrateError::from(data.error()).reported_as(PLAIN));
   return std::move(*data);
 }
 
@@ -156,8 +151,7 @@ Result<kvr_gedcom::GedcomData> read_gedcom_file(const std::filesystem::path& pat
   return detail::unless_out_of_memory(
       [&] { return read_gedcom_text(path); },
       [&] {
-        return kvr_store::fail_message(
-            fmt::format("cannot read {}: {}", path.string(), detail::OUT_OF_MEMORY));
+        return std::unexpected(MigrateError::unreadable(path.string(), detail::OUT_OF_MEMORY));
       });
 }
 

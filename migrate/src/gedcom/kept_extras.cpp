@@ -22,7 +22,6 @@ using kvr_gedcom::ExchangeExtras;
 using kvr_gedcom::KeyOrder;
 using kvr_gedcom::NestedUnknown;
 using kvr_gedcom::Node;
-using kvr_store::Result;
 
 // Whether the rewrite could change a value: it only looks at "value" texts that begin and end
 // with an at sign.

@@ -32,8 +32,8 @@ void privatize_file_mode(kvr_gedcom::GedcomData& data, const IdSet& living);
 // The people of the scope: the start people, with their ancestors, descendants and the spouses
 // of them all as asked; private links and people stop the walks when `exclude_private`. None
 // when the scope names no people. Fails when a person cannot be loaded.
-kvr_store::Result<std::optional<XrefSet>> scope_individuals(kvr_store::Store& store,
-                                                            const ExportOptions& options);
+Result<std::optional<XrefSet>> scope_individuals(kvr_store::Store& store,
+                                                 const ExportOptions& options);
 
 // Every media object of the data, in the order the export visits them.
 void for_each_media(kvr_gedcom::GedcomData& data,

@@ -1,6 +1,7 @@
 #include "kvr_migrate/gedcom/write_records.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "gedcom/record_writer.hpp"
@@ -34,8 +35,8 @@ void keep_family_links(kvr_gedcom::IndiRecord& person) {
 // The steps in their order: later steps read the maps the earlier ones fill. With `release`
 // (the records themselves), the individuals keep only their family links once they are
 // written, and both they and the families go once the families are written.
-kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
-                                  const Progress* progress, kvr_gedcom::GedcomData* release) {
+Result<void> write_all(kvr_store::Store& store, ImportState& state, const Progress* progress,
+                       kvr_gedcom::GedcomData* release) {
   KVR_TRY(import_repositories(store, state));
   KVR_TRY(import_sources(store, state));
   for (const kvr_gedcom::SourceRef& citation : state.data.citations) {
@@ -70,33 +71,52 @@ kvr_store::Result<void> write_all(kvr_store::Store& store, ImportState& state,
   return finish_kept_gedcom(store, state);
 }
 
+// `write` as the import's long run of writes. The store hands the writes' own failure back
+// as it was given; the one it stood for comes back in its place, with its kind.
+template <typename Write>
+Result<void> run_writes(kvr_store::Store& store, const kvr_gedcom::GedcomData& data,
+                        Write&& write) {
+  std::optional<MigrateError> failed;
+  auto as_store_error = [](const MigrateError& error) {
+    const kvr_store::StoreError* store_error = error.store_error();
+    return store_error ? *store_error : kvr_store::StoreError::message_text(error.detail());
+  };
+  auto ran = kvr_store::run_import_writes(store, record_count(data), data.individuals.size(),
+                                          [&]() -> kvr_store::Result<void> {
+                                            auto written = write();
+                                            if (written) return {};
+                                            failed = std::move(written.error());
+                                            return std::unexpected(as_store_error(*failed));
+                                          });
+  if (!ran && failed && ran.error() == as_store_error(*failed)) {
+    return std::unexpected(std::move(*failed));
+  }
+  return ran;
+}
+
 // The steps as the import's long run of writes, and with `release` what of the records is no
 // longer read released.
-kvr_store::Result<ImportSummary> write_run(kvr_store::Store& store,
-                                           const kvr_gedcom::GedcomData& data,
-                                           const std::filesystem::path& base_folder,
-                                           const Progress* progress,
-                                           kvr_gedcom::GedcomData* release) {
+Result<ImportSummary> write_run(kvr_store::Store& store, const kvr_gedcom::GedcomData& data,
+                                const std::filesystem::path& base_folder, const Progress* progress,
+                                kvr_gedcom::GedcomData* release) {
   ImportState state = KVR_TRY(start_import(data, base_folder));
-  KVR_TRY(kvr_store::run_import_writes(store, record_count(data), data.individuals.size(),
-                                       [&] { return write_all(store, state, progress, release); }));
+  KVR_TRY(run_writes(store, data, [&] { return write_all(store, state, progress, release); }));
   state.summary.couples = state.couples.size();
   return std::move(state.summary);
 }
 
 }  // namespace
 
-kvr_store::Result<ImportSummary> write_records(kvr_store::Store& store,
-                                               const kvr_gedcom::GedcomData& data,
-                                               const std::filesystem::path& base_folder,
-                                               const Progress* progress) {
+Result<ImportSummary> write_records(kvr_store::Store& store, const kvr_gedcom::GedcomData& data,
+                                    const std::filesystem::path& base_folder,
+                                    const Progress* progress) {
   return write_run(store, data, base_folder, progress, nullptr);
 }
 
-kvr_store::Result<ImportSummary> write_and_release_records(kvr_store::Store& store,
-                                                           kvr_gedcom::GedcomData& data,
-                                                           const std::filesystem::path& base_folder,
-                                                           const Progress* progress) {
+Result<ImportSummary> write_and_release_records(kvr_store::Store& store,
+                                                kvr_gedcom::GedcomData& data,
+                                                const std::filesystem::path& base_folder,
+                                                const Progress* progress) {
   return write_run(store, data, base_folder, progress, &data);
 }
 

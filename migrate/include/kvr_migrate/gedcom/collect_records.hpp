@@ -14,6 +14,7 @@
 #include "kvr_core/string_map.hpp"
 #include "kvr_core/text.hpp"
 #include "kvr_gedcom/records.hpp"
+#include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -50,9 +51,8 @@ struct CollectOptions {
 // store's or the SQLite layer's message, or with the JSON reader's message for an unreadable kept
 // header or kept records value; kept extras and kept media file details that cannot be read are
 // ignored.
-kvr_store::Result<kvr_gedcom::GedcomData> collect_records(kvr_store::Store& store,
-                                                          const CollectOptions& options,
-                                                          KeptLineWarnings& warnings,
-                                                          PersonFactIndex& facts);
+Result<kvr_gedcom::GedcomData> collect_records(kvr_store::Store& store,
+                                               const CollectOptions& options,
+                                               KeptLineWarnings& warnings, PersonFactIndex& facts);
 
 }  // namespace kvr_migrate::gedcom

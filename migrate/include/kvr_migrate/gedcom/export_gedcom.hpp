@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kvr_migrate/gedcom/export_options.hpp"
+#include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -32,13 +33,11 @@ void append_json(std::string& out, const ExportSummary& summary);
 
 // Writes GEDCOM 7.0 when `gedcom7`, else 5.5.1. Every failure is one sentence, and no file is
 // left behind.
-kvr_store::Result<ExportSummary> export_gedcom_with(kvr_store::Store& store,
-                                                    std::string_view destination, bool gedcom7,
-                                                    const ExportOptions& options);
+Result<ExportSummary> export_gedcom_with(kvr_store::Store& store, std::string_view destination,
+                                         bool gedcom7, const ExportOptions& options);
 // The whole tree, with notes, sources and media.
-kvr_store::Result<ExportSummary> export_gedcom(kvr_store::Store& store,
-                                               std::string_view destination, bool gedcom7);
-kvr_store::Result<ExportSummary> preview_export(kvr_store::Store& store,
-                                                const ExportOptions& options);
+Result<ExportSummary> export_gedcom(kvr_store::Store& store, std::string_view destination,
+                                    bool gedcom7);
+Result<ExportSummary> preview_export(kvr_store::Store& store, const ExportOptions& options);
 
 }  // namespace kvr_migrate::gedcom

@@ -6,12 +6,13 @@
 
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/gedcom/export_options.hpp"
+#include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
 
 // Fails with the store's or SQLite's message; nothing partial is returned.
-kvr_store::Result<kvr_gedcom::GedcomData> prepare_export(kvr_store::Store& store,
-                                                         const ExportOptions& options);
+Result<kvr_gedcom::GedcomData> prepare_export(kvr_store::Store& store,
+                                              const ExportOptions& options);
 
 }  // namespace kvr_migrate::gedcom

@@ -14,6 +14,7 @@
 #include "kvr_core/text.hpp"
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/gedcom/import_state.hpp"
+#include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -27,11 +28,11 @@ std::string media_key(const kvr_core::OptionalText& xref, std::size_t index, std
 // The objects (or pointers to the file's OBJE records) that one owner refers to, linked in the
 // order the owner names them (link order 0, 1, ... for each new item); an owner of none leaves
 // the items unlinked.
-kvr_store::Result<void> import_media(kvr_store::Store& store, ImportState& state,
-                                     const std::vector<kvr_gedcom::GMedia>& references,
-                                     const std::optional<kvr_core::model::LinkTarget>& owner);
+Result<void> import_media(kvr_store::Store& store, ImportState& state,
+                          const std::vector<kvr_gedcom::GMedia>& references,
+                          const std::optional<kvr_core::model::LinkTarget>& owner);
 
 // The file's OBJE records that nothing pointed to, each without an owner.
-kvr_store::Result<void> import_unlinked_media(kvr_store::Store& store, ImportState& state);
+Result<void> import_unlinked_media(kvr_store::Store& store, ImportState& state);
 
 }  // namespace kvr_migrate::gedcom

@@ -14,6 +14,7 @@
 
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/gedcom/import_state.hpp"
+#include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -21,9 +22,8 @@ namespace kvr_migrate::gedcom {
 // The tag a fact is stored with: a generic EVEN or FACT with a non-blank TYPE becomes the
 // tag of the fact type of that name on the owner's side ("person" or "relationship"), made
 // as a custom type when there is none; every other tag stays as written.
-kvr_store::Result<std::string> import_fact_tag(kvr_store::Store& store,
-                                               const kvr_gedcom::GFact& fact,
-                                               std::string_view class_prefix);
+Result<std::string> import_fact_tag(kvr_store::Store& store, const kvr_gedcom::GFact& fact,
+                                    std::string_view class_prefix);
 
 // The most names the store keeps for one person.
 inline constexpr std::size_t MAX_NAMES = 32;

@@ -11,20 +11,21 @@
 #include "kvr_core/model.hpp"
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/gedcom/import_state.hpp"
+#include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
 
 // Every repository record of the file, in file order, into the repository and pointer maps.
-kvr_store::Result<void> import_repositories(kvr_store::Store& store, ImportState& state);
+Result<void> import_repositories(kvr_store::Store& store, ImportState& state);
 // Every source record of the file, in file order, into the source and pointer maps; run after
 // the repositories.
-kvr_store::Result<void> import_sources(kvr_store::Store& store, ImportState& state);
+Result<void> import_sources(kvr_store::Store& store, ImportState& state);
 // One citation of `owner` (none for a loose citation, which stays unlinked); run after the
 // sources.
-kvr_store::Result<void> import_citations(kvr_store::Store& store, ImportState& state,
-                                         const kvr_gedcom::SourceRef& citation,
-                                         const std::optional<kvr_core::model::LinkTarget>& owner);
+Result<void> import_citations(kvr_store::Store& store, ImportState& state,
+                              const kvr_gedcom::SourceRef& citation,
+                              const std::optional<kvr_core::model::LinkTarget>& owner);
 
 // The texts that are not blank (white space only), in order and untrimmed.
 std::vector<std::string> non_blank_texts(const std::vector<kvr_core::Text>& texts);

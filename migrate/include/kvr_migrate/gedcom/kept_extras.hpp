@@ -13,6 +13,7 @@
 #include "kvr_core/model.hpp"
 #include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/gedcom/import_state.hpp"
+#include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/store.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -26,8 +27,8 @@ std::string extras_setting_name(kvr_core::model::LinkTargetKind kind, std::int64
 // its own; the kept record brings a note back as one record that its users point to (the
 // export points every note of the same text to it), with its citations and other lines, and
 // also when nothing uses it.
-kvr_store::Result<ImportState> start_import(const kvr_gedcom::GedcomData& data,
-                                            std::filesystem::path base_folder);
+Result<ImportState> start_import(const kvr_gedcom::GedcomData& data,
+                                 std::filesystem::path base_folder);
 
 // Moves the kept note records among `data.unknown_records` to `data.notes` and
 // `data.note_lines`, where the writer writes note records.
@@ -37,25 +38,24 @@ void take_kept_notes(kvr_gedcom::GedcomData& data);
 // relationship (whose notes are note rows) also its record note and the note's privacy.
 // Extras that keep nothing get no row (every reader takes a missing row as the empty record),
 // and a row an earlier tree left under the name goes.
-kvr_store::Result<void> import_extras(kvr_store::Store& store, ImportState& state,
-                                      kvr_core::model::LinkTargetKind kind, std::int64_t id,
-                                      const kvr_gedcom::ExchangeExtras& extras);
+Result<void> import_extras(kvr_store::Store& store, ImportState& state,
+                           kvr_core::model::LinkTargetKind kind, std::int64_t id,
+                           const kvr_gedcom::ExchangeExtras& extras);
 
 // A second record written into the same row (two families of one couple): its kept lines and
 // web links are added to those of the first, whose other extras stay.
-kvr_store::Result<void> append_extras(kvr_store::Store& store, ImportState& state,
-                                      kvr_core::model::LinkTargetKind kind, std::int64_t id,
-                                      const kvr_gedcom::ExchangeExtras& extras);
+Result<void> append_extras(kvr_store::Store& store, ImportState& state,
+                           kvr_core::model::LinkTargetKind kind, std::int64_t id,
+                           const kvr_gedcom::ExchangeExtras& extras);
 
 // The record's note, replacing one it already has (format "plain").
-kvr_store::Result<void> import_record_note(kvr_store::Store& store,
-                                           kvr_core::model::LinkTargetKind kind, std::int64_t id,
-                                           std::string_view text);
+Result<void> import_record_note(kvr_store::Store& store, kvr_core::model::LinkTargetKind kind,
+                                std::int64_t id, std::string_view text);
 
 // The last step of an import: the pointers inside the extras rows this import wrote are
 // rewritten (rows of earlier imports stay byte for byte), and the file's header lines and
 // unknown records are stored with theirs rewritten too. All kept text is left with its keys
 // in byte order.
-kvr_store::Result<void> finish_kept_gedcom(kvr_store::Store& store, ImportState& state);
+Result<void> finish_kept_gedcom(kvr_store::Store& store, ImportState& state);
 
 }  // namespace kvr_migrate::gedcom
