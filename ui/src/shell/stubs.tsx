@@ -71,9 +71,7 @@ export { AddPersonDialog, type AddPersonDialogProps } from "../people/dialogs/Ad
 
 export { DuplicatePeopleDialog, type DuplicatePeopleDialogProps } from "../people/dialogs/DuplicatePeopleDialog";
 
-export function DateCalculatorDialog({ onClose }: { onClose: () => void }) {
-  return <StubDialog title="Date Calculator" onClose={onClose} />;
-}
+export { DateCalculatorDialog } from "../tools/DateCalculatorDialog";
 
 export interface RelationshipCalculatorDialogProps {
   firstPersonId: number | null;
@@ -85,16 +83,7 @@ export function RelationshipCalculatorDialog({ onClose }: RelationshipCalculator
   return <StubDialog title="Relationship Calculator" onClose={onClose} />;
 }
 
-export interface SoundexCalculatorDialogProps {
-  initialName: string;
-  treeOpen: boolean;
-  onClose: () => void;
-  onPerson: (id: number) => void;
-}
-
-export function SoundexCalculatorDialog({ onClose }: SoundexCalculatorDialogProps) {
-  return <StubDialog title="Soundex Calculator" onClose={onClose} />;
-}
+export { SoundexCalculatorDialog, type SoundexCalculatorDialogProps } from "../tools/SoundexCalculatorDialog";
 
 export { FindIndividualDialog, type FindIndividualDialogProps } from "../people/dialogs/FindIndividualDialog";
 
@@ -130,7 +119,7 @@ function toolStub(title: string) {
   };
 }
 
-export const FindReplaceDialog = toolStub("Find and Replace");
+export { FindReplaceDialog } from "../tools/FindReplaceDialog";
 export const ManageFactsDialog = toolStub("Manage Facts");
 export const ConvertNamesDialog = toolStub("Convert Names");
 export const SortChildrenDialog = toolStub("Sort All Children By Birth");
