@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, reply } from "../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, renderUi, user } from "../testing/render";
 
@@ -9,8 +9,10 @@ describe("the date calculator dialog", () => {
   it("calculates, shows a failure in its error line and clears the result with the mode", async () => {
     const fake = installFakeShell();
     const { DateCalculatorDialog } = await import("./DateCalculatorDialog");
-    await renderUi(<DateCalculatorDialog onClose={() => {}} />);
+    const closed = vi.fn();
+    await renderUi(<DateCalculatorDialog onClose={closed} />);
     const dialog = document.querySelector<HTMLElement>("dialog")!;
+    expect(dialog.querySelector(".dialog-title")?.textContent).toBe("Date Calculator");
     const [first, second] = dialog.querySelectorAll<HTMLInputElement>("input[type=text]");
     const calculate = byText<HTMLButtonElement>(dialog, "button", "Calculate");
     await user(() => changeValue(first, "1900"));
@@ -27,5 +29,7 @@ describe("the date calculator dialog", () => {
     expect(dialog.querySelector(".date-outcome")).toBeNull();
     expect(dialog.querySelector(".field-label")?.textContent).toBe("Event date");
     expect(dialog.querySelectorAll("input[type=number]")).toHaveLength(3);
+    await user(() => byText(dialog, ".dialog-footer button", "Close").click());
+    expect(closed).toHaveBeenCalledTimes(1);
   });
 });

@@ -19,6 +19,7 @@ async function open(initialName: string, treeOpen = true) {
 describe("the Soundex calculator", () => {
   it("codes a name once typing pauses and opens a matching person", async () => {
     const view = await open("");
+    expect(view.dialog.querySelector(".dialog-title")?.textContent).toBe("Soundex Calculator");
     expect(view.code()).toBe("—");
     await user(() => changeValue(view.field, "Rob"));
     await user(() => changeValue(view.field, "Robert"));
@@ -49,7 +50,7 @@ describe("the Soundex calculator", () => {
     vi.useFakeTimers();
     const view = await open("  ");
     await user(() => changeValue(view.field, "   "));
-    await user(() => vi.advanceTimersByTime(1000));
+    await user(() => void vi.advanceTimersByTime(1000));
     vi.useRealTimers();
     expect([view.asked(), view.code()]).toEqual([false, "—"]);
   });
