@@ -59,7 +59,7 @@ export function DateCalculatorDialog({ onClose }: { onClose: () => void }) {
           calculate();
         }}
       >
-        <fieldset className="tool-row-group">
+        <fieldset className="tool-choices">
           <legend>Calculate</legend>
           {MODES.map(([mode, label]) => (
             <label key={mode} className="check">
