@@ -20,7 +20,6 @@ describe("the hosted placeholders", () => {
   });
 
   const dialogs: [string, (onClose: () => void) => ReactNode][] = [
-    ["Relationship Calculator", (onClose) => <hosted.RelationshipCalculatorDialog firstPersonId={7} onClose={onClose} onPerson={none} />],
     ["Find", (onClose) => <hosted.SearchDialog revision={1} onClose={onClose} onPerson={none} onRecord={none} />],
     ["Sort All Children By Birth", (onClose) => <hosted.SortChildrenDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],
   ];

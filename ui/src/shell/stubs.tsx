@@ -73,15 +73,7 @@ export { DuplicatePeopleDialog, type DuplicatePeopleDialogProps } from "../peopl
 
 export { DateCalculatorDialog } from "../tools/DateCalculatorDialog";
 
-export interface RelationshipCalculatorDialogProps {
-  firstPersonId: number | null;
-  onClose: () => void;
-  onPerson: (id: number) => void;
-}
-
-export function RelationshipCalculatorDialog({ onClose }: RelationshipCalculatorDialogProps) {
-  return <StubDialog title="Relationship Calculator" onClose={onClose} />;
-}
+export { RelationshipCalculatorDialog, type RelationshipCalculatorDialogProps } from "../tools/RelationshipCalculatorDialog";
 
 export { SoundexCalculatorDialog, type SoundexCalculatorDialogProps } from "../tools/SoundexCalculatorDialog";
 
