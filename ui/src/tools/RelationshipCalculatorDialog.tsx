@@ -6,6 +6,7 @@ import type { PersonSummary } from "../backend/records";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { personLine } from "../sources/LinkToFactDialog";
+import { PersonLinks } from "./PersonLinks";
 import { commonAncestorsLine, furtherLines, relationshipHeadline, type RelationshipReport } from "./relationship";
 import { useSettledValue } from "./settledValue";
 import "./tools.css";
@@ -107,17 +108,7 @@ function Relationship({ first, second, onPerson }: { first: number; second: numb
         <strong>{relationshipHeadline(data)}</strong>
       </p>
       {ancestors && <p className="tool-result">{ancestors}</p>}
-      {finding && finding.kind !== "self" && (
-        <ol className="tool-list relationship-path">
-          {finding.path.map((person) => (
-            <li key={person.id}>
-              <button type="button" className="link" onClick={() => onPerson(person.id)}>
-                {personLine(person)}
-              </button>
-            </li>
-          ))}
-        </ol>
-      )}
+      {finding && finding.kind !== "self" && <PersonLinks people={finding.path} ordered className="relationship-path" onPerson={onPerson} />}
       {further.length > 0 && (
         <>
           <p className="tool-result">Also related as:</p>

@@ -5,7 +5,7 @@ import { useCommandQuery } from "../backend/bridge";
 import type { PersonSummary } from "../backend/records";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
-import { personLine } from "../sources/LinkToFactDialog";
+import { PersonLinks } from "./PersonLinks";
 import { useSettledValue } from "./settledValue";
 import "./tools.css";
 
@@ -71,15 +71,7 @@ function SoundexMatches({ matches, onPerson }: { matches: PersonSummary[]; onPer
   return (
     <div className="soundex-matches">
       <p>{`People in this tree with this code (${matches.length}):`}</p>
-      <ul className="tool-list">
-        {matches.map((person) => (
-          <li key={person.id}>
-            <button type="button" className="link" onClick={() => onPerson(person.id)}>
-              {personLine(person)}
-            </button>
-          </li>
-        ))}
-      </ul>
+      <PersonLinks people={matches} onPerson={onPerson} />
     </div>
   );
 }
