@@ -21,7 +21,6 @@ describe("the hosted placeholders", () => {
 
   const dialogs: [string, (onClose: () => void) => ReactNode][] = [
     ["Find", (onClose) => <hosted.SearchDialog revision={1} onClose={onClose} onPerson={none} onRecord={none} />],
-    ["Sort All Children By Birth", (onClose) => <hosted.SortChildrenDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],
   ];
 
   it.each(dialogs)("shows the %s dialog with its title and Close", async (title, dialog) => {

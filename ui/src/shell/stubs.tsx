@@ -114,8 +114,8 @@ function toolStub(title: string) {
 export { FindReplaceDialog } from "../tools/FindReplaceDialog";
 export const ManageFactsDialog = toolStub("Manage Facts");
 export const ConvertNamesDialog = toolStub("Convert Names");
-export const SortChildrenDialog = toolStub("Sort All Children By Birth");
-export const CompactFileDialog = toolStub("Compact File");
+export { SortChildrenDialog } from "../tools/SortChildrenDialog";
+export { CompactFileDialog } from "../tools/CompactFileDialog";
 export { UserInformationDialog } from "../sources/UserInformationDialog";
 export const ReferencesDialog = toolStub("References");
 export const SpellCheckDialog = toolStub("Global Spell Check");

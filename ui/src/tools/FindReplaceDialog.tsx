@@ -7,14 +7,10 @@ import { Notice } from "../controls/Notice";
 import { RequestSequence } from "../controls/RequestSequence";
 import { countPhrase } from "../format/counts";
 import { FIRST_FIELDS, REPLACE_FIELDS, chosenKeys, matchKey, type FindReplaceRequest, type ReplaceField, type ReplaceMatch } from "./findReplace";
+import type { ToolDialogInput } from "./toolDialog";
 import "./tools.css";
 
-export interface FindReplaceDialogProps {
-  revision: number;
-  onClose: () => void;
-  onDone: (message: string) => void;
-  onPerson: (id: number) => void;
-}
+export type FindReplaceDialogProps = ToolDialogInput;
 
 interface Preview {
   matches: ReplaceMatch[];
