@@ -61,6 +61,32 @@ if (!haveRoyal92) {
     assert.equal(await surnameMatches("Windsour"), 0);
   });
 
+  test("Sort All Children By Birth and Compact File report on the status line", async () => {
+    const statusLine = () => textOf(".status-bar [role=status]");
+    await fromPalette(app, "Sort All Children By Birth…");
+    await dialogTitled("Sort All Children By Birth");
+    const summary = await until(() => run("const line = document.querySelector('dialog[open] .dialog-body p'); return line && line.textContent !== 'Checking families…' ? line.textContent : null"), "the families checked");
+    await screenshot(app.driver, "tools_sort_children_modern");
+    if (summary === "All children are already in birth order.") {
+      await keys(Key.ESCAPE);
+    } else {
+      assert.match(summary, /^[\d,]+ famil(y|ies) will be reordered\./);
+      await focus("dialog[open] .dialog-footer button", "Sort");
+      await keys(Key.ENTER);
+      await until(async () => (await statusLine())?.startsWith("Sorted the children of "), "the sort on the status line");
+    }
+    await noDialog();
+    await fromPalette(app, "Compact File…");
+    await dialogTitled("Compact File");
+    await focus("dialog[open] .dialog-footer button", "Compact");
+    await keys(Key.ENTER);
+    const sizes = await until(() => textOf("dialog[open] [role=status]"), "the two sizes");
+    assert.match(sizes, /^[\d.]+ [KM]B → [\d.]+ [KM]B$/);
+    await until(async () => (await statusLine()) === `Compacted the tree: ${sizes}.`, "the compaction on the status line");
+    await keys(Key.ESCAPE);
+    await noDialog();
+  });
+
   async function dateDifference(look) {
     await until(async () => {
       if ((await textOf("dialog[open] .dialog-title")) === "Date Calculator") return true;
