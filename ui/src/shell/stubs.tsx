@@ -113,7 +113,7 @@ function toolStub(title: string) {
 
 export { FindReplaceDialog } from "../tools/FindReplaceDialog";
 export const ManageFactsDialog = toolStub("Manage Facts");
-export const ConvertNamesDialog = toolStub("Convert Names");
+export { ConvertNamesDialog } from "../tools/ConvertNamesDialog";
 export { SortChildrenDialog } from "../tools/SortChildrenDialog";
 export { CompactFileDialog } from "../tools/CompactFileDialog";
 export { UserInformationDialog } from "../sources/UserInformationDialog";
