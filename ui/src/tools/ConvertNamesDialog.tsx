@@ -1,9 +1,10 @@
 // Convert Names: every surname written in one case, previewed before the change.
 import { useState } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
-import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { countPhrase } from "../format/counts";
+import { PreviewDialog } from "./PreviewDialog";
+import { PreviewTable } from "./PreviewTable";
 import type { ToolDialogInput } from "./toolDialog";
 import "./tools.css";
 
@@ -37,21 +38,7 @@ export function ConvertNamesDialog({ revision, onClose, onDone }: ConvertNamesDi
       onClose();
     });
   return (
-    <DialogFrame
-      title="Convert Names"
-      onClose={onClose}
-      size="wide"
-      footer={
-        <>
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="primary" disabled={!changes || changes.length === 0 || action.busy} onClick={convert}>
-            Convert
-          </button>
-        </>
-      }
-    >
+    <PreviewDialog title="Convert Names" onClose={onClose} action={{ label: "Convert", enabled: changes !== null && changes.length > 0 && !action.busy, run: convert }}>
       <fieldset className="tool-choices">
         <legend>Convert all surnames to</legend>
         {CASES.map(([code, label]) => (
@@ -63,7 +50,7 @@ export function ConvertNamesDialog({ revision, onClose, onDone }: ConvertNamesDi
       </fieldset>
       <Notice error={preview.error ?? action.error} onDismiss={action.clearError} />
       <NameChanges changes={changes} />
-    </DialogFrame>
+    </PreviewDialog>
   );
 }
 
@@ -73,26 +60,7 @@ function NameChanges({ changes }: { changes: NameChange[] | null }) {
   return (
     <>
       <p>{`${countPhrase(changes.length, "name", "names")} will change:`}</p>
-      <div className="tool-table-wrap">
-        <table className="tool-table">
-          <thead>
-            <tr>
-              <th>Person</th>
-              <th>Surname now</th>
-              <th>Becomes</th>
-            </tr>
-          </thead>
-          <tbody>
-            {changes.map((change) => (
-              <tr key={change.name_id}>
-                <td>{change.person}</td>
-                <td>{change.before}</td>
-                <td>{change.after}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
+      <PreviewTable headers={["Person", "Surname now", "Becomes"]} rows={changes.map((change) => ({ key: change.name_id, cells: [change.person, change.before, change.after] }))} />
     </>
   );
 }

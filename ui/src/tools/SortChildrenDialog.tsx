@@ -2,10 +2,11 @@
 // warning turned off in the options the sort runs as soon as the preview comes.
 import { useEffect, useRef, useState } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
-import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { countPhrase } from "../format/counts";
 import { getPreference } from "../prefs/settingsStore";
+import { PreviewDialog } from "./PreviewDialog";
+import { PreviewTable } from "./PreviewTable";
 import type { ToolDialogInput } from "./toolDialog";
 import "./tools.css";
 
@@ -45,24 +46,10 @@ export function SortChildrenDialog({ revision, onClose, onDone }: SortChildrenDi
   });
 
   return (
-    <DialogFrame
-      title="Sort All Children By Birth"
-      onClose={onClose}
-      size="wide"
-      footer={
-        <>
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="primary" disabled={!families || families.length === 0 || action.busy} onClick={sort}>
-            Sort
-          </button>
-        </>
-      }
-    >
+    <PreviewDialog title="Sort All Children By Birth" onClose={onClose} action={{ label: "Sort", enabled: families !== null && families.length > 0 && !action.busy, run: sort }}>
       <Notice error={preview.error ?? action.error} onDismiss={action.clearError} />
       <SortPreview families={families} />
-    </DialogFrame>
+    </PreviewDialog>
   );
 }
 
@@ -72,26 +59,10 @@ function SortPreview({ families }: { families: FamilyReorder[] | null }) {
   return (
     <>
       <p>{`${countPhrase(families.length, "family", "families")} will be reordered. Children without a birth date stay in their current order, after the others.`}</p>
-      <div className="tool-table-wrap">
-        <table className="tool-table">
-          <thead>
-            <tr>
-              <th>Parents</th>
-              <th>Current order</th>
-              <th>New order</th>
-            </tr>
-          </thead>
-          <tbody>
-            {families.map((family) => (
-              <tr key={family.relationship_id}>
-                <td>{family.parents || "(unknown parents)"}</td>
-                <td>{family.before.join(", ")}</td>
-                <td>{family.after.join(", ")}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
+      <PreviewTable
+        headers={["Parents", "Current order", "New order"]}
+        rows={families.map((family) => ({ key: family.relationship_id, cells: [family.parents || "(unknown parents)", family.before.join(", "), family.after.join(", ")] }))}
+      />
     </>
   );
 }
