@@ -117,5 +117,5 @@ export { ConvertNamesDialog } from "../tools/ConvertNamesDialog";
 export { SortChildrenDialog } from "../tools/SortChildrenDialog";
 export { CompactFileDialog } from "../tools/CompactFileDialog";
 export { UserInformationDialog } from "../sources/UserInformationDialog";
-export const ReferencesDialog = toolStub("References");
+export { ReferencesDialog } from "../tools/ReferencesDialog";
 export const SpellCheckDialog = toolStub("Global Spell Check");
