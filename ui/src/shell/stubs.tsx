@@ -112,7 +112,7 @@ function toolStub(title: string) {
 }
 
 export { FindReplaceDialog } from "../tools/FindReplaceDialog";
-export const ManageFactsDialog = toolStub("Manage Facts");
+export { ManageFactsDialog } from "../tools/ManageFactsDialog";
 export { ConvertNamesDialog } from "../tools/ConvertNamesDialog";
 export { SortChildrenDialog } from "../tools/SortChildrenDialog";
 export { CompactFileDialog } from "../tools/CompactFileDialog";
