@@ -87,6 +87,17 @@ if (!haveRoyal92) {
     await noDialog();
   });
 
+  test("Manage Facts lists the fact types with their use", async () => {
+    await fromPalette(app, "Manage Facts…");
+    await dialogTitled("Manage Facts");
+    const birth = await until(() => run("return [...document.querySelectorAll('dialog[open] .manage-facts-table tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent)).find((cells) => cells[0] === 'Birth')"), "the Birth row");
+    assert.deepEqual(birth.slice(0, 3), ["Birth", "Individual event", "Built-in"]);
+    assert.ok(Number(birth[3]) > 0, `royal92's births are counted: ${birth[3]}`);
+    await screenshot(app.driver, "tools_manage_facts_modern");
+    await keys(Key.ESCAPE);
+    await noDialog();
+  });
+
   async function dateDifference(look) {
     await until(async () => {
       if ((await textOf("dialog[open] .dialog-title")) === "Date Calculator") return true;
