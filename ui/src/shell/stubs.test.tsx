@@ -11,7 +11,6 @@ const none = () => {};
 
 describe("the hosted placeholders", () => {
   it.each<[string, ReactNode]>([
-    ["Plan", <hosted.PlanWorkspace tree={tree} revision={1} backupsRevision={0} selectedPersonId={null} selectedPersonName={null} recentPeople={[]} onPerson={none} onRecordLink={none} onOpened={none} onFileAction={none} onRecentTreesChanged={none} />],
     ["Research Tasks", <hosted.ResearchWorkspace revision={1} selectedPersonId={null} selectedPersonName={null} onChanged={none} onPerson={none} onRecordLink={none} />],
   ])("shows the %s workspace as a titled pane", async (title, view) => {
     const { container } = await renderUi(view);
@@ -20,7 +19,7 @@ describe("the hosted placeholders", () => {
   });
 
   const dialogs: [string, (onClose: () => void) => ReactNode][] = [
-    ["Find", (onClose) => <hosted.SearchDialog revision={1} onClose={onClose} onPerson={none} onRecord={none} />],
+    ["Global Spell Check", (onClose) => <hosted.SpellCheckDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],
   ];
 
   it.each(dialogs)("shows the %s dialog with its title and Close", async (title, dialog) => {
