@@ -19,10 +19,7 @@ describe("the hosted placeholders", () => {
   });
 
   const dialogs: [string, (onClose: () => void) => ReactNode][] = [
-    ["Date Calculator", (onClose) => <hosted.DateCalculatorDialog onClose={onClose} />],
-    ["Relationship Calculator", (onClose) => <hosted.RelationshipCalculatorDialog firstPersonId={7} onClose={onClose} onPerson={none} />],
-    ["Soundex Calculator", (onClose) => <hosted.SoundexCalculatorDialog initialName="Smith" treeOpen onClose={onClose} onPerson={none} />],
-    ["Sort All Children By Birth", (onClose) => <hosted.SortChildrenDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],
+    ["Global Spell Check", (onClose) => <hosted.SpellCheckDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],
   ];
 
   it.each(dialogs)("shows the %s dialog with its title and Close", async (title, dialog) => {

@@ -55,30 +55,11 @@ export { AddPersonDialog, type AddPersonDialogProps } from "../people/dialogs/Ad
 
 export { DuplicatePeopleDialog, type DuplicatePeopleDialogProps } from "../people/dialogs/DuplicatePeopleDialog";
 
-export function DateCalculatorDialog({ onClose }: { onClose: () => void }) {
-  return <StubDialog title="Date Calculator" onClose={onClose} />;
-}
+export { DateCalculatorDialog } from "../tools/DateCalculatorDialog";
 
-export interface RelationshipCalculatorDialogProps {
-  firstPersonId: number | null;
-  onClose: () => void;
-  onPerson: (id: number) => void;
-}
+export { RelationshipCalculatorDialog, type RelationshipCalculatorDialogProps } from "../tools/RelationshipCalculatorDialog";
 
-export function RelationshipCalculatorDialog({ onClose }: RelationshipCalculatorDialogProps) {
-  return <StubDialog title="Relationship Calculator" onClose={onClose} />;
-}
-
-export interface SoundexCalculatorDialogProps {
-  initialName: string;
-  treeOpen: boolean;
-  onClose: () => void;
-  onPerson: (id: number) => void;
-}
-
-export function SoundexCalculatorDialog({ onClose }: SoundexCalculatorDialogProps) {
-  return <StubDialog title="Soundex Calculator" onClose={onClose} />;
-}
+export { SoundexCalculatorDialog, type SoundexCalculatorDialogProps } from "../tools/SoundexCalculatorDialog";
 
 export { FindIndividualDialog, type FindIndividualDialogProps } from "../people/dialogs/FindIndividualDialog";
 
@@ -105,11 +86,11 @@ function toolStub(title: string) {
   };
 }
 
-export const FindReplaceDialog = toolStub("Find and Replace");
-export const ManageFactsDialog = toolStub("Manage Facts");
-export const ConvertNamesDialog = toolStub("Convert Names");
-export const SortChildrenDialog = toolStub("Sort All Children By Birth");
-export const CompactFileDialog = toolStub("Compact File");
+export { FindReplaceDialog } from "../tools/FindReplaceDialog";
+export { ManageFactsDialog } from "../tools/ManageFactsDialog";
+export { ConvertNamesDialog } from "../tools/ConvertNamesDialog";
+export { SortChildrenDialog } from "../tools/SortChildrenDialog";
+export { CompactFileDialog } from "../tools/CompactFileDialog";
 export { UserInformationDialog } from "../sources/UserInformationDialog";
-export const ReferencesDialog = toolStub("References");
+export { ReferencesDialog } from "../tools/ReferencesDialog";
 export const SpellCheckDialog = toolStub("Global Spell Check");

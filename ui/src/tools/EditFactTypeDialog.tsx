@@ -23,7 +23,7 @@ const SAMPLE: SentenceValues = {
 };
 
 // The sample values for a type of this class: in a shared type the couple stands for the person.
-function sampleFor(factClass: string, withDateAndPlace: boolean): SentenceValues {
+export function sampleFor(factClass: string, withDateAndPlace: boolean): SentenceValues {
   const values = isIndividualClass(factClass) ? SAMPLE : { ...SAMPLE, person: SAMPLE.couple };
   return withDateAndPlace ? values : { ...values, date: "", place: "" };
 }
