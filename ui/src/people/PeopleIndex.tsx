@@ -1,14 +1,16 @@
 // The People index: everyone in the tree whose name matches the search, in the chosen order,
 // loaded a page at a time as the rows come into view. Choosing a row selects the person; Enter
-// in the search field takes the first person of the list as it stands.
+// in the search field takes the first person of the list as it stands. Beside the index, the
+// bookmarks and the window's history are two short lists of their own.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
-import type { PersonSummary, TreeInfo } from "../backend/records";
+import { treeKey, type PersonSummary, type TreeInfo } from "../backend/records";
 import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { VirtualList } from "../controls/VirtualList";
 import { lifeSpan } from "../format/dateDisplay";
 import { indexName, SORT_CHOICES, type IndexSort } from "./indexNames";
+import type { PersonEntry } from "./personLists";
 
 export const PEOPLE_PAGE_SIZE = 500;
 // The search waits this long after the last key, so that a name typed fast asks once.
@@ -22,6 +24,36 @@ export interface PeopleIndexProps {
   revision: number;
   selectedPersonId: number | null;
   onSelect: (id: number) => void;
+  bookmarks?: readonly PersonEntry[];
+  history?: readonly PersonEntry[];
+}
+
+export type IndexSection = "index" | "bookmarks" | "history";
+
+const SECTIONS: readonly [IndexSection, string][] = [
+  ["index", "Index"],
+  ["bookmarks", "Bookmarks"],
+  ["history", "History"],
+];
+
+const SECTION_EMPTY: Readonly<Record<Exclude<IndexSection, "index">, string>> = {
+  bookmarks: "No bookmarks yet. Add one from a person’s More menu.",
+  history: "People you visit in this session are listed here.",
+};
+
+function EntryList({ label, entries, empty, selectedPersonId, onSelect }: { label: string; entries: readonly PersonEntry[]; empty: string; selectedPersonId: number | null; onSelect: (id: number) => void }) {
+  if (entries.length === 0) return <EmptyState title={empty} />;
+  return (
+    <ul className="people-entries" aria-label={label}>
+      {entries.map((entry) => (
+        <li key={entry.id}>
+          <button type="button" aria-current={entry.id === selectedPersonId ? "true" : undefined} onClick={() => onSelect(entry.id)}>
+            {entry.name || "(unnamed)"}
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
 }
 
 interface Loaded {
@@ -124,11 +156,11 @@ function usePages(treeKey: string, revision: number, query: string, sort: IndexS
   return { loaded, loadNext, shown };
 }
 
-export function PeopleIndex({ tree, revision, selectedPersonId, onSelect }: PeopleIndexProps) {
+export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookmarks = [], history = [] }: PeopleIndexProps) {
   const search = useSearch();
+  const [section, setSection] = useState<IndexSection>("index");
   const [sort, setSort] = useState<IndexSort>("family");
-  const treeKey = `${tree.path}\n${tree.tree_id ?? ""}`;
-  const { loaded, loadNext, shown } = usePages(treeKey, revision, search.query, sort);
+  const { loaded, loadNext, shown } = usePages(treeKey(tree), revision, search.query, sort);
 
   const onRange = useCallback(
     (_first: number, last: number) => {
@@ -151,8 +183,8 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect }: Peop
     if (first) onSelect(first.id);
   };
   const empty = complete && count === 0;
-  return (
-    <div className="people-index">
+  const index = (
+    <>
       <div className="people-index-bar">
         <input
           type="search"
@@ -200,6 +232,28 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect }: Peop
               </>
             );
           }}
+        />
+      )}
+    </>
+  );
+  return (
+    <div className="people-index">
+      <div className="people-index-sections" role="group" aria-label="People lists">
+        {SECTIONS.map(([code, label]) => (
+          <button key={code} type="button" aria-pressed={section === code} onClick={() => setSection(code)}>
+            {label}
+          </button>
+        ))}
+      </div>
+      {section === "index" ? (
+        index
+      ) : (
+        <EntryList
+          label={section === "bookmarks" ? "Bookmarks" : "History"}
+          entries={section === "bookmarks" ? bookmarks : history}
+          empty={SECTION_EMPTY[section]}
+          selectedPersonId={selectedPersonId}
+          onSelect={onSelect}
         />
       )}
     </div>

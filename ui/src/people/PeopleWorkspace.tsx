@@ -2,7 +2,8 @@
 // the quick editor, their family with the Add menu, their facts and what is attached to them.
 // On the tree subview a line stands for the tree chart and names the chart kind it was made with.
 import { useLayoutEffect, useState } from "react";
-import type { ChartKind, PersonDetail, TreeInfo } from "../backend/records";
+import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
+import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import type { PersonRecord } from "../records/model";
@@ -12,6 +13,7 @@ import { PeopleIndex } from "./PeopleIndex";
 import "./PeopleWorkspace.css";
 import { PersonEditorPane } from "./PersonEditorPane";
 import { PersonFacts } from "./PersonFacts";
+import { usePersonSide } from "./personCommands";
 import { canAddParent, type RelativeRole } from "./relatives";
 
 // The People workspace's two subviews: the tree chart and the person's profile.
@@ -32,6 +34,9 @@ export interface PeopleWorkspaceProps {
   onOpenEvidence?: (record: { kind: string; id: number }) => void;
   // Opens the dialog that adds a person with no link to anyone.
   onAddUnrelated?: () => void;
+  // After a person was deleted here: the navigation chooses whom to show instead.
+  onDeleted?: (id: number) => void;
+  onEditPerson?: () => void;
 }
 
 // Takes a pending chart kind as it is made; a second mount (strict mode's) finds none and
@@ -58,26 +63,32 @@ function addMenuEntries(person: PersonRecord, onAdd: (role: RelativeRole) => voi
   return [...ADD_ENTRIES.map(([role, label]) => ({ label, disabled: !enabled(role), action: () => onAdd(role) })), "separator", { label: "Add Unrelated Person…", action: onAddUnrelated }];
 }
 
-export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged, onOpenEvidence, onAddUnrelated }: PeopleWorkspaceProps) {
+export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged, onOpenEvidence, onAddUnrelated, onDeleted, onEditPerson }: PeopleWorkspaceProps) {
   // The couple the user last chose for each person, shown again when they are chosen again.
   const [chosenCouples, setChosenCouples] = useState<ReadonlyMap<number, number>>(new Map());
   const [adding, setAdding] = useState<RelativeRole | null>(null);
-  if (!tree) return null;
   const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
+  const side = usePersonSide({ treeKey: tree ? treeKey(tree) : "", revision, person: shownPerson, onDeleted, onEditPerson });
+  if (!tree) return null;
+  const readOnly = Boolean(tree.privatized);
   const changed = onChanged ?? (() => {});
   const couple = shownPerson ? shownCouple(shownPerson, chosenCouples.get(shownPerson.id) ?? null) : null;
   return (
     <div className="people-workspace">
       <Pane title="People" className="people-placeholder">
         {subview === "tree" && <TreeChart takeKind={takeChartKind} />}
-        <PeopleIndex tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} />
+        <PeopleIndex tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} />
       </Pane>
       {shownPerson && (
         <div className="people-person">
           <div className="people-add-menu">
-            <PopupMenu content="Add" ariaLabel="Add" entries={addMenuEntries(shownPerson, setAdding, onAddUnrelated ?? (() => {}))} />
+            <PopupMenu content="Add" ariaLabel="Add" disabled={readOnly} entries={addMenuEntries(shownPerson, setAdding, onAddUnrelated ?? (() => {}))} />
+            <button type="button" disabled={readOnly} onClick={() => side.commands?.deletePerson()}>
+              Delete Person…
+            </button>
           </div>
-          <PersonEditorPane person={shownPerson} onChanged={changed} />
+          <Notice error={side.error} onDismiss={side.clearError} />
+          <PersonEditorPane person={shownPerson} disabled={readOnly} onChanged={changed} commands={side.commands ?? undefined} relation={side.relation} />
           <FamilyPane
             person={shownPerson}
             revision={revision}
@@ -87,7 +98,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
             onSelect={onSelect}
             onAdd={setAdding}
           />
-          <PersonFacts person={shownPerson} revision={revision} onChanged={changed} onOpenEvidence={onOpenEvidence} />
+          <PersonFacts person={shownPerson} revision={revision} homePersonId={side.homePersonId} onChanged={changed} onOpenEvidence={onOpenEvidence} />
         </div>
       )}
       {shownPerson && adding && (

@@ -1,7 +1,6 @@
 // Beside the list of people: the chosen person's facts, the panel of the chosen one with
 // "Add fact", and what is attached to the person; or the person's timeline.
 import { useEffect, useState } from "react";
-import { useCommandQuery } from "../backend/bridge";
 import { useModernLook } from "../controls/look";
 import { AddFactDialog } from "../records/AddFactDialog";
 import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
@@ -16,11 +15,13 @@ const selectionKey = (selection: FactSelection) => (typeof selection === "object
 export function PersonFacts({
   person,
   revision,
+  homePersonId,
   onChanged,
   onOpenEvidence,
 }: {
   person: PersonRecord;
   revision: number;
+  homePersonId: number | null;
   onChanged: () => void;
   onOpenEvidence?: (record: { kind: string; id: number }) => void;
 }) {
@@ -28,7 +29,6 @@ export function PersonFacts({
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
   const [page, setPage] = useState<"facts" | "timeline">("facts");
-  const home = useCommandQuery<number | null>("home_person", {}, revision);
   useEffect(() => setSelection("name"), [person.id]);
   // A fact that went away (deleted, undone) leaves the panel on the name.
   const missing = typeof selection === "object" && selectedFact(person, selection) === null;
@@ -73,7 +73,7 @@ export function PersonFacts({
         selection={shown}
         sharedWith={sharedWith}
         revision={revision}
-        homePersonId={home.data}
+        homePersonId={homePersonId}
         onChanged={onChanged}
         onDeleted={() => setSelection("name")}
         onSelectFact={(id) => setSelection({ fact: id })}

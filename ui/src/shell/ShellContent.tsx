@@ -92,6 +92,8 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
           onChanged={refreshTree}
           onOpenEvidence={nav.openEvidence}
           onAddUnrelated={() => run("person-add")}
+          onDeleted={(id) => void nav.afterPersonDeleted(id)}
+          onEditPerson={() => run("edit-person")}
         />
       );
     case "sources":

@@ -1,0 +1,162 @@
+// @vitest-environment happy-dom
+import { act } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { TreeInfo } from "../backend/records";
+import { installFakeShell, pending, reply, settle, type FakeShell } from "../testing/fakeShell";
+import { byText, cleanUpPage, renderUi, until, user } from "../testing/render";
+import type { PeopleWorkspaceProps } from "./PeopleWorkspace";
+
+// Loaded after the fake shell is in place, as the workspace is.
+const bookmarksUnread = async () => (await import("./personLists")).BOOKMARKS_UNREAD;
+
+afterEach(async () => {
+  vi.useRealTimers();
+  await cleanUpPage();
+});
+
+const TREE: TreeInfo = { path: "/trees/berg.kvr", name: "Berg", tree_id: "c3" };
+const person = (id: number, given: string, surname = "Berg") => ({ id, names: [{ id, given, surname, preferred: true }], facts: [], spouses: [], parents: [], children: [] });
+const ANNA = person(7, "Anna");
+const CARL = person(1, "Carl");
+
+// The workspace with the index and the settings answered at once; what else it asks is held.
+async function open(settings: Record<string, unknown> = {}, overrides: Partial<PeopleWorkspaceProps> = {}) {
+  localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": "modern" }));
+  const fake = installFakeShell();
+  const written: unknown[] = [];
+  fake.answer("list_persons", () => []);
+  fake.answer("ui_setting_get", ({ name }) => {
+    const stored = settings[name as string];
+    if (stored instanceof Error) throw stored.message;
+    return stored ?? null;
+  });
+  fake.answer("ui_setting_set", (args) => written.push(args));
+  const { PeopleWorkspace } = await import("./PeopleWorkspace");
+  const props: PeopleWorkspaceProps = { tree: TREE, revision: 1, subview: "person", takeChartKind: () => null, selectedPersonId: 7, personDetail: ANNA, onSelect: vi.fn(), onDeleted: vi.fn(), ...overrides };
+  const rendered = await renderUi(<PeopleWorkspace {...props} />);
+  const rerender = (next: Partial<PeopleWorkspaceProps>) => rendered.rerender(<PeopleWorkspace {...props} {...next} />);
+  const menu = async (label: string) => {
+    await user(() => rendered.container.querySelector<HTMLElement>("button[aria-label='Options']")!.click());
+    return byText(rendered.container, "[role=menuitem]", label);
+  };
+  return { fake, written, props, rerender, menu, container: rendered.container };
+}
+
+const relationShown = (container: HTMLElement) => container.querySelector(".person-relation")?.textContent ?? null;
+
+async function answerRelation(fake: FakeShell, term: string) {
+  const asked = pending(fake, "tools_relationship");
+  await reply(fake, "get_person", CARL);
+  await act(async () => {
+    asked.resolve({ relationships: [{ term }, { term: "cousin" }] });
+    await settle();
+  });
+  return asked.args;
+}
+
+describe("the home person and the relationship to them", () => {
+  it("asks 250 ms after the selection, capitalises the first term, and leaves the home person without a line", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const view = await open();
+    await reply(view.fake, "home_person", 1);
+    await act(async () => vi.advanceTimersByTime(249));
+    expect(view.fake.calls.map((call) => call.command)).not.toContain("tools_relationship");
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(await answerRelation(view.fake, "daughter")).toEqual({ first: 1, second: 7 });
+    expect(relationShown(view.container)).toBe("Daughter of Carl Berg");
+
+    await user(async () => (await view.menu("Set As Home Person")).click());
+    expect(view.written).toEqual([{ name: "home_person", value: "7" }]);
+    await reply(view.fake, "home_person", 7);
+    expect(relationShown(view.container)).toBeNull();
+    expect((await view.menu("Set As Home Person")).getAttribute("aria-disabled")).toBe("true");
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(view.fake.calls.map((call) => call.command)).not.toContain("tools_relationship");
+  });
+
+  it("shows nothing when the calculator fails, and names an unnamed home person plainly", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const view = await open();
+    view.fake.answer("get_person", () => ({ id: 1, names: [{ given: "", surname: "" }] }));
+    await reply(view.fake, "home_person", 1);
+    await act(async () => vi.advanceTimersByTime(250));
+    await reply(view.fake, "tools_relationship", "no path", true);
+    expect(relationShown(view.container)).toBeNull();
+    await view.rerender({ selectedPersonId: 8, personDetail: person(8, "Eva") });
+    await act(async () => vi.advanceTimersByTime(250));
+    await reply(view.fake, "tools_relationship", { relationships: [{ term: "granddaughter" }] });
+    expect(relationShown(view.container)).toBe("Granddaughter of the home person");
+  });
+});
+
+describe("deleting a person", () => {
+  it("asks first, forces the delete the store refused, then hands the person on", async () => {
+    const view = await open();
+    const asked: string[] = [];
+    let answer = false;
+    vi.stubGlobal("confirm", (text: string) => {
+      asked.push(text);
+      return answer;
+    });
+    const press = () => user(() => byText(view.container, "button", "Delete Person…").click());
+    await press();
+    expect(view.fake.calls.map((call) => call.command)).not.toContain("delete_person");
+    answer = true;
+    await press();
+    expect(asked).toEqual(Array(2).fill("Delete Anna Berg? Linked facts, notes, citations, and media links are removed. Undo with Ctrl+Z."));
+    expect((await reply(view.fake, "delete_person", "FOREIGN KEY constraint failed", true)).args).toEqual({ id: 7 });
+    expect(view.props.onDeleted).not.toHaveBeenCalled();
+    expect((await reply(view.fake, "force_delete_person", null)).args).toEqual({ id: 7 });
+    expect(view.props.onDeleted).toHaveBeenCalledWith(7);
+  });
+
+  it("says why when the forced delete fails too, and hands nothing on", async () => {
+    const view = await open();
+    vi.stubGlobal("confirm", () => true);
+    await user(() => byText(view.container, "button", "Delete Person…").click());
+    await reply(view.fake, "delete_person", "refused", true);
+    await reply(view.fake, "force_delete_person", "The person no longer exists in this tree", true);
+    expect(view.container.querySelector("[role=alert]")?.textContent).toBe("The person no longer exists in this tree");
+    expect(view.props.onDeleted).not.toHaveBeenCalled();
+  });
+});
+
+describe("bookmarks and history", () => {
+  const section = async (container: HTMLElement, label: string) => {
+    await user(() => byText(container, ".people-index-sections button", label).click());
+    return [...container.querySelectorAll(".people-entries button")].map((button) => button.textContent);
+  };
+
+  it("hides a bookmarked or visited person who has gone, keeps them stored, and writes null when emptied", async () => {
+    const stored = JSON.stringify([{ id: 9, name: "Gone Berg" }, { id: 7, name: "Anna Berg" }]);
+    const view = await open({ bookmarks: stored });
+    await view.rerender({ selectedPersonId: 8, personDetail: person(8, "Eva") });
+    // Asked again as each list changes; the newest question counts.
+    const asked = view.fake.calls.filter((call) => call.command === "existing_persons");
+    expect(asked.at(-1)?.args).toEqual({ ids: [7, 8, 9] });
+    await act(async () => {
+      asked.forEach((call) => call.resolve([7, 8]));
+      await settle();
+    });
+    expect(await section(view.container, "Bookmarks")).toEqual(["Anna Berg"]);
+    expect(await section(view.container, "History")).toEqual(["Eva Berg", "Anna Berg"]);
+
+    await view.rerender({ selectedPersonId: 7, personDetail: ANNA });
+    await user(async () => (await view.menu("Remove Bookmark")).click());
+    // The hidden entry stays in the list written.
+    expect(view.written).toEqual([{ name: "bookmarks", value: JSON.stringify([{ id: 9, name: "Gone Berg" }]) }]);
+    await view.rerender({ selectedPersonId: 9, personDetail: person(9, "Gone") });
+    await user(async () => (await view.menu("Remove Bookmark")).click());
+    expect(view.written.at(-1)).toEqual({ name: "bookmarks", value: null });
+    expect(await section(view.container, "Bookmarks")).toEqual([]);
+    expect(view.container.querySelector(".empty-state")?.textContent).toBe("No bookmarks yet. Add one from a person’s More menu.");
+  });
+
+  it("writes nothing when the stored bookmarks could not be read", async () => {
+    const view = await open({ bookmarks: new Error("database is locked") });
+    await until(() => view.container.querySelector("[role=alert]"));
+    await user(async () => (await view.menu("Add Bookmark")).click());
+    expect(view.written).toEqual([]);
+    expect(view.container.querySelector("[role=alert]")?.textContent).toBe(await bookmarksUnread());
+  });
+});
