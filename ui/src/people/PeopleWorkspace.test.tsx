@@ -36,9 +36,11 @@ async function reply(fake: FakeShell, value: unknown, failed = false) {
 
 async function start(overrides: Partial<PeopleWorkspaceProps> = {}) {
   const fake = installFakeShell();
-  // The home person and the bookmarks come at once, so the index's pages are the calls held.
+  // The home person, the settings and the fact types come at once, so the index's pages are
+  // the calls held.
   fake.answer("home_person", () => 1);
   fake.answer("ui_setting_get", () => null);
+  fake.answer("list_fact_types", () => []);
   const { PeopleWorkspace } = await import("./PeopleWorkspace");
   const props: PeopleWorkspaceProps = {
     tree: SMITH,

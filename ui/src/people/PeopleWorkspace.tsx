@@ -88,7 +88,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
             </button>
           </div>
           <Notice error={side.error} onDismiss={side.clearError} />
-          <PersonEditorPane person={shownPerson} disabled={readOnly} onChanged={changed} commands={side.commands ?? undefined} relation={side.relation} />
+          <PersonEditorPane person={shownPerson} disabled={readOnly} onChanged={changed} commands={side.commands ?? undefined} relation={side.relation} events={side.events} />
           <FamilyPane
             person={shownPerson}
             revision={revision}

@@ -10,6 +10,7 @@ import { SEXES, storedIdentity, type Identity } from "../records/IdentityForm";
 import type { PersonRecord } from "../records/model";
 import { personAge } from "./personAge";
 import { optionsEntries, type PersonCommands } from "./personMenus";
+import { QuickEvents, type QuickEventsView } from "./QuickEvents";
 import { readTypedName, withTypedName } from "./quickName";
 
 export interface PersonEditorPaneProps {
@@ -20,6 +21,8 @@ export interface PersonEditorPaneProps {
   commands?: PersonCommands;
   // "Son of Carl Berg", or null.
   relation?: string | null;
+  // The events the customised view lists; without it, none.
+  events?: QuickEventsView;
 }
 
 function currentName(person: PersonRecord) {
@@ -30,7 +33,7 @@ function currentName(person: PersonRecord) {
 
 const lineOf = (name: { given: string; surname: string }) => [name.given, name.surname].filter(Boolean).join(" ");
 
-export function PersonEditorPane({ person, disabled, onChanged, commands, relation }: PersonEditorPaneProps) {
+export function PersonEditorPane({ person, disabled, onChanged, commands, relation, events }: PersonEditorPaneProps) {
   const current = currentName(person);
   const [typed, setTyped] = useState(lineOf(current));
   const action = useCommandAction(onChanged);
@@ -94,6 +97,7 @@ export function PersonEditorPane({ person, disabled, onChanged, commands, relati
           {shownRelation}
         </p>
       )}
+      {events && <QuickEvents person={person} view={events} />}
       <Notice error={action.error} onDismiss={action.clearError} />
     </section>
   );

@@ -7,6 +7,8 @@ import { personDisplayName, type PersonRecord } from "../records/model";
 import { useRelationToHome } from "../records/relationToHome";
 import { deletePerson, deleteQuestion } from "./deletePerson";
 import { useHomePerson } from "./homePerson";
+import { useInfoPane } from "./infoPane";
+import type { QuickEventsView } from "./QuickEvents";
 import type { PersonCommands } from "./personMenus";
 import { useBookmarks, useExistingEntries, useHistory, type PersonEntry } from "./personLists";
 
@@ -28,7 +30,9 @@ export interface PersonSide {
   commands: PersonCommands | null;
   bookmarks: PersonEntry[];
   history: PersonEntry[];
+  events: QuickEventsView;
   dialog: PeopleDialog | null;
+  // Closing a dialog reads the settings it may have written again.
   closeDialog: () => void;
   // The last failure of any of them, in the user's words.
   error: string | null;
@@ -44,6 +48,8 @@ export function usePersonSide({ treeKey, revision, person, onDeleted, onEditPers
   const relation = useRelationToHome(person?.id ?? null, home.id);
   const deletion = useCommandAction();
   const [dialog, setDialog] = useState<PeopleDialog | null>(null);
+  const [closedDialogs, setClosedDialogs] = useState(0);
+  const events = useInfoPane(revision + closedDialogs);
 
   const remove = (target: PersonRecord) => {
     if (!globalThis.confirm(deleteQuestion(personDisplayName(target)))) return;
@@ -70,8 +76,12 @@ export function usePersonSide({ treeKey, revision, person, onDeleted, onEditPers
     commands,
     bookmarks: existing(bookmarks.list),
     history: existing(history),
+    events,
     dialog,
-    closeDialog: () => setDialog(null),
+    closeDialog: () => {
+      setDialog(null);
+      setClosedDialogs((count) => count + 1);
+    },
     error: deletion.error ?? bookmarks.error ?? home.error,
     clearError: () => {
       deletion.clearError();

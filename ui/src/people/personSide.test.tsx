@@ -19,12 +19,19 @@ const person = (id: number, given: string, surname = "Berg") => ({ id, names: [{
 const ANNA = person(7, "Anna");
 const CARL = person(1, "Carl");
 
+const FACT_TYPES = [
+  { tag: "BURI", name: "Burial", class: "person_event" },
+  { tag: "DIV", name: "Divorce", class: "couple_event" },
+  { tag: "OCCU", name: "Occupation", class: "person_attribute" },
+];
+
 // The workspace with the index and the settings answered at once; what else it asks is held.
 async function open(settings: Record<string, unknown> = {}, overrides: Partial<PeopleWorkspaceProps> = {}) {
   localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": "modern" }));
   const fake = installFakeShell();
   const written: unknown[] = [];
   fake.answer("list_persons", () => []);
+  fake.answer("list_fact_types", () => FACT_TYPES);
   fake.answer("ui_setting_get", ({ name }) => {
     const stored = settings[name as string];
     if (stored instanceof Error) throw stored.message;
@@ -158,5 +165,37 @@ describe("bookmarks and history", () => {
     await user(async () => (await view.menu("Add Bookmark")).click());
     expect(view.written).toEqual([]);
     expect(view.container.querySelector("[role=alert]")?.textContent).toBe(await bookmarksUnread());
+  });
+});
+
+describe("the quick editor's events", () => {
+  it("lists the customised types, birth and death first, and each couple's under its spouse", async () => {
+    const view = await open(
+      { info_pane: '{"individual":["BURI","OCCU","MARR"],"shared":["DIV"]}' },
+      {
+        personDetail: {
+          ...ANNA,
+          facts: [
+            { id: 1, tag: "BIRT", owner: { kind: "person", id: 7 }, date_raw: "1896", place: "Baltimore" },
+            { id: 2, tag: "BURI", owner: { kind: "person", id: 7 }, place: "Frogmore" },
+            { id: 3, tag: "MARR", owner: { kind: "relationship", id: 30 }, date_raw: "1937" },
+          ],
+          spouses: [{ person: { id: 8, display_name: "Edward Windsor" }, relationship_id: 30 }],
+        },
+      },
+    );
+    const lines = (root: Element) => [...root.querySelectorAll(":scope > dl > div")].map((line) => [line.querySelector("dt")?.textContent, line.querySelector("dd")?.textContent]);
+    const events = await until(() => view.container.querySelector("[aria-label=Events]"));
+    await until(() => lines(events).length === 4);
+    expect(lines(events)).toEqual([
+      ["Birth", "1896, Baltimore"],
+      ["Death", ""],
+      ["Burial", "Frogmore"],
+      ["Occupation", ""],
+    ]);
+    expect(lines(events.querySelector("section[aria-label='With Edward Windsor']")!)).toEqual([
+      ["Marriage", "1937"],
+      ["Divorce", ""],
+    ]);
   });
 });
