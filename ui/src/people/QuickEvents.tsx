@@ -3,6 +3,7 @@
 // name alone, as a reminder of what is still to be found.
 import { displayDate } from "../format/dateDisplay";
 import { factName, storedDateText, type Fact, type PersonRecord } from "../records/model";
+import type { CoupleFacts } from "./coupleFacts";
 import { indexName } from "./indexNames";
 import { shownTags, type FactTypeClass, type InfoPane } from "./infoPane";
 
@@ -36,18 +37,17 @@ function EventLines({ tags, facts, types }: { tags: readonly string[]; facts: re
 export interface QuickEventsView {
   pane: InfoPane;
   types: readonly FactTypeClass[];
+  couples: CoupleFacts;
 }
 
-export function QuickEvents({ person, view: { pane, types } }: { person: PersonRecord; view: QuickEventsView }) {
-  const facts = person.facts ?? [];
-  const own = facts.filter((fact) => fact.owner?.kind !== "relationship");
+export function QuickEvents({ person, view: { pane, types, couples } }: { person: PersonRecord; view: QuickEventsView }) {
   const shared = shownTags(pane, "shared", types);
   return (
     <div className="quick-events" aria-label="Events">
-      <EventLines tags={shownTags(pane, "individual", types)} facts={own} types={types} />
+      <EventLines tags={shownTags(pane, "individual", types)} facts={person.facts ?? []} types={types} />
       {(person.spouses ?? []).map((spouse) => {
         const heading = `With ${indexName(spouse.person.display_name ?? "", "given") || "(unnamed)"}`;
-        const ofCouple = facts.filter((fact) => fact.owner?.kind === "relationship" && fact.owner.id === spouse.relationship_id);
+        const ofCouple = couples.get(spouse.relationship_id) ?? [];
         return (
           <section key={spouse.relationship_id} aria-label={heading}>
             <h4>{heading}</h4>

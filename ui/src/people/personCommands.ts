@@ -5,6 +5,7 @@ import { useState } from "react";
 import { useCommandAction } from "../backend/bridge";
 import { personDisplayName, type PersonRecord } from "../records/model";
 import { useRelationToHome } from "../records/relationToHome";
+import { useCoupleFacts, type CoupleFacts } from "./coupleFacts";
 import { deletePerson, deleteQuestion } from "./deletePerson";
 import { useHomePerson } from "./homePerson";
 import { useInfoPane } from "./infoPane";
@@ -31,6 +32,7 @@ export interface PersonSide {
   bookmarks: PersonEntry[];
   history: PersonEntry[];
   events: QuickEventsView;
+  couples: CoupleFacts;
   dialog: PeopleDialog | null;
   // Closing a dialog reads the settings it may have written again.
   closeDialog: () => void;
@@ -49,7 +51,8 @@ export function usePersonSide({ treeKey, revision, person, onDeleted, onEditPers
   const deletion = useCommandAction();
   const [dialog, setDialog] = useState<PeopleDialog | null>(null);
   const [closedDialogs, setClosedDialogs] = useState(0);
-  const events = useInfoPane(revision + closedDialogs);
+  const pane = useInfoPane(revision + closedDialogs);
+  const couples = useCoupleFacts(person, revision);
 
   const remove = (target: PersonRecord) => {
     if (!globalThis.confirm(deleteQuestion(personDisplayName(target)))) return;
@@ -76,13 +79,14 @@ export function usePersonSide({ treeKey, revision, person, onDeleted, onEditPers
     commands,
     bookmarks: existing(bookmarks.list),
     history: existing(history),
-    events,
+    events: { ...pane, couples: couples.couples },
+    couples: couples.couples,
     dialog,
     closeDialog: () => {
       setDialog(null);
       setClosedDialogs((count) => count + 1);
     },
-    error: deletion.error ?? bookmarks.error ?? home.error,
+    error: deletion.error ?? bookmarks.error ?? home.error ?? couples.error,
     clearError: () => {
       deletion.clearError();
       bookmarks.clearError();

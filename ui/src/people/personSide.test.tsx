@@ -2,6 +2,7 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TreeInfo } from "../backend/records";
+import type { PersonRecord } from "../records/model";
 import { installFakeShell, pending, reply, settle, type FakeShell } from "../testing/fakeShell";
 import { byText, cleanUpPage, renderUi, until, user } from "../testing/render";
 import type { PeopleWorkspaceProps } from "./PeopleWorkspace";
@@ -170,21 +171,23 @@ describe("bookmarks and history", () => {
 
 describe("the quick editor's events", () => {
   it("lists the customised types, birth and death first, and each couple's under its spouse", async () => {
-    const view = await open(
-      { info_pane: '{"individual":["BURI","OCCU","MARR"],"shared":["DIV"]}' },
-      {
-        personDetail: {
-          ...ANNA,
-          facts: [
-            { id: 1, tag: "BIRT", owner: { kind: "person", id: 7 }, date_raw: "1896", place: "Baltimore" },
-            { id: 2, tag: "BURI", owner: { kind: "person", id: 7 }, place: "Frogmore" },
-            { id: 3, tag: "MARR", owner: { kind: "relationship", id: 30 }, date_raw: "1937" },
-          ],
-          spouses: [{ person: { id: 8, display_name: "Edward Windsor" }, relationship_id: 30 }],
-        },
-      },
-    );
+    const wife: PersonRecord = {
+      ...ANNA,
+      facts: [
+        { id: 1, tag: "BIRT", owner: { kind: "person", id: 7 }, date_raw: "1896", place: "Baltimore" },
+        { id: 2, tag: "BURI", owner: { kind: "person", id: 7 }, place: "Frogmore" },
+      ],
+      spouses: [{ person: { id: 8, display_name: "Edward Windsor" }, relationship_id: 30 }],
+    };
+    const view = await open({ info_pane: '{"individual":["BURI","OCCU","MARR"],"shared":["DIV"]}' }, { personDetail: wife });
     const lines = (root: Element) => [...root.querySelectorAll(":scope > dl > div")].map((line) => [line.querySelector("dt")?.textContent, line.querySelector("dd")?.textContent]);
+    // The family pane and the events each read the couple.
+    const couples = view.fake.calls.filter((call) => call.command === "get_relationship");
+    expect(couples.map((call) => call.args)).toEqual([{ id: 30 }, { id: 30 }]);
+    await act(async () => {
+      couples.forEach((call) => call.resolve({ facts: [{ id: 3, tag: "MARR", owner: { kind: "relationship", id: 30 }, date_raw: "1937" }] }));
+      await settle();
+    });
     const events = await until(() => view.container.querySelector("[aria-label=Events]"));
     await until(() => lines(events).length === 4);
     expect(lines(events)).toEqual([
