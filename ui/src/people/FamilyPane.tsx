@@ -18,6 +18,8 @@ export interface FamilyPaneProps {
   onChooseCouple: (id: number) => void;
   onSelect: (id: number) => void;
   onAdd: (role: RelativeRole) => void;
+  // Opens the dialog that orders the person's spouses.
+  onSpouseOrder?: () => void;
 }
 
 // The couple the pane shows: the one asked for while it is still the person's, else the first.
@@ -79,7 +81,7 @@ function RelativeButton({ relative, onSelect }: { relative: Relative; onSelect: 
   );
 }
 
-export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCouple, onSelect, onAdd }: FamilyPaneProps) {
+export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCouple, onSelect, onAdd, onSpouseOrder }: FamilyPaneProps) {
   const parents = preferredParents(person)?.parents ?? [];
   const spouses = person.spouses ?? [];
   const couple = shownCouple(person, coupleId);
@@ -124,6 +126,11 @@ export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCoup
       <button type="button" onClick={() => onAdd("spouse")}>
         Add Spouse…
       </button>
+      {onSpouseOrder && (
+        <button type="button" disabled={spouses.length < 2} onClick={onSpouseOrder}>
+          Set Spouse Order…
+        </button>
+      )}
       <h3>Children</h3>
       {children.length === 0 ? (
         <p className="hint">No children recorded for this couple.</p>

@@ -1,8 +1,9 @@
 // The People workspace: the index of everyone in the tree, and beside it the chosen person in
 // the quick editor, their family with the Add menu, their facts and what is attached to them.
 // On the tree subview a line stands for the tree chart and names the chart kind it was made with.
-import { useLayoutEffect, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
+import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
@@ -13,6 +14,7 @@ import { PeopleIndex } from "./PeopleIndex";
 import "./PeopleWorkspace.css";
 import { PersonEditorPane } from "./PersonEditorPane";
 import { PersonFacts } from "./PersonFacts";
+import { PersonPage } from "./PersonPage";
 import { usePersonSide } from "./personCommands";
 import { canAddParent, type RelativeRole } from "./relatives";
 
@@ -37,6 +39,14 @@ export interface PeopleWorkspaceProps {
   // After a person was deleted here: the navigation chooses whom to show instead.
   onDeleted?: (id: number) => void;
   onEditPerson?: () => void;
+  onEditRelationship?: () => void;
+  onSubview?: (view: PeopleSubview) => void;
+  // The couple the window last showed (a link to a relationship leads there), and the couple
+  // shown for the person, so that the window's commands edit that one.
+  shownRelationship?: { id: number; personIds: number[] } | null;
+  onCoupleShown?: (coupleId: number | null, personId: number) => void;
+  // Runs a command of the window.
+  onCommand?: (id: string) => void;
 }
 
 // Takes a pending chart kind as it is made; a second mount (strict mode's) finds none and
@@ -63,16 +73,28 @@ function addMenuEntries(person: PersonRecord, onAdd: (role: RelativeRole) => voi
   return [...ADD_ENTRIES.map(([role, label]) => ({ label, disabled: !enabled(role), action: () => onAdd(role) })), "separator", { label: "Add Unrelated Person…", action: onAddUnrelated }];
 }
 
-export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged, onOpenEvidence, onAddUnrelated, onDeleted, onEditPerson }: PeopleWorkspaceProps) {
+export function PeopleWorkspace(props: PeopleWorkspaceProps) {
+  const { tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged, onOpenEvidence, onAddUnrelated, onDeleted, onEditPerson } = props;
   // The couple the user last chose for each person, shown again when they are chosen again.
   const [chosenCouples, setChosenCouples] = useState<ReadonlyMap<number, number>>(new Map());
   const [adding, setAdding] = useState<RelativeRole | null>(null);
   const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
   const side = usePersonSide({ treeKey: tree ? treeKey(tree) : "", revision, person: shownPerson, onDeleted, onEditPerson });
+  const modern = useModernLook();
+  const linked = props.shownRelationship;
+  const linkedCouple = (id: number) => (linked && linked.personIds.includes(id) ? linked.id : null);
+  const couple = shownPerson ? shownCouple(shownPerson, chosenCouples.get(shownPerson.id) ?? linkedCouple(shownPerson.id)) : null;
+  const coupleShown = useRef(props.onCoupleShown);
+  coupleShown.current = props.onCoupleShown;
+  const shownId = shownPerson?.id ?? null;
+  useEffect(() => {
+    if (shownId !== null) coupleShown.current?.(couple, shownId);
+  }, [couple, shownId]);
   if (!tree) return null;
   const readOnly = Boolean(tree.privatized);
   const changed = onChanged ?? (() => {});
-  const couple = shownPerson ? shownCouple(shownPerson, chosenCouples.get(shownPerson.id) ?? null) : null;
+  const addUnrelated = onAddUnrelated ?? (() => {});
+  const commands = side.commands;
   return (
     <div className="people-workspace">
       <Pane title="People" className="people-placeholder">
@@ -82,7 +104,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
       {shownPerson && (
         <div className="people-person">
           <div className="people-add-menu">
-            <PopupMenu content="Add" ariaLabel="Add" disabled={readOnly} entries={addMenuEntries(shownPerson, setAdding, onAddUnrelated ?? (() => {}))} />
+            <PopupMenu content="Add" ariaLabel="Add" disabled={readOnly} entries={addMenuEntries(shownPerson, setAdding, addUnrelated)} />
             <button type="button" disabled={readOnly} onClick={() => side.commands?.deletePerson()}>
               Delete Person…
             </button>
@@ -97,8 +119,38 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
             onChooseCouple={(id) => setChosenCouples((before) => new Map(before).set(shownPerson.id, id))}
             onSelect={onSelect}
             onAdd={setAdding}
+            onSpouseOrder={() => side.openDialog("spouse-order")}
           />
-          <PersonFacts person={shownPerson} revision={revision} homePersonId={side.homePersonId} onChanged={changed} onOpenEvidence={onOpenEvidence} />
+          <PersonFacts
+            person={shownPerson}
+            revision={revision}
+            homePersonId={side.homePersonId}
+            onChanged={changed}
+            onOpenEvidence={onOpenEvidence}
+            profile={
+              modern && subview === "person" && commands
+                ? (edit) => (
+                    <PersonPage
+                      person={shownPerson}
+                      revision={revision}
+                      readOnly={readOnly}
+                      relation={side.relation}
+                      commands={commands}
+                      couples={side.couples}
+                      coupleId={couple}
+                      onSelect={onSelect}
+                      onAdd={setAdding}
+                      onAddUnrelated={addUnrelated}
+                      onEdit={edit}
+                      onShowTree={props.onSubview && (() => props.onSubview?.("tree"))}
+                      onEditRelationship={props.onEditRelationship}
+                      onSpouseOrder={() => side.openDialog("spouse-order")}
+                      onCommand={props.onCommand}
+                    />
+                  )
+                : undefined
+            }
+          />
         </div>
       )}
       {shownPerson && adding && (

@@ -1,6 +1,7 @@
 // Beside the list of people: the chosen person's facts, the panel of the chosen one with
-// "Add fact", and what is attached to the person; or the person's timeline.
-import { useEffect, useState } from "react";
+// "Add fact", and what is attached to the person; or the person's timeline; or, where the
+// workspace gives one, the person's page, whose "Edit" leads back to the facts.
+import { useEffect, useState, type ReactNode } from "react";
 import { useModernLook } from "../controls/look";
 import { AddFactDialog } from "../records/AddFactDialog";
 import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
@@ -18,17 +19,19 @@ export function PersonFacts({
   homePersonId,
   onChanged,
   onOpenEvidence,
+  profile,
 }: {
   person: PersonRecord;
   revision: number;
   homePersonId: number | null;
+  profile?: (edit: () => void) => ReactNode;
   onChanged: () => void;
   onOpenEvidence?: (record: { kind: string; id: number }) => void;
 }) {
   const modern = useModernLook();
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
-  const [page, setPage] = useState<"facts" | "timeline">("facts");
+  const [page, setPage] = useState<"facts" | "timeline" | "profile">("facts");
   useEffect(() => setSelection("name"), [person.id]);
   // A fact that went away (deleted, undone) leaves the panel on the name.
   const missing = typeof selection === "object" && selectedFact(person, selection) === null;
@@ -52,6 +55,14 @@ export function PersonFacts({
 
   const facts = (
     <>
+      {profile && (
+        <div className="person-editing">
+          <span>Editing</span>
+          <button type="button" className={modern ? "m-button" : undefined} onClick={() => setPage("profile")}>
+            Done
+          </button>
+        </div>
+      )}
       <div className="person-facts-list" role="group" aria-label="Facts">
         {entries.map((entry) => (
           <button
@@ -92,9 +103,12 @@ export function PersonFacts({
         tabs={[
           { key: "facts", label: "Facts" },
           { key: "timeline", label: "Timeline" },
+          ...(profile ? [{ key: "profile" as const, label: "Profile" }] : []),
         ]}
       >
-        <div className="person-page">{page === "facts" ? facts : <PersonTimeline person={person} revision={revision} />}</div>
+        <div className="person-page">
+          {page === "profile" && profile ? profile(() => setPage("facts")) : page === "timeline" ? <PersonTimeline person={person} revision={revision} /> : facts}
+        </div>
       </RecordTabs>
       {adding && (
         <AddFactDialog

@@ -23,7 +23,7 @@ export interface PersonSideProps {
 }
 
 // The dialogs the workspace itself opens.
-export type PeopleDialog = "customize-view";
+export type PeopleDialog = "customize-view" | "spouse-order";
 
 export interface PersonSide {
   homePersonId: number | null;
@@ -34,6 +34,7 @@ export interface PersonSide {
   events: QuickEventsView;
   couples: CoupleFacts;
   dialog: PeopleDialog | null;
+  openDialog: (dialog: PeopleDialog) => void;
   // Closing a dialog reads the settings it may have written again.
   closeDialog: () => void;
   // The last failure of any of them, in the user's words.
@@ -82,6 +83,7 @@ export function usePersonSide({ treeKey, revision, person, onDeleted, onEditPers
     events: { ...pane, couples: couples.couples },
     couples: couples.couples,
     dialog,
+    openDialog: setDialog,
     closeDialog: () => {
       setDialog(null);
       setClosedDialogs((count) => count + 1);
