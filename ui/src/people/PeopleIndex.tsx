@@ -11,6 +11,7 @@ import { VirtualList } from "../controls/VirtualList";
 import { lifeSpan } from "../format/dateDisplay";
 import { indexName, SORT_CHOICES, type IndexSort } from "./indexNames";
 import type { PersonEntry } from "./personLists";
+import type { Tooltips } from "./personTooltip";
 
 export const PEOPLE_PAGE_SIZE = 500;
 // The search waits this long after the last key, so that a name typed fast asks once.
@@ -26,6 +27,7 @@ export interface PeopleIndexProps {
   onSelect: (id: number) => void;
   bookmarks?: readonly PersonEntry[];
   history?: readonly PersonEntry[];
+  tooltips?: Tooltips;
 }
 
 export type IndexSection = "index" | "bookmarks" | "history";
@@ -156,7 +158,7 @@ function usePages(treeKey: string, revision: number, query: string, sort: IndexS
   return { loaded, loadNext, shown };
 }
 
-export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookmarks = [], history = [] }: PeopleIndexProps) {
+export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookmarks = [], history = [], tooltips }: PeopleIndexProps) {
   const search = useSearch();
   const [section, setSection] = useState<IndexSection>("index");
   const [sort, setSort] = useState<IndexSort>("family");
@@ -226,10 +228,10 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
             const person = personAt(pages, index);
             if (!person) return null;
             return (
-              <>
+              <span className="people-row" title={tooltips?.text(person.id)} onMouseEnter={() => tooltips?.hover(person.id)}>
                 <span className="people-row-name">{indexName(person.display_name, sort)}</span>
                 <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
-              </>
+              </span>
             );
           }}
         />

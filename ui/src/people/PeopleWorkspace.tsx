@@ -16,6 +16,7 @@ import { PersonEditorPane } from "./PersonEditorPane";
 import { PersonFacts } from "./PersonFacts";
 import { PersonPage } from "./PersonPage";
 import { usePersonSide } from "./personCommands";
+import { useTooltips } from "./personTooltip";
 import { canAddParent, type RelativeRole } from "./relatives";
 
 // The People workspace's two subviews: the tree chart and the person's profile.
@@ -81,6 +82,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
   const side = usePersonSide({ treeKey: tree ? treeKey(tree) : "", revision, person: shownPerson, onDeleted, onEditPerson });
   const modern = useModernLook();
+  const tooltips = useTooltips(revision);
   const linked = props.shownRelationship;
   const linkedCouple = (id: number) => (linked && linked.personIds.includes(id) ? linked.id : null);
   const couple = shownPerson ? shownCouple(shownPerson, chosenCouples.get(shownPerson.id) ?? linkedCouple(shownPerson.id)) : null;
@@ -99,7 +101,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
     <div className="people-workspace">
       <Pane title="People" className="people-placeholder">
         {subview === "tree" && <TreeChart takeKind={takeChartKind} />}
-        <PeopleIndex tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} />
+        <PeopleIndex tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} tooltips={tooltips} />
       </Pane>
       {shownPerson && (
         <div className="people-person">
@@ -120,6 +122,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
             onSelect={onSelect}
             onAdd={setAdding}
             onSpouseOrder={() => side.openDialog("spouse-order")}
+            tooltips={tooltips}
           />
           <PersonFacts
             person={shownPerson}

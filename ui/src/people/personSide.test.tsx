@@ -31,7 +31,7 @@ async function open(settings: Record<string, unknown> = {}, overrides: Partial<P
   localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": "modern" }));
   const fake = installFakeShell();
   const written: unknown[] = [];
-  fake.answer("list_persons", () => []);
+  fake.answer("list_persons", () => [{ id: 7, display_name: "Anna Berg" }]);
   fake.answer("list_fact_types", () => FACT_TYPES);
   fake.answer("ui_setting_get", ({ name }) => {
     const stored = settings[name as string];
@@ -200,5 +200,26 @@ describe("the quick editor's events", () => {
       ["Marriage", "1937"],
       ["Divorce", ""],
     ]);
+  });
+});
+
+describe("hover texts", () => {
+  it("asks once per person and revision, on the first hover, and names the home country's places short", async () => {
+    const view = await open({ "pref.places.homeCountry": '"Norway"' });
+    await act(async () => (await import("../prefs/settingsStore")).loadTreePreferences());
+    const row = await until(() => view.container.querySelector<HTMLElement>("[role=option] .people-row"));
+    const hover = (element: HTMLElement) =>
+      user(() => {
+        element.dispatchEvent(new MouseEvent("mouseover", { bubbles: true }));
+      });
+    await hover(row);
+    await hover(row);
+    const asked = () => view.fake.calls.filter((call) => call.command === "person_tooltip").map((call) => call.args);
+    expect(asked()).toEqual([{ personId: 7 }]);
+    await reply(view.fake, "person_tooltip", { name: "Anna Berg", birth_date: "1890", birth_place: "Oslo, Norway" });
+    expect(row.title).toBe("Anna Berg B: 1890, Oslo");
+    await view.rerender({ revision: 2 });
+    await hover(await until(() => view.container.querySelector<HTMLElement>("[role=option] .people-row")));
+    expect(asked()).toEqual([{ personId: 7 }]);
   });
 });
