@@ -19,6 +19,8 @@ export const SEARCH_DELAY_MS = 140;
 const ROW_HEIGHT = 28;
 // How close to the last loaded row the view may come before the next page is asked for.
 const LOAD_AHEAD = 100;
+// How many more people "Show more people…" loads at once.
+export const SHOW_MORE_STEP = 1000;
 
 export interface PeopleIndexProps {
   tree: TreeInfo;
@@ -176,9 +178,13 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
   // A person chosen elsewhere, further down than the rows loaded: the pages up to theirs come.
   // Not while searching: the person may not match at all.
   const selectedMissing = selectedPersonId !== null && selectedIndex < 0 && search.query === "";
+  // The count "Show more people…" asked for: the pages up to it come one after another. A new
+  // search starts again from one page.
+  const [wanted, setWanted] = useState(0);
+  useEffect(() => setWanted(0), [search.query, sort]);
   useEffect(() => {
-    if (selectedMissing) loadNext();
-  }, [selectedMissing, loaded, loadNext]);
+    if (selectedMissing || count < wanted) loadNext();
+  }, [selectedMissing, count, wanted, loaded, loadNext]);
 
   const takeFirst = () => {
     const first = personAt(pages, 0);
@@ -235,6 +241,11 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
             );
           }}
         />
+      )}
+      {!empty && !complete && !error && (
+        <button type="button" className="people-show-more" onClick={() => setWanted(count + SHOW_MORE_STEP)}>
+          Show more people…
+        </button>
       )}
     </>
   );

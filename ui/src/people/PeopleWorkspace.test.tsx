@@ -102,6 +102,19 @@ describe("the People placeholder", () => {
     expect(rows().at(-1)?.classList.contains("cursor")).toBe(true);
   });
 
+  it("loads a thousand more with “Show more people…”, page after page, until a short page", async () => {
+    const { fake, container, rows } = await start();
+    const more = () => [...container.querySelectorAll("button")].find((button) => button.textContent === "Show more people…");
+    await reply(fake, people(1, 500));
+    await user(() => more()!.click());
+    expect(await reply(fake, people(501, 500))).toMatchObject({ offset: 500, limit: 500 });
+    expect(await reply(fake, people(1001, 500))).toMatchObject({ offset: 1000 });
+    expect(fake.calls).toHaveLength(0);
+    await user(() => more()!.click());
+    expect(await reply(fake, people(1501, 20))).toMatchObject({ offset: 1500 });
+    expect([fake.calls.length, more(), rows().length > 0]).toEqual([0, undefined, true]);
+  });
+
   it("selects the person of the row chosen and marks the selected one", async () => {
     const { fake, rows, list, props, rerender } = await start({ selectedPersonId: 3 });
     await reply(fake, people(1, 10));
