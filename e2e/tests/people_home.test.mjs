@@ -1,6 +1,7 @@
 // The People workspace's person menus by keys on a tree made from royal92: a mother set as the
-// home person gives her child the line naming how they are related; the child bookmarked,
-// deleted (hidden from the bookmarks, kept in them) and brought back by Ctrl+Z.
+// home person gives her child the line naming how they are related, beside the quick editor
+// and on the person page; the child bookmarked, deleted (hidden from the bookmarks, kept in
+// them) and brought back by Ctrl+Z.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
@@ -92,6 +93,18 @@ if (!haveRoyal92) {
     await focus("ul[aria-label=Bookmarks] button", child.display_name);
     await keys(Key.ENTER);
     await until(async () => (await nameShown()) === `Name  ${child.display_name}`, "the child chosen from the bookmarks");
+
+    // The person page names the relation in its status line.
+    await focus(".modern-status-person", child.display_name);
+    await keys(Key.ENTER);
+    await focus("[role=tab]", "Profile");
+    await keys(Key.ENTER);
+    await until(async () => (await textOf(".person-profile-status")) === wanted, "the relation on the person page");
+    await until(async () => (await textOf(".person-profile h2")) === child.display_name, "the child's page");
+    await screenshot(app.driver, "people_profile_modern");
+    await focus(".person-profile-tools button", "Edit");
+    await keys(Key.ENTER);
+    await until(async () => (await nameShown()) === `Name  ${child.display_name}`, "the fact editors again");
     await fromPalette(app, "Classic Interface");
     await until(() => run("return document.documentElement.dataset.interface === 'classic'"), "the classic look");
     await until(async () => (await textOf(".facts-panel-relation")) === wanted, "the relation in the classic banner");

@@ -13,7 +13,7 @@ import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
 import "./PeopleWorkspace.css";
 import { PersonEditorPane } from "./PersonEditorPane";
-import { PersonFacts } from "./PersonFacts";
+import { PersonFacts, type PersonTab } from "./PersonFacts";
 import { PersonPage } from "./PersonPage";
 import { usePersonSide } from "./personCommands";
 import { useTooltips } from "./personTooltip";
@@ -79,6 +79,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   // The couple the user last chose for each person, shown again when they are chosen again.
   const [chosenCouples, setChosenCouples] = useState<ReadonlyMap<number, number>>(new Map());
   const [adding, setAdding] = useState<RelativeRole | null>(null);
+  const [personTab, setPersonTab] = useState<PersonTab>("facts");
   const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
   const side = usePersonSide({ treeKey: tree ? treeKey(tree) : "", revision, person: shownPerson, onDeleted, onEditPerson });
   const modern = useModernLook();
@@ -130,6 +131,8 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
             homePersonId={side.homePersonId}
             onChanged={changed}
             onOpenEvidence={onOpenEvidence}
+            page={personTab}
+            onPage={setPersonTab}
             profile={
               modern && subview === "person" && commands
                 ? (edit) => (

@@ -10,6 +10,8 @@ import { PersonAttachmentsPane } from "../records/PersonAttachmentsPane";
 import { PersonTimeline } from "../records/PersonTimeline";
 import { RecordTabs } from "../records/RecordTabs";
 
+export type PersonTab = "facts" | "timeline" | "profile";
+
 // One key per entry: a fact by its id, the others by their name.
 const selectionKey = (selection: FactSelection) => (typeof selection === "object" ? selection.fact : selection);
 
@@ -20,18 +22,25 @@ export function PersonFacts({
   onChanged,
   onOpenEvidence,
   profile,
+  page,
+  onPage,
 }: {
   person: PersonRecord;
   revision: number;
   homePersonId: number | null;
   profile?: (edit: () => void) => ReactNode;
+  // The tab shown, kept by the workspace so that it outlives the person shown.
+  page: PersonTab;
+  onPage: (page: PersonTab) => void;
   onChanged: () => void;
   onOpenEvidence?: (record: { kind: string; id: number }) => void;
 }) {
   const modern = useModernLook();
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
-  const [page, setPage] = useState<"facts" | "timeline" | "profile">("facts");
+  const setPage = onPage;
+  // The page chosen in the modern look's person view falls back to the facts elsewhere.
+  const shownPage = profile || page !== "profile" ? page : "facts";
   useEffect(() => setSelection("name"), [person.id]);
   // A fact that went away (deleted, undone) leaves the panel on the name.
   const missing = typeof selection === "object" && selectedFact(person, selection) === null;
@@ -98,7 +107,7 @@ export function PersonFacts({
     <div className="person-facts">
       <RecordTabs
         label="Person page"
-        selected={page}
+        selected={shownPage}
         onSelect={setPage}
         tabs={[
           { key: "facts", label: "Facts" },
@@ -107,7 +116,7 @@ export function PersonFacts({
         ]}
       >
         <div className="person-page">
-          {page === "profile" && profile ? profile(() => setPage("facts")) : page === "timeline" ? <PersonTimeline person={person} revision={revision} /> : facts}
+          {shownPage === "profile" && profile ? profile(() => setPage("facts")) : shownPage === "timeline" ? <PersonTimeline person={person} revision={revision} /> : facts}
         </div>
       </RecordTabs>
       {adding && (

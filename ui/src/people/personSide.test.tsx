@@ -223,3 +223,21 @@ describe("hover texts", () => {
     expect(asked()).toEqual([{ personId: 7 }]);
   });
 });
+
+describe("the person view", () => {
+  it("keeps the page open from one person to the next, and Edit and Done move between it and the facts", async () => {
+    const view = await open();
+    const heading = () => view.container.querySelector(".person-profile h2")?.textContent ?? null;
+    await user(() => byText(view.container, "[role=tab]", "Profile").click());
+    expect(heading()).toBe("Anna Berg");
+    await view.rerender({ selectedPersonId: null, personDetail: null });
+    await view.rerender({ selectedPersonId: 8, personDetail: person(8, "Eva") });
+    expect(heading()).toBe("Eva Berg");
+    await user(() => byText(view.container, ".person-profile-tools button", "Edit").click());
+    expect([heading(), view.container.querySelector(".person-editing")?.textContent]).toEqual([null, "EditingDone"]);
+    await user(() => byText(view.container, ".person-editing button", "Done").click());
+    expect(heading()).toBe("Eva Berg");
+    await view.rerender({ subview: "tree" });
+    expect([heading(), view.container.querySelector("[role=tab][aria-selected=true]")?.textContent]).toEqual([null, "Facts"]);
+  });
+});
