@@ -98,11 +98,14 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   const changed = onChanged ?? (() => {});
   const addUnrelated = onAddUnrelated ?? (() => {});
   const commands = side.commands;
+  // The classic look starts the index afresh (the index section, no search, by family name)
+  // each time the subview changes.
+  const indexKey = modern ? "index" : subview;
   return (
     <div className="people-workspace">
       <Pane title="People" className="people-placeholder">
         {subview === "tree" && <TreeChart takeKind={takeChartKind} />}
-        <PeopleIndex tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} tooltips={tooltips} />
+        <PeopleIndex key={indexKey} tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} tooltips={tooltips} />
       </Pane>
       {shownPerson && (
         <div className="people-person">

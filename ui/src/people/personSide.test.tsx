@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TreeInfo } from "../backend/records";
 import type { PersonRecord } from "../records/model";
 import { installFakeShell, pending, reply, settle, type FakeShell } from "../testing/fakeShell";
-import { byText, cleanUpPage, renderUi, until, user } from "../testing/render";
+import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
 import type { PeopleWorkspaceProps } from "./PeopleWorkspace";
 
 // Loaded after the fake shell is in place, as the workspace is.
@@ -27,8 +27,8 @@ const FACT_TYPES = [
 ];
 
 // The workspace with the index and the settings answered at once; what else it asks is held.
-async function open(settings: Record<string, unknown> = {}, overrides: Partial<PeopleWorkspaceProps> = {}) {
-  localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": "modern" }));
+async function open(settings: Record<string, unknown> = {}, overrides: Partial<PeopleWorkspaceProps> = {}, look = "modern") {
+  localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": look }));
   const fake = installFakeShell();
   const written: unknown[] = [];
   fake.answer("list_persons", () => [{ id: 7, display_name: "Anna Berg" }]);
@@ -239,5 +239,15 @@ describe("the person view", () => {
     expect(heading()).toBe("Eva Berg");
     await view.rerender({ subview: "tree" });
     expect([heading(), view.container.querySelector("[role=tab][aria-selected=true]")?.textContent]).toEqual([null, "Facts"]);
+  });
+});
+
+describe("the classic index", () => {
+  it("starts afresh when the subview changes", async () => {
+    const view = await open({}, { subview: "tree" }, "classic");
+    const field = () => view.container.querySelector<HTMLInputElement>("input[aria-label='Search people']")!;
+    await user(() => changeValue(field(), "Berg"));
+    await view.rerender({ subview: "person" });
+    expect(field().value).toBe("");
   });
 });
