@@ -51,21 +51,26 @@ export interface Bookmarks {
 // would lose every bookmark the tree holds.
 export function useBookmarks(treeKey: string): Bookmarks {
   const [list, setList] = useState<PersonEntry[]>([]);
-  const [unread, setUnread] = useState(true);
+  // Until the stored list has come there is nothing to add to; after a failed read there never is.
+  const [read, setRead] = useState<"waiting" | "read" | "failed">("waiting");
   const [error, setError] = useState<string | null>(null);
   const latest = useRef(list);
   latest.current = list;
   useEffect(() => {
     let current = true;
     setList([]);
-    setUnread(true);
+    setRead("waiting");
     invoke<string | null>("ui_setting_get", { name: "bookmarks" }).then(
       (text) => {
         if (!current) return;
         setList(parseBookmarks(text));
-        setUnread(false);
+        setRead("read");
       },
-      (failure) => current && setError(`${BOOKMARKS_UNREAD} ${failureText(failure)}`),
+      (failure) => {
+        if (!current) return;
+        setRead("failed");
+        setError(`${BOOKMARKS_UNREAD} ${failureText(failure)}`);
+      },
     );
     return () => {
       current = false;
@@ -74,8 +79,8 @@ export function useBookmarks(treeKey: string): Bookmarks {
 
   const toggle = useCallback(
     (entry: PersonEntry) => {
-      if (unread) {
-        setError(BOOKMARKS_UNREAD);
+      if (read !== "read") {
+        if (read === "failed") setError(BOOKMARKS_UNREAD);
         return;
       }
       const before = latest.current;
@@ -86,7 +91,7 @@ export function useBookmarks(treeKey: string): Bookmarks {
         setError(failureText(failure));
       });
     },
-    [unread],
+    [read],
   );
   const has = (id: number) => list.some((each) => each.id === id);
   return { list, has, toggle, error, clearError: () => setError(null) };
