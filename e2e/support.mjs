@@ -420,27 +420,43 @@ function fileDialogWindow(app) {
 // Answers the native open, save or folder dialog the program shows with `path`, as a user
 // would: the dialog focused, Ctrl+L for its location field, the path typed over what the field
 // holds, Enter. A chooser that starts on its recent files takes a typed folder for nothing, so
-// Alt+Home shows the home folder first. An Enter that meets the field's completion list only
-// closes the list, so Enter goes again, to the dialog's window alone, every few polls while the
-// dialog stays. Waits for the dialog to appear first and to close after; the caller checks what
-// the page then shows.
+// Alt+Home shows the home folder first. Keys that reach the dialog before its widgets are ready
+// are lost, and an Enter then picks whatever folder the dialog shows, so Enter waits until the
+// field is seen to hold the path: Ctrl+A selects the field's text, which X then hands to anyone
+// asking for the primary selection. An Enter that meets the field's completion list only closes
+// the list, so Enter goes again, to the dialog's window alone, every few polls while the dialog
+// stays. Waits for the dialog to appear first and to close after; the caller checks what the
+// page then shows.
 export async function answerFileDialog(app, path) {
   const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
+  const selection = (args, stdio = "pipe") =>
+    spawnSync("xclip", ["-selection", "primary", ...args], { env: app.env, encoding: "utf8", timeout: 5000, stdio });
   const dialog = await until(() => fileDialogWindow(app), "a file dialog on the display");
   const typePath = () => {
+    // An empty selection of our own first, so that an earlier answer's text cannot pass for this one.
+    selection(["-i", "/dev/null"], "ignore");
     x(["windowfocus", "--sync", dialog]);
     x(["key", "--clearmodifiers", "alt+Home", "ctrl+l", "ctrl+a"]);
     x(["type", "--clearmodifiers", "--delay", "5", path]);
+    x(["key", "--clearmodifiers", "ctrl+a"]);
+  };
+  const fieldHoldsPath = () => {
+    const shown = selection(["-o"]).stdout ?? "";
+    return shown === path || shown === `${path}/`;
   };
   typePath();
   let polls = 0;
+  let confirmed = false;
   await until(() => {
     if (fileDialogWindow(app) !== dialog) return true;
     polls += 1;
-    // Keys that reached the dialog before its widgets were ready are lost (GTK says so on the
-    // console): a dialog still open after a while gets the path typed again.
-    if (polls % 25 === 0) typePath();
-    if (polls % 10 === 1) x(["key", "--clearmodifiers", "--window", dialog, "Return"]);
+    if (!confirmed) {
+      confirmed = fieldHoldsPath();
+      if (!confirmed && polls % 5 === 0) typePath();
+      if (!confirmed) return false;
+      polls = 0;
+    }
+    if (polls % 10 === 0) x(["key", "--clearmodifiers", "--window", dialog, "Return"]);
     return false;
   }, "the file dialog to close");
 }

@@ -170,6 +170,18 @@ TEST_F(WriteRecordsTest, FamilyStatusAndChildNatures) {
             "adopted/adopted,birth/birth,foster/foster,sealed/sealed,birth/birth");
 }
 
+TEST_F(WriteRecordsTest, AnEventOfValueNGivesNoStatus) {
+  // "1 DIV N" says the couple was not divorced; the fact is still kept.
+  import_text(
+      "0 @H@ INDI\n1 NAME Hal /A/\n0 @W@ INDI\n1 NAME Wyn /B/\n0 @V@ INDI\n1 NAME Vi /C/\n"
+      "0 @F1@ FAM\n1 HUSB @H@\n1 WIFE @W@\n1 MARR\n1 DIV N\n"
+      "0 @F2@ FAM\n1 HUSB @H@\n1 WIFE @V@\n1 ANUL n\n1 DIV Y\n");
+  EXPECT_EQ(text("SELECT group_concat(status, ',') FROM (SELECT status FROM relationship ORDER "
+                 "BY id)"),
+            "married,divorced");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM fact WHERE tag = 'DIV'"), 2);
+}
+
 TEST_F(WriteRecordsTest, AFamilyWithoutBothPartnersMakesItsOwnCouple) {
   // The tree already holds a couple without partners; the file's partnerless family and the
   // two families of one single father must not join it or each other.

@@ -259,11 +259,17 @@ std::int64_t couple_of(kvr_store::Store& store, ImportState& state, FamilyRows& 
   return rows.create(store, husband, wife);
 }
 
-// The status the family's events give, strongest first; none leaves the couple's own.
+// The status the family's events give, strongest first; none leaves the couple's own. An
+// event written with the value "N" says it did not happen ("1 DIV N": not divorced), so it
+// gives no status; the fact itself is kept as written.
 std::optional<std::string_view> family_status(const FamRecord& family) {
+  auto denied = [](const kvr_gedcom::GFact& fact) {
+    return fact.value && kvr_core::unicode::ascii_lower(fact.value->view()) == "n";
+  };
   auto has = [&](std::string_view tag) {
-    return std::ranges::any_of(family.facts,
-                               [&](const kvr_gedcom::GFact& fact) { return fact.tag == tag; });
+    return std::ranges::any_of(family.facts, [&](const kvr_gedcom::GFact& fact) {
+      return fact.tag == tag && !denied(fact);
+    });
   };
   if (has("ANUL")) return "annulled";
   if (has("DIV")) return "divorced";
