@@ -1,11 +1,32 @@
 // The quick editor's events: one line per fact type the customised view lists, birth and death
 // first, then each couple's under "With {spouse}". A type the person has no fact of shows its
 // name alone, as a reminder of what is still to be found.
+import { useCommandQuery } from "../backend/bridge";
 import { displayDate } from "../format/dateDisplay";
 import { factName, storedDateText, type Fact, type PersonRecord } from "../records/model";
 import type { CoupleFacts } from "./coupleFacts";
 import { indexName } from "./indexNames";
-import { shownTags, type FactTypeClass, type InfoPane } from "./infoPane";
+import { FIXED_FACTS, isFixedFact, useInfoPane, type InfoPane, type InfoPaneList } from "./infoPane";
+
+export interface FactTypeClass {
+  tag: string;
+  name: string;
+  class?: string | null;
+}
+
+const isIndividualType = (type: FactTypeClass) => (type.class ?? "").startsWith("person");
+
+// The tags shown of one list: a fixed one, or a fact type of the tree of that list's class.
+export function shownTags(pane: InfoPane, list: InfoPaneList, types: readonly FactTypeClass[]): string[] {
+  return pane[list].filter((tag) => isFixedFact(tag) || types.some((type) => type.tag === tag && isIndividualType(type) === (list === "individual")));
+}
+
+// The customised lists (the default until they are read) and the tree's fact types.
+export function useQuickEventTypes(revision: number): { pane: InfoPane; types: readonly FactTypeClass[]; error: string | null } {
+  const info = useInfoPane(revision);
+  const types = useCommandQuery<FactTypeClass[]>("list_fact_types", {}, revision);
+  return { pane: info.pane ?? FIXED_FACTS, types: types.data ?? [], error: info.error ?? types.error };
+}
 
 function typeName(tag: string, types: readonly FactTypeClass[]): string {
   return types.find((type) => type.tag === tag)?.name || factName({ tag });

@@ -1,30 +1,22 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_INFO_PANE, infoPaneValue, readInfoPane, shownTags } from "./infoPane";
+import { infoPaneValue, readInfoPane } from "./infoPane";
 
-describe("the quick editor's customised facts", () => {
+describe("reading the person pane's facts", () => {
   it.each([
-    ["nothing stored", null, DEFAULT_INFO_PANE],
-    ["not JSON", "{oops", DEFAULT_INFO_PANE],
-    ["Marriage among the person's facts", '{"individual":["MARR","OCCU"],"shared":[]}', { individual: ["BIRT", "DEAT", "OCCU"], shared: ["MARR"] }],
-    ["repeats, the name, the sex and non-texts", '{"individual":["OCCU","DEAT","OCCU","NAME","SEX",4],"shared":["DIV","BIRT","MARR"]}', { individual: ["BIRT", "OCCU", "DEAT"], shared: ["DIV", "MARR"] }],
-  ])("reads %s", (_, stored, wanted) => {
-    expect(readInfoPane(stored)).toEqual(wanted);
+    ["nothing stored", null, ["BIRT", "DEAT"], ["MARR"]],
+    ["text that does not parse", "{individual:", ["BIRT", "DEAT"], ["MARR"]],
+    ["chosen facts after the fixed ones", '{"individual":["BURI","OCCU"],"shared":["DIV"]}', ["BIRT", "DEAT", "BURI", "OCCU"], ["MARR", "DIV"]],
+    ["the fixed ones where the user put them", '{"individual":["BURI","DEAT","BIRT"],"shared":["DIV","MARR"]}', ["BURI", "DEAT", "BIRT"], ["DIV", "MARR"]],
+    ["Marriage among the individual facts", '{"individual":["MARR","BURI"],"shared":[]}', ["BIRT", "DEAT", "BURI"], ["MARR"]],
+    ["repeats, name, sex and other values dropped", '{"individual":["BURI","NAME","BURI",7,"SEX",null],"shared":["BIRT","DIV","DIV"]}', ["BIRT", "DEAT", "BURI"], ["MARR", "DIV"]],
+    ["a list that is no list", '{"individual":"BURI","shared":["DIV"]}', ["BIRT", "DEAT"], ["MARR", "DIV"]],
+  ])("%s", (_label, text, individual, shared) => {
+    expect(readInfoPane(text)).toEqual({ individual, shared });
   });
 
-  it("is removed at the default and keeps the order chosen otherwise", () => {
-    expect(infoPaneValue(readInfoPane('{"individual":["BIRT","DEAT"],"shared":["MARR"]}'))).toBeNull();
+  it("stores the default lists as no setting at all, any other as JSON", () => {
+    expect(infoPaneValue(readInfoPane(null))).toBeNull();
     expect(infoPaneValue({ individual: ["DEAT", "BIRT"], shared: ["MARR"] })).toBe('{"individual":["DEAT","BIRT"],"shared":["MARR"]}');
-  });
-
-  it("shows only fixed tags and the tree's types of the list's class", () => {
-    const types = [
-      { tag: "OCCU", name: "Occupation", class: "person_attribute" },
-      { tag: "DIV", name: "Divorce", class: "couple_event" },
-    ];
-    const pane = { individual: ["BIRT", "DEAT", "OCCU", "DIV", "GONE"], shared: ["MARR", "OCCU", "DIV"] };
-    expect([shownTags(pane, "individual", types), shownTags(pane, "shared", types)]).toEqual([
-      ["BIRT", "DEAT", "OCCU"],
-      ["MARR", "DIV"],
-    ]);
+    expect(infoPaneValue({ individual: ["BIRT", "DEAT", "BURI"], shared: ["MARR"] })).toBe('{"individual":["BIRT","DEAT","BURI"],"shared":["MARR"]}');
   });
 });

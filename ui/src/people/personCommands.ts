@@ -8,8 +8,7 @@ import { useRelationToHome } from "../records/relationToHome";
 import { useCoupleFacts, type CoupleFacts } from "./coupleFacts";
 import { deletePerson, deleteQuestion } from "./deletePerson";
 import { useHomePerson } from "./homePerson";
-import { useInfoPane } from "./infoPane";
-import type { QuickEventsView } from "./QuickEvents";
+import { useQuickEventTypes, type QuickEventsView } from "./QuickEvents";
 import type { PersonCommands } from "./personMenus";
 import { useBookmarks, useExistingEntries, useHistory, type PersonEntry } from "./personLists";
 
@@ -35,7 +34,6 @@ export interface PersonSide {
   couples: CoupleFacts;
   dialog: PeopleDialog | null;
   openDialog: (dialog: PeopleDialog) => void;
-  // Closing a dialog reads the settings it may have written again.
   closeDialog: () => void;
   // The last failure of any of them, in the user's words.
   error: string | null;
@@ -51,8 +49,7 @@ export function usePersonSide({ treeKey, revision, person, onDeleted, onEditPers
   const relation = useRelationToHome(person?.id ?? null, home.id);
   const deletion = useCommandAction();
   const [dialog, setDialog] = useState<PeopleDialog | null>(null);
-  const [closedDialogs, setClosedDialogs] = useState(0);
-  const pane = useInfoPane(revision + closedDialogs);
+  const pane = useQuickEventTypes(revision);
   const couples = useCoupleFacts(person, revision);
 
   const remove = (target: PersonRecord) => {
@@ -80,15 +77,12 @@ export function usePersonSide({ treeKey, revision, person, onDeleted, onEditPers
     commands,
     bookmarks: existing(bookmarks.list),
     history: existing(history),
-    events: { ...pane, couples: couples.couples },
+    events: { pane: pane.pane, types: pane.types, couples: couples.couples },
     couples: couples.couples,
     dialog,
     openDialog: setDialog,
-    closeDialog: () => {
-      setDialog(null);
-      setClosedDialogs((count) => count + 1);
-    },
-    error: deletion.error ?? bookmarks.error ?? home.error ?? couples.error,
+    closeDialog: () => setDialog(null),
+    error: deletion.error ?? bookmarks.error ?? home.error ?? couples.error ?? pane.error,
     clearError: () => {
       deletion.clearError();
       bookmarks.clearError();
