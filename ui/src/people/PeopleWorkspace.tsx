@@ -1,6 +1,8 @@
-// The People workspace: the index of everyone in the tree, and beside it the chosen person in
-// the quick editor, their family with the Add menu, their facts and what is attached to them.
-// On the tree subview a line stands for the tree chart and names the chart kind it was made with.
+// The People workspace: the index of everyone in the tree with the bookmarks and the window's
+// history, and beside it the chosen person in the quick editor, their family with the Add
+// menu and Delete, their facts and what is attached to them, and in the modern look's person
+// view the person's page. On the tree subview a line stands for the tree chart and names the
+// chart kind it was made with.
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
 import { useModernLook } from "../controls/look";
@@ -111,12 +113,12 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
         <div className="people-person">
           <div className="people-add-menu">
             <PopupMenu content="Add" ariaLabel="Add" disabled={readOnly} entries={addMenuEntries(shownPerson, setAdding, addUnrelated)} />
-            <button type="button" disabled={readOnly} onClick={() => side.commands?.deletePerson()}>
+            <button type="button" disabled={readOnly} onClick={() => commands?.deletePerson()}>
               Delete Person…
             </button>
           </div>
           <Notice error={side.error} onDismiss={side.clearError} />
-          <PersonEditorPane person={shownPerson} disabled={readOnly} onChanged={changed} commands={side.commands ?? undefined} relation={side.relation} events={side.events} />
+          <PersonEditorPane person={shownPerson} disabled={readOnly} onChanged={changed} commands={commands ?? undefined} relation={side.relation} events={side.events} />
           <FamilyPane
             person={shownPerson}
             revision={revision}
