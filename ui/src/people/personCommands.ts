@@ -51,6 +51,9 @@ export function usePersonSide({ treeKey, revision, person, onDeleted, onEditPers
   const [dialog, setDialog] = useState<PeopleDialog | null>(null);
   const pane = useQuickEventTypes(revision);
   const couples = useCoupleFacts(person, revision);
+  // A read's failure stays until the next read; dismissed, it is not shown again meanwhile.
+  const [dismissed, setDismissed] = useState<string | null>(null);
+  const error = deletion.error ?? bookmarks.error ?? home.error ?? couples.error ?? pane.error;
 
   const remove = (target: PersonRecord) => {
     if (!globalThis.confirm(deleteQuestion(personDisplayName(target)))) return;
@@ -82,11 +85,12 @@ export function usePersonSide({ treeKey, revision, person, onDeleted, onEditPers
     dialog,
     openDialog: setDialog,
     closeDialog: () => setDialog(null),
-    error: deletion.error ?? bookmarks.error ?? home.error ?? couples.error ?? pane.error,
+    error: error === dismissed ? null : error,
     clearError: () => {
       deletion.clearError();
       bookmarks.clearError();
       home.clearError();
+      setDismissed(couples.error ?? pane.error);
     },
   };
 }
