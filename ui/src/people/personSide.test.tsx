@@ -251,3 +251,24 @@ describe("the classic index", () => {
     expect(field().value).toBe("");
   });
 });
+
+describe("the couple shown", () => {
+  it("starts on the couple a link led to, and tells the window which couple is shown", async () => {
+    const twice: PersonRecord = {
+      ...ANNA,
+      spouses: [
+        { person: { id: 8, display_name: "Olaf Lund" }, relationship_id: 30 },
+        { person: { id: 9, display_name: "Per Dahl" }, relationship_id: 31 },
+      ],
+    };
+    const onCoupleShown = vi.fn();
+    const view = await open({}, { personDetail: twice, shownRelationship: { id: 31, personIds: [7] }, onCoupleShown });
+    const spouse = () => view.container.querySelector("ul[aria-label=Spouse] button")?.textContent;
+    expect([spouse(), onCoupleShown.mock.lastCall]).toEqual(["Per Dahl", [31, 7]]);
+    await user(() => changeValue(view.container.querySelector<HTMLSelectElement>("select[aria-label='Shown spouse']")!, "30"));
+    expect([spouse(), onCoupleShown.mock.lastCall]).toEqual(["Olaf Lund", [30, 7]]);
+    expect(byText(view.container, "button", "Set Spouse Order…").hasAttribute("disabled")).toBe(false);
+    await view.rerender({ personDetail: { ...twice, spouses: twice.spouses!.slice(0, 1) } });
+    expect(byText(view.container, "button", "Set Spouse Order…").hasAttribute("disabled")).toBe(true);
+  });
+});
