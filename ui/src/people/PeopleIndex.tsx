@@ -8,6 +8,7 @@ import { treeKey, type PersonSummary, type TreeInfo } from "../backend/records";
 import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { VirtualList } from "../controls/VirtualList";
+import { countPhrase, statCount } from "../format/counts";
 import { lifeSpan } from "../format/dateDisplay";
 import { indexName, SORT_CHOICES, type IndexSort } from "./indexNames";
 import type { PersonEntry } from "./personLists";
@@ -190,9 +191,18 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
     const first = personAt(pages, 0);
     if (first) onSelect(first.id);
   };
+  // Through the rows loaded, wrapping at both ends; from no selection to the first or the last.
+  const step = (by: 1 | -1) => {
+    if (count === 0) return;
+    const from = selectedIndex < 0 ? (by === 1 ? -1 : 0) : selectedIndex;
+    const next = personAt(pages, (from + by + count) % count);
+    if (next) onSelect(next.id);
+  };
+  const total = statCount(tree.stats, "persons");
   const empty = complete && count === 0;
   const index = (
     <>
+      {total !== undefined && <p className="people-index-count">{countPhrase(total, "person", "people")}</p>}
       <div className="people-index-bar">
         <input
           type="search"
@@ -206,6 +216,12 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
             takeFirst();
           }}
         />
+        <button type="button" title="Find previous" aria-label="Find previous" onClick={() => step(-1)}>
+          ‹
+        </button>
+        <button type="button" title="Find next" aria-label="Find next" onClick={() => step(1)}>
+          ›
+        </button>
         <select aria-label="Sort people" value={sort} onChange={(event) => setSort(event.currentTarget.value as IndexSort)}>
           {SORT_CHOICES.map(([code, label]) => (
             <option key={code} value={code}>

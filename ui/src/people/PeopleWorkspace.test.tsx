@@ -115,6 +115,21 @@ describe("the People placeholder", () => {
     expect([fake.calls.length, more(), rows().length > 0]).toEqual([0, undefined, true]);
   });
 
+  it("counts the tree's people, and Find next and Find previous wrap at both ends", async () => {
+    const { fake, container, props, rerender } = await start({ tree: { ...SMITH, stats: { persons: 1234 } } });
+    await reply(fake, people(1, 3));
+    expect(container.querySelector(".people-index-count")?.textContent).toBe("1,234 people");
+    const press = (label: string) => user(() => container.querySelector<HTMLElement>(`button[aria-label='${label}']`)!.click());
+    await press("Find next");
+    expect(props.onSelect).toHaveBeenLastCalledWith(1);
+    await rerender({ selectedPersonId: 3 });
+    await press("Find next");
+    expect(props.onSelect).toHaveBeenLastCalledWith(1);
+    await rerender({ selectedPersonId: 1 });
+    await press("Find previous");
+    expect(props.onSelect).toHaveBeenLastCalledWith(3);
+  });
+
   it("selects the person of the row chosen and marks the selected one", async () => {
     const { fake, rows, list, props, rerender } = await start({ selectedPersonId: 3 });
     await reply(fake, people(1, 10));
