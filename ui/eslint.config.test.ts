@@ -25,6 +25,7 @@ describe("the import rule", () => {
     ["the page's code importing a test helper", "format/Planted.ts", 'import { installFakeShell } from "../testing/fakeShell";'],
     ["the source dialogs importing a record editor", "sources/Planted.tsx", 'import { FactsPanel } from "../records/FactsPanel";'],
     ["the citation views importing a view", "citations/Planted.tsx", 'import { PeopleWorkspace } from "../people/PeopleWorkspace";'],
+    ["a view importing a tool dialog", "people/Planted.tsx", 'import { EditFactTypeDialog } from "../tools/EditFactTypeDialog";'],
   ])("refuses %s", async (_case, file, line) => {
     expect(await problems(file, `${line}\n`)).toEqual(["import/no-restricted-paths"]);
   });

@@ -9,7 +9,7 @@ import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
-import type { PersonRecord } from "../records/model";
+import { personDisplayName, type PersonRecord } from "../records/model";
 import { AddRelativeDialog } from "./AddRelativeDialog";
 import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
@@ -20,6 +20,8 @@ import { PersonPage } from "./PersonPage";
 import { usePersonSide } from "./personCommands";
 import { useTooltips } from "./personTooltip";
 import { canAddParent, type RelativeRole } from "./relatives";
+import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
+import { PortraitControl } from "./portrait/PortraitControl";
 
 // The People workspace's two subviews: the tree chart and the person's profile.
 export type PeopleSubview = "tree" | "person";
@@ -118,6 +120,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
             </button>
           </div>
           <Notice error={side.error} onDismiss={side.clearError} />
+          <PortraitControl personId={shownPerson.id} name={personDisplayName(shownPerson)} sex={shownPerson.sex} size={72} revision={revision} />
           <PersonEditorPane person={shownPerson} disabled={readOnly} onChanged={changed} commands={commands ?? undefined} relation={side.relation} events={side.events} />
           <FamilyPane
             person={shownPerson}
@@ -177,6 +180,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
           }}
         />
       )}
+      {side.dialog === "customize-view" && <CustomizeViewDialog revision={revision} onClose={side.closeDialog} />}
     </div>
   );
 }

@@ -4,6 +4,7 @@ import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { classes } from "../controls/look";
+import { isIndividualClass } from "./factTypeEditor";
 import { useFocusOnOpen } from "./focusOnOpen";
 import type { PersonRecord } from "./model";
 import "./records.css";
@@ -16,7 +17,7 @@ interface FactType {
 
 export const NO_SPOUSE = "A shared fact belongs to a couple. Add a spouse first, then add this fact.";
 
-const isShared = (type: FactType) => !(type.class ?? "").startsWith("person");
+const isShared = (type: FactType) => !isIndividualClass(type.class);
 
 export interface AddFactDialogProps {
   person: PersonRecord;

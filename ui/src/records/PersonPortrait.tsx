@@ -5,7 +5,7 @@ import { invoke, useCommandQuery } from "../backend/bridge";
 import { Silhouette } from "../controls/Icon";
 import { usePreference } from "../prefs/settingsStore";
 
-interface PortraitRow {
+export interface PortraitRow {
   media_id: number;
   file_name: string;
   edits?: string | null;
@@ -23,7 +23,7 @@ export function portraitRotation(edits: string | null | undefined): number {
 }
 
 // The picture's bytes as an address the page may show, given up when the item changes.
-function usePictureUrl(mediaId: number | null): string | null {
+export function usePictureUrl(mediaId: number | null): string | null {
   const [url, setUrl] = useState<string | null>(null);
   useEffect(() => {
     setUrl(null);

@@ -10,6 +10,8 @@ import { PlacesWorkspace } from "../places/PlacesWorkspace";
 import { PublishWorkspace } from "../publish/PublishWorkspace";
 import { MediaAttachmentList } from "../records/MediaAttachmentList";
 import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
+import { FactTypeEditorContext } from "../records/factTypeEditor";
+import { EditFactTypeDialog } from "../tools/EditFactTypeDialog";
 import { RecordLinksAndTasksContext, RecordMediaContext } from "../sources/recordExtras";
 import type { CommandTable } from "./commands/commandTable";
 import { LibraryTabs, libraryCounts } from "./LibraryTabs";
@@ -188,7 +190,9 @@ export function ShellContent(props: ShellContentProps) {
           <Notice error={error} onDismiss={clearError} />
         </div>
       )}
-      <WorkspaceBody {...props} />
+      <FactTypeEditorContext.Provider value={EditFactTypeDialog}>
+        <WorkspaceBody {...props} />
+      </FactTypeEditorContext.Provider>
     </section>
   );
 }

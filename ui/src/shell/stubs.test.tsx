@@ -20,13 +20,9 @@ describe("the hosted placeholders", () => {
   });
 
   const dialogs: [string, (onClose: () => void) => ReactNode][] = [
-    ["Add Person", (onClose) => <hosted.AddPersonDialog role="unrelated" personDetail={null} onClose={onClose} onChanged={none} onCreated={none} />],
-    ["Find Duplicate People", (onClose) => <hosted.DuplicatePeopleDialog onClose={onClose} onSelect={none} onChanged={none} />],
     ["Date Calculator", (onClose) => <hosted.DateCalculatorDialog onClose={onClose} />],
     ["Relationship Calculator", (onClose) => <hosted.RelationshipCalculatorDialog firstPersonId={7} onClose={onClose} onPerson={none} />],
     ["Soundex Calculator", (onClose) => <hosted.SoundexCalculatorDialog initialName="Smith" treeOpen onClose={onClose} onPerson={none} />],
-    ["Find Individual", (onClose) => <hosted.FindIndividualDialog revision={1} onClose={onClose} onLocated={none} />],
-    ["Manage Relationships", (onClose) => <hosted.ManageRelationshipsDialog revision={1} onClose={onClose} onChanged={none} />],
     ["Find", (onClose) => <hosted.SearchDialog revision={1} onClose={onClose} onPerson={none} onRecord={none} />],
     ["Sort All Children By Birth", (onClose) => <hosted.SortChildrenDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],
   ];

@@ -5,7 +5,7 @@ import { DialogFrame } from "../controls/DialogFrame";
 import { Pane } from "../controls/Pane";
 import type { RecentPerson, SelectedRecord } from "./navigation";
 import "./shell.css";
-import type { LoadedPerson, RecordLink, TreeInfo } from "../backend/records";
+import type { RecordLink, TreeInfo } from "../backend/records";
 
 const NOT_YET = "This part of Kivora is not available in this version yet.";
 
@@ -67,27 +67,9 @@ export function ResearchWorkspace(_props: ResearchWorkspaceProps) {
 
 // --- Dialogs --------------------------------------------------------------------------------
 
-export interface AddPersonDialogProps {
-  role: "unrelated";
-  personDetail: LoadedPerson | null;
-  onClose: () => void;
-  onChanged: () => void;
-  onCreated: (id: number) => void;
-}
+export { AddPersonDialog, type AddPersonDialogProps } from "../people/dialogs/AddPersonDialog";
 
-export function AddPersonDialog({ onClose }: AddPersonDialogProps) {
-  return <StubDialog title="Add Person" onClose={onClose} />;
-}
-
-export interface DuplicatePeopleDialogProps {
-  onClose: () => void;
-  onSelect: (id: number) => void;
-  onChanged: () => void;
-}
-
-export function DuplicatePeopleDialog({ onClose }: DuplicatePeopleDialogProps) {
-  return <StubDialog title="Find Duplicate People" onClose={onClose} />;
-}
+export { DuplicatePeopleDialog, type DuplicatePeopleDialogProps } from "../people/dialogs/DuplicatePeopleDialog";
 
 export function DateCalculatorDialog({ onClose }: { onClose: () => void }) {
   return <StubDialog title="Date Calculator" onClose={onClose} />;
@@ -114,27 +96,11 @@ export function SoundexCalculatorDialog({ onClose }: SoundexCalculatorDialogProp
   return <StubDialog title="Soundex Calculator" onClose={onClose} />;
 }
 
-export interface FindIndividualDialogProps {
-  revision: number;
-  onClose: () => void;
-  onLocated: (id: number) => void;
-}
-
-export function FindIndividualDialog({ onClose }: FindIndividualDialogProps) {
-  return <StubDialog title="Find Individual" onClose={onClose} />;
-}
+export { FindIndividualDialog, type FindIndividualDialogProps } from "../people/dialogs/FindIndividualDialog";
 
 export { ManageSourcesDialog, type ManageSourcesDialogProps } from "../sources/ManagerDialogs";
 
-export interface ManageRelationshipsDialogProps {
-  revision: number;
-  onClose: () => void;
-  onChanged: () => void;
-}
-
-export function ManageRelationshipsDialog({ onClose }: ManageRelationshipsDialogProps) {
-  return <StubDialog title="Manage Relationships" onClose={onClose} />;
-}
+export { ManageRelationshipsDialog, type ManageRelationshipsDialogProps } from "../people/dialogs/ManageRelationshipsDialog";
 
 export { ManageRepositoriesDialog, type ManageRepositoriesDialogProps } from "../sources/ManagerDialogs";
 
