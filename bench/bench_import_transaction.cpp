@@ -115,10 +115,12 @@ void BM_Preview(benchmark::State& state) {
 // The hash runs on a thread of its own beside the reading: the CPU time is the process's.
 BENCHMARK(BM_Preview)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-void BM_MigrateToNew(benchmark::State& state) {
-  const fs::path& source = kvr_bench::generated_path();
+// Each iteration migrates `source` into a new tree document; `open_s` is how long opening that
+// tree then takes, as its window does, with the check of the whole file.
+void migrate_into_new_tree(benchmark::State& state, const fs::path& source) {
   const std::string sha = kvr_bench::ok(kvr_migrate::file_sha256(source));
   std::uintmax_t tree_bytes = 0;
+  double open_seconds = 0;
   for (auto _ : state) {
     kvr_bench::Scratch scratch;
     const fs::path destination = scratch.path() / "Bench.kvr";
@@ -126,10 +128,28 @@ void BM_MigrateToNew(benchmark::State& state) {
     benchmark::DoNotOptimize(made.import);
     state.PauseTiming();
     tree_bytes = fs::file_size(destination);
+    const auto opening = std::chrono::steady_clock::now();
+    auto opened = kvr_bench::ok(kvr_store::Store::open_kvr(destination));
+    open_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
+    kvr_bench::ok(kvr_store::Store::close_kvr(std::move(opened)));
     state.ResumeTiming();
   }
   report(state, fs::file_size(source), tree_bytes);
+  state.counters["open_s"] = open_seconds;
+}
+
+void BM_MigrateToNew(benchmark::State& state) {
+  migrate_into_new_tree(state, kvr_bench::generated_path());
 }
 BENCHMARK(BM_MigrateToNew)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same for the 1,000,000-person file, written before the timing.
+void BM_MigrateToNewMillion(benchmark::State& state) {
+  kvr_bench::Scratch scratch;
+  migrate_into_new_tree(state, kvr_bench::write_file(scratch.path() / "million.ged",
+                                                     kvr_bench::generated_file(1'000'000)));
+}
+BENCHMARK(BM_MigrateToNewMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -309,7 +309,9 @@ export function timesSummary(times) {
 export function writeGeneratedGedcom(path, count, person, more = []) {
   const lines = ["0 HEAD", "1 GEDC", "2 VERS 5.5.1", "1 CHAR UTF-8"];
   for (let id = 1; id <= count; id += 1) lines.push(`0 @I${id}@ INDI`, ...person(id));
-  lines.push(...more, "0 TRLR", "");
+  // One push a line: spreading a list of a hundred thousand lines overflows the stack.
+  for (const line of more) lines.push(line);
+  lines.push("0 TRLR", "");
   writeFileSync(path, lines.join("\n"));
 }
 

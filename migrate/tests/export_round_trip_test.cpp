@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 
+#include "kvr_migrate/gedcom/import_transaction.hpp"
+#include "kvr_store/people/editing.hpp"
 #include "round_trip.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -130,14 +132,20 @@ TEST(ExportRoundTrip, LinesPointingToRecordsKeepTheirLinks) {
   }
 }
 
-TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {
-  KVR_REQUIRE_TESTDATA(testdata);
+// The shared GEDCOM files, in name order.
+std::vector<fs::path> shared_files(const fs::path& testdata) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(testdata / "gedcom")) {
     const auto extension = entry.path().extension();
     if (extension == ".ged" || extension == ".GED") files.push_back(entry.path());
   }
   std::ranges::sort(files);
+  return files;
+}
+
+TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {
+  KVR_REQUIRE_TESTDATA(testdata);
+  const std::vector<fs::path> files = shared_files(testdata);
   ASSERT_FALSE(files.empty());
   for (const fs::path& file : files) {
     for (const bool gedcom7 : {false, true}) {
@@ -152,6 +160,78 @@ TEST(ExportRoundTrip, SharedFilesComeBackAsTheyWent) {
       EXPECT_EQ(first_difference(renamed(once), renamed(twice)), "");
     }
   }
+}
+
+// A record that keeps nothing has no kept-extras row; trees imported before hold the empty row
+// for it, and export byte for byte as the same file imported now does.
+TEST(ExportRoundTrip, EmptyExtrasRowsExportAsNoRows) {
+  KVR_REQUIRE_TESTDATA(testdata);
+  const std::vector<fs::path> files = shared_files(testdata);
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    kvr_test::TempDir dir;
+    auto tree = imported(file, dir.path() / "tree.kvr");
+    if (!tree) continue;
+    const std::string now[] = {exported(*tree, dir.path() / "now5.ged", false),
+                               exported(*tree, dir.path() / "now7.ged", true)};
+    add_empty_extras_rows(*tree);
+    EXPECT_EQ(first_difference(now[0], exported(*tree, dir.path() / "rows5.ged", false)), "");
+    EXPECT_EQ(first_difference(now[1], exported(*tree, dir.path() / "rows7.ged", true)), "");
+  }
+}
+
+std::int64_t count_of(kvr_store::Store& store, const char* sql) {
+  auto n = connection(store).query_int64(sql);
+  EXPECT_TRUE(n) << n.error().message();
+  return n.value_or(-1);
+}
+
+// A tree whose records hold the empty rows opens, takes an edit and its undo, and a second
+// import, and exports as before.
+TEST(ExportRoundTrip, ATreeWithEmptyExtrasRowsEditsAndUndoes) {
+  kvr_test::TempDir dir;
+  const fs::path file = dir.path() / "family.ged";
+  std::ofstream(file) << "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 BIRT\n2 DATE 1900\n2 SOUR @S1@\n"
+                         "0 @I2@ INDI\n1 NAME Bo /Lee/\n1 _SEE @I1@\n1 FAMS @F1@\n"
+                         "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n1 MARR\n"
+                         "0 @S1@ SOUR\n1 TITL Register\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Hall\n"
+                         "0 TRLR\n";
+  const fs::path path = dir.path() / "tree.kvr";
+  {
+    auto tree = imported(file, path);
+    ASSERT_TRUE(tree);
+    add_empty_extras_rows(*tree);
+    ASSERT_TRUE(kvr_store::Store::close_kvr(std::move(*tree)));
+  }
+  auto opened = kvr_store::Store::open_kvr(path);
+  ASSERT_TRUE(opened) << opened.error().message();
+  kvr_store::Store& store = *opened;
+  const char* rows = "SELECT COUNT(*) FROM setting WHERE name LIKE 'gedcom-extra:%'";
+  const std::int64_t before = count_of(store, rows);
+  EXPECT_GT(before, 6);
+  const std::string first = exported(store, dir.path() / "first.ged", false);
+
+  // Deleting the first person takes its row and those of its facts along; undo brings them.
+  ASSERT_TRUE(kvr_store::editing::delete_person(store, 1));
+  EXPECT_LT(count_of(store, rows), before);
+  EXPECT_NE(exported(store, dir.path() / "deleted.ged", false), first);
+  auto undone = kvr_store::editing::undo(store);
+  ASSERT_TRUE(undone && *undone);
+  EXPECT_EQ(count_of(store, rows), before);
+  EXPECT_EQ(first_difference(exported(store, dir.path() / "undone.ged", false), first), "");
+
+  // A second import writes rows only for what its records keep, and leaves the old rows.
+  auto second = import_gedcom(store, file);
+  ASSERT_TRUE(second) << second.error().message();
+  EXPECT_EQ(count_of(store, rows), before + 1);
+  const auto records = [](const std::string& text) {
+    auto people = kvr_gedcom::read_gedcom(text, false);
+    EXPECT_TRUE(people) << people.error().message();
+    return people ? people->individuals.size() + people->families.size() : 0u;
+  };
+  EXPECT_EQ(records(exported(store, dir.path() / "both.ged", false)), 2 * records(first));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class ImportSourcesTest : public ImportTest {
 TEST_F(ImportSourcesTest, RepositoriesAndTheirSources) {
   ImportState& state = import_file(
       "0 @R1@ REPO\n1 ADDR 1 Main St\n1 PHON 555\n1 EMAIL r@example.org\n"
-      "0 @R2@ REPO\n1 NAME Archive\n"
+      "0 @R2@ REPO\n1 NAME Archive\n1 _SEE @S1@\n"
       "0 @S1@ SOUR\n1 TITL Census\n1 REPO @R2@\n2 CALN 12\n"
       "0 @S2@ SOUR\n1 TITL Lost\n1 REPO @R9@\n");
   EXPECT_EQ(text("SELECT name || '|' || coalesce(contact, '<null>') || '|' || address || '|' || "
@@ -47,8 +47,12 @@ TEST_F(ImportSourcesTest, RepositoriesAndTheirSources) {
   EXPECT_EQ(state.summary.sources, 2u);
   EXPECT_EQ(state.pointers.at("@R1@"), "@R" + std::to_string(state.repositories.at("R1")) + "@");
   EXPECT_EQ(state.pointers.at("@S2@"), "@S" + std::to_string(state.sources.at("S2")) + "@");
-  EXPECT_NE(setting("gedcom-extra:repository:" + std::to_string(state.repositories.at("R1"))),
+  // A repository keeps its kept lines; one that keeps nothing has no row.
+  EXPECT_EQ(setting("gedcom-extra:repository:" + std::to_string(state.repositories.at("R1"))),
             "<none>");
+  EXPECT_NE(setting("gedcom-extra:repository:" + std::to_string(state.repositories.at("R2")))
+                .find(R"("tag":"_SEE","value":"@S)" + std::to_string(state.sources.at("S1"))),
+            std::string::npos);
 }
 
 TEST_F(ImportSourcesTest, PublicationPlaceAndDateFromTheFieldValues) {
@@ -167,7 +171,8 @@ TEST_F(ImportSourcesTest, Citations) {
   EXPECT_EQ(text("SELECT template_values FROM citation ORDER BY id LIMIT 1"), "{}");
   EXPECT_EQ(count("SELECT count(*) FROM citation_link"), 5);
   EXPECT_EQ(count("SELECT count(*) FROM setting WHERE name LIKE 'citation-extra:%'"), 1);
-  EXPECT_EQ(count("SELECT count(*) FROM setting WHERE name LIKE 'gedcom-extra:citation:%'"), 5);
+  // Those with texts and flags of their own; the three that keep nothing have no row.
+  EXPECT_EQ(count("SELECT count(*) FROM setting WHERE name LIKE 'gedcom-extra:citation:%'"), 2);
 
   // A loose citation is linked to nothing and counts only its note.
   kvr_gedcom::SourceRef loose;

@@ -6,6 +6,7 @@
 
 #include "import_fixture.hpp"
 #include "kvr_core/model.hpp"
+#include "round_trip.hpp"
 
 namespace kvr_migrate::gedcom {
 namespace {
@@ -13,12 +14,7 @@ namespace {
 using kvr_core::model::LinkTargetKind;
 using kvr_gedcom::ExchangeExtras;
 
-constexpr std::string_view EMPTY_ROW =
-    R"({"citation_guidance":null,"full_reference":null,"include_comment":null,)"
-    R"("include_web":false,"native_template_data":null,"nested_unknown":[],)"
-    R"("note_private":false,"record_note":null,"reference_note":null,)"
-    R"("short_reference":null,"template":null,"template_values":{},"unknown":[],)"
-    R"("web_address":null,"web_links":[]})";
+constexpr std::string_view EMPTY_ROW = EMPTY_EXTRAS_ROW;
 
 class KeptExtrasTest : public ImportTest {
  protected:
@@ -50,15 +46,27 @@ class KeptExtrasTest : public ImportTest {
   }
 };
 
-TEST_F(KeptExtrasTest, EveryRecordGetsARowEvenWhenEmpty) {
-  ImportState& state = start("0 @I1@ INDI\n1 NAME A /B/\n");
-  const auto ids = write_people(state);
+TEST_F(KeptExtrasTest, ARecordThatKeepsNothingGetsNoRow) {
+  // The second person's row a tree left behind, the third's only kept line a pointer to a
+  // record the file lacks, which the rewrite drops.
+  ok(db().execute("INSERT INTO setting(name, value) VALUES('gedcom-extra:person:2', ?1)",
+                  {std::string(EMPTY_ROW)}));
+  ImportState& state = start("0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n0 @I3@ INDI\n");
+  auto ids = write_people(state);
+  ImportState& dangling = start("0 @I3@ INDI\n");
+  ids.push_back(write_people(dangling, "1 ZTO @GONE@\n").at(0));
+  ok(dangling.kept_extras.flush(store()));
+  EXPECT_NE(person_row(ids.at(3)), "<none>");
   ok(finish_kept_gedcom(store(), state));
-  EXPECT_EQ(person_row(ids.at(0)), EMPTY_ROW);
+  ok(finish_kept_gedcom(store(), dangling));
+  EXPECT_EQ(ids.at(1), 2);
+  for (const std::int64_t id : ids) EXPECT_EQ(person_row(id), "<none>") << id;
   // No kept lines: no header or records rows.
-  EXPECT_EQ(count("SELECT count(*) FROM setting WHERE name LIKE 'gedcom-header:%' OR "
-                  "name LIKE 'gedcom-records:%'"),
-            0);
+  EXPECT_EQ(count("SELECT count(*) FROM setting WHERE name LIKE 'gedcom-%'"), 0);
+  // What the export reads for such a record is what the empty row gave it.
+  auto empty = ExchangeExtras::from_json(EMPTY_ROW);
+  ASSERT_TRUE(empty) << empty.error().message();
+  EXPECT_EQ(*empty, ExchangeExtras{});
 }
 
 TEST_F(KeptExtrasTest, WebLinksAndTheRecordNoteOfASource) {

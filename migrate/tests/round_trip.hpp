@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kvr_gedcom/reader.hpp"
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
@@ -16,6 +17,27 @@
 #include "kvr_test/testdata.hpp"
 
 namespace kvr_migrate::gedcom {
+
+// The row that trees imported before kept for a record that keeps nothing.
+inline constexpr std::string_view EMPTY_EXTRAS_ROW =
+    R"({"citation_guidance":null,"full_reference":null,"include_comment":null,)"
+    R"("include_web":false,"native_template_data":null,"nested_unknown":[],)"
+    R"("note_private":false,"record_note":null,"reference_note":null,)"
+    R"("short_reference":null,"template":null,"template_values":{},"unknown":[],)"
+    R"("web_address":null,"web_links":[]})";
+
+// Gives every record of the tree without a kept-extras row the empty one, as such trees
+// hold them.
+inline void add_empty_extras_rows(kvr_store::Store& store) {
+  std::string sql = "INSERT OR IGNORE INTO setting(name, value) ";
+  const char* tables[] = {"person",   "fact",       "relationship", "master_source",
+                          "citation", "repository", "media_item"};
+  for (const char* table : tables) {
+    if (table != tables[0]) sql += " UNION ALL ";
+    sql += std::string("SELECT 'gedcom-extra:") + table + ":' || id, ?1 FROM " + table;
+  }
+  EXPECT_TRUE(connection(store).execute(sql, {std::string(EMPTY_EXTRAS_ROW)}));
+}
 
 // A new tree holding the file, imported as an import does it; `summary` gets the import's.
 inline std::optional<kvr_store::Store> imported(const std::filesystem::path& file,

@@ -293,8 +293,10 @@ TEST_F(WriteRecordsTest, ProgressIsThinnedAndEndsEachPhase) {
 TEST_F(WriteRecordsTest, AFailedWriteOnTheWriterThreadFailsTheImport) {
   std::string body = "0 @S1@ SOUR\n1 TITL Register\n";
   for (int i = 0; i < 200; ++i) {
-    body +=
-        fmt::format("0 @I{0}@ INDI\n1 NAME P{0} /Lee/\n1 BIRT\n2 PLAC Town {0}\n2 SOUR @S1@\n", i);
+    body += fmt::format(
+        "0 @I{0}@ INDI\n1 NAME P{0} /Lee/\n1 BIRT\n2 PLAC Town {0}\n2 SOUR @S1@\n"
+        "1 _SEE @S1@\n",  // a kept line, so that the person has a kept-extras row
+        i);
   }
   auto data = kvr_gedcom::read_records("0 HEAD\n" + body + "0 TRLR\n", false);
   ASSERT_TRUE(data);

@@ -47,6 +47,24 @@ bool has_pointers(const ExchangeExtras& extras) {
          has_pointers(extras.unknown) || has_pointers(extras.nested_unknown);
 }
 
+// The text of a record that keeps nothing, as an import sorts it. Such a record gets no row:
+// every reader takes a missing row as this record, and an import writes one for most records.
+const std::string& keeps_nothing() {
+  static const std::string text = [] {
+    std::string out;
+    ExchangeExtras{}.to_json(out, KeyOrder::Sorted);
+    return out;
+  }();
+  return text;
+}
+
+// Stores the row's final text; the text of a record that keeps nothing removes the row.
+Result<void> put_extras_row(kvr_store::Store& store, const std::string& name,
+                            const std::string& text) {
+  if (text == keeps_nothing()) return kvr_store::import_rows::remove_setting(store, name);
+  return store.set_setting(name, text);
+}
+
 // The value with its pointers rewritten, printed with sorted keys.
 std::string rewritten(nlohmann::json value, const PointerMap& pointers) {
   rewrite_pointers(value, pointers);
@@ -59,8 +77,8 @@ Result<void> rewrite_extras_row(kvr_store::Store& store, const std::string& name
   if (!text || !*text) return {};  // gone with its record, or NULL: nothing to rewrite
   auto parsed = kvr_gedcom::parse_kept_json(**text);
   if (!parsed) return kvr_store::fail_message(parsed.error().message());
-  return store.set_setting(name,
-                           rewritten(nlohmann::json(json::to_ordered_json(*parsed)), pointers));
+  return put_extras_row(store, name,
+                        rewritten(nlohmann::json(json::to_ordered_json(*parsed)), pointers));
 }
 
 // After the record's links that are already there, when it may have some.
@@ -131,12 +149,18 @@ void take_kept_notes(kvr_gedcom::GedcomData& data) {
 
 Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTargetKind kind,
                            std::int64_t id, const ExchangeExtras& extras) {
+  // Before this import's first row.
+  if (!state.earlier_extras) {
+    KVR_READ(state.earlier_extras,
+             kvr_store::import_rows::any_setting_under(store, "gedcom-extra:"));
+  }
   std::string name = extras_setting_name(kind, id);
   // A row the rewrite would leave as it is gets its final, sorted text at once.
   const bool rewrite = has_pointers(extras);
   std::string text;
   text.reserve(128);
   extras.to_json(text, rewrite ? KeyOrder::Declared : KeyOrder::Sorted);
+  const bool no_row = !rewrite && text == keeps_nothing();
   const std::string_view code = kvr_core::model::link_target_kind_code(kind);
   const bool keeps_record_note = kind != LinkTargetKind::Fact && kind != LinkTargetKind::Person &&
                                  kind != LinkTargetKind::Relationship;
@@ -153,6 +177,10 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
   // batch.
   const bool one_statement = !keeps_record_note && extras.web_links.empty();
   if (rewrite) state.extras_to_rewrite.push_back(name);
+  if (no_row) {
+    if (*state.earlier_extras) KVR_TRY(kvr_store::import_rows::remove_setting(store, name));
+    return write_rest();
+  }
   if (one_statement || kvr_store::import_rows::units_elided(store)) {
     KVR_TRY(state.kept_extras.add(store, std::move(name), std::move(text)));
     if (one_statement) return {};
@@ -178,7 +206,7 @@ Result<void> append_extras(kvr_store::Store& store, ImportState& state, LinkTarg
   std::string text;
   kept->to_json(text, rewrite ? KeyOrder::Declared : KeyOrder::Sorted);
   KVR_TRY(kvr_store::import_rows::in_unit(store, "append_extras", [&]() -> Result<void> {
-    KVR_TRY(store.set_setting(name, text));
+    KVR_TRY(put_extras_row(store, name, text));
     return write_web_links(store, kvr_core::model::link_target_kind_code(kind), id,
                            extras.web_links, true);
   }));

@@ -38,6 +38,19 @@ Result<std::optional<std::optional<std::string>>> setting_value(Store& store,
       [](const Row& row) { return row.get_optional_text(0); });
 }
 
+Result<bool> any_setting_under(Store& store, std::string_view prefix) {
+  // The names from the prefix up to those past it: its last character raised by one.
+  std::string end(prefix);
+  if (!end.empty()) ++end.back();
+  const std::int64_t found = KVR_TRY(connection(store).query_int64(
+      "SELECT EXISTS(SELECT 1 FROM setting WHERE name>=?1 AND name<?2)", {prefix, end}));
+  return found != 0;
+}
+
+Result<void> remove_setting(Store& store, std::string_view name) {
+  return connection(store).execute_owned("DELETE FROM setting WHERE name=?1", {std::string(name)});
+}
+
 Result<std::int64_t> web_link_count(Store& store, std::string_view target_kind,
                                     std::int64_t target_id) {
   return connection(store).query_int64(

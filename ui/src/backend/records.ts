@@ -48,6 +48,22 @@ export interface PersonSummary {
   death?: string | null;
 }
 
+// One person of `ancestor_tree`'s reply with their ancestors; "father" is the first partner of
+// the parent couple and "mother" the second, whatever their sex.
+export interface AncestorNode {
+  person: PersonSummary;
+  spouses: PersonSummary[];
+  parents: AncestorNode[];
+  parent_relationship_id?: number | null;
+  slot?: "father" | "mother" | null;
+}
+
+// One person of `descendant_tree`'s reply with the children of all their couples.
+export interface DescendantNode {
+  person: PersonSummary;
+  children: DescendantNode[];
+}
+
 export interface FrameFact {
   tag: string;
   date?: { display?: string | null } | null;

@@ -172,20 +172,20 @@ describe("the People placeholder", () => {
     expect(empty.container.querySelector(".empty-state")?.textContent).toBe("This tree has no people yet.");
   });
 
-  it("names on the tree subview the chart kind handed once, also in strict mode, and none on the person subview", async () => {
-    let pendingKind: string | null = "pedigree";
+  it("opens on the tree subview the chart kind handed once, also in strict mode, and no chart on the person subview", async () => {
+    let pendingKind: string | null = "descendant";
     const takeChartKind = () => {
       const kind = pendingKind;
       pendingKind = null;
       return kind;
     };
     const { container, props, rerender } = await start({ subview: "tree", takeChartKind });
-    const chart = () => container.querySelector(".people-tree-chart")?.textContent ?? null;
-    expect(chart()).toBe("Tree chart: pedigree");
+    const layout = (root: HTMLElement) => root.querySelector<HTMLSelectElement>("select[aria-label='Chart layout']")?.value ?? null;
+    expect(layout(container)).toBe("descendants");
     await rerender({ subview: "person" });
-    expect(chart()).toBeNull();
+    expect(layout(container)).toBeNull();
     await rerender({ subview: "tree" });
-    expect(chart()).toBe("Tree chart");
+    expect(layout(container)).toBe("pedigree");
     pendingKind = "family";
     const { PeopleWorkspace } = await import("./PeopleWorkspace");
     const strict = await renderUi(
@@ -193,7 +193,7 @@ describe("the People placeholder", () => {
         <PeopleWorkspace {...props} subview="tree" takeChartKind={takeChartKind} />
       </StrictMode>,
     );
-    expect(strict.container.querySelector(".people-tree-chart")?.textContent).toBe("Tree chart: family");
+    expect(layout(strict.container)).toBe("family");
   });
 });
 

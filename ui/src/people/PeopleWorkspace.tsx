@@ -1,9 +1,9 @@
 // The People workspace: the index of everyone in the tree with the bookmarks and the window's
 // history, and beside it the chosen person in the quick editor, their family with the Add
 // menu and Delete, their facts and what is attached to them, and in the modern look's person
-// view the person's page. On the tree subview a line stands for the tree chart and names the
-// chart kind it was made with.
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+// view the person's page. On the tree subview the selected person's tree chart stands between
+// the two.
+import { useEffect, useRef, useState } from "react";
 import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
@@ -11,6 +11,7 @@ import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { personDisplayName, type PersonRecord } from "../records/model";
 import { AddRelativeDialog } from "./AddRelativeDialog";
+import { TreeChartView } from "./charts/TreeChartView";
 import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
 import "./PeopleWorkspace.css";
@@ -52,17 +53,6 @@ export interface PeopleWorkspaceProps {
   onCoupleShown?: (coupleId: number | null, personId: number) => void;
   // Runs a command of the window.
   onCommand?: (id: string) => void;
-}
-
-// Takes a pending chart kind as it is made; a second mount (strict mode's) finds none and
-// keeps the first.
-function TreeChart({ takeKind }: { takeKind: () => ChartKind | null }) {
-  const [kind, setKind] = useState<ChartKind | null>(null);
-  useLayoutEffect(() => {
-    const taken = takeKind();
-    if (taken !== null) setKind(taken);
-  }, [takeKind]);
-  return <p className="people-tree-chart">{kind ? `Tree chart: ${kind}` : "Tree chart"}</p>;
 }
 
 const ADD_ENTRIES: readonly [RelativeRole, string][] = [
@@ -108,9 +98,9 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   return (
     <div className="people-workspace">
       <Pane title="People" className="people-placeholder">
-        {subview === "tree" && <TreeChart takeKind={takeChartKind} />}
         <PeopleIndex key={indexKey} tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} tooltips={tooltips} />
       </Pane>
+      {subview === "tree" && <TreeChartView tree={tree} revision={revision} personId={selectedPersonId} onSelect={onSelect} takeChartKind={takeChartKind} />}
       {shownPerson && (
         <div className="people-person">
           <div className="people-add-menu">

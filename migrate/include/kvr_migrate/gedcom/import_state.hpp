@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -56,6 +57,9 @@ struct ImportState {
   // The "gedcom-extra:" rows of one statement each, waiting to go in many at a time: flush
   // before reading a setting.
   kvr_store::import_rows::SettingRows kept_extras;
+  // Whether the tree held "gedcom-extra:" rows before this import wrote one, read at its first
+  // record: only then may a record that keeps nothing find a row under its name.
+  std::optional<bool> earlier_extras;
   // The place row of each place text of the file, found or made once.
   kvr_core::StringMap<std::optional<std::int64_t>> places;
 };

@@ -33,9 +33,10 @@ kvr_store::Result<ImportState> start_import(const kvr_gedcom::GedcomData& data,
 // `data.note_lines`, where the writer writes note records.
 void take_kept_notes(kvr_gedcom::GedcomData& data);
 
-// Stores the record's extras, also when empty, and writes its web links; for kinds other than
-// person, fact and relationship (whose notes are note rows) also its record note and the
-// note's privacy.
+// Stores the record's extras and writes its web links; for kinds other than person, fact and
+// relationship (whose notes are note rows) also its record note and the note's privacy.
+// Extras that keep nothing get no row (every reader takes a missing row as the empty record),
+// and a row an earlier tree left under the name goes.
 kvr_store::Result<void> import_extras(kvr_store::Store& store, ImportState& state,
                                       kvr_core::model::LinkTargetKind kind, std::int64_t id,
                                       const kvr_gedcom::ExchangeExtras& extras);

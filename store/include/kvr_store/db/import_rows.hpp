@@ -49,6 +49,11 @@ auto in_unit(Store& store, std::string_view name, F&& body) -> decltype(body()) 
 Result<std::optional<std::optional<std::string>>> setting_value(Store& store,
                                                                 std::string_view name);
 
+// Whether any setting's name begins with `prefix`.
+Result<bool> any_setting_under(Store& store, std::string_view prefix);
+// Removes the setting, if there is one; may go in on the writer thread.
+Result<void> remove_setting(Store& store, std::string_view name);
+
 // The number of web links the record has.
 Result<std::int64_t> web_link_count(Store& store, std::string_view target_kind,
                                     std::int64_t target_id);

@@ -4,7 +4,7 @@ import type { ChartKey } from "./chartKinds";
 import type { ChartBox, BoxText } from "./chartModel";
 import type { BoxType, ChartOptions } from "./chartOptions";
 import { innerMargin, type ChartFonts } from "./chartStyle";
-import { LINE_HEIGHT, textWidth, wrapText } from "./measure";
+import { LINE_HEIGHT, textWidth, wrapText } from "../../format/textMeasure";
 import type { ChartPerson, LifeEvent, PeopleIndex } from "./peopleIndex";
 
 export interface BoxRequest {

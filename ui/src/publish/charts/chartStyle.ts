@@ -2,7 +2,7 @@
 // generations, and the inner margin of a box.
 import type { ChartKey } from "./chartKinds";
 import type { ChartOptions, FontElement } from "./chartOptions";
-import type { TextStyle } from "./measure";
+import type { TextStyle } from "../../format/textMeasure";
 
 export interface ElementFont extends TextStyle {
   italic: boolean;

@@ -5,7 +5,7 @@ import type { ChartBox, ChartLine, ChartText, Sheet } from "../chartModel";
 import type { ChartOptions } from "../chartOptions";
 import type { ChartFonts, Spacing } from "../chartStyle";
 import type { Measurer } from "../boxContent";
-import { roughWidth } from "../measure";
+import { roughWidth } from "../../../format/textMeasure";
 import type { PeopleIndex } from "../peopleIndex";
 
 export interface LayoutInput {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { roughWidth, textWidth, wrapText } from "./measure";
+import { roughWidth, textWidth, wrapText } from "./textMeasure";
 
 describe("measuring texts", () => {
   it.each([

@@ -1,7 +1,7 @@
 // How wide a chart's texts are and how they wrap: Helvetica's advance widths for printable
 // ASCII, 556 for the en dash and 600 for any other character, bold 8 % wider and the serif
 // font 6 % wider. The chart is composed before any font is loaded, so widths are estimates.
-import HELVETICA from "../../../generated/helvetica-widths.js";
+import HELVETICA from "../../generated/helvetica-widths.js";
 
 export const LINE_HEIGHT = 1.18;
 const EN_DASH_WIDTH = 556;
