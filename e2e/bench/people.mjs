@@ -1,23 +1,15 @@
 // The People workspace in the real program under Xvfb, on generated trees of 100,000 people.
 // Each section makes its own tree: the tree chart's people are each other's ancestors (the
 // father of person n is person 2n, the mother 2n + 1, as an ahnentafel numbers them, sixteen
-<<<<<<< HEAD
 // generations above the first); Find Individual's and the person views' have 997 surnames.
-// Each figure is of 20 rounds. `node bench/people.mjs` in `e2e/` with KIVORA_BINARY naming the program;
-=======
-// generations above the first); Find Individual's have 997 surnames. Each figure is of 20
-// rounds. `node bench/people.mjs` in `e2e/` with KIVORA_BINARY naming the program;
->>>>>>> main
-// KIVORA_BENCH_PEOPLE people (default 100000). It is a script, not a test: no timing is asserted.
+// Each figure is of 20 rounds. `node bench/people.mjs` in `e2e/` with KIVORA_BINARY naming the
+// program; KIVORA_BENCH_PEOPLE people (default 100000). It is a script, not a test: no timing is
+// asserted.
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { setField } from "../publish_support.mjs";
-<<<<<<< HEAD
 import { fromPalette, importedTree, pressOnDisplay, showWorkspace, startSettledOn, timesSummary, until, writeGeneratedGedcom } from "../support.mjs";
-=======
-import { fromPalette, importedTree, showWorkspace, startSettledOn, timesSummary, until, writeGeneratedGedcom } from "../support.mjs";
->>>>>>> main
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const rounds = 20;
@@ -157,7 +149,6 @@ async function findIndividual(app) {
   console.log(`Find Individual by Name, ${count} people, submit to the people found painted: first ${times[0].toFixed(1)} ms, then ${timesSummary(times.slice(1))}; all ${timesSummary(times)} (load ${load}–${loadavg()[0].toFixed(1)})`);
 }
 
-<<<<<<< HEAD
 // --- The person views ------------------------------------------------------------------------
 
 // In the page: waits frame by frame until `shown` holds, then notes the end of that frame in
@@ -252,8 +243,6 @@ async function personViews(app) {
   console.log(`load average ${loadavg().map((value) => value.toFixed(1)).join(" ")}`);
 }
 
-=======
->>>>>>> main
 // ---------------------------------------------------------------------------------------------
 
 await onGeneratedTree("ancestors", writeAncestors, async (app) => {
@@ -263,7 +252,4 @@ await onGeneratedTree("ancestors", writeAncestors, async (app) => {
   console.log(`load average ${loadavg().map((value) => value.toFixed(1)).join(" ")}`);
 });
 await onGeneratedTree("surnames", (gedcom) => writeGeneratedGedcom(gedcom, people, person), findIndividual);
-<<<<<<< HEAD
 await onGeneratedTree("persons", (gedcom) => writeGeneratedGedcom(gedcom, people, person), personViews);
-=======
->>>>>>> main
