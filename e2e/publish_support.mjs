@@ -40,12 +40,22 @@ export const click = (driver, text, within = "body") =>
   );
 
 // Types into a field of the report view (or of the options pane `within`) as the user would,
-// found by its label.
+// found by its label. A person picker gets the person's id typed and its row of that person
+// clicked once the list shows it.
 export const setField = (driver, label, value, within = ".report-options") =>
   until(
     () =>
       driver.executeScript(
-        `const field = [...document.querySelectorAll(arguments[2] + " label, " + arguments[2] + " select")].map((element) =>
+        `const picker = [...document.querySelectorAll(arguments[2] + " [role=combobox]")].find((element) => element.getAttribute("aria-label") === arguments[0]);
+         if (picker) {
+           const row = document.getElementById(picker.getAttribute("aria-controls"))?.querySelector('[data-person-id="' + arguments[1] + '"]');
+           if (row) { row.click(); return true; }
+           picker.focus();
+           Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(picker, String(arguments[1]));
+           picker.dispatchEvent(new Event("input", { bubbles: true }));
+           return false;
+         }
+         const field = [...document.querySelectorAll(arguments[2] + " label, " + arguments[2] + " select")].map((element) =>
            element.matches("select") ? (element.getAttribute("aria-label") === arguments[0] ? element : null)
              : element.textContent.trim().startsWith(arguments[0]) ? element.querySelector("input, select") : null).find(Boolean);
          if (!field) return false;

@@ -298,6 +298,20 @@ export async function startSettledOn({ home, tree, scriptTimeout }) {
   return app;
 }
 
+// In the page, for a benchmark: `timed(act, shown, done)` runs `act()`, then waits frame by frame
+// until `shown()`, and hands `done` the time from the act to the end of the frame after the one
+// that first showed it.
+export const TIMED_TO_FRAME = `
+  const timed = (act, shown, done) => {
+    const started = performance.now();
+    act();
+    const frame = () => {
+      if (shown()) return requestAnimationFrame(() => done(performance.now() - started));
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  };`;
+
 // A benchmark's times in a line: their median and worst.
 export function timesSummary(times) {
   const sorted = times.toSorted((a, b) => a - b);

@@ -8,7 +8,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { importedTree, pressOnDisplay, startSettledOn, timesSummary, until, writeGeneratedGedcom } from "../support.mjs";
+import { importedTree, pressOnDisplay, startSettledOn, TIMED_TO_FRAME, timesSummary, until, writeGeneratedGedcom } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const sources = 2000;
@@ -18,18 +18,8 @@ const home = mkdtempSync(join(tmpdir(), "kivora-bench-citations-"));
 const tree = join(home, "Big.kvr");
 const gedcom = join(home, "big.ged");
 
-// In the page: runs `act()`, then waits frame by frame until `shown()`, and hands `done` the
-// time from the act to that frame's end.
-const TIMED = `
-  const timed = (act, shown, done) => {
-    const started = performance.now();
-    act();
-    const frame = () => {
-      if (shown()) return requestAnimationFrame(() => done(performance.now() - started));
-      requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-  };
+// In the page: `timed` and this script's own look-ups.
+const TIMED = `${TIMED_TO_FRAME}
   const menuEntry = (menu, label) => {
     document.querySelector(".fact-citations-toolbar button[aria-label='" + menu + "']").click();
     return [...document.querySelectorAll(".fact-citations-toolbar [role^=menuitem]")].find((item) => item.textContent.endsWith(label));

@@ -11,10 +11,10 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { openReport, pagesShown, personId, setField } from "../publish_support.mjs";
-import { FRAME_GAPS, importedTree, pressButton, startSettledOn, writeGeneratedGedcom } from "../support.mjs";
+import { FRAME_GAPS, importedTree, pressButton, startSettledOn } from "../support.mjs";
+import { writeGeneratedTree } from "./generatedTree.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100_000);
-const surnames = 35;
 const runs = 5;
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-publish-"));
 const tree = join(home, "Large.kvr");
@@ -55,25 +55,6 @@ function floorGaps(driver, frames) {
   );
 }
 
-// The family of person 1: each descendant down to the tenth generation marries a person of their
-// own and has two children. Their ids come first; the rest of the people have no family.
-function family() {
-  const lines = [];
-  let next = 2;
-  let generation = [1];
-  for (let depth = 0; depth < 10; depth += 1) {
-    const children = [];
-    for (const parent of generation) {
-      const spouse = next++;
-      const kids = [next++, next++];
-      lines.push(`0 @F${parent}@ FAM`, `1 HUSB @I${parent}@`, `1 WIFE @I${spouse}@`, "1 MARR", `2 DATE ${1700 + depth * 25}`, ...kids.map((kid) => `1 CHIL @I${kid}@`));
-      children.push(...kids);
-    }
-    generation = children;
-  }
-  return lines;
-}
-
 // Five option changes, each to page 1 of the new PDF drawn, against the floor.
 async function measure(driver, what) {
   const pages = await driver.executeScript(`return document.querySelector(".report-pages")?.textContent`);
@@ -95,8 +76,7 @@ const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.le
 const share = (gaps) => gaps.filter((gap) => gap > 20).length / gaps.length;
 
 try {
-  const families = family();
-  writeGeneratedGedcom(gedcom, people, (id) => [`1 NAME Person${id} /Surname${id % surnames}/`, "1 BIRT", `2 DATE ${1700 + (id % 200)}`, "1 DEAT", `2 DATE ${1760 + (id % 200)}`], families);
+  writeGeneratedTree(gedcom, people, 10);
   await importedTree({ home, tree, gedcom });
   const app = await startSettledOn({ home, tree, scriptTimeout: 10 * 60 * 1000 });
   try {

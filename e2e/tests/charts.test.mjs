@@ -1,17 +1,21 @@
 // The chart designer on royal92, as a user makes charts: a Vertical Pedigree of four generations
 // saved as PDF (read back with poppler), SVG (checked by xmllint, drawn by rsvg-convert) and PNG
-// (its header read), a clicked box made the primary person, a book of twelve generations, and
-// the chart and its settings saved in the tree.
+// (its header read), a clicked box made the primary person, a book of twelve generations, the
+// chart and its settings saved in the tree, William's portrait in his box, the horizontal
+// hourglass with his brother, curved connectors and packed columns, and the preparer under a
+// relationship chart.
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
+import { Key } from "selenium-webdriver";
 import { click as clickIn, personId, royal92, run, setField as setFieldIn } from "../publish_support.mjs";
 import { answerFileDialog, importedTree, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
 
 // William's name as the tree holds it here: what an SVG must escape.
 const MARKED = `Wil & <Art> "Q"`;
+const portrait = path.join(royal92, "..", "..", "torture55", "ImgFile.JPG");
 
 // The words of a PDF's first page with their boxes, in points.
 function wordBoxes(pdf) {
@@ -37,7 +41,7 @@ function inkIn(pdf, boxes) {
   });
 }
 
-if (!existsSync(royal92)) {
+if (!existsSync(royal92) || !existsSync(portrait)) {
   test("charts of royal92", { skip: `no test data at ${royal92}` }, () => {});
 } else {
   const home = mkdtempSync(path.join(tmpdir(), "kivora-charts-"));
@@ -56,6 +60,8 @@ if (!existsSync(royal92)) {
           const person = await invokeValue(driver, "get_person", { id: william });
           const names = person.names.map((name) => (name.preferred || person.names.length === 1 ? { ...name, given: MARKED } : name));
           await invokeValue(driver, "save_person", { id: william, input: { names, sex: person.sex, private: person.private } });
+          await invokeValue(driver, "media_add", { sourcePath: portrait, target: { kind: "person", id: william }, caption: "William", portrait: true });
+          await invokeValue(driver, "ui_setting_set", { name: "user.info", value: JSON.stringify({ name: "Anna Nowak", address: "1 Main St", phone: "", email: "anna@example.org" }) });
         },
       }),
     { ready: (app) => treeShown(app, "Royal") },
@@ -194,13 +200,62 @@ if (!existsSync(royal92)) {
     await openChart(driver, "Relationship Chart");
     const peter = await personId(driver, "Peter Mark", "Peter Mark Andrew");
     await setField(driver, "Relation from", ids.william);
-    await setField(driver, "Relation to", peter);
+    // Relation to by keys: typed into the picker, Peter's row reached with Down and taken with Enter.
+    await driver.executeScript(`document.querySelector('.chart-options [role=combobox][aria-label="Relation to"]').focus()`);
+    await driver.actions().sendKeys("phillips").perform();
+    const rows = await until(
+      () => driver.executeScript(`const rows = [...document.querySelectorAll('.chart-options [role=listbox][aria-label="Relation to"] [role=option]')]; return rows.length > 1 && rows.map((row) => Number(row.dataset.personId));`),
+      "the people matching phillips",
+    );
+    const at = rows.indexOf(peter);
+    assert.ok(at >= 0, `no Peter among ${rows}`);
+    await driver.actions().sendKeys(...Array(at).fill(Key.ARROW_DOWN), Key.ENTER).perform();
+    await until(() => driver.executeScript(`return document.querySelector('.chart-options [role=combobox][aria-label="Relation to"]').getAttribute("aria-expanded") === "false"`), "the picker closed");
     const headline = `Peter Mark Andrew Phillips is the 1st cousin of ${MARKED} Windsor`;
     await until(
       () => driver.executeScript(`return [...document.querySelectorAll(".chart-page[data-drawn=true] text")].some((t) => t.textContent === arguments[0])`, headline),
       `the headline ${headline}`,
     );
     await screenshot(driver, "chart_relationship");
+    await setField(driver, "Include preparer information", true);
+    await until(
+      () => driver.executeScript(`const texts = [...document.querySelectorAll(".chart-page[data-drawn=true] text")].map((t) => t.textContent); return texts.includes("Prepared by: Anna Nowak") && texts.includes("anna@example.org");`),
+      "the preparer drawn",
+    );
+    await screenshot(driver, "chart_relationship_preparer");
+  });
+
+  test("William's portrait is drawn in his box and saved in the PDF", async () => {
+    const { driver } = app;
+    await openChart(driver, "Vertical Pedigree Chart");
+    await setField(driver, "Primary person", ids.william);
+    await setField(driver, "Generations", 2);
+    await setField(driver, "Pictures", true);
+    await until(
+      () => driver.executeScript(`return [...document.querySelectorAll(".chart-page[data-drawn=true] g[data-box]")].some((g) => g.textContent.startsWith(arguments[0]) && g.querySelector('image[href^="data:image/jpeg;base64,"]'))`, MARKED),
+      "the portrait in William's box",
+    );
+    await settled(driver, "^Pages: 1 ");
+    await screenshot(driver, "chart_portrait");
+    const pdf = path.join(home, "portrait.pdf");
+    await exportAs(driver, "Save PDF…", pdf, "PDF");
+    const images = run("pdfimages", ["-list", pdf]).trim().split("\n").slice(2);
+    assert.equal(images.length, 1, images.join("\n"));
+  });
+
+  test("the horizontal hourglass shows William's brother, curved connectors and packed columns", async () => {
+    const { driver } = app;
+    await openChart(driver, "Horizontal Hourglass Chart");
+    await setField(driver, "Primary person", ids.william);
+    // One page, so that every box is in view.
+    await setField(driver, "Layout", "fit");
+    const drawn = (script, what) => until(() => driver.executeScript(`const page = document.querySelector(".chart-page[data-drawn=true] svg"); return Boolean(page) && (${script});`), what);
+    await drawn(`[...page.querySelectorAll("text")].some((t) => t.textContent.startsWith("Henry Charles Albert"))`, "William's brother");
+    await setField(driver, "Align nodes", "bezier");
+    await drawn(`[...page.querySelectorAll("path")].some((p) => /^M[\\d. -]+C/.test(p.getAttribute("d")))`, "the curved connectors");
+    await setField(driver, "Overlap", "columns");
+    await settled(driver, "^Pages: 1 · Paper size: 8\\.5 x 11\\.0");
+    await screenshot(driver, "chart_horizontal_hourglass_overlap");
   });
 
   test("every other chart kind is drawn for William", async () => {

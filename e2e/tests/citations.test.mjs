@@ -1,6 +1,6 @@
 // Citing a birth in a tree made from royal92, by keys: a new source and a guided citation whose
-// reference note is composed as it is typed, its rating, a copy pasted on the death and refused
-// in another tree; a required template field and a repository that two sources use.
+// reference note is composed as it is typed, its rating, a copy pasted on the death and found
+// through View in Sources, then refused in another tree; a required template field and a repository that two sources use.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
@@ -86,6 +86,16 @@ if (!haveRoyal92) {
     await until(() => run("return document.querySelector('.facts-panel .fact-citations-empty') !== null"), "the death without citations");
     await press(".fact-citations-toolbar button", "Paste");
     await until(async () => JSON.stringify(await tiles()) === JSON.stringify([[note, "4"]]), "the pasted citation with its four stars");
+
+    await press(".fact-citations-toolbar button[aria-label='View in Sources']");
+    await until(() => run("return document.querySelector('.content')?.getAttribute('aria-label') === 'sources workspace'"), "the Sources workspace");
+    // The source has the birth's citation too: the one chosen supports the death alone.
+    await until(
+      () => run("return [...document.querySelectorAll('.citation-supports .support-label')].map((label) => label.textContent.split(':')[0]).join() === 'Death'"),
+      "the death's citation chosen",
+    );
+    assert.equal(await textOf(".citations-list-pane .pane-head h3"), "Parish register of St Mary");
+    assert.equal(await run("return document.querySelectorAll('.citations-list .citation-row').length"), 2);
 
     await fromPalette(app, "Open Recent › Other");
     await treeShown(app, "Other");

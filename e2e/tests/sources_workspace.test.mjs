@@ -1,15 +1,16 @@
 // The Sources workspace on a tree made from the torture test TGC551, by keys: the sources grouped
 // by their repository, a find with ↓, a citation's supported facts rated, its detail saved on
 // leaving the field and undone, its wording left as generated, its deletion asked with the count,
-// and the source manager refusing to delete a used source and replacing it.
+// a person's name linked through the person search, the source manager refusing to delete a used
+// source and replacing it, and the user information written as the exported file's submitter.
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { Key } from "selenium-webdriver";
-import { fromPalette, importedTree, invokeValue, pressOnDisplay, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
+import { fromPalette, importedTree, invokeValue, pressOnDisplay, screenshot, showWorkspace, tabTo, treeShown, until, useAppOn } from "../support.mjs";
 
 const projectRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const testdata = process.env.KIVORA_TESTDATA || path.join(projectRoot, "../shared/testdata");
@@ -38,17 +39,23 @@ if (!existsSync(gedcom)) {
         ),
       `${selector} ${text ?? ""}`,
     );
-  const FIELD = "[...document.querySelectorAll('.citation-pane label')].find((item) => item.querySelector('.field-label')?.textContent === arguments[0])?.querySelector(arguments[1])";
-  const focusField = (label, tag) =>
+  const fieldIn = (scope) => `[...document.querySelectorAll('${scope} label')].find((item) => item.querySelector('.field-label')?.textContent === arguments[0])?.querySelector(arguments[1])`;
+  const FIELD = fieldIn(".citation-pane");
+  const focusField = (label, tag, scope = ".citation-pane") =>
     until(
       () =>
         run(
-          `const found = ${FIELD}; found?.focus(); return found !== undefined && document.activeElement === found`,
+          `const found = ${fieldIn(scope)}; found?.focus(); return found !== undefined && document.activeElement === found`,
           label,
           tag,
         ),
       `the ${label} field`,
     );
+  // The panes that run past the window's edge or scroll sideways: none, whatever a title's length.
+  const overflowing = () =>
+    run(`return [...document.querySelectorAll('.sources-workspace > .pane')]
+      .filter((pane) => pane.getBoundingClientRect().right > document.documentElement.clientWidth || pane.scrollWidth > pane.clientWidth)
+      .map((pane) => pane.className)`);
   const storedCitation = async (sourceId, id) => (await invokeValue(app.driver, "source_citations", { sourceId })).find((row) => row.id === id);
 
   // A citation that supports one fact only, with its source.
@@ -121,6 +128,7 @@ if (!existsSync(gedcom)) {
     await until(() => run("return document.activeElement?.tagName !== 'TEXTAREA'"), "the wording left");
     assert.equal((await storedCitation(source.id, row.id))?.reference_note ?? null, null);
     await screenshot(app.driver, "sources_citation_pane_modern");
+    assert.deepEqual(await overflowing(), []);
 
     await run("window.__asked = []; window.confirm = (text) => { window.__asked.push(text); return false; }");
     await focus(".citations-list-pane .pane-tools button", "Delete");
@@ -128,6 +136,33 @@ if (!existsSync(gedcom)) {
     await until(() => run("return window.__asked.length === 1"), "the delete question");
     assert.deepEqual(await run("return window.__asked"), ["Delete this source citation? It is attached to 1 fact. You can undo this with Ctrl+Z."]);
     assert.ok(await storedCitation(source.id, row.id), "the citation kept when the question is declined");
+
+    // Link to fact… through the person search: the fact it supports is offered disabled, the
+    // person's name is linked.
+    const query = usage.person_name.split(/\s+/).find((word) => word.length >= 3);
+    const found = await invokeValue(app.driver, "list_persons", { query, limit: 200, offset: 0, sort: "family" });
+    const at = found.findIndex((item) => item.id === usage.person_id);
+    assert.ok(at >= 0, `${usage.person_name} found by "${query}"`);
+    await focus(".citation-detail-pane button", "Link to fact…");
+    await keys(Key.ENTER);
+    await focus("dialog[open].link-fact-dialog input[type=search]");
+    await keys(query);
+    const person = `dialog[open] .link-fact-people li:nth-child(${at + 1}) button`;
+    // The whole query's people, not those of a part of it typed.
+    const names = found.map((item) => item.display_name.trim() || "(unnamed)");
+    await until(
+      () => run("const rows = [...document.querySelectorAll('dialog[open] .link-fact-people li')]; return rows.length === arguments[0].length && rows.every((li, i) => li.textContent.startsWith(arguments[0][i]))", names),
+      "the people found",
+    );
+    await focus(person);
+    await keys(Key.ENTER);
+    await until(() => run("return document.querySelectorAll('dialog[open] .link-fact-targets button:disabled').length === 1"), "the supported fact offered disabled");
+    await focus("dialog[open] .link-fact-targets button", "Name");
+    await keys(Key.ENTER);
+    await focus("dialog[open].link-fact-dialog button", "OK");
+    await keys(Key.ENTER);
+    await until(async () => (await invokeValue(app.driver, "citation_usage", { id: row.id })).some((item) => item.kind === "person" && item.id === usage.person_id), "the name linked");
+    await until(() => run("return document.querySelectorAll('.citation-supports .support-row').length === 2"), "both listed as supported");
   });
 
   test("the source manager refuses a used source and replaces it", async () => {
@@ -161,6 +196,32 @@ if (!existsSync(gedcom)) {
     await keys(Key.ESCAPE);
   });
 
+  test("User Information… is written as the next export's submitter", async () => {
+    await fromPalette(app, "User Information…");
+    const dialog = "dialog[open]";
+    await until(async () => (await run("return document.querySelector('dialog[open] .dialog-title')?.textContent")) === "User Information", "the User Information dialog");
+    await until(() => run("return document.querySelector('dialog[open] input')?.disabled === false"), "the stored details read");
+    await focusField("Name", "input", dialog);
+    await keys("Ann Lee", Key.TAB, "12 Mill Lane, York", Key.TAB, Key.TAB, "ann@example.org", Key.ENTER);
+    await until(async () => JSON.parse((await invokeValue(app.driver, "ui_setting_get", { name: "user.info" })) ?? "{}").name === "Ann Lee", "the details stored");
+
+    const exported = path.join(home, "submitter.ged");
+    await fromPalette(app, "Export GEDCOM…");
+    await until(async () => (await run("return document.querySelector('dialog[open] .dialog-title')?.textContent")) === "Export GEDCOM", "the Export GEDCOM dialog");
+    await tabTo(app.driver, (now) => now.tag === "input" && now.label.startsWith("New output file"));
+    await chord(Key.CONTROL, "a");
+    await keys(exported, Key.ENTER);
+    await until(() => run("return document.querySelector('dialog[open]')?.textContent.includes('Exported ')"), "the export's sentence");
+    const records = readFileSync(exported, "utf8").split(/\r?\n(?=0 )/);
+    const pointer = /^1 SUBM (@[^@]+@)$/m.exec(records[0])?.[1];
+    const submitter = records.find((record) => record.startsWith(`0 ${pointer} SUBM`));
+    assert.ok(submitter, `the header's submitter ${pointer}`);
+    assert.match(submitter, /^1 NAME Ann Lee\r?$/m);
+    assert.match(submitter, /^1 EMAIL ann@example\.org\r?$/m);
+    await keys(Key.ESCAPE);
+    await until(() => run("return document.querySelector('dialog[open]') === null"), "the dialog closed");
+  });
+
   test("the workspace in the classic look", async () => {
     await run("localStorage.setItem('kivora-preferences', JSON.stringify({ 'general.interface': 'classic' }))");
     await app.driver.navigate().refresh();
@@ -171,6 +232,9 @@ if (!existsSync(gedcom)) {
       return false;
     }, "the classic Sources workspace");
     assert.equal(await run("return document.querySelectorAll('.sources-workspace .source-group').length"), 0);
+    await until(() => run("return document.querySelector('.citation-pane') !== null"), "the chosen citation's fields");
+    assert.deepEqual(await overflowing(), []);
     await screenshot(app.driver, "sources_workspace_classic");
   });
+
 }

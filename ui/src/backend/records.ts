@@ -108,3 +108,14 @@ export interface BackupRecord {
   error: string | null;
   pruned: string[];
 }
+
+// One row of `change_log`, newest first; the time is UTC as "YYYY-MM-DD HH:MM:SS", and the
+// person id is absent once the person is gone.
+export interface ChangeLogEntry {
+  id: number;
+  timestamp: string;
+  action: string;
+  label: string;
+  person_id?: number | null;
+  person_name: string;
+}

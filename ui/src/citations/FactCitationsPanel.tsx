@@ -24,14 +24,19 @@ export interface FactCitationsPanelProps {
 
 type Open = { kind: "new" } | { kind: "edit"; row: CitationRow } | { kind: "link" } | null;
 
+// What an edit of the panel reads again at once: nothing (a rating shows without it), the
+// citations, or the sources too (the editor may have added or changed one).
+type Reread = "none" | "citations" | "all";
+
 export function FactCitationsPanel({ target, label, subject, revision, onChanged, onOpenInSources }: FactCitationsPanelProps) {
   const modern = useModernLook();
-  // The panel's own edits re-read at once; the tree's revision follows when the event arrives.
-  const [edits, setEdits] = useState(0);
-  const version = revision + edits;
-  const rows = useCommandQuery<CitationRow[]>("target_citations", { target }, version);
-  const sources = useCommandQuery<MasterSource[]>("list_master_sources", {}, version);
-  const repositories = useCommandQuery<Repository[]>("list_repositories", {}, version);
+  // The panel's own edits re-read what they changed at once; the tree's revision follows when
+  // the event arrives.
+  const [citationEdits, setCitationEdits] = useState(0);
+  const [sourceEdits, setSourceEdits] = useState(0);
+  const rows = useCommandQuery<CitationRow[]>("target_citations", { target }, revision + citationEdits);
+  const sources = useCommandQuery<MasterSource[]>("list_master_sources", {}, revision + sourceEdits);
+  const repositories = useCommandQuery<Repository[]>("list_repositories", {}, revision + sourceEdits);
   const [selectedId, setSelectedId] = useState<number | null>(null);
   const [open, setOpen] = useState<Open>(null);
   const action = useCommandAction();
@@ -42,25 +47,30 @@ export function FactCitationsPanel({ target, label, subject, revision, onChanged
   const selected = list.find((row) => row.id === selectedId) ?? null;
   const of = `${label} of ${subject}`;
 
-  const changed = (select?: number | null) => {
+  const changed = (select: number | null | undefined, reread: Reread) => {
     if (select !== undefined) setSelectedId(select);
-    setEdits((count) => count + 1);
+    if (reread !== "none") setCitationEdits((count) => count + 1);
+    if (reread === "all") setSourceEdits((count) => count + 1);
     onChanged();
   };
-  const edit = async (work: () => Promise<unknown>, select?: number | null) => {
+  const edit = async (work: () => Promise<unknown>, select: number | null | undefined, reread: Reread) => {
     const done = await action.run(async () => {
       await work();
       return true;
     });
-    if (done) changed(select);
+    if (done) changed(select, reread);
   };
 
   const rate = async (id: number, certainty: number) => {
     const shownRows = rows.data;
-    await edit(async () => {
-      await invoke("link_citation", { id, target, certainty });
-      if (shownRows) setRated({ rows: shownRows, id, certainty });
-    });
+    await edit(
+      async () => {
+        await invoke("link_citation", { id, target, certainty });
+        if (shownRows) setRated({ rows: shownRows, id, certainty });
+      },
+      undefined,
+      shownRows ? "none" : "citations",
+    );
   };
 
   const newEntries = [
@@ -77,7 +87,7 @@ export function FactCitationsPanel({ target, label, subject, revision, onChanged
   return (
     <section className={classes("fact-citations", modern ? "modern" : "classic")} aria-label={`${label} source citations`}>
       <div className="fact-citations-toolbar" role="toolbar" aria-label="Source citations">
-        <ClipboardButtons selected={selected} target={target} action={action} onPasted={(id) => changed(id)} />
+        <ClipboardButtons selected={selected} target={target} action={action} onPasted={(id) => changed(id, "citations")} />
         <PopupMenu content={modern ? "New" : "New ▾"} tooltip="Add a source citation" ariaLabel="New source citation" entries={newEntries} />
         <button type="button" title="Edit source citation" aria-label="Edit" disabled={!selected} onClick={() => selected && setOpen({ kind: "edit", row: selected })}>
           {modern ? "Edit" : "✎"}
@@ -86,7 +96,7 @@ export function FactCitationsPanel({ target, label, subject, revision, onChanged
           type="button"
           title="Unlink source citation from this fact"
           disabled={!selected || action.busy}
-          onClick={() => selected && void edit(() => invoke("unlink_citation", { id: selected.id, target }), null)}
+          onClick={() => selected && void edit(() => invoke("unlink_citation", { id: selected.id, target }), null, "citations")}
         >
           Unlink
         </button>
@@ -135,7 +145,7 @@ export function FactCitationsPanel({ target, label, subject, revision, onChanged
           onClose={() => setOpen(null)}
           onSaved={(id) => {
             setOpen(null);
-            changed(id);
+            changed(id, "all");
           }}
         />
       )}
@@ -147,7 +157,7 @@ export function FactCitationsPanel({ target, label, subject, revision, onChanged
           onClose={() => setOpen(null)}
           onLinked={(id) => {
             setOpen(null);
-            changed(id);
+            changed(id, "citations");
           }}
         />
       )}

@@ -8,6 +8,7 @@ describe("the backup texts", () => {
     expect(backupText(run)).toMatch(/^Automatic backup .*\b2025\b/);
     expect(backupText({ ...run, kind: "manual", ok: false, error: "disk full" })).toMatch(/^Backup .* failed: disk full$/);
     expect(backupText(null)).toBe("Never backed up.");
+    expect(backupText({ ...run, error: "could not remove old.kvrb" })).toMatch(/^Automatic backup .*\(could not remove old\.kvrb\)$/);
   });
 
   it("says where Back Up Now wrote, or what went wrong", () => {

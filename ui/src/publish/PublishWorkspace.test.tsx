@@ -17,7 +17,17 @@ vi.mock("../controls/PdfPreview", () => ({
   preparePdfPreview: () => {},
 }));
 vi.mock("./pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
-vi.mock("./reportClient", () => import("../testing/inPageEngine"));
+// The engine's replies wait while the test holds them.
+const gate = vi.hoisted(() => ({ hold: false, held: [] as { type: string; deliver: () => void }[] }));
+vi.mock("./reportClient", async () => {
+  const engine = await import("../testing/inPageEngine");
+  return {
+    connectEngine: async () => {
+      const connection = await engine.connectEngine();
+      return { ...connection, onReply: (listener: Parameters<typeof connection.onReply>[0]) => connection.onReply((reply) => (gate.hold ? gate.held.push({ type: reply.type, deliver: () => listener(reply) }) : listener(reply))) };
+    },
+  };
+});
 
 const tree = reportData(
   [
@@ -57,6 +67,8 @@ beforeEach(() => {
 
 afterEach(async () => {
   seen.preview = null;
+  gate.hold = false;
+  gate.held = [];
   await cleanUpPage();
 });
 
@@ -76,6 +88,18 @@ const enabled = (root: HTMLElement, text: string) =>
   [...root.querySelectorAll("button")].some((button) => button.textContent?.trim() === text && !button.disabled);
 
 describe("a report in the Publish workspace", () => {
+  it("keeps a change pending, its exports disabled, until its model is back", async () => {
+    const root = await openReport("Marriage Report", "Relationship Reports");
+    await until(() => enabled(root, "Export CSV…") && enabled(root, "Save PDF…"), "the report made");
+    gate.hold = true;
+    await user(() => changeValue(byText(root, ".field", "Report title").querySelector("input")!, "Weddings"));
+    await until(() => gate.held.some((reply) => reply.type === "model"), "the new model made");
+    expect([enabled(root, "Export CSV…"), enabled(root, "Save PDF…")]).toEqual([false, false]);
+    gate.hold = false;
+    await user(() => gate.held.splice(0).forEach((reply) => reply.deliver()));
+    await until(() => enabled(root, "Export CSV…"), "the new model shown");
+  });
+
   it("exports the Marriage Report as CSV with formula-like names guarded, then tells the usage event", async () => {
     fake.answer("choose_path", () => "/tmp/marriage.csv");
     const root = await openReport("Marriage Report", "Relationship Reports");
@@ -114,7 +138,8 @@ describe("a report in the Publish workspace", () => {
     fake.answer("report_snapshot", () => reportData([{ id: 1, given: "Secret", private: true }]));
     const root = await openReport("Ahnentafel Report", "Genealogy Reports");
     await until(() => enabled(root, "Print…"), "the report made");
-    expect(byText<HTMLOptionElement>(root, "option", "Select a person…").selected).toBe(true);
+    const picker = root.querySelector<HTMLInputElement>('[role="combobox"][aria-label="Primary person"]')!;
+    expect([picker.value, picker.placeholder]).toEqual(["", "Select a person…"]);
     expect(seen.preview).not.toBeNull();
   });
 

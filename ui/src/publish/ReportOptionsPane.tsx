@@ -3,16 +3,13 @@
 import { memo, type ReactNode } from "react";
 import { Field } from "../controls/Field";
 import { OptionGroup } from "../controls/OptionGroup";
+import { PersonPicker, type PersonChoice } from "../controls/PersonPicker";
 import type { ReportKind } from "./kinds/catalogue";
 import { LIST_TYPE_LABELS } from "./kinds/individuals";
 import { NumberEntry } from "./NumberEntry";
 import { NUMBER_RANGES, TEXT_LIMIT, type ReportOptions } from "./reportOptions";
 
-export interface PersonChoice {
-  id: number;
-  label: string;
-}
-
+export type { PersonChoice };
 export type MediaChoice = PersonChoice;
 
 type Change = (changes: Partial<ReportOptions>) => void;
@@ -127,19 +124,6 @@ function kindControl(kind: ReportKind, key: string, options: ReportOptions, chan
 
 // The tree's people as a list of choices: drawn again only when the people or the choice change,
 // not on every option change (a tree may hold a hundred thousand people).
-const PrimaryPicker = memo(function PrimaryPicker({ people, primaryId, onPrimary }: { people: PersonChoice[]; primaryId: number | null; onPrimary: (id: number | null) => void }) {
-  return (
-    <select aria-label="Primary person" value={primaryId ?? ""} onChange={(event) => onPrimary(event.target.value === "" ? null : Number(event.target.value))}>
-      <option value="">Select a person…</option>
-      {people.map((person) => (
-        <option key={person.id} value={person.id}>
-          {person.label}
-        </option>
-      ))}
-    </select>
-  );
-});
-
 export interface OptionsPaneProps {
   kind: ReportKind;
   options: ReportOptions;
@@ -154,7 +138,8 @@ export interface OptionsPaneProps {
   media?: readonly MediaChoice[];
 }
 
-export function ReportOptionsPane({ kind, options, onChange, people, primaryId, onPrimary, selectedPersonId, defaultTitle, warning, media = [] }: OptionsPaneProps) {
+// Drawn again only when what it shows changes, not on each progress step of the report.
+export const ReportOptionsPane = memo(function ReportOptionsPane({ kind, options, onChange, people, primaryId, onPrimary, selectedPersonId, defaultTitle, warning, media = [] }: OptionsPaneProps) {
   const scoped = options.scope !== "all" && kind.controls.includes("scope");
   const choosesPrimary = kind.requiresPrimary || scoped;
   const canUseSelected = selectedPersonId !== null && selectedPersonId !== primaryId && people.some((person) => person.id === selectedPersonId);
@@ -162,7 +147,7 @@ export function ReportOptionsPane({ kind, options, onChange, people, primaryId, 
     <>
       {choosesPrimary && (
         <OptionGroup legend="Primary person">
-          <PrimaryPicker people={people} primaryId={primaryId} onPrimary={onPrimary} />
+          <PersonPicker label="Primary person" people={people} value={primaryId} onChange={onPrimary} />
           {canUseSelected && (
             <button type="button" onClick={() => onPrimary(selectedPersonId)}>
               Use selected person
@@ -207,4 +192,4 @@ export function ReportOptionsPane({ kind, options, onChange, people, primaryId, 
       </OptionGroup>
     </>
   );
-}
+});

@@ -1,7 +1,7 @@
 // One open report: its options pane beside the PDF preview. The data is loaded once; option
 // changes settle for a moment before the model is built in the report engine, and the PDF follows
 // a moment after each new model. Every step ignores results that a newer step has overtaken.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { failureText } from "../backend/bridge";
 import { Icon } from "../controls/Icon";
 import { Notice } from "../controls/Notice";
@@ -87,7 +87,8 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const [failure, setFailure] = useState<string | null>(null);
   const { ask, question } = useReplaceQuestion();
   const engine = useRef<EngineConnection | null>(null);
-  const latest = useRef({ model: 0, pdf: 0, next: 0 });
+  // The newest requests, and whether a change waits to be sent.
+  const latest = useRef({ model: 0, pdf: 0, next: 0, unsent: false });
   const pdfTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const pictureOwner = useMemo(() => `report-${(openedViews += 1)}`, []);
   const optionsRef = useRef(options);
@@ -103,6 +104,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       engine.current = connection;
       connection.onReply((reply) => {
         if (reply.type === "model" && reply.id === latest.current.model) {
+          setPending(latest.current.unsent);
           setBuilt({ model: reply.model, warning: reply.warning, rows: reply.rows });
           setPdf(null);
           setPages(0);
@@ -123,6 +125,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
           setProgress(null);
           setPdf(reply.bytes);
         } else if (reply.type === "failed" && reply.id >= latest.current.model) {
+          setPending(latest.current.unsent);
           setProgress(null);
           setReportFailure(`Could not create the report: ${reply.message}`);
         }
@@ -159,16 +162,18 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     // The selected person counts only at opening.
   }, [attempt, kind]);
 
-  // Changes settle before the model is built.
-  useEffect(() => {
+  // Changes settle before the model is built. The change is pending from the moment it is made
+  // until its model is back: the output buttons would save the report shown, no longer the one asked for.
+  useLayoutEffect(() => {
     if (!data) return;
     setPending(true);
+    latest.current.unsent = true;
     const timer = setTimeout(() => {
       const id = ++latest.current.next;
       latest.current.model = id;
+      latest.current.unsent = false;
       setReportFailure(null);
       engine.current?.send({ type: "model", id, request: { kind: kind.key, options, primaryId, currentYear, prefs: datePreferences() } });
-      setPending(false);
     }, SETTLE_MS);
     return () => clearTimeout(timer);
   }, [data, options, primaryId, kind.key, currentYear]);

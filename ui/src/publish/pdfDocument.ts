@@ -2,6 +2,7 @@
 // when asked), tables whose header row repeats and whose cells are cut so that no row outgrows a
 // page, outlines, groups and the footer with page numbers and the print date.
 import { modelRowCount, type Block, type Column, type GroupsBlock, type OutlineBlock, type ReportModel, type TableBlock } from "./reportModel";
+import { jpegDataUrl } from "./jpegDataUrl";
 import type { Pictures } from "./pictures";
 import type { ReportOptions } from "./reportOptions";
 
@@ -180,12 +181,6 @@ function pictureNode(mediaId: number, geometry: PageGeometry, pictures: Pictures
 }
 
 const pictureKey = (mediaId: number) => `picture-${mediaId}`;
-
-function jpegDataUrl(bytes: Uint8Array): string {
-  let binary = "";
-  for (let at = 0; at < bytes.length; at += 0x8000) binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
-  return `data:image/jpeg;base64,${btoa(binary)}`;
-}
 
 function groupNodes(block: GroupsBlock, geometry: PageGeometry, pictures: Pictures): Node[] {
   const nodes: Node[] = [];

@@ -92,10 +92,10 @@ export class PictureStore {
   }
 }
 
-async function encodeJpeg(file: Blob): Promise<Uint8Array> {
+async function encodeJpeg(file: Blob, longest: number): Promise<Uint8Array> {
   const bitmap = await createImageBitmap(file);
   try {
-    const scale = Math.min(1, LONGEST_SIDE / Math.max(bitmap.width, bitmap.height));
+    const scale = Math.min(1, longest / Math.max(bitmap.width, bitmap.height));
     const canvas = document.createElement("canvas");
     canvas.width = Math.max(1, Math.round(bitmap.width * scale));
     canvas.height = Math.max(1, Math.round(bitmap.height * scale));
@@ -112,13 +112,20 @@ async function encodeJpeg(file: Blob): Promise<Uint8Array> {
   }
 }
 
-const bridgeSource: PictureSource = {
-  async read(mediaId) {
-    const preview = await invoke<{ mime: string; bytes: number[] }>("media_preview", { id: mediaId });
-    return { mime: preview.mime, bytes: Uint8Array.from(preview.bytes) };
-  },
-  encode: encodeJpeg,
-};
+// Files through `media_preview`, encoded at most `longest` pixels on their longer side.
+function bridgeSource(longest: number): PictureSource {
+  return {
+    async read(mediaId) {
+      const preview = await invoke<{ mime: string; bytes: number[] }>("media_preview", { id: mediaId });
+      return { mime: preview.mime, bytes: Uint8Array.from(preview.bytes) };
+    },
+    encode: (file) => encodeJpeg(file, longest),
+  };
+}
 
 // The window's one store, shared by its report views.
-export const reportPictures = new PictureStore(bridgeSource);
+export const reportPictures = new PictureStore(bridgeSource(LONGEST_SIDE));
+
+// Portraits in chart boxes are at most two inches wide: 400 pixels is 150 dots an inch and more.
+export const PORTRAIT_SIDE = 400;
+export const chartPortraits = new PictureStore(bridgeSource(PORTRAIT_SIDE));

@@ -9,6 +9,8 @@ import type { Pictures } from "./pictures";
 import type { ReportData } from "./reportData";
 import { modelRowCount, type ReportModel } from "./reportModel";
 // The worker has no bridge: a failure is its message.
+export const PROGRESS_STEPS = 20;
+
 const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 export type EngineMessage =
@@ -58,8 +60,13 @@ export class ReportEngine {
   private async makeDocument(id: number, options: DocumentOptions, printed: number, pictures: Pictures = {}): Promise<void> {
     const model = this.model;
     if (!model) throw new Error("There is no report to make");
+    // Each message redraws the window's progress line, so only every twentieth of the way is told.
+    let told = -1;
     const bytes = await makePdf(reportDocument({ model, options, printed: new Date(printed), pictures }), (share) => {
-      if (id === this.newest) this.post({ type: "progress", id, share });
+      const step = Math.floor(share * PROGRESS_STEPS);
+      if (id !== this.newest || step <= told) return;
+      told = step;
+      this.post({ type: "progress", id, share });
     });
     if (id === this.newest) this.post({ type: "pdf", id, bytes }, [bytes.buffer]);
   }

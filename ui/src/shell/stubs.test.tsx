@@ -11,7 +11,6 @@ const none = () => {};
 
 describe("the hosted placeholders", () => {
   it.each<[string, ReactNode]>([
-    ["Plan", <hosted.PlanWorkspace tree={tree} revision={1} backupsRevision={0} selectedPersonId={null} selectedPersonName={null} recentPeople={[]} onPerson={none} onRecordLink={none} onOpened={none} onFileAction={none} onRecentTreesChanged={none} />],
     ["Research Tasks", <hosted.ResearchWorkspace revision={1} selectedPersonId={null} selectedPersonName={null} onChanged={none} onPerson={none} onRecordLink={none} />],
   ])("shows the %s workspace as a titled pane", async (title, view) => {
     const { container } = await renderUi(view);
@@ -23,7 +22,6 @@ describe("the hosted placeholders", () => {
     ["Date Calculator", (onClose) => <hosted.DateCalculatorDialog onClose={onClose} />],
     ["Relationship Calculator", (onClose) => <hosted.RelationshipCalculatorDialog firstPersonId={7} onClose={onClose} onPerson={none} />],
     ["Soundex Calculator", (onClose) => <hosted.SoundexCalculatorDialog initialName="Smith" treeOpen onClose={onClose} onPerson={none} />],
-    ["Find", (onClose) => <hosted.SearchDialog revision={1} onClose={onClose} onPerson={none} onRecord={none} />],
     ["Sort All Children By Birth", (onClose) => <hosted.SortChildrenDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],
   ];
 

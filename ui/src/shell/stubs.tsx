@@ -32,23 +32,7 @@ function StubDialog({ title, onClose }: { title: string; onClose: () => void }) 
 
 // --- Workspaces -----------------------------------------------------------------------------
 
-export interface PlanWorkspaceProps {
-  tree: TreeInfo | null;
-  revision: number;
-  backupsRevision: number;
-  selectedPersonId: number | null;
-  selectedPersonName: string | null;
-  recentPeople: readonly RecentPerson[];
-  onPerson: (id: number) => void;
-  onRecordLink: (link: RecordLink) => void;
-  onOpened: () => void;
-  onFileAction: (command: string) => void;
-  onRecentTreesChanged: () => void;
-}
-
-export function PlanWorkspace(_props: PlanWorkspaceProps) {
-  return <StubPane title="Plan" />;
-}
+export { PlanWorkspace, type PlanWorkspaceProps } from "../plan/PlanWorkspace";
 
 export { SourcesWorkspace, type SourcesWorkspaceProps } from "../sources/SourcesWorkspace";
 
@@ -104,16 +88,7 @@ export { ManageRelationshipsDialog, type ManageRelationshipsDialogProps } from "
 
 export { ManageRepositoriesDialog, type ManageRepositoriesDialogProps } from "../sources/ManagerDialogs";
 
-export interface SearchDialogProps {
-  revision: number;
-  onClose: () => void;
-  onPerson: (id: number) => void;
-  onRecord: (workspace: string, id: number) => void;
-}
-
-export function SearchDialog({ onClose }: SearchDialogProps) {
-  return <StubDialog title="Find" onClose={onClose} />;
-}
+export { SearchDialog, type SearchDialogProps } from "../search/SearchDialog";
 
 // --- Tree tools -----------------------------------------------------------------------------
 

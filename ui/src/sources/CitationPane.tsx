@@ -1,10 +1,11 @@
 // A citation's fields in the Sources workspace, each saved as the user leaves it changed: the
 // source, the detail and text with their include flag, the web address with its own, and the
-// reference note's wording.
+// reference note's wording. A source made from here becomes the citation's.
 import { useState } from "react";
 import { invoke } from "../backend/bridge";
 import { repositoryLine, type CitationRow, type MasterSource, type Repository } from "../citations/model";
 import { composedNote, noteCitation, withGuidance } from "../citations/referenceNote";
+import { SourceEditorDialog } from "./SourceEditorDialog";
 import { citationInput, extraPayload, wordingChange, type StoredExtra } from "./workspaceRules";
 
 export interface CitationPaneProps {
@@ -14,6 +15,8 @@ export interface CitationPaneProps {
   // Runs an edit with the workspace's busy flag and error banner; true when it was done.
   edit: (work: () => Promise<unknown>) => Promise<boolean>;
   onSourceMoved: (sourceId: number) => void;
+  // A source edited from the pane.
+  onChanged: () => void;
 }
 
 // The note built from the source and the citation: its stored footnote completed, else the
@@ -26,8 +29,9 @@ export function generatedNote(row: CitationRow, source: MasterSource | null, rep
 
 type Draft = { detail?: string; text?: string; web?: string; wording?: string };
 
-export function CitationPane({ citation, sources, repositories, edit, onSourceMoved }: CitationPaneProps) {
+export function CitationPane({ citation, sources, repositories, edit, onSourceMoved, onChanged }: CitationPaneProps) {
   const [draft, setDraft] = useState<Draft>({});
+  const [sourceDialog, setSourceDialog] = useState<{ source: MasterSource | null } | null>(null);
   const source = sources.find((item) => item.id === citation.master_source_id) ?? null;
   const repository = repositories.find((item) => item.id === source?.repository_id) ?? null;
   const generated = generatedNote(citation, source, repository);
@@ -46,6 +50,7 @@ export function CitationPane({ citation, sources, repositories, edit, onSourceMo
         fieldValues: citation.field_values ?? {},
       }),
     );
+  const moveTo = (id: number) => void saveCitation({ master_source_id: id }).then((done) => done && onSourceMoved(id));
   const saveExtra = (change: Partial<StoredExtra>) => edit(() => invoke("save_citation_extra", { id: citation.id, extra: extraPayload(citation, change) }));
   // Leaving a field: a changed value is saved; the draft goes once the reply brings the row.
   const left = async (key: keyof Draft, changed: boolean, save: () => Promise<boolean>) => {
@@ -64,10 +69,7 @@ export function CitationPane({ citation, sources, repositories, edit, onSourceMo
         <span className="field-label">Source</span>
         <select
           value={citation.master_source_id}
-          onChange={(event) => {
-            const id = Number(event.target.value);
-            void saveCitation({ master_source_id: id }).then((done) => done && onSourceMoved(id));
-          }}
+          onChange={(event) => moveTo(Number(event.target.value))}
         >
           {sources.map((item) => (
             <option key={item.id} value={item.id}>
@@ -76,6 +78,14 @@ export function CitationPane({ citation, sources, repositories, edit, onSourceMo
           ))}
         </select>
       </label>
+      <div className="citation-pane-source-tools">
+        <button type="button" onClick={() => setSourceDialog({ source: null })}>
+          New source…
+        </button>
+        <button type="button" disabled={source === null} onClick={() => setSourceDialog({ source })}>
+          Edit source…
+        </button>
+      </div>
       <p className="hint citation-pane-repository">
         <span className="field-label">Repository</span> {repositoryText}
       </p>
@@ -141,6 +151,17 @@ export function CitationPane({ citation, sources, repositories, edit, onSourceMo
       <button type="button" disabled={stored === null} onClick={() => void left("wording", true, () => saveExtra({ reference_note: null }))}>
         Reset
       </button>
+      {sourceDialog && (
+        <SourceEditorDialog
+          source={sourceDialog.source}
+          onClose={() => setSourceDialog(null)}
+          onSaved={(id) => {
+            setSourceDialog(null);
+            if (sourceDialog.source === null) moveTo(id);
+            else onChanged();
+          }}
+        />
+      )}
     </section>
   );
 }

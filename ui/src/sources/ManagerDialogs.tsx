@@ -4,11 +4,11 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { ratingLabel, type CitationRow, type MasterSource, type Repository, type SourceTemplate } from "../citations/model";
-import { citationLabel } from "../citations/referenceNote";
-import { composedNote } from "../citations/referenceNote";
+import { composedNote, tileText } from "../citations/referenceNote";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { useModernLook } from "../controls/look";
+import { useBibliographyEntry } from "./bibliography";
 import { RepositoryEditorDialog } from "./RepositoryEditorDialog";
 import { SourceEditorDialog } from "./SourceEditorDialog";
 import { deleteRecordText, foundRecord, repositoryInUseText, sortedByName, sourceInUseText, usageLabel, usagePerson, type UsageRow } from "./workspaceRules";
@@ -241,18 +241,13 @@ export function ManageSourcesDialog({ revision, onClose, onChanged, onPerson }: 
   );
 }
 
-interface Bibliography {
-  source_id: number;
-  text: string;
-}
-
 // The note a citation of the source would have, its own parts shown as placeholders.
 export const sampleNote = (source: MasterSource, repository: Repository | null) =>
   composedNote({ page: "[citation detail]", comment: "[citation text]", includeComment: true, webAddress: "", includeWeb: false, guidance: null }, source, repository);
 
 function SourceDetails({ source, revision }: { source: MasterSource; revision: number }) {
   const rows = useCommandQuery<CitationRow[]>("source_citations", { sourceId: source.id }, revision);
-  const entries = useCommandQuery<Bibliography[]>("source_bibliography", {}, revision);
+  const entry = useBibliographyEntry(source.id, revision);
   const repositories = useCommandQuery<Repository[]>("list_repositories", {}, revision);
   const templates = useCommandQuery<SourceTemplate[]>("list_source_templates", {}, revision);
   const templateId = (rows.data ?? []).find((row) => row.template_id)?.template_id ?? null;
@@ -263,46 +258,81 @@ function SourceDetails({ source, revision }: { source: MasterSource; revision: n
       <dt>Template name</dt>
       <dd>{template ?? "No template used"}</dd>
       <dt>Source list entry</dt>
-      <dd>{(entries.data ?? []).find((entry) => entry.source_id === source.id)?.text ?? ""}</dd>
+      <dd>{entry}</dd>
       <dt>Sample full reference note</dt>
       <dd>{sampleNote(source, repository)}</dd>
     </dl>
   );
 }
 
-type UsageLoad = { rows: { row: CitationRow; usage: UsageRow[] }[]; error: string | null };
+type EachLoad<T, R> = { rows: { item: T; value: R }[]; error: string | null };
 
-// The usage of every citation of the source, asked for at once; the first failure is the whole
-// answer.
-function useSourceUsage(sourceId: number): UsageLoad & { empty: boolean } {
-  const citations = useCommandQuery<CitationRow[]>("source_citations", { sourceId });
-  const [load, setLoad] = useState<UsageLoad>({ rows: [], error: null });
+// One command for each of the items, asked for at once; the first failure is the whole answer.
+// The loader must be a fixed function, or each render would ask again.
+function useEachLoaded<T, R>(items: readonly T[] | null, load: (item: T) => Promise<R>): EachLoad<T, R> {
+  const [result, setResult] = useState<EachLoad<T, R>>({ rows: [], error: null });
   useEffect(() => {
-    if (!citations.data) return;
+    if (!items) return;
     let current = true;
-    Promise.all(citations.data.map((row) => invoke<UsageRow[]>("citation_usage", { id: row.id }).then((usage) => ({ row, usage })))).then(
-      (rows) => current && setLoad({ rows, error: null }),
-      (failure: unknown) => current && setLoad({ rows: [], error: failureText(failure) }),
+    Promise.all(items.map((item) => load(item).then((value) => ({ item, value })))).then(
+      (rows) => current && setResult({ rows, error: null }),
+      (failure: unknown) => current && setResult({ rows: [], error: failureText(failure) }),
     );
     return () => {
       current = false;
     };
-  }, [citations.data]);
-  return { rows: load.rows, error: citations.error ?? load.error, empty: citations.data?.length === 0 };
+  }, [items, load]);
+  return result;
+}
+
+const usageOf = (row: CitationRow) => invoke<UsageRow[]>("citation_usage", { id: row.id });
+const citationsOf = (source: MasterSource) => invoke<CitationRow[]>("source_citations", { sourceId: source.id });
+
+// How a usage dialog words a citation: its own note, else its footnote completed, else the note
+// composed from its source.
+function useCitationWording(): (row: CitationRow) => string {
+  const sources = useCommandQuery<MasterSource[]>("list_master_sources");
+  const repositories = useCommandQuery<Repository[]>("list_repositories");
+  return (row) => tileText(row, sources.data ?? [], repositories.data ?? []);
+}
+
+function UsageFrame({ title, error, empty, onClose, children }: { title: string; error: string | null; empty: string | null; onClose: () => void; children: ReactNode }) {
+  return (
+    <DialogFrame
+      title={title}
+      onClose={onClose}
+      size="wide"
+      footer={
+        <button type="button" onClick={onClose}>
+          Close
+        </button>
+      }
+    >
+      <Notice error={error} />
+      {children}
+      {empty && <p className="hint">{empty}</p>}
+    </DialogFrame>
+  );
 }
 
 function SourceUsageDialog({ source, onClose, onPerson }: { source: MasterSource; onClose: () => void; onPerson: (id: number) => void }) {
-  const usage = useSourceUsage(source.id);
+  const citations = useCommandQuery<CitationRow[]>("source_citations", { sourceId: source.id });
+  const usage = useEachLoaded(citations.data, usageOf);
+  const wording = useCitationWording();
+  const repositories = useCommandQuery<Repository[]>("list_repositories");
+  const holder = (repositories.data ?? []).find((item) => item.id === source.repository_id)?.name ?? "-";
   return (
-    <DialogFrame title="Source Usage" onClose={onClose} size="wide">
+    <UsageFrame title="Source Usage" error={citations.error ?? usage.error} empty={citations.data?.length === 0 ? "No source citations use this source." : null} onClose={onClose}>
       <p>
         Source Title: <strong>{source.title}</strong>
       </p>
-      <Notice error={usage.error} />
+      <p>
+        Repository: <strong>{holder}</strong>
+      </p>
       <ul className="usage-list" aria-label="Usage">
-        {usage.rows.map(({ row, usage: supports }) => (
+        {usage.rows.map(({ item: row, value: supports }) => (
           <li key={row.id}>
-            <strong>{(row.reference_note ?? "").trim() || citationLabel(row)}</strong>
+            <strong>{wording(row)}</strong>
             <ul>
               {supports.map((item) => (
                 <li key={`${item.kind}:${item.id}`} onDoubleClick={() => item.person_id != null && onPerson(item.person_id)}>
@@ -313,17 +343,35 @@ function SourceUsageDialog({ source, onClose, onPerson }: { source: MasterSource
           </li>
         ))}
       </ul>
-      {usage.empty && <p className="hint">No source citations use this source.</p>}
-      <div className="dialog-actions">
-        <button type="button" onClick={onClose}>
-          Close
-        </button>
-      </div>
-    </DialogFrame>
+    </UsageFrame>
+  );
+}
+
+// Each source kept at the repository with its citations.
+function RepositoryUsageDialog({ repository, sources, onClose }: { repository: Repository; sources: readonly MasterSource[] | null; onClose: () => void }) {
+  const kept = useMemo(() => sources?.filter((source) => source.repository_id === repository.id) ?? null, [sources, repository.id]);
+  const citations = useEachLoaded(kept, citationsOf);
+  const wording = useCitationWording();
+  return (
+    <UsageFrame title="Repository Usage" error={citations.error} empty={kept?.length === 0 ? "No sources are kept at this repository." : null} onClose={onClose}>
+      <ul className="usage-list" aria-label="Usage">
+        {citations.rows.map(({ item: source, value: rows }) => (
+          <li key={source.id}>
+            <strong>{source.title}</strong>
+            <ul>
+              {rows.map((row) => (
+                <li key={row.id}>{wording(row)}</li>
+              ))}
+            </ul>
+          </li>
+        ))}
+      </ul>
+    </UsageFrame>
   );
 }
 
 // --- Repositories ---------------------------------------------------------------------------
+
 
 export interface ManageRepositoriesDialogProps {
   revision: number;
@@ -340,7 +388,6 @@ export function ManageRepositoriesDialog({ revision, repositoryId, onClose, onCh
     setEdits((count) => count + 1);
     onChanged();
   };
-  const keptAt = (repository: Repository) => (sources.data ?? []).filter((source) => source.repository_id === repository.id);
   const inUse = async (repository: Repository) => {
     const kept = (await invoke<MasterSource[]>("list_master_sources")).filter((source) => source.repository_id === repository.id);
     return kept.length > 0 ? repositoryInUseText(repository.name, kept.length) : null;
@@ -369,21 +416,7 @@ export function ManageRepositoriesDialog({ revision, repositoryId, onClose, onCh
       onClose={onClose}
       onChanged={changed}
       editor={(repository, done) => <RepositoryEditorDialog repository={repository} onClose={() => done(null)} onSaved={(id) => done(id)} />}
-      usage={(repository, close) => (
-        <DialogFrame title="Repository Usage" onClose={close} size="wide">
-          <ul className="usage-list" aria-label="Usage">
-            {keptAt(repository).map((source) => (
-              <li key={source.id}>{source.title}</li>
-            ))}
-          </ul>
-          {keptAt(repository).length === 0 && <p className="hint">No sources are kept at this repository.</p>}
-          <div className="dialog-actions">
-            <button type="button" onClick={close}>
-              Close
-            </button>
-          </div>
-        </DialogFrame>
-      )}
+      usage={(repository, close) => <RepositoryUsageDialog repository={repository} sources={sources.data} onClose={close} />}
     />
   );
 }

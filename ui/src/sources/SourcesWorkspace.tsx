@@ -1,7 +1,7 @@
 // The Sources workspace: the sources (grouped by repository in the modern look), the citations
 // of the chosen one or those attached to nothing, and the chosen citation with what it supports
 // and its fields.
-import { useContext, useMemo, useState, type KeyboardEvent } from "react";
+import { useCallback, useContext, useMemo, useState, type KeyboardEvent } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import type { LoadedPerson } from "../backend/records";
 import { CitationEditor } from "../citations/CitationEditor";
@@ -10,11 +10,15 @@ import { clampRating, RATINGS, type CitationRow, type MasterSource, type Reposit
 import { Stars } from "../citations/Stars";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
+import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
+import { printPage } from "../controls/printPage";
 import { classes, useModernLook } from "../controls/look";
+import { useBibliographyEntry } from "./bibliography";
 import { CitationPane } from "./CitationPane";
 import { LinkToFactDialog } from "./LinkToFactDialog";
 import { RecordLinksAndTasksContext, RecordMediaContext } from "./recordExtras";
 import { SourceEditorDialog } from "./SourceEditorDialog";
+import { CitationList, SourceList } from "./WorkspaceLists";
 import {
   citationCountText,
   deleteCitationText,
@@ -48,6 +52,7 @@ type Chosen = number | typeof UNLINKED | null;
 type Open = { kind: "new-citation" } | { kind: "edit-citation"; row: CitationRow } | { kind: "source"; source: MasterSource | null } | { kind: "link" } | null;
 
 const OPENS_FOR = new Set(["person", "fact"]);
+const NO_ROWS: CitationRow[] = [];
 
 export function SourcesWorkspace({ initialSourceId, initialCitationId, revision, selectedRecord, onChanged, onPerson, onCommand }: SourcesWorkspaceProps) {
   const modern = useModernLook();
@@ -72,12 +77,12 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
   const listed = useMemo(() => listedSources(sources.data ?? [], holders, find, listBy), [sources.data, holders, find, listBy]);
   const groups = useMemo(() => (modern ? groupedSources(listed, holders) : []), [modern, listed, holders]);
   // The sources in the order they are drawn, which ↓ and ↑ follow.
-  const drawn = modern ? groups.flatMap((group) => group.sources) : listed;
+  const drawn = useMemo(() => (modern ? groups.flatMap((group) => group.sources) : listed), [modern, groups, listed]);
   const sourceId: Chosen = chosenSource ?? initialSourceId ?? first?.master_source_id ?? drawn[0]?.id ?? null;
   const source = typeof sourceId === "number" ? ((sources.data ?? []).find((item) => item.id === sourceId) ?? null) : null;
   const sourceRows = useCommandQuery<CitationRow[]>("source_citations", { sourceId }, version, typeof sourceId === "number");
-  const rows = (sourceId === UNLINKED ? unlinked.data : sourceRows.data) ?? [];
-  const shownRows = matchingCitations(rows, citationLabel, citationFind);
+  const rows = (sourceId === UNLINKED ? unlinked.data : sourceRows.data) ?? NO_ROWS;
+  const shownRows = useMemo(() => matchingCitations(rows, citationLabel, citationFind), [rows, citationFind]);
   const citationId = chosenCitation ?? initialCitationId ?? (chosenSource === null ? first?.id : undefined) ?? shownRows[0]?.id ?? null;
   const citation = rows.find((row) => row.id === citationId) ?? null;
   const usage = useCommandQuery<UsageRow[]>("citation_usage", { id: citation?.id }, version, citation !== null);
@@ -94,11 +99,13 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
     if (done) changed();
     return done === true;
   };
-  const chooseSource = (id: Chosen) => {
+  const chooseSource = useCallback((id: Chosen) => {
     setChosenSource(id);
     setChosenCitation(null);
     setCitationFind("");
-  };
+  }, []);
+  const openSource = useCallback((item: MasterSource) => setOpen({ kind: "source", source: item }), []);
+  const openCitation = useCallback((row: CitationRow) => setOpen({ kind: "edit-citation", row }), []);
   const step = (event: KeyboardEvent, by: 1 | -1) => {
     event.preventDefault();
     const next = steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, by);
@@ -109,31 +116,15 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
     if (await edit(() => invoke("delete_citation", { id: citation.id }))) setChosenCitation(null);
   };
 
-  const sourceButton = (item: MasterSource) => (
-    <li key={item.id}>
-      <button
-        type="button"
-        className="source-row"
-        aria-pressed={item.id === sourceId}
-        onClick={() => chooseSource(item.id)}
-        onDoubleClick={() => setOpen({ kind: "source", source: item })}
-      >
-        {!modern && listBy === "repository" && holders.get(item.repository_id ?? -1) ? `${holders.get(item.repository_id ?? -1)?.name} — ` : ""}
-        {item.title}
-      </button>
-    </li>
-  );
-  const sourceList = modern ? (
-    groups.map((group) => (
-      <li key={group.name} className="source-group">
-        <h4>{group.name}</h4>
-        <ul>{group.sources.map(sourceButton)}</ul>
-      </li>
-    ))
-  ) : (
-    listed.map(sourceButton)
-  );
   const unlinkedCount = unlinked.data?.length ?? 0;
+  const moreEntries: MenuEntry[] = [
+    { label: "New Source…", action: () => setOpen({ kind: "source", source: null }) },
+    { label: "Edit Source and Template…", disabled: source === null, action: () => source && setOpen({ kind: "source", source }) },
+    { label: "Manage Sources…", action: () => onCommand("manage-sources") },
+    { label: "Manage Repositories…", action: () => onCommand("manage-repositories") },
+    "separator",
+    { label: "Print", action: printPage },
+  ];
 
   return (
     <div className={classes("sources-workspace", modern ? "modern" : "classic")}>
@@ -184,9 +175,17 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
             </button>
           </div>
         ) : (
-          <ul className="sources-list" aria-label="Sources list">
-            {sourceList}
-          </ul>
+          <SourceList
+            modern={modern}
+            groups={groups}
+            listed={listed}
+            holders={holders}
+            listBy={listBy}
+            listKey={`${listBy}:${find}`}
+            chosenId={typeof sourceId === "number" ? sourceId : null}
+            onChoose={chooseSource}
+            onOpen={openSource}
+          />
         )}
         <button type="button" className="source-row unlinked-row" aria-pressed={sourceId === UNLINKED} onClick={() => chooseSource(UNLINKED)}>
           {modern ? `Citations not attached to a fact · ${citationCountText(unlinkedCount)}` : "[Unlinked]"}
@@ -197,45 +196,24 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
         className="citations-list-pane"
         tools={
           <>
-            <button type="button" disabled={source === null} onClick={() => setOpen({ kind: "new-citation" })}>
+            <button type="button" disabled={sourceId === null} onClick={() => setOpen({ kind: "new-citation" })}>
               New citation
             </button>
             <button type="button" disabled={citation === null || action.busy} onClick={() => void deleteCitation()}>
               Delete
             </button>
-            <button type="button" onClick={() => onCommand("manage-sources")}>
-              Manage Sources…
-            </button>
-            <button type="button" onClick={() => onCommand("manage-repositories")}>
-              Manage Repositories…
-            </button>
+            <PopupMenu content={modern ? "More" : "More ▾"} ariaLabel="More" entries={moreEntries} align="right" />
           </>
         }
       >
-        {source && <SourceHeader source={source} repository={holders.get(source.repository_id ?? -1) ?? null} />}
+        {source && <SourceHeader source={source} repository={holders.get(source.repository_id ?? -1) ?? null} revision={version} />}
         {(!modern || rows.length > 4 || citationFind !== "") && (
           <div className="sources-find">
             <input type="search" aria-label="Find citations" placeholder="Find" value={citationFind} onChange={(event) => setCitationFind(event.target.value)} />
             {modern && <span className="hint">{`${shownRows.length} of ${rows.length}`}</span>}
           </div>
         )}
-        <ul className="citations-list" aria-label="Citations list">
-          {shownRows.map((row) => (
-            <li key={row.id} data-id={row.id}>
-              <button
-                type="button"
-                className="citation-row"
-                aria-pressed={row.id === citationId}
-                onClick={() => setChosenCitation(row.id)}
-                onDoubleClick={() => setOpen({ kind: "edit-citation", row })}
-              >
-                <span className="citation-row-label">{citationLabel(row)}</span>
-                {sourceId === UNLINKED && <span className="hint"> {row.master_source_title}</span>}
-                <span className="hint">{` ${row.link_count ?? 0} fact${row.link_count === 1 ? "" : "s"} · ${row.media_count ?? 0} media`}</span>
-              </button>
-            </li>
-          ))}
-        </ul>
+        <CitationList rows={shownRows} chosenId={citationId} unlinked={sourceId === UNLINKED} listKey={`${sourceId}:${citationFind}`} onChoose={setChosenCitation} onOpen={openCitation} />
         {shownRows.length === 0 && <p className="hint">{emptyCitations(sourceId === UNLINKED, citationFind, rows.length)}</p>}
       </Pane>
       <Pane title="Supports" className="citation-detail-pane">
@@ -287,6 +265,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
                 setChosenSource(id);
                 setChosenCitation(citation.id);
               }}
+              onChanged={changed}
             />
             <CitationLinksAndTasks id={citation.id} />
             <CitationMedia citationId={citation.id} source={source} revision={version} onChanged={changed} />
@@ -338,11 +317,12 @@ function emptyCitations(unlinkedList: boolean, find: string, total: number): str
   return unlinkedList ? "Every citation is attached to a fact." : "No citations from this source yet.";
 }
 
-function SourceHeader({ source, repository }: { source: MasterSource; repository: Repository | null }) {
+function SourceHeader({ source, repository, revision }: { source: MasterSource; repository: Repository | null; revision: number }) {
+  const entry = useBibliographyEntry(source.id, revision);
   const held = repository ? `Held by ${[repository.name, repository.address].filter((part) => (part ?? "").trim() !== "").join(", ")}.` : "";
   return (
     <header className="source-header">
-      {source.author && <p className="hint">{source.author}</p>}
+      {entry && <p className="source-bibliography">{entry}</p>}
       {held && <p className="hint">{held}</p>}
       {source.comments && <p className="hint">{source.comments}</p>}
     </header>

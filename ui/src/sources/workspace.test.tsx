@@ -113,6 +113,19 @@ describe("the Sources workspace", () => {
     expect(pending(fake, "save_citation_extra").args).toEqual({ id: 40, extra: { guidance: null, web_address: null, include_web: false, reference_note: null } });
   });
 
+  it("gives the citation a source made from its pane", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    fake.answer("list_source_templates", () => []);
+    const root = await workspace();
+    await user(() => byText(root.querySelector(".citation-pane")!, "button", "New source…").click());
+    const editor = await dialog("Add Source");
+    await user(() => changeValue(byText(editor, "label", "Title").querySelector("input")!, "Burial book"));
+    await user(() => editor.querySelector("form")!.requestSubmit());
+    await reply(fake, "save_source_with_template", 41);
+    expect(pending(fake, "save_citation").args).toMatchObject({ id: 40, input: { master_source_id: 41, page_number: "p. 4" } });
+  });
+
   it("asks before deleting a citation on one fact", async () => {
     const fake = installFakeShell();
     answerWorkspace(fake);
@@ -122,6 +135,106 @@ describe("the Sources workspace", () => {
     await user(() => byText(root, "button", "Delete").click());
     expect(confirm).toHaveBeenCalledWith("Delete this source citation? It is attached to 1 fact. You can undo this with Ctrl+Z.");
     expect(fake.calls.map((call) => call.command)).not.toContain("delete_citation");
+  });
+});
+
+describe("the workspace's header, More menu and unlinked list", () => {
+  it("shows the source's bibliography entry and holder, and the More menu's entries", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    fake.answer("source_bibliography", () => [
+      { source_id: 2, text: "Census of 1881." },
+      { source_id: 1, text: "York. Parish register." },
+    ]);
+    const print = vi.fn();
+    vi.stubGlobal("print", print);
+    const root = await workspace();
+    await until(() => root.querySelector(".source-bibliography"));
+    expect([...root.querySelectorAll(".source-header p")].map((line) => line.textContent)).toEqual(["York. Parish register.", "Held by York Archive."]);
+    await user(() => byText(root, "button", "More").click());
+    expect([...root.querySelectorAll("[role=menuitem]")].map((item) => item.textContent)).toEqual([
+      "New Source…",
+      "Edit Source and Template…",
+      "Manage Sources…",
+      "Manage Repositories…",
+      "Print",
+    ]);
+    await user(() => byText(root, "[role=menuitem]", "Print").click());
+    expect(print).toHaveBeenCalledOnce();
+  });
+
+  it("offers New citation for the unlinked citations, with no source chosen", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const root = await workspace();
+    await user(() => root.querySelector<HTMLButtonElement>(".unlinked-row")!.click());
+    await until(() => root.textContent?.includes("Every citation is attached to a fact."));
+    const add = byText<HTMLButtonElement>(root, "button", "New citation");
+    expect(add.disabled).toBe(false);
+    await user(() => add.click());
+    const editor = await dialog("Add Source Citation");
+    expect(editor.querySelector<HTMLSelectElement>("select[aria-label=Source]")?.value ?? "").toBe("");
+  });
+});
+
+describe("the long lists", () => {
+  // Stands in for the page's watcher: the test says when the list's end comes into view.
+  class EndWatcher {
+    static all: EndWatcher[] = [];
+    constructor(readonly seen: (entries: { isIntersecting: boolean }[]) => void) {
+      EndWatcher.all.push(this);
+    }
+    observe() {}
+    disconnect() {
+      EndWatcher.all = EndWatcher.all.filter((watcher) => watcher !== this);
+    }
+  }
+
+  it("draws a page of sources, one more as its end comes into view, and a page again for a new find", async () => {
+    EndWatcher.all = [];
+    vi.stubGlobal("IntersectionObserver", EndWatcher);
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const many: MasterSource[] = Array.from({ length: 700 }, (_, index) => ({ id: index + 1, title: `Register ${String(index + 1).padStart(3, "0")}` }));
+    fake.answer("list_master_sources", () => many);
+    const root = await workspace();
+    const drawn = () => root.querySelectorAll(".sources-list .source-row").length;
+    await until(() => drawn() > 0);
+    expect(drawn()).toBe(300);
+    await user(() => EndWatcher.all.forEach((watcher) => watcher.seen([{ isIntersecting: true }])));
+    expect(drawn()).toBe(600);
+    const find = root.querySelector<HTMLInputElement>("input[aria-label='Find sources']")!;
+    await user(() => changeValue(find, "Register"));
+    expect(drawn()).toBe(300);
+  });
+
+  it("draws the sources as far as the chosen one", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    fake.answer("list_master_sources", () => Array.from({ length: 700 }, (_, index) => ({ id: index + 1, title: `Register ${index + 1}` })));
+    const { SourcesWorkspace } = await import("./SourcesWorkspace");
+    const { container } = await renderUi(
+      <SourcesWorkspace initialSourceId={697} initialCitationId={null} revision={0} personDetail={null} selectedRecord={null} onChanged={() => {}} onPerson={() => {}} onCommand={() => {}} />,
+    );
+    const chosen = await until(() => container.querySelector(".sources-list .source-row[aria-pressed=true]"));
+    expect(chosen.textContent).toBe("Register 697");
+    expect(container.querySelectorAll(".sources-list .source-row").length).toBe(697);
+  });
+});
+
+describe("the repository usage", () => {
+  it("lists each source kept at the repository with its citations' wording", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const { ManageRepositoriesDialog } = await import("./ManagerDialogs");
+    await renderUi(<ManageRepositoriesDialog revision={0} repositoryId={null} onClose={() => {}} onChanged={() => {}} />);
+    const root = await dialog("Repositories");
+    await until(() => root.querySelector(".record-manager-list li"));
+    await user(() => byText(root, "button", "Usage…").click());
+    const usage = await dialog("Repository Usage");
+    await until(() => usage.querySelector(".usage-list li li"));
+    expect(usage.querySelector(".usage-list > li > strong")?.textContent).toBe("Parish register");
+    expect([...usage.querySelectorAll(".usage-list li li")].map((item) => item.textContent)).toEqual(["Parish register, York Archive, p. 4, entry."]);
   });
 });
 

@@ -86,7 +86,9 @@ export function groupedSources(listed: readonly MasterSource[], repositories: Re
   const groups = new Map<string, MasterSource[]>();
   for (const source of listed) {
     const name = repositoryName(source, repositories) || NO_REPOSITORY;
-    groups.set(name, [...(groups.get(name) ?? []), source]);
+    const members = groups.get(name);
+    if (members) members.push(source);
+    else groups.set(name, [source]);
   }
   return [...groups.entries()]
     .sort(([a], [b]) => (a === NO_REPOSITORY ? 1 : b === NO_REPOSITORY ? -1 : a.localeCompare(b)))

@@ -16,7 +16,22 @@ vi.mock("./ChartPreview", () => ({
   },
 }));
 vi.mock("../pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
-vi.mock("./chartClient", () => import("../../testing/inPageEngine"));
+// The engine's replies wait while the test holds them.
+const gate = vi.hoisted(() => ({ hold: false, held: [] as (() => void)[] }));
+vi.mock("./chartClient", async () => {
+  const engine = await import("../../testing/inPageEngine");
+  return {
+    connectChartEngine: () => {
+      const connection = engine.connectChartEngine();
+      return { ...connection, onReply: (listener: Parameters<typeof connection.onReply>[0]) => connection.onReply((reply) => (gate.hold ? gate.held.push(() => listener(reply)) : listener(reply))) };
+    },
+  };
+});
+// Portraits come prepared: the bytes 1, 2, 3 for every media item.
+vi.mock("../pictures", async (original) => ({
+  ...(await original<typeof import("../pictures")>()),
+  chartPortraits: { load: async (_owner: string, ids: number[]) => Object.fromEntries(ids.map((id) => [id, new Uint8Array([1, 2, 3])])), release: () => {} },
+}));
 
 const tree = reportData(
   [
@@ -56,6 +71,8 @@ beforeEach(() => {
 
 afterEach(async () => {
   seen.preview = null;
+  gate.hold = false;
+  gate.held = [];
   await cleanUpPage();
 });
 
@@ -120,6 +137,22 @@ describe("the chart designer", () => {
     await titled("Vertical Pedigree Chart for Adam O'Neil");
   });
 
+  it("keeps a change pending, its output buttons disabled, until its chart is back", async () => {
+    const root = await openChart("Vertical Pedigree Chart");
+    await titled("Vertical Pedigree Chart for Tom & <Jerry> O'Neil");
+    await until(() => enabled(root, "Save PDF…"), "Save PDF enabled");
+    gate.hold = true;
+    const generations = byText(root, ".field", "Generations").querySelector("input")!;
+    await user(() => changeValue(generations, "2"));
+    expect(root.querySelector(".chart-size")?.textContent).toMatch(/ · updating…$/);
+    await until(() => gate.held.length > 0, "the new chart made");
+    expect([enabled(root, "Save PDF…"), root.querySelector(".chart-size")?.textContent?.endsWith(" · updating…")]).toEqual([false, true]);
+    gate.hold = false;
+    await user(() => gate.held.splice(0).forEach((deliver) => deliver()));
+    await until(() => enabled(root, "Save PDF…") && !root.querySelector(".chart-size")?.textContent?.includes("updating"), "the new chart shown");
+    expect(seen.preview!.summary.boxCount).toBe(7);
+  });
+
   it("leaves a custom spacing blank for the computed value and clamps a typed one when left", async () => {
     const root = await openChart("Vertical Pedigree Chart");
     await titled("Vertical Pedigree Chart for Tom & <Jerry> O'Neil");
@@ -150,6 +183,51 @@ describe("the chart designer", () => {
     expect(print).toHaveBeenCalledTimes(1);
     await until(() => seen.preview?.printing === false, "printing over");
     vi.unstubAllGlobals();
+  });
+
+  it("draws the people's portraits in their boxes, a silhouette for the others when asked", async () => {
+    const asked: unknown[] = [];
+    fake.answer("person_portraits", (args) => {
+      asked.push(args);
+      return [{ person_id: 2, media_id: 9, file_name: "media/adam.jpg", guid: "g", edits: null, private: false }];
+    });
+    const root = await openChart("Vertical Pedigree Chart");
+    await titled("Vertical Pedigree Chart for Tom & <Jerry> O'Neil");
+    await user(() => byText(root, "label.check", "Pictures").querySelector("input")!.click());
+    const page = async (has: (svg: string) => boolean, what: string) => {
+      await user(() => seen.preview!.onWant([0]));
+      return until(() => {
+        const svg = seen.preview?.svgs.get(0);
+        return svg && has(svg) && svg;
+      }, what);
+    };
+    const svg = await page((text) => text.includes("<image "), "the portrait drawn");
+    expect(asked).toEqual([{ personIds: [1, 2, 3], includePrivate: false }]);
+    expect(svg.match(/<image [^>]*>/g)).toEqual([expect.stringMatching(/^<image href="data:image\/jpeg;base64,AQID" x="[\d.]+" y="[\d.]+" width="36" height="41.4" preserveAspectRatio="xMidYMid meet"\/>$/)]);
+    expect(svg).not.toContain('fill="#b9b9b9"');
+    await user(() => byText(root, "label.check", "Use silhouettes").querySelector("input")!.click());
+    const withSilhouettes = await page((text) => text.includes('fill="#b9b9b9"'), "the silhouettes drawn");
+    expect([withSilhouettes.match(/fill="#b9b9b9"/g)?.length, withSilhouettes.match(/<image /g)?.length]).toEqual([2, 1]);
+  });
+
+  it("writes the preparer under the relationship chart, or asks for the user information", async () => {
+    fake.answer("home_person", () => 2);
+    const root = await openChart("Relationship Chart");
+    const drawn = async (text: string) => {
+      const preview = await until(() => seen.preview, "the preview");
+      await user(() => preview.onWant([0]));
+      return until(() => seen.preview!.svgs.get(0)?.includes(text), text);
+    };
+    await drawn("is the son of Adam O&apos;Neil");
+    const check = byText(root, "label.check", "Include preparer information").querySelector("input")!;
+    await user(() => check.click());
+    await until(() => root.textContent?.includes("Enter your name and address in Tools › User Information."), "the hint");
+    settings.set("user.info", JSON.stringify({ name: "Anna Nowak", address: "1 Main St", phone: "", email: "anna@example.org" }));
+    await user(() => check.click());
+    await user(() => check.click());
+    await drawn("Prepared by: Anna Nowak");
+    expect(seen.preview!.svgs.get(0)).toContain("anna@example.org");
+    expect(root.textContent).not.toContain("Enter your name and address");
   });
 
   it("saves the chart and its settings in the tree and applies the saved settings", async () => {

@@ -2,7 +2,7 @@
 // once and handed to the report worker, which builds the chart from the latest options once
 // typing settles and draws the pages in view; the page keeps the boxes for clicks and the
 // person locator. Every step ignores answers that a newer request has overtaken.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { failureText, invoke } from "../../backend/bridge";
 import { Icon } from "../../controls/Icon";
 import { Notice } from "../../controls/Notice";
@@ -24,9 +24,17 @@ import { chartPng, fontFaces } from "./chartImage";
 import { ChartOptionsPane, PersonSelect, type PersonChoice } from "./ChartOptionsPane";
 import { ChartPreview } from "./ChartPreview";
 import { lifeYears } from "./peopleIndex";
+import { preparerLines } from "./preparer";
+import { loadPortraits, portraitPeople } from "./portraits";
+import { chartPortraits } from "../pictures";
+import { usePreference } from "../../prefs/settingsStore";
+import { parseUserInfo } from "../../sources/workspaceRules";
 import { defaultSettings, saveChart, savedChartName, savedSettings, saveSettings, type SavedChart } from "./savedCharts";
 
 export const SETTLE_MS = 250;
+
+// Names each open designer's portraits in the picture store.
+let openedCharts = 0;
 export const ZOOM_STEPS = [25, 50, 75, 100, 150, 200] as const;
 
 export interface ChartDesignerProps {
@@ -78,12 +86,19 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const [isSaved, setIsSaved] = useState(saved !== null);
   const [boxStyleFor, setBoxStyleFor] = useState<BoxType>("root");
   const [fontFor, setFontFor] = useState<FontElement>("title");
+  // The preparer's lines once read, while "Include preparer information" is on.
+  const [preparer, setPreparer] = useState<string[] | null>(null);
+  // Counts the portraits handed to the engine, so that the pages are drawn again with them.
+  const [portraitsSent, setPortraitsSent] = useState(0);
+  const [crop] = usePreference("general.cropPortrait");
+  const portraitOwner = useMemo(() => `chart-${(openedCharts += 1)}`, []);
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const { ask, question } = useReplaceQuestion();
   const engine = useRef<ChartConnection | null>(null);
-  const latest = useRef({ chart: 0, pages: 0, next: 0 });
+  // The newest requests, and whether a change waits to be sent.
+  const latest = useRef({ chart: 0, pages: 0, next: 0, unsent: false });
   const waiting = useRef(new Map<number, (reply: ChartReply) => void>());
 
   // The engine lives as long as the view.
@@ -92,6 +107,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     engine.current = connection;
     connection.onReply((reply) => {
       if (reply.type === "chart" && reply.id === latest.current.chart) {
+        setPending(latest.current.unsent);
         setSummary(reply.summary);
         setChartMessage(reply.message);
         setSvgs(new Map());
@@ -99,6 +115,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
       } else if (reply.type === "chartPages" && reply.id === latest.current.pages) {
         setSvgs((before) => new Map([...before, ...reply.svgs.map(({ page, svg }) => [page, svg] as const)]));
       } else if (reply.type === "chartFailed" && reply.id >= latest.current.chart && !waiting.current.has(reply.id)) {
+        setPending(latest.current.unsent);
         setChartMessage(`This chart could not be laid out (${reply.message}). Choose fewer generations or fewer people.`);
       }
       const answer = waiting.current.get(reply.id);
@@ -148,18 +165,59 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     };
   }, [kind.key]);
 
-  // Changes settle before the chart is built.
+  // The user information is read when the preparer is asked for, again each time it is.
+  const wantsPreparer = kind.key === "relationship" && options.includePreparer;
   useEffect(() => {
+    setPreparer(null);
+    if (!wantsPreparer) return;
+    let current = true;
+    invoke<string | null>("ui_setting_get", { name: "user.info" }).then(
+      (stored) => current && setPreparer(preparerLines(parseUserInfo(stored))),
+      (error: unknown) => {
+        if (!current) return;
+        setPreparer([]);
+        setFailure(failureText(error));
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [wantsPreparer]);
+
+  // The portraits of the boxes with room for one, again when other people get such boxes.
+  const portraitKey = summary && options.pictures ? `${portraitPeople(summary.boxes).join(",")}|${options.includePrivate}|${crop}` : "";
+  useEffect(() => {
+    if (!portraitKey || !summary) return;
+    let current = true;
+    loadPortraits(portraitOwner, portraitPeople(summary.boxes), options.includePrivate).then(
+      (portraits) => {
+        if (!current) return;
+        engine.current?.send({ type: "chartPortraits", portraits, crop });
+        setPortraitsSent((count) => count + 1);
+      },
+      (error: unknown) => current && setFailure(failureText(error)),
+    );
+    return () => {
+      current = false;
+    };
+  }, [portraitKey]);
+  useEffect(() => () => chartPortraits.release(portraitOwner), [portraitOwner]);
+
+  // Changes settle before the chart is built. The change is pending from the moment it is made
+  // (a layout effect, so the size line says so before the next paint) until its chart is back:
+  // until then the output buttons would save the chart shown, which is no longer the one asked for.
+  useLayoutEffect(() => {
     if (!data) return;
     setPending(true);
+    latest.current.unsent = true;
     const timer = setTimeout(() => {
       const id = ++latest.current.next;
       latest.current.chart = id;
-      engine.current?.send({ type: "chart", id, request: { kind: kind.key, options, primaryId, currentYear, prefs: datePreferences() } });
-      setPending(false);
+      latest.current.unsent = false;
+      engine.current?.send({ type: "chart", id, request: { kind: kind.key, options, primaryId, currentYear, prefs: datePreferences(), preparer: preparer ?? [] } });
     }, SETTLE_MS);
     return () => clearTimeout(timer);
-  }, [data, options, primaryId, kind.key, currentYear]);
+  }, [data, options, primaryId, kind.key, currentYear, preparer]);
 
   // The pages in view are drawn, again when the selection changes.
   const selection: Selection = selected ? { sheet: selected.sheet, index: selected.index } : null;
@@ -170,7 +228,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     const id = ++latest.current.next;
     latest.current.pages = id;
     engine.current?.send({ type: "chartPages", id, pages, selected: printing ? null : selection });
-  }, [summary, wantedPages.join(","), selectionKey, printing]);
+  }, [summary, wantedPages.join(","), selectionKey, printing, portraitsSent]);
 
   // Printing prints every page at the chart's page size, without margins.
   const onPrintReady = useCallback(() => {
@@ -310,7 +368,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
             </button>
           )}
         </OptionGroup>
-        <ChartOptionsPane kind={kind} options={options} onChange={change} defaultTitle={title} boxStyleFor={boxStyleFor} onBoxStyleFor={setBoxStyleFor} fontFor={fontFor} onFontFor={setFontFor} onPicture={takePicture} />
+        <ChartOptionsPane kind={kind} options={options} onChange={change} defaultTitle={title} boxStyleFor={boxStyleFor} onBoxStyleFor={setBoxStyleFor} fontFor={fontFor} onFontFor={setFontFor} onPicture={takePicture} noPreparer={preparer !== null && preparer.length === 0} />
         <OptionGroup legend="Save Chart">
           <input type="text" aria-label="Saved chart name" placeholder="Saved chart name" value={saveName} onChange={(event) => setSaveName(event.target.value)} />
           <button type="button" onClick={onSaveChart}>

@@ -3,35 +3,29 @@
 import { useState } from "react";
 import { Field } from "../../controls/Field";
 import { OptionGroup } from "../../controls/OptionGroup";
+import { PersonPicker, type PersonChoice } from "../../controls/PersonPicker";
 import { NumberEntry } from "../NumberEntry";
 import { Check, Choice, Text } from "../ReportOptionsPane";
 import { settleNumberEntry } from "../reportOptions";
 import { chartFonts, chartSpacing } from "./chartStyle";
 import { PICTURE_TYPES } from "./backgroundPicture";
+import { NO_USER_INFO } from "./preparer";
 import type { ChartKindInfo } from "./chartKinds";
 import { BOX_BORDERS, BOX_TYPES, FONT_ELEMENTS, FONT_SIZES, generationRange, LINE_WIDTHS, NUMBER_RANGES, PAPERS, type BoxType, type ChartOptions, type FontElement } from "./chartOptions";
 
-export interface PersonChoice {
-  id: number;
-  label: string;
-}
+export type { PersonChoice };
 
 type Change = (changes: Partial<ChartOptions>) => void;
 
 const numberChoices = (values: readonly number[], unit = "") => values.map((value) => [String(value), `${value}${unit}`] as const);
 
+// Not a <label>: a click on one of its list's rows would reach the field again and reopen it.
 export function PersonSelect({ label, people, value, onChange }: { label: string; people: readonly PersonChoice[]; value: number | null; onChange: (id: number | null) => void }) {
   return (
-    <Field label={label}>
-      <select aria-label={label} value={value ?? ""} onChange={(event) => onChange(event.target.value === "" ? null : Number(event.target.value))}>
-        <option value="">Select a person…</option>
-        {people.map((person) => (
-          <option key={person.id} value={person.id}>
-            {person.label}
-          </option>
-        ))}
-      </select>
-    </Field>
+    <div className="field">
+      <span className="field-label">{label}</span>
+      <PersonPicker label={label} people={people} value={value} onChange={onChange} />
+    </div>
   );
 }
 
@@ -108,9 +102,11 @@ export interface ChartOptionsPaneProps {
   fontFor: FontElement;
   onFontFor: (element: FontElement) => void;
   onPicture: (file: File) => void;
+  // "Include preparer information" is on and the tree's user information is empty.
+  noPreparer: boolean;
 }
 
-export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxStyleFor, onBoxStyleFor, fontFor, onFontFor, onPicture }: ChartOptionsPaneProps) {
+export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxStyleFor, onBoxStyleFor, fontFor, onFontFor, onPicture, noPreparer }: ChartOptionsPaneProps) {
   const relationship = kind.key === "relationship";
   const book = options.layout === "book" && kind.book;
   const style = options.boxStyles[boxStyleFor] ?? {};
@@ -125,11 +121,17 @@ export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxSty
           <>
             <Choice label="Spacing" value={options.spacing} choices={[["perfect", "Perfect"], ["collapsed", "Collapsed"], ["squished", "Squished"], ["custom", "Custom"]] as const} onChange={(spacing) => onChange({ spacing })} />
             {options.spacing === "custom" && <SpacingFields kind={kind} options={options} onChange={onChange} />}
+            {kind.key === "horizontalHourglass" && (
+              <>
+                <Choice label="Overlap" value={options.overlap} choices={[["none", "No Overlap"], ["columns", "Columns Overlap"]] as const} onChange={(overlap) => onChange({ overlap })} />
+                <Choice label="Align nodes" value={options.alignNodes} choices={[["top", "Top"], ["center", "Center"], ["bezier", "Bezier"], ["straight", "Straight"]] as const} onChange={(alignNodes) => onChange({ alignNodes })} />
+              </>
+            )}
             <NumberEntry label={kind.descendants ? "Generations: Ancestors" : "Generations"} value={options.generations} range={generationRange(kind.key)} onChange={(generations) => onChange({ generations })} />
             {kind.descendants && <NumberEntry label="Generations: Descendants" value={options.descendantGenerations} range={NUMBER_RANGES.descendantGenerations} onChange={(descendantGenerations) => onChange({ descendantGenerations })} />}
             {kind.key !== "extendedFamily" && <Check label="Include empty branches" checked={options.includeEmptyBranches} onChange={(includeEmptyBranches) => onChange({ includeEmptyBranches })} />}
             {(kind.key === "verticalPedigree" || kind.key === "hourglass") && <Check label="Show generation labels" checked={options.showGenerationLabels} onChange={(showGenerationLabels) => onChange({ showGenerationLabels })} />}
-            {(kind.key === "bowtie" || kind.key === "verticalPedigree") && <Check label="Include siblings of primary individual" checked={options.includeSiblings} onChange={(includeSiblings) => onChange({ includeSiblings })} />}
+            {kind.key !== "familyTree" && kind.key !== "extendedFamily" && <Check label="Include siblings of primary individual" checked={options.includeSiblings} onChange={(includeSiblings) => onChange({ includeSiblings })} />}
             {kind.key === "hourglass" && <Check label="Last descendant generation vertically" checked={options.lastGenerationVertical} onChange={(lastGenerationVertical) => onChange({ lastGenerationVertical })} />}
             {(kind.key === "hourglass" || kind.key === "horizontalHourglass") && <Check label="Include spouses of primary individual" checked={options.includeSpouses} onChange={(includeSpouses) => onChange({ includeSpouses })} />}
             {kind.key === "extendedFamily" && <Check label="Include all individuals" checked={options.includeAllIndividuals} onChange={(includeAllIndividuals) => onChange({ includeAllIndividuals })} />}
@@ -143,6 +145,8 @@ export function ChartOptionsPane({ kind, options, onChange, defaultTitle, boxSty
             <Check label="Include civil/canon information" checked={options.civilCanon} onChange={(civilCanon) => onChange({ civilCanon })} />
             <Check label="Display short place names" checked={options.shortPlaceNames} onChange={(shortPlaceNames) => onChange({ shortPlaceNames })} />
             <Check label="Automatically reduce font size as needed" checked={options.autoReduceFont} onChange={(autoReduceFont) => onChange({ autoReduceFont })} />
+            <Check label="Include preparer information" checked={options.includePreparer} onChange={(includePreparer) => onChange({ includePreparer })} />
+            {options.includePreparer && noPreparer && <p className="hint">{NO_USER_INFO}</p>}
           </>
         )}
       </OptionGroup>

@@ -11,6 +11,7 @@ import { chartFonts, chartSpacing, type ChartFonts } from "./chartStyle";
 import { ChartRefusal, layoutFailure } from "./limits";
 import { isBook, paginate, type Paging } from "./paging";
 import { buildPeopleIndex, type PeopleIndex } from "./peopleIndex";
+import { withPreparer } from "./preparer";
 import type { LayoutInput } from "./layouts/layoutInput";
 import { bowtieChart } from "./layouts/bowtie";
 import { extendedFamilyChart } from "./layouts/extendedFamily";
@@ -28,6 +29,8 @@ export interface ChartRequest {
   primaryId: number | null;
   currentYear: number;
   prefs: DatePreferences;
+  // The preparer's lines (from the tree's user information), for the relationship chart.
+  preparer?: readonly string[];
 }
 
 export interface BuiltChart {
@@ -95,12 +98,13 @@ export class ChartBuilder {
     try {
       const title = this.title(request, index, primary.name);
       const reducing = kind === "relationship" && options.autoReduceFont && options.layout !== "fit";
-      let chart = this.compose(kind, index, options, primary.id, title);
+      const preparer = kind === "relationship" && options.includePreparer ? (request.preparer ?? []) : [];
+      let chart = this.compose(kind, index, options, primary.id, title, preparer);
       for (const factor of reducing ? REDUCTIONS : []) {
         if (chart.paging.pages.length <= 1) break;
         const reduced = reducedFonts(options, factor);
         if (!reduced) break;
-        chart = this.compose(kind, index, reduced, primary.id, title);
+        chart = this.compose(kind, index, reduced, primary.id, title, preparer);
       }
       return { chart };
     } catch (failure) {
@@ -109,9 +113,10 @@ export class ChartBuilder {
     }
   }
 
-  private compose(kind: ChartKey, index: PeopleIndex, options: ChartOptions, primaryId: number, title: string): BuiltChart {
+  private compose(kind: ChartKey, index: PeopleIndex, options: ChartOptions, primaryId: number, title: string, preparer: readonly string[]): BuiltChart {
     const fonts = chartFonts(options, kind);
-    const layout = this.layout({ kind, index, options, primaryId, measurer: makeMeasurer(index, options, fonts, kind), fonts, spacing: chartSpacing(options, kind) });
+    const laidOut = this.layout({ kind, index, options, primaryId, measurer: makeMeasurer(index, options, fonts, kind), fonts, spacing: chartSpacing(options, kind) });
+    const layout = withPreparer(laidOut, preparer, fonts);
     return { layout, paging: paginate(layout, options, kind, fonts), fonts, title };
   }
 

@@ -15,6 +15,8 @@ export interface BoxPlace {
   y: number;
   width: number;
   height: number;
+  // Whether the box has room for a portrait.
+  picture: boolean;
 }
 
 export interface ChartSummary {
@@ -40,7 +42,9 @@ export type ChartMessage =
   | { type: "chart"; id: number; request: ChartRequest }
   | { type: "chartPages"; id: number; pages: number[]; selected: Selection }
   | { type: "chartPdf"; id: number }
-  | { type: "chartPoster"; id: number; fontFaces?: string };
+  | { type: "chartPoster"; id: number; fontFaces?: string }
+  // The portraits the page has gathered, by person, and whether they are cropped to their boxes.
+  | { type: "chartPortraits"; portraits: [number, string][]; crop: boolean };
 
 export type ChartReply =
   | { type: "chart"; id: number; summary: ChartSummary | null; message: string | null }
@@ -72,7 +76,7 @@ export function summarise(built: BuiltChart, options: ChartRequest["options"]): 
       return { sheet: page.sheet, dx: paging.area.x + offset.x - page.left, dy: paging.area.y + offset.y - page.top };
     }),
     scale: paging.scale,
-    boxes: layout.sheets.flatMap((sheet, at) => sheet.boxes.map((box) => ({ sheet: at, index: box.index, personId: box.personId, x: box.x, y: box.y, width: box.width, height: box.height }))),
+    boxes: layout.sheets.flatMap((sheet, at) => sheet.boxes.map((box) => ({ sheet: at, index: box.index, personId: box.personId, x: box.x, y: box.y, width: box.width, height: box.height, picture: box.picture !== undefined }))),
     boxCount: layout.boxCount,
   };
 }
@@ -80,6 +84,7 @@ export function summarise(built: BuiltChart, options: ChartRequest["options"]): 
 export class ChartEngine {
   private builder: ChartBuilder | null = null;
   private chart: { built: BuiltChart; request: ChartRequest } | null = null;
+  private portraits: { pictures: ReadonlyMap<number, string>; crop: boolean } = { pictures: new Map(), crop: false };
 
   constructor(private readonly post: ChartPost) {}
 
@@ -87,6 +92,10 @@ export class ChartEngine {
     if (message.type === "chartLoad") {
       this.builder = new ChartBuilder(message.data);
       this.chart = null;
+      return;
+    }
+    if (message.type === "chartPortraits") {
+      this.portraits = { pictures: new Map(message.portraits), crop: message.crop };
       return;
     }
     try {
@@ -99,10 +108,10 @@ export class ChartEngine {
   private drawInput(selected: Selection = null, fontFaces?: string): DrawInput {
     if (!this.chart) throw new Error("There is no chart to draw");
     const { built, request } = this.chart;
-    return { layout: built.layout, paging: built.paging, options: request.options, fonts: built.fonts, title: built.title, selected, ...(fontFaces ? { fontFaces } : {}) };
+    return { layout: built.layout, paging: built.paging, options: request.options, fonts: built.fonts, title: built.title, selected, portraits: this.portraits, ...(fontFaces ? { fontFaces } : {}) };
   }
 
-  private async answer(message: Exclude<ChartMessage, { type: "chartLoad" }>): Promise<void> {
+  private async answer(message: Exclude<ChartMessage, { type: "chartLoad" | "chartPortraits" }>): Promise<void> {
     if (message.type === "chart") {
       if (!this.builder) throw new Error("The chart's data is not loaded");
       const outcome = this.builder.build(message.request);

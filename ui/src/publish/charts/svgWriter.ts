@@ -4,6 +4,7 @@
 import type { ChartBox, ChartLayout, ChartLine, ChartText, Sheet } from "./chartModel";
 import type { BoxStyle, ChartOptions, FontElement } from "./chartOptions";
 import type { ChartFonts } from "./chartStyle";
+import { roughWidth } from "../../format/textMeasure";
 import { posterPlace, posterSize, type PageView, type Paging } from "./paging";
 
 export const SANS_FAMILY = "Roboto, Helvetica, Arial, sans-serif";
@@ -26,6 +27,8 @@ export interface DrawInput {
   selected?: { sheet: number; index: number } | null;
   // Embedded font faces (for a picture drawn without the page's fonts).
   fontFaces?: string;
+  // JPEG addresses of the people's portraits, cropped to their boxes or fitted in them.
+  portraits?: { pictures: ReadonlyMap<number, string>; crop: boolean };
 }
 
 const SEX_FILLS = { male: "#dbe7f6", female: "#f7dfe8", unknown: "#ececec" } as const;
@@ -70,9 +73,17 @@ function drawBox(box: ChartBox, input: DrawInput, selected: boolean): string {
       : `stroke="${style.borderColor}" stroke-width="${n(style.borderWidth)}"${style.borderStyle === "solid" ? "" : ` stroke-dasharray="${DASHES[style.borderStyle]}"`}`;
   parts.push(shape(`fill="${style.fill}" ${stroke}`));
   if (selected) parts.push(shape(`fill="none" stroke="${SELECTED_COLOR}" stroke-width="${n(Math.max(2, 2 * style.borderWidth))}"`));
-  if (box.picture && input.options.useSilhouettes) parts.push(silhouette(box.x + box.picture.x, box.y + box.picture.y, box.picture.width, box.picture.height));
+  if (box.picture) parts.push(picture(box, box.picture, input));
   for (const text of box.texts) parts.push(`<text x="${n(box.x + text.x)}" y="${n(box.y + text.y)}" ${fontAttributes(input.fonts, text.element)}>${escapeXml(text.text)}</text>`);
   return `<g data-box="${box.index}">${parts.join("")}</g>`;
+}
+
+// The person's portrait in the box's picture room, else a silhouette when asked, else nothing.
+function picture(box: ChartBox, room: NonNullable<ChartBox["picture"]>, input: DrawInput): string {
+  const [x, y, w, h] = [box.x + room.x, box.y + room.y, room.width, room.height];
+  const url = box.personId === null ? undefined : input.portraits?.pictures.get(box.personId);
+  if (url) return `<image href="${escapeXml(url)}" x="${n(x)}" y="${n(y)}" width="${n(w)}" height="${n(h)}" preserveAspectRatio="xMidYMid ${input.portraits!.crop ? "slice" : "meet"}"/>`;
+  return input.options.useSilhouettes ? silhouette(x, y, w, h) : "";
 }
 
 function silhouette(x: number, y: number, w: number, h: number): string {
@@ -94,9 +105,47 @@ function drawText(text: ChartText, fonts: ChartFonts): string {
   return `<text x="${n(text.x)}" y="${n(text.y)}"${text.anchor === "middle" ? ' text-anchor="middle"' : ""} ${fontAttributes(fonts, text.element)}>${escapeXml(text.text)}</text>`;
 }
 
-export function sheetBody(sheet: Sheet, sheetIndex: number, input: DrawInput): string {
+// The part of a sheet a page shows, in the sheet's points.
+export interface SheetWindow {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+// Borders, shadows and the selection's ring reach a little outside what they surround.
+const WINDOW_SLACK = 8;
+
+export function pageWindow(paging: Paging, page: PageView): SheetWindow {
+  const offset = paging.offsets[page.sheet] ?? paging.offsets[0];
+  const { scale, area } = paging;
+  const [left, top] = [(page.left - offset.x) / scale, (page.top - offset.y) / scale];
+  return { left: left - WINDOW_SLACK, top: top - WINDOW_SLACK, right: left + area.width / scale + WINDOW_SLACK, bottom: top + area.height / scale + WINDOW_SLACK };
+}
+
+const meets = (window: SheetWindow, x0: number, y0: number, x1: number, y1: number) => x1 >= window.left && x0 <= window.right && y1 >= window.top && y0 <= window.bottom;
+
+function lineMeets(line: ChartLine, window: SheetWindow): boolean {
+  const xs = line.points.map(([x]) => x);
+  const ys = line.points.map(([, y]) => y);
+  return meets(window, Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys));
+}
+
+function textMeets(text: ChartText, fonts: ChartFonts, window: SheetWindow): boolean {
+  const size = fonts[text.element].size;
+  const width = roughWidth(text.text, size);
+  const left = text.anchor === "middle" ? text.x - width / 2 : text.x;
+  return meets(window, left, text.y - size, left + width, text.y + 0.25 * size);
+}
+
+// What of a sheet meets the window (all of it without one): a poster page carries only what it
+// shows, not the whole chart clipped to its part.
+export function sheetBody(sheet: Sheet, sheetIndex: number, input: DrawInput, window?: SheetWindow): string {
   const selected = input.selected && input.selected.sheet === sheetIndex ? input.selected.index : -1;
-  return [...sheet.lines.map((line) => drawLine(line, input.options)), ...sheet.boxes.map((box) => drawBox(box, input, box.index === selected)), ...sheet.texts.map((text) => drawText(text, input.fonts))].join("");
+  const lines = window ? sheet.lines.filter((line) => lineMeets(line, window)) : sheet.lines;
+  const boxes = window ? sheet.boxes.filter((box) => meets(window, box.x, box.y, box.x + box.width, box.y + box.height)) : sheet.boxes;
+  const texts = window ? sheet.texts.filter((text) => textMeets(text, input.fonts, window)) : sheet.texts;
+  return [...lines.map((line) => drawLine(line, input.options)), ...boxes.map((box) => drawBox(box, input, box.index === selected)), ...texts.map((text) => drawText(text, input.fonts))].join("");
 }
 
 function background(input: DrawInput, id: string): string {
@@ -175,7 +224,7 @@ function pageBody(page: PageView, input: DrawInput, id: string): string {
   const parts = [`<rect width="${n(paging.pageWidth)}" height="${n(paging.pageHeight)}" fill="#ffffff"/>`, background(input, `${id}-ground`), frame(input), titleBlock(input)];
   parts.push(`<defs><clipPath id="${clip}"><rect x="${n(area.x)}" y="${n(area.y)}" width="${n(area.width)}" height="${n(area.height)}"/></clipPath></defs>`);
   const translate = `translate(${n(area.x + offset.x - page.left)} ${n(area.y + offset.y - page.top)}) scale(${paging.scale})`;
-  parts.push(`<g clip-path="url(#${clip})"><g transform="${translate}">${sheetBody(layout.sheets[page.sheet], page.sheet, input)}</g></g>`);
+  parts.push(`<g clip-path="url(#${clip})"><g transform="${translate}">${sheetBody(layout.sheets[page.sheet], page.sheet, input, pageWindow(paging, page))}</g></g>`);
   if (paging.pageNumbers) {
     const size = Math.max(7, input.options.fontSize - 1);
     parts.push(`<text x="${n(paging.margin + 8)}" y="${n(paging.pageHeight - paging.margin - 8 - size * 0.3)}" font-size="${n(size)}" fill="#000000">${escapeXml(`Page ${page.number} of ${paging.pages.length}`)}</text>`);

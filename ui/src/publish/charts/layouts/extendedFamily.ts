@@ -7,7 +7,7 @@ import type { ChartBox, ChartLine } from "../chartModel";
 import { MAX_BOXES, tooManyBoxes } from "../limits";
 import type { PeopleIndex } from "../peopleIndex";
 import { finishSheet, type LayoutInput } from "./layoutInput";
-import { elbow, rowPositions } from "./treePlacement";
+import { clearance, elbow, mergeContour, packRows, rowPositions, type Contour } from "./treePlacement";
 
 interface Family {
   personId: number;
@@ -41,41 +41,6 @@ function connected(index: PeopleIndex, start: number, up: number, down: number, 
     }
   }
   return added;
-}
-
-type Contour = Map<number, [number, number]>;
-
-function merge(into: Contour, from: Contour, shift: number): void {
-  for (const [row, [left, right]] of from) {
-    const before = into.get(row);
-    into.set(row, before ? [Math.min(before[0], left + shift), Math.max(before[1], right + shift)] : [left + shift, right + shift]);
-  }
-}
-
-// Packs each family's children as close as their shared rows allow; returns the contour of the
-// family with its person's family centred at 0.
-function pack(family: Family, gap: number): Contour {
-  const contours = family.children.map((child) => pack(child.family, gap));
-  const offsets: number[] = [];
-  const joined: Contour = new Map();
-  contours.forEach((contour, at) => {
-    let offset = 0;
-    if (at > 0) {
-      offset = -Infinity;
-      for (const [row, [left]] of contour) {
-        const there = joined.get(row);
-        if (there) offset = Math.max(offset, there[1] + gap - left);
-      }
-      if (offset === -Infinity) offset = offsets[at - 1];
-    }
-    offsets.push(offset);
-    merge(joined, contour, offset);
-  });
-  const middle = offsets.length > 0 ? (offsets[0] + offsets[offsets.length - 1]) / 2 : 0;
-  family.children.forEach((child, at) => (child.family.centre = offsets[at] - middle));
-  const own: Contour = new Map([[family.row, [-family.across / 2, family.across / 2]]]);
-  merge(own, joined, -middle);
-  return own;
 }
 
 function placeAll(family: Family, origin: number, out: Family[]): void {
@@ -147,14 +112,11 @@ export function extendedFamilyChart(input: LayoutInput) {
   for (const id of rows.keys()) if (!drawn.has(id)) trees.push(familyOf(id));
   const families: Family[] = [];
   const forest: Contour = new Map();
+  const kidsOf = (family: Family) => family.children.map((child) => child.family);
   for (const tree of trees) {
-    const contour = pack(tree, spacing.box);
-    let offset = 0;
-    for (const [row, [left]] of contour) {
-      const there = forest.get(row);
-      if (there) offset = Math.max(offset, there[1] + spacing.family - left);
-    }
-    merge(forest, contour, offset);
+    const contour = packRows(tree, kidsOf, () => spacing.box);
+    const offset = Math.max(0, clearance(forest, contour, spacing.family));
+    mergeContour(forest, contour, offset);
     placeAll(tree, offset, families);
   }
   const deepest = Math.max(...families.flatMap((family) => family.members.map((member) => member.height)));

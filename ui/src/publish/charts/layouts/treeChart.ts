@@ -7,7 +7,8 @@ import type { AncestorSlot } from "./ancestors";
 import type { FamilySlot } from "./descendants";
 import { innerMargin } from "../chartStyle";
 import { generationLabel, type LayoutInput } from "./layoutInput";
-import { elbow, placeTree, rowPositions, treeNodes, type TreeNode } from "./treePlacement";
+import type { ChartOptions } from "../chartOptions";
+import { elbow, packTree, placeTree, rowPositions, treeNodes, type TreeNode } from "./treePlacement";
 
 interface Node extends TreeNode {
   // The last generation stacked under the family's person, when asked.
@@ -34,7 +35,8 @@ export interface TreeRequest {
   boxOfPerson: (personId: number, duplicate: boolean, coupleId?: number) => ChartBox;
   // The generation of descendants drawn stacked (vertical charts), or none.
   stackGeneration?: number;
-  // The primary person's siblings, beside them on their row (charts without descendants).
+  // The primary person's siblings, beside them on their row: after them in charts without
+  // descendants, before them (away from the spouses) in the hourglasses.
   siblings?: ChartBox[];
   // Texts over or under a slot's box (book pages).
   labels?: { above: Map<AncestorSlot, string[]>; below: Map<AncestorSlot, string> };
@@ -80,13 +82,17 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
     return made;
   };
   const upRoot = request.up ? makeUp(request.up, 0) : null;
+  // In the hourglasses the siblings stand apart from the descendants' tree, placed after it.
+  const besides = request.down ? (request.siblings ?? []) : [];
   if (upRoot && request.siblings?.length && !request.down) {
     upRoot.members.push(...request.siblings);
     [upRoot.across, upRoot.depth] = memberSizes(upRoot.members, empty, spacing.box, vertical);
   }
   const downRoot = request.down ? makeDown(request.down) : null;
-  if (upRoot) placeTree(upRoot, spacing);
-  if (downRoot) placeTree(downRoot, spacing);
+  // Only the horizontal hourglass offers to let columns overlap.
+  const placement = !vertical && options.overlap === "columns" ? packTree : placeTree;
+  if (upRoot) placement(upRoot, spacing);
+  if (downRoot) placement(downRoot, spacing);
   const upNodes = upRoot ? treeNodes(upRoot) : [];
   const downNodes = downRoot ? treeNodes(downRoot) : [];
   // The primary person's box is drawn once, from the descendants' side when there is one.
@@ -98,8 +104,10 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
   }
   const all = [...upNodes, ...downNodes];
   const depths = new Map<number, number>();
-  const deepest = Math.max(...all.map((entry) => entry.depth));
+  const besideDepth = Math.max(0, ...besides.map((box) => sizes(box, vertical)[1]));
+  const deepest = Math.max(besideDepth, ...all.map((entry) => entry.depth));
   for (const entry of all) depths.set(entry.row, vertical ? deepest : Math.max(depths.get(entry.row) ?? 0, entry.depth));
+  if (besides.length > 0) depths.set(0, vertical ? deepest : Math.max(depths.get(0) ?? 0, besideDepth));
   for (const entry of downNodes) if (entry.stacked) depths.set(entry.row + 1, depths.get(entry.row + 1) ?? deepest);
   const positions = rowPositions(depths, spacing.generation);
   const start = (row: number) => positions.get(row)! - depths.get(row)! / 2;
@@ -121,26 +129,32 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
       along += sizes(shown, vertical)[0] + gap;
     }
   }
-  // Edges: a box's side towards the row before (near) and after (far).
+  if (downRoot) {
+    let along = downRoot.centre - downRoot.across / 2;
+    for (const box of [...besides].reverse()) {
+      along -= spacing.box + sizes(box, vertical)[0];
+      place(box, along, start(0));
+      parts.boxes.push(box);
+    }
+  }
+  // Edges: a box's side towards the row before (near) and after (far); in the horizontal
+  // hourglass aligned at the top, at the level of the name's first line.
+  const top = !vertical && options.alignNodes === "top";
   const near = (box: ChartBox, towardsSmallerRows: boolean): [number, number] => {
     if (vertical) return [box.x + box.width / 2, towardsSmallerRows ? box.y : box.y + box.height];
-    return [towardsSmallerRows ? box.x : box.x + box.width, box.y + box.height / 2];
+    const level = top && box.texts[0] ? box.texts[0].y - 0.35 * fonts.name.size : box.height / 2;
+    return [towardsSmallerRows ? box.x : box.x + box.width, box.y + level];
   };
+  const connect = (from: [number, number], middle: number, to: [number, number][]) => connectors(from, middle, to, vertical ? "center" : options.alignNodes, vertical);
   const rootBox = downRoot?.members[0] ?? upRoot?.members[0] ?? null;
   for (const entry of upNodes) {
     const child = entry === upRoot ? rootBox : entry.members[0];
     const parents = entry.kids.map((kid) => kid.members[0]).filter((box): box is ChartBox => Boolean(box));
     if (!child || parents.length === 0) continue;
-    const from = near(child, true);
     const middle = (start(entry.row) + start(entry.row - 1) + depths.get(entry.row - 1)!) / 2;
-    parts.lines.push(...elbow(from, middle, parents.map((box) => near(box, false)), vertical));
     // Siblings hang from the same middle line as the primary person.
-    const siblings = entry === upRoot && !request.down ? (entry.members.slice(1) as ChartBox[]) : [];
-    if (siblings.length > 0) {
-      const [last] = near(siblings[siblings.length - 1], true);
-      parts.lines.push({ points: [[from[0], middle], [last, middle]] });
-      for (const sibling of siblings) parts.lines.push({ points: [[near(sibling, true)[0], middle], near(sibling, true)] });
-    }
+    const siblings = entry !== upRoot ? [] : request.down ? besides : (entry.members.slice(1) as ChartBox[]);
+    parts.lines.push(...connect(near(child, true), middle, [...parents.map((box) => near(box, false)), ...siblings.map((box) => near(box, true))]));
   }
   for (const entry of downNodes) {
     const members = entry.members as ChartBox[];
@@ -174,7 +188,7 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
     for (const [hang, kids] of byParent) {
       const parent = members[hang + 1];
       const middle = (start(entry.row) + depths.get(entry.row)! + start(entry.row + 1)) / 2;
-      parts.lines.push(...elbow(near(parent, false), middle, kids.map((box) => near(box, true)), vertical));
+      parts.lines.push(...connect(near(parent, false), middle, kids.map((box) => near(box, true))));
     }
   }
   if (request.labels) {
@@ -200,6 +214,16 @@ export function treeChart(input: LayoutInput, request: TreeRequest): TreeParts {
     }
   }
   return parts;
+}
+
+// The lines from one box to others across the middle line between their rows: an elbow, a
+// straight line to each, or a curve to each through the middle line.
+export function connectors(from: [number, number], middle: number, to: [number, number][], align: ChartOptions["alignNodes"], vertical: boolean): ChartLine[] {
+  if (align === "straight") return to.map((end) => ({ points: [from, end] }));
+  if (align !== "bezier") return elbow(from, middle, to, vertical);
+  const point = (along: number, across: number): [number, number] => (vertical ? [along, across] : [across, along]);
+  const [fromAlong] = vertical ? from : [from[1]];
+  return to.map((end) => ({ points: [from, point(fromAlong, middle), point(vertical ? end[0] : end[1], middle), end], style: "curve" as const }));
 }
 
 // The generation above the primary person that a row of a book page shows.

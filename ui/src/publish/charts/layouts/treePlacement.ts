@@ -56,6 +56,60 @@ export function placeTree(root: TreeNode, gaps: Gaps): void {
   }
 }
 
+// Per row, the leftmost and rightmost extent of a packed subtree.
+export type Contour = Map<number, [number, number]>;
+
+export function mergeContour(into: Contour, from: Contour, shift: number): void {
+  for (const [row, [left, right]] of from) {
+    const before = into.get(row);
+    into.set(row, before ? [Math.min(before[0], left + shift), Math.max(before[1], right + shift)] : [left + shift, right + shift]);
+  }
+}
+
+// How far right a contour must go to clear another on every row they share, the gap apart.
+export function clearance(placed: Contour, next: Contour, gap: number): number {
+  let offset = -Infinity;
+  for (const [row, [left]] of next) {
+    const there = placed.get(row);
+    if (there) offset = Math.max(offset, there[1] + gap - left);
+  }
+  return offset;
+}
+
+export interface Packable {
+  row: number;
+  across: number;
+  // Set relative to the parent's centre.
+  centre: number;
+}
+
+// Overlap packing: each child after the first as close to those before it as the rows they
+// share allow, the gap between them; the node centred between its first and last child. Gives
+// the node's contour with the node at 0.
+export function packRows<T extends Packable>(node: T, kidsOf: (node: T) => readonly T[], gapBefore: (node: T, at: number) => number): Contour {
+  const kids = kidsOf(node);
+  const offsets: number[] = [];
+  const joined: Contour = new Map();
+  kids.forEach((kid, at) => {
+    const contour = packRows(kid, kidsOf, gapBefore);
+    const offset = at === 0 ? 0 : clearance(joined, contour, gapBefore(node, at));
+    offsets.push(offset === -Infinity ? offsets[at - 1] : offset);
+    mergeContour(joined, contour, offsets[at]);
+  });
+  const middle = offsets.length > 0 ? (offsets[0] + offsets[offsets.length - 1]) / 2 : 0;
+  kids.forEach((kid, at) => (kid.centre = offsets[at] - middle));
+  const own: Contour = new Map([[node.row, [-node.across / 2, node.across / 2]]]);
+  mergeContour(own, joined, -middle);
+  return own;
+}
+
+// Overlap packing of a tree of nodes, each centre then made absolute.
+export function packTree(root: TreeNode, gaps: Gaps): void {
+  packRows(root, (node) => node.kids, (node, at) => gapBefore(node, at, gaps));
+  root.centre = 0;
+  for (const node of postOrder(root).reverse()) for (const kid of node.kids) kid.centre += node.centre;
+}
+
 export function treeNodes<T extends TreeNode>(root: T): T[] {
   return postOrder(root) as T[];
 }

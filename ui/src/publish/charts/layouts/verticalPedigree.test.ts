@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { ancestry, built, chartOf } from "../../../testing/chartFixture";
+import { reportData } from "../../../testing/reportFixture";
 import type { ChartBox, Sheet } from "../chartModel";
 
 function overlapping(boxes: readonly ChartBox[]): [number, number] | null {
@@ -162,6 +163,11 @@ describe("the hourglass charts", () => {
   };
   marry(1, 50, 2000, [51, 52]);
   marry(51, 53, 2001, [54]);
+  add(60, "Brother", "M");
+  for (const parent of [2, 3]) {
+    person(parent).children!.push({ person: { id: 60 }, relationship_id: 1001 });
+    person(60).parents!.push({ person: { id: parent }, relationship_id: 1001 });
+  }
 
   it("hangs the descendants below the primary person, spouses beside, children centred under their couple", () => {
     const sheet = built(chartOf(data, "hourglass", { generations: 2, descendantGenerations: 2 })).layout.sheets[0];
@@ -180,6 +186,24 @@ describe("the hourglass charts", () => {
     const withoutSpouses = built(chartOf(data, "hourglass", { generations: 2, descendantGenerations: 2, includeSpouses: false })).layout.sheets[0];
     expect(withoutSpouses.boxes.some((entry) => entry.personId === 50)).toBe(false);
     expect(withoutSpouses.boxes.some((entry) => entry.personId === 53)).toBe(true);
+  });
+
+  it.each([
+    ["hourglass", true],
+    ["horizontalHourglass", false],
+  ] as const)("sets the siblings of the %s's primary person on their row, away from the spouse, hanging from their parents", (kind, vertical) => {
+    const sheet = built(chartOf(data, kind, { generations: 2, descendantGenerations: 2, includeSiblings: true, alignNodes: "center" })).layout.sheets[0];
+    expect(overlapping(sheet.boxes)).toBeNull();
+    const box = (id: number) => byPerson(sheet, id);
+    const [along, across] = vertical ? (["x", "y"] as const) : (["y", "x"] as const);
+    const size = vertical ? "width" : "height";
+    expect(box(60)[across]).toBe(box(1)[across]);
+    expect(box(60)[along] + box(60)[size]).toBeLessThan(box(1)[along]);
+    expect(box(50)[along]).toBeGreaterThan(box(1)[along]);
+    const middle = (entry: ChartBox) => entry[along] + entry[size] / 2;
+    const drop = sheet.lines.find((line) => line.points.every((point) => point[vertical ? 0 : 1] === middle(box(60))));
+    expect(drop?.points.some((point) => point[vertical ? 1 : 0] === box(60)[across])).toBe(true);
+    expect(built(chartOf(data, kind, { generations: 2, descendantGenerations: 2, includeSiblings: false })).layout.sheets[0].boxes.some((entry) => entry.personId === 60)).toBe(false);
   });
 
   it("stacks the last descendant generation under its parent when asked", () => {
@@ -202,5 +226,48 @@ describe("the hourglass charts", () => {
     expect(box(2).y + box(2).height).toBeLessThan(box(3).y);
     const middle = (entry: ChartBox) => entry.y + entry.height / 2;
     expect(middle(box(1))).toBeCloseTo((middle(box(2)) + middle(box(3))) / 2, 6);
+  });
+});
+
+describe("the horizontal hourglass's overlap and node alignment", () => {
+  // 1 and 2 with 3 (who has three children with 5) and 4, who has none.
+  const data = reportData(
+    [1, 2, 3, 4, 5, 6, 7, 8].map((id) => ({ id, given: `Given${id}`, surname: "Kin", sex: id % 2 === 0 ? "F" : "M" })),
+    [
+      { id: 1, partners: [1, 2], children: [3, 4] },
+      { id: 2, partners: [3, 5], children: [6, 7, 8] },
+    ],
+  );
+  const chart = (changes: Parameters<typeof chartOf>[2]) => built(chartOf(data, "horizontalHourglass", { generations: 0, descendantGenerations: 2, includeSpouses: false, ...changes }));
+
+  it("packs the columns as close as they allow with Columns Overlap, the parent centred between its first and last child", () => {
+    const [apart, packed] = [chart({ overlap: "none" }), chart({ overlap: "columns" })].map((built) => built.layout.sheets[0]);
+    for (const sheet of [apart, packed]) expect(overlapping(sheet.boxes)).toBeNull();
+    const gap = (sheet: Sheet) => byPerson(sheet, 4).y - (byPerson(sheet, 3).y + byPerson(sheet, 3).height);
+    expect(gap(packed)).toBeLessThan(gap(apart));
+    const middle = (box: ChartBox) => box.y + box.height / 2;
+    // 3's family is 3 with 5 beside.
+    const family = (byPerson(packed, 3).y + byPerson(packed, 5).y + byPerson(packed, 5).height) / 2;
+    expect(middle(byPerson(packed, 1))).toBeCloseTo((family + middle(byPerson(packed, 4))) / 2, 6);
+    expect(family).toBeCloseTo((middle(byPerson(packed, 6)) + middle(byPerson(packed, 8))) / 2, 6);
+  });
+
+  it.each([
+    ["center", "elbow", false],
+    ["top", "elbow", true],
+    ["straight", "straight", false],
+    ["bezier", "curve", false],
+  ] as const)("meets the boxes with Align nodes %s", (alignNodes, shape, atName) => {
+    const { layout, fonts } = chart({ alignNodes });
+    const sheet = layout.sheets[0];
+    const level = (box: ChartBox) => box.y + (atName ? box.texts[0].y - 0.35 * fonts.name.size : box.height / 2);
+    for (const id of [3, 4]) {
+      const [parent, child] = [byPerson(sheet, 1), byPerson(sheet, id)];
+      const line = sheet.lines.find((entry) => entry.points.at(-1)![0] === child.x && entry.points.at(-1)![1] === level(child));
+      expect(line, `the line to ${id}`).toBeDefined();
+      if (shape === "straight") expect(line!.points).toEqual([[parent.x + parent.width, level(parent)], [child.x, level(child)]]);
+      if (shape === "curve") expect([line!.style, line!.points.length, line!.points[0]]).toEqual(["curve", 4, [parent.x + parent.width, level(parent)]]);
+      if (shape === "elbow") expect(line!.points.length === 2 && line!.points[0][1] === line!.points[1][1]).toBe(true);
+    }
   });
 });

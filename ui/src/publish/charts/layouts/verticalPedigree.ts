@@ -56,7 +56,7 @@ export function pedigreeChart(input: LayoutInput, shape: { descendants: boolean;
   const tree = ancestorTree(input.index, input.primaryId, options.generations, options);
   const down = shape.descendants ? descendantFamilies(input.index, input.primaryId, options.descendantGenerations, options) : null;
   const set = input.index.people.get(input.primaryId)?.preferredSet;
-  const siblingIds = options.includeSiblings && !shape.descendants && set ? siblingsOf(input, set.coupleId, [set.father, set.mother]) : [];
+  const siblingIds = options.includeSiblings && set ? siblingsOf(input, set.coupleId, [set.father, set.mother]) : [];
   const total = tree.drawn.length + siblingIds.length + (down ? down.count - 1 : 0);
   if (total > MAX_BOXES) throw tooManyBoxes(total, options.includeEmptyBranches);
   const order = [...(down?.ids ?? []), ...tree.drawn.slice(down ? 1 : 0).map((slot) => slot.personId)];
