@@ -73,15 +73,13 @@ BENCHMARK(BM_ImportGedcomMillion)
     ->Unit(benchmark::kMillisecond);
 
 // Each merge is undone again, so every iteration merges into the same tree; the undo is
-// timed on its own. With `family_order`, the people list has shown the family order first, so
-// that its key is kept through the merge and the undo.
-void merge_and_undo(benchmark::State& state, bool family_order) {
+// timed on its own.
+void BM_MergeAndUndo(benchmark::State& state) {
   kvr_bench::Scratch scratch;
   const fs::path path = scratch.path() / "tree.kvr";
   auto store = kvr_bench::ok(kvr_store::Store::create_kvr(path, "Bench"));
   kvr_bench::ok(kvr_migrate::gedcom::import_gedcom(store, kvr_bench::generated_path()));
   kvr_bench::ok(store.checkpoint());
-  if (family_order) kvr_bench::ok(store.list_persons_in("", 500, 0, true, std::nullopt));
   const fs::path merged =
       kvr_bench::write_file(scratch.path() / "more.ged", kvr_bench::generated_file(10'000));
   double undo_seconds = 0;
@@ -98,11 +96,7 @@ void merge_and_undo(benchmark::State& state, bool family_order) {
   report(state, fs::file_size(merged), fs::file_size(path));
 }
 
-void BM_MergeAndUndo(benchmark::State& state) { merge_and_undo(state, false); }
 BENCHMARK(BM_MergeAndUndo)->Iterations(2)->Unit(benchmark::kMillisecond);
-
-void BM_MergeAndUndoFamilyOrderKept(benchmark::State& state) { merge_and_undo(state, true); }
-BENCHMARK(BM_MergeAndUndoFamilyOrderKept)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_Preview(benchmark::State& state) {
   const fs::path& source = kvr_bench::generated_path();

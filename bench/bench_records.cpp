@@ -34,10 +34,6 @@ T must(kvr_store::Result<T> result) {
   if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
-// The family order's key, built by the first family page of the list, so that no timed run
-// starts with it.
-void build_family_order(Store& store) { must(store.list_persons_in("", 1, 0, true, std::nullopt)); }
-
 // The tree is built once with plain inserts in one transaction and shared by every benchmark;
 // its folder is removed at exit.
 class Tree {
@@ -47,7 +43,6 @@ class Tree {
     folder_ = ::mkdtemp(pattern.data());
     store_.emplace(must(Store::create_kvr(folder_ / "records.kvr", "Records")));
     build();
-    build_family_order(*store_);
   }
   ~Tree() {
     store_.reset();
@@ -65,10 +60,10 @@ class Tree {
       const std::string surname = "Surname" + std::to_string(i % 4099);
       const std::string year = std::to_string(1700 + i % 300);
       must(db.execute(
-          "INSERT INTO person(guid, display_name, sex, birth_display, birth_sort, birth_year) "
-          "VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+          "INSERT INTO person(guid, display_name, sex, birth_display, birth_sort, birth_year,\n"
+          "  family_surname, family_given) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
           {"guid-" + std::to_string(i), given + " " + surname, i % 2 == 0 ? "M" : "F", year,
-           "00000" + year + "0101", 1700 + i % 300}));
+           "00000" + year + "0101", 1700 + i % 300, surname, given}));
       const std::int64_t id = db.last_insert_rowid();
       must(
           db.execute("INSERT INTO person_name(person_id, kind, given, surname, preferred) "
@@ -106,10 +101,12 @@ class MillionTree {
     must(db.execute_batch("BEGIN"));
     must(db.execute(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?1-1)\n"
-        "INSERT INTO person(guid, display_name, sex, birth_display, birth_sort, birth_year)\n"
+        "INSERT INTO person(guid, display_name, sex, birth_display, birth_sort, birth_year,\n"
+        "  family_surname, family_given)\n"
         "SELECT 'guid-'||i, 'Given'||(i%977)||' Surname'||(i%4099), CASE i%2 WHEN 0 THEN 'M' ELSE "
         "'F' END,\n"
-        "  1700+i%300, '00000'||(1700+i%300)||'0101', 1700+i%300 FROM n",
+        "  1700+i%300, '00000'||(1700+i%300)||'0101', 1700+i%300, 'Surname'||(i%4099),\n"
+        "  'Given'||(i%977) FROM n",
         {MILLION}));
     must(db.execute_batch(
         "INSERT INTO person_name(person_id, kind, given, surname, preferred)\n"
@@ -118,7 +115,6 @@ class MillionTree {
         "SELECT id, 'alternate', 'Given'||((id-1)%977), 'Alias', 0 FROM person;\n"
         "COMMIT"));
     must(kvr_store::finish_bulk_load(*store_));
-    build_family_order(*store_);
   }
   Store& store() { return *store_; }
 

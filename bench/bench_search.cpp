@@ -58,10 +58,10 @@ class Tree {
     auto& db = connection(store_);
     ok(db.execute(
         "INSERT INTO person(guid, display_name, sex, birth_display, birth_year, soundex,\n"
-        "given_initial) VALUES(?1,?2,?3,?4,?5,?6,?7)",
+        "given_initial, family_surname, family_given) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)",
         {"guid-" + std::to_string(i), given + " " + surname, i % 2 == 0 ? "M" : "F",
          std::to_string(year), year, kvr_core::phonetic::soundex(surname),
-         std::string(1, static_cast<char>(given[0] - 'A' + 'a'))}));
+         std::string(1, static_cast<char>(given[0] - 'A' + 'a')), surname, given}));
     const std::int64_t id = db.last_insert_rowid();
     ok(db.execute(
         "INSERT INTO person_name(person_id, given, surname, preferred) VALUES(?1,?2,?3,1)",

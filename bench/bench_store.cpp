@@ -57,7 +57,7 @@ void BM_OpenTree100k(benchmark::State& state) {
 BENCHMARK(BM_OpenTree100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Opening the tree with a name for each person and showing the people list's first page of 500,
-// in the display order (argument 0) or the family order (1), which builds its key first.
+// in the display order (argument 0) or the family order (1).
 void BM_OpenTreeAndFirstPage100k(benchmark::State& state) {
   Scratch scratch;
   const fs::path path = build_large_tree(scratch.path(), 100000, true);
@@ -72,8 +72,8 @@ void BM_OpenTreeAndFirstPage100k(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTreeAndFirstPage100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The first family-order page of 500 right after the tree opened, the open itself untimed: the
-// cost of building the order's key.
+// The first family-order page of 500 right after the tree opened, the open itself untimed: a
+// page read from a cold connection.
 void BM_FirstFamilyPageAfterOpen100k(benchmark::State& state) {
   Scratch scratch;
   const fs::path path = build_large_tree(scratch.path(), 100000, true);

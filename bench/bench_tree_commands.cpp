@@ -130,7 +130,7 @@ void list_persons_through_dispatcher(benchmark::State& state, const std::string&
     kivora_app::run::invoke_handler(&window.state, in);
     return replied;
   };
-  // The first family page builds the order's key (bench_store times it with the open).
+  // One page before the timing, so that the timed ones read pages already cached.
   list();
   for (auto _ : state) benchmark::DoNotOptimize(list());
   ok(commands::close_tree(window.state, window.app));

@@ -66,7 +66,8 @@ inline kvr_store::Store big_tree(const std::filesystem::path& path, std::int64_t
   // The cached columns as the names give them, so that edits find them current as in a real
   // tree (the birth facts are not preferred, so no birth is cached).
   ok(connection(store).execute(
-      "UPDATE person SET display_name='Given Surname', soundex=?1, given_initial='g'",
+      "UPDATE person SET display_name='Given Surname', soundex=?1, given_initial='g',\n"
+      "  family_surname='Surname', family_given='Given'",
       {kvr_core::phonetic::soundex("Surname")}));
   ok(connection(store).execute_batch("COMMIT"));
   if (!ok(store.person_cache_current(1))) {
@@ -93,23 +94,24 @@ inline kvr_store::Store pedigree_tree(const std::filesystem::path& path, std::in
 }
 
 // Adds `people` persons with their display data in one transaction; with `names`, each also
-// gets a name row.
+// gets a name row, and the family order's key follows it.
 inline void add_people(kvr_store::Store& store, int people, bool names) {
   auto& db = connection(store);
   ok(db.execute_batch("BEGIN"));
   for (int i = 0; i < people; ++i) {
+    const std::string given = "Given" + std::to_string(i % 977);
+    const std::string surname = "Surname" + std::to_string(i % 4099);
+    const std::string display = given + " " + surname;
     ok(db.execute(
-        "INSERT INTO person(guid, display_name, sex, birth_display, birth_sort, birth_year) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
-        {"guid-" + std::to_string(i),
-         "Given" + std::to_string(i % 977) + " Surname" + std::to_string(i % 4099),
-         i % 2 == 0 ? "M" : "F", std::to_string(1700 + i % 300), std::to_string(1700 + i % 300),
-         1700 + i % 300}));
+        "INSERT INTO person(guid, display_name, sex, birth_display, birth_sort, birth_year,\n"
+        "  family_surname, family_given) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+        {"guid-" + std::to_string(i), display, i % 2 == 0 ? "M" : "F",
+         std::to_string(1700 + i % 300), std::to_string(1700 + i % 300), 1700 + i % 300,
+         names ? surname : display, names ? given : ""}));
     if (!names) continue;
     ok(db.execute(
         "INSERT INTO person_name(person_id, given, surname, preferred) VALUES(?1, ?2, ?3, 1)",
-        {db.last_insert_rowid(), "Given" + std::to_string(i % 977),
-         "Surname" + std::to_string(i % 4099)}));
+        {db.last_insert_rowid(), given, surname}));
   }
   ok(db.execute_batch("COMMIT"));
 }

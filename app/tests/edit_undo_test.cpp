@@ -75,7 +75,8 @@ struct Cell {
 
 // Every row of every table an edit can touch, in rowid order. Left out: the journal itself, the
 // change log, the id counters (undo does not hand ids back), the full-text index's own storage
-// (its rows are read through the index), the modified time that every change stamps, and the
+// (its rows are read through the index) and the family order's key (it follows the person
+// rows), the modified time that every change stamps, and the
 // places: a place typed into a fact is kept in the place list when the fact is undone.
 std::string tree_rows(EditTree& t) {
   std::string rows;
@@ -83,8 +84,8 @@ std::string tree_rows(EditTree& t) {
     std::vector<std::string> tables;
     ASSERT_TRUE(connection(s).query(
         "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' AND "
-        "name NOT IN ('op_history','change_log','place') AND name NOT LIKE 'person_fts_%' ORDER BY "
-        "name",
+        "name NOT IN ('op_history','change_log','place','person_family_key') AND name NOT LIKE "
+        "'person_fts_%' ORDER BY name",
         {}, [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
           tables.push_back(*row.get_text(0));
           return {};

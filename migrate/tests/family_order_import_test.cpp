@@ -70,8 +70,8 @@ TEST(FamilyOrderImport, NewTreeAndOpenTreeImports) {
   expect_reference_order(open, "the merge undone");
 }
 
-// An import that adds more people than the tree holds stops keeping the order's key; failing
-// part-way, it leaves the key kept as it was.
+// An import that adds more people than the tree holds, failing part-way, leaves the order as
+// it was.
 TEST(FamilyOrderImport, FailedImportKeepsTheOrder) {
   KVR_REQUIRE_TESTDATA(data);
   kvr_test::TempDir dir;

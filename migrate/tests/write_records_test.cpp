@@ -51,9 +51,10 @@ std::string cell_text(const kvr_store::sqlite::Value& value) {
       value);
 }
 
-// Every table of the tree (the search index's own tables aside) and the schema, each as its
-// rows' texts in order, with what differs between any two runs masked: random identifiers
-// (UUIDs and the new cross-references of kept records) and clock times.
+// Every table of the tree (the search index's and the family order's own tables aside, which
+// follow the person rows) and the schema, each as its rows' texts in order, with what differs
+// between any two runs masked: random identifiers (UUIDs and the new cross-references of kept
+// records) and clock times.
 std::map<std::string, std::vector<std::string>> tree_contents(kvr_store::sqlite::Connection& db) {
   static const std::regex random(
       "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|LX[0-9A-F]{32}|"
@@ -75,7 +76,8 @@ std::map<std::string, std::vector<std::string>> tree_contents(kvr_store::sqlite:
   std::vector<std::string> tables;
   auto listed = db.query(
       "SELECT name FROM sqlite_master WHERE type='table' AND "
-      "name NOT LIKE 'sqlite_%' AND name NOT LIKE 'person_fts%' ORDER BY name",
+      "name NOT LIKE 'sqlite_%' AND name NOT LIKE 'person_fts%' AND name <> 'person_family_key' "
+      "ORDER BY name",
       {}, [&](const kvr_store::sqlite::Row& row) -> kvr_store::Result<void> {
         tables.push_back(KVR_TRY(row.get_text(0)));
         return {};

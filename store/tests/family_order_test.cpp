@@ -13,6 +13,7 @@ namespace {
 using kvr_core::model::NameKind;
 using kvr_core::model::PersonName;
 using kvr_core::model::Sex;
+using test::count;
 using test::name_of;
 using test::ok;
 
@@ -139,6 +140,29 @@ TEST_F(FamilyOrder, FollowsABulkLoad) {
   expect_reference_order("a bulk load");
   ok(editing::update_person(store, people[0], {{name_of("Zack", "Aaberg")}, Sex::Male, false}));
   expect_reference_order("an edit after a bulk load");
+}
+
+// A tree written before the file kept the order gains it when it opens: the same people in a
+// file of the schema before, then opened by this version.
+TEST_F(FamilyOrder, AnOlderTreeGainsTheOrderWhenItOpens) {
+  const auto made = dir.path() / "tree.kvr";
+  ok(Store::close_kvr(std::move(store)));
+  const auto path = dir.path() / "older.kvr";
+  test::build_version(path, SCHEMA_VERSION - 1);
+  {
+    auto older = test::raw_connection(path);
+    ok(older.execute("ATTACH DATABASE ?1 AS made", {made.string()}));
+    ok(older.execute_batch(
+        "INSERT INTO person(id, guid, sex, private, display_name, soundex, given_initial)\n"
+        "  SELECT id, guid, sex, private, display_name, soundex, given_initial FROM made.person;\n"
+        "INSERT INTO person_name SELECT * FROM made.person_name;\n"
+        "DETACH DATABASE made"));
+  }
+  store = ok(Store::open_kvr(path));
+  EXPECT_EQ(count(connection(store), "PRAGMA user_version"), SCHEMA_VERSION);
+  expect_reference_order("an older tree opened");
+  // The step's key is the one every writer works out.
+  for (std::int64_t person : people) EXPECT_TRUE(ok(store.person_cache_current(person))) << person;
 }
 
 }  // namespace

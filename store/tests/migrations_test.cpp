@@ -35,7 +35,7 @@ std::vector<std::string> texts(sqlite::Connection& db, const std::string& sql) {
   return out;
 }
 
-// Every object of the schema with its SQL, which is the same for every road to version 18.
+// Every object of the schema with its SQL, which is the same for every road to version 19.
 constexpr const char* SCHEMA_SQL =
     "SELECT type, name, COALESCE(sql, '') FROM sqlite_schema "
     "WHERE name NOT LIKE 'sqlite_autoindex%' ORDER BY type, name";
@@ -44,7 +44,7 @@ TEST(Migrations, NewTreeGetsEveryVersionAndTheHistoricalEvents) {
   Store store = ok(Store::open(":memory:"));
   auto& db = connection(store);
   std::vector<std::string> expected;
-  for (int v = 1; v <= 18; ++v)
+  for (int v = 1; v <= 19; ++v)
     expected.push_back(std::to_string(v) + " | migration_" + std::to_string(v));
   EXPECT_EQ(texts(db, "SELECT version, name FROM schema_migrations ORDER BY version"), expected);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM historical_event"), 25);
@@ -62,14 +62,14 @@ TEST(Migrations, NewTreeGetsEveryVersionAndTheHistoricalEvents) {
 TEST(Migrations, EveryOlderVersionEndsWithTheSameSchema) {
   Store fresh = ok(Store::open(":memory:"));
   const auto expected = texts(connection(fresh), SCHEMA_SQL);
-  for (std::int64_t version = 1; version <= 17; ++version) {
+  for (std::int64_t version = 1; version <= 18; ++version) {
     SCOPED_TRACE(version);
     kvr_test::TempDir dir;
     const fs::path path = dir.path() / "old.kvr";
     test::build_version(path, version);
     Store store = ok(Store::open_kvr(path));
     EXPECT_EQ(texts(connection(store), SCHEMA_SQL), expected);
-    EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM schema_migrations"), 18);
+    EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM schema_migrations"), 19);
   }
 }
 
@@ -95,7 +95,7 @@ TEST(Migrations, OnlyMissingVersionsRunAndReopeningChangesNothing) {
     ok(Store::close_kvr(std::move(store)));
   }
   Store again = ok(Store::open_kvr(path));
-  EXPECT_EQ(count(connection(again), "SELECT COUNT(*) FROM schema_migrations"), 18);
+  EXPECT_EQ(count(connection(again), "SELECT COUNT(*) FROM schema_migrations"), 19);
   EXPECT_EQ(count(connection(again), "SELECT COUNT(*) FROM historical_event"), 24);
 }
 
@@ -177,7 +177,7 @@ TEST(Migrations, FailedVersionRollsBackWholeAndIsRetried) {
   }
   Store store = ok(Store::open_kvr(path));
   EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM historical_event"), 25);
-  EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM schema_migrations"), 18);
+  EXPECT_EQ(count(connection(store), "SELECT COUNT(*) FROM schema_migrations"), 19);
 }
 
 TEST(Migrations, FirstPictureOfEachPersonBecomesThePortrait) {

@@ -33,7 +33,7 @@ TEST(StoreLifecycle, CreateOpenCloseKeepsTheTree) {
   }
   EXPECT_TRUE(!fs::exists(path.string() + "-wal") || fs::file_size(path.string() + "-wal") == 0);
   ok(Store::validate_kvr(path));
-  EXPECT_EQ(ok(Store::read_schema_version(path)), 18);
+  EXPECT_EQ(ok(Store::read_schema_version(path)), 19);
   EXPECT_TRUE(ok(Store::is_kvr_file(path)));
 
   Store store = ok(Store::open_kvr(path));
@@ -129,7 +129,7 @@ TEST(StoreLifecycle, LegacyApplicationIdIsRestamped) {
   ok(Store::validate_kvr(path));
   Store store = ok(Store::open_kvr(path));
   EXPECT_EQ(count(connection(store), "PRAGMA application_id"), APPLICATION_ID);
-  EXPECT_EQ(count(connection(store), "PRAGMA user_version"), 18);
+  EXPECT_EQ(count(connection(store), "PRAGMA user_version"), 19);
 }
 
 TEST(StoreLifecycle, InMemoryDatabaseHasNoFile) {
@@ -180,9 +180,9 @@ TEST(StoreLifecycle, RefusedFilesGetTheirMessageAndStayUnchanged) {
        [](const fs::path& p) {
          make_tree(p);
          auto db = test::raw_connection(p);
-         ok(db.execute_batch("PRAGMA user_version = 19"));
+         ok(db.execute_batch("PRAGMA user_version = 20"));
        },
-       "'{}' was created by a newer version of Kivora (schema version 19 > 18). Please update "
+       "'{}' was created by a newer version of Kivora (schema version 20 > 19). Please update "
        "Kivora."},
       {"damaged",
        [](const fs::path& p) {

@@ -14,7 +14,6 @@
 #include "db/savepoint.hpp"
 #include "db/store_state.hpp"
 #include "kvr_core/json.hpp"
-#include "people/family_order.hpp"
 
 namespace kvr_store {
 
@@ -23,6 +22,9 @@ namespace {
 // The triggers that keep the person search index up to date row by row.
 constexpr std::array<std::string_view, 3> SEARCH_TRIGGERS = {"person_fts_ai", "person_fts_ad",
                                                              "person_fts_au"};
+// Those that keep the family order's key, which the fill makes again in its order at the end.
+constexpr std::array<std::string_view, 3> FAMILY_KEY_TRIGGERS = {
+    "person_family_key_ai", "person_family_key_ad", "person_family_key_au"};
 
 struct Deferred {
   std::string_view type;  // "index" or "trigger"
@@ -30,13 +32,17 @@ struct Deferred {
 };
 
 // What the fill would otherwise keep up to date row by row although it never reads it: the
-// person search index (through its triggers) and the indexes that serve only the tree's
-// lists, searches and duplicate checks, and those of the facts and notes by their owner, which
-// a fill of new owners only adds to. Every index the fill looks rows up by stays.
-constexpr std::array<Deferred, 11> DEFERRED = {{
+// person search index and the family order's key (through their triggers) and the indexes
+// that serve only the tree's lists, searches and duplicate checks, and those of the facts and
+// notes by their owner, which a fill of new owners only adds to. Every index the fill looks
+// rows up by stays.
+constexpr std::array<Deferred, 14> DEFERRED = {{
     {"trigger", SEARCH_TRIGGERS[0]},
     {"trigger", SEARCH_TRIGGERS[1]},
     {"trigger", SEARCH_TRIGGERS[2]},
+    {"trigger", FAMILY_KEY_TRIGGERS[0]},
+    {"trigger", FAMILY_KEY_TRIGGERS[1]},
+    {"trigger", FAMILY_KEY_TRIGGERS[2]},
     {"index", "ix_person_dup"},
     {"index", "ix_person_name_ci"},
     {"index", "ix_fact_tag"},
@@ -82,8 +88,6 @@ std::string deferred_names(bool indexes_only = false) {
 Result<void> begin_bulk_load(Store& store) {
   sqlite::Connection& db = connection(store);
   if (!db.is_autocommit()) return fail_message("a bulk load must begin outside a transaction");
-  // The family order's key is built again on its next use rather than kept row by row.
-  KVR_TRY(drop_family_order(db));
   // The rollback journal stays in memory, so that the savepoints of the writes still undo a
   // failed step; the pages new to the file, which are nearly all of them, are never journaled.
   KVR_TRY(db.execute_batch(fmt::format(
@@ -119,6 +123,11 @@ Result<void> finish_bulk_load(Store& store) {
     // The file's own schema text, read from it at begin.
     for (const std::string& definition : definitions) KVR_TRY(db.execute_batch(definition));
     KVR_TRY(db.execute("INSERT INTO person_fts(person_fts) VALUES('rebuild')"));
+    KVR_TRY(db.execute_batch(
+        "DELETE FROM person_family_key;\n"
+        "INSERT INTO person_family_key(surname, given, person_id, display_name)\n"
+        "SELECT family_surname, family_given, id, display_name FROM person\n"
+        "ORDER BY family_surname COLLATE NOCASE, family_given COLLATE NOCASE, id"));
     KVR_TRY(db.execute("DROP TABLE temp.bulk_load_deferred"));
     return {};
   }));

@@ -35,8 +35,8 @@ struct HeldRows {
       "person",
       "person(id, guid, sex, private, display_name, soundex, given_initial,\n"
       "  birth_display, birth_sort, birth_year, death_display, death_sort, death_year,\n"
-      "  created_at, updated_at)",
-      13};
+      "  family_surname, family_given, created_at, updated_at)",
+      15};
   HeldTable names{
       "person_name",
       "person_name(id, person_id, kind, given, surname, prefix, suffix, nickname, preferred)", 9,

@@ -7,7 +7,6 @@
 #include "history/history_db.hpp"
 #include "kvr_store/db/bulk_load.hpp"
 #include "kvr_store/db/store.hpp"
-#include "people/family_order.hpp"
 
 namespace kvr_store {
 
@@ -21,9 +20,6 @@ Result<void> write_deferred(Store& store, std::size_t people,
   // Every record becomes a new row, so the search index can take the new people at the end.
   const DeferredSearchIndex search = KVR_TRY(defer_search_index(store));
   const DeferredIndexes indexes = KVR_TRY(defer_indexes(store, people));
-  // Where the indexes wait, the family order's key goes too: row by row its triggers would
-  // cost the import more than building it again on its next use. A failure rolls the drop back.
-  if (!indexes.definitions.empty()) KVR_TRY(drop_family_order(db));
   store.defer_change_log();
   // Only inside the transaction: a failure the thread reports late then still rolls back
   // everything.

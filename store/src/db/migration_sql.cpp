@@ -1,4 +1,4 @@
-// The statements of the eighteen schema migrations. Every document passes through the same
+// The statements of the schema migrations. Every document passes through the same
 // batches in the same order, so these texts never change once released; later changes to the
 // format are new migrations.
 #include "db/migrations.hpp"
@@ -794,27 +794,54 @@ constexpr std::string_view V18 = R"sql(
 ALTER TABLE osmr_metadata RENAME TO kvr_metadata;
 )sql";
 
+// The people list's family order kept with each person: the surname of the name the list goes
+// by (the preferred one with the lowest id, else the lowest id), the display name in its place
+// when that is empty or absent, and the given name, empty when absent. A table ordered by the
+// key, kept in step by triggers, makes a page of the list a walk along it; it holds the display
+// name too, so that the list's search is answered from it and only the page's rows read the
+// person. Being its own order, it needs no index, which the integrity check at every open
+// would compare row by row with its table.
+constexpr std::string_view V19 = R"sql(
+ALTER TABLE person ADD COLUMN family_surname TEXT NOT NULL DEFAULT '';
+ALTER TABLE person ADD COLUMN family_given TEXT NOT NULL DEFAULT '';
+UPDATE person SET
+  family_surname = COALESCE((SELECT NULLIF(n.surname, '') FROM person_name n
+    WHERE n.person_id = person.id ORDER BY n.preferred DESC, n.id LIMIT 1), display_name),
+  family_given = COALESCE((SELECT n.given FROM person_name n
+    WHERE n.person_id = person.id ORDER BY n.preferred DESC, n.id LIMIT 1), '');
+CREATE TABLE person_family_key (
+  surname TEXT NOT NULL COLLATE NOCASE,
+  given TEXT NOT NULL COLLATE NOCASE,
+  person_id INTEGER NOT NULL,
+  display_name TEXT NOT NULL,
+  PRIMARY KEY (surname, given, person_id)
+) WITHOUT ROWID;
+INSERT INTO person_family_key(surname, given, person_id, display_name)
+  SELECT family_surname, family_given, id, display_name FROM person
+  ORDER BY family_surname COLLATE NOCASE, family_given COLLATE NOCASE, id;
+CREATE TRIGGER person_family_key_ai AFTER INSERT ON person BEGIN
+  INSERT INTO person_family_key(surname, given, person_id, display_name)
+  VALUES (NEW.family_surname, NEW.family_given, NEW.id, NEW.display_name);
+END;
+CREATE TRIGGER person_family_key_ad AFTER DELETE ON person BEGIN
+  DELETE FROM person_family_key
+  WHERE surname = OLD.family_surname AND given = OLD.family_given AND person_id = OLD.id;
+END;
+CREATE TRIGGER person_family_key_au
+AFTER UPDATE OF id, display_name, family_surname, family_given ON person BEGIN
+  DELETE FROM person_family_key
+  WHERE surname = OLD.family_surname AND given = OLD.family_given AND person_id = OLD.id;
+  INSERT INTO person_family_key(surname, given, person_id, display_name)
+  VALUES (NEW.family_surname, NEW.family_given, NEW.id, NEW.display_name);
+END;
+)sql";
+
 }  // namespace
 
-const std::array<Migration, 18> MIGRATIONS = {{
-    {1, V1},
-    {2, V2},
-    {3, V3},
-    {4, V4},
-    {5, V5},
-    {6, V6},
-    {7, V7},
-    {8, V8},
-    {9, V9},
-    {10, V10},
-    {11, V11},
-    {12, V12},
-    {13, V13},
-    {14, V14},
-    {15, V15},
-    {16, V16},
-    {17, V17},
-    {18, V18},
+const std::array<Migration, 19> MIGRATIONS = {{
+    {1, V1},   {2, V2},   {3, V3},   {4, V4},   {5, V5},   {6, V6},   {7, V7},
+    {8, V8},   {9, V9},   {10, V10}, {11, V11}, {12, V12}, {13, V13}, {14, V14},
+    {15, V15}, {16, V16}, {17, V17}, {18, V18}, {19, V19},
 }};
 
 }  // namespace kvr_store::migrations

@@ -17,7 +17,7 @@ struct Migration {
   std::string_view sql;  // a batch of statements
 };
 
-extern const std::array<Migration, 18> MIGRATIONS;
+extern const std::array<Migration, 19> MIGRATIONS;
 
 // "migration_" followed by the version.
 std::string migration_name(std::int64_t version);

@@ -11,7 +11,6 @@
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/db/uuid.hpp"
-#include "people/family_order.hpp"
 #include "people/person_cache.hpp"
 
 namespace kvr_store {
@@ -26,19 +25,20 @@ constexpr std::size_t MAX_NAMES = 32;
 constexpr std::string_view PERSON_NOT_FOUND = "person not found";
 
 // The two orders of the people list, each the order of an index, so that a page needs no sort
-// of its own: the display order that of person(display_name COLLATE NOCASE, id).
+// of its own: the display order that of person(display_name COLLATE NOCASE, id). The whole list
+// tests no LIKE on each entry, so that a page far down only steps along the index.
 constexpr std::string_view LIST_PERSONS_DISPLAY_ORDER =
     "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM person p\n"
-    "WHERE p.display_name LIKE ?1 AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
+    "WHERE (?1 = '%%' OR p.display_name LIKE ?1)\n"
+    "  AND (?4 IS NULL OR p.id IN (SELECT value FROM json_each(?4)))\n"
     "ORDER BY p.display_name COLLATE NOCASE, p.id\n"
     "LIMIT ?2 OFFSET ?3";
-// The family order walks the index of the connection's own family key (family_order.hpp),
-// which holds the display name too: the page is chosen from the index alone, and only its
-// rows read the person. The whole list tests no LIKE on each entry, so that a page far down
-// only steps along the index.
+// The family order walks the table of the family key, kept in its order (the cached family
+// columns of person_cache.hpp, copied by the schema's triggers), which holds the display name
+// too: the page is chosen from that table alone, and only its rows read the person.
 constexpr std::string_view LIST_PERSONS_FAMILY_ORDER =
     "SELECT p.id, p.display_name, p.sex, p.birth_display, p.death_display FROM\n"
-    "(SELECT k.person_id, k.surname, k.given FROM temp.person_family_key k\n"
+    "(SELECT k.person_id, k.surname, k.given FROM person_family_key k\n"
     "  WHERE (?1 = '%%' OR k.display_name LIKE ?1)\n"
     "    AND (?4 IS NULL OR k.person_id IN (SELECT value FROM json_each(?4)))\n"
     "  ORDER BY k.surname, k.given, k.person_id LIMIT ?2 OFFSET ?3) page\n"
@@ -131,6 +131,15 @@ std::optional<PersonName> chosen_name(const std::vector<const PersonName*>& writ
   return out;
 }
 
+// The name the family order goes by once insert_names has written the names: the preferred
+// one with the lowest id, which is the first preferred one, the rows being numbered in order.
+std::optional<PersonName> family_name(const std::vector<const PersonName*>& written) {
+  const std::vector<bool> preferred = preferred_flags(written);
+  const auto first = std::ranges::find(preferred, true);
+  if (first == preferred.end()) return std::nullopt;
+  return *written[static_cast<std::size_t>(first - preferred.begin())];
+}
+
 // A new person's row and name rows, numbered in advance and held back for a later statement.
 Result<NewPerson> hold_person(sqlite::Connection& db, HeldRows& held, const PersonInput& input,
                               const std::vector<const PersonName*>& written, std::string_view guid,
@@ -142,7 +151,8 @@ Result<NewPerson> hold_person(sqlite::Connection& db, HeldRows& held, const Pers
       std::int64_t{input.is_private ? 1 : 0}, cached.display_name, cached.soundex,
       cached.given_initial, optional_value(birth.text), optional_value(cached.birth_sort),
       optional_value(cached.birth_year), optional_value(death.text),
-      optional_value(cached.death_sort), optional_value(cached.death_year));
+      optional_value(cached.death_sort), optional_value(cached.death_year), cached.family_surname,
+      cached.family_given);
   const std::vector<bool> preferred = preferred_flags(written);
   for (std::size_t i = 0; i < written.size(); ++i) {
     const PersonName& name = *written[i];
@@ -195,7 +205,10 @@ Result<NewPerson> Store::create_known_person(const PersonInput& input, const Kno
   const FactDate birth = fact_date(dates.birth);
   const FactDate death = fact_date(dates.death);
   const std::vector<const PersonName*> written = written_names(input.names);
-  const CachedValues cached = cached_values({chosen_name(written), birth.sort1, death.sort1});
+  const CachedValues cached = cached_values({.name = chosen_name(written),
+                                             .family_name = family_name(written),
+                                             .birth_sort = birth.sort1,
+                                             .death_sort = death.sort1});
   if (held_rows_) {
     const NewPerson held =
         KVR_TRY(hold_person(state_->db, *held_rows_, input, written, guid, birth, death, cached));
@@ -206,11 +219,13 @@ Result<NewPerson> Store::create_known_person(const PersonInput& input, const Kno
   auto made = in_savepoint(state_->db, "create_person", [&]() -> Result<NewPerson> {
     KVR_TRY(state_->db.execute(
         "INSERT INTO person(guid, sex, private, display_name, soundex, given_initial,\n"
-        "  birth_display, birth_sort, birth_year, death_display, death_sort, death_year)\n"
-        "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)",
+        "  birth_display, birth_sort, birth_year, death_display, death_sort, death_year,\n"
+        "  family_surname, family_given)\n"
+        "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)",
         {guid, kvr_core::model::sex_code(input.sex), input.is_private ? 1 : 0, cached.display_name,
          cached.soundex, cached.given_initial, birth.text, cached.birth_sort, cached.birth_year,
-         death.text, cached.death_sort, cached.death_year}));
+         death.text, cached.death_sort, cached.death_year, cached.family_surname,
+         cached.family_given}));
     NewPerson person{.id = state_->db.last_insert_rowid(), .names = {}};
     std::set<std::int64_t> reusable;
     KVR_TRY(insert_names(state_->db, person.id, input.names, reusable, &person.names));
@@ -274,7 +289,6 @@ Result<std::vector<PersonSummary>> Store::list_persons_in(
     const std::optional<std::vector<std::int64_t>>& ids) {
   std::optional<std::string> id_list;
   if (ids) id_list = sqlite::json_list(*ids);
-  if (family_order) KVR_TRY(keep_family_order(state_->db));
   std::vector<PersonSummary> people;
   KVR_TRY(state_->db.query(family_order ? LIST_PERSONS_FAMILY_ORDER : LIST_PERSONS_DISPLAY_ORDER,
                            {like_pattern(search), limit, offset, id_list},

@@ -1,6 +1,7 @@
 // The cached person columns: display name, soundex and given-name initial from the chosen
-// name, and the birth and death display, sort key and year from the preferred BIRT and DEAT
-// facts. The full-text index follows through the schema's triggers on person.
+// name, the people list's family order from the name the list goes by, and the birth and death
+// display, sort key and year from the preferred BIRT and DEAT facts. The full-text index and
+// the family order's key table follow through the schema's triggers on person.
 #include "people/person_cache.hpp"
 
 #include <algorithm>
@@ -46,15 +47,18 @@ Result<std::vector<CacheSources>> cache_sources(sqlite::Connection& db,
     return sources[static_cast<std::size_t>(std::ranges::lower_bound(ids, id) - ids.begin())];
   };
   const std::string id_list = sqlite::json_list(ids);
+  // A person's two chosen names are mostly one row, read once.
   KVR_TRY(db.query(
-      "SELECT person_id, prefix, given, surname, suffix, nickname FROM (\n"
+      "SELECT person_id, prefix, given, surname, suffix, nickname, choice, family_choice FROM (\n"
       "  SELECT n.person_id, COALESCE(n.prefix,'') AS prefix, COALESCE(n.given,'') AS given,\n"
       "  COALESCE(n.surname,'') AS surname, COALESCE(n.suffix,'') AS suffix,\n"
       "  COALESCE(n.nickname,'') AS nickname, ROW_NUMBER() OVER (PARTITION BY n.person_id\n"
       "    ORDER BY CASE WHEN n.preferred=1 THEN 0 ELSE 1 END,\n"
-      "    CASE WHEN n.kind='primary' THEN 0 ELSE 1 END, n.id) AS choice\n"
+      "    CASE WHEN n.kind='primary' THEN 0 ELSE 1 END, n.id) AS choice,\n"
+      "  ROW_NUMBER() OVER (PARTITION BY n.person_id\n"
+      "    ORDER BY n.preferred DESC, n.id) AS family_choice\n"
       "  FROM person_name n WHERE n.person_id IN (SELECT value FROM json_each(?1)))\n"
-      "WHERE choice=1",
+      "WHERE choice=1 OR family_choice=1",
       {id_list}, [&](const sqlite::Row& row) -> Result<void> {
         PersonName name;
         const std::int64_t id = KVR_TRY(row.get_int64(0));
@@ -63,7 +67,9 @@ Result<std::vector<CacheSources>> cache_sources(sqlite::Connection& db,
         KVR_READ(name.surname, row.get_text(3));
         KVR_READ(name.suffix, row.get_text(4));
         KVR_READ(name.nickname, row.get_text(5));
-        slot(id).name = std::move(name);
+        CacheSources& source = slot(id);
+        if (KVR_TRY(row.get_int64(7)) == 1) source.family_name = name;
+        if (KVR_TRY(row.get_int64(6)) == 1) source.name = std::move(name);
         return {};
       }));
   KVR_TRY(
@@ -104,9 +110,11 @@ Result<void> write_cached_values(sqlite::Connection& db, std::int64_t person_id,
                  "death_display=(SELECT date_text FROM fact\n"
                  "  WHERE target_kind='person' AND target_id=?1 AND tag='DEAT' AND preferred=1\n"
                  "  ORDER BY id LIMIT 1),\n"
-                 "death_sort=?7, death_year=?8, updated_at=datetime('now') WHERE id=?1",
+                 "death_sort=?7, death_year=?8, family_surname=?9, family_given=?10,\n"
+                 "updated_at=datetime('now') WHERE id=?1",
                  {person_id, values.display_name, values.soundex, values.given_initial,
-                  values.birth_sort, values.birth_year, values.death_sort, values.death_year}));
+                  values.birth_sort, values.birth_year, values.death_sort, values.death_year,
+                  values.family_surname, values.family_given}));
   return {};
 }
 
@@ -117,16 +125,23 @@ constexpr std::size_t CACHE_BATCH = 1000;
 
 CachedValues cached_values(CacheSources sources) {
   const PersonName chosen = sources.name.value_or(PersonName{});
+  const PersonName family = sources.family_name.value_or(PersonName{});
   const auto year_of = [](const std::optional<std::string>& key) -> std::optional<std::int64_t> {
     return key ? sort_key_year(*key) : std::nullopt;
   };
-  return CachedValues{.display_name = chosen.display(),
+  std::string display_name = chosen.display();
+  // A person without a surname sorts by the display name in its place.
+  std::string family_surname = family.surname.value_or("");
+  if (family_surname.empty()) family_surname = display_name;
+  return CachedValues{.display_name = std::move(display_name),
                       .soundex = kvr_core::phonetic::soundex(chosen.surname.value_or("")),
                       .given_initial = given_initial(chosen),
                       .birth_sort = sources.birth_sort,
                       .birth_year = year_of(sources.birth_sort),
                       .death_sort = sources.death_sort,
-                      .death_year = year_of(sources.death_sort)};
+                      .death_year = year_of(sources.death_sort),
+                      .family_surname = std::move(family_surname),
+                      .family_given = family.given.value_or("")};
 }
 
 Result<void> Store::refresh_person_cache(std::int64_t person_id) {
@@ -171,6 +186,7 @@ Result<bool> Store::person_cache_current(std::int64_t person_id) {
   auto current = state_->db.query_optional<std::int64_t>(
       "SELECT display_name IS ?2 AND soundex IS ?3 AND given_initial IS ?4\n"
       "AND birth_sort IS ?5 AND birth_year IS ?6 AND death_sort IS ?7 AND death_year IS ?8\n"
+      "AND family_surname IS ?9 AND family_given IS ?10\n"
       "AND birth_display IS (SELECT date_text FROM fact\n"
       "  WHERE target_kind='person' AND target_id=?1 AND tag='BIRT' AND preferred=1\n"
       "  ORDER BY id LIMIT 1)\n"
@@ -179,7 +195,8 @@ Result<bool> Store::person_cache_current(std::int64_t person_id) {
       "  ORDER BY id LIMIT 1)\n"
       "FROM person WHERE id=?1",
       {person_id, values.display_name, values.soundex, values.given_initial, values.birth_sort,
-       values.birth_year, values.death_sort, values.death_year},
+       values.birth_year, values.death_sort, values.death_year, values.family_surname,
+       values.family_given},
       [](const sqlite::Row& row) { return row.get_int64(0); });
   return KVR_TRY(std::move(current)).value_or(0) != 0;
 }

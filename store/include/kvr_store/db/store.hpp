@@ -26,7 +26,7 @@ namespace kvr_store {
 // "KIVR" and, from earlier documents, "OSMR", each read as a big-endian 32-bit integer.
 inline constexpr std::int32_t APPLICATION_ID = 0x4B495652;
 inline constexpr std::int32_t LEGACY_APPLICATION_ID = 0x4F534D52;
-inline constexpr std::int64_t SCHEMA_VERSION = 18;
+inline constexpr std::int64_t SCHEMA_VERSION = 19;
 // The application's version, written into every document it opens.
 inline constexpr std::string_view APP_VERSION = "0.4.2";
 
