@@ -16,6 +16,11 @@ export function sameTree(a: TreeInfo | null, b: TreeInfo | null): boolean {
   return a.path === b.path && (a.tree_id ?? null) === (b.tree_id ?? null);
 }
 
+// One text for a tree, as `sameTree` tells trees apart: what a view keys its memory by.
+export function treeKey(tree: TreeInfo): string {
+  return `${tree.path}\n${tree.tree_id ?? ""}`;
+}
+
 export interface RecentTree {
   path: string;
   name: string;

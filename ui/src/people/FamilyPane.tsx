@@ -7,6 +7,7 @@ import { displayDate, lifeSpan } from "../format/dateDisplay";
 import { storedDateText, type Fact, type PersonRecord, type Relative } from "../records/model";
 import { COUPLE_STATUSES } from "./EditRecordDialog";
 import { indexName } from "./indexNames";
+import type { Tooltips } from "./personTooltip";
 import { parentSets, preferredParents, type ParentSet, type RelativeRole } from "./relatives";
 
 export interface FamilyPaneProps {
@@ -18,6 +19,9 @@ export interface FamilyPaneProps {
   onChooseCouple: (id: number) => void;
   onSelect: (id: number) => void;
   onAdd: (role: RelativeRole) => void;
+  // Opens the dialog that orders the person's spouses.
+  onSpouseOrder?: () => void;
+  tooltips?: Tooltips;
 }
 
 // The couple the pane shows: the one asked for while it is still the person's, else the first.
@@ -66,12 +70,18 @@ function PreferredParents({ person, onChanged }: { person: PersonRecord; onChang
   );
 }
 
-function RelativeButton({ relative, onSelect }: { relative: Relative; onSelect: (id: number) => void }) {
+function RelativeButton({ relative, onSelect, tooltips }: { relative: Relative; onSelect: (id: number) => void; tooltips?: Tooltips }) {
   const name = indexName(relative.person.display_name ?? "", "given");
   const span = lifeSpan(relative.person.birth ?? "", relative.person.death ?? "");
   return (
     <li>
-      <button type="button" className="family-person" onClick={() => onSelect(relative.person.id)}>
+      <button
+        type="button"
+        className="family-person"
+        title={tooltips?.text(relative.person.id)}
+        onMouseEnter={() => tooltips?.hover(relative.person.id)}
+        onClick={() => onSelect(relative.person.id)}
+      >
         {name}
       </button>
       {span && <span className="family-dates"> {span}</span>}
@@ -79,7 +89,7 @@ function RelativeButton({ relative, onSelect }: { relative: Relative; onSelect: 
   );
 }
 
-export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCouple, onSelect, onAdd }: FamilyPaneProps) {
+export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCouple, onSelect, onAdd, onSpouseOrder, tooltips }: FamilyPaneProps) {
   const parents = preferredParents(person)?.parents ?? [];
   const spouses = person.spouses ?? [];
   const couple = shownCouple(person, coupleId);
@@ -97,7 +107,7 @@ export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCoup
       ) : (
         <ul aria-label="Parents">
           {parents.map((parent) => (
-            <RelativeButton key={parent.person.id} relative={parent} onSelect={onSelect} />
+            <RelativeButton key={parent.person.id} relative={parent} onSelect={onSelect} tooltips={tooltips} />
           ))}
         </ul>
       )}
@@ -116,7 +126,7 @@ export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCoup
         {spouses
           .filter((spouse) => spouse.relationship_id === couple)
           .map((spouse) => (
-            <RelativeButton key={spouse.relationship_id} relative={spouse} onSelect={onSelect} />
+            <RelativeButton key={spouse.relationship_id} relative={spouse} onSelect={onSelect} tooltips={tooltips} />
           ))}
       </ul>
       {marriage && <p className="family-marriage">{marriage}</p>}
@@ -124,13 +134,18 @@ export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCoup
       <button type="button" onClick={() => onAdd("spouse")}>
         Add Spouse…
       </button>
+      {onSpouseOrder && (
+        <button type="button" disabled={spouses.length < 2} onClick={onSpouseOrder}>
+          Set Spouse Order…
+        </button>
+      )}
       <h3>Children</h3>
       {children.length === 0 ? (
         <p className="hint">No children recorded for this couple.</p>
       ) : (
         <ul aria-label="Children">
           {children.map((child) => (
-            <RelativeButton key={`${child.relationship_id}:${child.person.id}`} relative={child} onSelect={onSelect} />
+            <RelativeButton key={`${child.relationship_id}:${child.person.id}`} relative={child} onSelect={onSelect} tooltips={tooltips} />
           ))}
         </ul>
       )}

@@ -1,14 +1,18 @@
 // The People index: everyone in the tree whose name matches the search, in the chosen order,
 // loaded a page at a time as the rows come into view. Choosing a row selects the person; Enter
-// in the search field takes the first person of the list as it stands.
+// in the search field takes the first person of the list as it stands. Beside the index, the
+// bookmarks and the window's history are two short lists of their own.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
-import type { PersonSummary, TreeInfo } from "../backend/records";
+import { treeKey, type PersonSummary, type TreeInfo } from "../backend/records";
 import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { VirtualList } from "../controls/VirtualList";
+import { countPhrase, statCount } from "../format/counts";
 import { lifeSpan } from "../format/dateDisplay";
 import { indexName, SORT_CHOICES, type IndexSort } from "./indexNames";
+import type { PersonEntry } from "./personLists";
+import type { Tooltips } from "./personTooltip";
 
 export const PEOPLE_PAGE_SIZE = 500;
 // The search waits this long after the last key, so that a name typed fast asks once.
@@ -16,12 +20,45 @@ export const SEARCH_DELAY_MS = 140;
 const ROW_HEIGHT = 28;
 // How close to the last loaded row the view may come before the next page is asked for.
 const LOAD_AHEAD = 100;
+// How many more people "Show more people…" loads at once.
+export const SHOW_MORE_STEP = 1000;
 
 export interface PeopleIndexProps {
   tree: TreeInfo;
   revision: number;
   selectedPersonId: number | null;
   onSelect: (id: number) => void;
+  bookmarks?: readonly PersonEntry[];
+  history?: readonly PersonEntry[];
+  tooltips?: Tooltips;
+}
+
+export type IndexSection = "index" | "bookmarks" | "history";
+
+const SECTIONS: readonly [IndexSection, string][] = [
+  ["index", "Index"],
+  ["bookmarks", "Bookmarks"],
+  ["history", "History"],
+];
+
+const SECTION_EMPTY: Readonly<Record<Exclude<IndexSection, "index">, string>> = {
+  bookmarks: "No bookmarks yet. Add one from a person’s More menu.",
+  history: "People you visit in this session are listed here.",
+};
+
+function EntryList({ label, entries, empty, selectedPersonId, onSelect }: { label: string; entries: readonly PersonEntry[]; empty: string; selectedPersonId: number | null; onSelect: (id: number) => void }) {
+  if (entries.length === 0) return <EmptyState title={empty} />;
+  return (
+    <ul className="people-entries" aria-label={label}>
+      {entries.map((entry) => (
+        <li key={entry.id}>
+          <button type="button" aria-current={entry.id === selectedPersonId ? "true" : undefined} onClick={() => onSelect(entry.id)}>
+            {entry.name || "(unnamed)"}
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
 }
 
 interface Loaded {
@@ -124,11 +161,11 @@ function usePages(treeKey: string, revision: number, query: string, sort: IndexS
   return { loaded, loadNext, shown };
 }
 
-export function PeopleIndex({ tree, revision, selectedPersonId, onSelect }: PeopleIndexProps) {
+export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookmarks = [], history = [], tooltips }: PeopleIndexProps) {
   const search = useSearch();
+  const [section, setSection] = useState<IndexSection>("index");
   const [sort, setSort] = useState<IndexSort>("family");
-  const treeKey = `${tree.path}\n${tree.tree_id ?? ""}`;
-  const { loaded, loadNext, shown } = usePages(treeKey, revision, search.query, sort);
+  const { loaded, loadNext, shown } = usePages(treeKey(tree), revision, search.query, sort);
 
   const onRange = useCallback(
     (_first: number, last: number) => {
@@ -142,17 +179,30 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect }: Peop
   // A person chosen elsewhere, further down than the rows loaded: the pages up to theirs come.
   // Not while searching: the person may not match at all.
   const selectedMissing = selectedPersonId !== null && selectedIndex < 0 && search.query === "";
+  // The count "Show more people…" asked for: the pages up to it come one after another. A new
+  // search starts again from one page.
+  const [wanted, setWanted] = useState(0);
+  useEffect(() => setWanted(0), [search.query, sort]);
   useEffect(() => {
-    if (selectedMissing) loadNext();
-  }, [selectedMissing, loaded, loadNext]);
+    if (selectedMissing || count < wanted) loadNext();
+  }, [selectedMissing, count, wanted, loaded, loadNext]);
 
   const takeFirst = () => {
     const first = personAt(pages, 0);
     if (first) onSelect(first.id);
   };
+  // Through the rows loaded, wrapping at both ends; from no selection to the first or the last.
+  const step = (by: 1 | -1) => {
+    if (count === 0) return;
+    const from = selectedIndex < 0 ? (by === 1 ? -1 : 0) : selectedIndex;
+    const next = personAt(pages, (from + by + count) % count);
+    if (next) onSelect(next.id);
+  };
+  const total = statCount(tree.stats, "persons");
   const empty = complete && count === 0;
-  return (
-    <div className="people-index">
+  const index = (
+    <>
+      {total !== undefined && <p className="people-index-count">{countPhrase(total, "person", "people")}</p>}
       <div className="people-index-bar">
         <input
           type="search"
@@ -166,6 +216,12 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect }: Peop
             takeFirst();
           }}
         />
+        <button type="button" title="Find previous" aria-label="Find previous" onClick={() => step(-1)}>
+          ‹
+        </button>
+        <button type="button" title="Find next" aria-label="Find next" onClick={() => step(1)}>
+          ›
+        </button>
         <select aria-label="Sort people" value={sort} onChange={(event) => setSort(event.currentTarget.value as IndexSort)}>
           {SORT_CHOICES.map(([code, label]) => (
             <option key={code} value={code}>
@@ -194,12 +250,39 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect }: Peop
             const person = personAt(pages, index);
             if (!person) return null;
             return (
-              <>
+              <span className="people-row" title={tooltips?.text(person.id)} onMouseEnter={() => tooltips?.hover(person.id)}>
                 <span className="people-row-name">{indexName(person.display_name, sort)}</span>
                 <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
-              </>
+              </span>
             );
           }}
+        />
+      )}
+      {!empty && !complete && !error && (
+        <button type="button" className="people-show-more" onClick={() => setWanted(count + SHOW_MORE_STEP)}>
+          Show more people…
+        </button>
+      )}
+    </>
+  );
+  return (
+    <div className="people-index">
+      <div className="people-index-sections" role="group" aria-label="People lists">
+        {SECTIONS.map(([code, label]) => (
+          <button key={code} type="button" aria-pressed={section === code} onClick={() => setSection(code)}>
+            {label}
+          </button>
+        ))}
+      </div>
+      {section === "index" ? (
+        index
+      ) : (
+        <EntryList
+          label={section === "bookmarks" ? "Bookmarks" : "History"}
+          entries={section === "bookmarks" ? bookmarks : history}
+          empty={SECTION_EMPTY[section]}
+          selectedPersonId={selectedPersonId}
+          onSelect={onSelect}
         />
       )}
     </div>

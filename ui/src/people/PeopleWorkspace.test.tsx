@@ -36,6 +36,11 @@ async function reply(fake: FakeShell, value: unknown, failed = false) {
 
 async function start(overrides: Partial<PeopleWorkspaceProps> = {}) {
   const fake = installFakeShell();
+  // The home person, the settings and the fact types come at once, so the index's pages are
+  // the calls held.
+  fake.answer("home_person", () => 1);
+  fake.answer("ui_setting_get", () => null);
+  fake.answer("list_fact_types", () => []);
   const { PeopleWorkspace } = await import("./PeopleWorkspace");
   const props: PeopleWorkspaceProps = {
     tree: SMITH,
@@ -95,6 +100,34 @@ describe("the People placeholder", () => {
     expect(await reply(fake, people(2001, 10))).toMatchObject({ offset: 2000 });
     expect(rows().at(-1)?.textContent).toBe("Smith, 2010");
     expect(rows().at(-1)?.classList.contains("cursor")).toBe(true);
+  });
+
+  it("loads a thousand more with “Show more people…”, page after page, until a short page", async () => {
+    const { fake, container, rows } = await start();
+    const more = () => [...container.querySelectorAll("button")].find((button) => button.textContent === "Show more people…");
+    await reply(fake, people(1, 500));
+    await user(() => more()!.click());
+    expect(await reply(fake, people(501, 500))).toMatchObject({ offset: 500, limit: 500 });
+    expect(await reply(fake, people(1001, 500))).toMatchObject({ offset: 1000 });
+    expect(fake.calls).toHaveLength(0);
+    await user(() => more()!.click());
+    expect(await reply(fake, people(1501, 20))).toMatchObject({ offset: 1500 });
+    expect([fake.calls.length, more(), rows().length > 0]).toEqual([0, undefined, true]);
+  });
+
+  it("counts the tree's people, and Find next and Find previous wrap at both ends", async () => {
+    const { fake, container, props, rerender } = await start({ tree: { ...SMITH, stats: { persons: 1234 } } });
+    await reply(fake, people(1, 3));
+    expect(container.querySelector(".people-index-count")?.textContent).toBe("1,234 people");
+    const press = (label: string) => user(() => container.querySelector<HTMLElement>(`button[aria-label='${label}']`)!.click());
+    await press("Find next");
+    expect(props.onSelect).toHaveBeenLastCalledWith(1);
+    await rerender({ selectedPersonId: 3 });
+    await press("Find next");
+    expect(props.onSelect).toHaveBeenLastCalledWith(1);
+    await rerender({ selectedPersonId: 1 });
+    await press("Find previous");
+    expect(props.onSelect).toHaveBeenLastCalledWith(3);
   });
 
   it("selects the person of the row chosen and marks the selected one", async () => {

@@ -1,8 +1,12 @@
-// The People workspace: the index of everyone in the tree, and beside it the chosen person in
-// the quick editor, their family with the Add menu, their facts and what is attached to them.
-// On the tree subview the selected person's tree chart stands between the two.
-import { useState } from "react";
-import type { ChartKind, PersonDetail, TreeInfo } from "../backend/records";
+// The People workspace: the index of everyone in the tree with the bookmarks and the window's
+// history, and beside it the chosen person in the quick editor, their family with the Add
+// menu and Delete, their facts and what is attached to them, and in the modern look's person
+// view the person's page. On the tree subview the selected person's tree chart stands between
+// the two.
+import { useEffect, useRef, useState } from "react";
+import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
+import { useModernLook } from "../controls/look";
+import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { personDisplayName, type PersonRecord } from "../records/model";
@@ -12,7 +16,10 @@ import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
 import "./PeopleWorkspace.css";
 import { PersonEditorPane } from "./PersonEditorPane";
-import { PersonFacts } from "./PersonFacts";
+import { PersonFacts, type PersonTab } from "./PersonFacts";
+import { PersonPage } from "./PersonPage";
+import { usePersonSide } from "./personCommands";
+import { useTooltips } from "./personTooltip";
 import { canAddParent, type RelativeRole } from "./relatives";
 import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
 import { PortraitControl } from "./portrait/PortraitControl";
@@ -35,6 +42,17 @@ export interface PeopleWorkspaceProps {
   onOpenEvidence?: (record: { kind: string; id: number }) => void;
   // Opens the dialog that adds a person with no link to anyone.
   onAddUnrelated?: () => void;
+  // After a person was deleted here: the navigation chooses whom to show instead.
+  onDeleted?: (id: number) => void;
+  onEditPerson?: () => void;
+  onEditRelationship?: () => void;
+  onSubview?: (view: PeopleSubview) => void;
+  // The couple the window last showed (a link to a relationship leads there), and the couple
+  // shown for the person, so that the window's commands edit that one.
+  shownRelationship?: { id: number; personIds: number[] } | null;
+  onCoupleShown?: (coupleId: number | null, personId: number) => void;
+  // Runs a command of the window.
+  onCommand?: (id: string) => void;
 }
 
 const ADD_ENTRIES: readonly [RelativeRole, string][] = [
@@ -50,29 +68,50 @@ function addMenuEntries(person: PersonRecord, onAdd: (role: RelativeRole) => voi
   return [...ADD_ENTRIES.map(([role, label]) => ({ label, disabled: !enabled(role), action: () => onAdd(role) })), "separator", { label: "Add Unrelated Person…", action: onAddUnrelated }];
 }
 
-export function PeopleWorkspace({ tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged, onOpenEvidence, onAddUnrelated }: PeopleWorkspaceProps) {
+export function PeopleWorkspace(props: PeopleWorkspaceProps) {
+  const { tree, revision, subview, takeChartKind, selectedPersonId, onSelect, personDetail, onChanged, onOpenEvidence, onAddUnrelated, onDeleted, onEditPerson } = props;
   // The couple the user last chose for each person, shown again when they are chosen again.
   const [chosenCouples, setChosenCouples] = useState<ReadonlyMap<number, number>>(new Map());
   const [adding, setAdding] = useState<RelativeRole | null>(null);
-  const [customizing, setCustomizing] = useState(false);
-  if (!tree) return null;
+  const [personTab, setPersonTab] = useState<PersonTab>("facts");
   const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
+  const side = usePersonSide({ treeKey: tree ? treeKey(tree) : "", revision, person: shownPerson, onDeleted, onEditPerson });
+  const modern = useModernLook();
+  const tooltips = useTooltips(revision);
+  const linked = props.shownRelationship;
+  const linkedCouple = (id: number) => (linked && linked.personIds.includes(id) ? linked.id : null);
+  const couple = shownPerson ? shownCouple(shownPerson, chosenCouples.get(shownPerson.id) ?? linkedCouple(shownPerson.id)) : null;
+  const coupleShown = useRef(props.onCoupleShown);
+  coupleShown.current = props.onCoupleShown;
+  const shownId = shownPerson?.id ?? null;
+  useEffect(() => {
+    if (shownId !== null) coupleShown.current?.(couple, shownId);
+  }, [couple, shownId]);
+  if (!tree) return null;
+  const readOnly = Boolean(tree.privatized);
   const changed = onChanged ?? (() => {});
-  const couple = shownPerson ? shownCouple(shownPerson, chosenCouples.get(shownPerson.id) ?? null) : null;
+  const addUnrelated = onAddUnrelated ?? (() => {});
+  const commands = side.commands;
+  // The classic look starts the index afresh (the index section, no search, by family name)
+  // each time the subview changes.
+  const indexKey = modern ? "index" : subview;
   return (
     <div className="people-workspace">
       <Pane title="People" className="people-placeholder">
-        <PeopleIndex tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} />
+        <PeopleIndex key={indexKey} tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} tooltips={tooltips} />
       </Pane>
       {subview === "tree" && <TreeChartView tree={tree} revision={revision} personId={selectedPersonId} onSelect={onSelect} takeChartKind={takeChartKind} />}
       {shownPerson && (
         <div className="people-person">
           <div className="people-add-menu">
-            <PopupMenu content="Add" ariaLabel="Add" entries={addMenuEntries(shownPerson, setAdding, onAddUnrelated ?? (() => {}))} />
-            <PopupMenu content="Options" ariaLabel="Options" entries={[{ label: "Customize View…", action: () => setCustomizing(true) }]} />
+            <PopupMenu content="Add" ariaLabel="Add" disabled={readOnly} entries={addMenuEntries(shownPerson, setAdding, addUnrelated)} />
+            <button type="button" disabled={readOnly} onClick={() => commands?.deletePerson()}>
+              Delete Person…
+            </button>
           </div>
+          <Notice error={side.error} onDismiss={side.clearError} />
           <PortraitControl personId={shownPerson.id} name={personDisplayName(shownPerson)} sex={shownPerson.sex} size={72} revision={revision} />
-          <PersonEditorPane person={shownPerson} onChanged={changed} />
+          <PersonEditorPane person={shownPerson} disabled={readOnly} onChanged={changed} commands={commands ?? undefined} relation={side.relation} events={side.events} />
           <FamilyPane
             person={shownPerson}
             revision={revision}
@@ -81,8 +120,41 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
             onChooseCouple={(id) => setChosenCouples((before) => new Map(before).set(shownPerson.id, id))}
             onSelect={onSelect}
             onAdd={setAdding}
+            onSpouseOrder={() => side.openDialog("spouse-order")}
+            tooltips={tooltips}
           />
-          <PersonFacts person={shownPerson} revision={revision} onChanged={changed} onOpenEvidence={onOpenEvidence} />
+          <PersonFacts
+            person={shownPerson}
+            revision={revision}
+            homePersonId={side.homePersonId}
+            onChanged={changed}
+            onOpenEvidence={onOpenEvidence}
+            page={personTab}
+            onPage={setPersonTab}
+            profile={
+              modern && subview === "person" && commands
+                ? (edit) => (
+                    <PersonPage
+                      person={shownPerson}
+                      revision={revision}
+                      readOnly={readOnly}
+                      relation={side.relation}
+                      commands={commands}
+                      couples={side.couples}
+                      coupleId={couple}
+                      onSelect={onSelect}
+                      onAdd={setAdding}
+                      onAddUnrelated={addUnrelated}
+                      onEdit={edit}
+                      onShowTree={props.onSubview && (() => props.onSubview?.("tree"))}
+                      onEditRelationship={props.onEditRelationship}
+                      onSpouseOrder={() => side.openDialog("spouse-order")}
+                      onCommand={props.onCommand}
+                    />
+                  )
+                : undefined
+            }
+          />
         </div>
       )}
       {shownPerson && adding && (
@@ -98,7 +170,7 @@ export function PeopleWorkspace({ tree, revision, subview, takeChartKind, select
           }}
         />
       )}
-      {customizing && <CustomizeViewDialog revision={revision} onClose={() => setCustomizing(false)} />}
+      {side.dialog === "customize-view" && <CustomizeViewDialog revision={revision} onClose={side.closeDialog} />}
     </div>
   );
 }

@@ -1,7 +1,7 @@
 // Beside the list of people: the chosen person's facts, the panel of the chosen one with
-// "Add fact", and what is attached to the person; or the person's timeline.
-import { useEffect, useState } from "react";
-import { useCommandQuery } from "../backend/bridge";
+// "Add fact", and what is attached to the person; or the person's timeline; or, where the
+// workspace gives one, the person's page, whose "Edit" leads back to the facts.
+import { useEffect, useState, type ReactNode } from "react";
 import { useModernLook } from "../controls/look";
 import { AddFactDialog } from "../records/AddFactDialog";
 import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
@@ -10,25 +10,37 @@ import { PersonAttachmentsPane } from "../records/PersonAttachmentsPane";
 import { PersonTimeline } from "../records/PersonTimeline";
 import { RecordTabs } from "../records/RecordTabs";
 
+export type PersonTab = "facts" | "timeline" | "profile";
+
 // One key per entry: a fact by its id, the others by their name.
 const selectionKey = (selection: FactSelection) => (typeof selection === "object" ? selection.fact : selection);
 
 export function PersonFacts({
   person,
   revision,
+  homePersonId,
   onChanged,
   onOpenEvidence,
+  profile,
+  page,
+  onPage,
 }: {
   person: PersonRecord;
   revision: number;
+  homePersonId: number | null;
+  profile?: (edit: () => void) => ReactNode;
+  // The tab shown, kept by the workspace so that it outlives the person shown.
+  page: PersonTab;
+  onPage: (page: PersonTab) => void;
   onChanged: () => void;
   onOpenEvidence?: (record: { kind: string; id: number }) => void;
 }) {
   const modern = useModernLook();
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
-  const [page, setPage] = useState<"facts" | "timeline">("facts");
-  const home = useCommandQuery<number | null>("home_person", {}, revision);
+  const setPage = onPage;
+  // The page chosen in the modern look's person view falls back to the facts elsewhere.
+  const shownPage = profile || page !== "profile" ? page : "facts";
   useEffect(() => setSelection("name"), [person.id]);
   // A fact that went away (deleted, undone) leaves the panel on the name.
   const missing = typeof selection === "object" && selectedFact(person, selection) === null;
@@ -52,6 +64,14 @@ export function PersonFacts({
 
   const facts = (
     <>
+      {profile && (
+        <div className="person-editing">
+          <span>Editing</span>
+          <button type="button" className={modern ? "m-button" : undefined} onClick={() => setPage("profile")}>
+            Done
+          </button>
+        </div>
+      )}
       <div className="person-facts-list" role="group" aria-label="Facts">
         {entries.map((entry) => (
           <button
@@ -73,7 +93,7 @@ export function PersonFacts({
         selection={shown}
         sharedWith={sharedWith}
         revision={revision}
-        homePersonId={home.data}
+        homePersonId={homePersonId}
         onChanged={onChanged}
         onDeleted={() => setSelection("name")}
         onSelectFact={(id) => setSelection({ fact: id })}
@@ -87,14 +107,17 @@ export function PersonFacts({
     <div className="person-facts">
       <RecordTabs
         label="Person page"
-        selected={page}
+        selected={shownPage}
         onSelect={setPage}
         tabs={[
           { key: "facts", label: "Facts" },
           { key: "timeline", label: "Timeline" },
+          ...(profile ? [{ key: "profile" as const, label: "Profile" }] : []),
         ]}
       >
-        <div className="person-page">{page === "facts" ? facts : <PersonTimeline person={person} revision={revision} />}</div>
+        <div className="person-page">
+          {shownPage === "profile" && profile ? profile(() => setPage("facts")) : shownPage === "timeline" ? <PersonTimeline person={person} revision={revision} /> : facts}
+        </div>
       </RecordTabs>
       {adding && (
         <AddFactDialog

@@ -1,6 +1,6 @@
 // The panel that edits one chosen fact of a person, or shows the person's name, sex or
 // automatic reference number, with the fact's options and what is attached to it.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { FactCitationsPanel } from "../citations/FactCitationsPanel";
 import { RecordLinksAndTasksContext } from "../sources/recordExtras";
 import { failureText, invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
@@ -14,7 +14,8 @@ import { IdentityForm } from "./IdentityForm";
 import { FactTabs } from "./PersonAttachmentsPane";
 import { PersonPortrait } from "./PersonPortrait";
 import { RecordLinksAndTasks } from "./RecordLinksAndTasks";
-import { capitalised, factName, lifeYear, personDisplayName, type Fact, type LinkTarget, type MediaRecord, type Note, type PersonRecord } from "./model";
+import { useRelationToHome } from "./relationToHome";
+import { factName, lifeYear, personDisplayName, type Fact, type LinkTarget, type MediaRecord, type Note, type PersonRecord } from "./model";
 import "./records.css";
 
 export type FactSelection = { fact: number } | "name" | "sex" | "auto-reference";
@@ -106,44 +107,8 @@ function AutoReference({ person, onSelectFact }: { person: PersonRecord; onSelec
   );
 }
 
-// How long the classic banner waits after the person changes before it asks for the relation.
-export const RELATION_DELAY_MS = 250;
-
-interface RelationshipReply {
-  relationships?: { term?: string | null }[];
-}
-
-// The relation of the shown person to the home person, asked for once the person has stayed a while.
-function useRelation(personId: number, homePersonId: number | null | undefined): string | null {
-  const [relation, setRelation] = useState<string | null>(null);
-  useEffect(() => {
-    setRelation(null);
-    if (homePersonId === null || homePersonId === undefined || homePersonId === personId) return;
-    let current = true;
-    const timer = setTimeout(() => {
-      Promise.all([
-        invoke<RelationshipReply>("tools_relationship", { first: homePersonId, second: personId }),
-        invoke<PersonRecord>("get_person", { id: homePersonId }),
-      ]).then(
-        ([reply, home]) => {
-          const term = reply?.relationships?.[0]?.term?.trim();
-          const names = home?.names ?? [];
-          const named = names.some((name) => name.given || name.surname);
-          if (current && term) setRelation(`${capitalised(term)} of ${named ? personDisplayName(home) : "the home person"}`);
-        },
-        () => {},
-      );
-    }, RELATION_DELAY_MS);
-    return () => {
-      current = false;
-      clearTimeout(timer);
-    };
-  }, [personId, homePersonId]);
-  return relation;
-}
-
 function ClassicBanner({ person, homePersonId, revision }: { person: PersonRecord; homePersonId?: number | null; revision: number }) {
-  const relation = useRelation(person.id, homePersonId);
+  const relation = useRelationToHome(person.id, homePersonId);
   const born = lifeYear(person, "BIRT");
   const died = lifeYear(person, "DEAT");
   return (

@@ -94,6 +94,13 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
           onChanged={refreshTree}
           onOpenEvidence={nav.openEvidence}
           onAddUnrelated={() => run("person-add")}
+          onDeleted={(id) => void nav.afterPersonDeleted(id)}
+          onEditPerson={() => run("edit-person")}
+          onEditRelationship={() => run("edit-relationship")}
+          onSubview={nav.setPeopleSubview}
+          shownRelationship={nav.shownRelationship}
+          onCoupleShown={(id, personId) => nav.setShownRelationship(id === null ? null : { id, personIds: [personId] })}
+          onCommand={run}
         />
       );
     case "sources":
