@@ -67,4 +67,18 @@ if (!existsSync(royal92)) {
     }, "the classic Plan home page");
     await screenshot(driver, "plan-home-classic");
   });
+
+  test("the Plan home page lists the tree's changes, an undone one as Undid", async () => {
+    const { driver } = app;
+    await invokeValue(driver, "create_person", { given: "Ada", surname: "Okafor", sex: "F" });
+    const changes = () => driver.executeScript("return document.querySelector(\".plan-home section[aria-label=Changes]\")?.textContent ?? ''");
+    await until(async () => (await changes()).includes("Okafor"), "the new person in the Plan's changes");
+    await until(async () => {
+      if ((await changes()).includes("Undid: ")) return true;
+      pressOnDisplay(app, "ctrl+z");
+      return false;
+    }, "Undid: … in the Plan's changes");
+    assert.equal(await invokeValue(driver, "list_persons", { query: "Okafor", limit: 5, offset: 0 }).then((rows) => rows.length), 0);
+    await screenshot(driver, "plan-home-changes-classic");
+  });
 }

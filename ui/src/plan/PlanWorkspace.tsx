@@ -1,9 +1,10 @@
 // The Plan workspace: the home page of the open tree (what it holds, whom to continue with, its
 // file and its backups, the file actions), or the welcome page while the window has none.
-import { useState } from "react";
+import { useContext, useState } from "react";
 import { useCommandAction, useCommandQuery } from "../backend/bridge";
 import type { RecordLink, TreeInfo } from "../backend/records";
 import { Notice } from "../controls/Notice";
+import { ChangeListContext } from "../records/changeListSlot";
 import { statCount } from "../format/counts";
 import { HomePersonDialog } from "./HomePersonDialog";
 import { PlanBackups } from "./PlanBackups";
@@ -155,6 +156,7 @@ function PlanHome(props: PlanWorkspaceProps & { tree: TreeInfo }) {
   const homeId = typeof home.data === "number" ? home.data : null;
   const lead = leadSentence(tree.stats, file.data?.modified_at, backups.data, Date.now() / 1000);
   const error = action.error ?? file.error ?? folder.error ?? backups.error ?? home.error;
+  const RecentChanges = useContext(ChangeListContext);
   return (
     <div className="m-page plan-page plan-home">
       <div className="plan-main">
@@ -166,6 +168,7 @@ function PlanHome(props: PlanWorkspaceProps & { tree: TreeInfo }) {
         </p>
         {tree.privatized && <p className="plan-warning">{PRIVATIZED_TEXT}</p>}
         <ContinueWith {...props} />
+        {RecentChanges && <RecentChanges revision={revision} onPerson={onPerson} brief />}
       </div>
       <aside className="plan-side">
         <TreeFacts file={file.data} folder={folder.data?.folder ?? null} homeId={homeId} revision={revision} onPerson={onPerson} onChangeHome={() => setChoosingHome(true)} />

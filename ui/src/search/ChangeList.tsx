@@ -6,15 +6,10 @@ import type { ChangeLogEntry } from "../backend/records";
 import { EmptyState } from "../controls/EmptyState";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
+import type { ChangeListProps } from "../records/changeListSlot";
 import { CHANGE_PAGE, changeText, changeTime, filterChanges } from "./changeLog";
 import "./search.css";
 
-export interface ChangeListProps {
-  revision: number;
-  onPerson: (id: number) => void;
-  // The modern look's brief form: a heading, the newest rows and "Show all".
-  brief?: boolean;
-}
 
 const BRIEF_ROWS = 6;
 const EMPTY_TEXT = "Edits you make to this tree are listed here.";

@@ -10,7 +10,9 @@ import { PlacesWorkspace } from "../places/PlacesWorkspace";
 import { PublishWorkspace } from "../publish/PublishWorkspace";
 import { MediaAttachmentList } from "../records/MediaAttachmentList";
 import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
+import { ChangeListContext } from "../records/changeListSlot";
 import { FactTypeEditorContext } from "../records/factTypeEditor";
+import { ChangeList } from "../search/ChangeList";
 import { EditFactTypeDialog } from "../tools/EditFactTypeDialog";
 import { RecordLinksAndTasksContext, RecordMediaContext } from "../sources/recordExtras";
 import type { CommandTable } from "./commands/commandTable";
@@ -191,7 +193,9 @@ export function ShellContent(props: ShellContentProps) {
         </div>
       )}
       <FactTypeEditorContext.Provider value={EditFactTypeDialog}>
-        <WorkspaceBody {...props} />
+        <ChangeListContext.Provider value={ChangeList}>
+          <WorkspaceBody {...props} />
+        </ChangeListContext.Provider>
       </FactTypeEditorContext.Provider>
     </section>
   );
