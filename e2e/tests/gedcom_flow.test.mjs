@@ -2,6 +2,7 @@
 // into the suggested new tree, the report saved through the save dialog, part of the tree
 // exported as GEDCOM 5.5.1, that file merged back in, and the merge undone.
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -130,5 +131,38 @@ if (!existsSync(royal92)) {
     await until(() => shown("return document.documentElement.dataset.interface === 'classic'"), "the classic look");
     await until(() => text(".gedcom-drop-zone strong").then((now) => now === "Drop your GEDCOM file here"), "the classic drop zone");
     await screenshot(app.driver, "gedcom_flow_migration_classic");
+  });
+
+  // The classic look has no palette: its dialogs open from the native menu bar. F10 opens the
+  // bar's first menu, Right the File menu, and Up from no entry counts back from its last
+  // ("Close"). GTK takes the keys only once the window has the focus, so the keys go again
+  // every few polls until the dialog shows; a dialog other than the one asked for is closed.
+  async function fromFileMenu(ups, title) {
+    const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
+    let polls = 0;
+    await until(async () => {
+      const shownTitle = await text("dialog[open] .dialog-title");
+      if (shownTitle === title) return true;
+      if (shownTitle !== null) await press(Key.ESCAPE);
+      if (polls++ % 10 === 0) {
+        const window = x(["search", "--name", "Kivora"]).stdout.trim().split("\n")[0];
+        x(["windowfocus", "--sync", window]);
+        x(["key", "--clearmodifiers", "Escape", "F10", "Right", ...Array(ups).fill("Up"), "Return"]);
+      }
+      return false;
+    }, `the ${title} dialog from the File menu`);
+  }
+
+  test("the Export and Merge GEDCOM dialogs in the classic look", async () => {
+    await fromFileMenu(5, "Export GEDCOM");
+    await until(async () => (await text("dialog[open] [aria-label='Export count']"))?.startsWith("Will export"), "the export's count");
+    await screenshot(app.driver, "gedcom_flow_export_classic");
+    await press(Key.ESCAPE);
+    await until(async () => (await text("dialog[open]")) === null, "the Export dialog closed");
+    await fromFileMenu(6, "Merge GEDCOM");
+    await until(async () => (await text("dialog[open] .workflow-reminder strong")) === "Back up first?", "the backup reminder");
+    await screenshot(app.driver, "gedcom_flow_merge_classic");
+    await press(Key.ESCAPE);
+    await until(async () => (await text("dialog[open]")) === null, "the Merge dialog closed");
   });
 }
