@@ -312,6 +312,13 @@ export const TIMED_TO_FRAME = `
     requestAnimationFrame(frame);
   };`;
 
+// In the page: sets a text field's value as typing would, so that React sees the input.
+export const TYPE_INTO = `
+  const typeInto = (field, text) => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, text);
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  };`;
+
 // A benchmark's times in a line: their median and worst.
 export function timesSummary(times) {
   const sorted = times.toSorted((a, b) => a - b);

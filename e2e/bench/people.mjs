@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { setField } from "../publish_support.mjs";
-import { fromPalette, importedTree, pressOnDisplay, showWorkspace, startSettledOn, timesSummary, until, writeGeneratedGedcom } from "../support.mjs";
+import { fromPalette, importedTree, pressOnDisplay, showWorkspace, startSettledOn, TIMED_TO_FRAME, timesSummary, until, writeGeneratedGedcom } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const rounds = 20;
@@ -158,15 +158,9 @@ const watch = (shown) => `
   const frame = () => (${shown} ? requestAnimationFrame(() => (window.__painted = Date.now())) : requestAnimationFrame(frame));
   requestAnimationFrame(frame);`;
 
-// In the page: runs `act()`, waits until `shown()`, and hands `done` the time to that frame's end.
-const TIMED = `
-  const done = arguments[arguments.length - 1];
-  const timed = (act, shown) => {
-    const started = performance.now();
-    act();
-    const frame = () => (shown() ? requestAnimationFrame(() => done(performance.now() - started)) : requestAnimationFrame(frame));
-    requestAnimationFrame(frame);
-  };`;
+// In the page: `timed`, handing the time to the script's own `done`.
+const TIMED = `${TIMED_TO_FRAME}
+  const done = arguments[arguments.length - 1];`;
 
 const INDEX_AND_EDITOR = "document.querySelector('[role=listbox][aria-label=People] [role=option] .people-row-name') !== null && document.querySelector('input[aria-label=\"Person name\"]') !== null";
 
@@ -212,7 +206,7 @@ async function personViews(app) {
          const rows = [...document.querySelectorAll("[role=listbox][aria-label=People] [role=option]")];
          const row = rows[arguments[0] % Math.min(rows.length, 10)];
          const [surname, given] = row.querySelector(".people-row-name").textContent.split(", ");
-         timed(() => row.click(), () => document.querySelector(".person-profile h2")?.textContent === given + " " + surname);`,
+         timed(() => row.click(), () => document.querySelector(".person-profile h2")?.textContent === given + " " + surname, done);`,
         round + 1,
       ),
     );
@@ -232,7 +226,7 @@ async function personViews(app) {
          Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, given + " " + surname);
          field.dispatchEvent(new Event("input", { bubbles: true }));
          const enter = () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
-         timed(enter, () => document.querySelector("[role=listbox][aria-label=People] [aria-selected=true] .people-row-name")?.textContent === surname + ", " + given);`,
+         timed(enter, () => document.querySelector("[role=listbox][aria-label=People] [aria-selected=true] .people-row-name")?.textContent === surname + ", " + given, done);`,
         round,
       ),
     );

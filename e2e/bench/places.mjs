@@ -7,7 +7,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { importedTree, pressOnDisplay, startSettledOn, timesSummary, until, writeGeneratedGedcom } from "../support.mjs";
+import { importedTree, pressOnDisplay, startSettledOn, TIMED_TO_FRAME, timesSummary, TYPE_INTO, until, writeGeneratedGedcom } from "../support.mjs";
 
 const places = Number(process.env.KIVORA_BENCH_PLACES ?? 10000);
 const located = Math.min(1000, places);
@@ -17,22 +17,8 @@ const tree = join(home, "Places.kvr");
 const gedcom = join(home, "places.ged");
 const COUNTRIES = ["England", "France", "Germany", "Italy", "Spain", "Poland", "Norway", "Ireland"];
 
-// In the page: runs `act()`, then waits frame by frame until `shown()`, and hands `done` the
-// time from the act to the end of the frame after the one that first showed it.
-const TIMED = `
-  const timed = (act, shown, done) => {
-    const started = performance.now();
-    act();
-    const frame = () => {
-      if (shown()) return requestAnimationFrame(() => done(performance.now() - started));
-      requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-  };
-  const typeInto = (field, text) => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, text);
-    field.dispatchEvent(new Event("input", { bubbles: true }));
-  };
+// In the page: `timed`, `typeInto` and this script's own look-ups.
+const TIMED = `${TIMED_TO_FRAME}${TYPE_INTO}
   const rowNames = () => [...document.querySelectorAll(".places-list .place-row-name")].map((name) => name.textContent);`;
 
 function timedInPage(driver, body, ...args) {

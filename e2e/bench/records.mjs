@@ -7,7 +7,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { importedTree, invokeValue, pressOnDisplay, startSettledOn, timesSummary, until, writeGeneratedGedcom } from "../support.mjs";
+import { importedTree, invokeValue, pressOnDisplay, startSettledOn, TIMED_TO_FRAME, timesSummary, TYPE_INTO, until, writeGeneratedGedcom } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const rounds = 20;
@@ -15,22 +15,8 @@ const home = mkdtempSync(join(tmpdir(), "kivora-bench-records-"));
 const tree = join(home, "Big.kvr");
 const gedcom = join(home, "big.ged");
 
-// In the page: runs `act()`, then waits frame by frame until `shown()`, and hands `done` the
-// time from the act to that frame's end.
-const TIMED = `
-  const timed = (act, shown, done) => {
-    const started = performance.now();
-    act();
-    const frame = () => {
-      if (shown()) return requestAnimationFrame(() => done(performance.now() - started));
-      requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-  };
-  const typeInto = (field, text) => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, text);
-    field.dispatchEvent(new Event("input", { bubbles: true }));
-  };`;
+// In the page: `timed` and `typeInto`.
+const TIMED = `${TIMED_TO_FRAME}${TYPE_INTO}`;
 
 function timedInPage(driver, body, ...args) {
   return driver.executeAsyncScript(`${TIMED}\nconst done = arguments[arguments.length - 1];\n${body}`, ...args);
