@@ -3,12 +3,13 @@
 // menu and Delete, their facts and what is attached to them, and in the modern look's person
 // view the person's page. On the tree subview the selected person's tree chart stands between
 // the two.
-import { useEffect, useRef, useState } from "react";
+import { useContext, useEffect, useRef, useState } from "react";
 import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
+import { FilterViewsContext } from "../records/indexFilter";
 import { personDisplayName, type PersonRecord } from "../records/model";
 import { AddRelativeDialog } from "./AddRelativeDialog";
 import { TreeChartView } from "./charts/TreeChartView";
@@ -77,6 +78,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
   const side = usePersonSide({ treeKey: tree ? treeKey(tree) : "", revision, person: shownPerson, onDeleted, onEditPerson });
   const modern = useModernLook();
+  const filterViews = useContext(FilterViewsContext);
   const tooltips = useTooltips(revision);
   const linked = props.shownRelationship;
   const linkedCouple = (id: number) => (linked && linked.personIds.includes(id) ? linked.id : null);
@@ -111,6 +113,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
           </div>
           <Notice error={side.error} onDismiss={side.clearError} />
           <PortraitControl personId={shownPerson.id} name={personDisplayName(shownPerson)} sex={shownPerson.sex} size={72} revision={revision} />
+          {filterViews && <filterViews.ColorCodingMenu personId={shownPerson.id} name={personDisplayName(shownPerson)} revision={revision} onChanged={changed} disabled={readOnly} />}
           <PersonEditorPane person={shownPerson} disabled={readOnly} onChanged={changed} commands={commands ?? undefined} relation={side.relation} events={side.events} />
           <FamilyPane
             person={shownPerson}

@@ -4,6 +4,7 @@
 import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { selectedPersonName } from "../format/personNames";
+import { FILTER_VIEWS } from "../filters/filterViews";
 import { MediaWorkspace } from "../media/MediaWorkspace";
 import { PeopleWorkspace } from "../people/PeopleWorkspace";
 import { PlacesWorkspace } from "../places/PlacesWorkspace";
@@ -12,6 +13,7 @@ import { MediaAttachmentList } from "../records/MediaAttachmentList";
 import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
 import { ChangeListContext } from "../records/changeListSlot";
 import { FactTypeEditorContext } from "../records/factTypeEditor";
+import { FilterViewsContext } from "../records/indexFilter";
 import { ChangeList } from "../search/ChangeList";
 import { EditFactTypeDialog } from "../tools/EditFactTypeDialog";
 import { RecordLinksAndTasksContext, RecordMediaContext } from "../sources/recordExtras";
@@ -194,7 +196,9 @@ export function ShellContent(props: ShellContentProps) {
       )}
       <FactTypeEditorContext.Provider value={EditFactTypeDialog}>
         <ChangeListContext.Provider value={ChangeList}>
-          <WorkspaceBody {...props} />
+          <FilterViewsContext.Provider value={FILTER_VIEWS}>
+            <WorkspaceBody {...props} />
+          </FilterViewsContext.Provider>
         </ChangeListContext.Provider>
       </FactTypeEditorContext.Provider>
     </section>
