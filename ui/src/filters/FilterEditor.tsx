@@ -4,6 +4,7 @@ import { useMemo, useState, type KeyboardEvent } from "react";
 import { useCommandQuery } from "../backend/bridge";
 import type { Criterion, FilterCondition, FilterEvaluation, PersonSummary, SmartFilter } from "../backend/records";
 import { DialogFrame } from "../controls/DialogFrame";
+import { formatCount } from "../format/counts";
 import { Notice } from "../controls/Notice";
 import { VirtualList } from "../controls/VirtualList";
 import { AncestorsDialog, newAncestors, type AncestorsCondition } from "./AncestorsDialog";
@@ -63,7 +64,7 @@ function PersonList({ label, people, at, onAt, onAct }: { label: string; people:
       />
       <p>
         {label === "Individuals in list" ? "Individuals included in list: " : "Individuals included in filter: "}
-        <span className="filter-count">{people.length.toLocaleString()}</span>
+        <span className="filter-count">{formatCount(people.length)}</span>
       </p>
     </div>
   );

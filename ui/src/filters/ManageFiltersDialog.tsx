@@ -4,6 +4,7 @@ import { useState } from "react";
 import { failureText, useCommandQuery } from "../backend/bridge";
 import type { FilterEvaluation, SmartFilter } from "../backend/records";
 import { DialogFrame } from "../controls/DialogFrame";
+import { formatCount } from "../format/counts";
 import { Notice } from "../controls/Notice";
 import { colorSwatch } from "../format/filterColors";
 import { classes } from "../controls/look";
@@ -19,7 +20,7 @@ export interface ManageFiltersDialogProps {
 
 function FilterCount({ filter }: { filter: SmartFilter }) {
   const evaluation = useCommandQuery<FilterEvaluation>("evaluate_person_filter", { conditions: filter.conditions }, 0, filter.conditions.length > 0);
-  const count = filter.conditions.length === 0 ? "0" : evaluation.data ? evaluation.data.ids.length.toLocaleString() : evaluation.error ? "—" : "…";
+  const count = filter.conditions.length === 0 ? "0" : evaluation.data ? formatCount(evaluation.data.ids.length) : evaluation.error ? "—" : "…";
   return (
     <p>
       People: <span className="filter-count">{count}</span> Individuals

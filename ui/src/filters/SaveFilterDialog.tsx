@@ -3,6 +3,7 @@
 import { useState } from "react";
 import type { FilterColor, FilterCondition, SmartFilter } from "../backend/records";
 import { DialogFrame } from "../controls/DialogFrame";
+import { formatCount } from "../format/counts";
 import { ColorSelect, DialogButtons } from "./dialogParts";
 import { namedFilter, saveRequest, type SaveRequest } from "./filterLists";
 
@@ -36,7 +37,7 @@ export function SaveFilterDialog({ saved, conditions, count, onClose, onSave }: 
       </label>
       <ColorSelect value={color} onChange={setColor} />
       <p>
-        Individuals included in filter: <span className="filter-count">{count.toLocaleString()}</span>
+        Individuals included in filter: <span className="filter-count">{formatCount(count)}</span>
       </p>
     </DialogFrame>
   );
