@@ -23,13 +23,13 @@ if (!haveRoyal92) {
   // Whether the index's search finds the person alone.
   const alone = async (person) => /^[A-Za-z]+ [A-Za-z]+$/.test(person.display_name) && (await invokeValue(app.driver, "list_persons", { query: person.display_name, limit: 2, offset: 0 })).length === 1;
 
-  // Someone found alone, with descendants and an ancestor found alone too.
+  // Someone found alone, with a few descendants (all of them in view) and some ancestors.
   async function personWithFamily() {
     const people = await invokeValue(app.driver, "list_persons", { query: "", limit: 600, offset: 0 });
     for (const person of people) {
       if (!(await alone(person))) continue;
       const line = await evaluate([{ kind: "person", include: true, personId: person.id }, { kind: "descendants", personId: person.id }]);
-      if (line.length < 3) continue;
+      if (line.length < 3 || line.length > 20) continue;
       const ancestors = await evaluate([{ kind: "ancestors", personId: person.id, preferredSpouses: true }]);
       if (ancestors.length > 8) return { person, line, people };
     }
