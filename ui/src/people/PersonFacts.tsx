@@ -1,7 +1,7 @@
 // Beside the list of people: the chosen person's facts, the panel of the chosen one with
 // "Add fact", and what is attached to the person; or the person's timeline; or, where the
 // workspace gives one, the person's page, whose "Edit" leads back to the facts.
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useModernLook } from "../controls/look";
 import { AddFactDialog } from "../records/AddFactDialog";
 import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
@@ -14,6 +14,16 @@ export type PersonTab = "facts" | "timeline" | "profile";
 
 // One key per entry: a fact by its id, the others by their name.
 const selectionKey = (selection: FactSelection) => (typeof selection === "object" ? selection.fact : selection);
+
+// Escape leaves the editing of a person's page unless something inside used it already: a
+// field putting back its text, a menu closing, a dialog opened from a fact.
+function leaveOnEscape(leave: () => void) {
+  return (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key !== "Escape" || event.defaultPrevented || (event.target as Element).closest("dialog")) return;
+    event.preventDefault();
+    leave();
+  };
+}
 
 export function PersonFacts({
   person,
@@ -63,7 +73,7 @@ export function PersonFacts({
   ];
 
   const facts = (
-    <>
+    <div className="person-facts-editors" onKeyDown={profile ? leaveOnEscape(() => setPage("profile")) : undefined}>
       {profile && (
         <div className="person-editing">
           <span>Editing</span>
@@ -100,7 +110,7 @@ export function PersonFacts({
         onOpenEvidence={onOpenEvidence}
       />
       <PersonAttachmentsPane person={person} revision={revision} onChanged={onChanged} />
-    </>
+    </div>
   );
 
   return (
