@@ -99,7 +99,12 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   // each time the subview changes.
   const indexKey = modern ? "index" : subview;
   const quick = modern && subview === "tree" ? quickEdit : null;
-  const openProfile = props.onSubview && (() => props.onSubview?.("person"));
+  const openProfile =
+    props.onSubview &&
+    (() => {
+      setPersonTab("profile");
+      props.onSubview?.("person");
+    });
   const card = quick && shownPerson ? <QuickEditCard person={shownPerson} relation={side.relation} quick={quick} /> : undefined;
   return (
     <div className={`people-workspace${quick ? " quick" : ""}`} onKeyDown={quick?.onKeyDown}>

@@ -1,7 +1,7 @@
 // Beside the list of people: the chosen person's facts, the panel of the chosen one with
 // "Add fact", and what is attached to the person; or the person's timeline; or, where the
 // workspace gives one, the person's page, whose "Edit" leads back to the facts.
-import { useEffect, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useModernLook } from "../controls/look";
 import { AddFactDialog } from "../records/AddFactDialog";
 import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
@@ -49,6 +49,18 @@ export function PersonFacts({
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
   const setPage = onPage;
+  // "Edit" goes away as the editors come: the focus goes to "Done", where Escape is heard too.
+  const done = useRef<HTMLButtonElement>(null);
+  const editAsked = useRef(false);
+  const edit = () => {
+    editAsked.current = true;
+    setPage("facts");
+  };
+  useEffect(() => {
+    if (!editAsked.current || !done.current) return;
+    editAsked.current = false;
+    done.current.focus();
+  });
   // The page chosen in the modern look's person view falls back to the facts elsewhere.
   const shownPage = profile || page !== "profile" ? page : "facts";
   useEffect(() => setSelection("name"), [person.id]);
@@ -77,7 +89,7 @@ export function PersonFacts({
       {profile && (
         <div className="person-editing">
           <span>Editing</span>
-          <button type="button" className={modern ? "m-button" : undefined} onClick={() => setPage("profile")}>
+          <button type="button" ref={done} className={modern ? "m-button" : undefined} onClick={() => setPage("profile")}>
             Done
           </button>
         </div>
@@ -126,7 +138,7 @@ export function PersonFacts({
         ]}
       >
         <div className="person-page">
-          {shownPage === "profile" && profile ? profile(() => setPage("facts")) : shownPage === "timeline" ? <PersonTimeline person={person} revision={revision} /> : facts}
+          {shownPage === "profile" && profile ? profile(edit) : shownPage === "timeline" ? <PersonTimeline person={person} revision={revision} /> : facts}
         </div>
       </RecordTabs>
       {adding && (

@@ -52,12 +52,16 @@ describe("the modern tree subview", () => {
     expect(again.drawerOpen()).toEqual(["false", true]);
     await user(() => again.toggle().click());
     expect([again.drawerOpen(), localStorage.getItem("kivora-modern-tree-drawer")]).toEqual([["true", false], "1"]);
-    // The list keeps what was typed while the drawer is closed.
-    const search = again.container.querySelector<HTMLInputElement>("input[aria-label='Search people']")!;
-    search.value = "Ann";
+    // The list stays the same through the drawer closing and the subviews.
+    const search = () => again.container.querySelector<HTMLInputElement>("input[aria-label='Search people']");
+    const shown = search();
     await user(() => again.toggle().click());
     await user(() => again.toggle().click());
-    expect(again.container.querySelector<HTMLInputElement>("input[aria-label='Search people']")).toBe(search);
+    await again.rerender({ subview: "person" });
+    expect(again.container.querySelector(".people-drawer-toggle")).toBeNull();
+    expect(search()).toBe(shown);
+    await again.rerender({ subview: "tree" });
+    expect(search()).toBe(shown);
   });
 
   it("in a narrow window starts with the drawer closed and closes it on a choice and on Escape", async () => {
@@ -95,6 +99,9 @@ describe("the modern tree subview", () => {
     expect(card()?.querySelector("button")).toBeNull();
     await user(() => view.button("Open profile").click());
     expect(view.props.onSubview).toHaveBeenCalledWith("person");
+    // The person subview opens on the page, not the facts.
+    await view.rerender({ subview: "person" });
+    expect(view.container.querySelector(".person-profile h2")?.textContent).toBe("Anna Berg");
   });
 
   it("offers the first person in an empty tree", async () => {

@@ -73,16 +73,17 @@ export function useQuickEdit(selectedPersonId: number | null): QuickEdit {
   return { narrow, drawerOpen, toggleDrawer, panelOpen, setPanelOpen, onKeyDown };
 }
 
-// Around the People list in every subview, so that the list keeps its search and place from
-// one subview to the other; a drawer only where `quick` is given.
+// Around the People list in every subview, in the same shape, so that the list keeps its
+// search and place from one subview to the other; a drawer only where `quick` is given.
 export function PeopleDrawer({ quick, children }: { quick: QuickEdit | null; children: ReactNode }) {
-  if (!quick) return <div className="people-drawer">{children}</div>;
-  const open = quick.drawerOpen;
+  const open = quick ? quick.drawerOpen : true;
   return (
-    <div className={`people-drawer quick${quick.narrow ? " narrow" : ""}`} data-open={open}>
-      <button type="button" className="people-drawer-toggle m-button" aria-expanded={open} aria-controls="people-drawer-list" title={open ? "Hide the People list" : "Show the People list"} onClick={quick.toggleDrawer}>
-        {open ? "‹ People" : "People ›"}
-      </button>
+    <div className={`people-drawer${quick ? " quick" : ""}${quick?.narrow ? " narrow" : ""}`} data-open={open}>
+      {quick && (
+        <button type="button" className="people-drawer-toggle m-button" aria-expanded={open} aria-controls="people-drawer-list" title={open ? "Hide the People list" : "Show the People list"} onClick={quick.toggleDrawer}>
+          {open ? "‹ People" : "People ›"}
+        </button>
+      )}
       <div id="people-drawer-list" className="people-drawer-list" hidden={!open}>
         {children}
       </div>

@@ -235,6 +235,7 @@ describe("the person view", () => {
     expect(heading()).toBe("Eva Berg");
     await user(() => byText(view.container, ".person-profile-tools button", "Edit").click());
     expect([heading(), view.container.querySelector(".person-editing")?.textContent]).toEqual([null, "EditingDone"]);
+    expect(document.activeElement?.textContent).toBe("Done");
     await user(() => byText(view.container, ".person-editing button", "Done").click());
     expect(heading()).toBe("Eva Berg");
     await view.rerender({ subview: "tree" });
