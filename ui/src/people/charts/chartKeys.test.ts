@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { ancestors, descendants } from "../../testing/treeChartFixture";
+import { ancestors, descendants, summary } from "../../testing/treeChartFixture";
 import type { TreeChart } from "./chartCells";
 import { cellTowards, type ChartMove } from "./chartKeys";
 import { descendantChart } from "./descendantLayout";
 import { fanChart } from "./fanLayout";
-import { pedigreeChart } from "./pedigreeLayout";
+import { familyChart, pedigreeChart } from "./pedigreeLayout";
 
 // From the person with the first id, the key leads to the one with the second (null: nowhere).
 type Move = [number, ChartMove, number | null];
@@ -44,6 +44,20 @@ describe("arrow keys on a chart", () => {
         [3, "ArrowUp", null],
         [6, "ArrowUp", null],
         [6, "ArrowLeft", 3],
+      ],
+    ],
+    [
+      "the family view: the parents above, the spouses beside",
+      familyChart({ ...ancestors(1), spouses: [summary(9), summary(10)] }),
+      [
+        [1, "ArrowUp", 2],
+        [1, "ArrowRight", 9],
+        [9, "ArrowRight", 10],
+        [10, "ArrowLeft", 9],
+        [2, "ArrowRight", 3],
+        [2, "ArrowDown", 1],
+        [3, "ArrowDown", 1],
+        [1, "ArrowDown", null],
       ],
     ],
     [

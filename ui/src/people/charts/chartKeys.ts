@@ -43,6 +43,10 @@ function least(candidates: Candidate[], score: (candidate: Candidate) => number)
 function boxTowards(ahead: Candidate[], from: Extract<CellShape, { kind: "box" }>, vertical: boolean): ChartCell | null {
   if (vertical) return least(ahead.filter((candidate) => candidate.across < from.width), (candidate) => candidate.along);
   const nearest = Math.min(...ahead.map((candidate) => candidate.along));
+  // A box level with this one and not much further than the nearest column (a spouse beside
+  // the person, with the parents half a column off above) is the one that way.
+  const level = ahead.filter((candidate) => candidate.across < from.height && candidate.along < nearest + from.width);
+  if (level.length > 0) return least(level, (candidate) => candidate.along);
   return least(
     ahead.filter((candidate) => candidate.along < nearest + from.width / 2),
     (candidate) => candidate.across,
