@@ -1,8 +1,9 @@
 // Which box an arrow key moves the focus to on a tree chart, worked out from where the boxes
-// stand. The box charts run their generations across in columns, so Left and Right go to the
-// nearest column that way (there the box nearest in height, the first in reading order on a
-// tie) and Up and Down move within the column only: a box of another generation that
-// happens to stand a little higher is not the one above. The fan's pieces
+// stand. The box charts stand in columns: Left and Right go to a box level with this one when
+// it is about as near as the nearest column that way (a spouse beside the person in the
+// family view), else to that nearest column, there the box nearest in height (the first in
+// reading order on a tie); Up and Down move within the column only, as a box of another
+// generation that happens to stand a little higher is not the one above. The fan's pieces
 // have no columns: the key goes to the nearest piece that way, straight ahead counting most.
 import type { CellShape, ChartCell } from "./chartCells";
 
@@ -43,8 +44,7 @@ function least(candidates: Candidate[], score: (candidate: Candidate) => number)
 function boxTowards(ahead: Candidate[], from: Extract<CellShape, { kind: "box" }>, vertical: boolean): ChartCell | null {
   if (vertical) return least(ahead.filter((candidate) => candidate.across < from.width), (candidate) => candidate.along);
   const nearest = Math.min(...ahead.map((candidate) => candidate.along));
-  // A box level with this one and not much further than the nearest column (a spouse beside
-  // the person, with the parents half a column off above) is the one that way.
+  // The family view's parents stand half a column off the person and the spouse beside them.
   const level = ahead.filter((candidate) => candidate.across < from.height && candidate.along < nearest + from.width);
   if (level.length > 0) return least(level, (candidate) => candidate.along);
   return least(
