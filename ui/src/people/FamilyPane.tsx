@@ -101,7 +101,7 @@ export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCoup
     <section className="family-pane" aria-label="Family">
       <h3>Parents</h3>
       {parents.length === 0 ? (
-        <button type="button" onClick={() => onAdd("father")}>
+        <button type="button" onClick={() => onAdd("parents")}>
           Add Parents…
         </button>
       ) : (

@@ -291,7 +291,7 @@ describe("the family pane", () => {
     await user(() => changeValue(dialog.querySelector<HTMLInputElement>("input[aria-label='Relative name']")!, "  Siri   Dahl "));
     await user(() => byText(dialog, "button", "OK").click());
     const call = pending(fake, "attach_relative");
-    expect(call.args).toEqual({ request: { person_id: 7, role: "child", relationship_id: 31, first: { name: "Siri Dahl", sex: "" }, nature: "birth", status: "" } });
+    expect(call.args).toEqual({ request: { person_id: 7, role: "child", relationship_id: 31, first: { id: null, name: "Siri Dahl", sex: "U" }, second: null, nature: "birth", status: "" } });
     await act(async () => {
       call.resolve(14);
       await settle();

@@ -10,7 +10,6 @@ import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { personDisplayName, type PersonRecord } from "../records/model";
-import { AddRelativeDialog } from "./AddRelativeDialog";
 import { TreeChartView } from "./charts/TreeChartView";
 import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
@@ -21,7 +20,9 @@ import { PersonPage } from "./PersonPage";
 import { usePersonSide } from "./personCommands";
 import { useTooltips } from "./personTooltip";
 import { canAddParent, type RelativeRole } from "./relatives";
+import { AddPersonDialog } from "./dialogs/AddPersonDialog";
 import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
+import { SpouseOrderDialog } from "./dialogs/SpouseOrderDialog";
 import { PortraitControl } from "./portrait/PortraitControl";
 
 // The People workspace's two subviews: the tree chart and the person's profile.
@@ -158,19 +159,20 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
         </div>
       )}
       {shownPerson && adding && (
-        <AddRelativeDialog
-          person={shownPerson}
+        <AddPersonDialog
           role={adding}
+          personDetail={shownPerson}
           couple={couple}
           onClose={() => setAdding(null)}
-          onAdded={(id) => {
+          onChanged={changed}
+          onCreated={(id) => {
             setAdding(null);
-            changed();
             onSelect(id);
           }}
         />
       )}
       {side.dialog === "customize-view" && <CustomizeViewDialog revision={revision} onClose={side.closeDialog} />}
+      {side.dialog === "spouse-order" && shownPerson && <SpouseOrderDialog personId={shownPerson.id} onClose={side.closeDialog} onChanged={changed} />}
     </div>
   );
 }
