@@ -132,6 +132,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
             onOpenEvidence={onOpenEvidence}
             page={personTab}
             onPage={setPersonTab}
+            readOnly={readOnly}
             profile={
               modern && subview === "person" && commands
                 ? (edit) => (
