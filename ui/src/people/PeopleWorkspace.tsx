@@ -4,6 +4,7 @@
 // view the person's page. On the tree subview the selected person's tree chart stands between
 // the two.
 import { useEffect, useRef, useState } from "react";
+import { statCount } from "../format/counts";
 import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
@@ -22,6 +23,7 @@ import { useTooltips } from "./personTooltip";
 import { canAddParent, type RelativeRole } from "./relatives";
 import { AddPersonDialog } from "./dialogs/AddPersonDialog";
 import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
+import { FirstPerson } from "./dialogs/NewPersonForm";
 import { SpouseOrderDialog } from "./dialogs/SpouseOrderDialog";
 import { PortraitControl } from "./portrait/PortraitControl";
 
@@ -157,6 +159,11 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
                 : undefined
             }
           />
+        </div>
+      )}
+      {!shownPerson && !modern && !readOnly && statCount(tree.stats, "persons") === 0 && (
+        <div className="people-person">
+          <FirstPerson onChanged={changed} onCreated={onSelect} />
         </div>
       )}
       {shownPerson && adding && (

@@ -53,12 +53,12 @@ describe("the relationships page", () => {
     expect(field.value).toBe("2");
     for (const typed of ["", "0"]) {
       await user(() => changeValue(field, typed));
-      await user(() => field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+      await user(() => void field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
       expect(field.value).toBe("2");
     }
     expect(view.fake.calls.filter((call) => call.command === "update_child_link")).toEqual([]);
     await user(() => changeValue(field, "1"));
-    await user(() => field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    await user(() => void field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
     const call = await reply(view.fake, "update_child_link", null);
     expect(call.args).toEqual({ childId: 12, relationshipId: 30, fatherNature: null, motherNature: null, childOrder: 1, preferred: null });
     expect(view.changed).toHaveBeenCalled();

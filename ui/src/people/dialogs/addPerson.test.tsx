@@ -128,3 +128,42 @@ describe("adding a relative of the selected person", () => {
     expect(view.fake.calls).toEqual([]);
   });
 });
+
+describe("the first person of an empty tree", () => {
+  async function openForm() {
+    const fake = installFakeShell();
+    fake.answer("date_check", ({ text }) => ({ normalized: text }));
+    fake.answer("place_check", () => ({}));
+    fake.answer("place_suggestions", () => []);
+    const { FirstPerson } = await import("./NewPersonForm");
+    const created = vi.fn();
+    const { container } = await renderUi(<FirstPerson onChanged={() => {}} onCreated={created} />);
+    const field = (label: string) => [...container.querySelectorAll("label")].find((each) => each.firstChild?.textContent === label)!.querySelector<HTMLInputElement>("input, select, textarea")!;
+    const submit = () => container.querySelector<HTMLButtonElement>("button[type=submit]")!;
+    return { fake, container, field, submit, created };
+  }
+
+  it("asks for a name, then creates the person with the names as typed and selects them", async () => {
+    const view = await openForm();
+    await user(() => changeValue(view.field("Given name"), "  "));
+    await user(() => view.submit().click());
+    expect(view.container.querySelector("[role=alert]")?.textContent).toContain("Enter at least a given name or a surname.");
+    expect(view.fake.calls).toEqual([]);
+    await user(() => changeValue(view.field("Surname"), " Berg"));
+    await user(() => changeValue(view.field("Death place"), " Oslo "));
+    await user(() => view.submit().click());
+    expect(view.submit().textContent).toBe("Saving…");
+    const call = await reply(view.fake, "create_person", 1);
+    expect(call.args).toEqual({ given: "  ", surname: " Berg", sex: "U", birthDate: null, birthPlace: null, deathDate: null, deathPlace: "Oslo", note: null });
+    expect(view.created).toHaveBeenCalledWith(1);
+    expect(view.submit().textContent).toBe("Create person");
+  });
+
+  it("cancels on Escape, leaving the button that brings the form back", async () => {
+    const view = await openForm();
+    await user(() => pressKey(view.field("Given name"), "Escape"));
+    expect(view.container.querySelector("form")).toBeNull();
+    await user(() => byText(view.container, "button", "Add first person…").click());
+    expect(view.container.querySelector("form[aria-label='New person']")).not.toBeNull();
+  });
+});
