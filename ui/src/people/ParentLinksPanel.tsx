@@ -11,6 +11,7 @@ import { CoupleKind, type RelationshipDetail } from "./EditRecordDialog";
 import { indexName } from "./indexNames";
 import { childLinkArgs, childOrderEntry, couplesWithChildren, sideNature, type ChildLinkChange, type CoupleChildren } from "./parentLinks";
 import { parentSets, type ParentSet } from "./relatives";
+import "./ParentLinksPanel.css";
 
 export interface ParentLinksPanelProps {
   person: PersonRecord;

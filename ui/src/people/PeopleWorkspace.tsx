@@ -180,7 +180,17 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
         />
       )}
       {side.dialog === "customize-view" && <CustomizeViewDialog revision={revision} onClose={side.closeDialog} />}
-      {side.dialog === "spouse-order" && shownPerson && <SpouseOrderDialog personId={shownPerson.id} onClose={side.closeDialog} onChanged={changed} />}
+      {side.dialog === "spouse-order" && shownPerson && (
+        <SpouseOrderDialog
+          personId={shownPerson.id}
+          onClose={side.closeDialog}
+          onChanged={([preferred]) => {
+            // The family pane follows the order: the preferred spouse is shown.
+            if (preferred !== undefined) setChosenCouples((before) => new Map(before).set(shownPerson.id, preferred));
+            changed();
+          }}
+        />
+      )}
     </div>
   );
 }

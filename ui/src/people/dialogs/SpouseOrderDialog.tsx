@@ -12,7 +12,8 @@ import "./dialogs.css";
 export interface SpouseOrderDialogProps {
   personId: number;
   onClose: () => void;
-  onChanged: () => void;
+  // After the order was saved, with the couples in their new order.
+  onChanged: (relationshipIds: number[]) => void;
 }
 
 const marriageText = (row: SpouseOrderRow) => [displayDate(row.marriage_date ?? ""), row.marriage_place ?? ""].filter(Boolean).join(" in ");
@@ -37,8 +38,9 @@ export function SpouseOrderDialog({ personId, onClose, onChanged }: SpouseOrderD
   const move = (by: number) => setRows(moveRow(rows, selected, by));
   const save = () =>
     void action.run(async () => {
-      await invoke("set_spouse_order", { personId, relationshipIds: rows.map((row) => row.relationship_id) });
-      onChanged();
+      const relationshipIds = rows.map((row) => row.relationship_id);
+      await invoke("set_spouse_order", { personId, relationshipIds });
+      onChanged(relationshipIds);
       onClose();
     });
   const onKeyDown = (event: KeyboardEvent) => {

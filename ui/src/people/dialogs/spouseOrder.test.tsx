@@ -48,7 +48,7 @@ describe("the Set Spouse Order dialog", () => {
     expect(view.button("Sort by marriage date").disabled).toBe(true);
     await user(() => view.button("OK").click());
     expect((await reply(view.fake, "set_spouse_order", 3)).args).toEqual({ personId: 7, relationshipIds: [3, 1, 2] });
-    expect(view.changed).toHaveBeenCalled();
+    expect(view.changed).toHaveBeenCalledWith([3, 1, 2]);
     expect(view.closed).toHaveBeenCalled();
   });
 
