@@ -76,16 +76,16 @@ export function SpouseOrderDialog({ personId, onClose, onChanged }: SpouseOrderD
             </table>
           </div>
           <div className="customize-view-buttons">
-            <button type="button" disabled={selected === 0} onClick={() => move(-1)}>
+            <button type="button" disabled={action.busy || selected === 0} onClick={() => move(-1)}>
               Move up
             </button>
-            <button type="button" disabled={selected >= rows.length - 1} onClick={() => move(1)}>
+            <button type="button" disabled={action.busy || selected >= rows.length - 1} onClick={() => move(1)}>
               Move down
             </button>
-            <button type="button" disabled={rows.length < 2 || sameOrder(rows, sorted)} onClick={() => setRows(sorted)}>
+            <button type="button" disabled={action.busy || rows.length < 2 || sameOrder(rows, sorted)} onClick={() => setRows(sorted)}>
               Sort by marriage date
             </button>
-            <button type="button" disabled={selected === 0} onClick={() => move(-selected)}>
+            <button type="button" disabled={action.busy || selected === 0} onClick={() => move(-selected)}>
               Preferred Spouse
             </button>
           </div>
