@@ -4,12 +4,12 @@
 // view the person's page. On the tree subview the selected person's tree chart stands between
 // the two.
 import { useEffect, useRef, useState } from "react";
-import { statCount } from "../format/counts";
 import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
+import { statCount } from "../format/counts";
 import { personDisplayName, type PersonRecord } from "../records/model";
 import { TreeChartView } from "./charts/TreeChartView";
 import { FamilyPane, shownCouple } from "./FamilyPane";
