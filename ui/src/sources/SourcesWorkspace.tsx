@@ -1,23 +1,24 @@
 // The Sources workspace: the sources (grouped by repository in the modern look), the citations
 // of the chosen one or those attached to nothing, and the chosen citation with what it supports
 // and its fields.
-import { useCallback, useContext, useMemo, useState, type KeyboardEvent } from "react";
+import { useCallback, useContext, useMemo, useState, type KeyboardEvent, type ReactNode } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import type { LoadedPerson } from "../backend/records";
 import { CitationEditor } from "../citations/CitationEditor";
 import { citationLabel } from "../citations/referenceNote";
-import { clampRating, RATINGS, type CitationRow, type MasterSource, type Repository } from "../citations/model";
-import { Stars } from "../citations/Stars";
+import type { CitationRow, MasterSource, Repository } from "../citations/model";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { printPage } from "../controls/printPage";
+import { SubNav } from "../controls/SubNav";
 import { classes, useModernLook } from "../controls/look";
 import { useBibliographyEntry } from "./bibliography";
 import { CitationPane } from "./CitationPane";
 import { LinkToFactDialog } from "./LinkToFactDialog";
 import { RecordLinksAndTasksContext, RecordMediaContext } from "./recordExtras";
 import { SourceEditorDialog } from "./SourceEditorDialog";
+import { LinksGrid, SupportsList, type SupportsProps } from "./Supports";
 import { CitationList, SourceList } from "./WorkspaceLists";
 import {
   citationCountText,
@@ -27,9 +28,6 @@ import {
   matchingCitations,
   repositoryIndex,
   steppedSource,
-  usageLabel,
-  usagePerson,
-  usageTarget,
   type ListBy,
   type UsageRow,
 } from "./workspaceRules";
@@ -114,6 +112,14 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
   const deleteCitation = async () => {
     if (!citation || !globalThis.confirm(deleteCitationText(citation.link_count, usage.data?.length ?? 0))) return;
     if (await edit(() => invoke("delete_citation", { id: citation.id }))) setChosenCitation(null);
+  };
+
+  const supports: SupportsProps = {
+    rows: usage.data ?? [],
+    busy: action.busy,
+    onPerson,
+    onRate: (target, certainty) => citation && void edit(() => invoke("link_citation", { id: citation.id, target, certainty })),
+    onUnlink: (target) => citation && void edit(() => invoke("unlink_citation", { id: citation.id, target })),
   };
 
   const unlinkedCount = unlinked.data?.length ?? 0;
@@ -213,48 +219,25 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
             {modern && <span className="hint">{`${shownRows.length} of ${rows.length}`}</span>}
           </div>
         )}
-        <CitationList rows={shownRows} chosenId={citationId} unlinked={sourceId === UNLINKED} listKey={`${sourceId}:${citationFind}`} onChoose={setChosenCitation} onOpen={openCitation} />
+        <CitationList rows={shownRows} chosenId={citationId} modern={modern} unlinked={sourceId === UNLINKED} listKey={`${sourceId}:${citationFind}`} onChoose={setChosenCitation} onOpen={openCitation} />
         {shownRows.length === 0 && <p className="hint">{emptyCitations(sourceId === UNLINKED, citationFind, rows.length)}</p>}
       </Pane>
-      <Pane title="Supports" className="citation-detail-pane">
+      <Pane title={modern ? "Supports" : undefined} className="citation-detail-pane">
         <Notice error={sources.error ?? repositories.error ?? unlinked.error ?? sourceRows.error ?? usage.error} />
         <Notice error={action.error} onDismiss={action.clearError} />
         {citation && (
-          <>
-            <ul className="citation-supports" aria-label="Supports">
-              {(usage.data ?? []).map((row) => (
-                <li key={`${row.kind}:${row.id}`} className="support-row">
-                  {row.person_id != null ? (
-                    <button type="button" className="link-button" onClick={() => onPerson(row.person_id!)}>
-                      {usagePerson(row)}
-                    </button>
-                  ) : (
-                    <span>{usagePerson(row)}</span>
-                  )}
-                  <span className="support-label">{usageLabel(row)}</span>
-                  <Stars certainty={row.certainty} />
-                  <select
-                    aria-label={`Rating of ${usageLabel(row)}`}
-                    value={clampRating(row.certainty)}
-                    disabled={action.busy}
-                    onChange={(event) => void edit(() => invoke("link_citation", { id: citation.id, target: usageTarget(row), certainty: Number(event.target.value) }))}
-                  >
-                    {RATINGS.map((rating, certainty) => (
-                      <option key={rating} value={certainty}>
-                        {rating}
-                      </option>
-                    ))}
-                  </select>
-                  <button type="button" disabled={action.busy} onClick={() => void edit(() => invoke("unlink_citation", { id: citation.id, target: usageTarget(row) }))}>
-                    Unlink
-                  </button>
-                </li>
-              ))}
-            </ul>
-            {usage.data && usage.data.length === 0 && <p className="hint">Not attached to any fact yet.</p>}
-            <button type="button" onClick={() => setOpen({ kind: "link" })}>
-              Link to fact…
-            </button>
+          <CitationDetail
+            modern={modern}
+            supports={
+              <>
+                {modern ? <SupportsList {...supports} /> : <LinksGrid {...supports} />}
+                {usage.data && usage.data.length === 0 && <p className="hint">Not attached to any fact yet.</p>}
+                <button type="button" onClick={() => setOpen({ kind: "link" })}>
+                  Link to fact…
+                </button>
+              </>
+            }
+          >
             <CitationPane
               key={citation.id}
               citation={citation}
@@ -269,7 +252,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
             />
             <CitationLinksAndTasks id={citation.id} />
             <CitationMedia citationId={citation.id} source={source} revision={version} onChanged={changed} />
-          </>
+          </CitationDetail>
         )}
       </Pane>
       {open?.kind === "link" && citation && (
@@ -315,6 +298,34 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
 function emptyCitations(unlinkedList: boolean, find: string, total: number): string {
   if (total > 0 && find.trim() !== "") return `No citations match “${find.trim()}”.`;
   return unlinkedList ? "Every citation is attached to a fact." : "No citations from this source yet.";
+}
+
+type DetailTab = "links" | "citation";
+const DETAIL_TABS: { id: DetailTab; label: string }[] = [
+  { id: "links", label: "Links" },
+  { id: "citation", label: "Citation" },
+];
+
+// The modern look shows what the citation supports above its fields; the classic one puts them
+// on tabs, "Links" first.
+function CitationDetail({ modern, supports, children }: { modern: boolean; supports: ReactNode; children: ReactNode }) {
+  const [tab, setTab] = useState<DetailTab>("links");
+  if (modern) {
+    return (
+      <>
+        {supports}
+        {children}
+      </>
+    );
+  }
+  return (
+    <>
+      <SubNav ariaLabel="Source citation" tabs={DETAIL_TABS} active={tab} onTab={(id) => setTab(id as DetailTab)} />
+      <div role="tabpanel" aria-label={DETAIL_TABS.find((each) => each.id === tab)?.label}>
+        {tab === "links" ? supports : children}
+      </div>
+    </>
+  );
 }
 
 function SourceHeader({ source, repository, revision }: { source: MasterSource; repository: Repository | null; revision: number }) {

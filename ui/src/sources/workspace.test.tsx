@@ -177,6 +177,44 @@ describe("the workspace's header, More menu and unlinked list", () => {
   });
 });
 
+describe("the classic Sources workspace", () => {
+  it("lists the citations in a grid and what the chosen one supports on its Links tab", async () => {
+    localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": "classic" }));
+    const fake = installFakeShell();
+    answerWorkspace(fake, [CITATION, { id: 41, master_source_id: 1, link_count: 0, media_count: 2 }]);
+    fake.answer("unlinked_citations", () => [{ id: 42, master_source_id: 2, master_source_title: "Census", page_number: "f. 3", link_count: 0 }]);
+    fake.answer("citation_usage", () => [
+      { kind: "fact", id: 7, person_id: 3, person_name: "Ann Lee", person_sort_name: "Lee, Ann", fact_name: "Birth", fact_date: "1870", certainty: 2 },
+      { kind: "relationship", id: 8, person_id: null },
+    ]);
+    const root = await workspace();
+    const grid = () => [...root.querySelectorAll(".citations-grid tr")].map((row) => [...row.children].map((cell) => cell.textContent));
+    expect(grid()).toEqual([
+      ["Has media", "Source citations", "Links"],
+      ["", "p. 4", "1"],
+      ["✓", "Source citation #41", "0"],
+    ]);
+    const links = () => [...root.querySelectorAll(".citation-links-grid tbody tr")].map((row) => [...row.querySelectorAll("td")].slice(0, 2).map((cell) => cell.textContent));
+    expect(links()).toEqual([
+      ["Lee, Ann", "Birth: 1870"],
+      ["(unassigned)", "Relationship"],
+    ]);
+    await user(() => changeValue(root.querySelector<HTMLSelectElement>(".citation-links-grid select")!, "1"));
+    expect((await reply(fake, "link_citation", null)).args).toEqual({ id: 40, target: { kind: "fact", id: 7 }, certainty: 1 });
+
+    await user(() => byText(root, "[role=tab]", "Citation").click());
+    expect(root.querySelector(".citation-links-grid")).toBeNull();
+    expect(fieldOf<HTMLInputElement>(root, "Citation detail", "input").value).toBe("p. 4");
+
+    await user(() => root.querySelector<HTMLButtonElement>(".unlinked-row")!.click());
+    await until(() => root.querySelector(".citations-grid tbody tr[data-id='42']"));
+    expect(grid()).toEqual([
+      ["Has media", "Source citations", "Source title", "Links"],
+      ["", "f. 3", "Census", "0"],
+    ]);
+  });
+});
+
 describe("the long lists", () => {
   // Stands in for the page's watcher: the test says when the list's end comes into view.
   class EndWatcher {

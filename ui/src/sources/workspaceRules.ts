@@ -43,6 +43,9 @@ export function usageLabel(row: UsageRow): string {
 
 export const usagePerson = (row: UsageRow) => clean(row.person_name) || clean(row.person_sort_name) || "Unassigned";
 
+// The classic grid lists people as a register does, surname first.
+export const classicUsagePerson = (row: UsageRow) => clean(row.person_sort_name) || clean(row.person_name) || "(unassigned)";
+
 export const usageTarget = (row: UsageRow): LinkTarget => ({ kind: row.kind, id: row.id });
 
 // --- The source list ------------------------------------------------------------------------
