@@ -77,8 +77,12 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
   // The sources in the order they are drawn, which ↓ and ↑ follow.
   const drawn = useMemo(() => (modern ? groups.flatMap((group) => group.sources) : listed), [modern, groups, listed]);
   const sourceId: Chosen = chosenSource ?? initialSourceId ?? first?.master_source_id ?? drawn[0]?.id ?? null;
+  const pickedSource = typeof sourceId === "number" ? sourceId : null;
   const source = typeof sourceId === "number" ? ((sources.data ?? []).find((item) => item.id === sourceId) ?? null) : null;
   const sourceRows = useCommandQuery<CitationRow[]>("source_citations", { sourceId }, version, typeof sourceId === "number");
+  // Once the first citations have come, the header's entries may be asked for (and kept).
+  const [citationsCame, setCitationsCame] = useState(false);
+  if (!citationsCame && (sourceRows.data !== null || sourceRows.error !== null)) setCitationsCame(true);
   const rows = (sourceId === UNLINKED ? unlinked.data : sourceRows.data) ?? NO_ROWS;
   const shownRows = useMemo(() => matchingCitations(rows, citationLabel, citationFind), [rows, citationFind]);
   const citationId = chosenCitation ?? initialCitationId ?? (chosenSource === null ? first?.id : undefined) ?? shownRows[0]?.id ?? null;
@@ -106,7 +110,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
   const openCitation = useCallback((row: CitationRow) => setOpen({ kind: "edit-citation", row }), []);
   const step = (event: KeyboardEvent, by: 1 | -1) => {
     event.preventDefault();
-    const next = steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, by);
+    const next = steppedSource(drawn, pickedSource, by);
     if (next !== null) chooseSource(next);
   };
   const deleteCitation = async () => {
@@ -157,10 +161,10 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
           />
           {!modern && (
             <>
-              <button type="button" aria-label="Previous match" onClick={() => chooseSource(steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, -1))}>
+              <button type="button" aria-label="Previous match" onClick={() => chooseSource(steppedSource(drawn, pickedSource, -1))}>
                 ‹
               </button>
-              <button type="button" aria-label="Next match" onClick={() => chooseSource(steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, 1))}>
+              <button type="button" aria-label="Next match" onClick={() => chooseSource(steppedSource(drawn, pickedSource, 1))}>
                 ›
               </button>
             </>
@@ -188,7 +192,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
             holders={holders}
             listBy={listBy}
             listKey={`${listBy}:${find}`}
-            chosenId={typeof sourceId === "number" ? sourceId : null}
+            chosenId={pickedSource}
             onChoose={chooseSource}
             onOpen={openSource}
           />
@@ -212,7 +216,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
           </>
         }
       >
-        {source && <SourceHeader source={source} repository={holders.get(source.repository_id ?? -1) ?? null} revision={version} />}
+        {source && <SourceHeader source={source} repository={holders.get(source.repository_id ?? -1) ?? null} revision={version} asking={citationsCame} />}
         {(!modern || rows.length > 4 || citationFind !== "") && (
           <div className="sources-find">
             <input type="search" aria-label="Find citations" placeholder="Find" value={citationFind} onChange={(event) => setCitationFind(event.target.value)} />
@@ -328,8 +332,10 @@ function CitationDetail({ modern, supports, children }: { modern: boolean; suppo
   );
 }
 
-function SourceHeader({ source, repository, revision }: { source: MasterSource; repository: Repository | null; revision: number }) {
-  const entry = useBibliographyEntry(source.id, revision);
+// The back end answers one command at a time, and the entries of every source take longer than
+// the citations: the header asks for them once the citations have come.
+function SourceHeader({ source, repository, revision, asking }: { source: MasterSource; repository: Repository | null; revision: number; asking: boolean }) {
+  const entry = useBibliographyEntry(source.id, revision, asking);
   const held = repository ? `Held by ${[repository.name, repository.address].filter((part) => (part ?? "").trim() !== "").join(", ")}.` : "";
   return (
     <header className="source-header">

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, pending, reply, type FakeShell } from "../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
 import type { CitationRow, MasterSource } from "../citations/model";
+import { PAGE_ROWS } from "./growingLimit";
 
 afterEach(async () => {
   vi.useRealTimers();
@@ -238,12 +239,35 @@ describe("the long lists", () => {
     const root = await workspace();
     const drawn = () => root.querySelectorAll(".sources-list .source-row").length;
     await until(() => drawn() > 0);
-    expect(drawn()).toBe(300);
+    expect(drawn()).toBe(PAGE_ROWS);
     await user(() => EndWatcher.all.forEach((watcher) => watcher.seen([{ isIntersecting: true }])));
-    expect(drawn()).toBe(600);
+    expect(drawn()).toBe(2 * PAGE_ROWS);
     const find = root.querySelector<HTMLInputElement>("input[aria-label='Find sources']")!;
     await user(() => changeValue(find, "Register"));
-    expect(drawn()).toBe(300);
+    expect(drawn()).toBe(PAGE_ROWS);
+  });
+
+  it("asks for the header's entries once the citations have come, and lists every source in the pane once reached", async () => {
+    const fake = installFakeShell();
+    fake.answer("list_master_sources", () => SOURCES);
+    fake.answer("list_repositories", () => [{ id: 9, name: "York Archive" }]);
+    fake.answer("unlinked_citations", () => []);
+    fake.answer("citation_usage", () => []);
+    const { SourcesWorkspace } = await import("./SourcesWorkspace");
+    const { container } = await renderUi(
+      <SourcesWorkspace initialSourceId={null} initialCitationId={null} revision={0} personDetail={null} selectedRecord={null} onChanged={() => {}} onPerson={() => {}} onCommand={() => {}} />,
+    );
+    await until(() => fake.calls.some((call) => call.command === "source_citations"));
+    expect(fake.calls.map((call) => call.command)).not.toContain("source_bibliography");
+    await reply(fake, "source_citations", [CITATION]);
+    await reply(fake, "source_bibliography", [{ source_id: 1, text: "Parish register. York." }]);
+    expect(container.querySelector(".source-bibliography")?.textContent).toBe("Parish register. York.");
+
+    const select = fieldOf<HTMLSelectElement>(container, "Source", "select");
+    expect([...select.options].map((option) => option.text)).toEqual(["Parish register"]);
+    await user(() => select.focus());
+    expect([...select.options].map((option) => option.text)).toEqual(["Parish register", "Census"]);
+    expect(select.value).toBe("1");
   });
 
   it("draws the sources as far as the chosen one", async () => {
