@@ -1,9 +1,8 @@
 // What the chosen citation supports: the modern look's list and the classic look's grid, each
 // row with its person, what it is, its rating (which can be changed) and "Unlink".
-import { clampRating, RATINGS } from "../citations/model";
+import { clampRating, RATINGS, type LinkTarget } from "../citations/model";
 import { Stars } from "../citations/Stars";
 import { classicUsagePerson, usageLabel, usagePerson, usageTarget, type UsageRow } from "./workspaceRules";
-import type { LinkTarget } from "../citations/model";
 
 export interface SupportsProps {
   rows: readonly UsageRow[];
