@@ -1,11 +1,13 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, pending, reply, type FakeShell } from "../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
 import type { PlanWorkspaceProps } from "./PlanWorkspace";
 import { PRIVATIZED_TEXT } from "./planText";
 
 afterEach(cleanUpPage);
+// The classic look draws the page with its own tabs and cards (PlanClassic.test.tsx).
+beforeEach(() => localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": "modern" })));
 
 const tree = {
   path: "/trees/smith.kvr",

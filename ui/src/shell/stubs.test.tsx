@@ -10,14 +10,6 @@ const tree = { path: "/trees/smith.kvr", name: "Smith" };
 const none = () => {};
 
 describe("the hosted placeholders", () => {
-  it.each<[string, ReactNode]>([
-    ["Research Tasks", <hosted.ResearchWorkspace revision={1} selectedPersonId={null} selectedPersonName={null} onChanged={none} onPerson={none} onRecordLink={none} />],
-  ])("shows the %s workspace as a titled pane", async (title, view) => {
-    const { container } = await renderUi(view);
-    expect(container.querySelector(".pane h3")?.textContent).toBe(title);
-    expect(container.querySelector("dialog")).toBeNull();
-  });
-
   const dialogs: [string, (onClose: () => void) => ReactNode][] = [
     ["Global Spell Check", (onClose) => <hosted.SpellCheckDialog revision={1} onClose={onClose} onDone={none} onPerson={none} />],
   ];

@@ -2,20 +2,11 @@
 // hands the finished view, so that the shell already reads as it will, and shows only its
 // name: a titled pane for a workspace, a dialog with its title and Close for a dialog.
 import { DialogFrame } from "../controls/DialogFrame";
-import { Pane } from "../controls/Pane";
 import type { RecentPerson, SelectedRecord } from "./navigation";
 import "./shell.css";
-import type { RecordLink, TreeInfo } from "../backend/records";
+import type { TreeInfo } from "../backend/records";
 
 const NOT_YET = "This part of Kivora is not available in this version yet.";
-
-function StubPane({ title }: { title: string }) {
-  return (
-    <Pane title={title} className="hosted-placeholder">
-      <p className="hint">{NOT_YET}</p>
-    </Pane>
-  );
-}
 
 function StubDialog({ title, onClose }: { title: string; onClose: () => void }) {
   return (
@@ -36,18 +27,7 @@ export { PlanWorkspace, type PlanWorkspaceProps } from "../plan/PlanWorkspace";
 
 export { SourcesWorkspace, type SourcesWorkspaceProps } from "../sources/SourcesWorkspace";
 
-export interface ResearchWorkspaceProps {
-  revision: number;
-  selectedPersonId: number | null;
-  selectedPersonName: string | null;
-  onChanged: () => void;
-  onPerson: (id: number) => void;
-  onRecordLink: (link: RecordLink) => void;
-}
-
-export function ResearchWorkspace(_props: ResearchWorkspaceProps) {
-  return <StubPane title="Research Tasks" />;
-}
+export { ResearchWorkspace, type ResearchWorkspaceProps } from "../research/ResearchWorkspace";
 
 // --- Dialogs --------------------------------------------------------------------------------
 
