@@ -112,6 +112,22 @@ describe("the research task list", () => {
   });
 });
 
+describe("a task's edits", () => {
+  it("opens the task editor on the task with its record, and shows a failed edit's text", async () => {
+    const { container, research, rows } = await showList("modern", TASKS);
+    await until(() => rows().length === 3 && rows()[0][1] === "Ann Lee");
+    await user(() => container.querySelector<HTMLButtonElement>("button[aria-label='Edit task: Find the baptism']")!.click());
+    const dialog = await until(() => document.querySelector<HTMLElement>("dialog[open]"));
+    expect(dialog.querySelector(".dialog-title")?.textContent).toBe("Edit research task");
+    expect([...dialog.querySelectorAll("option")].map((option) => option.textContent)).toContain("Keep: Ann Lee");
+    await user(() => byText(dialog, "button", "Cancel").click());
+    research.failNext = "The task is gone";
+    await user(() => container.querySelector<HTMLInputElement>("input[aria-label='Done: Visit the archive']")!.click());
+    await until(() => container.querySelector("[role=alert]")?.textContent === "The task is gone");
+    expect(rows()).toHaveLength(3);
+  });
+});
+
 describe("the compact research list of the home page", () => {
   const open = (count: number): Task[] => Array.from({ length: count }, (_, index) => ({ id: index + 1, text: `Task ${index + 1}`, target: null }));
 

@@ -11,6 +11,8 @@ export interface ResearchFake {
   attached: Set<number>;
   edits: [command: string, args: Record<string, unknown>][];
   filters: TaskFilter[];
+  // The text the next edit is refused with.
+  failNext?: string;
 }
 
 const LABELS: Readonly<Record<string, string>> = { "person:7": "Ann Lee", "master_source:4": "Parish register" };
@@ -29,6 +31,9 @@ export function researchFake(fake: FakeShell, tasks: Task[] = [], tags: Research
   const state: ResearchFake = { tasks, tags, attached: new Set(attached), edits: [], filters: [] };
   const edit = (command: string, work: (args: Record<string, unknown>) => unknown) =>
     fake.answer(command, (args) => {
+      const refusal = state.failNext;
+      state.failNext = undefined;
+      if (refusal !== undefined) throw refusal;
       state.edits.push([command, args]);
       return work(args);
     });
