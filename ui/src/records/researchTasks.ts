@@ -6,7 +6,7 @@ import { dayText } from "../format/dayText";
 import { PRIORITIES, type Task } from "./model";
 
 // The kinds of record a task can be attached to: the scope list's words and a record's caption.
-export const TARGET_KINDS: readonly [kind: string, words: string, caption: string][] = [
+const TARGET_KINDS: readonly [kind: string, words: string, caption: string][] = [
   ["person", "people", "Person"],
   ["relationship", "relationships", "Relationship"],
   ["fact", "facts", "Fact"],

@@ -42,8 +42,8 @@ export interface ResearchTasks {
   add: (task: NewTask) => Promise<boolean>;
 }
 
-export function useResearchTasks(revision: number, personId: number | null, personName: string | null, initial: Partial<TaskChoices> = {}): ResearchTasks {
-  const [choices, setChoices] = useState<TaskChoices>({ ...DEFAULT_CHOICES, ...initial });
+export function useResearchTasks(revision: number, personId: number | null, personName: string | null): ResearchTasks {
+  const [choices, setChoices] = useState<TaskChoices>(DEFAULT_CHOICES);
   const [filterText, setFilterText] = useState("");
   const listed = useCommandQuery<Task[]>("list_tasks", { filter: taskFilter(choices, personId) }, revision);
   const every = useCommandQuery<Task[]>("list_tasks", { filter: {} }, revision);
