@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { haveRoyal92, royal92, useRoyalApp } from "../records_support.mjs";
-import { fromPalette, invokeValue, pressOnDisplay, screenshot, until } from "../support.mjs";
+import { fromPalette, invokeValue, pressOnDisplay, screenshot, showWorkspace, until } from "../support.mjs";
 
 const TASK = "Find the coronation register";
 const TAG = "Brick wall";
@@ -64,6 +64,16 @@ if (!haveRoyal92) {
     const [stored] = await invokeValue(app.driver, "list_tasks", { filter: { complete: false } });
     assert.equal(stored.text, TASK);
     assert.equal(stored.target.kind, "person");
+
+    // The Plan's home page lists it among the open tasks, with its record.
+    await showWorkspace(app, "plan", "ctrl+1");
+    await until(
+      () => run("return [...document.querySelectorAll('section[aria-label=Research] .plan-task-list li')].some((item) => item.textContent.includes(arguments[0]) && item.textContent.includes(arguments[1]))", TASK, name),
+      "the task on the Plan's home page",
+    );
+    await screenshot(app.driver, "research-plan-modern");
+    await fromPalette(app, "Research Tasks & Tags…");
+    await until(() => run("return document.querySelector('.content')?.dataset.workspace === 'research'"), "the Research Tasks workspace again");
 
     // Words narrow the list; another scope leaves the task out.
     await typeInto(`${workspace} .task-filters input[type=search]`, "coronation");

@@ -53,13 +53,14 @@ function DueDate({ task, today }: { task: Task; today: string }) {
   return <span className={classes(due.overdue && "task-overdue")}>{due.text}</span>;
 }
 
-function RowActions({ tasks, task, onEdit }: Pick<RowProps, "tasks" | "task" | "onEdit">) {
+// The compact list draws its actions as links.
+function RowActions({ tasks, task, onEdit, buttonClass }: Pick<RowProps, "tasks" | "task" | "onEdit"> & { buttonClass?: string }) {
   return (
     <span className="row-actions">
-      <button type="button" aria-label={`Edit task: ${task.text}`} onClick={() => onEdit(task)}>
+      <button type="button" className={buttonClass} aria-label={`Edit task: ${task.text}`} onClick={() => onEdit(task)}>
         Edit
       </button>
-      <button type="button" aria-label={`Delete task: ${task.text}`} disabled={tasks.action.busy} onClick={() => tasks.remove(task)}>
+      <button type="button" className={buttonClass} aria-label={`Delete task: ${task.text}`} disabled={tasks.action.busy} onClick={() => tasks.remove(task)}>
         Delete
       </button>
     </span>
@@ -229,7 +230,7 @@ function CompactList(props: ListViewProps) {
               <span className="m-meta">
                 <LinkedRecord tasks={tasks} task={task} onRecordLink={props.onRecordLink} /> · {priorityText(task.priority)} · <DueDate task={task} today={today} />
               </span>
-              <RowActions tasks={tasks} task={task} onEdit={props.onEdit} />
+              <RowActions tasks={tasks} task={task} onEdit={props.onEdit} buttonClass="m-link-btn" />
             </li>
           ))}
         </ul>
