@@ -13,6 +13,11 @@ const TREE: TreeInfo = {
   stats: { persons: 1234, marriages: 1, facts: 3, master_sources: 2, citations: 0, places: 0, media: 5 },
 };
 
+// The shell hands in the long-running commands' restore panel.
+function RestoreStandIn({ autoFocus }: { autoFocus?: boolean }) {
+  return <p className="restore-stand-in">{`restore panel, focused at once: ${autoFocus !== false}`}</p>;
+}
+
 async function showPlan(tree: TreeInfo | null) {
   localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": "classic" }));
   const fake = installFakeShell();
@@ -22,23 +27,26 @@ async function showPlan(tree: TreeInfo | null) {
   fake.answer("home_person", () => 7);
   fake.answer("get_person", ({ id }) => ({ id, names: [{ given: "Ann", surname: "Lee" }], facts: [{ tag: "BIRT", date: { display: "1820" } }] }));
   const { PlanWorkspace } = await import("./PlanWorkspace");
+  const { RestorePanelContext } = await import("../records/restorePanelSlot");
   const onFileAction = vi.fn();
   const onPerson = vi.fn();
   const none = () => {};
   const { container } = await renderUi(
-    <PlanWorkspace
-      tree={tree}
-      revision={1}
-      backupsRevision={0}
-      selectedPersonId={null}
-      selectedPersonName={null}
-      recentPeople={[]}
-      onPerson={onPerson}
-      onRecordLink={none}
-      onOpened={none}
-      onFileAction={onFileAction}
-      onRecentTreesChanged={none}
-    />,
+    <RestorePanelContext.Provider value={RestoreStandIn}>
+      <PlanWorkspace
+        tree={tree}
+        revision={1}
+        backupsRevision={0}
+        selectedPersonId={null}
+        selectedPersonName={null}
+        recentPeople={[]}
+        onPerson={onPerson}
+        onRecordLink={none}
+        onOpened={none}
+        onFileAction={onFileAction}
+        onRecentTreesChanged={none}
+      />
+    </RestorePanelContext.Provider>,
   );
   const selectedTab = () => container.querySelector("[role=tab][aria-selected=true]")?.textContent;
   const cards = () => [...container.querySelectorAll(".card > .panel-heading h3")].map((title) => title.textContent);
@@ -70,7 +78,8 @@ describe("the classic Plan home page", () => {
     const { fake, container, onFileAction, selectedTab, cards } = await showPlan(null);
     expect(selectedTab()).toBe("New Tree");
     await reply(fake, "recent_trees", []);
-    expect(cards()).toEqual(["Start your family tree", "Recent trees", "Restore"]);
+    expect(cards()).toEqual(["Start your family tree", "Recent trees", "Restore backup"]);
+    expect(container.querySelector(".restore-stand-in")?.textContent).toBe("restore panel, focused at once: false");
     expect(container.textContent).toContain("Opened trees appear here.");
     expect(container.textContent).toContain("Welcome to Kivora");
     await user(() => byText(container, "button", "Open tree").click());

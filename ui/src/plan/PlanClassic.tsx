@@ -1,5 +1,6 @@
-// The Plan home page in the classic look: a "New Tree" tab with the ways to start or open a
-// tree, and a "Current Tree" tab with the open tree's cards, its tasks and its change log.
+// The Plan home page in the classic look: a "New Tree" tab with the ways to start, open or
+// restore a tree, and a "Current Tree" tab with the open tree's cards, its tasks and its
+// change log.
 import { useContext, useState } from "react";
 import { useCommandQuery } from "../backend/bridge";
 import type { LoadedPerson, RecordLink, TreeInfo } from "../backend/records";
@@ -11,6 +12,7 @@ import { formatCount, statCount } from "../format/counts";
 import { PRODUCT_NAME } from "../format/text";
 import { ChangeListContext } from "../records/changeListSlot";
 import { RecordTabs } from "../records/RecordTabs";
+import { RestorePanelContext } from "../records/restorePanelSlot";
 import { ResearchTaskList } from "../records/ResearchTaskList";
 import { PlanBackups } from "./PlanBackups";
 import { backupsProps, HomePersonChoice, savedDay, usePlanHome } from "./planHome";
@@ -65,6 +67,7 @@ function ActionButtons({ actions, onFileAction }: { actions: readonly [string, s
 }
 
 function NewTreeTab({ tree, onOpened, onFileAction, onRecentTreesChanged }: PlanClassicProps) {
+  const RestorePanel = useContext(RestorePanelContext);
   return (
     <div className="plan-classic-cards">
       <header className="plan-classic-head">
@@ -80,9 +83,11 @@ function NewTreeTab({ tree, onOpened, onFileAction, onRecentTreesChanged }: Plan
       <Card title="Recent trees">
         <RecentTrees emptyText="Opened trees appear here." onOpened={onOpened} onRecentTreesChanged={onRecentTreesChanged} />
       </Card>
-      <Card title="Restore">
-        <ActionButtons actions={[["restore", "Restore…"]]} onFileAction={onFileAction} />
-      </Card>
+      {RestorePanel && (
+        <Card title="Restore backup">
+          <RestorePanel onRestored={onOpened} autoFocus={false} />
+        </Card>
+      )}
     </div>
   );
 }
