@@ -150,5 +150,11 @@ if (!haveRoyal92) {
       "the task on the Plan's Tasks tab",
     );
     await screenshot(app.driver, "research-plan-classic");
+
+    // The other tab starts, opens or restores a tree; the restore panel leaves the keys alone.
+    await run("[...document.querySelectorAll('.plan-classic [role=tab]')].find((tab) => tab.textContent === 'New Tree').click()");
+    await until(() => run("return document.querySelector('.plan-classic h2')?.textContent === 'Local family tree' && document.querySelector('.plan-classic .workflow-panel input') !== null"), "the New Tree tab with the restore panel");
+    assert.equal(await run("return document.activeElement?.closest('.workflow-panel') ?? null"), null);
+    await screenshot(app.driver, "research-plan-classic-new-tree");
   });
 }
