@@ -9,8 +9,8 @@ import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
+import { statCount } from "../format/counts";
 import { personDisplayName, type PersonRecord } from "../records/model";
-import { AddRelativeDialog } from "./AddRelativeDialog";
 import { TreeChartView } from "./charts/TreeChartView";
 import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
@@ -21,7 +21,10 @@ import { PersonPage } from "./PersonPage";
 import { usePersonSide } from "./personCommands";
 import { useTooltips } from "./personTooltip";
 import { canAddParent, type RelativeRole } from "./relatives";
+import { AddPersonDialog } from "./dialogs/AddPersonDialog";
 import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
+import { FirstPerson } from "./dialogs/NewPersonForm";
+import { SpouseOrderDialog } from "./dialogs/SpouseOrderDialog";
 import { PortraitControl } from "./portrait/PortraitControl";
 
 // The People workspace's two subviews: the tree chart and the person's profile.
@@ -131,6 +134,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
             onOpenEvidence={onOpenEvidence}
             page={personTab}
             onPage={setPersonTab}
+            readOnly={readOnly}
             profile={
               modern && subview === "person" && commands
                 ? (edit) => (
@@ -157,20 +161,36 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
           />
         </div>
       )}
+      {!shownPerson && !modern && !readOnly && statCount(tree.stats, "persons") === 0 && (
+        <div className="people-person">
+          <FirstPerson onChanged={changed} onCreated={onSelect} />
+        </div>
+      )}
       {shownPerson && adding && (
-        <AddRelativeDialog
-          person={shownPerson}
+        <AddPersonDialog
           role={adding}
+          personDetail={shownPerson}
           couple={couple}
           onClose={() => setAdding(null)}
-          onAdded={(id) => {
+          onChanged={changed}
+          onCreated={(id) => {
             setAdding(null);
-            changed();
             onSelect(id);
           }}
         />
       )}
       {side.dialog === "customize-view" && <CustomizeViewDialog revision={revision} onClose={side.closeDialog} />}
+      {side.dialog === "spouse-order" && shownPerson && (
+        <SpouseOrderDialog
+          personId={shownPerson.id}
+          onClose={side.closeDialog}
+          onChanged={([preferred]) => {
+            // The family pane follows the order: the preferred spouse is shown.
+            if (preferred !== undefined) setChosenCouples((before) => new Map(before).set(shownPerson.id, preferred));
+            changed();
+          }}
+        />
+      )}
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // Beside the list of people: the chosen person's facts, the panel of the chosen one with
-// "Add fact", and what is attached to the person; or the person's timeline; or, where the
-// workspace gives one, the person's page, whose "Edit" leads back to the facts.
+// "Add fact", and what is attached to the person; or the person's timeline; in the classic look
+// their relationships; or, where the workspace gives one, the person's page, whose "Edit" leads
+// back to the facts.
 import { useEffect, useState, type ReactNode } from "react";
 import { useModernLook } from "../controls/look";
 import { AddFactDialog } from "../records/AddFactDialog";
@@ -9,8 +10,9 @@ import { factSummary, personDisplayName, type PersonRecord } from "../records/mo
 import { PersonAttachmentsPane } from "../records/PersonAttachmentsPane";
 import { PersonTimeline } from "../records/PersonTimeline";
 import { RecordTabs } from "../records/RecordTabs";
+import { ParentLinksPanel } from "./ParentLinksPanel";
 
-export type PersonTab = "facts" | "timeline" | "profile";
+export type PersonTab = "facts" | "timeline" | "relationships" | "profile";
 
 // One key per entry: a fact by its id, the others by their name.
 const selectionKey = (selection: FactSelection) => (typeof selection === "object" ? selection.fact : selection);
@@ -24,6 +26,7 @@ export function PersonFacts({
   profile,
   page,
   onPage,
+  readOnly = false,
 }: {
   person: PersonRecord;
   revision: number;
@@ -32,6 +35,7 @@ export function PersonFacts({
   // The tab shown, kept by the workspace so that it outlives the person shown.
   page: PersonTab;
   onPage: (page: PersonTab) => void;
+  readOnly?: boolean;
   onChanged: () => void;
   onOpenEvidence?: (record: { kind: string; id: number }) => void;
 }) {
@@ -39,8 +43,10 @@ export function PersonFacts({
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
   const setPage = onPage;
-  // The page chosen in the modern look's person view falls back to the facts elsewhere.
-  const shownPage = profile || page !== "profile" ? page : "facts";
+  // A page of one look (the modern profile, the classic relationships) falls back to the facts
+  // elsewhere.
+  const offered = page === "profile" ? Boolean(profile) : page !== "relationships" || !modern;
+  const shownPage = offered ? page : "facts";
   useEffect(() => setSelection("name"), [person.id]);
   // A fact that went away (deleted, undone) leaves the panel on the name.
   const missing = typeof selection === "object" && selectedFact(person, selection) === null;
@@ -112,11 +118,20 @@ export function PersonFacts({
         tabs={[
           { key: "facts", label: "Facts" },
           { key: "timeline", label: "Timeline" },
+          ...(modern ? [] : [{ key: "relationships" as const, label: "Relationships" }]),
           ...(profile ? [{ key: "profile" as const, label: "Profile" }] : []),
         ]}
       >
         <div className="person-page">
-          {shownPage === "profile" && profile ? profile(() => setPage("facts")) : shownPage === "timeline" ? <PersonTimeline person={person} revision={revision} /> : facts}
+          {shownPage === "profile" && profile ? (
+            profile(() => setPage("facts"))
+          ) : shownPage === "timeline" ? (
+            <PersonTimeline person={person} revision={revision} />
+          ) : shownPage === "relationships" ? (
+            <ParentLinksPanel person={person} revision={revision} readOnly={readOnly} onChanged={onChanged} />
+          ) : (
+            facts
+          )}
         </div>
       </RecordTabs>
       {adding && (
