@@ -2,7 +2,7 @@
 // history, and beside it the chosen person in the quick editor, their family with the Add
 // menu and Delete, their facts and what is attached to them, and in the modern look's person
 // view the person's page. On the tree subview the selected person's tree chart stands between
-// the two.
+// the two; the modern look arranges that subview round the chart (QuickEditPanel).
 import { useEffect, useRef, useState } from "react";
 import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
 import { useModernLook } from "../controls/look";
@@ -20,6 +20,7 @@ import { PersonFacts, type PersonTab } from "./PersonFacts";
 import { PersonPage } from "./PersonPage";
 import { usePersonSide } from "./personCommands";
 import { useTooltips } from "./personTooltip";
+import { PeopleDrawer, QuickEditCard, QuickEditEmpty, QuickEditPanel, useQuickEdit } from "./QuickEditPanel";
 import { canAddParent, type RelativeRole } from "./relatives";
 import { AddPersonDialog } from "./dialogs/AddPersonDialog";
 import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
@@ -81,6 +82,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   const side = usePersonSide({ treeKey: tree ? treeKey(tree) : "", revision, person: shownPerson, onDeleted, onEditPerson });
   const modern = useModernLook();
   const tooltips = useTooltips(revision);
+  const quickEdit = useQuickEdit(selectedPersonId);
   const linked = props.shownRelationship;
   const linkedCouple = (id: number) => (linked && linked.personIds.includes(id) ? linked.id : null);
   const couple = shownPerson ? shownCouple(shownPerson, chosenCouples.get(shownPerson.id) ?? linkedCouple(shownPerson.id)) : null;
@@ -98,14 +100,30 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   // The classic look starts the index afresh (the index section, no search, by family name)
   // each time the subview changes.
   const indexKey = modern ? "index" : subview;
+  const quick = modern && subview === "tree" ? quickEdit : null;
+  const openProfile =
+    props.onSubview &&
+    (() => {
+      setPersonTab("profile");
+      props.onSubview?.("person");
+    });
+  const card = quick && shownPerson ? <QuickEditCard person={shownPerson} relation={side.relation} quick={quick} /> : undefined;
   return (
-    <div className="people-workspace">
-      <Pane title="People" className="people-placeholder">
-        <PeopleIndex key={indexKey} tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} tooltips={tooltips} />
-      </Pane>
-      {subview === "tree" && <TreeChartView tree={tree} revision={revision} personId={selectedPersonId} onSelect={onSelect} takeChartKind={takeChartKind} />}
-      {shownPerson && (
+    <div className={`people-workspace${quick ? " quick" : ""}`} onKeyDown={quick?.onKeyDown}>
+      <PeopleDrawer quick={quick}>
+        <Pane title="People" className="people-placeholder">
+          <PeopleIndex key={indexKey} tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} tooltips={tooltips} />
+        </Pane>
+      </PeopleDrawer>
+      {subview === "tree" &&
+        (quick && statCount(tree.stats, "persons") === 0 ? (
+          <QuickEditEmpty onAddFirst={addUnrelated} disabled={readOnly} />
+        ) : (
+          <TreeChartView tree={tree} revision={revision} personId={selectedPersonId} onSelect={onSelect} takeChartKind={takeChartKind} card={card} />
+        ))}
+      {shownPerson && (!quick || quick.panelOpen) && (
         <div className="people-person">
+          {quick && <QuickEditPanel quick={quick} onOpenProfile={openProfile} />}
           <div className="people-add-menu">
             <PopupMenu content="Add" ariaLabel="Add" disabled={readOnly} entries={addMenuEntries(shownPerson, setAdding, addUnrelated)} />
             <button type="button" disabled={readOnly} onClick={() => commands?.deletePerson()}>

@@ -2,7 +2,7 @@
 // "Add fact", and what is attached to the person; or the person's timeline; in the classic look
 // their relationships; or, where the workspace gives one, the person's page, whose "Edit" leads
 // back to the facts.
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useModernLook } from "../controls/look";
 import { AddFactDialog } from "../records/AddFactDialog";
 import { FactsPanel, selectedFact, type FactSelection } from "../records/FactsPanel";
@@ -16,6 +16,16 @@ export type PersonTab = "facts" | "timeline" | "relationships" | "profile";
 
 // One key per entry: a fact by its id, the others by their name.
 const selectionKey = (selection: FactSelection) => (typeof selection === "object" ? selection.fact : selection);
+
+// Escape leaves the editing of a person's page unless something inside used it already: a
+// field putting back its text, a menu closing, a dialog opened from a fact.
+function leaveOnEscape(leave: () => void) {
+  return (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key !== "Escape" || event.defaultPrevented || (event.target as Element).closest("dialog")) return;
+    event.preventDefault();
+    leave();
+  };
+}
 
 export function PersonFacts({
   person,
@@ -43,6 +53,18 @@ export function PersonFacts({
   const [selection, setSelection] = useState<FactSelection>("name");
   const [adding, setAdding] = useState(false);
   const setPage = onPage;
+  // "Edit" goes away as the editors come: the focus goes to "Done", where Escape is heard too.
+  const done = useRef<HTMLButtonElement>(null);
+  const editAsked = useRef(false);
+  const edit = () => {
+    editAsked.current = true;
+    setPage("facts");
+  };
+  useEffect(() => {
+    if (!editAsked.current || !done.current) return;
+    editAsked.current = false;
+    done.current.focus();
+  });
   // A page of one look (the modern profile, the classic relationships) falls back to the facts
   // elsewhere.
   const offered = page === "profile" ? Boolean(profile) : page !== "relationships" || !modern;
@@ -69,11 +91,11 @@ export function PersonFacts({
   ];
 
   const facts = (
-    <>
+    <div className="person-facts-editors" onKeyDown={profile ? leaveOnEscape(() => setPage("profile")) : undefined}>
       {profile && (
         <div className="person-editing">
           <span>Editing</span>
-          <button type="button" className={modern ? "m-button" : undefined} onClick={() => setPage("profile")}>
+          <button type="button" ref={done} className={modern ? "m-button" : undefined} onClick={() => setPage("profile")}>
             Done
           </button>
         </div>
@@ -106,7 +128,7 @@ export function PersonFacts({
         onOpenEvidence={onOpenEvidence}
       />
       <PersonAttachmentsPane person={person} revision={revision} onChanged={onChanged} />
-    </>
+    </div>
   );
 
   return (
@@ -124,7 +146,7 @@ export function PersonFacts({
       >
         <div className="person-page">
           {shownPage === "profile" && profile ? (
-            profile(() => setPage("facts"))
+            profile(edit)
           ) : shownPage === "timeline" ? (
             <PersonTimeline person={person} revision={revision} />
           ) : shownPage === "relationships" ? (

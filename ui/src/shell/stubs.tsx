@@ -1,25 +1,5 @@
-// The views the shell hosts whose own screens are still to come. Each takes what the shell
-// hands the finished view, so that the shell already reads as it will, and shows only its
-// name: a titled pane for a workspace, a dialog with its title and Close for a dialog.
-import { DialogFrame } from "../controls/DialogFrame";
-import type { RecentPerson, SelectedRecord } from "./navigation";
-import "./shell.css";
-import type { TreeInfo } from "../backend/records";
-
-const NOT_YET = "This part of Kivora is not available in this version yet.";
-
-function StubDialog({ title, onClose }: { title: string; onClose: () => void }) {
-  return (
-    <DialogFrame title={title} onClose={onClose} size="narrow">
-      <p className="hint">{NOT_YET}</p>
-      <div className="dialog-actions">
-        <button type="button" onClick={onClose}>
-          Close
-        </button>
-      </div>
-    </DialogFrame>
-  );
-}
+// The views the shell hosts, under the names their stand-ins had while the views were still to
+// come: the shell's hosts import them from here.
 
 // --- Workspaces -----------------------------------------------------------------------------
 
@@ -60,12 +40,6 @@ export interface ToolDialogProps {
   onPerson: (id: number) => void;
 }
 
-function toolStub(title: string) {
-  return function ToolStub({ onClose }: ToolDialogProps) {
-    return <StubDialog title={title} onClose={onClose} />;
-  };
-}
-
 export { FindReplaceDialog } from "../tools/FindReplaceDialog";
 export { ManageFactsDialog } from "../tools/ManageFactsDialog";
 export { ConvertNamesDialog } from "../tools/ConvertNamesDialog";
@@ -73,4 +47,4 @@ export { SortChildrenDialog } from "../tools/SortChildrenDialog";
 export { CompactFileDialog } from "../tools/CompactFileDialog";
 export { UserInformationDialog } from "../sources/UserInformationDialog";
 export { ReferencesDialog } from "../tools/ReferencesDialog";
-export const SpellCheckDialog = toolStub("Global Spell Check");
+export { SpellCheckDialog } from "../tools/SpellCheckDialog";
