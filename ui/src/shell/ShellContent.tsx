@@ -12,6 +12,7 @@ import { PublishWorkspace } from "../publish/PublishWorkspace";
 import { MediaAttachmentList } from "../records/MediaAttachmentList";
 import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
 import { ChangeListContext } from "../records/changeListSlot";
+import { RestorePanelContext } from "../records/restorePanelSlot";
 import { FactTypeEditorContext } from "../records/factTypeEditor";
 import { FilterViewsContext } from "../records/indexFilter";
 import { ChangeList } from "../search/ChangeList";
@@ -24,6 +25,7 @@ import { NoTreeLanding } from "./NoTreeLanding";
 import type { ShellTree } from "./shellTree";
 import { PlanWorkspace, ResearchWorkspace, SourcesWorkspace } from "./stubs";
 import { MigrationWorkspace } from "../workflows/MigrationWorkspace";
+import { RestoreBackupPanel } from "../workflows/RestoreBackupPanel";
 
 export const NO_BACKEND_NOTICE = "Desktop backend unavailable. Open Kivora to work with local family trees.";
 
@@ -196,9 +198,11 @@ export function ShellContent(props: ShellContentProps) {
       )}
       <FactTypeEditorContext.Provider value={EditFactTypeDialog}>
         <ChangeListContext.Provider value={ChangeList}>
-          <FilterViewsContext.Provider value={FILTER_VIEWS}>
-            <WorkspaceBody {...props} />
-          </FilterViewsContext.Provider>
+          <RestorePanelContext.Provider value={RestoreBackupPanel}>
+            <FilterViewsContext.Provider value={FILTER_VIEWS}>
+              <WorkspaceBody {...props} />
+            </FilterViewsContext.Provider>
+          </RestorePanelContext.Provider>
         </ChangeListContext.Provider>
       </FactTypeEditorContext.Provider>
     </section>
