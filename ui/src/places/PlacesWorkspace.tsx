@@ -144,7 +144,7 @@ export function PlacesWorkspace({ initialPlaceId, revision: treeRevision, onChan
     });
 
   const locate = useLocateRun(lookups, list.refresh, setStatus, (running) => setHeldRevision(running ? treeRevision : null));
-  const unmapped = places.filter((place) => !hasPin(place) && !lookups.tried(place.id));
+  const unmapped = useMemo(() => places.filter((place) => !hasPin(place) && !lookups.tried(place.id)), [places, lookups]);
 
   const usageEmpty = usage.data !== null && usage.error === null && !usage.loading && usage.data.length === 0;
   const canDelete = realId !== null && usageEmpty;
