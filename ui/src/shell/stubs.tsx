@@ -1,34 +1,5 @@
-// The views the shell hosts whose own screens are still to come. Each takes what the shell
-// hands the finished view, so that the shell already reads as it will, and shows only its
-// name: a titled pane for a workspace, a dialog with its title and Close for a dialog.
-import { DialogFrame } from "../controls/DialogFrame";
-import { Pane } from "../controls/Pane";
-import type { RecentPerson, SelectedRecord } from "./navigation";
-import "./shell.css";
-import type { RecordLink, TreeInfo } from "../backend/records";
-
-const NOT_YET = "This part of Kivora is not available in this version yet.";
-
-function StubPane({ title }: { title: string }) {
-  return (
-    <Pane title={title} className="hosted-placeholder">
-      <p className="hint">{NOT_YET}</p>
-    </Pane>
-  );
-}
-
-function StubDialog({ title, onClose }: { title: string; onClose: () => void }) {
-  return (
-    <DialogFrame title={title} onClose={onClose} size="narrow">
-      <p className="hint">{NOT_YET}</p>
-      <div className="dialog-actions">
-        <button type="button" onClick={onClose}>
-          Close
-        </button>
-      </div>
-    </DialogFrame>
-  );
-}
+// The views the shell hosts, under the names their stand-ins had while the views were still to
+// come: the shell's hosts import them from here.
 
 // --- Workspaces -----------------------------------------------------------------------------
 
@@ -36,18 +7,7 @@ export { PlanWorkspace, type PlanWorkspaceProps } from "../plan/PlanWorkspace";
 
 export { SourcesWorkspace, type SourcesWorkspaceProps } from "../sources/SourcesWorkspace";
 
-export interface ResearchWorkspaceProps {
-  revision: number;
-  selectedPersonId: number | null;
-  selectedPersonName: string | null;
-  onChanged: () => void;
-  onPerson: (id: number) => void;
-  onRecordLink: (link: RecordLink) => void;
-}
-
-export function ResearchWorkspace(_props: ResearchWorkspaceProps) {
-  return <StubPane title="Research Tasks" />;
-}
+export { ResearchWorkspace, type ResearchWorkspaceProps } from "../research/ResearchWorkspace";
 
 // --- Dialogs --------------------------------------------------------------------------------
 
@@ -80,12 +40,6 @@ export interface ToolDialogProps {
   onPerson: (id: number) => void;
 }
 
-function toolStub(title: string) {
-  return function ToolStub({ onClose }: ToolDialogProps) {
-    return <StubDialog title={title} onClose={onClose} />;
-  };
-}
-
 export { FindReplaceDialog } from "../tools/FindReplaceDialog";
 export { ManageFactsDialog } from "../tools/ManageFactsDialog";
 export { ConvertNamesDialog } from "../tools/ConvertNamesDialog";
@@ -93,4 +47,4 @@ export { SortChildrenDialog } from "../tools/SortChildrenDialog";
 export { CompactFileDialog } from "../tools/CompactFileDialog";
 export { UserInformationDialog } from "../sources/UserInformationDialog";
 export { ReferencesDialog } from "../tools/ReferencesDialog";
-export const SpellCheckDialog = toolStub("Global Spell Check");
+export { SpellCheckDialog } from "../tools/SpellCheckDialog";
