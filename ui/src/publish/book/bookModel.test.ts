@@ -51,7 +51,7 @@ describe("reading stored books", () => {
       YEAR,
     );
     expect(book!.name).toHaveLength(TEXT_LIMIT);
-    const [text, media, story] = book!.items as [{ text: string }, { caption: string }, { sections: { title: string }[] }];
+    const [text, media, story] = book!.items as unknown as [{ text: string }, { caption: string }, { sections: { title: string }[] }];
     expect([text.text.length, media.caption.length, story.sections[0]!.title.length]).toEqual([TEXT_LIMIT, 2000, 500]);
     expect(book!.decoration).toEqual({ border: "none", backgroundMediaId: 9, backgroundOpacity: 0.5 });
     expect(book!.preparer).toEqual({ name: "x".repeat(500), address: "", phone: "x".repeat(200), email: "", show: false });

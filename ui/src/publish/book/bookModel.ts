@@ -43,15 +43,15 @@ interface ItemBase {
   private: boolean;
 }
 
-export type BookItem = ItemBase &
-  (
-    | { type: "title" | "text" | "placeholder"; text: string }
-    | { type: "toc" | "blank" }
-    | { type: "report"; definition: SavedReport }
-    | { type: "chart"; definition: SavedChart }
-    | { type: "story"; rootId: number; sections: StorySection[]; builtWith: Privacy | null }
-    | { type: "media"; mediaId: number; caption: string }
-  );
+export type ItemFields =
+  | { type: "title" | "text" | "placeholder"; text: string }
+  | { type: "toc" | "blank" }
+  | { type: "report"; definition: SavedReport }
+  | { type: "chart"; definition: SavedChart }
+  | { type: "story"; rootId: number; sections: StorySection[]; builtWith: Privacy | null }
+  | { type: "media"; mediaId: number; caption: string };
+
+export type BookItem = ItemBase & ItemFields;
 
 export type ItemType = BookItem["type"];
 
@@ -127,7 +127,7 @@ function readPrivacy(value: unknown): Privacy | null {
 }
 
 // The type's own fields of a stored item, or null when they are invalid.
-function readFields(entry: Record<string, unknown>, currentYear: number): Omit<BookItem, keyof ItemBase> | null {
+function readFields(entry: Record<string, unknown>, currentYear: number): ItemFields | null {
   const type = entry.type;
   if (type === "toc" || type === "blank") return { type };
   if (type === "title" || type === "text" || type === "placeholder") {
@@ -161,7 +161,7 @@ function readItem(entry: unknown, currentYear: number): BookItem | null {
   const fields = title === null ? null : readFields(entry, currentYear);
   if (title === null || fields === null) return null;
   const id = typeof entry.id === "string" && entry.id !== "" ? entry.id : newId("item");
-  return { id, title, private: entry.private === true, ...fields } as BookItem;
+  return { id, title, private: entry.private === true, ...fields };
 }
 
 function readDecoration(value: unknown): Decoration {
