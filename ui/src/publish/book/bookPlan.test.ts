@@ -92,7 +92,7 @@ describe("names of hidden people in the book's own texts", () => {
     book.preparer = { ...book.preparer, name: "Lena Young" };
     const planned = plan(book);
     expect([planned.name, planned.footer, planned.preparer.name]).toEqual(["The Young book of Living", "For Private", "Living"]);
-    const [text, storyItem, picture] = planned.items as [{ title: string; text: string }, { sections: { title: string }[] }, { caption: string }];
+    const [text, storyItem, picture] = planned.items as unknown as [{ title: string; text: string }, { sections: { title: string }[] }, { caption: string }];
     expect([text.title, text.text, storyItem.sections[0]!.title, picture.caption]).toEqual(["About Private", "Living and Ada Stone", "Living", "with Private"]);
     expect(planned.masked).toEqual([
       { place: "Book name", names: ["Lena Young"] },
