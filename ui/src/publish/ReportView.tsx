@@ -47,7 +47,7 @@ interface Built {
   rows: number;
 }
 
-function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[] {
+export function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[] {
   return data.people
     .filter((person) => includePrivate || !person.private)
     .map((person) => {

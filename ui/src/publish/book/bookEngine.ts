@@ -39,7 +39,7 @@ export interface BookFiles {
 }
 
 export type BookReply =
-  | { type: "bookPlan"; id: number; withheld: Withheld[]; masked: MaskedPlace[]; files: BookFiles }
+  | { type: "bookPlan"; id: number; name: string; withheld: Withheld[]; masked: MaskedPlace[]; files: BookFiles }
   | { type: "bookStory"; id: number; story: Story | null }
   | { type: "bookProgress"; id: number; share: number }
   | { type: "bookPdf"; id: number; bytes: Uint8Array }
@@ -119,7 +119,7 @@ export class BookEngine {
       } else if (item.type === "chart") charts.set(item.id, this.chart(item, request));
     }
     this.planned = { request: { ...request, book }, plan, reports, charts };
-    this.post({ type: "bookPlan", id, withheld: plan.withheld, masked: plan.masked, files: this.files(plan, request.book, reports) });
+    this.post({ type: "bookPlan", id, name: plan.name, withheld: plan.withheld, masked: plan.masked, files: this.files(plan, request.book, reports) });
   }
 
   private chart(item: Extract<BookItem, { type: "chart" }>, request: BookRequest): ChartContent {
