@@ -34,7 +34,9 @@ let composers = 0;
 export function useBookEngine(book: Book, data: ReportData | null, printed: number, currentYear: number): Composing {
   const engine = useRef<BookConnection | null>(null);
   const loaded = useRef<ReportData | null>(null);
-  const latest = useRef({ plan: 0, next: 0 });
+  // The newest plan sent, and whether a change waits to be sent: until then a PDF that comes back
+  // is the book before the change, and saving it would save the wrong book.
+  const latest = useRef({ plan: 0, next: 0, unsent: false });
   const stories = useRef(new Map<number, { resolve: (story: Story | null) => void; reject: (failure: string) => void }>());
   const owner = useMemo(() => `book-${(composers += 1)}`, []);
   const pdfCache = useMemo(() => new PdfPageCache(), []);
@@ -79,11 +81,11 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
       } else if (reply.type === "bookProgress") setProgress(reply.share);
       else if (reply.type === "bookPdf") {
         setProgress(null);
-        setPending(false);
+        setPending(latest.current.unsent);
         setPdf(reply.bytes);
       } else {
         setProgress(null);
-        setPending(false);
+        setPending(latest.current.unsent);
         setFailure(`Could not compose the book: ${reply.message}`);
       }
     },
@@ -110,9 +112,11 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
     if (!data) return;
     load(data);
     setPending(true);
+    latest.current.unsent = true;
     const timer = setTimeout(() => {
       const id = ++latest.current.next;
       latest.current.plan = id;
+      latest.current.unsent = false;
       setFailure(null);
       engine.current?.send({ type: "bookPlan", id, request: { book, currentYear, prefs: datePreferences() } });
     }, COMPOSE_DELAY_MS);
