@@ -14,6 +14,7 @@ import { reportCsv } from "./csv";
 import { exportFile, fileNameOf, trackExport } from "./exportFlow";
 import type { ReportKind } from "./kinds/catalogue";
 import { PdfPreview, preparePdfPreview } from "../controls/PdfPreview";
+import { usePrintShortcut } from "./printShortcut";
 import { picturesOf, reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
 import type { ReportData } from "./reportData";
@@ -246,16 +247,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   };
 
   const print = useCallback(() => setPrinting(true), []);
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "p" && ready) {
-        event.preventDefault();
-        print();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [ready, print]);
+  usePrintShortcut(ready, print);
   const onPrintReady = useCallback(() => {
     try {
       window.print();

@@ -14,6 +14,7 @@ import { readSavedCharts, type SavedChart } from "../charts/savedCharts";
 import { exportFile, fileNameOf, trackExport } from "../exportFlow";
 import { REPORT_KINDS } from "../kinds/catalogue";
 import { useReplaceQuestion } from "../ReplaceQuestion";
+import { usePrintShortcut } from "../printShortcut";
 import type { ReportData } from "../reportData";
 import { loadTreeData } from "../reportLoad";
 import type { ReportOptions } from "../reportOptions";
@@ -178,16 +179,7 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
   };
 
   const print = useCallback(() => setPrinting(true), []);
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "p" && ready) {
-        event.preventDefault();
-        print();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [ready, print]);
+  usePrintShortcut(ready, print);
   const onPrintReady = useCallback(() => {
     try {
       window.print();
