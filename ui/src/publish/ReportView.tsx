@@ -14,7 +14,7 @@ import { reportCsv } from "./csv";
 import { exportFile, fileNameOf, trackExport } from "./exportFlow";
 import type { ReportKind } from "./kinds/catalogue";
 import { PdfPreview, preparePdfPreview } from "../controls/PdfPreview";
-import { usePrintShortcut } from "./printShortcut";
+import { printWindow, usePrintShortcut } from "./printing";
 import { picturesOf, reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
 import type { ReportData } from "./reportData";
@@ -249,13 +249,8 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const print = useCallback(() => setPrinting(true), []);
   usePrintShortcut(ready, print);
   const onPrintReady = useCallback(() => {
-    try {
-      window.print();
-    } catch (failed) {
-      setFailure(`Could not print: ${failureText(failed)}. Use Save PDF to print with your PDF viewer.`);
-    } finally {
-      setPrinting(false);
-    }
+    printWindow((text) => setFailure(`Could not print: ${text}. Use Save PDF to print with your PDF viewer.`));
+    setPrinting(false);
   }, []);
   const onPreviewError = useCallback((text: string) => {
     setReportFailure(`Could not create the report: ${text}`);

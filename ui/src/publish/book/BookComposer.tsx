@@ -14,7 +14,7 @@ import { readSavedCharts, type SavedChart } from "../charts/savedCharts";
 import { exportFile, fileNameOf, trackExport } from "../exportFlow";
 import { REPORT_KINDS } from "../kinds/catalogue";
 import { useReplaceQuestion } from "../ReplaceQuestion";
-import { usePrintShortcut } from "../printShortcut";
+import { printWindow, usePrintShortcut } from "../printing";
 import type { ReportData } from "../reportData";
 import { loadTreeData } from "../reportLoad";
 import type { ReportOptions } from "../reportOptions";
@@ -181,13 +181,8 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
   const print = useCallback(() => setPrinting(true), []);
   usePrintShortcut(ready, print);
   const onPrintReady = useCallback(() => {
-    try {
-      window.print();
-    } catch (failed) {
-      setFailure(`Could not print: ${failureText(failed)}`);
-    } finally {
-      setPrinting(false);
-    }
+    printWindow((text) => setFailure(`Could not print: ${text}`));
+    setPrinting(false);
   }, []);
   const onPreviewError = useCallback((text: string) => {
     setFailure(`Could not compose the book: ${text}`);
