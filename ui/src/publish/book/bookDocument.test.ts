@@ -70,6 +70,14 @@ describe("the book document", () => {
     expect(chart!.slice(1).flatMap(texts)).toEqual(["Chart not included: Tree", "This chart has too many boxes.", CHART_ADVICE]);
   });
 
+  it("heads an untitled report or chart item with its own title, else Untitled", () => {
+    const chart = { title: "Pedigree of Ada", pages: [{ svg: "<svg/>", width: 612, height: 792 }] };
+    const items = [item({ type: "chart", title: " " }), item({ type: "chart", title: "" })];
+    items[1]!.id = "gone";
+    const document = make(items, { charts: new Map([[items[0]!.id, chart]]) });
+    expect(document.content.map((page) => texts(page.stack![0]!)[0])).toEqual(["Pedigree of Ada", "Untitled"]);
+  });
+
   it("says so when nothing is visible, and decorates every page when asked", () => {
     expect(make([]).content).toEqual([{ text: NO_VISIBLE_ITEMS }]);
     expect(make([]).background).toBeUndefined();

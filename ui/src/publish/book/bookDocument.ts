@@ -30,7 +30,7 @@ export interface Prepared {
   height: number;
 }
 
-export type ChartContent = { pages: { svg: string; width: number; height: number }[] } | { notice: string };
+export type ChartContent = { title: string; pages: { svg: string; width: number; height: number }[] } | { notice: string };
 
 export interface BookInputs {
   plan: BookPlan;
@@ -127,7 +127,9 @@ function reportPage(item: BookItem, title: string, context: Context): Node[] {
 export function itemHeading(item: BookItem, inputs: Pick<BookInputs, "reports" | "charts">): string {
   const own = item.title.trim();
   if (own) return own;
-  return inputs.reports.get(item.id)?.model.title.trim() || "Untitled";
+  const chart = inputs.charts.get(item.id);
+  const built = inputs.reports.get(item.id)?.model.title ?? (chart && "title" in chart ? chart.title : "");
+  return built.trim() || "Untitled";
 }
 
 function itemNodes(item: BookItem, context: Context, at: number): Node[] {

@@ -131,7 +131,7 @@ export class BookEngine {
       if ("message" in outcome) return { notice: outcome.message || "This chart is too large to include." };
       const built = outcome.chart;
       const input = { layout: built.layout, paging: built.paging, options, fonts: built.fonts, title: built.title };
-      return { pages: built.paging.pages.map((_, at) => ({ svg: pageSvg(input, at), width: built.paging.pageWidth, height: built.paging.pageHeight })) };
+      return { title: built.title, pages: built.paging.pages.map((_, at) => ({ svg: pageSvg(input, at), width: built.paging.pageWidth, height: built.paging.pageHeight })) };
     } catch (failure) {
       return { notice: `This chart could not be drawn (${failureText(failure)}).` };
     }
