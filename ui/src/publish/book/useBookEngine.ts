@@ -92,6 +92,10 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
     [sendPdf],
   );
 
+  // The engine's listener is set once; it always hears the newest handler.
+  const onReplyRef = useRef(onReply);
+  onReplyRef.current = onReply;
+
   // The engine lives as long as the composer.
   useEffect(() => {
     const connection = connectBookEngine();
@@ -105,8 +109,6 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
       loaded.current = null;
     };
   }, [owner]);
-  const onReplyRef = useRef(onReply);
-  onReplyRef.current = onReply;
 
   useLayoutEffect(() => {
     if (!data) return;
