@@ -400,13 +400,13 @@ export function useApp() {
 }
 
 // Keys that GTK's accelerators own go through the X server, as a keyboard would send them, to
-// the program's first window.
-export function pressOnDisplay(app, keys) {
+// the program's first window; several go one after the other.
+export function pressOnDisplay(app, ...keys) {
   const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
   const window = x(["search", "--name", "Kivora"]).stdout.trim().split("\n")[0];
   if (!window) throw new Error("the window is not on the display");
   x(["windowfocus", "--sync", window]);
-  x(["key", "--clearmodifiers", keys]);
+  x(["key", "--clearmodifiers", ...keys]);
 }
 
 // Runs the command palette's entry `label`, as typing its name and Enter would. Down moves on to
