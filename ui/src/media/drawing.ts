@@ -91,11 +91,24 @@ export async function previewBlob(bytes: Uint8Array, mime: string, edits: ImageE
   }
 }
 
-export async function thumbnailBlob(bytes: Uint8Array, mime: string, edits: ImageEdits): Promise<Blob> {
-  const bitmap = await decodePicture(bytes, mime);
+// Decodes a picture file's bytes through an image element: the engine decodes these on its own
+// threads, several at once, where createImageBitmap decodes on the page's thread and holds up
+// its frames.
+export async function loadPicture(bytes: Uint8Array, mime: string): Promise<HTMLImageElement> {
+  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: mime }));
+  const image = new Image();
+  image.src = url;
   try {
-    return await canvasBlob(drawEdited(bitmap, edits, THUMBNAIL_SIZE), "image/jpeg", 0.85);
+    await image.decode();
+    return image;
+  } catch {
+    throw new Error("The picture could not be decoded.");
   } finally {
-    bitmap.close();
+    // The loaded image keeps its data; the address is no longer needed.
+    URL.revokeObjectURL(url);
   }
+}
+
+export function thumbnailBlob(picture: CanvasImageSource & Picture, edits: ImageEdits): Promise<Blob> {
+  return canvasBlob(drawEdited(picture, edits, THUMBNAIL_SIZE), "image/jpeg", 0.85);
 }
