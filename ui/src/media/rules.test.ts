@@ -165,9 +165,9 @@ describe("thumbnails", () => {
     finish.get(3)!();
     finish.get(1)!();
     await vi.waitFor(() => expect(drawn).toEqual(["blob:1"]));
-    finish.get(4)!();
+    for (let id = 4; id <= LOOK_AHEAD; id += 1) finish.get(id)!();
     await runFrames();
-    expect(drawn).toEqual(["blob:1", "blob:2", "blob:4", "blob:5", "blob:6"]);
+    expect(drawn).toEqual(near.filter((row) => row.id !== 3).map((row) => `blob:${row.id}`));
     expect(ahead.state(item(3))).toBe("loading");
   });
 });
