@@ -109,6 +109,13 @@ export async function loadPicture(bytes: Uint8Array, mime: string): Promise<HTML
   }
 }
 
-export function thumbnailBlob(picture: CanvasImageSource & Picture, edits: ImageEdits): Promise<Blob> {
-  return canvasBlob(drawEdited(picture, edits, THUMBNAIL_SIZE), "image/jpeg", 0.85);
+// A thumbnail is small enough to encode at once: the engine hands an encoding asked for with
+// toBlob back only after its next frame, which held every thumbnail for a frame.
+export function thumbnailBlob(picture: CanvasImageSource & Picture, edits: ImageEdits): Blob {
+  const url = drawEdited(picture, edits, THUMBNAIL_SIZE).toDataURL("image/jpeg", 0.85);
+  const comma = url.indexOf(",");
+  const text = atob(url.slice(comma + 1));
+  const bytes = new Uint8Array(text.length);
+  for (let at = 0; at < text.length; at += 1) bytes[at] = text.charCodeAt(at);
+  return new Blob([bytes], { type: url.slice("data:".length, url.indexOf(";")) });
 }

@@ -39,7 +39,7 @@ async function loadItem(item: MediaRow): Promise<HTMLImageElement> {
 }
 
 async function drawItem(picture: HTMLImageElement, item: MediaRow): Promise<string> {
-  return URL.createObjectURL(await thumbnailBlob(picture, parseStoredEdits(item.edits)));
+  return URL.createObjectURL(thumbnailBlob(picture, parseStoredEdits(item.edits)));
 }
 
 export const BROWSER_WORK: ThumbnailWork<HTMLImageElement> = {
