@@ -57,7 +57,7 @@ export class ThumbnailMaker<P> {
   // Near the view and not yet started, in the view's order.
   private readonly wanted = new Map<string, MediaRow>();
   private readonly loading = new Map<string, Loading<P>>();
-  // The one being drawn.
+  // The one whose turn it is, awaiting its picture or drawn.
   private drawing: string | null = null;
   private readonly failed = new Set<string>();
   private readonly listeners = new Set<() => void>();
