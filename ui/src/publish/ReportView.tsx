@@ -273,6 +273,14 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     setPrinting(false);
   }, []);
 
+  const onPagesReady = useCallback((count: number) => setPages({ of: pdf, count }), [pdf]);
+  // The same element while the PDF and its settings stay, so that the progress of the next PDF
+  // does not lay the preview's pages out again.
+  const preview = useMemo(
+    () => pdf && <PdfPreview bytes={pdf} zoom={zoom} printing={printing} onReady={onPagesReady} onPrintReady={onPrintReady} onError={onPreviewError} />,
+    [pdf, zoom, printing, onPagesReady, onPrintReady, onPreviewError],
+  );
+
   if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry report" onRetry={() => setAttempt((count) => count + 1)} />;
   const status = reportFailure
     ? null
@@ -326,7 +334,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
         <Notice error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined}>
           {message ?? status}
         </Notice>
-        {pdf && !reportFailure && <PdfPreview bytes={pdf} zoom={zoom} printing={printing} onReady={(count) => setPages({ of: pdf, count })} onPrintReady={onPrintReady} onError={onPreviewError} />}
+        {!reportFailure && preview}
       </section>
     </div>
   );
