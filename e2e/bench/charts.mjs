@@ -5,7 +5,7 @@
 // branches (65,535 boxes) from the change (from 3 generations) to its refusal shown; and once each
 // the line's chart (16,384 pixels wide) and a fan chart at 400 % (past 16,384 pixels on both sides
 // at 150 dpi, so at the 120,000,000-pixel limit) as PNG, from Export PNG… to "PNG saved to", with
-// the picture's size read back and the web process's peak memory. Each timed change includes the designer's
+// the picture's size read back and the web process's memory meanwhile. Each timed change includes the designer's
 // 250 ms settling. `node bench/charts.mjs` with KIVORA_BINARY naming the program
 // (KIVORA_BENCH_PEOPLE for another size). It is a script, not a test: no timing is asserted.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
@@ -48,26 +48,29 @@ const drawnAnew = `(before) => {
 }`;
 const refused = `() => (document.querySelector(".chart-pages-pane")?.textContent ?? "").includes("more than the 20,000 that can be drawn")`;
 
-// The most memory any of the program's web processes has held so far, in MiB: the processes
-// that run with this benchmark's home folder.
-function webPeakMiB() {
-  let peak = 0;
+// The memory the program's web process holds now, in MiB: the process that runs with this
+// benchmark's home folder.
+function webMiB() {
   for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     try {
       if (!readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
       if (!readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(`HOME=${home}`)) continue;
-      peak = Math.max(peak, Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024);
+      return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024;
     } catch {
       // A process that ended meanwhile.
     }
   }
-  return peak;
+  return 0;
 }
 
-// Exports the chart shown as PNG and tells its size, the time to "PNG saved to" and the web
-// process's peak memory.
+// Exports the chart shown as PNG and tells its size, the time to "PNG saved to" and the most
+// memory the web process took meanwhile.
 async function exportPng(app, png, what) {
   const { driver } = app;
+  const before = webMiB();
+  let most = before;
+  // Sampled apart from the driver, whose calls wait while the page is busy.
+  const sampler = setInterval(() => (most = Math.max(most, webMiB())), 100);
   const started = Date.now();
   await click(driver, "Export PNG…", within);
   await answerFileDialog(app, png);
@@ -76,9 +79,10 @@ async function exportPng(app, png, what) {
     if (Date.now() - started > 10 * 60 * 1000) throw new Error("no answer to Export PNG… in ten minutes");
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
+  clearInterval(sampler);
   const said = await driver.executeScript(`return [...document.querySelectorAll(".chart-pages-pane [role=status], .chart-pages-pane [role=alert]")].map((line) => line.textContent).join(" ")`);
   const bytes = readFileSync(png);
-  console.log(`${what} as PNG: ${bytes.readUInt32BE(16)} x ${bytes.readUInt32BE(20)} pixels, ${(bytes.length / 2 ** 20).toFixed(1)} MiB, ${Date.now() - started} ms from Export PNG… to "${said.trim()}" (dialog answered by xdotool included); the web process's peak memory so far ${webPeakMiB().toFixed(0)} MiB`);
+  console.log(`${what} as PNG: ${bytes.readUInt32BE(16)} x ${bytes.readUInt32BE(20)} pixels, ${(bytes.length / 2 ** 20).toFixed(1)} MiB, ${Date.now() - started} ms from Export PNG… to "${said.trim()}" (dialog answered by xdotool included); the web process held ${before.toFixed(0)} MiB before, at most ${(most - before).toFixed(0)} MiB more meanwhile`);
   console.log(`load ${loadavg()[0].toFixed(1)}`);
 }
 
