@@ -25,6 +25,7 @@ const pdf = vi.hoisted(() => ({
 vi.mock("pdfjs-dist", () => ({
   GlobalWorkerOptions: {},
   PDFWorker: class {},
+  VerbosityLevel: { ERRORS: 0 },
   getDocument(params: { data: Uint8Array }) {
     // The real worker takes the buffer over, leaving the one handed in empty.
     structuredClone(params.data.buffer, { transfer: [params.data.buffer as ArrayBuffer] });

@@ -59,13 +59,16 @@ function loadEngine(): Promise<PdfEngine> {
       // Pages drawn on the window's thread held it for tens of milliseconds a frame.
       pdfjs.GlobalWorkerOptions.rendererSrc = rendererUrl;
       // One worker for every document: starting a worker of its own would cost each opening
-      // more than its parsing.
-      const worker = new pdfjs.PDFWorker();
+      // more than its parsing. Its warnings stay out of the console: a document closed while
+      // its pages are still read (the preview left, or a newer PDF made) is warned about there.
+      const verbosity = pdfjs.VerbosityLevel.ERRORS;
+      const worker = new pdfjs.PDFWorker({ verbosity });
       return {
         open: (data) =>
           pdfjs.getDocument({
             data,
             worker,
+            verbosity,
             cMapUrl: assetUrl("cmaps"),
             cMapPacked: true,
             standardFontDataUrl: assetUrl("standard_fonts"),
