@@ -7,10 +7,11 @@ import type { RecordLink } from "../backend/records";
 import { Card } from "../controls/Card";
 import { Notice } from "../controls/Notice";
 import { classes, useModernLook } from "../controls/look";
+import { localToday } from "../format/dayText";
 import { AddTaskForm } from "./AddTaskForm";
 import { EditTaskDialog } from "./EditTaskDialog";
 import type { PersonRecord, Task } from "./model";
-import { categoryText, dueText, emptyText, moreOpenText, priorityText, recordCaption, todayText } from "./researchTasks";
+import { categoryText, dueText, emptyText, moreOpenText, priorityText, recordCaption } from "./researchTasks";
 import { TaskFilters } from "./TaskFilters";
 import { useResearchTasks, type ResearchTasks } from "./useResearchTasks";
 import "./researchTaskList.css";
@@ -148,7 +149,7 @@ interface ListViewProps extends ResearchTaskListProps {
 function FullList(props: ListViewProps & { modern: boolean }) {
   const { tasks, modern } = props;
   const [adding, setAdding] = useState(false);
-  const today = todayText();
+  const today = localToday();
   const rowProps = (task: Task): RowProps => ({ tasks, task, today, onRecordLink: props.onRecordLink, onEdit: props.onEdit });
   const empty = tasks.shown.length === 0;
   const filters = <TaskFilters tasks={tasks} personId={props.personId} personName={props.personName} modern={modern} />;
@@ -198,7 +199,7 @@ function FullList(props: ListViewProps & { modern: boolean }) {
 function CompactList(props: ListViewProps) {
   const { tasks } = props;
   const [adding, setAdding] = useState(false);
-  const today = todayText();
+  const today = localToday();
   const first = tasks.shown.slice(0, COMPACT_LIMIT);
   const more = tasks.shown.length - first.length;
   return (
