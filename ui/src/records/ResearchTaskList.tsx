@@ -72,42 +72,29 @@ function DoneBox({ tasks, task }: Pick<RowProps, "tasks" | "task">) {
   return <input type="checkbox" aria-label={`Done: ${task.text}`} checked={Boolean(task.complete)} disabled={tasks.action.busy} onChange={() => tasks.toggle(task)} />;
 }
 
-function ModernRow(props: RowProps) {
+// The classic look names the category beside the task and the due date beside the priority.
+function TaskRow({ modern, ...props }: RowProps & { modern: boolean }) {
   const { task } = props;
+  const due = <DueDate task={task} today={props.today} />;
   return (
     <tr className={classes(task.complete && "task-complete")}>
       <td>
         <DoneBox {...props} />
       </td>
-      <td>{task.text}</td>
+      <td>{!modern && task.category ? `${task.text} · ${categoryText(task.category)}` : task.text}</td>
       <td>
         <LinkedRecord {...props} />
       </td>
-      <td>{priorityText(task.priority)}</td>
-      <td>
-        <DueDate task={task} today={props.today} />
-      </td>
-      <td>
-        <RowActions {...props} />
-      </td>
-    </tr>
-  );
-}
-
-function ClassicRow(props: RowProps) {
-  const { task } = props;
-  return (
-    <tr className={classes(task.complete && "task-complete")}>
-      <td>
-        <DoneBox {...props} />
-      </td>
-      <td>{task.category ? `${task.text} · ${categoryText(task.category)}` : task.text}</td>
-      <td>
-        <LinkedRecord {...props} />
-      </td>
-      <td>
-        {priorityText(task.priority)} · <DueDate task={task} today={props.today} />
-      </td>
+      {modern ? (
+        <>
+          <td>{priorityText(task.priority)}</td>
+          <td>{due}</td>
+        </>
+      ) : (
+        <td>
+          {priorityText(task.priority)} · {due}
+        </td>
+      )}
       <td>
         <RowActions {...props} />
       </td>
@@ -168,7 +155,7 @@ function FullList(props: ListViewProps & { modern: boolean }) {
             {emptyText(tasks.treeHasTasks, tasks.filterText)} {addButton}
           </p>
         ) : (
-          <TaskTable modern rows={tasks.shown} row={(task) => <ModernRow key={task.id} {...rowProps(task)} />} />
+          <TaskTable modern rows={tasks.shown} row={(task) => <TaskRow key={task.id} modern {...rowProps(task)} />} />
         )}
         {(adding || !empty) && <AddTaskForm tasks={tasks} />}
       </section>
@@ -185,7 +172,7 @@ function FullList(props: ListViewProps & { modern: boolean }) {
             <p>Add a research question, set a due date, and track it through completion.</p>
           </div>
         ) : (
-          <TaskTable modern={false} rows={tasks.shown} row={(task) => <ClassicRow key={task.id} {...rowProps(task)} />} />
+          <TaskTable modern={false} rows={tasks.shown} row={(task) => <TaskRow key={task.id} modern={false} {...rowProps(task)} />} />
         )}
       </Card>
       <Card title="Add research task">
