@@ -319,6 +319,34 @@ export const TYPE_INTO = `
     field.dispatchEvent(new Event("input", { bubbles: true }));
   };`;
 
+// Keys typed into the field at `selector`, "7" and Backspace in turn, `rounds` times: for each,
+// the page's own handling (React draws within the event, before it reaches the window) and the
+// paint after it (a message posted from the next frame's animation callback).
+export async function keystrokeTimes(driver, selector, rounds) {
+  await driver.executeScript(
+    `window.__handled = [];
+    window.__painted = [];
+    const box = document.querySelector(arguments[0]);
+    box.addEventListener("input", () => { window.__input = performance.now(); }, { capture: true });
+    window.addEventListener("input", () => {
+      const input = window.__input;
+      window.__handled.push(performance.now() - input);
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => window.__painted.push(performance.now() - input);
+        channel.port2.postMessage(null);
+      });
+    });
+    box.focus();`,
+    selector,
+  );
+  for (let round = 0; round < rounds; round += 1) {
+    await driver.actions().sendKeys(round % 2 === 0 ? "7" : Key.BACK_SPACE).perform();
+    await until(() => driver.executeScript("return window.__painted.length === arguments[0]", round + 1), "the keystroke painted");
+  }
+  return driver.executeScript("return [window.__handled, window.__painted]");
+}
+
 // A benchmark's times in a line: their median and worst.
 export function timesSummary(times) {
   const sorted = times.toSorted((a, b) => a - b);

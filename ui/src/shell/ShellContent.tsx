@@ -142,6 +142,7 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
           initialMediaId={initial}
           revision={revision}
           personDetail={personDetail}
+          selectedRecord={nav.selectedRecord}
           onChanged={refreshTree}
           onPerson={nav.openPerson}
         />
