@@ -84,18 +84,18 @@ class Gathered {
       if (!name.full.empty()) names.push_back(std::move(name.full));
       if (!name.nickname.empty()) names.push_back(std::move(name.nickname));
     }
-    std::vector<IndividualCandidate> out;
-    out.reserve(candidates_.size());
-    for (auto& c : candidates_)
-      if (!c.names.empty() || !c.dates.empty() || !c.texts.empty()) out.push_back(std::move(c));
-    if (!index_.empty()) std::ranges::sort(out, {}, &IndividualCandidate::id);
-    return out;
+    std::erase_if(candidates_, [](const IndividualCandidate& c) {
+      return c.names.empty() && c.dates.empty() && c.texts.empty();
+    });
+    if (!index_.empty()) std::ranges::sort(candidates_, {}, &IndividualCandidate::id);
+    return std::move(candidates_);
   }
 
  private:
   std::optional<std::size_t> find(std::int64_t id) const {
     if (candidates_.empty()) return std::nullopt;
     if (candidates_.back().id == id) return candidates_.size() - 1;
+    if (index_.empty() && id > candidates_.back().id) return std::nullopt;
     if (!index_.empty()) {
       const auto found = index_.find(id);
       if (found == index_.end()) return std::nullopt;
