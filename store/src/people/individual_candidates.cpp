@@ -1,5 +1,6 @@
 // The texts of one property of every person, for the "Find Individual" dialog.
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -47,8 +48,12 @@ void append_text(std::vector<std::string>& list, const std::optional<std::string
 // stop ascending. Names wait beside them until the preferred ones can go first.
 class Gathered {
  public:
-  // Room for `people` candidates, so that the list is not moved as it grows.
-  explicit Gathered(std::size_t people) { candidates_.reserve(people); }
+  // Room for `people` candidates and as many names, so that the lists are not moved as they
+  // grow.
+  explicit Gathered(std::size_t people, bool names) {
+    candidates_.reserve(people);
+    if (names) names_.reserve(people);
+  }
 
   // The candidate whose person row starts at `column`.
   Result<std::size_t> at(const sqlite::Row& row, int column) {
@@ -77,9 +82,12 @@ class Gathered {
   }
 
   // In ascending id, the people without any text left out.
+  // The records are large, so their order is worked out on their positions.
   std::vector<IndividualCandidate> listed() {
-    std::ranges::stable_sort(names_, std::ranges::greater(), &Name::preferred);
-    for (auto& name : names_) {
+    for (const std::size_t i : ordered(names_.size(), [&](std::size_t a, std::size_t b) {
+           return names_[a].preferred > names_[b].preferred;
+         })) {
+      auto& name = names_[i];
       auto& names = candidates_[name.at].names;
       if (!name.full.empty()) names.push_back(std::move(name.full));
       if (!name.nickname.empty()) names.push_back(std::move(name.nickname));
@@ -87,11 +95,26 @@ class Gathered {
     std::erase_if(candidates_, [](const IndividualCandidate& c) {
       return c.names.empty() && c.dates.empty() && c.texts.empty();
     });
-    if (!index_.empty()) std::ranges::sort(candidates_, {}, &IndividualCandidate::id);
-    return std::move(candidates_);
+    if (index_.empty()) return std::move(candidates_);
+    std::vector<IndividualCandidate> sorted;
+    sorted.reserve(candidates_.size());
+    for (const std::size_t i : ordered(candidates_.size(), [&](std::size_t a, std::size_t b) {
+           return candidates_[a].id < candidates_[b].id;
+         }))
+      sorted.push_back(std::move(candidates_[i]));
+    return sorted;
   }
 
  private:
+  // The positions 0 to `count` in the stable order of `before`.
+  template <typename Before>
+  static std::vector<std::size_t> ordered(std::size_t count, Before before) {
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, before);
+    return order;
+  }
+
   std::optional<std::size_t> find(std::int64_t id) const {
     if (candidates_.empty()) return std::nullopt;
     if (candidates_.back().id == id) return candidates_.size() - 1;
@@ -155,11 +178,13 @@ Result<void> add_fact_row(const sqlite::Row& row, Gathered& gathered) {
 
 Result<std::vector<IndividualCandidate>> find_individual_candidates(Store& store,
                                                                     std::string_view property) {
-  Gathered gathered(static_cast<std::size_t>(KVR_TRY(connection(store).query_int64(PEOPLE_COUNT))));
+  const bool names = kvr_core::unicode::equals_ignore_ascii_case(property, "NAME");
+  const auto people = KVR_TRY(connection(store).query_int64(PEOPLE_COUNT));
+  Gathered gathered(static_cast<std::size_t>(people), names);
   const auto with = [&](auto add) {
     return [&gathered, add](const sqlite::Row& row) { return add(row, gathered); };
   };
-  if (kvr_core::unicode::equals_ignore_ascii_case(property, "NAME")) {
+  if (names) {
     KVR_TRY(connection(store).query(CANDIDATE_NAMES, {}, with(add_name_row)));
   } else {
     KVR_TRY(connection(store).query(CANDIDATE_FACTS, {property}, with(add_fact_row)));
