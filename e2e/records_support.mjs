@@ -120,5 +120,18 @@ export function useRoyalApp(name, { otherTrees = [] } = {}) {
     await until(() => textOf(".person-facts"), "the person's facts beside the list");
   }
 
-  return { app, picture, chosen, run, keys, chord, personNow, textOf, valueOf, fieldReads, focus, enter, selectInPalette, showPeople, showPerson };
+  // Opens the menu of the button `selector` names by keys and takes its entry `label`.
+  async function fromMenu(selector, label) {
+    await focus(selector);
+    await keys(Key.ENTER);
+    await until(() => run("return document.activeElement?.getAttribute('role') === 'menuitem'"), `the menu of ${selector}`);
+    await until(async () => {
+      if ((await run("return document.activeElement?.textContent")) === label) return true;
+      await keys(Key.ARROW_DOWN);
+      return false;
+    }, `${label} in the menu`);
+    await keys(Key.ENTER);
+  }
+
+  return { app, picture, chosen, run, keys, chord, personNow, textOf, valueOf, fieldReads, focus, enter, fromMenu, selectInPalette, showPeople, showPerson };
 }

@@ -1,15 +1,15 @@
 // The People workspace in the real program under Xvfb, on generated trees of 100,000 people.
 // Each section makes its own tree: the tree chart's people are each other's ancestors (the
 // father of person n is person 2n, the mother 2n + 1, as an ahnentafel numbers them, sixteen
-// generations above the first); Find Individual's and the person views' have 997 surnames.
-// Each figure is of 20 rounds. `node bench/people.mjs` in `e2e/` with KIVORA_BINARY naming the
+// generations above the first); Find Individual's, the index's and the person views' have 997
+// surnames. Each figure is of 20 rounds; the index's scroll is of 5 runs, each against its floor. `node bench/people.mjs` in `e2e/` with KIVORA_BINARY naming the
 // program; KIVORA_BENCH_PEOPLE people (default 100000). It is a script, not a test: no timing is
 // asserted.
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { setField } from "../publish_support.mjs";
-import { fromPalette, importedTree, pressOnDisplay, showWorkspace, startSettledOn, TIMED_TO_FRAME, timesSummary, until, writeGeneratedGedcom } from "../support.mjs";
+import { FRAME_GAPS, frameGapFloor, fromPalette, gapSummary, importedTree, pressOnDisplay, showWorkspace, startSettledOn, TIMED_TO_FRAME, timesSummary, until, writeGeneratedGedcom } from "../support.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const rounds = 20;
@@ -149,6 +149,64 @@ async function findIndividual(app) {
   console.log(`Find Individual by Name, ${count} people, submit to the people found painted: first ${times[0].toFixed(1)} ms, then ${timesSummary(times.slice(1))}; all ${timesSummary(times)} (load ${load}–${loadavg()[0].toFixed(1)})`);
 }
 
+// --- The index's scroll ----------------------------------------------------------------------
+
+const INDEX = "[role=listbox][aria-label=People]";
+// The rows of the index after ten "Show more people…": the first page and ten steps of 1,000.
+const INDEX_ROWS = 500 + 10 * 1000;
+const ROW_HEIGHT = 28;
+// Pixels a frame, as the shell's benchmark scrolls its list: ten rows, 600 rows a second.
+const scrollStep = 280;
+
+const loadedRows = (driver) => driver.executeScript(`return Number(document.querySelector("${INDEX} [role=option]:last-child")?.getAttribute("aria-setsize") ?? 0)`);
+
+// Scrolls the index a stretch each frame from its top to the end of INDEX_ROWS, and gives the
+// gaps between the frames drawn meanwhile and those painted with rows missing.
+function indexGaps(driver) {
+  return driver.executeAsyncScript(
+    `const [end, step, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+     ${FRAME_GAPS}
+     const list = document.querySelector("${INDEX}");
+     list.scrollTop = 0;
+     frameGaps(list, step, () => list.scrollTop + list.clientHeight >= Math.min(end, list.scrollHeight) - 1, (result) => done({ gaps: result.gaps.slice(1), blanks: result.blanks }), () => rowsLeaveBlank(list));`,
+    INDEX_ROWS * ROW_HEIGHT,
+    scrollStep,
+  );
+}
+
+const share = (gaps) => gaps.filter((gap) => gap > 20).length / gaps.length;
+const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function indexScroll(app) {
+  const { driver } = app;
+  await showWorkspace(app, "people", "ctrl+2");
+  await until(async () => (await loadedRows(driver)) > 0, "the People index");
+  for (let step = 1; step <= 10; step += 1) {
+    await until(() => driver.executeScript(`const more = [...document.querySelectorAll(".people-show-more")][0]; more?.click(); return Boolean(more);`), "Show more people…");
+    await until(async () => (await loadedRows(driver)) >= 500 + step * 1000, `${step} × Show more people…`);
+  }
+  // Someone chosen, as when browsing: their chart and quick editor stand beside the index.
+  await driver.executeScript(`document.querySelector("${INDEX}").scrollTop = 0`);
+  await until(() => driver.executeScript(`document.querySelector("${INDEX} [role=option]")?.click(); return document.querySelector(".tree-chart-svg [aria-current=true]") !== null`), "the first person's chart");
+  const runs = [];
+  for (let run = 0; run < 5; run += 1) {
+    await driver.sleep(500);
+    const measured = await indexGaps(driver);
+    const floor = await frameGapFloor(driver, INDEX, measured.gaps.length, scrollStep);
+    const load = loadavg()[0].toFixed(1);
+    console.log(`index run ${run + 1}: ${gapSummary(measured)}; floor: ${gapSummary(floor)}; load ${load}`);
+    runs.push({ measured, floor });
+  }
+  // The floor's share counts at least one long gap, so that a floor without any gives a number.
+  const shareRatio = runs.map(({ measured, floor }) => share(measured.gaps) / Math.max(share(floor.gaps), 1 / floor.gaps.length));
+  const longestRatio = runs.map(({ measured, floor }) => Math.max(...measured.gaps) / Math.max(...floor.gaps));
+  const blanks = runs.reduce((sum, { measured }) => sum + measured.blanks, 0);
+  console.log(
+    `index after ten "Show more people…", ${INDEX_ROWS.toLocaleString("en")} rows end to end at ${scrollStep} px a frame, median of 5 runs against the floor: ` +
+      `share over 20 ms ×${median(shareRatio).toFixed(2)} (target ≤ 1.25), longest ×${median(longestRatio).toFixed(2)} (target ≤ 1.5); ${blanks} frames painted with rows missing (target 0)`,
+  );
+}
+
 // --- The person views ------------------------------------------------------------------------
 
 // In the page: waits frame by frame until `shown` holds, then notes the end of that frame in
@@ -239,11 +297,16 @@ async function personViews(app) {
 
 // ---------------------------------------------------------------------------------------------
 
-await onGeneratedTree("ancestors", writeAncestors, async (app) => {
+// KIVORA_BENCH_ONLY names one section ("chart", "find", "index", "person") to run alone.
+const only = process.env.KIVORA_BENCH_ONLY;
+const section = (name) => !only || only === name;
+
+if (section("chart")) await onGeneratedTree("ancestors", writeAncestors, async (app) => {
   await showWorkspace(app, "people", "ctrl+2");
   await until(() => app.driver.executeScript("return document.querySelector('[role=listbox][aria-label=People] [role=option]') !== null"), "the People list");
   await treeChart(app.driver);
   console.log(`load average ${loadavg().map((value) => value.toFixed(1)).join(" ")}`);
 });
-await onGeneratedTree("surnames", (gedcom) => writeGeneratedGedcom(gedcom, people, person), findIndividual);
-await onGeneratedTree("persons", (gedcom) => writeGeneratedGedcom(gedcom, people, person), personViews);
+if (section("find")) await onGeneratedTree("surnames", (gedcom) => writeGeneratedGedcom(gedcom, people, person), findIndividual);
+if (section("index")) await onGeneratedTree("index", (gedcom) => writeGeneratedGedcom(gedcom, people, person), indexScroll);
+if (section("person")) await onGeneratedTree("persons", (gedcom) => writeGeneratedGedcom(gedcom, people, person), personViews);

@@ -16,7 +16,7 @@ const large = 5000;
 const usage = 1000;
 const rounds = 20;
 // The rows a list of the workspace draws before it is scrolled.
-const page = 300;
+const page = 100;
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-sources-"));
 const tree = join(home, "Sources.kvr");
 const gedcom = join(home, "sources.ged");
@@ -54,9 +54,29 @@ async function main() {
       shown.push(await timedInPage(driver, `timed(() => tab("Sources").click(), () => document.querySelectorAll(".sources-list .source-row").length === arguments[0] && citationRows() === arguments[0], done);`, page));
     }
     console.log(`workspace shown from People, first pages of ${sources.toLocaleString("en-US")} sources and ${large.toLocaleString("en-US")} citations painted: ${timesSummary(shown)}`);
+    // The back end's part of that alone, asked as the workspace asks: the lists, then the first
+    // source's citations, which the first pages wait for, then the entries for its header.
+    const replied = [];
+    const each = {};
+    for (let round = 0; round < 5; round += 1) {
+      const [waited, times] = await driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         const started = performance.now();
+         const times = {};
+         const ask = (command, args = {}) => window.__KIVORA__.invoke(command, args).then((reply) => ((times[command] = performance.now() - started), reply));
+         Promise.all([ask("list_master_sources"), ask("list_repositories"), ask("unlinked_citations")])
+           .then(([listed]) => ask("source_citations", { sourceId: listed[0].id }))
+           .then(() => {
+             const waited = performance.now() - started;
+             ask("source_bibliography").then(() => done([waited, times]));
+           });`,
+      );
+      replied.push(waited);
+      for (const [command, time] of Object.entries(times)) (each[command] ??= []).push(time);
+    }
+    const replies = Object.entries(each).map(([command, times]) => `${command} ${timesSummary(times)}`);
+    console.log(`its replies alone, to the citations: ${timesSummary(replied)}; each since the first asked: ${replies.join("; ")}`);
 
-    // Keystrokes in the find field: each to the list filtered in the page, and whether the next
-    // frame had it.
     const filtered = [];
     const painted = [];
     for (let round = 0; round < rounds; round += 1) {

@@ -232,6 +232,29 @@ if (!existsSync(gedcom)) {
       return false;
     }, "the classic Sources workspace");
     assert.equal(await run("return document.querySelectorAll('.sources-workspace .source-group').length"), 0);
+    // The grid lists the first source's citations, each with its count of links.
+    const [shown] = await invokeValue(app.driver, "list_master_sources", {});
+    const cited = await invokeValue(app.driver, "source_citations", { sourceId: shown.id });
+    const gridRows = "return [...document.querySelectorAll('.citations-grid tbody tr[data-id]')].map((tr) => [Number(tr.dataset.id), tr.querySelector('.citation-grid-links').textContent])";
+    const expected = cited.map((row) => [row.id, String(row.link_count ?? 0)]);
+    await until(async () => JSON.stringify(await run(gridRows)) === JSON.stringify(expected), "the grid listing the source's citations");
+    assert.deepEqual(await run("return [...document.querySelectorAll('.citations-grid th')].map((th) => th.textContent)"), ["Has media", "Source citations", "Links"]);
+    await screenshot(app.driver, "sources_citation_grid_classic");
+
+    // The Links tab of a citation that supports something lists each record it supports.
+    const linked = cited.find((row) => (row.link_count ?? 0) > 0);
+    assert.ok(linked, `a linked citation of ${shown.title}`);
+    const usage = await invokeValue(app.driver, "citation_usage", { id: linked.id });
+    await focus(`.citations-grid tr[data-id='${linked.id}'] .citation-row`);
+    await keys(Key.ENTER);
+    await until(() => run("return document.querySelector('.citations-grid tr[aria-selected=true]')?.dataset.id === arguments[0]", String(linked.id)), "the citation chosen");
+    await until(() => run("return document.querySelector('[role=tab][aria-selected=true]')?.textContent === 'Links' && document.querySelectorAll('.citation-links-grid tbody tr').length === arguments[0]", usage.length), "its Links tab");
+    const people = usage.map((row) => (row.person_sort_name || row.person_name || "").trim() || "(unassigned)");
+    assert.deepEqual(await run("return [...document.querySelectorAll('.citation-links-grid tbody tr td:first-child')].map((td) => td.textContent)"), people);
+    await screenshot(app.driver, "sources_links_tab_classic");
+
+    await focus("[role=tab]", "Citation");
+    await keys(Key.ENTER);
     await until(() => run("return document.querySelector('.citation-pane') !== null"), "the chosen citation's fields");
     assert.deepEqual(await overflowing(), []);
     await screenshot(app.driver, "sources_workspace_classic");

@@ -1,6 +1,6 @@
 // The tool dialogs on a tree made from royal92: the Soundex calculator (by the palette) codes
-// "Robert", Find and Replace renames a surname that one undo brings back, and the date
-// calculator (Ctrl+D) measures the time between two dates in both looks.
+// "Robert", Find and Replace renames a surname that one undo brings back, Spell Check corrects
+// a note, and the date calculator (Ctrl+D) measures the time between two dates in both looks.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
@@ -85,6 +85,44 @@ if (!haveRoyal92) {
     await until(async () => (await statusLine()) === `Compacted the tree: ${sizes}.`, "the compaction on the status line");
     await keys(Key.ESCAPE);
     await noDialog();
+  });
+
+  test("Spell Check corrects a misspelt word in a note", async () => {
+    const [person] = await invokeValue(app.driver, "list_persons", { query: "", limit: 1, offset: 0 });
+    const target = { kind: "person", id: person.id };
+    await invokeValue(app.driver, "add_note", { target, text: "The famly lived in Kent." });
+    const notes = () => invokeValue(app.driver, "spell_check_scan", { areas: ["notes"] });
+    assert.deepEqual((await notes()).map((finding) => finding.word), ["famly"], "the note's one misspelt word");
+
+    await fromPalette(app, "Global Spell Check…");
+    await dialogTitled("Spell Check");
+    // Only the notes: the tree's other texts hold names no dictionary knows.
+    for (const area of ["Fact descriptions", "Media", "Tasks", "Sources"]) {
+      await until(
+        () =>
+          run(
+            "const box = [...document.querySelectorAll('dialog[open] fieldset label')].find((label) => label.textContent === arguments[0])?.querySelector('input'); box?.focus(); return box !== undefined && document.activeElement === box",
+            area,
+          ),
+        `the ${area} box`,
+      );
+      await keys(Key.SPACE);
+    }
+    await until(() => run("return [...document.querySelectorAll('dialog[open] fieldset input:checked')].length === 1"), "the notes alone checked");
+    await focus("dialog[open] .dialog-footer button", "Begin Checking…");
+    await keys(Key.ENTER);
+    await until(async () => (await textOf("dialog[open] .spell-check-text mark")) === "famly", "the misspelt word marked");
+    await until(() => run("return document.querySelector('dialog[open] select[aria-label=Suggestions]')?.options.length > 0"), "the suggestions");
+    await screenshot(app.driver, "tools_spell_check_modern");
+    await typeInto("Replace with", "family");
+    await keys(Key.ENTER);
+    await until(async () => (await textOf("dialog[open] [role=alert]"))?.startsWith("Spell check complete."), "the check complete");
+    await focus("dialog[open] [role=alert] button", "OK");
+    await keys(Key.ENTER);
+    await noDialog();
+    await until(async () => (await textOf(".status-bar [role=status]")) === "Corrected 1 spelling.", "the correction on the status line");
+    assert.deepEqual((await invokeValue(app.driver, "notes_for", { target })).map((note) => note.text), ["The family lived in Kent."]);
+    assert.deepEqual(await notes(), []);
   });
 
   test("Manage Facts lists the fact types with their use", async () => {

@@ -29,7 +29,7 @@ export interface EditRecordDialogProps {
   onEvidence: (record: EditedRecord) => void;
 }
 
-interface RelationshipDetail {
+export interface RelationshipDetail {
   relationship: { id: number; person1_id?: number | null; person2_id?: number | null };
   facts?: Fact[];
   notes?: Note[];
@@ -217,11 +217,12 @@ function FactsTab({ record, edited, revision, onChanged }: { record: EditedRecor
   );
 }
 
-function CoupleKind({ couple, onChanged }: { couple: RelationshipDetail; onChanged: () => void }) {
+// The couple's type and status, each saved as soon as it is chosen.
+export function CoupleKind({ couple, disabled = false, onChanged }: { couple: RelationshipDetail; disabled?: boolean; onChanged: () => void }) {
   const action = useCommandAction(onChanged);
   const send = (change: { status: string | null; nature: string | null }) => void action.run(() => invoke("update_relationship", { id: couple.relationship.id, ...change, order1: null, order2: null }));
   const choice = (label: string, value: string | undefined, codes: readonly [string, string][], pick: (code: string) => void) => (
-    <select aria-label={label} value={value ?? ""} disabled={action.busy} onChange={(event) => pick(event.currentTarget.value)}>
+    <select aria-label={label} value={value ?? ""} disabled={disabled || action.busy} onChange={(event) => pick(event.currentTarget.value)}>
       {codes.map(([code, text]) => (
         <option key={code} value={code}>
           {text}

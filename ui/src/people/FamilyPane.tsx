@@ -7,6 +7,7 @@ import { displayDate, lifeSpan } from "../format/dateDisplay";
 import { storedDateText, type Fact, type PersonRecord, type Relative } from "../records/model";
 import { COUPLE_STATUSES } from "./EditRecordDialog";
 import { indexName } from "./indexNames";
+import { childLinkArgs } from "./parentLinks";
 import type { Tooltips } from "./personTooltip";
 import { parentSets, preferredParents, type ParentSet, type RelativeRole } from "./relatives";
 
@@ -55,7 +56,7 @@ function PreferredParents({ person, onChanged }: { person: PersonRecord; onChang
   const preferred = preferredParents(person);
   if (sets.length < 2) return null;
   const choose = (relationshipId: number) =>
-    void action.run(() => invoke("update_child_link", { childId: person.id, relationshipId, fatherNature: null, motherNature: null, childOrder: null, preferred: true }));
+    void action.run(() => invoke("update_child_link", childLinkArgs(person.id, relationshipId, { preferred: true })));
   return (
     <>
       <select aria-label="Preferred parents" value={preferred?.relationshipId ?? ""} disabled={action.busy} onChange={(event) => choose(Number(event.currentTarget.value))}>
@@ -101,7 +102,7 @@ export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCoup
     <section className="family-pane" aria-label="Family">
       <h3>Parents</h3>
       {parents.length === 0 ? (
-        <button type="button" onClick={() => onAdd("father")}>
+        <button type="button" onClick={() => onAdd("parents")}>
           Add Parents…
         </button>
       ) : (

@@ -291,7 +291,7 @@ describe("the family pane", () => {
     await user(() => changeValue(dialog.querySelector<HTMLInputElement>("input[aria-label='Relative name']")!, "  Siri   Dahl "));
     await user(() => byText(dialog, "button", "OK").click());
     const call = pending(fake, "attach_relative");
-    expect(call.args).toEqual({ request: { person_id: 7, role: "child", relationship_id: 31, first: { name: "Siri Dahl", sex: "" }, nature: "birth", status: "" } });
+    expect(call.args).toEqual({ request: { person_id: 7, role: "child", relationship_id: 31, first: { id: null, name: "Siri Dahl", sex: "U" }, second: null, nature: "birth", status: "" } });
     await act(async () => {
       call.resolve(14);
       await settle();
@@ -301,5 +301,29 @@ describe("the family pane", () => {
     // Chosen again, the person shows the couple last chosen for them.
     await rerender({ selectedPersonId: 7, personDetail: { ...ANNA } });
     expect(names("Spouse")).toEqual(["Per Dahl"]);
+  });
+
+  it("opens Set Spouse Order… and shows the preferred spouse once the order is saved", async () => {
+    // The window remembers the couple shown; the new order still decides what shows.
+    const { fake, container, rerender } = await start({ selectedPersonId: 7, personDetail: ANNA, shownRelationship: { id: 30, personIds: [7, 8] } });
+    await reply(fake, people(1, 3));
+    const pane = () => container.querySelector<HTMLElement>("section[aria-label='Family']")!;
+    const spouse = () => [...pane().querySelectorAll("ul[aria-label='Spouse'] button")].map((button) => button.textContent);
+    expect(spouse()).toEqual(["Olaf Lund"]);
+    await user(() => byText(pane(), "button", "Set Spouse Order…").click());
+    const dialog = document.querySelector<HTMLElement>("dialog")!;
+    expect(dialog.querySelector(".dialog-title")?.textContent).toBe("Set Spouse Order");
+    const rows = [
+      { relationship_id: 30, spouse_id: 8, name: "Olaf Lund" },
+      { relationship_id: 31, spouse_id: 9, name: "Per Dahl" },
+    ];
+    expect((await answer(fake, "spouse_order", rows)).args).toEqual({ personId: 7 });
+    await user(() => byText(dialog, "tr", "Per Dahl").click());
+    await user(() => byText(dialog, "button", "Preferred Spouse").click());
+    await user(() => byText(dialog, ".dialog-footer button", "OK").click());
+    expect((await answer(fake, "set_spouse_order", 2)).args).toEqual({ personId: 7, relationshipIds: [31, 30] });
+    expect(document.querySelector("dialog")).toBeNull();
+    await rerender({ selectedPersonId: 7, personDetail: { ...ANNA, spouses: [ANNA.spouses[1], ANNA.spouses[0]] } });
+    expect(spouse()).toEqual(["Per Dahl"]);
   });
 });

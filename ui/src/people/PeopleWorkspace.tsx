@@ -2,15 +2,15 @@
 // history, and beside it the chosen person in the quick editor, their family with the Add
 // menu and Delete, their facts and what is attached to them, and in the modern look's person
 // view the person's page. On the tree subview the selected person's tree chart stands between
-// the two.
+// the two; the modern look arranges that subview round the chart (QuickEditPanel).
 import { useEffect, useRef, useState } from "react";
 import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
+import { statCount } from "../format/counts";
 import { personDisplayName, type PersonRecord } from "../records/model";
-import { AddRelativeDialog } from "./AddRelativeDialog";
 import { TreeChartView } from "./charts/TreeChartView";
 import { FamilyPane, shownCouple } from "./FamilyPane";
 import { PeopleIndex } from "./PeopleIndex";
@@ -20,8 +20,12 @@ import { PersonFacts, type PersonTab } from "./PersonFacts";
 import { PersonPage } from "./PersonPage";
 import { usePersonSide } from "./personCommands";
 import { useTooltips } from "./personTooltip";
+import { PeopleDrawer, QuickEditCard, QuickEditEmpty, QuickEditPanel, useQuickEdit } from "./QuickEditPanel";
 import { canAddParent, type RelativeRole } from "./relatives";
+import { AddPersonDialog } from "./dialogs/AddPersonDialog";
 import { CustomizeViewDialog } from "./dialogs/CustomizeViewDialog";
+import { FirstPerson } from "./dialogs/NewPersonForm";
+import { SpouseOrderDialog } from "./dialogs/SpouseOrderDialog";
 import { PortraitControl } from "./portrait/PortraitControl";
 
 // The People workspace's two subviews: the tree chart and the person's profile.
@@ -78,6 +82,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   const side = usePersonSide({ treeKey: tree ? treeKey(tree) : "", revision, person: shownPerson, onDeleted, onEditPerson });
   const modern = useModernLook();
   const tooltips = useTooltips(revision);
+  const quickEdit = useQuickEdit(selectedPersonId);
   const linked = props.shownRelationship;
   const linkedCouple = (id: number) => (linked && linked.personIds.includes(id) ? linked.id : null);
   const couple = shownPerson ? shownCouple(shownPerson, chosenCouples.get(shownPerson.id) ?? linkedCouple(shownPerson.id)) : null;
@@ -95,14 +100,30 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   // The classic look starts the index afresh (the index section, no search, by family name)
   // each time the subview changes.
   const indexKey = modern ? "index" : subview;
+  const quick = modern && subview === "tree" ? quickEdit : null;
+  const openProfile =
+    props.onSubview &&
+    (() => {
+      setPersonTab("profile");
+      props.onSubview?.("person");
+    });
+  const card = quick && shownPerson ? <QuickEditCard person={shownPerson} relation={side.relation} quick={quick} /> : undefined;
   return (
-    <div className="people-workspace">
-      <Pane title="People" className="people-placeholder">
-        <PeopleIndex key={indexKey} tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} tooltips={tooltips} />
-      </Pane>
-      {subview === "tree" && <TreeChartView tree={tree} revision={revision} personId={selectedPersonId} onSelect={onSelect} takeChartKind={takeChartKind} />}
-      {shownPerson && (
+    <div className={`people-workspace${quick ? " quick" : ""}`} onKeyDown={quick?.onKeyDown}>
+      <PeopleDrawer quick={quick}>
+        <Pane title="People" className="people-placeholder">
+          <PeopleIndex key={indexKey} tree={tree} revision={revision} selectedPersonId={selectedPersonId} onSelect={onSelect} bookmarks={side.bookmarks} history={side.history} tooltips={tooltips} />
+        </Pane>
+      </PeopleDrawer>
+      {subview === "tree" &&
+        (quick && statCount(tree.stats, "persons") === 0 ? (
+          <QuickEditEmpty onAddFirst={addUnrelated} disabled={readOnly} />
+        ) : (
+          <TreeChartView tree={tree} revision={revision} personId={selectedPersonId} onSelect={onSelect} takeChartKind={takeChartKind} card={card} />
+        ))}
+      {shownPerson && (!quick || quick.panelOpen) && (
         <div className="people-person">
+          {quick && <QuickEditPanel quick={quick} onOpenProfile={openProfile} />}
           <div className="people-add-menu">
             <PopupMenu content="Add" ariaLabel="Add" disabled={readOnly} entries={addMenuEntries(shownPerson, setAdding, addUnrelated)} />
             <button type="button" disabled={readOnly} onClick={() => commands?.deletePerson()}>
@@ -131,6 +152,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
             onOpenEvidence={onOpenEvidence}
             page={personTab}
             onPage={setPersonTab}
+            readOnly={readOnly}
             profile={
               modern && subview === "person" && commands
                 ? (edit) => (
@@ -157,20 +179,36 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
           />
         </div>
       )}
+      {!shownPerson && !modern && !readOnly && statCount(tree.stats, "persons") === 0 && (
+        <div className="people-person">
+          <FirstPerson onChanged={changed} onCreated={onSelect} />
+        </div>
+      )}
       {shownPerson && adding && (
-        <AddRelativeDialog
-          person={shownPerson}
+        <AddPersonDialog
           role={adding}
+          personDetail={shownPerson}
           couple={couple}
           onClose={() => setAdding(null)}
-          onAdded={(id) => {
+          onChanged={changed}
+          onCreated={(id) => {
             setAdding(null);
-            changed();
             onSelect(id);
           }}
         />
       )}
       {side.dialog === "customize-view" && <CustomizeViewDialog revision={revision} onClose={side.closeDialog} />}
+      {side.dialog === "spouse-order" && shownPerson && (
+        <SpouseOrderDialog
+          personId={shownPerson.id}
+          onClose={side.closeDialog}
+          onChanged={([preferred]) => {
+            // The family pane follows the order: the preferred spouse is shown.
+            if (preferred !== undefined) setChosenCouples((before) => new Map(before).set(shownPerson.id, preferred));
+            changed();
+          }}
+        />
+      )}
     </div>
   );
 }

@@ -54,15 +54,14 @@ export function moreEntries(commands: PersonCommands, page: PageCommands, readOn
   ];
 }
 
-// The person page's "Add relative" menu; "Add parents…" starts with the father, as the family
-// pane's "Add Parents…" does.
+// The person page's "Add relative" menu.
 export function addRelativeEntries(person: PersonRecord, onAdd: (role: RelativeRole) => void, onAddUnrelated: () => void, readOnly: boolean): MenuEntry[] {
   const hasParents = (preferredParents(person)?.parents.length ?? 0) > 0;
   const entry = (label: string, role: RelativeRole, enabled = true) => ({ label, disabled: readOnly || !enabled, action: () => onAdd(role) });
   return [
     entry("Add father…", "father", canAddParent(person, "father")),
     entry("Add mother…", "mother", canAddParent(person, "mother")),
-    ...(hasParents ? [] : [entry("Add parents…", "father")]),
+    ...(hasParents ? [] : [entry("Add parents…", "parents")]),
     entry("Add spouse…", "spouse"),
     entry("Add child…", "child"),
     { label: "Add unrelated person…", disabled: readOnly, action: onAddUnrelated },

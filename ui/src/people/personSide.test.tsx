@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TreeInfo } from "../backend/records";
 import type { PersonRecord } from "../records/model";
 import { installFakeShell, pending, reply, settle, type FakeShell } from "../testing/fakeShell";
-import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
+import { byText, changeValue, cleanUpPage, pressKey, renderUi, until, user } from "../testing/render";
 import type { PeopleWorkspaceProps } from "./PeopleWorkspace";
 
 // Loaded after the fake shell is in place, as the workspace is.
@@ -235,10 +235,26 @@ describe("the person view", () => {
     expect(heading()).toBe("Eva Berg");
     await user(() => byText(view.container, ".person-profile-tools button", "Edit").click());
     expect([heading(), view.container.querySelector(".person-editing")?.textContent]).toEqual([null, "EditingDone"]);
+    expect(document.activeElement?.textContent).toBe("Done");
     await user(() => byText(view.container, ".person-editing button", "Done").click());
     expect(heading()).toBe("Eva Berg");
     await view.rerender({ subview: "tree" });
     expect([heading(), view.container.querySelector("[role=tab][aria-selected=true]")?.textContent]).toEqual([null, "Facts"]);
+  });
+
+  it("leaves editing on Escape, except where a field used the key to put back its text", async () => {
+    const baker = { ...ANNA, facts: [{ id: 40, owner: { kind: "person", id: 7 }, tag: "OCCU", description: "Baker", preferred: true }] };
+    const view = await open({}, { personDetail: baker });
+    const heading = () => view.container.querySelector(".person-profile h2")?.textContent ?? null;
+    await user(() => byText(view.container, "[role=tab]", "Profile").click());
+    await user(() => byText(view.container, ".person-profile-tools button", "Edit").click());
+    await user(() => [...view.container.querySelectorAll<HTMLElement>(".person-fact-entry")].find((entry) => entry.textContent === "OCCU")!.click());
+    const field = await until(() => [...view.container.querySelectorAll<HTMLInputElement>(".person-facts input")].find((input) => input.value === "Baker"));
+    await user(() => changeValue(field, "Miller"));
+    await user(() => pressKey(field, "Escape"));
+    expect([heading(), field.value]).toEqual([null, "Baker"]);
+    await user(() => pressKey(byText(view.container, ".person-facts button", "Add fact"), "Escape"));
+    expect(heading()).toBe("Anna Berg");
   });
 });
 

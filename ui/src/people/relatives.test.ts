@@ -21,19 +21,25 @@ describe("adding parents", () => {
 });
 
 describe("the attach_relative request", () => {
-  const base = { person_id: 7, nature: "birth", status: "" };
+  const base = { person_id: 7, nature: "birth", status: "", relationship_id: null, second: null };
+  const typed = (sex: string) => ({ id: null, name: "New One", sex });
+  const existing = (id: number) => ({ id, name: "", sex: "U" });
   it.each([
-    ["a father to no parents", [], "father", null, { role: "parents", first: { name: "New One", sex: "Male" } }],
-    ["a mother to no parents", [], "mother", null, { role: "parents", second: { name: "New One", sex: "Female" } }],
-    ["a father beside a parent", [parent(9, "Unknown")], "father", null, { role: "parents", first: { name: "New One", sex: "Male" }, second: { id: 9 } }],
-    ["a mother after the parent", [parent(9, "Male")], "mother", null, { role: "parents", first: { id: 9 }, second: { name: "New One", sex: "Female" } }],
-    ["a spouse", [], "spouse", null, { role: "spouse", first: { name: "New One", sex: "" } }],
-    ["a child of the shown couple", [], "child", 30, { role: "child", relationship_id: 30, first: { name: "New One", sex: "" } }],
-    ["a child of the person alone", [], "child", null, { role: "child", first: { name: "New One", sex: "" } }],
-  ] as const)("%s", (_label, parents, role, couple, shape) => {
-    const request = attachRequest(person([...parents]), role, "New One", couple);
-    // Sent as JSON, so an absent relative is no key at all.
-    expect(JSON.parse(JSON.stringify(request))).toEqual({ ...base, ...shape });
+    ["a father to no parents", [], "father", { first: typed("M") }, { role: "parents", first: typed("M") }],
+    ["a mother to no parents", [], "mother", { first: typed("F") }, { role: "parents", first: null, second: typed("F") }],
+    // A parent set of one is completed: the new father before its parent, the mother after.
+    ["a father beside a parent", [parent(9, "Unknown")], "father", { first: typed("M") }, { role: "parents", relationship_id: 20, first: typed("M"), second: existing(9) }],
+    ["a mother after the parent", [parent(9, "Male")], "mother", { first: typed("F") }, { role: "parents", relationship_id: 20, first: existing(9), second: typed("F") }],
+    ["a father beside a full set", [parent(3, "Female"), parent(4, "Unknown")], "father", { first: typed("M") }, { role: "parents", first: typed("M") }],
+    ["both parents, the mother picked", [], "parents", { first: typed("M"), second: { id: 12, name: "", sex: "F" } }, { role: "parents", first: typed("M"), second: { id: 12, name: "", sex: "F" } }],
+    ["a spouse, partnered", [], "spouse", { first: typed("U"), status: "partnered" }, { role: "spouse", first: typed("U"), status: "partnered" }],
+    ["a spouse, married by default", [], "spouse", { first: typed("F") }, { role: "spouse", first: typed("F"), status: "married" }],
+    ["an adopted child of a couple", [], "child", { first: typed("U"), coupleId: 30, nature: "adopted" }, { role: "child", relationship_id: 30, first: typed("U"), nature: "adopted" }],
+    ["a picked child of the person alone", [], "child", { first: { id: 15, name: "", sex: "U" }, coupleId: null }, { role: "child", first: { id: 15, name: "", sex: "U" } }],
+    ["a typed name in the slash form", [], "child", { first: { id: null, name: " Anna  /Berg/ ", sex: "F" } }, { role: "child", first: { id: null, name: "Anna Berg", sex: "F" } }],
+  ] as const)("%s", (_label, parents, role, choices, shape) => {
+    const request = attachRequest(person([...parents]), role, choices);
+    expect(request).toEqual({ ...base, ...shape });
   });
 });
 

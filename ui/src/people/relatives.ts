@@ -2,7 +2,7 @@
 // request that adds each kind of relative.
 import type { PersonRecord, Relative } from "../records/model";
 
-export type RelativeRole = "father" | "mother" | "spouse" | "child";
+export type RelativeRole = "father" | "mother" | "parents" | "spouse" | "child";
 
 export interface ParentSet {
   relationshipId: number;
@@ -37,14 +37,32 @@ export function canAddParent(person: PersonRecord, role: "father" | "mother"): b
   return parents.length < 2 && !parents.some((parent) => parent.person.sex === PARENT_SEX[role]);
 }
 
+// The relative a request names: a person picked from the list (by id), else a new one of the
+// typed name and the sex code.
+export interface RelativeChoice {
+  id: number | null;
+  name: string;
+  sex: string;
+}
+
 export interface AttachRequest {
   person_id: number;
   role: "spouse" | "child" | "parents";
-  relationship_id?: number;
-  first?: { id?: number; name?: string; sex?: string };
-  second?: { id?: number; name?: string; sex?: string };
+  relationship_id: number | null;
+  first: RelativeChoice | null;
+  second: RelativeChoice | null;
   nature: string;
   status: string;
+}
+
+// What the Add dialog asks for: the relative (for "parents" the father, with the mother as
+// `second`), a child's couple, the parent-child nature and a new spouse's status.
+export interface AttachChoices {
+  first: RelativeChoice;
+  second?: RelativeChoice;
+  coupleId?: number | null;
+  nature?: string;
+  status?: string;
 }
 
 // The name as the back end takes it, words with the surname last: spaces collapsed, and the
@@ -53,15 +71,24 @@ export function relativeName(typed: string): string {
   return typed.replaceAll("/", " ").trim().replace(/\s+/g, " ");
 }
 
-// The request adding a new person of `name` as the role's relative. A new parent completes the
-// preferred set: a father comes first and the set's parent second, a mother after the parent.
-// A child joins the shown couple, or the person alone when there is none.
-export function attachRequest(person: PersonRecord, role: RelativeRole, name: string, couple: number | null): AttachRequest {
-  const base = { person_id: person.id, nature: "birth", status: "" };
-  if (role === "spouse") return { ...base, role: "spouse", first: { name, sex: "" } };
-  if (role === "child") return { ...base, role: "child", ...(couple === null ? {} : { relationship_id: couple }), first: { name, sex: "" } };
-  const added = { name, sex: PARENT_SEX[role] };
-  const single = preferredParents(person)?.parents[0];
-  const existing = single ? { id: single.person.id } : undefined;
-  return role === "father" ? { ...base, role: "parents", first: added, second: existing } : { ...base, role: "parents", first: existing, second: added };
+// A new parent completes the preferred set when it has one parent, which keeps its place: a new
+// father comes first and that parent second, a new mother after it.
+function parentRequest(person: PersonRecord, role: "father" | "mother", added: RelativeChoice) {
+  const set = preferredParents(person);
+  const single = set?.parents.length === 1 ? set : null;
+  const existing = single ? { id: single.parents[0].person.id, name: "", sex: "U" } : null;
+  const [first, second] = role === "father" ? [added, existing] : [existing, added];
+  return { relationship_id: single?.relationshipId ?? null, first, second };
+}
+
+// The `attach_relative` request for the role's relative. A child joins the chosen couple, or
+// the person alone without one.
+export function attachRequest(person: PersonRecord, role: RelativeRole, choices: AttachChoices): AttachRequest {
+  const named = (choice: RelativeChoice) => ({ ...choice, name: relativeName(choice.name) });
+  const base = { person_id: person.id, nature: choices.nature ?? "birth", status: role === "spouse" ? (choices.status ?? "married") : "" };
+  const first = named(choices.first);
+  if (role === "spouse") return { ...base, role, relationship_id: null, first, second: null };
+  if (role === "child") return { ...base, role, relationship_id: choices.coupleId ?? null, first, second: null };
+  if (role === "parents") return { ...base, role, relationship_id: null, first, second: choices.second ? named(choices.second) : null };
+  return { ...base, role: "parents", ...parentRequest(person, role, first) };
 }

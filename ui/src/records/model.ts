@@ -35,7 +35,11 @@ export interface Relative {
   person: RelativeSummary;
   relationship_id: number;
   nature?: string | null;
+  // The side of the couple the parent (or, for a child, the person) stands on: "father" is the
+  // couple's first partner, "mother" the second.
+  link_side?: string | null;
   preferred?: boolean;
+  child_order?: number;
 }
 
 export interface Note {

@@ -1,7 +1,6 @@
 // The views the shell hosts whose own screens are still to come. Each takes what the shell
 // hands the finished view, so that the shell already reads as it will, and shows only its
-// name: a titled pane for a workspace, a dialog with its title and Close for a dialog.
-import { DialogFrame } from "../controls/DialogFrame";
+// name in a titled pane.
 import { Pane } from "../controls/Pane";
 import type { RecentPerson, SelectedRecord } from "./navigation";
 import "./shell.css";
@@ -14,19 +13,6 @@ function StubPane({ title }: { title: string }) {
     <Pane title={title} className="hosted-placeholder">
       <p className="hint">{NOT_YET}</p>
     </Pane>
-  );
-}
-
-function StubDialog({ title, onClose }: { title: string; onClose: () => void }) {
-  return (
-    <DialogFrame title={title} onClose={onClose} size="narrow">
-      <p className="hint">{NOT_YET}</p>
-      <div className="dialog-actions">
-        <button type="button" onClick={onClose}>
-          Close
-        </button>
-      </div>
-    </DialogFrame>
   );
 }
 
@@ -80,12 +66,6 @@ export interface ToolDialogProps {
   onPerson: (id: number) => void;
 }
 
-function toolStub(title: string) {
-  return function ToolStub({ onClose }: ToolDialogProps) {
-    return <StubDialog title={title} onClose={onClose} />;
-  };
-}
-
 export { FindReplaceDialog } from "../tools/FindReplaceDialog";
 export { ManageFactsDialog } from "../tools/ManageFactsDialog";
 export { ConvertNamesDialog } from "../tools/ConvertNamesDialog";
@@ -93,4 +73,4 @@ export { SortChildrenDialog } from "../tools/SortChildrenDialog";
 export { CompactFileDialog } from "../tools/CompactFileDialog";
 export { UserInformationDialog } from "../sources/UserInformationDialog";
 export { ReferencesDialog } from "../tools/ReferencesDialog";
-export const SpellCheckDialog = toolStub("Global Spell Check");
+export { SpellCheckDialog } from "../tools/SpellCheckDialog";

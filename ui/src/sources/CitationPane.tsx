@@ -67,16 +67,7 @@ export function CitationPane({ citation, sources, repositories, edit, onSourceMo
     <section className="citation-pane" aria-label="Citation information">
       <label className="field">
         <span className="field-label">Source</span>
-        <select
-          value={citation.master_source_id}
-          onChange={(event) => moveTo(Number(event.target.value))}
-        >
-          {sources.map((item) => (
-            <option key={item.id} value={item.id}>
-              {item.title}
-            </option>
-          ))}
-        </select>
+        <SourceSelect sources={sources} chosen={source} onChoose={moveTo} />
       </label>
       <div className="citation-pane-source-tools">
         <button type="button" onClick={() => setSourceDialog({ source: null })}>
@@ -163,5 +154,21 @@ export function CitationPane({ citation, sources, repositories, edit, onSourceMo
         />
       )}
     </section>
+  );
+}
+
+// A tree may hold ten thousand sources: the select lists only the chosen one until it is
+// reached (focused or pressed), so that showing a citation does not build every option.
+function SourceSelect({ sources, chosen, onChoose }: { sources: readonly MasterSource[]; chosen: MasterSource | null; onChoose: (id: number) => void }) {
+  const [reached, setReached] = useState(false);
+  const listed = reached ? sources : chosen ? [chosen] : [];
+  return (
+    <select value={chosen?.id ?? ""} onFocus={() => setReached(true)} onPointerDown={() => setReached(true)} onChange={(event) => onChoose(Number(event.target.value))}>
+      {listed.map((item) => (
+        <option key={item.id} value={item.id}>
+          {item.title}
+        </option>
+      ))}
+    </select>
   );
 }

@@ -1,23 +1,24 @@
 // The Sources workspace: the sources (grouped by repository in the modern look), the citations
 // of the chosen one or those attached to nothing, and the chosen citation with what it supports
 // and its fields.
-import { useCallback, useContext, useMemo, useState, type KeyboardEvent } from "react";
+import { useCallback, useContext, useMemo, useState, type KeyboardEvent, type ReactNode } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import type { LoadedPerson } from "../backend/records";
 import { CitationEditor } from "../citations/CitationEditor";
 import { citationLabel } from "../citations/referenceNote";
-import { clampRating, RATINGS, type CitationRow, type MasterSource, type Repository } from "../citations/model";
-import { Stars } from "../citations/Stars";
+import type { CitationRow, MasterSource, Repository } from "../citations/model";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { printPage } from "../controls/printPage";
+import { SubNav } from "../controls/SubNav";
 import { classes, useModernLook } from "../controls/look";
 import { useBibliographyEntry } from "./bibliography";
 import { CitationPane } from "./CitationPane";
 import { LinkToFactDialog } from "./LinkToFactDialog";
 import { RecordLinksAndTasksContext, RecordMediaContext } from "./recordExtras";
 import { SourceEditorDialog } from "./SourceEditorDialog";
+import { LinksGrid, SupportsList, type SupportsProps } from "./Supports";
 import { CitationList, SourceList } from "./WorkspaceLists";
 import {
   citationCountText,
@@ -27,9 +28,6 @@ import {
   matchingCitations,
   repositoryIndex,
   steppedSource,
-  usageLabel,
-  usagePerson,
-  usageTarget,
   type ListBy,
   type UsageRow,
 } from "./workspaceRules";
@@ -79,8 +77,12 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
   // The sources in the order they are drawn, which ↓ and ↑ follow.
   const drawn = useMemo(() => (modern ? groups.flatMap((group) => group.sources) : listed), [modern, groups, listed]);
   const sourceId: Chosen = chosenSource ?? initialSourceId ?? first?.master_source_id ?? drawn[0]?.id ?? null;
+  const pickedSource = typeof sourceId === "number" ? sourceId : null;
   const source = typeof sourceId === "number" ? ((sources.data ?? []).find((item) => item.id === sourceId) ?? null) : null;
   const sourceRows = useCommandQuery<CitationRow[]>("source_citations", { sourceId }, version, typeof sourceId === "number");
+  // Once the first citations have come, the header's entries may be asked for (and kept).
+  const [citationsCame, setCitationsCame] = useState(false);
+  if (!citationsCame && (sourceRows.data !== null || sourceRows.error !== null)) setCitationsCame(true);
   const rows = (sourceId === UNLINKED ? unlinked.data : sourceRows.data) ?? NO_ROWS;
   const shownRows = useMemo(() => matchingCitations(rows, citationLabel, citationFind), [rows, citationFind]);
   const citationId = chosenCitation ?? initialCitationId ?? (chosenSource === null ? first?.id : undefined) ?? shownRows[0]?.id ?? null;
@@ -108,12 +110,20 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
   const openCitation = useCallback((row: CitationRow) => setOpen({ kind: "edit-citation", row }), []);
   const step = (event: KeyboardEvent, by: 1 | -1) => {
     event.preventDefault();
-    const next = steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, by);
+    const next = steppedSource(drawn, pickedSource, by);
     if (next !== null) chooseSource(next);
   };
   const deleteCitation = async () => {
     if (!citation || !globalThis.confirm(deleteCitationText(citation.link_count, usage.data?.length ?? 0))) return;
     if (await edit(() => invoke("delete_citation", { id: citation.id }))) setChosenCitation(null);
+  };
+
+  const supports: SupportsProps = {
+    rows: usage.data ?? [],
+    busy: action.busy,
+    onPerson,
+    onRate: (target, certainty) => citation && void edit(() => invoke("link_citation", { id: citation.id, target, certainty })),
+    onUnlink: (target) => citation && void edit(() => invoke("unlink_citation", { id: citation.id, target })),
   };
 
   const unlinkedCount = unlinked.data?.length ?? 0;
@@ -151,10 +161,10 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
           />
           {!modern && (
             <>
-              <button type="button" aria-label="Previous match" onClick={() => chooseSource(steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, -1))}>
+              <button type="button" aria-label="Previous match" onClick={() => chooseSource(steppedSource(drawn, pickedSource, -1))}>
                 ‹
               </button>
-              <button type="button" aria-label="Next match" onClick={() => chooseSource(steppedSource(drawn, typeof sourceId === "number" ? sourceId : null, 1))}>
+              <button type="button" aria-label="Next match" onClick={() => chooseSource(steppedSource(drawn, pickedSource, 1))}>
                 ›
               </button>
             </>
@@ -182,7 +192,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
             holders={holders}
             listBy={listBy}
             listKey={`${listBy}:${find}`}
-            chosenId={typeof sourceId === "number" ? sourceId : null}
+            chosenId={pickedSource}
             onChoose={chooseSource}
             onOpen={openSource}
           />
@@ -206,55 +216,32 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
           </>
         }
       >
-        {source && <SourceHeader source={source} repository={holders.get(source.repository_id ?? -1) ?? null} revision={version} />}
+        {source && <SourceHeader source={source} repository={holders.get(source.repository_id ?? -1) ?? null} revision={version} asking={citationsCame} />}
         {(!modern || rows.length > 4 || citationFind !== "") && (
           <div className="sources-find">
             <input type="search" aria-label="Find citations" placeholder="Find" value={citationFind} onChange={(event) => setCitationFind(event.target.value)} />
             {modern && <span className="hint">{`${shownRows.length} of ${rows.length}`}</span>}
           </div>
         )}
-        <CitationList rows={shownRows} chosenId={citationId} unlinked={sourceId === UNLINKED} listKey={`${sourceId}:${citationFind}`} onChoose={setChosenCitation} onOpen={openCitation} />
+        <CitationList rows={shownRows} chosenId={citationId} modern={modern} unlinked={sourceId === UNLINKED} listKey={`${sourceId}:${citationFind}`} onChoose={setChosenCitation} onOpen={openCitation} />
         {shownRows.length === 0 && <p className="hint">{emptyCitations(sourceId === UNLINKED, citationFind, rows.length)}</p>}
       </Pane>
-      <Pane title="Supports" className="citation-detail-pane">
+      <Pane title={modern ? "Supports" : undefined} className="citation-detail-pane">
         <Notice error={sources.error ?? repositories.error ?? unlinked.error ?? sourceRows.error ?? usage.error} />
         <Notice error={action.error} onDismiss={action.clearError} />
         {citation && (
-          <>
-            <ul className="citation-supports" aria-label="Supports">
-              {(usage.data ?? []).map((row) => (
-                <li key={`${row.kind}:${row.id}`} className="support-row">
-                  {row.person_id != null ? (
-                    <button type="button" className="link-button" onClick={() => onPerson(row.person_id!)}>
-                      {usagePerson(row)}
-                    </button>
-                  ) : (
-                    <span>{usagePerson(row)}</span>
-                  )}
-                  <span className="support-label">{usageLabel(row)}</span>
-                  <Stars certainty={row.certainty} />
-                  <select
-                    aria-label={`Rating of ${usageLabel(row)}`}
-                    value={clampRating(row.certainty)}
-                    disabled={action.busy}
-                    onChange={(event) => void edit(() => invoke("link_citation", { id: citation.id, target: usageTarget(row), certainty: Number(event.target.value) }))}
-                  >
-                    {RATINGS.map((rating, certainty) => (
-                      <option key={rating} value={certainty}>
-                        {rating}
-                      </option>
-                    ))}
-                  </select>
-                  <button type="button" disabled={action.busy} onClick={() => void edit(() => invoke("unlink_citation", { id: citation.id, target: usageTarget(row) }))}>
-                    Unlink
-                  </button>
-                </li>
-              ))}
-            </ul>
-            {usage.data && usage.data.length === 0 && <p className="hint">Not attached to any fact yet.</p>}
-            <button type="button" onClick={() => setOpen({ kind: "link" })}>
-              Link to fact…
-            </button>
+          <CitationDetail
+            modern={modern}
+            supports={
+              <>
+                {modern ? <SupportsList {...supports} /> : <LinksGrid {...supports} />}
+                {usage.data && usage.data.length === 0 && <p className="hint">Not attached to any fact yet.</p>}
+                <button type="button" onClick={() => setOpen({ kind: "link" })}>
+                  Link to fact…
+                </button>
+              </>
+            }
+          >
             <CitationPane
               key={citation.id}
               citation={citation}
@@ -269,7 +256,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
             />
             <CitationLinksAndTasks id={citation.id} />
             <CitationMedia citationId={citation.id} source={source} revision={version} onChanged={changed} />
-          </>
+          </CitationDetail>
         )}
       </Pane>
       {open?.kind === "link" && citation && (
@@ -317,8 +304,38 @@ function emptyCitations(unlinkedList: boolean, find: string, total: number): str
   return unlinkedList ? "Every citation is attached to a fact." : "No citations from this source yet.";
 }
 
-function SourceHeader({ source, repository, revision }: { source: MasterSource; repository: Repository | null; revision: number }) {
-  const entry = useBibliographyEntry(source.id, revision);
+type DetailTab = "links" | "citation";
+const DETAIL_TABS: { id: DetailTab; label: string }[] = [
+  { id: "links", label: "Links" },
+  { id: "citation", label: "Citation" },
+];
+
+// The modern look shows what the citation supports above its fields; the classic one puts them
+// on tabs, "Links" first.
+function CitationDetail({ modern, supports, children }: { modern: boolean; supports: ReactNode; children: ReactNode }) {
+  const [tab, setTab] = useState<DetailTab>("links");
+  if (modern) {
+    return (
+      <>
+        {supports}
+        {children}
+      </>
+    );
+  }
+  return (
+    <>
+      <SubNav ariaLabel="Source citation" tabs={DETAIL_TABS} active={tab} onTab={(id) => setTab(id as DetailTab)} />
+      <div role="tabpanel" aria-label={DETAIL_TABS.find((each) => each.id === tab)?.label}>
+        {tab === "links" ? supports : children}
+      </div>
+    </>
+  );
+}
+
+// The back end answers one command at a time, and the entries of every source take longer than
+// the citations: the header asks for them once the citations have come.
+function SourceHeader({ source, repository, revision, asking }: { source: MasterSource; repository: Repository | null; revision: number; asking: boolean }) {
+  const entry = useBibliographyEntry(source.id, revision, asking);
   const held = repository ? `Held by ${[repository.name, repository.address].filter((part) => (part ?? "").trim() !== "").join(", ")}.` : "";
   return (
     <header className="source-header">

@@ -78,6 +78,8 @@ const SourceRow = memo(function SourceRow({ item, prefix, pressed, onChoose, onO
 interface CitationListProps {
   rows: readonly CitationRow[];
   chosenId: number | null;
+  // The classic look draws a grid.
+  modern: boolean;
   // The unlinked citations name their sources too.
   unlinked: boolean;
   listKey: string;
@@ -85,19 +87,43 @@ interface CitationListProps {
   onOpen: (row: CitationRow) => void;
 }
 
-export const CitationList = memo(function CitationList({ rows, chosenId, unlinked, listKey, onChoose, onOpen }: CitationListProps) {
+export const CitationList = memo(function CitationList({ rows, chosenId, modern, unlinked, listKey, onChoose, onOpen }: CitationListProps) {
   const { limit, endRef } = useGrowingLimit(listKey, rows.findIndex((row) => row.id === chosenId));
+  const drawn = rows.slice(0, limit).map((row) => {
+    const props = { row, pressed: row.id === chosenId, unlinked, onChoose, onOpen };
+    return modern ? <CitationListRow key={row.id} {...props} /> : <CitationGridRow key={row.id} {...props} />;
+  });
+  if (modern) {
+    return (
+      <ul className="citations-list" aria-label="Citations list">
+        {drawn}
+        {limit < rows.length && <li ref={endRef} className="list-more" aria-hidden="true" />}
+      </ul>
+    );
+  }
   return (
-    <ul className="citations-list" aria-label="Citations list">
-      {rows.slice(0, limit).map((row) => (
-        <CitationListRow key={row.id} row={row} pressed={row.id === chosenId} unlinked={unlinked} onChoose={onChoose} onOpen={onOpen} />
-      ))}
-      {limit < rows.length && <li ref={endRef} className="list-more" aria-hidden="true" />}
-    </ul>
+    <table className="citations-grid" aria-label="Citations list">
+      <thead>
+        <tr>
+          <th>Has media</th>
+          <th>Source citations</th>
+          {unlinked && <th>Source title</th>}
+          <th>Links</th>
+        </tr>
+      </thead>
+      <tbody>
+        {drawn}
+        {limit < rows.length && (
+          <tr ref={endRef} className="list-more" aria-hidden="true">
+            <td colSpan={unlinked ? 4 : 3} />
+          </tr>
+        )}
+      </tbody>
+    </table>
   );
 });
 
-interface CitationListRowProps {
+interface CitationRowProps {
   row: CitationRow;
   pressed: boolean;
   unlinked: boolean;
@@ -105,7 +131,7 @@ interface CitationListRowProps {
   onOpen: (row: CitationRow) => void;
 }
 
-const CitationListRow = memo(function CitationListRow({ row, pressed, unlinked, onChoose, onOpen }: CitationListRowProps) {
+const CitationListRow = memo(function CitationListRow({ row, pressed, unlinked, onChoose, onOpen }: CitationRowProps) {
   return (
     <li data-id={row.id}>
       <button type="button" className="citation-row" aria-pressed={pressed} onClick={() => onChoose(row.id)} onDoubleClick={() => onOpen(row)}>
@@ -114,5 +140,24 @@ const CitationListRow = memo(function CitationListRow({ row, pressed, unlinked, 
         <span className="hint">{` ${row.link_count ?? 0} fact${row.link_count === 1 ? "" : "s"} · ${row.media_count ?? 0} media`}</span>
       </button>
     </li>
+  );
+});
+
+// A grid row is chosen by a click anywhere on it, or by keys through its label's button.
+const CitationGridRow = memo(function CitationGridRow({ row, pressed, unlinked, onChoose, onOpen }: CitationRowProps) {
+  const media = row.media_count ?? 0;
+  return (
+    <tr data-id={row.id} aria-selected={pressed} onClick={() => onChoose(row.id)} onDoubleClick={() => onOpen(row)}>
+      <td className="citation-grid-media" aria-label={media > 0 ? `${media} media` : "No media"}>
+        {media > 0 ? "✓" : ""}
+      </td>
+      <td>
+        <button type="button" className="citation-row" aria-pressed={pressed}>
+          {citationLabel(row)}
+        </button>
+      </td>
+      {unlinked && <td>{row.master_source_title}</td>}
+      <td className="citation-grid-links">{row.link_count ?? 0}</td>
+    </tr>
   );
 });

@@ -8,7 +8,8 @@ interface BibliographyEntry {
 }
 
 // The entry of one source, or "" until the list arrives or when the back end lists none for it.
-export function useBibliographyEntry(sourceId: number | null, revision: number): string {
-  const entries = useCommandQuery<BibliographyEntry[]>("source_bibliography", {}, revision, sourceId !== null);
+// `asking` holds the question back while something shown sooner waits for its reply.
+export function useBibliographyEntry(sourceId: number | null, revision: number, asking = true): string {
+  const entries = useCommandQuery<BibliographyEntry[]>("source_bibliography", {}, revision, sourceId !== null && asking);
   return (entries.data ?? []).find((entry) => entry.source_id === sourceId)?.text ?? "";
 }

@@ -4,7 +4,7 @@
 // of a find, would hold the window for a second.
 import { useCallback, useEffect, useState } from "react";
 
-export const PAGE_ROWS = 300;
+export const PAGE_ROWS = 100;
 
 // `list` names the rows (a new find or source starts again at one page); `mustShow` is the
 // index of a row that must be drawn, or -1. The ref goes on an element after the drawn rows.

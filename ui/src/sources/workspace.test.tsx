@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, pending, reply, type FakeShell } from "../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
 import type { CitationRow, MasterSource } from "../citations/model";
+import { PAGE_ROWS } from "./growingLimit";
 
 afterEach(async () => {
   vi.useRealTimers();
@@ -177,6 +178,44 @@ describe("the workspace's header, More menu and unlinked list", () => {
   });
 });
 
+describe("the classic Sources workspace", () => {
+  it("lists the citations in a grid and what the chosen one supports on its Links tab", async () => {
+    localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": "classic" }));
+    const fake = installFakeShell();
+    answerWorkspace(fake, [CITATION, { id: 41, master_source_id: 1, link_count: 0, media_count: 2 }]);
+    fake.answer("unlinked_citations", () => [{ id: 42, master_source_id: 2, master_source_title: "Census", page_number: "f. 3", link_count: 0 }]);
+    fake.answer("citation_usage", () => [
+      { kind: "fact", id: 7, person_id: 3, person_name: "Ann Lee", person_sort_name: "Lee, Ann", fact_name: "Birth", fact_date: "1870", certainty: 2 },
+      { kind: "relationship", id: 8, person_id: null },
+    ]);
+    const root = await workspace();
+    const grid = () => [...root.querySelectorAll(".citations-grid tr")].map((row) => [...row.children].map((cell) => cell.textContent));
+    expect(grid()).toEqual([
+      ["Has media", "Source citations", "Links"],
+      ["", "p. 4", "1"],
+      ["✓", "Source citation #41", "0"],
+    ]);
+    const links = () => [...root.querySelectorAll(".citation-links-grid tbody tr")].map((row) => [...row.querySelectorAll("td")].slice(0, 2).map((cell) => cell.textContent));
+    expect(links()).toEqual([
+      ["Lee, Ann", "Birth: 1870"],
+      ["(unassigned)", "Relationship"],
+    ]);
+    await user(() => changeValue(root.querySelector<HTMLSelectElement>(".citation-links-grid select")!, "1"));
+    expect((await reply(fake, "link_citation", null)).args).toEqual({ id: 40, target: { kind: "fact", id: 7 }, certainty: 1 });
+
+    await user(() => byText(root, "[role=tab]", "Citation").click());
+    expect(root.querySelector(".citation-links-grid")).toBeNull();
+    expect(fieldOf<HTMLInputElement>(root, "Citation detail", "input").value).toBe("p. 4");
+
+    await user(() => root.querySelector<HTMLButtonElement>(".unlinked-row")!.click());
+    await until(() => root.querySelector(".citations-grid tbody tr[data-id='42']"));
+    expect(grid()).toEqual([
+      ["Has media", "Source citations", "Source title", "Links"],
+      ["", "f. 3", "Census", "0"],
+    ]);
+  });
+});
+
 describe("the long lists", () => {
   // Stands in for the page's watcher: the test says when the list's end comes into view.
   class EndWatcher {
@@ -200,12 +239,35 @@ describe("the long lists", () => {
     const root = await workspace();
     const drawn = () => root.querySelectorAll(".sources-list .source-row").length;
     await until(() => drawn() > 0);
-    expect(drawn()).toBe(300);
+    expect(drawn()).toBe(PAGE_ROWS);
     await user(() => EndWatcher.all.forEach((watcher) => watcher.seen([{ isIntersecting: true }])));
-    expect(drawn()).toBe(600);
+    expect(drawn()).toBe(2 * PAGE_ROWS);
     const find = root.querySelector<HTMLInputElement>("input[aria-label='Find sources']")!;
     await user(() => changeValue(find, "Register"));
-    expect(drawn()).toBe(300);
+    expect(drawn()).toBe(PAGE_ROWS);
+  });
+
+  it("asks for the header's entries once the citations have come, and lists every source in the pane once reached", async () => {
+    const fake = installFakeShell();
+    fake.answer("list_master_sources", () => SOURCES);
+    fake.answer("list_repositories", () => [{ id: 9, name: "York Archive" }]);
+    fake.answer("unlinked_citations", () => []);
+    fake.answer("citation_usage", () => []);
+    const { SourcesWorkspace } = await import("./SourcesWorkspace");
+    const { container } = await renderUi(
+      <SourcesWorkspace initialSourceId={null} initialCitationId={null} revision={0} personDetail={null} selectedRecord={null} onChanged={() => {}} onPerson={() => {}} onCommand={() => {}} />,
+    );
+    await until(() => fake.calls.some((call) => call.command === "source_citations"));
+    expect(fake.calls.map((call) => call.command)).not.toContain("source_bibliography");
+    await reply(fake, "source_citations", [CITATION]);
+    await reply(fake, "source_bibliography", [{ source_id: 1, text: "Parish register. York." }]);
+    expect(container.querySelector(".source-bibliography")?.textContent).toBe("Parish register. York.");
+
+    const select = fieldOf<HTMLSelectElement>(container, "Source", "select");
+    expect([...select.options].map((option) => option.text)).toEqual(["Parish register"]);
+    await user(() => select.focus());
+    expect([...select.options].map((option) => option.text)).toEqual(["Parish register", "Census"]);
+    expect(select.value).toBe("1");
   });
 
   it("draws the sources as far as the chosen one", async () => {

@@ -3,6 +3,7 @@ import type { CitationRow, MasterSource, Repository } from "../citations/model";
 import { citationLabel } from "../citations/referenceNote";
 import {
   citationInput,
+  classicUsagePerson,
   deleteCitationText,
   deleteRecordText,
   extraPayload,
@@ -50,6 +51,11 @@ describe("labels", () => {
       "Lee, Ann",
       "Unassigned",
     ]);
+  });
+
+  it("names the person in the classic grid by sort name, else name, else as unassigned", () => {
+    const rows = [{ person_name: "Ann Lee", person_sort_name: "Lee, Ann" }, { person_name: "Ann Lee", person_sort_name: " " }, {}];
+    expect(rows.map((row) => classicUsagePerson({ kind: "person", id: 1, ...row }))).toEqual(["Lee, Ann", "Ann Lee", "(unassigned)"]);
   });
 });
 

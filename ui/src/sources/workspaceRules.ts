@@ -43,6 +43,9 @@ export function usageLabel(row: UsageRow): string {
 
 export const usagePerson = (row: UsageRow) => clean(row.person_name) || clean(row.person_sort_name) || "Unassigned";
 
+// The classic grid lists people as a register does, surname first.
+export const classicUsagePerson = (row: UsageRow) => clean(row.person_sort_name) || clean(row.person_name) || "(unassigned)";
+
 export const usageTarget = (row: UsageRow): LinkTarget => ({ kind: row.kind, id: row.id });
 
 // --- The source list ------------------------------------------------------------------------
@@ -62,9 +65,8 @@ export function repositoryIndex(repositories: readonly Repository[]): Map<number
 // "List by" asks for: the back end's for Title, by repository name (none last) then title.
 export function listedSources(sources: readonly MasterSource[], repositories: ReadonlyMap<number, Repository>, find: string, listBy: ListBy): MasterSource[] {
   const text = find.trim().toLowerCase();
-  const shown = sources.filter((source) =>
-    [source.title, source.author ?? "", repositoryName(source, repositories)].join(" ").toLowerCase().includes(text),
-  );
+  const searched = searchTexts(sources, repositories);
+  const shown = text === "" ? [...sources] : sources.filter((_, index) => searched[index].includes(text));
   if (listBy === "title") return shown;
   return shown
     .map((source) => ({ source, holder: repositoryName(source, repositories) }))
@@ -73,6 +75,18 @@ export function listedSources(sources: readonly MasterSource[], repositories: Re
       return a.holder.localeCompare(b.holder) || a.source.title.localeCompare(b.source.title);
     })
     .map(({ source }) => source);
+}
+
+// What the find searches of each source, lowercased, made once for a list and its
+// repositories: each keystroke of a find over ten thousand sources then only compares.
+const searched = new WeakMap<readonly MasterSource[], { repositories: ReadonlyMap<number, Repository>; texts: string[] }>();
+
+function searchTexts(sources: readonly MasterSource[], repositories: ReadonlyMap<number, Repository>): string[] {
+  const known = searched.get(sources);
+  if (known?.repositories === repositories) return known.texts;
+  const texts = sources.map((source) => [source.title, source.author ?? "", repositoryName(source, repositories)].join(" ").toLowerCase());
+  searched.set(sources, { repositories, texts });
+  return texts;
 }
 
 export interface SourceGroup {

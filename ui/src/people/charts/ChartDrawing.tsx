@@ -1,8 +1,9 @@
 // Draws a laid-out tree chart as SVG: the background, the lines, and each person as a button
-// (Tab reaches them in reading order; Enter, Space or a click chooses one) holding the name as
-// text. Colours are attributes, not styles, so that the picture stands alone when exported.
+// (Tab reaches them in reading order, the arrow keys move between them as they stand; Enter,
+// Space or a click chooses one) holding the name as text. Colours are attributes, not styles, so that the picture stands alone when exported.
 import { memo, type KeyboardEvent, type RefObject } from "react";
 import { DATES_LINE, DATES_STYLE, NAME_LINE, NAME_STYLE, type CellShape, type ChartCell, type TreeChart } from "./chartCells";
+import { cellTowards, isChartMove } from "./chartKeys";
 import type { ChartPalette } from "./chartPalettes";
 
 export const CHART_FONT = "Roboto, Helvetica, Arial, sans-serif";
@@ -58,10 +59,15 @@ export interface ChartDrawingProps {
 }
 
 export const ChartDrawing = memo(function ChartDrawing({ chart, palette, scale, label, onChoose, svgRef }: ChartDrawingProps) {
-  const keyDown = (cell: ChartCell) => (event: KeyboardEvent) => {
-    if (event.key !== "Enter" && event.key !== " ") return;
-    event.preventDefault();
-    onChoose(cell, true);
+  const keyDown = (cell: ChartCell) => (event: KeyboardEvent<SVGGElement>) => {
+    if (isChartMove(event.key)) {
+      event.preventDefault();
+      const next = cellTowards(chart.cells, cell, event.key);
+      if (next) event.currentTarget.ownerSVGElement?.querySelector<SVGGElement>(`[data-key="${next.key}"]`)?.focus();
+    } else if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      onChoose(cell, true);
+    }
   };
   return (
     <svg

@@ -63,6 +63,26 @@ describe("the tree chart", () => {
     expect(props.onSelect).toHaveBeenCalledTimes(2);
   });
 
+  it("moves the focus between the boxes by the arrow keys without choosing anyone", async () => {
+    const { fake, props, boxes } = await start();
+    await reply(fake, "ancestor_tree", ancestors(2));
+    const focused = () => document.activeElement?.getAttribute("aria-label")?.split(",")[0];
+    boxes()[3].focus();
+    for (const [key, name] of [
+      ["ArrowRight", "Given2 Family2"],
+      ["ArrowRight", "Given4 Family4"],
+      ["ArrowRight", "Given4 Family4"],
+      ["ArrowDown", "Given5 Family5"],
+      ["ArrowLeft", "Given2 Family2"],
+      ["ArrowDown", "Given3 Family3"],
+      ["ArrowLeft", "Given1 Family1"],
+    ]) {
+      await user(() => pressKey(document.activeElement!, key));
+      expect([key, focused()]).toEqual([key, name]);
+    }
+    expect(props.onSelect).not.toHaveBeenCalled();
+  });
+
   it("asks each layout's command at its generations, and remembers only the pedigree and family layouts and each tree's generations", async () => {
     const first = await start();
     await reply(first.fake, "ancestor_tree", ancestors(2));

@@ -2,13 +2,14 @@
 // descendants or a fan of ancestors, with the generations, zoom and background to choose and
 // Export SVG. Choosing a person on the chart (a click, or Tab and Enter) selects them, and the
 // chart is drawn again around them.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { saveExportFile, safeFileName, useCommandAction } from "../../backend/bridge";
 import type { ChartKind, TreeInfo } from "../../backend/records";
 import { EmptyState } from "../../controls/EmptyState";
 import { useElementHeight, useElementWidth } from "../../controls/elementHeight";
 import { useModernLook } from "../../controls/look";
 import { Notice } from "../../controls/Notice";
+import { ChartCard } from "./ChartCard";
 import { ChartDrawing } from "./ChartDrawing";
 import type { ChartCell } from "./chartCells";
 import { useChartData } from "./chartData";
@@ -36,11 +37,13 @@ export interface TreeChartViewProps {
   onSelect: (id: number) => void;
   // The chart kind asked for elsewhere (Publish), handed out once.
   takeChartKind: () => ChartKind | null;
+  // What floats over the chart beside its person (the modern look's card of the person).
+  card?: ReactNode;
 }
 
 const layoutLabel = (layout: ChartLayout) => LAYOUTS.find(([key]) => key === layout)![1];
 
-export function TreeChartView({ tree, revision, personId, onSelect, takeChartKind }: TreeChartViewProps) {
+export function TreeChartView({ tree, revision, personId, onSelect, takeChartKind, card }: TreeChartViewProps) {
   const modern = useModernLook();
   const [layout, setLayout] = useState<ChartLayout>(storedLayout);
   const [generations, setGenerations] = useState(() => generationsOf(tree.path));
@@ -123,13 +126,20 @@ export function TreeChartView({ tree, revision, personId, onSelect, takeChartKin
       <Notice error={exporting.error} onDismiss={exporting.clearError}>
         {saved}
       </Notice>
-      <div className="tree-chart-stage" ref={stage} style={chart ? { background: PALETTES[background].ground } : undefined}>
-        {personId === null ? (
-          <EmptyState title="Select a person in the index to see their family tree." />
-        ) : chart ? (
-          <ChartDrawing svgRef={svg} chart={chart} palette={PALETTES[background]} scale={scale} label={`${layoutLabel(layout)} of ${rootCell?.name ?? ""}`} onChoose={choose} />
-        ) : (
-          !error && <p className="hint">Loading chart…</p>
+      <div className="tree-chart-frame">
+        <div className="tree-chart-stage" ref={stage} style={chart ? { background: PALETTES[background].ground } : undefined}>
+          {personId === null ? (
+            <EmptyState title="Select a person in the index to see their family tree." />
+          ) : chart ? (
+            <ChartDrawing svgRef={svg} chart={chart} palette={PALETTES[background]} scale={scale} label={`${layoutLabel(layout)} of ${rootCell?.name ?? ""}`} onChoose={choose} />
+          ) : (
+            !error && <p className="hint">Loading chart…</p>
+          )}
+        </div>
+        {card && personId !== null && (
+          <ChartCard stage={stage} svg={svg} chart={chart} view={`${scale} ${width} ${height}`}>
+            {card}
+          </ChartCard>
         )}
       </div>
     </section>

@@ -1,19 +1,22 @@
-// Adds a person with no link to anyone: a name typed as "given names surname", the sex, the
-// birth and death, and a research note.
+// Adds a person: with no link to anyone, a name typed as "given names surname", the sex, the
+// birth and death, and a research note; in the other roles a relative of the selected person.
 import { useState } from "react";
 import type { LoadedPerson } from "../../backend/records";
-import { invoke, sexCode, useCommandAction } from "../../backend/bridge";
+import { invoke, useCommandAction } from "../../backend/bridge";
 import { DialogFrame } from "../../controls/DialogFrame";
 import { Notice } from "../../controls/Notice";
-import { DateField } from "../../records/DateField";
-import { SEXES } from "../../records/IdentityForm";
-import { PlaceField } from "../../records/PlaceField";
+import type { PersonRecord } from "../../records/model";
+import type { RelativeRole } from "../relatives";
+import { AddRelativeForm } from "./AddRelativeForm";
 import { CancelAnd } from "./DialogButtons";
+import { createPersonArgs, EMPTY_LIFE, LifeFields } from "./LifeFields";
 import "./dialogs.css";
 
 export interface AddPersonDialogProps {
-  role: "unrelated";
-  personDetail: LoadedPerson | null;
+  role: "unrelated" | RelativeRole;
+  personDetail: LoadedPerson | PersonRecord | null;
+  // The couple shown for the person, a new child's other parent by default.
+  couple?: number | null;
   onClose: () => void;
   onChanged: () => void;
   onCreated: (id: number) => void;
@@ -26,84 +29,46 @@ export function splitTypedName(typed: string): { given: string; surname: string 
   return { given: words.slice(0, -1).join(" "), surname: words[words.length - 1] };
 }
 
-const trimmedOrNull = (text: string) => (text.trim() === "" ? null : text.trim());
+export function AddPersonDialog({ role, personDetail, couple = null, onClose, onChanged, onCreated }: AddPersonDialogProps) {
+  if (role === "unrelated") return <UnrelatedPerson onClose={onClose} onChanged={onChanged} onCreated={onCreated} />;
+  return <AddRelativeForm role={role} person={personDetail as PersonRecord | null} couple={couple} onClose={onClose} onChanged={onChanged} onCreated={onCreated} />;
+}
 
-const EMPTY = { name: "", sex: "Unknown", birthDate: "", birthPlace: "", deathDate: "", deathPlace: "", note: "" };
-
-export function AddPersonDialog({ onClose, onChanged, onCreated }: AddPersonDialogProps) {
-  const [form, setForm] = useState(EMPTY);
+function UnrelatedPerson({ onClose, onChanged, onCreated }: Pick<AddPersonDialogProps, "onClose" | "onChanged" | "onCreated">) {
+  const [name, setName] = useState("");
+  const [life, setLife] = useState(EMPTY_LIFE);
   const [blank, setBlank] = useState(false);
   const action = useCommandAction();
-  const set = (key: keyof typeof EMPTY) => (value: string) => setForm((before) => ({ ...before, [key]: value }));
 
   const create = () => {
-    if (form.name.trim() === "") {
+    if (name.trim() === "") {
       setBlank(true);
       return;
     }
-    const { given, surname } = splitTypedName(form.name);
-    const args = {
-      given,
-      surname,
-      sex: sexCode(form.sex),
-      birthDate: trimmedOrNull(form.birthDate),
-      birthPlace: trimmedOrNull(form.birthPlace),
-      deathDate: trimmedOrNull(form.deathDate),
-      deathPlace: trimmedOrNull(form.deathPlace),
-      note: trimmedOrNull(form.note),
-    };
+    const { given, surname } = splitTypedName(name);
     void action.run(async () => {
-      const id = await invoke<number>("create_person", args);
+      const id = await invoke<number>("create_person", createPersonArgs(given, surname, life));
       onChanged();
       onCreated(id);
     });
   };
   return (
-    <DialogFrame title="Add Person" onClose={onClose} footer={<CancelAnd label="OK" disabled={form.name.trim() === "" || action.busy} onCancel={onClose} onAction={create} />}>
+    <DialogFrame title="Add Person" onClose={onClose} footer={<CancelAnd label="OK" disabled={name.trim() === "" || action.busy} onCancel={onClose} onAction={create} />}>
       <div className="add-person-form">
         <label>
           Name (given surname)
           <input
             data-autofocus
-            value={form.name}
-            onChange={(event) => set("name")(event.currentTarget.value)}
+            value={name}
+            onChange={(event) => setName(event.currentTarget.value)}
             onKeyDown={(event) => {
               if (event.key === "Enter") create();
             }}
           />
         </label>
-        <label>
-          Sex
-          <select value={form.sex} onChange={(event) => set("sex")(event.currentTarget.value)}>
-            {SEXES.map((sex) => (
-              <option key={sex} value={sex}>
-                {sex}
-              </option>
-            ))}
-          </select>
-        </label>
-        <label>
-          Birth date
-          <DateField label="Birth date" value={form.birthDate} onChange={set("birthDate")} />
-        </label>
-        <label>
-          Birth place
-          <PlaceField label="Birth place" value={form.birthPlace} onChange={set("birthPlace")} />
-        </label>
-        <label>
-          Death date
-          <DateField label="Death date" value={form.deathDate} onChange={set("deathDate")} />
-        </label>
-        <label>
-          Death place
-          <PlaceField label="Death place" value={form.deathPlace} onChange={set("deathPlace")} />
-        </label>
-        <label>
-          Research note
-          <textarea value={form.note} onChange={(event) => set("note")(event.currentTarget.value)} />
-        </label>
+        <LifeFields form={life} noteLabel="Research note" onChange={setLife} />
       </div>
-      <Notice error={blank && form.name.trim() === "" ? "Enter a name." : action.error} onDismiss={action.clearError} />
+      <Notice error={blank && name.trim() === "" ? "Enter a name." : action.error} onDismiss={action.clearError} />
     </DialogFrame>
   );
 }
