@@ -15,13 +15,14 @@ namespace kvr_store::queries {
 
 namespace {
 
-// The candidates' texts come in one walk of the names or of the facts in stored order, each row
-// with its people's rows beside it, so that no per-person read and no sort runs in SQLite; the
-// texts are put in the list's order as they are gathered.
+// The candidates' texts come in one walk of the names or of the facts in id order (the order
+// of the table and of the tag's index, so SQLite sorts nothing), each row with its people's
+// rows beside it, so that no person is read on their own; the texts are put in the list's
+// order as they are gathered.
 constexpr std::string_view CANDIDATE_NAMES =
     "SELECT p.id, p.display_name, p.birth_display, p.death_display,\n"
     "n.preferred, n.prefix, n.given, n.surname, n.suffix, n.nickname\n"
-    "FROM person_name n CROSS JOIN person p ON p.id=n.person_id";
+    "FROM person_name n CROSS JOIN person p ON p.id=n.person_id ORDER BY n.id";
 
 constexpr std::string_view PEOPLE_COUNT = "SELECT count(*) FROM person";
 
@@ -81,8 +82,8 @@ class Gathered {
       names_.push_back({at, preferred, std::move(full), std::move(nickname)});
   }
 
-  // In ascending id, the people without any text left out.
-  // The records are large, so their order is worked out on their positions.
+  // In ascending id, the people without any text left out. The records are large, so their
+  // order is worked out on their positions.
   std::vector<IndividualCandidate> listed() {
     for (const std::size_t i : ordered(names_.size(), [&](std::size_t a, std::size_t b) {
            return names_[a].preferred > names_[b].preferred;
