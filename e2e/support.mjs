@@ -319,6 +319,34 @@ export const TYPE_INTO = `
     field.dispatchEvent(new Event("input", { bubbles: true }));
   };`;
 
+// Keys typed into the field at `selector`, "7" and Backspace in turn, `rounds` times: for each,
+// the page's own handling (React draws within the event, before it reaches the window) and the
+// paint after it (a message posted from the next frame's animation callback).
+export async function keystrokeTimes(driver, selector, rounds) {
+  await driver.executeScript(
+    `window.__handled = [];
+    window.__painted = [];
+    const box = document.querySelector(arguments[0]);
+    box.addEventListener("input", () => { window.__input = performance.now(); }, { capture: true });
+    window.addEventListener("input", () => {
+      const input = window.__input;
+      window.__handled.push(performance.now() - input);
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => window.__painted.push(performance.now() - input);
+        channel.port2.postMessage(null);
+      });
+    });
+    box.focus();`,
+    selector,
+  );
+  for (let round = 0; round < rounds; round += 1) {
+    await driver.actions().sendKeys(round % 2 === 0 ? "7" : Key.BACK_SPACE).perform();
+    await until(() => driver.executeScript("return window.__painted.length === arguments[0]", round + 1), "the keystroke painted");
+  }
+  return driver.executeScript("return [window.__handled, window.__painted]");
+}
+
 // A benchmark's times in a line: their median and worst.
 export function timesSummary(times) {
   const sorted = times.toSorted((a, b) => a - b);
@@ -400,13 +428,13 @@ export function useApp() {
 }
 
 // Keys that GTK's accelerators own go through the X server, as a keyboard would send them, to
-// the program's first window.
-export function pressOnDisplay(app, keys) {
+// the program's first window; several go one after the other.
+export function pressOnDisplay(app, ...keys) {
   const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
   const window = x(["search", "--name", "Kivora"]).stdout.trim().split("\n")[0];
   if (!window) throw new Error("the window is not on the display");
   x(["windowfocus", "--sync", window]);
-  x(["key", "--clearmodifiers", keys]);
+  x(["key", "--clearmodifiers", ...keys]);
 }
 
 // Runs the command palette's entry `label`, as typing its name and Enter would. Down moves on to

@@ -9,7 +9,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { FRAME_GAPS, frameGapFloor, gapSummary, importedTree, pressOnDisplay, startApp, startSettledOn, timesSummary, until } from "../support.mjs";
+import { FRAME_GAPS, frameGapFloor, gapSummary, importedTree, keystrokeTimes, pressOnDisplay, startApp, startSettledOn, timesSummary, until } from "../support.mjs";
 
 const items = Number(process.env.KIVORA_BENCH_MEDIA ?? 10000);
 const pictures = 40;
@@ -99,32 +99,6 @@ async function collectionShown(app) {
     look();`);
 }
 
-// Each key typed into "Find media": the page's own handling (React draws the grid within the
-// event, before it reaches the window) and the paint after it (a message posted from the next frame's animation callback).
-async function keystrokes(app) {
-  const { driver } = app;
-  await driver.executeScript(`
-    window.__handled = [];
-    window.__painted = [];
-    const box = document.querySelector(".media-filters input[type=search]");
-    box.addEventListener("input", () => { window.__input = performance.now(); }, { capture: true });
-    window.addEventListener("input", () => {
-      const input = window.__input;
-      window.__handled.push(performance.now() - input);
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__painted.push(performance.now() - input);
-        channel.port2.postMessage(null);
-      });
-    });
-    box.focus();`);
-  for (let round = 0; round < rounds; round += 1) {
-    await driver.actions().sendKeys(round % 2 === 0 ? "7" : Key.BACK_SPACE).perform();
-    await until(() => driver.executeScript("return window.__painted.length === arguments[0]", round + 1), "the keystroke painted");
-  }
-  return driver.executeScript("return [window.__handled, window.__painted]");
-}
-
 // A key to the next slide, to the frame that shows its picture.
 async function slideSteps(app) {
   const { driver } = app;
@@ -192,7 +166,7 @@ try {
     const painted = shown.map(([ms]) => ms);
     const afterReply = painted.map((ms, index) => ms - replies[index]);
     const [, thumbnails, drawn] = shown[0];
-    const [handled, keyPainted] = await keystrokes(app);
+    const [handled, keyPainted] = await keystrokeTimes(driver, ".media-filters input[type=search]", rounds);
     await driver.executeScript("const box = document.querySelector('.media-filters input[type=search]'); box.blur();");
     const slides = await slideSteps(app);
     const loadBefore = loadavg()[0].toFixed(1);

@@ -1,13 +1,13 @@
 // The Places workspace in the real program under Xvfb, on a tree of 10,000 places: the list
-// painted after its reply, a keystroke in the find field to the frame that shows the filtered
-// list, the hierarchy built and painted, an offline lookup's hits after Enter, and locating
+// painted after its reply, a keystroke in the find field (the page's handling and the paint
+// after it), the hierarchy built and painted, an offline lookup's hits after Enter, and locating
 // 1,000 places offline. Each timed step the worst of 20.
 // `node bench/places.mjs` in `e2e/` with KIVORA_BINARY naming the program; KIVORA_BENCH_PLACES
 // places (default 10000). It is a script, not a test: no timing is asserted.
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { importedTree, pressOnDisplay, startSettledOn, TIMED_TO_FRAME, timesSummary, TYPE_INTO, until, writeGeneratedGedcom } from "../support.mjs";
+import { importedTree, keystrokeTimes, pressOnDisplay, startSettledOn, TIMED_TO_FRAME, timesSummary, TYPE_INTO, until, writeGeneratedGedcom } from "../support.mjs";
 
 const places = Number(process.env.KIVORA_BENCH_PLACES ?? 10000);
 const located = Math.min(1000, places);
@@ -17,9 +17,8 @@ const tree = join(home, "Places.kvr");
 const gedcom = join(home, "places.ged");
 const COUNTRIES = ["England", "France", "Germany", "Italy", "Spain", "Poland", "Norway", "Ireland"];
 
-// In the page: `timed`, `typeInto` and this script's own look-ups.
-const TIMED = `${TIMED_TO_FRAME}${TYPE_INTO}
-  const rowNames = () => [...document.querySelectorAll(".places-list .place-row-name")].map((name) => name.textContent);`;
+// In the page: `timed` and `typeInto`.
+const TIMED = `${TIMED_TO_FRAME}${TYPE_INTO}`;
 
 function timedInPage(driver, body, ...args) {
   return driver.executeAsyncScript(`${TIMED}\nconst done = arguments[arguments.length - 1];\n${body}`, ...args);
@@ -45,20 +44,9 @@ async function main() {
     }, "the places listed");
     console.log(`places ${reply[1]}; list_places reply ${reply[0].toFixed(1)} ms; workspace opened to rows painted ${Date.now() - opened} ms (key press included)`);
 
-    const filtered = [];
-    for (let round = 0; round < rounds; round += 1) {
-      const text = `Town${round + 1}`;
-      filtered.push(
-        await timedInPage(
-          driver,
-          `const find = document.querySelector(".places-find");
-           timed(() => typeInto(find, arguments[0]), () => rowNames().length > 0 && rowNames().every((name) => name.includes(arguments[0])), done);`,
-          text,
-        ),
-      );
-    }
-    console.log(`find keystroke to filtered list painted: ${timesSummary(filtered)}`);
-    await driver.executeScript(`${TIMED}; typeInto(document.querySelector(".places-find"), "")`);
+    const [handled, keyPainted] = await keystrokeTimes(driver, ".places-find", rounds);
+    console.log(`find keystroke filtered and drawn in the page: ${timesSummary(handled)} (target < 8 ms); painted after the input: ${timesSummary(keyPainted)}`);
+    await driver.executeScript(`${TIMED}; typeInto(document.querySelector(".places-find"), ""); document.querySelector(".places-find").blur()`);
 
     const hierarchy = [];
     for (let round = 0; round < rounds; round += 1) {

@@ -1,6 +1,7 @@
 // The report engine on a large tree in the real program under Xvfb: 100,000 generated people,
 // the Index of Individuals narrowed by "Name contains" to some 100 pages, then the Descendant
-// Report in sentences of a family of eleven generations (two children a couple), some 100 pages.
+// Report in sentences of a family of eleven generations (two children a couple), some 100 pages,
+// then a book holding that index in the book composer.
 // Each of five runs a report changes an option ("Include print time") and measures the time
 // until the new PDF's first page is drawn, and the frames the window drew meanwhile against a
 // floor: the same view, as long, showing its progress line while no report is made. The report
@@ -11,7 +12,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { openReport, pagesShown, personId, setField } from "../publish_support.mjs";
-import { FRAME_GAPS, importedTree, pressButton, startSettledOn } from "../support.mjs";
+import { FRAME_GAPS, importedTree, invokeValue, pressButton, startSettledOn } from "../support.mjs";
 import { writeGeneratedTree } from "./generatedTree.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100_000);
@@ -72,6 +73,29 @@ async function measure(driver, what) {
   console.log(`load ${loadavg()[0].toFixed(1)}`);
 }
 
+// A new book in the composer with a text page and the index of about 100 pages as a saved report;
+// waits for its page 1 drawn.
+async function openBook(driver) {
+  const report = { id: "bench-index", name: "Surname7 index", kind: "individuals", rootId: null, options: { nameFilter: "Surname7, " } };
+  await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([report]) });
+  await pressButton(driver, ".subnav button", "Collection");
+  await pressButton(driver, ".publish-categories button", "Saved Books");
+  await pressButton(driver, ".publish-kinds button", "Create Book");
+  await pressButton(driver, ".book-add-pages button", "Text page");
+  await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const wait = () => {
+       const select = document.querySelector(".book-composer select[aria-label='Saved publication']");
+       if (!select || !select.querySelector("option[value='r:bench-index']")) return setTimeout(wait, 50);
+       Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, "r:bench-index");
+       select.dispatchEvent(new Event("change", { bubbles: true }));
+       const drawn = () => (document.querySelector(".report-page canvas[data-page='1'][data-drawn]") && /^\\d+ pages$/.test(document.querySelector(".report-pages")?.textContent) ? done() : setTimeout(drawn, 50));
+       setTimeout(drawn, 1000);
+     };
+     wait();`,
+  );
+}
+
 const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.length / 2)];
 const share = (gaps) => gaps.filter((gap) => gap > 20).length / gaps.length;
 
@@ -107,6 +131,8 @@ try {
       const drawn = () => (document.querySelector(".report-page canvas[data-page='1'][data-drawn]") ? done() : setTimeout(drawn, 50));
       drawn();`);
     await measure(driver, "the descendants narrative");
+    await openBook(driver);
+    await measure(driver, "a book of a title page, contents, a text page and that index");
   } finally {
     await app.stop();
   }

@@ -128,6 +128,20 @@ if (!haveRoyal92) {
     await screenshot(app.driver, "media_collection_modern");
   });
 
+  test("arrow keys move the selection between the cells", async () => {
+    const focused = () => run("const cell = document.activeElement?.closest('.media-cell'); return cell?.getAttribute('aria-selected') === 'true' ? cell.querySelector('.media-cell-name').textContent : null");
+    await focus(`[data-media-id='${(await itemBy("Letter")).id}']`);
+    for (const [key, caption] of [
+      [Key.HOME, "Letter"],
+      [Key.ARROW_RIGHT, "Notes"],
+      [Key.END, "Portrait PNG"],
+      [Key.ARROW_LEFT, "Portrait JPG"],
+    ]) {
+      await keys(key);
+      await until(async () => (await focused()) === caption, `${caption} selected and focused`);
+    }
+  });
+
   test("a picture turned right and cropped is saved and drawn anew", async () => {
     const item = await openItem("Portrait JPG");
     await pressOn(".media-image-tools button", "Rotate right");

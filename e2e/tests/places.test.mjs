@@ -112,6 +112,8 @@ if (!haveRoyal92) {
     await until(() => run("return document.querySelector('.place-details').textContent.includes('Coordinates updated. Save place to keep them')"), "the coordinates from the map");
     await clickOn(".place-form button", "Save place");
     await until(async () => (await places()).find((place) => place.id === target.id).latitude !== null, "the pin saved");
+    // Placing on and off again leaves the map clipped to its pane.
+    assert.equal(await run("return getComputedStyle(document.querySelector(\"[aria-label='Map of tree places']\")).overflow"), "hidden");
     await screenshot(app.driver, "places_panel_modern");
   });
 

@@ -8,7 +8,7 @@ import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { importedTree, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
+import { fromPalette, importedTree, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
 
 const certificates = mkdtempSync(join(tmpdir(), "kivora-place-search-"));
 const key = join(certificates, "key.pem");
@@ -82,4 +82,25 @@ test("Search online for this place shows its notice, and a match found online is
   }, "the place saved");
   assert.deepEqual([saved.latitude, saved.longitude, saved.country_code], [52.25, -3.5, "GB"]);
   await screenshot(app.driver, "places_online");
+});
+
+test("Find other candidates in Resolve All Place Names searches online once, and the candidate is applied", async () => {
+  await fromPalette(app, "Resolve All Place Names…");
+  // The row of the place the built-in index does not know.
+  const row = "[...document.querySelectorAll('.resolve-places-table tbody tr')].find((tr) => tr.cells[1].textContent.startsWith('Llanfair Nowhere'))";
+  const pressInRow = (text) =>
+    until(() => run(`const button = [...(${row})?.querySelectorAll('button') ?? []].find((b) => b.textContent.trim() === arguments[0] && !b.disabled); button?.click(); return Boolean(button);`, text), `the row's ${text}`);
+  await pressInRow("Find other candidates");
+  await pressInRow("Find location");
+  await until(() => run(`return (${row}).textContent.includes('Not found offline.')`), "nothing found offline");
+  // The panel's search asked the service for this name already; the answer is kept.
+  await pressInRow("Search online once");
+  await until(() => run(`return [...(${row}).querySelectorAll('.location-hit span')].some((hit) => hit.textContent.startsWith('Llanfair Nowhere'))`), "the candidate found online");
+  await until(() => run(`const hit = (${row}).querySelector('.location-hit'); hit?.click(); return Boolean(hit);`), "the candidate chosen");
+  await until(() => run(`return (${row}).cells[3].textContent.startsWith('Llanfair Nowhere, Wales')`), "the candidate proposed");
+  await until(() => run(`const box = (${row}).querySelector('input[aria-label^=Accept]'); if (!box.checked) box.click(); return box.checked;`), "the row accepted");
+  await pressButton(app.driver, "dialog[open] button", "Apply accepted proposals");
+  await until(() => run("return document.body.textContent.includes('Resolved 1 place names. Historical labels preserved.')"), "the name resolved");
+  const resolved = (await invokeValue(app.driver, "place_resolution_preview", {})).find((entry) => entry.original === "Llanfair Nowhere");
+  assert.equal(resolved.current.standardized_name, "Llanfair Nowhere, Wales");
 });

@@ -25,7 +25,7 @@ if (!existsSync(royal92)) {
       const home = document.querySelector(".plan-home");
       if (!home) return null;
       const facts = Object.fromEntries([...home.querySelectorAll(".plan-facts dt")].map((dt) => [dt.textContent, dt.nextElementSibling.textContent]));
-      return { lead: home.querySelector(".plan-lead").textContent, facts, backups: home.querySelector("section[aria-label=Backups]").textContent };`);
+      return { lead: home.querySelector(".plan-lead")?.textContent ?? "", facts, backups: home.querySelector("section[aria-label=Backups]").textContent };`);
 
   test("Ctrl+1 shows the tree's counts and file; Back up now says where it wrote", async () => {
     const { driver } = app;
@@ -71,7 +71,11 @@ if (!existsSync(royal92)) {
   test("the Plan home page lists the tree's changes, an undone one as Undid", async () => {
     const { driver } = app;
     await invokeValue(driver, "create_person", { given: "Ada", surname: "Okafor", sex: "F" });
-    const changes = () => driver.executeScript("return document.querySelector(\".plan-home section[aria-label=Changes]\")?.textContent ?? ''");
+    // The classic page keeps its change log on a tab beside its tasks.
+    const changes = () =>
+      driver.executeScript(`
+        [...document.querySelectorAll(".plan-home [role=tab]")].find((tab) => tab.textContent === "Change Log" && tab.getAttribute("aria-selected") !== "true")?.click();
+        return document.querySelector(".plan-home section[aria-label=Changes]")?.textContent ?? "";`);
     await until(async () => (await changes()).includes("Okafor"), "the new person in the Plan's changes");
     await until(async () => {
       if ((await changes()).includes("Undid: ")) return true;

@@ -78,6 +78,18 @@ function loadEngine(): Promise<PdfEngine> {
   return engine;
 }
 
+// Opens a PDF with the preview's pdf.js (its one worker, character maps, fonts and decoders), for
+// drawing a file's pages elsewhere; `close` releases it.
+export async function openPdf(bytes: Uint8Array): Promise<{ document: PdfDocument; close: () => Promise<void> }> {
+  const task = (await loadEngine()).open(bytes);
+  try {
+    return { document: await task.promise, close: () => task.destroy() };
+  } catch (failure) {
+    void task.destroy();
+    throw failure;
+  }
+}
+
 // Loads pdf.js and starts its worker ahead of a preview, while its caller is still making the
 // document; a failure here is left for the preview to meet and report.
 export function preparePdfPreview(): void {

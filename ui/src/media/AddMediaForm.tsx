@@ -12,10 +12,11 @@ import { RecordTargetPicker } from "./RecordTargetPicker";
 
 export interface AddMediaProps {
   person: LoadedPerson | null;
+  sharedFact: LinkTarget | null;
   onAdded: (id: number) => void;
 }
 
-function AddFields({ person, onAdded, modern, onCancel }: AddMediaProps & { modern: boolean; onCancel?: () => void }) {
+function AddFields({ person, sharedFact, onAdded, modern, onCancel }: AddMediaProps & { modern: boolean; onCancel?: () => void }) {
   const [path, setPath] = useState("");
   const [caption, setCaption] = useState("");
   const [target, setTarget] = useState<LinkTarget | null>(person ? { kind: "person", id: person.id } : null);
@@ -41,7 +42,7 @@ function AddFields({ person, onAdded, modern, onCancel }: AddMediaProps & { mode
       <Field label="Caption">
         <input type="text" value={caption} onChange={(event) => setCaption(event.currentTarget.value)} />
       </Field>
-      <RecordTargetPicker label="Evidence supports" person={person} value={target} onChange={setTarget} />
+      <RecordTargetPicker label="Evidence supports" person={person} sharedFact={sharedFact} value={target} onChange={setTarget} />
       <p className="hint">{modern ? "Files are copied into this tree’s media folder. Without a target they remain unlinked." : "Files are copied into this tree's media folder. Without a target they remain unlinked."}</p>
       <div className="dialog-actions">
         {onCancel && (
@@ -57,11 +58,12 @@ function AddFields({ person, onAdded, modern, onCancel }: AddMediaProps & { mode
   );
 }
 
-export function AddMediaDialog({ person, onAdded, onClose }: AddMediaProps & { onClose: () => void }) {
+export function AddMediaDialog({ person, sharedFact, onAdded, onClose }: AddMediaProps & { onClose: () => void }) {
   return (
     <DialogFrame title="Add media" onClose={onClose} size="narrow">
       <AddFields
         person={person}
+        sharedFact={sharedFact}
         modern
         onCancel={onClose}
         onAdded={(id) => {
@@ -73,11 +75,11 @@ export function AddMediaDialog({ person, onAdded, onClose }: AddMediaProps & { o
   );
 }
 
-export function AddFileSection({ person, onAdded }: AddMediaProps) {
+export function AddFileSection({ person, sharedFact, onAdded }: AddMediaProps) {
   return (
     <details className="media-add-section">
       <summary>Add a file</summary>
-      <AddFields person={person} modern={false} onAdded={onAdded} />
+      <AddFields person={person} sharedFact={sharedFact} modern={false} onAdded={onAdded} />
     </details>
   );
 }

@@ -1,11 +1,12 @@
 // The collection as a virtual grid: each group a heading and rows of cells, of which only the
 // rows near the view are in the page. New rows are drawn within the scroll event, so none is
 // missing when the frame paints, and the pictures among them get their thumbnails.
-import { memo, useEffect, useRef, useState, type ReactNode, type UIEvent } from "react";
+import { memo, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
 import { flushSync } from "react-dom";
 import { useElementHeight, useElementWidth } from "../controls/elementHeight";
 import { classes } from "../controls/look";
 import { visibleRange } from "../controls/VirtualList";
+import { GRID_KEYS, gridStep, type GridKey } from "./gridKeys";
 import { isPicture, itemName, mediaType, noPreviewText, previewType, type MediaGroup, type MediaRow } from "./mediaModel";
 import { THUMBNAIL_MARGIN, ThumbnailMaker } from "./thumbnails";
 
@@ -35,6 +36,21 @@ export function gridLayout(groups: readonly MediaGroup[], width: number, thumbna
     return block;
   });
   return { columns, cellWidth, rowHeight, blocks, height: top };
+}
+
+// The top of the row that holds an item, or null when no group holds it.
+export function cellTop(layout: GridLayout, id: number, headings: boolean): number | null {
+  for (const block of layout.blocks) {
+    const index = block.group.items.findIndex((item) => item.id === id);
+    if (index >= 0) return block.top + (headings ? HEADING_HEIGHT : 0) + Math.floor(index / layout.columns) * layout.rowHeight;
+  }
+  return null;
+}
+
+// The scroll position that shows a row whole, moving as little as it must.
+function revealed(top: number, rowHeight: number, scrollTop: number, height: number): number {
+  if (top < scrollTop) return top;
+  return top + rowHeight > scrollTop + height ? top + rowHeight - height : scrollTop;
 }
 
 export interface MediaCollectionProps {
@@ -169,13 +185,35 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
   nearItems.current = near;
   useEffect(() => maker.want(nearItems.current), [maker, nearKey]);
 
+  // The cell a key moved to may not be in the page yet: it takes the focus once drawn.
+  const focusId = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    if (focusId.current === null) return;
+    const cell = viewport.current?.querySelector<HTMLElement>(`[data-media-id="${focusId.current}"]`);
+    if (!cell) return;
+    focusId.current = null;
+    cell.focus({ preventScroll: true });
+  });
+  const keyed = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (!GRID_KEYS.has(event.key) || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    event.preventDefault();
+    const next = gridStep(groups, selectedId, event.key as GridKey, layout.columns);
+    const top = next === null ? null : cellTop(layout, next, headings);
+    if (next === null || top === null || !viewport.current) return;
+    const scroll = revealed(top, layout.rowHeight, scrollTop, height);
+    viewport.current.scrollTop = scroll;
+    focusId.current = next;
+    setScrollTop(scroll);
+    onSelect(next);
+  };
+
   const scrolled = (event: UIEvent<HTMLDivElement>) => {
     const top = event.currentTarget.scrollTop;
     flushSync(() => setScrollTop(top));
   };
 
   return (
-    <div ref={viewport} className="media-grid" role="listbox" aria-label="Media collection" onScroll={scrolled}>
+    <div ref={viewport} className="media-grid" role="listbox" aria-label="Media collection" onScroll={scrolled} onKeyDown={keyed}>
       <div className="media-grid-body" style={{ height: layout.height }}>
         {shown.map((entry) => (
           <div key={entry.key} className="media-grid-row" style={{ top: entry.top, height: entry.height }}>

@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
-import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
+import { byText, changeValue, cleanUpPage, pressKey, renderUi, until, user } from "../testing/render";
 import type { MediaRow, Presentation } from "./mediaModel";
 import { DEFAULT_EDITS } from "./imageEdits";
+import type { MediaWorkspaceProps } from "./MediaWorkspace";
 
 beforeEach(() => {
   vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(800);
@@ -33,9 +34,9 @@ function backend(items: MediaRow[] = ITEMS, presentations: Presentation[] = PRES
   return fake;
 }
 
-async function workspace(initialMediaId: number | null = null, revision = 1) {
+async function workspace(initialMediaId: number | null = null, revision = 1, more: Partial<MediaWorkspaceProps> = {}) {
   const { MediaWorkspace } = await import("./MediaWorkspace");
-  const props = { initialMediaId, personDetail: null, onChanged: () => {}, onPerson: () => {} };
+  const props = { initialMediaId, personDetail: null, onChanged: () => {}, onPerson: () => {}, ...more };
   const view = await renderUi(<MediaWorkspace {...props} revision={revision} />);
   return { view, rerender: (next: number) => view.rerender(<MediaWorkspace {...props} revision={next} />) };
 }
@@ -92,6 +93,18 @@ describe("the collection", () => {
     expect(view.container.querySelector(".media-detail")).toBeNull();
     await user(enter);
     expect(view.container.textContent).toContain("2 of 3");
+  });
+
+  it("moves the selection and the focus between cells by arrow keys", async () => {
+    backend();
+    const { view } = await workspace();
+    const cell = (id: number) => view.container.querySelector<HTMLButtonElement>(`[data-media-id="${id}"]`)!;
+    await until(() => cells(view.container).length === 3);
+    cell(1).focus();
+    for (const [key, id] of [["ArrowRight", 1], ["ArrowRight", 2], ["End", 3], ["ArrowLeft", 2]] as const) {
+      await user(() => pressKey(document.activeElement!, key));
+      expect([document.activeElement, cell(id).getAttribute("aria-selected")]).toEqual([cell(id), "true"]);
+    }
   });
 });
 
@@ -177,5 +190,27 @@ describe("adding a file", () => {
     await until(() => root.querySelector("dialog") === null);
     expect(sent).toEqual([{ sourcePath: " /scans/deed.TIF ", target: null, caption: null }]);
     expect(root.querySelector('[data-media-id="2"]')!.getAttribute("aria-selected")).toBe("true");
+  });
+
+  it("offers a couple's fact chosen elsewhere and sends it", async () => {
+    const fake = backend();
+    const sent: Record<string, unknown>[] = [];
+    fake.answer("media_add", (args) => {
+      sent.push(args);
+      return { id: 2, file_name: "scans/deed.TIF" };
+    });
+    const personDetail = { id: 4, names: [{ given: "Ann", surname: "Lee", preferred: true }], facts: [] };
+    const { view } = await workspace(null, 1, { personDetail, selectedRecord: { kind: "fact", id: 31 } });
+    const root = view.container;
+    await until(() => cells(root).length === 3);
+    await user(() => byText(root, "button", "Add media").click());
+    const dialog = root.querySelector("dialog")!;
+    const target = dialog.querySelector("select")!;
+    expect([...target.options].map((option) => option.text)).toEqual(["Choose a record…", "Person: Ann Lee", "Selected shared fact #31"]);
+    await user(() => changeValue(target, "fact:31"));
+    await user(() => changeValue(dialog.querySelector<HTMLInputElement>(".path-field input")!, "/scans/deed.TIF"));
+    await user(() => byText(dialog, "button", "Copy and add file").click());
+    await until(() => sent.length === 1);
+    expect(sent[0].target).toEqual({ kind: "fact", id: 31 });
   });
 });

@@ -2,7 +2,7 @@
 // detail, and the dialogs that add files, relink missing ones and show the slideshow.
 import { useCallback, useMemo, useState, type ReactNode } from "react";
 import { useCommandQuery } from "../backend/bridge";
-import type { LoadedPerson } from "../backend/records";
+import type { LinkTarget, LoadedPerson } from "../backend/records";
 import { Field } from "../controls/Field";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
@@ -34,6 +34,9 @@ export interface MediaWorkspaceProps {
   initialMediaId: number | null;
   revision: number;
   personDetail: LoadedPerson | null;
+  // The record last chosen elsewhere (opening a fact's evidence); a couple's fact is offered as a
+  // target for new media.
+  selectedRecord?: LinkTarget | null;
   onChanged: () => void;
   onPerson: (id: number) => void;
 }
@@ -100,7 +103,8 @@ function Filters({
   );
 }
 
-export function MediaWorkspace({ initialMediaId, revision, personDetail, onChanged, onPerson }: MediaWorkspaceProps) {
+export function MediaWorkspace({ initialMediaId, revision, personDetail, selectedRecord = null, onChanged, onPerson }: MediaWorkspaceProps) {
+  const sharedFact = selectedRecord?.kind === "fact" ? selectedRecord : null;
   const modern = useModernLook();
   const media = useCommandQuery<MediaRow[]>("list_media", {}, revision);
   const presentationList = useCommandQuery<Presentation[]>("media_presentations", {}, revision);
@@ -282,7 +286,7 @@ export function MediaWorkspace({ initialMediaId, revision, personDetail, onChang
               <section className="panel media-groups" aria-label="Groups">
                 <h3>Groups</h3>
                 {filters}
-                <AddFileSection person={personDetail} onAdded={added} />
+                <AddFileSection person={personDetail} sharedFact={sharedFact} onAdded={added} />
               </section>
               <section className="panel media-collection-panel" aria-label="Collection">
                 <h3>Collection</h3>
@@ -314,7 +318,7 @@ export function MediaWorkspace({ initialMediaId, revision, personDetail, onChang
       <Notice error={error === dismissed ? null : error} onDismiss={() => setDismissed(error)} />
       {body}
       {dialog === "slideshow" && <SlideshowDialog pictures={pictures} startId={selectedId} onClose={() => setDialog(null)} />}
-      {dialog === "add" && <AddMediaDialog person={personDetail} onAdded={added} onClose={() => setDialog(null)} />}
+      {dialog === "add" && <AddMediaDialog person={personDetail} sharedFact={sharedFact} onAdded={added} onClose={() => setDialog(null)} />}
       {dialog === "missing" && <MissingMediaDialog onClose={() => setDialog(null)} onRelinked={onChanged} />}
     </div>
   );

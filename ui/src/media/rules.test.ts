@@ -1,8 +1,10 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { thumbnailCache } from "../backend/mediaCaches";
+import { gridStep } from "./gridKeys";
 import { acceptedProposals, chooseFile, repairRows, setAccepted } from "./missingMedia";
 import type { MediaRow, RepairProposal } from "./mediaModel";
+import { targetChoices } from "./RecordTargetPicker";
 import { secondsPerSlide, slideKey, stepIndex } from "./slideshow";
 import { nearView, ThumbnailMaker } from "./thumbnails";
 
@@ -131,5 +133,43 @@ describe("thumbnails", () => {
     thumbnailCache.set(JSON.stringify([1, "g1", ""]), "blob:old");
     expect(maker.state(item(1))).toEqual({ url: "blob:old" });
     expect(maker.state({ ...item(1), edits: "[90,0.0,0.0,0.0,0.0]" })).toBe("loading");
+  });
+});
+
+describe("grid keys", () => {
+  const group = (name: string, ids: number[]) => ({ name, items: ids.map((id) => ({ id }) as MediaRow) });
+  // Three columns: A holds 1–5 (rows 1 2 3 / 4 5), B holds 6–7.
+  const groups = [group("A", [1, 2, 3, 4, 5]), group("Empty", []), group("B", [6, 7])];
+  it.each([
+    [1, "ArrowRight", 2],
+    [5, "ArrowRight", 6],
+    [6, "ArrowLeft", 5],
+    [1, "ArrowLeft", null],
+    [7, "ArrowRight", null],
+    [2, "ArrowDown", 5],
+    [3, "ArrowDown", 5],
+    [5, "ArrowDown", 7],
+    [4, "ArrowDown", 6],
+    [6, "ArrowUp", 4],
+    [7, "ArrowUp", 5],
+    [5, "ArrowUp", 2],
+    [2, "ArrowUp", null],
+    [4, "Home", 1],
+    [1, "End", 7],
+    [null, "ArrowDown", 1],
+  ] as const)("from %j, %s selects %j", (from, key, to) => {
+    expect(gridStep(groups, from, key, 3)).toBe(to);
+  });
+});
+
+describe("record targets", () => {
+  const person = { id: 4, names: [{ given: "Ann", surname: "Lee", preferred: true }], facts: [{ id: 9, tag: "BIRT", owner: { kind: "person", id: 4 } }], spouses: [] };
+  it.each([
+    [null, []],
+    [{ kind: "fact", id: 9 }, []],
+    [{ kind: "person", id: 4 }, []],
+    [{ kind: "fact", id: 31 }, ["Selected shared fact #31"]],
+  ])("a fact chosen elsewhere, %j, adds %j", (chosen, extra) => {
+    expect(targetChoices(person as never, chosen).map((choice) => choice.label)).toEqual(["Person: Ann Lee", "Birth · undated", ...extra]);
   });
 });

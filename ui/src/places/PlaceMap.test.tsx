@@ -85,6 +85,15 @@ describe("pins", () => {
     expect(longitude).toBeLessThan(-178);
   });
 
+  it("keeps the map's own classes, and with them its clipping, while placing starts and ends", async () => {
+    const { PlaceMap } = await import("./PlaceMap");
+    const { view, rerender } = await showMap({ placing: false });
+    for (const placing of [true, false]) {
+      await rerender(<PlaceMap places={[]} selectedId={null} onSelect={() => {}} placing={placing} />);
+      expect([view.classList.contains("leaflet-container"), view.classList.contains("placing")]).toEqual([true, placing]);
+    }
+  });
+
   it("reports a pin dragged across the date line with its longitude wrapped", async () => {
     const onLocate = vi.fn();
     const near = [{ id: 7, name: "Taveuni", latitude: -16.8, longitude: 179.9 }];

@@ -3,7 +3,7 @@
 // reach Leaflet only as text nodes, never as markup.
 import "leaflet/dist/leaflet.css";
 import "./placeMap.css";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type * as Leaflet from "leaflet";
 import { baseMapLayer } from "./baseMapLayer";
 import { labelsInView, withoutOverlaps, type LabelBox, type MapLabel } from "./mapLabels";
@@ -309,6 +309,13 @@ export function PlaceMap({ places, selectedId, onSelect, onLocate, placing = fal
   const style = services.mapStyle;
   const street = TILE_SOURCES[0];
   const satellite = TILE_SOURCES[1];
+  // Leaflet gives the element classes of its own, `overflow: hidden` among them. React writing
+  // the class list would drop them, and the map's panes would then be drawn over the whole
+  // window, so the placing class is switched here instead.
+  useLayoutEffect(() => {
+    element.current?.classList.toggle("placing", placing);
+  }, [placing]);
+
   const chooseStyle = (mapStyle: MapStyle) => updatePlaceOnlineServices({ mapStyle });
   const setOnlineTiles = (onlineTiles: boolean) =>
     updatePlaceOnlineServices(onlineTiles && style === "themed" ? { onlineTiles, mapStyle: "standard" } : { onlineTiles });
@@ -318,7 +325,7 @@ export function PlaceMap({ places, selectedId, onSelect, onLocate, placing = fal
       <div className="place-map-frame">
         <div
           ref={element}
-          className={placing ? "place-map-view placing" : "place-map-view"}
+          className="place-map-view"
           role="region"
           aria-label="Map of tree places"
           data-base-map="offline"

@@ -74,8 +74,9 @@ interface MapLink {
 }
 
 // One map for the whole panel, so that choosing another place moves its pins rather than
-// building a new map.
-export function PlacePanel({ place, places, revision, lookups, onSelect, onChanged, openPerson }: PlacePanelProps) {
+// building a new map. A keystroke in the list's find field leaves every prop as it was, so the
+// panel and its map are not drawn again for it.
+export const PlacePanel = memo(function PlacePanel({ place, places, revision, lookups, onSelect, onChanged, openPerson }: PlacePanelProps) {
   const [pin, setPin] = useState<{ id: number; latitude: number | null; longitude: number | null } | null>(null);
   const [placing, setPlacing] = useState(false);
   const onMapClick = useRef<((latitude: number, longitude: number) => void) | null>(null);
@@ -110,7 +111,7 @@ export function PlacePanel({ place, places, revision, lookups, onSelect, onChang
       {place && <SelectedPlace key={place.id} {...{ place, places, within, revision, lookups, onSelect, onChanged, openPerson, link }} />}
     </div>
   );
-}
+});
 
 function SelectedPlace({
   place,

@@ -12,7 +12,7 @@ import { automaticSearch, locatePlaces, locateSummary, type AutomaticResult } fr
 import { onlineSearchOn, placeSearchEndpoint } from "./locationSearch";
 import { PlacePanel, type PlaceLookups } from "./PlacePanel";
 import { hasPin } from "./PlaceMap";
-import { buildHierarchy, byName, filterPlaces, jurisdictionPlace, placeParts, rowStatus, type AutoSaved, type HierarchyNode, type PlaceRecord } from "./placeModel";
+import { buildHierarchy, byName, filterPlaces, jurisdictionPlace, placeParts, prepareFindTexts, rowStatus, type AutoSaved, type HierarchyNode, type PlaceRecord } from "./placeModel";
 import "./PlacesWorkspace.css";
 
 export type { PlaceRecord } from "./placeModel";
@@ -51,6 +51,19 @@ function hierarchyRows(nodes: readonly HierarchyNode[], collapsed: ReadonlySet<s
     hierarchyRows(node.children, collapsed, depth + 1, rows);
   }
   return rows;
+}
+
+// The flat list's row of each place, made once a record, so that a keystroke in the find field
+// allocates no row for each of ten thousand places.
+const flatRows = new WeakMap<PlaceRecord, Row>();
+
+function flatRow(place: PlaceRecord): Row {
+  let row = flatRows.get(place);
+  if (row === undefined) {
+    row = { kind: "place", place, depth: 0 };
+    flatRows.set(place, row);
+  }
+  return row;
 }
 
 function nodeKey(node: HierarchyNode): string {
@@ -122,9 +135,10 @@ export function PlacesWorkspace({ initialPlaceId, revision: treeRevision, onChan
   // Sorted once a reply, so that a keystroke only filters.
   const sorted = useMemo(() => byName(places), [places]);
   const kept = useMemo(() => filterPlaces(sorted, find), [sorted, find]);
+  useEffect(() => prepareFindTexts(sorted), [sorted]);
   const tree = useMemo(() => (hierarchy ? buildHierarchy(kept) : []), [hierarchy, kept]);
   const rows: Row[] = useMemo(
-    () => (hierarchy ? hierarchyRows(tree, collapsed) : kept.map((place) => ({ kind: "place" as const, place, depth: 0 }))),
+    () => (hierarchy ? hierarchyRows(tree, collapsed) : kept.map(flatRow)),
     [hierarchy, tree, collapsed, kept],
   );
   const selectedIndex = rows.findIndex((row) =>
@@ -144,7 +158,7 @@ export function PlacesWorkspace({ initialPlaceId, revision: treeRevision, onChan
     });
 
   const locate = useLocateRun(lookups, list.refresh, setStatus, (running) => setHeldRevision(running ? treeRevision : null));
-  const unmapped = places.filter((place) => !hasPin(place) && !lookups.tried(place.id));
+  const unmapped = useMemo(() => places.filter((place) => !hasPin(place) && !lookups.tried(place.id)), [places, lookups]);
 
   const usageEmpty = usage.data !== null && usage.error === null && !usage.loading && usage.data.length === 0;
   const canDelete = realId !== null && usageEmpty;

@@ -79,6 +79,22 @@ function findText(place: PlaceRecord): string {
   return text;
 }
 
+// Makes the find texts of a new reply's places a share a task, after the list has been drawn, so
+// that the first keystroke only filters. Returns what stops it.
+export function prepareFindTexts(places: readonly PlaceRecord[]): () => void {
+  const share = 1000;
+  let at = 0;
+  let pending: ReturnType<typeof setTimeout> | null = null;
+  const step = () => {
+    for (const end = Math.min(places.length, at + share); at < end; at += 1) findText(places[at]);
+    pending = at < places.length ? setTimeout(step, 0) : null;
+  };
+  pending = setTimeout(step, 0);
+  return () => {
+    if (pending !== null) clearTimeout(pending);
+  };
+}
+
 // The places whose names, alternate names and parts hold the trimmed text, case ignored.
 export function filterPlaces(places: readonly PlaceRecord[], text: string): readonly PlaceRecord[] {
   const wanted = text.trim().toLowerCase();

@@ -16,13 +16,21 @@ export interface PlanBackupsProps {
   onOutcome: (text: string) => void;
   onBackedUp: () => void;
   onFileAction: (command: string) => void;
+  modern: boolean;
 }
+
+// The actions' names in each look.
+const LABELS = {
+  modern: { now: "Back up now", file: "Back up to a file…", restore: "Restore…", show: "Show backups" },
+  classic: { now: "Back Up Now", file: "Backup…", restore: "Restore…", show: "Show Backups" },
+};
 
 function outcomeLine(last: BackupRecord | null): string {
   return last ? `${backupText(last)}.` : backupText(null);
 }
 
-export function PlanBackups({ status, warning, action, outcome, onOutcome, onBackedUp, onFileAction }: PlanBackupsProps) {
+export function PlanBackups({ status, warning, action, outcome, onOutcome, onBackedUp, onFileAction, modern }: PlanBackupsProps) {
+  const labels = modern ? LABELS.modern : LABELS.classic;
   const shown = backupToShow(status);
   const backUpNow = () =>
     void action.run(async () => {
@@ -31,8 +39,14 @@ export function PlanBackups({ status, warning, action, outcome, onOutcome, onBac
     });
   const unverified = status ? unverifiedLine(status) : null;
   return (
-    <section className="plan-side-section" aria-label="Backups">
-      <h2 className="m-heading">Backups</h2>
+    <section className={modern ? "plan-side-section" : "card"} aria-label="Backups">
+      {modern ? (
+        <h2 className="m-heading">Backups</h2>
+      ) : (
+        <div className="panel-heading">
+          <h3>Backups</h3>
+        </div>
+      )}
       {status && (
         <div className={classes("plan-backup-lines", warning && "plan-warning")}>
           <p>{outcomeLine(status.last)}</p>
@@ -47,17 +61,17 @@ export function PlanBackups({ status, warning, action, outcome, onOutcome, onBac
       <Notice>{outcome}</Notice>
       <div className="plan-links">
         <button type="button" className="m-link-btn" disabled={action.busy} onClick={backUpNow}>
-          Back up now
+          {labels.now}
         </button>
         <button type="button" className="m-link-btn" onClick={() => onFileAction("backup")}>
-          Back up to a file…
+          {labels.file}
         </button>
         <button type="button" className="m-link-btn" onClick={() => onFileAction("restore")}>
-          Restore…
+          {labels.restore}
         </button>
         {shown && (
           <button type="button" className="m-link-btn" onClick={() => void action.run(() => invoke("reveal_path", { path: shown }))}>
-            Show backups
+            {labels.show}
           </button>
         )}
       </div>

@@ -1,11 +1,14 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, pending, reply, type FakeShell } from "../testing/fakeShell";
+import { researchFake } from "../testing/researchFixture";
 import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
 import type { PlanWorkspaceProps } from "./PlanWorkspace";
 import { PRIVATIZED_TEXT } from "./planText";
 
 afterEach(cleanUpPage);
+// The classic look draws the page with its own tabs and cards (PlanClassic.test.tsx).
+beforeEach(() => localStorage.setItem("kivora-preferences", JSON.stringify({ "general.interface": "modern" })));
 
 const tree = {
   path: "/trees/smith.kvr",
@@ -87,6 +90,16 @@ describe("the Plan home page", () => {
     await user(() => byText(container, "button", "Back up now").click());
     await reply(fake, "auto_backup_now", "no tree is open", true);
     expect(container.querySelector("[role=alert]")?.textContent).toBe("no tree is open");
+  });
+
+  it("shows the open research tasks and opens all of them in the Research Tasks workspace", async () => {
+    const fake = installFakeShell();
+    researchFake(fake, [{ id: 1, text: "Find the baptism", target: null }]);
+    const { container, onFileAction } = await open(fake);
+    const research = await until(() => container.querySelector("section[aria-label=Research]"));
+    await until(() => research.querySelector(".plan-task-list li")?.textContent?.includes("Find the baptism"));
+    await user(() => byText(research, "button", "All tasks").click());
+    expect(onFileAction).toHaveBeenCalledWith("tasks");
   });
 
   it("lists the current person first and the recent ones once each, at most six", async () => {

@@ -1,16 +1,19 @@
 // The Plan workspace: the home page of the open tree (what it holds, whom to continue with, its
-// file and its backups, the file actions), or the welcome page while the window has none.
-import { useContext, useState } from "react";
-import { useCommandAction, useCommandQuery } from "../backend/bridge";
+// research, its file and its backups, the file actions), or the welcome page while the window
+// has none. The classic look draws its own tabs and cards.
+import { useContext } from "react";
 import type { RecordLink, TreeInfo } from "../backend/records";
 import { Notice } from "../controls/Notice";
+import { useModernLook } from "../controls/look";
 import { ChangeListContext } from "../records/changeListSlot";
+import { ResearchTaskList } from "../records/ResearchTaskList";
 import { statCount } from "../format/counts";
-import { HomePersonDialog } from "./HomePersonDialog";
 import { PlanBackups } from "./PlanBackups";
+import { PlanClassic } from "./PlanClassic";
 import { PlanPerson } from "./PlanPerson";
 import { PlanWelcome } from "./PlanWelcome";
-import { continueWith, dayText, fileSizeText, leadSentence, PRIVATIZED_TEXT, type BackupStatus } from "./planText";
+import { backupsProps, HomePersonChoice, savedDay, usePlanHome, type TreeFileInfo } from "./planHome";
+import { continueWith, fileSizeText, PRIVATIZED_TEXT } from "./planText";
 import "./plan.css";
 
 export interface RecentPlanPerson {
@@ -32,21 +35,11 @@ export interface PlanWorkspaceProps {
   onRecentTreesChanged: () => void;
 }
 
-interface TreeFileInfo {
-  path: string;
-  size: number;
-  created_at: string | null;
-  modified_at: string | null;
-}
-
 export function PlanWorkspace(props: PlanWorkspaceProps) {
+  const modern = useModernLook();
+  if (!modern) return <PlanClassic {...props} />;
   if (!props.tree) return <PlanWelcome {...props} />;
   return <PlanHome {...props} tree={props.tree} />;
-}
-
-function savedDay(text: string | null | undefined): string {
-  const date = text ? new Date(text) : null;
-  return date && !Number.isNaN(date.getTime()) ? dayText(date) : "—";
 }
 
 const FILE_ACTIONS: readonly [command: string, label: string][] = [
@@ -145,51 +138,36 @@ function TreeFacts({ file, folder, homeId, revision, onPerson, onChangeHome }: T
 
 function PlanHome(props: PlanWorkspaceProps & { tree: TreeInfo }) {
   const { tree, revision, onPerson } = props;
-  const file = useCommandQuery<TreeFileInfo>("tree_file_info", {}, revision);
-  const folder = useCommandQuery<{ folder: string }>("document_paths", {}, revision);
-  const home = useCommandQuery<number | null>("home_person", {}, revision);
-  // Both counters only grow, so their sum changes whenever either does.
-  const backups = useCommandQuery<BackupStatus>("backup_status", { treePath: tree.path }, revision + props.backupsRevision);
-  const action = useCommandAction();
-  const [outcome, setOutcome] = useState<string | null>(null);
-  const [choosingHome, setChoosingHome] = useState(false);
-  const homeId = typeof home.data === "number" ? home.data : null;
-  const lead = leadSentence(tree.stats, file.data?.modified_at, backups.data, Date.now() / 1000);
-  const error = action.error ?? file.error ?? folder.error ?? backups.error ?? home.error;
+  const home = usePlanHome(tree, revision, props.backupsRevision);
+  const { file, folder, homeId, backups, lead } = home;
   const RecentChanges = useContext(ChangeListContext);
   return (
     <div className="m-page plan-page plan-home">
       <div className="plan-main">
         <h1 className="m-title">{tree.name || "Untitled tree"}</h1>
-        <Notice error={error} onDismiss={action.clearError} />
+        <Notice error={home.error} onDismiss={home.action.clearError} />
         <p className="plan-lead">
           {lead.head}
           <span className={lead.warning ? "plan-warning" : undefined}>{lead.backup}</span>.
         </p>
         {tree.privatized && <p className="plan-warning">{PRIVATIZED_TEXT}</p>}
         <ContinueWith {...props} />
+        <ResearchTaskList
+          revision={revision}
+          personId={props.selectedPersonId}
+          personName={props.selectedPersonName}
+          compact
+          onRecordLink={props.onRecordLink}
+          onShowAll={() => props.onFileAction("tasks")}
+        />
         {RecentChanges && <RecentChanges revision={revision} onPerson={onPerson} brief />}
       </div>
       <aside className="plan-side">
-        <TreeFacts file={file.data} folder={folder.data?.folder ?? null} homeId={homeId} revision={revision} onPerson={onPerson} onChangeHome={() => setChoosingHome(true)} />
-        <PlanBackups
-          status={backups.data}
-          warning={lead.warning}
-          action={action}
-          outcome={outcome}
-          onOutcome={setOutcome}
-          onBackedUp={backups.refresh}
-          onFileAction={props.onFileAction}
-        />
+        <TreeFacts file={file} folder={folder} homeId={homeId} revision={revision} onPerson={onPerson} onChangeHome={() => home.setChoosingHome(true)} />
+        <PlanBackups {...backupsProps(home, props.onFileAction)} modern />
         <FileActions privatized={tree.privatized === true} onFileAction={props.onFileAction} />
       </aside>
-      {choosingHome && (
-        <HomePersonDialog
-          currentId={homeId}
-          onClose={() => setChoosingHome(false)}
-          onSaved={home.refresh}
-        />
-      )}
+      <HomePersonChoice home={home} />
     </div>
   );
 }

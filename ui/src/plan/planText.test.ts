@@ -8,6 +8,7 @@ import {
   countsSentence,
   fileSizeText,
   leadSentence,
+  classicPersonText,
   personDates,
   settingsLine,
   unverifiedLine,
@@ -123,5 +124,15 @@ describe("a person's dates", () => {
     [[], ""],
   ])("%j reads %s", (facts, text) => {
     expect(personDates({ id: 1, facts })).toBe(text);
+  });
+
+  const ann = [{ given: "Ann", surname: "Lee" }];
+  it.each([
+    [ann, [fact("BIRT", "1820"), fact("DEAT", "1889")], "Ann Lee (1820 - 1889)"],
+    [ann, [fact("BIRT", "1820")], "Ann Lee (1820 - )"],
+    [ann, [], "Ann Lee"],
+    [[], [fact("DEAT", "1889")], "(unnamed) ( - 1889)"],
+  ])("the classic look names %j with %j as %s", (names, facts, text) => {
+    expect(classicPersonText({ id: 1, names, facts })).toBe(text);
   });
 });

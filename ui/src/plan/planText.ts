@@ -2,6 +2,8 @@
 // is and whom to continue with. Pure, so that each reading is fixed by a table of cases.
 import type { BackupRecord, LoadedPerson } from "../backend/records";
 import { countPhrase, statCount } from "../format/counts";
+import { dayText } from "../format/dayText";
+import { selectedPersonName } from "../format/personNames";
 
 export const PRIVATIZED_TEXT =
   "This tree is privatized: living people are masked and it cannot be edited until privatizing is turned off.";
@@ -26,12 +28,6 @@ export function backupHealth(status: BackupStatus | null, nowSeconds: number): B
   const success = status?.last_success;
   if (!success || nowSeconds - success.time > HEALTHY_SECONDS) return "warning";
   return "success";
-}
-
-const DAY = new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short", year: "numeric" });
-
-export function dayText(date: Date): string {
-  return DAY.format(date);
 }
 
 // "a", "a and b", "a, b and c".
@@ -168,4 +164,12 @@ export function personDates(person: LoadedPerson): string {
   if (birth && death) return `${birth}–${death}`;
   if (birth) return `b. ${birth}`;
   return death ? `d. ${death}` : "";
+}
+
+// The home person as the classic look names it: given name and surname, then the dates known.
+export function classicPersonText(person: LoadedPerson): string {
+  const name = selectedPersonName(person) || "(unnamed)";
+  const birth = firstDate(person, "BIRT");
+  const death = firstDate(person, "DEAT");
+  return birth || death ? `${name} (${birth ?? ""} - ${death ?? ""})` : name;
 }

@@ -1,6 +1,6 @@
 // The Publish workspace: the catalogue of reports and charts with the saved reports and charts,
 // and the Detail tab with the open report or chart designer. Pedigree, descendant and fan charts
-// open in the People workspace's Tree view; the book composer is still to come.
+// open in the People workspace's Tree view; books open in the book composer.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { failureText } from "../backend/bridge";
 import type { ChartKind } from "../backend/records";
@@ -14,9 +14,11 @@ import { ChartDesigner } from "./charts/ChartDesigner";
 import { offeredKinds } from "./charts/chartBuild";
 import { chartKind, CHART_KINDS } from "./charts/chartKinds";
 import { readSavedCharts, type SavedChart } from "./charts/savedCharts";
+import { BookComposer } from "./book/BookComposer";
+import { newBook, readBooks, type Book } from "./book/bookModel";
 import { ImportedPublicationsPanel } from "./ImportedPublicationsPanel";
 import { ReportView } from "./ReportView";
-import { changeSavedList, readSavedList, SAVED_CHARTS, SAVED_REPORTS } from "./savedLists";
+import { changeSavedList, readSavedList, SAVED_BOOKS, SAVED_CHARTS, SAVED_REPORTS } from "./savedLists";
 import { readSavedReports, type SavedReport } from "./savedReports";
 import "./PublishWorkspace.css";
 
@@ -54,7 +56,7 @@ function opensFrom(entry: Entry, modern: boolean): string {
 }
 
 type Place = { category: string } | { saved: "reports" | "charts" | "books" };
-type Open = { kind: string; saved: SavedReport | null; chart?: SavedChart | null; key: number };
+type Open = { kind: string; saved: SavedReport | null; chart?: SavedChart | null; book?: Book; key: number };
 
 const SAVED_LABELS = { charts: "Saved Charts", reports: "Saved Reports", books: "Saved Books" } as const;
 
@@ -81,6 +83,7 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
   const [chosen, setChosen] = useState<string | null>(null);
   const [savedEntries, setSavedEntries] = useState<Record<string, unknown>[]>([]);
   const [chartEntries, setChartEntries] = useState<Record<string, unknown>[]>([]);
+  const [bookEntries, setBookEntries] = useState<Record<string, unknown>[]>([]);
   const [open, setOpen] = useState<Open | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
@@ -96,6 +99,10 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
       (entries) => current && setChartEntries(entries),
       () => current && setChartEntries([]),
     );
+    readSavedList(SAVED_BOOKS).then(
+      (entries) => current && setBookEntries(entries),
+      () => current && setBookEntries([]),
+    );
     return () => {
       current = false;
     };
@@ -103,6 +110,7 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
 
   const savedReports = useMemo(() => readSavedReports(savedEntries, currentYear), [savedEntries, currentYear]);
   const savedCharts = useMemo(() => readSavedCharts(chartEntries).filter((chart) => OFFERED.has(chart.kind)), [chartEntries]);
+  const savedBooks = useMemo(() => readBooks(bookEntries, currentYear), [bookEntries, currentYear]);
   const inCategory = "category" in place ? ENTRIES.filter((entry) => entry.category === place.category) : [];
   const chosenEntry = ENTRIES.find((entry) => entry.id === chosen && "category" in place) ?? null;
   const chosenSaved = "saved" in place && place.saved === "reports" ? (savedReports.find((report) => report.id === chosen) ?? null) : null;
@@ -144,11 +152,23 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
       setFailure(failureText(failed));
     }
   };
+  const openBook = (book: Book) => {
+    setOpen({ kind: "book", saved: null, book, key: Date.now() });
+    setTab("detail");
+  };
+  const deleteBook = async (book: Book) => {
+    setFailure(null);
+    try {
+      setBookEntries(await changeSavedList(SAVED_BOOKS, { remove: book.id }));
+    } catch (failed) {
+      setFailure(failureText(failed));
+    }
+  };
   const onSavePdfReady = useCallback((save: (() => void) | null) => setSavePdf(() => save), []);
 
   const openKind = open ? reportKind(open.kind) : undefined;
   const openChartKind = open && open.chart !== undefined ? chartKind(open.kind) : undefined;
-  const detailLabel = openKind ? (open?.saved?.name ?? openKind.label) : openChartKind ? (open?.chart?.name ?? openChartKind.label) : "Detail";
+  const detailLabel = openKind ? (open?.saved?.name ?? openKind.label) : openChartKind ? (open?.chart?.name ?? openChartKind.label) : open?.book ? open.book.name : "Detail";
   const actions = !modern && (
     <>
       <button
@@ -198,6 +218,11 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
           <ChartDesigner key={open.key} kind={openChartKind} saved={open.chart ?? null} selectedPersonId={selectedPersonId} onSavedList={setChartEntries} />
         </div>
       )}
+      {open?.book && (
+        <div className="publish-detail" hidden={tab !== "detail"}>
+          <BookComposer key={open.key} book={open.book} onSavedList={setBookEntries} />
+        </div>
+      )}
       {tab === "detail" && !open && (
         <div className="publish-empty">
           <p>Nothing open yet.</p>
@@ -224,7 +249,7 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
               {(["charts", "reports", "books"] as const).map((which) => (
                 <li key={which}>
                   <button type="button" aria-pressed={"saved" in place && place.saved === which} onClick={() => (setPlace({ saved: which }), setChosen(null))}>
-                    {SAVED_LABELS[which]} <span className="muted">{which === "reports" ? savedReports.length : which === "charts" ? savedCharts.length : 0}</span>
+                    {SAVED_LABELS[which]} <span className="muted">{which === "reports" ? savedReports.length : which === "charts" ? savedCharts.length : savedBooks.length}</span>
                   </button>
                 </li>
               ))}
@@ -287,6 +312,27 @@ export function PublishWorkspace({ selectedPersonId, onOpenInTree, revision = 0 
                   ))}
                 </ul>
                 <ImportedPublicationsPanel revision={revision} onSaved={setSavedEntries} onSavedChart={setChartEntries} />
+              </>
+            ) : place.saved === "books" ? (
+              <>
+                <p className="muted">{`${formatCount(savedBooks.length)} saved`}</p>
+                {savedBooks.length === 0 && <p className="hint">{emptySaved("books", modern)}</p>}
+                <ul className="publish-list" aria-label="Saved Books">
+                  {savedBooks.map((book) => (
+                    <li key={book.id}>
+                      <button type="button" onDoubleClick={() => openBook(book)} onClick={() => openBook(book)}>
+                        <strong>{book.name}</strong>
+                        <span className="hint">{countPhrase(book.items.length, "item", "items")}</span>
+                      </button>
+                      <button type="button" aria-label={`Delete ${book.name}`} onClick={() => deleteBook(book)}>
+                        Delete
+                      </button>
+                    </li>
+                  ))}
+                </ul>
+                <button type="button" onClick={() => openBook(newBook(currentYear))}>
+                  Create Book
+                </button>
               </>
             ) : (
               <>

@@ -14,6 +14,7 @@ import { reportCsv } from "./csv";
 import { exportFile, fileNameOf, trackExport } from "./exportFlow";
 import type { ReportKind } from "./kinds/catalogue";
 import { PdfPreview, preparePdfPreview } from "../controls/PdfPreview";
+import { printWindow, usePrintShortcut } from "./printing";
 import { picturesOf, reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
 import type { ReportData } from "./reportData";
@@ -47,7 +48,7 @@ interface Built {
   rows: number;
 }
 
-function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[] {
+export function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[] {
   return data.people
     .filter((person) => includePrivate || !person.private)
     .map((person) => {
@@ -246,24 +247,10 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   };
 
   const print = useCallback(() => setPrinting(true), []);
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "p" && ready) {
-        event.preventDefault();
-        print();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [ready, print]);
+  usePrintShortcut(ready, print);
   const onPrintReady = useCallback(() => {
-    try {
-      window.print();
-    } catch (failed) {
-      setFailure(`Could not print: ${failureText(failed)}. Use Save PDF to print with your PDF viewer.`);
-    } finally {
-      setPrinting(false);
-    }
+    printWindow((text) => setFailure(`Could not print: ${text}. Use Save PDF to print with your PDF viewer.`));
+    setPrinting(false);
   }, []);
   const onPreviewError = useCallback((text: string) => {
     setReportFailure(`Could not create the report: ${text}`);

@@ -8,7 +8,7 @@ import type { ReportOptions } from "./reportOptions";
 
 export const PAGE_WIDTH = 612;
 export const PAGE_HEIGHT = 792;
-const LINE_HEIGHT = 1.15;
+export const LINE_HEIGHT = 1.15;
 const COLUMN_GAP = 6;
 const DIVIDER_COLOUR = "#c0c0c0";
 const NOTHING = "Nothing to report.";
@@ -205,6 +205,18 @@ function blockNodes(block: Block, geometry: PageGeometry, options: DocumentOptio
   return groupNodes(block, geometry, pictures);
 }
 
+// The report's content under its title: its message, "Nothing to report." or its blocks.
+export function reportBody(model: ReportModel, geometry: PageGeometry, options: DocumentOptions, pictures: Pictures): Node[] {
+  if (model.message) return [{ text: model.message, margin: [0, 4, 0, 8] }];
+  if (modelRowCount(model) === 0) return [{ text: NOTHING }];
+  return model.blocks.flatMap((block) => blockNodes(block, geometry, options, pictures));
+}
+
+// The document's image dictionary of the prepared pictures.
+export function pictureImages(pictures: Pictures): Record<string, string> {
+  return Object.fromEntries(Object.entries(pictures).flatMap(([id, bytes]) => (bytes ? [[pictureKey(Number(id)), jpegDataUrl(bytes)]] : [])));
+}
+
 // --- Title and footer ------------------------------------------------------------------------
 
 function titleNodes(title: string, rule: boolean, width: number, options: DocumentOptions): Node[] {
@@ -221,9 +233,32 @@ export function printStamp(printed: Date, options: DocumentOptions): string {
 }
 
 // The footer text's room: the characters of footer size that fit half the width.
-const footerRoom = (geometry: PageGeometry, options: DocumentOptions) => Math.max(12, Math.floor(geometry.contentWidth / 2 / (0.55 * footerSize(options))));
+export const footerRoom = (geometry: PageGeometry, options: DocumentOptions) => Math.max(12, Math.floor(geometry.contentWidth / 2 / (0.55 * footerSize(options))));
 // The repeated title's room: twice the characters of title size that fit one line.
 export const titleRoom = (geometry: PageGeometry, options: DocumentOptions) => Math.max(12, 2 * Math.floor(geometry.contentWidth / (0.55 * titleSize(options))));
+
+// The repeated title over every page.
+export function pageHeader(title: string, rule: boolean, geometry: PageGeometry, options: DocumentOptions): () => Node {
+  return () => ({ stack: titleNodes(title, rule, geometry.contentWidth, options), margin: [geometry.margin, geometry.margin, geometry.margin, 0] });
+}
+
+// The footer under every page: a rule, the footer text with the page number, and the print stamp.
+export function pageFooter(geometry: PageGeometry, options: DocumentOptions, footerText: string, stamp: string): (page: number, count: number) => Node {
+  return (page, count) => ({
+    margin: [geometry.margin, 2, geometry.margin, 0],
+    fontSize: footerSize(options),
+    stack: [
+      { canvas: [{ type: "line", x1: 0, y1: 0, x2: geometry.contentWidth, y2: 0, lineWidth: 0.75 }] },
+      {
+        columns: [
+          { text: [footerText, options.pageNumber ? `Page ${page} of ${count}` : ""].filter(Boolean).join("   "), width: "*" },
+          { text: stamp, alignment: "right", width: "auto" },
+        ],
+        margin: [0, 3, 0, 0],
+      },
+    ],
+  });
+}
 
 export interface DocumentInputs {
   model: ReportModel;
@@ -239,17 +274,11 @@ export function reportDocument({ model, options, printed, pictures = {} }: Docum
   const headerTitle = repeat ? cutText(model.title, titleRoom(geometry, options)) : "";
   const showOnce = !repeat || headerTitle !== model.title;
   const content: Node[] = showOnce ? titleNodes(model.title, model.titleRule, geometry.contentWidth, options) : [];
-  if (model.message) content.push({ text: model.message, margin: [0, 4, 0, 8] });
-  if (!model.message && modelRowCount(model) === 0) content.push({ text: NOTHING });
-  else for (const block of model.blocks) content.push(...blockNodes(block, geometry, options, pictures));
-  const images = Object.fromEntries(
-    Object.entries(pictures).flatMap(([id, bytes]) => (bytes ? [[pictureKey(Number(id)), jpegDataUrl(bytes)]] : [])),
-  );
+  content.push(...reportBody(model, geometry, options, pictures));
+  const images = pictureImages(pictures);
   const footerText = model.footer ?? "";
   const shortFooter = cutText(footerText, footerRoom(geometry, options));
   if (options.showFooter && shortFooter !== footerText) content.push({ text: `Footer: ${footerText}`, margin: [0, 8, 0, 0] });
-  const stamp = printStamp(printed, options);
-  const size = footerSize(options);
   return {
     pageSize: "LETTER",
     pageOrientation: options.orientation,
@@ -257,25 +286,8 @@ export function reportDocument({ model, options, printed, pictures = {} }: Docum
     info: { title: model.title, creator: "Kivora" },
     ...(Object.keys(images).length > 0 ? { images } : {}),
     defaultStyle: { font: fontName(options), fontSize: options.fontSize, lineHeight: LINE_HEIGHT },
-    ...(repeat ? { header: () => ({ stack: titleNodes(headerTitle, model.titleRule, geometry.contentWidth, options), margin: [geometry.margin, geometry.margin, geometry.margin, 0] }) } : {}),
-    ...(options.showFooter
-      ? {
-          footer: (page: number, count: number) => ({
-            margin: [geometry.margin, 2, geometry.margin, 0],
-            fontSize: size,
-            stack: [
-              { canvas: [{ type: "line", x1: 0, y1: 0, x2: geometry.contentWidth, y2: 0, lineWidth: 0.75 }] },
-              {
-                columns: [
-                  { text: [shortFooter, options.pageNumber ? `Page ${page} of ${count}` : ""].filter(Boolean).join("   "), width: "*" },
-                  { text: stamp, alignment: "right", width: "auto" },
-                ],
-                margin: [0, 3, 0, 0],
-              },
-            ],
-          }),
-        }
-      : {}),
+    ...(repeat ? { header: pageHeader(headerTitle, model.titleRule, geometry, options) } : {}),
+    ...(options.showFooter ? { footer: pageFooter(geometry, options, shortFooter, printStamp(printed, options)) } : {}),
     // A heading never ends a page.
     pageBreakBefore: (node: { headlineLevel?: number }, nodes: { getFollowingNodesOnPage: () => unknown[] }) =>
       node.headlineLevel === 1 && nodes.getFollowingNodesOnPage().length === 0,

@@ -4,8 +4,13 @@ import { failureText, invoke } from "../backend/bridge";
 import type { ReportKind } from "./kinds/catalogue";
 import { mergeReportData, type BibliographyEntry, type ReportData, type ReportSnapshot, type ReportSupplement, type ReportTask } from "./reportData";
 
-export async function loadReportData(kind: ReportKind): Promise<ReportData> {
-  const parts = [...new Set(kind.parts)].sort();
+export function loadReportData(kind: ReportKind): Promise<ReportData> {
+  return loadTreeData(kind.parts, kind.key === "tasks");
+}
+
+// The snapshot with the supplement `wanted`, and the tasks (completed ones too) when asked.
+export async function loadTreeData(wanted: readonly string[], withTasks: boolean): Promise<ReportData> {
+  const parts = [...new Set(wanted)].sort();
   try {
     const [snapshot, supplement] = await Promise.all([
       invoke<ReportSnapshot>("report_snapshot"),
@@ -13,7 +18,7 @@ export async function loadReportData(kind: ReportKind): Promise<ReportData> {
     ]);
     const bibliography = parts.includes("sources") ? await invoke<BibliographyEntry[]>("source_bibliography").catch(() => []) : [];
     const data = mergeReportData(snapshot, supplement ?? {}, bibliography ?? []);
-    if (kind.key === "tasks") data.tasks = await invoke<ReportTask[]>("list_tasks", { showCompleted: true });
+    if (withTasks) data.tasks = await invoke<ReportTask[]>("list_tasks", { showCompleted: true });
     return data;
   } catch (failure) {
     throw failureText(failure);

@@ -1,10 +1,11 @@
 // The module worker the report view composes its reports in.
+import { BookEngine, isBookMessage, type BookMessage } from "./book/bookEngine";
 import { ChartEngine, isChartMessage, type ChartMessage } from "./charts/chartEngine";
 import { ReportEngine, type EngineMessage } from "./reportEngine";
 
 const scope = self as unknown as {
   postMessage(message: unknown, transfer?: Transferable[]): void;
-  onmessage: ((event: MessageEvent<EngineMessage | ChartMessage>) => void) | null;
+  onmessage: ((event: MessageEvent<EngineMessage | ChartMessage | BookMessage>) => void) | null;
   kivoraReportEngine?: boolean;
 };
 
@@ -15,10 +16,12 @@ if (!scope.kivoraReportEngine) {
   const engine = new ReportEngine((reply, transfer) => scope.postMessage(reply, transfer ?? []));
   // The chart designer composes its charts here too.
   const charts = new ChartEngine((reply, transfer) => scope.postMessage(reply, transfer ?? []));
+  // And the book composer its books.
+  const books = new BookEngine((reply, transfer) => scope.postMessage(reply, transfer ?? []));
   // Messages are handled one after another, so that a model is built before the PDF that needs it.
   let queue = Promise.resolve();
   scope.onmessage = (event) => {
     const message = event.data;
-    queue = queue.then(() => (isChartMessage(message) ? charts.handle(message) : engine.handle(message)));
+    queue = queue.then(() => (isBookMessage(message) ? books.handle(message) : isChartMessage(message) ? charts.handle(message) : engine.handle(message)));
   };
 }

@@ -6,6 +6,7 @@ import { Notice } from "../controls/Notice";
 import { cellKeys } from "./cellKeys";
 import { EditTaskDialog } from "./EditTaskDialog";
 import { capitalised, kindWord, PRIORITIES, type LinkTarget, type PersonRecord, type Task } from "./model";
+import { deleteQuestion } from "./researchTasks";
 
 function TaskRow({ task, onEdit, onOpen, onDelete }: { task: Task; onEdit: (change: Record<string, unknown>) => Promise<boolean>; onOpen: () => void; onDelete: () => void }) {
   const [text, setText] = useState(task.text);
@@ -90,7 +91,7 @@ export function RecordTasksPanel({ target, tasks, onChanged, targetLabel, curren
     void edit(() => invoke("create_task", { text: trimmed, target, priority: null, dueDate: null })).then((saved) => saved && setText(""));
   };
   const remove = (task: Task) => {
-    if (globalThis.confirm(`Delete this research task?\n${task.text}\nYou can undo this with Ctrl+Z.`)) void edit(() => invoke("delete_task", { id: task.id }));
+    if (globalThis.confirm(deleteQuestion(task))) void edit(() => invoke("delete_task", { id: task.id }));
   };
 
   return (

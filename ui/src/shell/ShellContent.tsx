@@ -11,6 +11,7 @@ import { PublishWorkspace } from "../publish/PublishWorkspace";
 import { MediaAttachmentList } from "../records/MediaAttachmentList";
 import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
 import { ChangeListContext } from "../records/changeListSlot";
+import { RestorePanelContext } from "../records/restorePanelSlot";
 import { FactTypeEditorContext } from "../records/factTypeEditor";
 import { ChangeList } from "../search/ChangeList";
 import { EditFactTypeDialog } from "../tools/EditFactTypeDialog";
@@ -22,6 +23,7 @@ import { NoTreeLanding } from "./NoTreeLanding";
 import type { ShellTree } from "./shellTree";
 import { PlanWorkspace, ResearchWorkspace, SourcesWorkspace } from "./stubs";
 import { MigrationWorkspace } from "../workflows/MigrationWorkspace";
+import { RestoreBackupPanel } from "../workflows/RestoreBackupPanel";
 
 export const NO_BACKEND_NOTICE = "Desktop backend unavailable. Open Kivora to work with local family trees.";
 
@@ -140,6 +142,7 @@ function WorkspaceBody({ modern, shell, nav, table, run, runAction }: ShellConte
           initialMediaId={initial}
           revision={revision}
           personDetail={personDetail}
+          selectedRecord={nav.selectedRecord}
           onChanged={refreshTree}
           onPerson={nav.openPerson}
         />
@@ -194,7 +197,9 @@ export function ShellContent(props: ShellContentProps) {
       )}
       <FactTypeEditorContext.Provider value={EditFactTypeDialog}>
         <ChangeListContext.Provider value={ChangeList}>
-          <WorkspaceBody {...props} />
+          <RestorePanelContext.Provider value={RestoreBackupPanel}>
+            <WorkspaceBody {...props} />
+          </RestorePanelContext.Provider>
         </ChangeListContext.Provider>
       </FactTypeEditorContext.Provider>
     </section>

@@ -1,20 +1,5 @@
-// The views the shell hosts whose own screens are still to come. Each takes what the shell
-// hands the finished view, so that the shell already reads as it will, and shows only its
-// name in a titled pane.
-import { Pane } from "../controls/Pane";
-import type { RecentPerson, SelectedRecord } from "./navigation";
-import "./shell.css";
-import type { RecordLink, TreeInfo } from "../backend/records";
-
-const NOT_YET = "This part of Kivora is not available in this version yet.";
-
-function StubPane({ title }: { title: string }) {
-  return (
-    <Pane title={title} className="hosted-placeholder">
-      <p className="hint">{NOT_YET}</p>
-    </Pane>
-  );
-}
+// The views the shell hosts, under the names their stand-ins had while the views were still to
+// come: the shell's hosts import them from here.
 
 // --- Workspaces -----------------------------------------------------------------------------
 
@@ -22,18 +7,7 @@ export { PlanWorkspace, type PlanWorkspaceProps } from "../plan/PlanWorkspace";
 
 export { SourcesWorkspace, type SourcesWorkspaceProps } from "../sources/SourcesWorkspace";
 
-export interface ResearchWorkspaceProps {
-  revision: number;
-  selectedPersonId: number | null;
-  selectedPersonName: string | null;
-  onChanged: () => void;
-  onPerson: (id: number) => void;
-  onRecordLink: (link: RecordLink) => void;
-}
-
-export function ResearchWorkspace(_props: ResearchWorkspaceProps) {
-  return <StubPane title="Research Tasks" />;
-}
+export { ResearchWorkspace, type ResearchWorkspaceProps } from "../research/ResearchWorkspace";
 
 // --- Dialogs --------------------------------------------------------------------------------
 

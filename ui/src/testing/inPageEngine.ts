@@ -1,5 +1,7 @@
-// The report and chart engines in the test's own thread, where there are no workers: the same
+// The report, chart and book engines in the test's own thread, where there are no workers: the same
 // messages, handled one after another.
+import type { BookConnection } from "../publish/book/bookClient";
+import { BookEngine, type BookMessage, type BookReply } from "../publish/book/bookEngine";
 import type { ChartConnection } from "../publish/charts/chartClient";
 import { ChartEngine, type ChartMessage, type ChartReply } from "../publish/charts/chartEngine";
 import type { EngineConnection } from "../publish/reportClient";
@@ -30,4 +32,8 @@ export async function connectEngine(): Promise<EngineConnection> {
 
 export function connectChartEngine(): ChartConnection {
   return inPage<ChartMessage, ChartReply>((post) => new ChartEngine(post));
+}
+
+export function connectBookEngine(): BookConnection {
+  return inPage<BookMessage, BookReply>((post) => new BookEngine(post));
 }

@@ -10,6 +10,8 @@ import type { BackupManifest } from "./backupRecords";
 export interface RestoreBackupPanelProps {
   // The restored tree, now the window's.
   onRestored: (tree: TreeInfo) => void;
+  // A dialog takes the keys at once; a page that shows the panel among others does not.
+  autoFocus?: boolean;
 }
 
 // A form's submit (Enter in its field, or its button) runs `action` once, not while it runs.
@@ -20,7 +22,7 @@ function submitted(action: () => void) {
   };
 }
 
-export function RestoreBackupPanel({ onRestored }: RestoreBackupPanelProps) {
+export function RestoreBackupPanel({ onRestored, autoFocus = true }: RestoreBackupPanelProps) {
   const [backupPath, setBackupPath] = useState("");
   const [destination, setDestination] = useState("");
   const [manifest, setManifest] = useState<BackupManifest | null>(null);
@@ -55,7 +57,7 @@ export function RestoreBackupPanel({ onRestored }: RestoreBackupPanelProps) {
           value={backupPath}
           onChange={editBackupPath}
           kind="backup"
-          autoFocus
+          autoFocus={autoFocus}
         />
         <div className="workflow-actions">
           <button type="submit" disabled={inspect.busy || backupPath.trim() === ""}>

@@ -1,0 +1,141 @@
+// The composer's side of the book engine: loads the tree's data into it, composes the book again
+// a moment after the last change (plan, then the files it needs, then the PDF), ignores results
+// a newer change has overtaken, and drafts stories.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { datePreferences } from "../../format/dateDisplay";
+import { reportPictures } from "../pictures";
+import type { ReportData } from "../reportData";
+import { bookPictures, PdfPageCache } from "./bookFiles";
+import { connectBookEngine, type BookConnection } from "./bookClient";
+import type { BookFiles, BookReply } from "./bookEngine";
+import type { Book } from "./bookModel";
+import type { MaskedPlace, Withheld } from "./bookPlan";
+import type { Story } from "./storyDraft";
+
+export const COMPOSE_DELAY_MS = 180;
+
+export interface Composing {
+  // The book's name as printed, hidden people's names masked.
+  name: string | null;
+  withheld: Withheld[];
+  masked: MaskedPlace[];
+  pdf: Uint8Array | null;
+  progress: number | null;
+  // Whether a change waits for its PDF.
+  pending: boolean;
+  failure: string | null;
+  retry: () => void;
+  // Loads fresh data and drafts the person's story from it.
+  draftStory: (data: ReportData, book: Book, personId: number) => Promise<Story | null>;
+}
+
+let composers = 0;
+
+export function useBookEngine(book: Book, data: ReportData | null, printed: number, currentYear: number): Composing {
+  const engine = useRef<BookConnection | null>(null);
+  const loaded = useRef<ReportData | null>(null);
+  // The newest plan sent, and whether a change waits to be sent: until then a PDF that comes back
+  // is the book before the change, and saving it would save the wrong book.
+  const latest = useRef({ plan: 0, next: 0, unsent: false });
+  const stories = useRef(new Map<number, { resolve: (story: Story | null) => void; reject: (failure: string) => void }>());
+  const owner = useMemo(() => `book-${(composers += 1)}`, []);
+  const pdfCache = useMemo(() => new PdfPageCache(), []);
+  const [name, setName] = useState<string | null>(null);
+  const [withheld, setWithheld] = useState<Withheld[]>([]);
+  const [masked, setMasked] = useState<MaskedPlace[]>([]);
+  const [pdf, setPdf] = useState<Uint8Array | null>(null);
+  const [progress, setProgress] = useState<number | null>(null);
+  const [pending, setPending] = useState(true);
+  const [failure, setFailure] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
+
+  const load = useCallback((next: ReportData) => {
+    if (loaded.current === next) return;
+    loaded.current = next;
+    engine.current?.send({ type: "bookLoad", data: next });
+  }, []);
+
+  const sendPdf = useCallback(
+    async (id: number, files: BookFiles) => {
+      const [pictures, pdfPages, reportPics] = await Promise.all([bookPictures(owner, files.pictures), pdfCache.all(files.pdfs), reportPictures.load(`${owner}-reports`, files.reportPictures)]);
+      if (id === latest.current.plan) engine.current?.send({ type: "bookPdf", id, printed, pictures, pdfPages, reportPictures: reportPics });
+    },
+    [owner, pdfCache, printed],
+  );
+
+  const onReply = useCallback(
+    (reply: BookReply) => {
+      if (reply.type === "bookStory" || (reply.type === "bookFailed" && stories.current.has(reply.id))) {
+        const waiting = stories.current.get(reply.id);
+        stories.current.delete(reply.id);
+        if (reply.type === "bookStory") waiting?.resolve(reply.story);
+        else waiting?.reject(reply.message);
+        return;
+      }
+      if (reply.id !== latest.current.plan && reply.id !== Number.MAX_SAFE_INTEGER) return;
+      if (reply.type === "bookPlan") {
+        setName(reply.name);
+        setWithheld(reply.withheld);
+        setMasked(reply.masked);
+        void sendPdf(reply.id, reply.files);
+      } else if (reply.type === "bookProgress") setProgress(reply.share);
+      else if (reply.type === "bookPdf") {
+        setProgress(null);
+        setPending(latest.current.unsent);
+        setPdf(reply.bytes);
+      } else {
+        setProgress(null);
+        setPending(latest.current.unsent);
+        setFailure(`Could not compose the book: ${reply.message}`);
+      }
+    },
+    [sendPdf],
+  );
+
+  // The engine's listener is set once; it always hears the newest handler.
+  const onReplyRef = useRef(onReply);
+  onReplyRef.current = onReply;
+
+  // The engine lives as long as the composer.
+  useEffect(() => {
+    const connection = connectBookEngine();
+    engine.current = connection;
+    connection.onReply((reply) => onReplyRef.current(reply));
+    return () => {
+      reportPictures.release(owner);
+      reportPictures.release(`${owner}-reports`);
+      connection.close();
+      engine.current = null;
+      loaded.current = null;
+    };
+  }, [owner]);
+
+  useLayoutEffect(() => {
+    if (!data) return;
+    load(data);
+    setPending(true);
+    latest.current.unsent = true;
+    const timer = setTimeout(() => {
+      const id = ++latest.current.next;
+      latest.current.plan = id;
+      latest.current.unsent = false;
+      setFailure(null);
+      engine.current?.send({ type: "bookPlan", id, request: { book, currentYear, prefs: datePreferences() } });
+    }, COMPOSE_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [book, data, currentYear, attempt, load]);
+
+  const draftStory = useCallback(
+    (fresh: ReportData, current: Book, personId: number) =>
+      new Promise<Story | null>((resolve, reject) => {
+        load(fresh);
+        const id = ++latest.current.next;
+        stories.current.set(id, { resolve, reject });
+        engine.current?.send({ type: "bookStory", id, request: { book: current, currentYear, prefs: datePreferences() }, personId });
+      }),
+    [currentYear, load],
+  );
+
+  const retry = useCallback(() => setAttempt((count) => count + 1), []);
+  return { name, withheld, masked, pdf, progress, pending, failure, retry, draftStory };
+}
