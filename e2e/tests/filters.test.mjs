@@ -77,6 +77,9 @@ if (!haveRoyal92) {
     const saved = await invokeValue(app.driver, "smart_filters", {});
     assert.deepEqual(saved.map((filter) => [filter.name, filter.conditions.map((condition) => condition.kind)]), [[FILTER_NAME, ["person", "descendants"]]]);
     await screenshot(app.driver, "filters_index_modern");
+    // Beside the filter bar in the drawer the search field keeps room for its placeholder.
+    const searchWidth = await run("return document.querySelector(\"input[aria-label='Search people']\").clientWidth");
+    assert.ok(searchWidth >= 120, `the search field is ${searchWidth} px wide`);
 
     await app.restart();
     await showPeople();
