@@ -136,6 +136,10 @@ if (!haveRoyal92) {
       await keys(chosen.ancestor.display_name);
       await until(() => run("const rows = [...document.querySelectorAll('[aria-label=People] [role=option]')]; return rows.length === 1 && rows[0].querySelector('.people-row-marks')?.title === arguments[0]", wanted), `“${wanted}” on ${chosen.ancestor.display_name}'s row (${look})`);
       await screenshot(app.driver, `filters_marks_${look}`);
+      if (look === "modern") {
+        const chartMarked = "return [...document.querySelectorAll('.tree-chart-svg [role=button] > title')].some((title) => title.textContent.includes('\\n' + arguments[0]))";
+        await until(() => run(chartMarked, wanted), `“${wanted}” in a chart person's hover text`);
+      }
     }
   });
 }
