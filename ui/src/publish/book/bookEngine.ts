@@ -107,16 +107,20 @@ export class BookEngine {
     const { data, cache, charts: builder } = this.loaded();
     const model = peopleUnder(cache, request.book, request.currentYear, request.prefs);
     const book = { ...request.book, items: request.book.items.map((item) => ({ ...item, title: followedTitle(item, data, model) })) };
-    const plan = planBook(book, data, model);
-    const reports = new Map<string, { model: ReturnType<typeof buildReport>["model"]; options: Book["options"] }>();
-    const charts = new Map<string, BookChart>();
     const privacy = privacyOf(book);
+    const charts = new Map<string, BookChart>();
+    const chartPeople = (item: Extract<BookItem, { type: "chart" }>) => {
+      const chart = buildBookChart(builder, item.definition, privacy, request.currentYear, request.prefs);
+      charts.set(item.id, chart);
+      return "shown" in chart ? chart.shown : [];
+    };
+    const plan = planBook(book, data, model, chartPeople);
+    const reports = new Map<string, { model: ReturnType<typeof buildReport>["model"]; options: Book["options"] }>();
     for (const item of plan.items) {
-      if (item.type === "report") {
-        const options = { ...item.definition.options, ...privacy };
-        const built = buildReport(data, { kind: item.definition.kind, options, primaryId: item.definition.rootId, currentYear: request.currentYear, prefs: request.prefs }, cache);
-        reports.set(item.id, { model: built.model, options });
-      } else if (item.type === "chart") charts.set(item.id, buildBookChart(builder, item.definition, privacy, request.currentYear, request.prefs));
+      if (item.type !== "report") continue;
+      const options = { ...item.definition.options, ...privacy };
+      const built = buildReport(data, { kind: item.definition.kind, options, primaryId: item.definition.rootId, currentYear: request.currentYear, prefs: request.prefs }, cache);
+      reports.set(item.id, { model: built.model, options });
     }
     this.planned = { request: { ...request, book }, plan, reports, charts };
     this.post({ type: "bookPlan", id, name: plan.name, withheld: plan.withheld, masked: plan.masked, files: this.files(plan, request.book, reports, charts) });
