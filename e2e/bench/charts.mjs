@@ -2,12 +2,13 @@
 // person 1 heading a line of eleven generations (6,142 people with the spouses). Five times each:
 // the Extended Family Chart of that line (about 6,000 boxes) from the change of its descendant
 // generations to its pages in view drawn; the Vertical Pedigree of 15 generations with empty
-// branches (65,535 boxes) from the change (from 3 generations) to its refusal shown; and once the line's chart as a
-// PNG at the largest size the rules allow (16,384 pixels a side at most), from Export PNG… to
-// "PNG saved to", with the picture's size read back. Each timed change includes the designer's
+// branches (65,535 boxes) from the change (from 3 generations) to its refusal shown; and once each
+// the line's chart (16,384 pixels wide) and a fan chart at 400 % (past 16,384 pixels on both sides
+// at 150 dpi, so at the 120,000,000-pixel limit) as PNG, from Export PNG… to "PNG saved to", with
+// the picture's size read back and the web process's memory meanwhile. Each timed change includes the designer's
 // 250 ms settling. `node bench/charts.mjs` with KIVORA_BINARY naming the program
 // (KIVORA_BENCH_PEOPLE for another size). It is a script, not a test: no timing is asserted.
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { click, setField } from "../publish_support.mjs";
@@ -47,6 +48,44 @@ const drawnAnew = `(before) => {
 }`;
 const refused = `() => (document.querySelector(".chart-pages-pane")?.textContent ?? "").includes("more than the 20,000 that can be drawn")`;
 
+// The memory the program's web process holds now, in MiB: the process that runs with this
+// benchmark's home folder.
+function webMiB() {
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
+      if (!readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(`HOME=${home}`)) continue;
+      return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024;
+    } catch {
+      // A process that ended meanwhile.
+    }
+  }
+  return 0;
+}
+
+// Exports the chart shown as PNG and tells its size, the time to "PNG saved to" and the most
+// memory the web process took meanwhile.
+async function exportPng(app, png, what) {
+  const { driver } = app;
+  const before = webMiB();
+  let most = before;
+  // Sampled apart from the driver, whose calls wait while the page is busy.
+  const sampler = setInterval(() => (most = Math.max(most, webMiB())), 100);
+  const started = Date.now();
+  await click(driver, "Export PNG…", within);
+  await answerFileDialog(app, png);
+  // The picture may take minutes on a loaded machine: longer than the tests' waits.
+  while (!(await driver.executeScript(`return /PNG saved to|Could not save the image|cannot draw|too large/.test(document.querySelector(".chart-pages-pane")?.textContent ?? "")`))) {
+    if (Date.now() - started > 10 * 60 * 1000) throw new Error("no answer to Export PNG… in ten minutes");
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  clearInterval(sampler);
+  const said = await driver.executeScript(`return [...document.querySelectorAll(".chart-pages-pane [role=status], .chart-pages-pane [role=alert]")].map((line) => line.textContent).join(" ")`);
+  const bytes = readFileSync(png);
+  console.log(`${what} as PNG: ${bytes.readUInt32BE(16)} x ${bytes.readUInt32BE(20)} pixels, ${(bytes.length / 2 ** 20).toFixed(1)} MiB, ${Date.now() - started} ms from Export PNG… to "${said.trim()}" (dialog answered by xdotool included); the web process held ${before.toFixed(0)} MiB before, at most ${(most - before).toFixed(0)} MiB more meanwhile`);
+  console.log(`load ${loadavg()[0].toFixed(1)}`);
+}
+
 const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function openChart(app, label) {
@@ -85,19 +124,16 @@ try {
 
     await setField(driver, "Generations: Descendants", 11, within);
     await until(() => driver.executeScript(`return !document.querySelector(".chart-size").textContent.includes("updating")`), "the line's chart");
-    const png = join(home, "line.png");
-    const started = Date.now();
-    await click(driver, "Export PNG…", within);
-    await answerFileDialog(app, png);
-    // The picture may take minutes on a loaded machine: longer than the tests' waits.
-    while (!(await driver.executeScript(`return /PNG saved to|Could not save the image|cannot draw|too large/.test(document.querySelector(".chart-pages-pane")?.textContent ?? "")`))) {
-      if (Date.now() - started > 10 * 60 * 1000) throw new Error("no answer to Export PNG… in ten minutes");
-      await new Promise((resolve) => setTimeout(resolve, 200));
-    }
-    const said = await driver.executeScript(`return [...document.querySelectorAll(".chart-pages-pane [role=status], .chart-pages-pane [role=alert]")].map((line) => line.textContent).join(" ")`);
-    const bytes = readFileSync(png);
-    console.log(`the line's chart as PNG: ${bytes.readUInt32BE(16)} x ${bytes.readUInt32BE(20)} pixels, ${(bytes.length / 2 ** 20).toFixed(1)} MiB, ${Date.now() - started} ms from Export PNG… to "${said.trim()}" (dialog answered by xdotool included)`);
-    console.log(`load ${loadavg()[0].toFixed(1)}`);
+    await exportPng(app, join(home, "line.png"), "the line's chart");
+
+    // A fan of six generations with its empty branches at 400 %: past 16,384 pixels on both
+    // sides at 150 dpi, so drawn at the 120,000,000-pixel limit.
+    await openChart(app, "Family Tree Chart");
+    await setField(driver, "Generations", 6, within);
+    await setField(driver, "Include empty branches", true, within);
+    await setField(driver, "Scale (%)", 400, within);
+    await until(() => driver.executeScript(`const line = document.querySelector(".chart-size")?.textContent ?? ""; return / x [\\d.]+$/.test(line) && !line.includes("updating") && line.includes("Chart size")`), "the fan chart");
+    await exportPng(app, join(home, "fan.png"), "the fan chart at 400 %");
 
     await openChart(app, "Vertical Pedigree Chart");
     await setField(driver, "Include empty branches", true, within);

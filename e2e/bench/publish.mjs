@@ -34,7 +34,8 @@ function changeAndWait(driver) {
      let drawnAt = 0;
      check.click();
      frameGaps(document.body, 0, () => {
-       gone ||= !document.querySelector(".report-page canvas");
+       // The earlier PDF's pages stay in view while the new one is made, no longer marked drawn.
+       gone ||= !document.querySelector(".report-page canvas[data-page='1'][data-drawn]");
        if (gone && !drawnAt && document.querySelector(".report-page canvas[data-page='1'][data-drawn]")) drawnAt = performance.now();
        return drawnAt > 0;
      }, (result) => done([drawnAt - started, result.gaps.slice(1)]));`,

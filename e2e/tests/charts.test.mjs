@@ -3,12 +3,13 @@
 // (its header read), a clicked box made the primary person, a book of twelve generations, the
 // chart and its settings saved in the tree, William's portrait in his box, the horizontal
 // hourglass with his brother, curved connectors and packed columns, and the preparer under a
-// relationship chart.
+// relationship chart, and a chart too large for 150 dpi as a PNG at the pixel limit.
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { createReadStream, existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
+import { createInflate } from "node:zlib";
 import { Key } from "selenium-webdriver";
 import { click as clickIn, personId, royal92, run, setField as setFieldIn } from "../publish_support.mjs";
 import { answerFileDialog, importedTree, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
@@ -39,6 +40,33 @@ function inkIn(pdf, boxes) {
     for (let y = Math.floor(y0 * 2); y < Math.ceil(y1 * 2); y += 1) for (let x = Math.floor(x0 * 2); x < Math.ceil(x1 * 2); x += 1) if (pgm[offset + y * width + x] < 160) dark += 1;
     return dark;
   });
+}
+
+// A PNG of RGB rows read back as a stream, never whole: its size, its pixel bytes counted, and
+// whether its first and last tenth of rows hold ink.
+async function pngRows(file) {
+  const bytes = readFileSync(file);
+  const [width, height] = [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+  const stride = 1 + 3 * width;
+  const inflate = createInflate();
+  const read = { width, height, colourType: bytes[25], length: 0, inkTop: false, inkBottom: false };
+  inflate.on("data", (data) => {
+    for (let i = 0; i < data.length; i += 1) {
+      const at = read.length + i;
+      if (at % stride === 0 || data[i] > 100) continue;
+      const row = Math.floor(at / stride);
+      if (row < height / 10) read.inkTop = true;
+      if (row >= height - height / 10) read.inkBottom = true;
+    }
+    read.length += data.length;
+  });
+  const ended = new Promise((resolve, reject) => inflate.on("end", resolve).on("error", reject));
+  for (let at = 8; bytes.toString("latin1", at + 4, at + 8) !== "IEND"; at += 12 + bytes.readUInt32BE(at)) {
+    if (bytes.toString("latin1", at + 4, at + 8) === "IDAT") inflate.write(bytes.subarray(at + 8, at + 8 + bytes.readUInt32BE(at)));
+  }
+  inflate.end();
+  await ended;
+  return read;
 }
 
 if (!existsSync(royal92) || !existsSync(portrait)) {
@@ -302,5 +330,32 @@ if (!existsSync(royal92) || !existsSync(portrait)) {
     await pressButton(driver, ".subnav button", "Collection");
     await pressButton(driver, ".publish-categories button", "Saved Charts");
     await until(() => driver.executeScript(`return [...document.querySelectorAll(".publish-kinds strong")].some((s) => s.textContent.startsWith("Vertical Pedigree Chart for"))`), "the saved chart listed");
+  });
+
+  test("a chart too large for 150 dpi is saved as a PNG at the pixel limit, drawn band by band", async () => {
+    const { driver } = app;
+    await openChart(driver, "Family Tree Chart");
+    await setField(driver, "Primary person", ids.william);
+    await setField(driver, "Generations", 6);
+    await setField(driver, "Scale (%)", 400);
+    const line = await settled(driver, "· Chart size: [\\d.]+ x [\\d.]+$");
+    const [wide, high] = /Chart size: ([\d.]+) x ([\d.]+)$/.exec(line).slice(1).map(Number);
+    assert.ok(wide * 150 > 16384 && high * 150 > 16384, line);
+    const png = path.join(home, "large.png");
+    await click(driver, "Export PNG…");
+    await answerFileDialog(app, png);
+    // Some 360 MB of pixels drawn and compressed in the page: longer than a test's usual wait.
+    const deadline = Date.now() + 5 * 60 * 1000;
+    while (!(await driver.executeScript(`return /PNG saved to|Could not save the image|cannot draw|too large/.test(document.querySelector(".chart-pages-pane")?.textContent ?? "")`))) {
+      assert.ok(Date.now() < deadline, "no answer to Export PNG… in five minutes");
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    await says(driver, `PNG saved to ${png}`);
+    const read = await pngRows(png);
+    const pixels = read.width * read.height;
+    assert.ok(read.width <= 16384 && read.height <= 16384 && pixels <= 120_000_000 && pixels > 119_000_000, JSON.stringify(read));
+    // The poster is its pages side by side: about as long as the chart on both sides.
+    assert.ok(read.width > 8000 && read.height > 4000, `${read.width} x ${read.height} for ${line}`);
+    assert.deepEqual([read.colourType, read.length, read.inkTop, read.inkBottom], [2, read.height * (1 + 3 * read.width), true, true]);
   });
 }

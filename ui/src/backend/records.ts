@@ -119,3 +119,69 @@ export interface ChangeLogEntry {
   person_id?: number | null;
   person_name: string;
 }
+
+// --- Person filters and colour coding ------------------------------------------------------
+
+// The test of a criteria condition; the spellings of subject, field and condition are the
+// filter evaluation's own.
+export interface Criterion {
+  subject: string;
+  field: string | null;
+  condition: string;
+  value: string;
+  matchAll: boolean;
+  alternate: boolean;
+}
+
+// One step of a person filter, evaluated in the list's order.
+export type FilterCondition =
+  | { kind: "person"; include: boolean; personId: number }
+  | { kind: "all"; include: boolean }
+  | { kind: "ancestors"; personId: number; generations: number; preferredParents: boolean; preferredSpouses: boolean; descendantGenerations: number | null }
+  | { kind: "descendants"; personId: number }
+  | { kind: "criteria"; include: boolean; criterion: Criterion };
+
+export type FilterColor = "red" | "orange" | "yellow" | "green" | "lightBlue" | "blue" | "purple" | "pink";
+
+// A saved filter of the tree; one made here and not yet saved has an id of 0 or below.
+export interface SmartFilter {
+  id: number;
+  name: string;
+  color: FilterColor | null;
+  conditions: FilterCondition[];
+}
+
+// `evaluate_person_filter`'s reply: one description per condition, in their order.
+export interface FilterEvaluation {
+  ids: number[];
+  descriptions: string[];
+}
+
+export type ColorScheme = "person" | "ancestors" | "fourColor" | "descendants";
+
+export interface ColorCode {
+  personId: number;
+  scheme: ColorScheme;
+  colors: FilterColor[];
+  includeDescendants: boolean;
+}
+
+export interface ColorReason {
+  before: string;
+  personId: number;
+  name: string;
+  after: string;
+  own: boolean;
+  persons: number;
+}
+
+export interface PersonMarks {
+  id: number;
+  marks: { color: FilterColor; reasons: ColorReason[] }[];
+}
+
+// One line of `smart_filter_colors`: the colours of the coloured saved filters holding a person.
+export interface PersonColors {
+  id: number;
+  colors: FilterColor[];
+}

@@ -25,6 +25,7 @@ const pdf = vi.hoisted(() => ({
 vi.mock("pdfjs-dist", () => ({
   GlobalWorkerOptions: {},
   PDFWorker: class {},
+  VerbosityLevel: { ERRORS: 0 },
   getDocument(params: { data: Uint8Array }) {
     // The real worker takes the buffer over, leaving the one handed in empty.
     structuredClone(params.data.buffer, { transfer: [params.data.buffer as ArrayBuffer] });
@@ -181,6 +182,24 @@ describe("opening a PDF", () => {
     expect(view.onError).not.toHaveBeenCalled();
     await view.unmount();
     expect(pdf.opened[1].destroyed).toBe(true);
+  });
+
+  it("keeps the earlier document's pages in view until the next one draws over them, its glyphs as outlines", async () => {
+    pdf.sizes = letterPages(3);
+    const view = await preview();
+    await view.show([1, 2]);
+    const kept = [view.canvas(1), view.canvas(1).width];
+    pdf.holdRenders = true;
+    await view.rerender({ bytes: new Uint8Array([1]) });
+    expect([view.canvas(1), view.canvas(1).width, view.drawn()]).toEqual([...kept, []]);
+    await view.show([1]);
+    expect([pdf.renders.at(-1)!.page, view.canvas(1).width]).toEqual([1, kept[1]]);
+    await user(async () => {
+      pdf.renders.at(-1)!.finish();
+      await settle();
+    });
+    expect([view.drawn(), view.canvas(2).width]).toEqual([[1], 0]);
+    expect(pdf.opened.map((opened) => opened.params.disableFontFace)).toEqual([true, true]);
   });
 });
 

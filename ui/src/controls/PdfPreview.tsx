@@ -1,7 +1,9 @@
-// Draws a PDF made in the page as a column of page images with pdf.js. Only the pages near the
-// visible area are drawn and kept, so a long report stays light; printing draws every page first.
+// Draws a PDF made in the page as a column of page images with pdf.js, the pages drawn in its
+// renderer worker where the browser allows. Only the pages near the visible area are drawn and
+// kept, so a long report stays light; printing draws every page first.
 import { useEffect, useRef, useState, type CSSProperties, type RefObject } from "react";
 import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
+import rendererUrl from "pdfjs-dist/build/pdf.renderer.min.mjs?url";
 import { failureText } from "../backend/bridge";
 import "./PdfPreview.css";
 
@@ -54,19 +56,27 @@ function loadEngine(): Promise<PdfEngine> {
   engine ??= import("pdfjs-dist").then(
     (pdfjs) => {
       pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
+      // Pages drawn on the window's thread held it for tens of milliseconds a frame.
+      pdfjs.GlobalWorkerOptions.rendererSrc = rendererUrl;
       // One worker for every document: starting a worker of its own would cost each opening
-      // more than its parsing.
-      const worker = new pdfjs.PDFWorker();
+      // more than its parsing. Its warnings stay out of the console: a document closed while
+      // its pages are still read (the preview left, or a newer PDF made) is warned about there.
+      const verbosity = pdfjs.VerbosityLevel.ERRORS;
+      const worker = new pdfjs.PDFWorker({ verbosity });
       return {
         open: (data) =>
           pdfjs.getDocument({
             data,
             worker,
+            verbosity,
             cMapUrl: assetUrl("cmaps"),
             cMapPacked: true,
             standardFontDataUrl: assetUrl("standard_fonts"),
             iccUrl: assetUrl("iccs"),
             wasmUrl: assetUrl("wasm"),
+            // Glyphs drawn as outlines: a font face loaded for each document is parsed on the
+            // window's thread.
+            disableFontFace: true,
           }) as unknown as PdfLoadingTask,
       };
     },
@@ -155,8 +165,11 @@ class Session {
     try {
       if (!this.alive || !this.wanted.has(number)) return;
       const viewport = page.getViewport({ scale: BITMAP_SCALE });
-      canvas.width = Math.ceil(viewport.width);
-      canvas.height = Math.ceil(viewport.height);
+      // Sizing a canvas clears it: one of the same size keeps the earlier document's page in view
+      // until this one is drawn over it.
+      const [width, height] = [Math.ceil(viewport.width), Math.ceil(viewport.height)];
+      if (canvas.width !== width) canvas.width = width;
+      if (canvas.height !== height) canvas.height = height;
       const task = page.render({ canvas, viewport });
       this.tasks.set(number, task);
       await task.promise;
@@ -231,7 +244,9 @@ export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onErr
     let current = true;
     let session: Session | null = null;
     let loadingTask: PdfLoadingTask | null = null;
-    setOpened(null);
+    // The earlier document's pages stay up until this one opens, so that the column is not taken
+    // down and built again; they no longer count as drawn.
+    for (const canvas of canvases.current.values()) delete canvas.dataset.drawn;
     (async () => {
       const pdf = await loadEngine();
       if (!current) return;

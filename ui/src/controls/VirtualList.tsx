@@ -16,6 +16,8 @@ export interface VirtualListProps {
   selectedIndex: number | null;
   // Enter or a click on a row.
   onActivate: (index: number) => void;
+  // The keyboard cursor moved to a row (by a key or a click).
+  onCursor?: (index: number) => void;
   // The first and last index drawn, each time they change.
   onRange?: (first: number, last: number) => void;
   // More rows follow the `count` loaded so far: a key that moves past the last (End, Page
@@ -80,6 +82,7 @@ export function VirtualList({
   ariaLabel,
   selectedIndex,
   onActivate,
+  onCursor,
   onRange,
   more = false,
   onMore,
@@ -124,6 +127,7 @@ export function VirtualList({
     wanted.current = index >= count && more ? index : null;
     const target = clampIndex(index, count);
     setCursor(target);
+    onCursor?.(target);
     reveal(target);
     if (wanted.current !== null) onMore?.();
   };

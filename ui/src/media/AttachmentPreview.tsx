@@ -1,6 +1,6 @@
 // A media item's file shown in the page: a picture drawn with its crop and rotation, a PDF's
 // pages, or a text file as plain text. No file's content ever becomes markup or a frame.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
 import { previewFileCache, previewFileKey } from "../backend/mediaCaches";
 import { PdfPreview } from "../controls/PdfPreview";
@@ -70,9 +70,14 @@ function PreviewFailure({ text }: { text: string }) {
 
 function PicturePreview({ item, bytes, mime, edits }: { item: MediaRow; bytes: Uint8Array; mime: string; edits: ImageEdits }) {
   const url = usePictureUrl(bytes, mime, edits);
+  const image = useRef<HTMLImageElement>(null);
+  const shown = url !== null && "value" in url ? url.value : null;
+  // The engine decodes a picture on its own threads ahead of its first paint, so that one not
+  // yet seen (the slideshow's next slide) shows without a decode in that frame.
+  useEffect(() => void image.current?.decode().catch(() => {}), [shown]);
   if (url === null) return <p className="media-preview-note">Loading preview…</p>;
   if ("failure" in url) return <PreviewFailure text={url.failure} />;
-  return <img className="media-preview-picture" src={url.value} alt={item.caption?.trim() || "Research attachment"} />;
+  return <img ref={image} className="media-preview-picture" src={url.value} alt={item.caption?.trim() || "Research attachment"} />;
 }
 
 function TextPreview({ bytes }: { bytes: Uint8Array }) {

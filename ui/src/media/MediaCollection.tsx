@@ -8,7 +8,7 @@ import { classes } from "../controls/look";
 import { visibleRange } from "../controls/VirtualList";
 import { GRID_KEYS, gridStep, type GridKey } from "./gridKeys";
 import { isPicture, itemName, mediaType, noPreviewText, previewType, type MediaGroup, type MediaRow } from "./mediaModel";
-import { THUMBNAIL_MARGIN, ThumbnailMaker } from "./thumbnails";
+import { BROWSER_WORK, THUMBNAIL_MARGIN, ThumbnailMaker } from "./thumbnails";
 
 export const HEADING_HEIGHT = 32;
 const CELL_GAP = 12;
@@ -121,7 +121,7 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
   const height = useElementHeight(viewport, 600);
   const width = useElementWidth(viewport, 800);
   const [scrollTop, setScrollTop] = useState(0);
-  const [maker] = useState(() => new ThumbnailMaker());
+  const [maker] = useState(() => new ThumbnailMaker(BROWSER_WORK));
   // A finished thumbnail redraws the cells.
   const [, redraw] = useState(0);
   useEffect(() => {

@@ -91,11 +91,31 @@ export async function previewBlob(bytes: Uint8Array, mime: string, edits: ImageE
   }
 }
 
-export async function thumbnailBlob(bytes: Uint8Array, mime: string, edits: ImageEdits): Promise<Blob> {
-  const bitmap = await decodePicture(bytes, mime);
+// Decodes a picture file's bytes through an image element: the engine decodes these on its own
+// threads, several at once, where createImageBitmap decodes on the page's thread and holds up
+// its frames.
+export async function loadPicture(bytes: Uint8Array, mime: string): Promise<HTMLImageElement> {
+  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: mime }));
+  const image = new Image();
+  image.src = url;
   try {
-    return await canvasBlob(drawEdited(bitmap, edits, THUMBNAIL_SIZE), "image/jpeg", 0.85);
+    await image.decode();
+    return image;
+  } catch {
+    throw new Error("The picture could not be decoded.");
   } finally {
-    bitmap.close();
+    // The loaded image keeps its data; the address is no longer needed.
+    URL.revokeObjectURL(url);
   }
+}
+
+// A thumbnail is small enough to encode at once: the engine hands an encoding asked for with
+// toBlob back only after its next frame, which held every thumbnail for a frame.
+export function thumbnailBlob(picture: CanvasImageSource & Picture, edits: ImageEdits): Blob {
+  const url = drawEdited(picture, edits, THUMBNAIL_SIZE).toDataURL("image/jpeg", 0.85);
+  const comma = url.indexOf(",");
+  const text = atob(url.slice(comma + 1));
+  const bytes = new Uint8Array(text.length);
+  for (let at = 0; at < text.length; at += 1) bytes[at] = text.charCodeAt(at);
+  return new Blob([bytes], { type: url.slice("data:".length, url.indexOf(";")) });
 }

@@ -6,7 +6,7 @@ import { acceptedProposals, chooseFile, repairRows, setAccepted } from "./missin
 import type { MediaRow, RepairProposal } from "./mediaModel";
 import { targetChoices } from "./RecordTargetPicker";
 import { secondsPerSlide, slideKey, stepIndex } from "./slideshow";
-import { nearView, ThumbnailMaker } from "./thumbnails";
+import { LOOK_AHEAD, nearView, ThumbnailMaker } from "./thumbnails";
 
 describe("slideshow", () => {
   it.each([
@@ -72,12 +72,18 @@ describe("missing media acceptance", () => {
 describe("thumbnails", () => {
   const item = (id: number): MediaRow => ({ id, file_name: `${id}.jpg`, caption: null, description: null, date_text: null, private: false, guid: `g${id}`, exists: true, size: 1, uses: 0, edits: "" });
   let frames: (() => void)[];
+  // A task of its own runs after every promise a step settled.
+  const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
   const runFrames = async () => {
+    await settled();
     while (frames.length > 0) {
       frames.shift()!();
-      await vi.waitFor(() => undefined);
+      await settled();
     }
   };
+  // Each picture is its thumbnail's address once loaded; drawing hands it on.
+  const maker = (load: (row: MediaRow) => Promise<string>, draw = async (url: string) => url) =>
+    new ThumbnailMaker({ load, draw, nextFrame: (run) => frames.push(run) });
   beforeEach(() => {
     frames = [];
     thumbnailCache.clear();
@@ -95,18 +101,18 @@ describe("thumbnails", () => {
       if (row.id === 2) throw new Error("broken");
       return `blob:${row.id}`;
     });
-    const maker = new ThumbnailMaker({ make, nextFrame: (run) => frames.push(run) });
-    maker.want([item(1), item(2), item(3)]);
-    maker.want([item(1), item(2)]);
+    const first = maker(make);
+    first.want([item(1), item(2), item(3)]);
+    first.want([item(1), item(2)]);
     expect(make).not.toHaveBeenCalled();
     await runFrames();
     expect(made).toEqual([1, 2]);
-    expect(maker.state(item(1))).toEqual({ url: "blob:1" });
-    expect(maker.state(item(2))).toBe("failed");
-    expect(maker.state(item(3))).toBe("loading");
+    expect(first.state(item(1))).toEqual({ url: "blob:1" });
+    expect(first.state(item(2))).toBe("failed");
+    expect(first.state(item(3))).toBe("loading");
     expect(thumbnailCache.size).toBe(1);
 
-    const again = new ThumbnailMaker({ make, nextFrame: (run) => frames.push(run) });
+    const again = maker(make);
     expect(again.state(item(2))).toBe("loading");
     again.want([item(1), item(2)]);
     await runFrames();
@@ -116,23 +122,55 @@ describe("thumbnails", () => {
   it("resumes after a stop that came while a picture was drawn, as a view shown again does", async () => {
     let finish = (_url: string) => {};
     const make = vi.fn((row: MediaRow) => (row.id === 1 ? new Promise<string>((resolve) => (finish = resolve)) : Promise.resolve(`blob:${row.id}`)));
-    const maker = new ThumbnailMaker({ make, nextFrame: (run) => frames.push(run) });
-    maker.want([item(1)]);
+    const stopped = maker(make);
+    stopped.want([item(1)]);
     frames.shift()!();
-    maker.stop();
+    stopped.stop();
     finish("blob:1");
     await runFrames();
-    maker.start();
-    maker.want([item(2)]);
+    stopped.start();
+    stopped.want([item(2)]);
     await runFrames();
-    expect(maker.state(item(2))).toEqual({ url: "blob:2" });
+    expect(stopped.state(item(2))).toEqual({ url: "blob:2" });
   });
 
   it("draws a changed picture anew", () => {
-    const maker = new ThumbnailMaker({ make: async () => "blob:x", nextFrame: () => {} });
+    const changed = maker(async () => "blob:x");
     thumbnailCache.set(JSON.stringify([1, "g1", ""]), "blob:old");
-    expect(maker.state(item(1))).toEqual({ url: "blob:old" });
-    expect(maker.state({ ...item(1), edits: "[90,0.0,0.0,0.0,0.0]" })).toBe("loading");
+    expect(changed.state(item(1))).toEqual({ url: "blob:old" });
+    expect(changed.state({ ...item(1), edits: "[90,0.0,0.0,0.0,0.0]" })).toBe("loading");
+  });
+
+  it("loads a few ahead but draws one at a time in the view's order, and not what left the view", async () => {
+    const finish = new Map<number, () => void>();
+    // Those after the first few load at once.
+    const load = vi.fn((row: MediaRow) =>
+      row.id > LOOK_AHEAD ? Promise.resolve(`blob:${row.id}`) : new Promise<string>((resolve) => finish.set(row.id, () => resolve(`blob:${row.id}`))),
+    );
+    const drawn: string[] = [];
+    let drawing = 0;
+    const ahead = maker(load, async (url) => {
+      drawing += 1;
+      expect(drawing).toBe(1);
+      await Promise.resolve();
+      drawing -= 1;
+      drawn.push(url);
+      return url;
+    });
+    const near = Array.from({ length: LOOK_AHEAD + 2 }, (_, index) => item(index + 1));
+    ahead.want(near);
+    frames.shift()!();
+    expect(load.mock.calls.map(([row]) => row.id)).toEqual(near.slice(0, LOOK_AHEAD).map((row) => row.id));
+    // The second finishes first, and the third leaves the view while it loads.
+    finish.get(2)!();
+    ahead.want(near.filter((row) => row.id !== 3));
+    finish.get(3)!();
+    finish.get(1)!();
+    await vi.waitFor(() => expect(drawn).toEqual(["blob:1"]));
+    for (let id = 4; id <= LOOK_AHEAD; id += 1) finish.get(id)!();
+    await runFrames();
+    expect(drawn).toEqual(near.filter((row) => row.id !== 3).map((row) => `blob:${row.id}`));
+    expect(ahead.state(item(3))).toBe("loading");
   });
 });
 

@@ -1,10 +1,10 @@
-// The collection's thumbnails: made for pictures near the view only, one at a time, each in a
-// task of its own so that a frame due meanwhile is painted first, kept in the shared thumbnail
-// cache. A
+// The collection's thumbnails: made for pictures near the view only, kept in the shared
+// thumbnail cache. The next few files are fetched and decoded ahead while one thumbnail at a
+// time is drawn, each in a task of its own so that a frame due meanwhile is painted first. A
 // failure is remembered only by this maker, so the next showing of the collection tries again.
 import { invoke } from "../backend/bridge";
 import { thumbnailCache, thumbnailKey } from "../backend/mediaCaches";
-import { thumbnailBlob } from "./drawing";
+import { loadPicture, thumbnailBlob } from "./drawing";
 import { parseStoredEdits } from "./imageEdits";
 import { previewType, type MediaRow } from "./mediaModel";
 
@@ -21,32 +21,50 @@ export function itemThumbnailKey(item: MediaRow): string {
 
 export type ThumbnailState = { url: string } | "loading" | "failed";
 
-export interface ThumbnailWork {
+// How many pictures are fetched and decoded ahead of the one being drawn.
+export const LOOK_AHEAD = 8;
+
+export interface ThumbnailWork<P> {
+  // The picture's file fetched and decoded; several may be under way at once.
+  load: (item: MediaRow) => Promise<P>;
   // The thumbnail's JPEG as an object URL.
-  make: (item: MediaRow) => Promise<string>;
+  draw: (picture: P, item: MediaRow) => Promise<string>;
   // Runs the next piece of work in a task of its own.
   nextFrame: (run: () => void) => void;
 }
 
-async function makeThumbnail(item: MediaRow): Promise<string> {
+async function loadItem(item: MediaRow): Promise<HTMLImageElement> {
   const bytes = new Uint8Array(await invoke<ArrayBuffer>("media_file", { id: item.id }));
-  const blob = await thumbnailBlob(bytes, previewType(item.file_name) ?? "", parseStoredEdits(item.edits));
-  return URL.createObjectURL(blob);
+  return loadPicture(bytes, previewType(item.file_name) ?? "");
 }
 
-export const BROWSER_WORK: ThumbnailWork = {
-  make: makeThumbnail,
+async function drawItem(picture: HTMLImageElement, item: MediaRow): Promise<string> {
+  return URL.createObjectURL(thumbnailBlob(picture, parseStoredEdits(item.edits)));
+}
+
+export const BROWSER_WORK: ThumbnailWork<HTMLImageElement> = {
+  load: loadItem,
+  draw: drawItem,
   nextFrame: (run) => setTimeout(run, 0),
 };
 
-export class ThumbnailMaker {
+interface Loading<P> {
+  item: MediaRow;
+  picture: Promise<P>;
+}
+
+export class ThumbnailMaker<P> {
+  // Near the view and not yet started, in the view's order.
   private readonly wanted = new Map<string, MediaRow>();
+  private readonly loading = new Map<string, Loading<P>>();
+  // The one whose turn it is, awaiting its picture or drawn.
+  private drawing: string | null = null;
   private readonly failed = new Set<string>();
   private readonly listeners = new Set<() => void>();
   private running = false;
   private stopped = false;
 
-  constructor(private readonly work: ThumbnailWork = BROWSER_WORK) {}
+  constructor(private readonly work: ThumbnailWork<P>) {}
 
   state(item: MediaRow): ThumbnailState {
     const key = itemThumbnailKey(item);
@@ -58,11 +76,15 @@ export class ThumbnailMaker {
   // The pictures near the view now; those that left it before their turn are dropped.
   want(items: readonly MediaRow[]): void {
     this.wanted.clear();
+    const near = new Set<string>();
     for (const item of items) {
       const key = itemThumbnailKey(item);
-      if (!this.failed.has(key) && thumbnailCache.get(key) === undefined) this.wanted.set(key, item);
+      near.add(key);
+      if (this.started(key) || this.failed.has(key) || thumbnailCache.get(key) !== undefined) continue;
+      this.wanted.set(key, item);
     }
-    if (!this.running && this.wanted.size > 0) this.schedule();
+    for (const key of this.loading.keys()) if (!near.has(key)) this.loading.delete(key);
+    if (!this.running && this.wanted.size + this.loading.size > 0) this.schedule();
   }
 
   subscribe(listener: () => void): () => void {
@@ -78,6 +100,7 @@ export class ThumbnailMaker {
   stop(): void {
     this.stopped = true;
     this.wanted.clear();
+    this.loading.clear();
   }
 
   private schedule(): void {
@@ -85,21 +108,39 @@ export class ThumbnailMaker {
     this.work.nextFrame(() => void this.step());
   }
 
+  private started(key: string): boolean {
+    return key === this.drawing || this.loading.has(key);
+  }
+
+  private loadAhead(): void {
+    for (const [key, item] of this.wanted) {
+      if (this.loading.size >= LOOK_AHEAD) break;
+      this.wanted.delete(key);
+      const picture = this.work.load(item);
+      // A picture dropped before its turn is never awaited; its failure is nobody's.
+      picture.catch(() => {});
+      this.loading.set(key, { item, picture });
+    }
+  }
+
   private async step(): Promise<void> {
-    const next = this.wanted.entries().next();
+    if (!this.stopped) this.loadAhead();
+    const next = this.loading.entries().next();
     if (this.stopped || next.done) {
       this.running = false;
       return;
     }
-    const [key, item] = next.value;
-    this.wanted.delete(key);
+    const [key, { item, picture }] = next.value;
+    this.loading.delete(key);
+    this.drawing = key;
     try {
-      const url = await this.work.make(item);
+      const url = await this.work.draw(await picture, item);
       if (this.stopped) URL.revokeObjectURL(url);
       else thumbnailCache.set(key, url);
     } catch {
       this.failed.add(key);
     }
+    this.drawing = null;
     if (this.stopped) {
       this.running = false;
       return;

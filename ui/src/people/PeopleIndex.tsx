@@ -2,7 +2,7 @@
 // loaded a page at a time as the rows come into view. Choosing a row selects the person; Enter
 // in the search field takes the first person of the list as it stands. Beside the index, the
 // bookmarks and the window's history are two short lists of their own.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { failureText, invoke } from "../backend/bridge";
 import { treeKey, type PersonSummary, type TreeInfo } from "../backend/records";
 import { EmptyState } from "../controls/EmptyState";
@@ -10,6 +10,9 @@ import { Notice } from "../controls/Notice";
 import { VirtualList } from "../controls/VirtualList";
 import { countPhrase, statCount } from "../format/counts";
 import { lifeSpan } from "../format/dateDisplay";
+import { colorSwatch, type PersonMarkView } from "../format/filterColors";
+import { useColorMarks } from "../records/colorMarks";
+import { FilterViewsContext, useIndexFilter } from "../records/indexFilter";
 import { indexName, SORT_CHOICES, type IndexSort } from "./indexNames";
 import type { PersonEntry } from "./personLists";
 import type { Tooltips } from "./personTooltip";
@@ -61,6 +64,18 @@ function EntryList({ label, entries, empty, selectedPersonId, onSelect }: { labe
   );
 }
 
+// A person's colour marks as small dots; their hover text tells why.
+function ColorDots({ mark }: { mark: PersonMarkView | undefined }) {
+  if (!mark || mark.colors.length === 0) return null;
+  return (
+    <span className="people-row-marks" title={mark.text || undefined} aria-label={mark.text || undefined}>
+      {mark.colors.map((color) => (
+        <span key={color} className="people-row-mark" data-color={color} style={{ background: colorSwatch(color) }} />
+      ))}
+    </span>
+  );
+}
+
 interface Loaded {
   // The pages as they came, each of PEOPLE_PAGE_SIZE but the last: a new page joins the list
   // without copying the people before it, which on a large tree allocated the whole list again
@@ -105,7 +120,7 @@ function useSearch(): { typed: string; query: string; type: (text: string) => vo
   return { typed, query, type: setTyped };
 }
 
-function usePages(treeKey: string, revision: number, query: string, sort: IndexSort) {
+function usePages(treeKey: string, revision: number, query: string, sort: IndexSort, ids?: number[]) {
   const [loaded, setLoaded] = useState<Loaded>(EMPTY);
   // Raised for each new tree, revision or search, so that a page asked for before it is dropped.
   const epoch = useRef(0);
@@ -119,7 +134,8 @@ function usePages(treeKey: string, revision: number, query: string, sort: IndexS
     pending.current = true;
     const asked = epoch.current;
     const offset = current.fresh ? current.count : 0;
-    invoke<PersonSummary[]>("list_persons", { query, limit: PEOPLE_PAGE_SIZE, offset, sort }).then(
+    const args = { query, limit: PEOPLE_PAGE_SIZE, offset, sort };
+    invoke<PersonSummary[]>("list_persons", ids ? { ...args, ids } : args).then(
       (page) => {
         if (asked !== epoch.current) return;
         pending.current = false;
@@ -138,7 +154,7 @@ function usePages(treeKey: string, revision: number, query: string, sort: IndexS
         setLoaded((before) => ({ ...before, error: failureText(failure) }));
       },
     );
-  }, [treeKey, query, sort]);
+  }, [treeKey, query, sort, ids]);
 
   // Nothing of one tree is shown in the next; a new revision or search keeps the rows in view
   // until the first page of the reload replaces them. Layout effects, so that the reload has
@@ -165,7 +181,11 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
   const search = useSearch();
   const [section, setSection] = useState<IndexSection>("index");
   const [sort, setSort] = useState<IndexSort>("family");
-  const { loaded, loadNext, shown } = usePages(treeKey(tree), revision, search.query, sort);
+  // The filter and the colour marks come with the filter views the window hands in.
+  const filterViews = useContext(FilterViewsContext);
+  const filter = useIndexFilter(treeKey(tree), revision, filterViews !== null);
+  const marks = useColorMarks(revision, filterViews !== null);
+  const { loaded, loadNext, shown } = usePages(treeKey(tree), revision, search.query, sort, filter.ids);
 
   const onRange = useCallback(
     (_first: number, last: number) => {
@@ -198,11 +218,24 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
     const next = personAt(pages, (from + by + count) % count);
     if (next) onSelect(next.id);
   };
-  const total = statCount(tree.stats, "persons");
+  const total = filter.ids?.length ?? statCount(tree.stats, "persons");
   const empty = complete && count === 0;
   const index = (
     <>
       {total !== undefined && <p className="people-index-count">{countPhrase(total, "person", "people")}</p>}
+      {filterViews && (
+        <filterViews.SmartFilterBar
+          state={filter.state}
+          saved={filter.saved}
+          shownCount={filter.ids?.length ?? total ?? count}
+          revision={revision}
+          onState={filter.setState}
+          onSavedChanged={filter.savedChanged}
+          onError={filter.setError}
+          readOnly={Boolean(tree.privatized)}
+        />
+      )}
+      <Notice error={filter.error} onDismiss={() => filter.setError(null)} />
       <div className="people-index-bar">
         <input
           type="search"
@@ -232,7 +265,7 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
       </div>
       <Notice error={error} />
       {empty ? (
-        <EmptyState title={search.query ? `No one matches “${search.query}”.` : "This tree has no people yet."} />
+        <EmptyState title={search.query ? `No one matches “${search.query}”.` : filter.ids ? "No one in this tree matches the filter." : "This tree has no people yet."} />
       ) : (
         <VirtualList
           count={count}
@@ -253,6 +286,7 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
               <span className="people-row" title={tooltips?.text(person.id)} onMouseEnter={() => tooltips?.hover(person.id)}>
                 <span className="people-row-name">{indexName(person.display_name, sort)}</span>
                 <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
+                <ColorDots mark={marks.get(person.id)} />
               </span>
             );
           }}

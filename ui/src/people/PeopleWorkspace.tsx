@@ -3,13 +3,14 @@
 // menu and Delete, their facts and what is attached to them, and in the modern look's person
 // view the person's page. On the tree subview the selected person's tree chart stands between
 // the two; the modern look arranges that subview round the chart (QuickEditPanel).
-import { useEffect, useRef, useState } from "react";
+import { useContext, useEffect, useRef, useState } from "react";
 import { treeKey, type ChartKind, type PersonDetail, type TreeInfo } from "../backend/records";
 import { useModernLook } from "../controls/look";
 import { Notice } from "../controls/Notice";
 import { Pane } from "../controls/Pane";
 import { PopupMenu, type MenuEntry } from "../controls/PopupMenu";
 import { statCount } from "../format/counts";
+import { FilterViewsContext } from "../records/indexFilter";
 import { personDisplayName, type PersonRecord } from "../records/model";
 import { TreeChartView } from "./charts/TreeChartView";
 import { FamilyPane, shownCouple } from "./FamilyPane";
@@ -81,6 +82,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
   const shownPerson = personDetail && personDetail.id === selectedPersonId ? (personDetail as PersonRecord) : null;
   const side = usePersonSide({ treeKey: tree ? treeKey(tree) : "", revision, person: shownPerson, onDeleted, onEditPerson });
   const modern = useModernLook();
+  const filterViews = useContext(FilterViewsContext);
   const tooltips = useTooltips(revision);
   const quickEdit = useQuickEdit(selectedPersonId);
   const linked = props.shownRelationship;
@@ -132,6 +134,7 @@ export function PeopleWorkspace(props: PeopleWorkspaceProps) {
           </div>
           <Notice error={side.error} onDismiss={side.clearError} />
           <PortraitControl personId={shownPerson.id} name={personDisplayName(shownPerson)} sex={shownPerson.sex} size={72} revision={revision} />
+          {filterViews && <filterViews.ColorCodingMenu personId={shownPerson.id} name={personDisplayName(shownPerson)} revision={revision} onChanged={changed} disabled={readOnly} />}
           <PersonEditorPane person={shownPerson} disabled={readOnly} onChanged={changed} commands={commands ?? undefined} relation={side.relation} events={side.events} />
           <FamilyPane
             person={shownPerson}

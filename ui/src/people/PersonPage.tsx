@@ -1,7 +1,7 @@
 // The person page of the modern look: the head (portrait, name, vitals, status), the Add
 // relative and More menus, and the person's life, notes, sources, family, media and research
 // as read-only sections. "Edit" hands over to the editors beside it.
-import { useEffect, useState, type ReactNode } from "react";
+import { useContext, useEffect, useState, type ReactNode } from "react";
 import { failureText, invoke, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { PopupMenu } from "../controls/PopupMenu";
@@ -9,6 +9,7 @@ import { printPage } from "../controls/printPage";
 import { displayDate } from "../format/dateDisplay";
 import type { CitationRow } from "../citations/model";
 import type { HistoricalEventRecord } from "../records/HistoricalEventsDialog";
+import { FilterViewsContext } from "../records/indexFilter";
 import { personDisplayName, type Fact, type MediaRecord, type PersonRecord, type Relative } from "../records/model";
 import { openCount, useLinksAndTasks } from "../records/PersonAttachmentsPane";
 import { PersonPortrait } from "../records/PersonPortrait";
@@ -194,6 +195,7 @@ export function PersonPage(props: PersonPageProps) {
     readOnly,
   );
   const status = statusLine({ isHome: commands.isHome, relation, readOnly, editing: false });
+  const filterViews = useContext(FilterViewsContext);
   return (
     <article className="person-profile" aria-label={`Profile of ${name}`}>
       <header className="person-profile-head">
@@ -215,6 +217,8 @@ export function PersonPage(props: PersonPageProps) {
         )}
         <PopupMenu content="Add relative" ariaLabel="Add relative" entries={addRelativeEntries(person, props.onAdd, props.onAddUnrelated, readOnly)} />
         <PopupMenu content="More" ariaLabel="More" entries={more} />
+        {/* The tree's "tree-changed" event redraws the marks a change makes. */}
+        {filterViews && <filterViews.ColorCodingMenu personId={person.id} name={name} revision={revision} onChanged={() => {}} disabled={readOnly} />}
       </div>
       <Life person={person} couples={couples} revision={revision} historical={historical} />
       <Section title="Notes" empty={(person.notes ?? []).length === 0 ? "No notes yet." : null}>

@@ -7,15 +7,19 @@ import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../test
 import { fact, reportData } from "../testing/reportFixture";
 import type { PdfPreviewProps } from "../controls/PdfPreview";
 
-const seen = vi.hoisted(() => ({ preview: null as PdfPreviewProps | null }));
+const seen = vi.hoisted(() => ({ preview: null as PdfPreviewProps | null, mounts: 0 }));
 
-vi.mock("../controls/PdfPreview", () => ({
-  PdfPreview(props: PdfPreviewProps) {
-    seen.preview = props;
-    return null;
-  },
-  preparePdfPreview: () => {},
-}));
+vi.mock("../controls/PdfPreview", async () => {
+  const { useEffect } = await import("react");
+  return {
+    PdfPreview(props: PdfPreviewProps) {
+      seen.preview = props;
+      useEffect(() => void (seen.mounts += 1), []);
+      return null;
+    },
+    preparePdfPreview: () => {},
+  };
+});
 vi.mock("./pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
 // The engine's replies wait while the test holds them.
 const gate = vi.hoisted(() => ({ hold: false, held: [] as { type: string; deliver: () => void }[] }));
@@ -67,6 +71,7 @@ beforeEach(() => {
 
 afterEach(async () => {
   seen.preview = null;
+  seen.mounts = 0;
   gate.hold = false;
   gate.held = [];
   await cleanUpPage();
@@ -98,6 +103,28 @@ describe("a report in the Publish workspace", () => {
     gate.hold = false;
     await user(() => gate.held.splice(0).forEach((reply) => reply.deliver()));
     await until(() => enabled(root, "Export CSV…"), "the new model shown");
+  });
+
+  it("keeps the PDF shown while the next one is made, its page count and Save PDF back with the new one", async () => {
+    const root = await openReport("Marriage Report", "Relationship Reports");
+    await until(() => enabled(root, "Save PDF…"), "the report made");
+    const caption = () => root.querySelector(".report-output .report-pages")?.textContent;
+    const first = seen.preview!;
+    await user(() => first.onReady?.(2));
+    expect(caption()).toBe("2 pages");
+    gate.hold = true;
+    await user(() => changeValue(byText(root, ".field", "Report title").querySelector("input")!, "Weddings"));
+    await until(() => gate.held.some((reply) => reply.type === "model"), "the new model made");
+    await user(() => gate.held.splice(0).forEach((reply) => reply.deliver()));
+    await until(() => gate.held.some((reply) => reply.type === "pdf"), "the new PDF made");
+    // The earlier PDF is still shown, and a late page of it counts for nothing.
+    await user(() => first.onReady?.(2));
+    expect([seen.preview!.bytes === first.bytes, seen.mounts, caption(), enabled(root, "Save PDF…")]).toEqual([true, 1, "Preparing preview…", false]);
+    await user(() => gate.held.splice(0).forEach((reply) => reply.deliver()));
+    await until(() => seen.preview!.bytes !== first.bytes, "the new PDF shown");
+    expect(caption()).toBe("Preparing preview…");
+    await user(() => seen.preview!.onReady?.(3));
+    expect([caption(), enabled(root, "Save PDF…"), seen.mounts]).toEqual(["3 pages", true, 1]);
   });
 
   it("exports the Marriage Report as CSV with formula-like names guarded, then tells the usage event", async () => {

@@ -76,9 +76,12 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const [pending, setPending] = useState(true);
   const [built, setBuilt] = useState<Built | null>(null);
   const [pdf, setPdf] = useState<Uint8Array | null>(null);
+  // Whether the PDF shown is the newest model's: an older one stays in view while the next is made.
+  const [pdfCurrent, setPdfCurrent] = useState(false);
   const [progress, setProgress] = useState<number | null>(null);
   const [reportFailure, setReportFailure] = useState<string | null>(null);
-  const [pages, setPages] = useState(0);
+  // The page count the preview gave, with the PDF it counted (an older one may still answer).
+  const [pages, setPages] = useState<{ of: Uint8Array | null; count: number }>({ of: null, count: 0 });
   const [zoom, setZoom] = useState(FIT_WIDTH);
   const [printing, setPrinting] = useState(false);
   const [saving, setSaving] = useState(false);
@@ -107,8 +110,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
         if (reply.type === "model" && reply.id === latest.current.model) {
           setPending(latest.current.unsent);
           setBuilt({ model: reply.model, warning: reply.warning, rows: reply.rows });
-          setPdf(null);
-          setPages(0);
+          setPdfCurrent(false);
           if (pdfTimer.current) clearTimeout(pdfTimer.current);
           const model = reply.model;
           pdfTimer.current = setTimeout(() => {
@@ -125,6 +127,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
         } else if (reply.type === "pdf" && reply.id === latest.current.pdf) {
           setProgress(null);
           setPdf(reply.bytes);
+          setPdfCurrent(true);
         } else if (reply.type === "failed" && reply.id >= latest.current.model) {
           setPending(latest.current.unsent);
           setProgress(null);
@@ -201,7 +204,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   choosing.current = choosePrimaryNow;
   const choosePrimary = useCallback((id: number | null) => choosing.current(id), []);
 
-  const ready = pdf !== null && !pending && built !== null;
+  const ready = pdf !== null && pdfCurrent && !pending && built !== null;
   const canSavePdf = ready && !saving && !built.model.message && data !== null;
   const canExportCsv = built !== null && !pending && built.rows > 0 && !saving;
 
@@ -257,12 +260,20 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     setPrinting(false);
   }, []);
 
+  const onPagesReady = useCallback((count: number) => setPages({ of: pdf, count }), [pdf]);
+  // The same element while the PDF and its settings stay, so that the progress of the next PDF
+  // does not lay the preview's pages out again.
+  const preview = useMemo(
+    () => pdf && <PdfPreview bytes={pdf} zoom={zoom} printing={printing} onReady={onPagesReady} onPrintReady={onPrintReady} onError={onPreviewError} />,
+    [pdf, zoom, printing, onPagesReady, onPrintReady, onPreviewError],
+  );
+
   if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry report" onRetry={() => setAttempt((count) => count + 1)} />;
   const status = reportFailure
     ? null
     : progress !== null
       ? `Preparing report… ${Math.round(progress * 100)} %`
-      : pending || !pdf
+      : pending || !pdf || !pdfCurrent
         ? "Preparing report…"
         : null;
   return (
@@ -280,7 +291,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
               Export CSV…
             </button>
             <ZoomControl zoom={zoom} steps={ZOOM_STEPS} onZoom={setZoom} />
-            <span className="muted report-pages">{pages > 0 && pdf ? countPhrase(pages, "page", "pages") : "Preparing preview…"}</span>
+            <span className="muted report-pages">{pdfCurrent && pages.of === pdf && pages.count > 0 ? countPhrase(pages.count, "page", "pages") : "Preparing preview…"}</span>
           </div>
         </OptionGroup>
         <ReportOptionsPane
@@ -310,7 +321,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
         <Notice error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined}>
           {message ?? status}
         </Notice>
-        {pdf && !reportFailure && <PdfPreview bytes={pdf} zoom={zoom} printing={printing} onReady={setPages} onPrintReady={onPrintReady} onError={onPreviewError} />}
+        {!reportFailure && preview}
       </section>
     </div>
   );

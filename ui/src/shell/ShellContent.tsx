@@ -4,6 +4,7 @@
 import { EmptyState } from "../controls/EmptyState";
 import { Notice } from "../controls/Notice";
 import { selectedPersonName } from "../format/personNames";
+import { FILTER_VIEWS } from "../filters/filterViews";
 import { MediaWorkspace } from "../media/MediaWorkspace";
 import { PeopleWorkspace } from "../people/PeopleWorkspace";
 import { PlacesWorkspace } from "../places/PlacesWorkspace";
@@ -13,6 +14,7 @@ import { RecordLinksAndTasks } from "../records/RecordLinksAndTasks";
 import { ChangeListContext } from "../records/changeListSlot";
 import { RestorePanelContext } from "../records/restorePanelSlot";
 import { FactTypeEditorContext } from "../records/factTypeEditor";
+import { FilterViewsContext } from "../records/indexFilter";
 import { ChangeList } from "../search/ChangeList";
 import { EditFactTypeDialog } from "../tools/EditFactTypeDialog";
 import { RecordLinksAndTasksContext, RecordMediaContext } from "../sources/recordExtras";
@@ -198,7 +200,9 @@ export function ShellContent(props: ShellContentProps) {
       <FactTypeEditorContext.Provider value={EditFactTypeDialog}>
         <ChangeListContext.Provider value={ChangeList}>
           <RestorePanelContext.Provider value={RestoreBackupPanel}>
-            <WorkspaceBody {...props} />
+            <FilterViewsContext.Provider value={FILTER_VIEWS}>
+              <WorkspaceBody {...props} />
+            </FilterViewsContext.Provider>
           </RestorePanelContext.Provider>
         </ChangeListContext.Provider>
       </FactTypeEditorContext.Provider>

@@ -1,6 +1,7 @@
 // The chart as a PNG picture: the whole-poster SVG, with the font faces it uses embedded (a
-// picture drawn from SVG cannot reach the page's fonts), drawn on white into a canvas.
+// picture drawn from SVG cannot reach the page's fonts), drawn on white a band of rows at a time.
 import { pngSize } from "./pngSize";
+import { writePng } from "./pngWriter";
 
 export const CANNOT_DRAW = "This system cannot draw the chart image";
 export const TOO_LARGE = "The chart is too large for a PNG image";
@@ -34,22 +35,30 @@ function loadImage(url: string): Promise<HTMLImageElement> {
   });
 }
 
+// Pixels drawn at a time: a band of rows of 16 MiB, however large the picture.
+const BAND_PIXELS = 4 * 1024 * 1024;
+
+// Lets the window draw a frame between two bands.
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 export async function chartPng(svg: string, widthPt: number, heightPt: number): Promise<Uint8Array> {
   const size = pngSize(widthPt, heightPt);
+  const bandRows = Math.max(1, Math.min(size.height, Math.floor(BAND_PIXELS / size.width)));
   const canvas = document.createElement("canvas");
   canvas.width = size.width;
-  canvas.height = size.height;
-  const context = canvas.getContext("2d");
+  canvas.height = bandRows;
+  const context = canvas.getContext("2d", { willReadFrequently: true });
   if (!context) throw new Error(CANNOT_DRAW);
   const url = URL.createObjectURL(new Blob([svg], { type: "image/svg+xml" }));
   try {
     const image = await loadImage(url);
-    context.fillStyle = "#ffffff";
-    context.fillRect(0, 0, size.width, size.height);
-    context.drawImage(image, 0, 0, size.width, size.height);
-    const png = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));
-    if (!png) throw new Error(TOO_LARGE);
-    return new Uint8Array(await png.arrayBuffer());
+    return await writePng(size.width, size.height, bandRows, async (top, count) => {
+      await nextTask();
+      context.fillStyle = "#ffffff";
+      context.fillRect(0, 0, size.width, bandRows);
+      context.drawImage(image, 0, -top, size.width, size.height);
+      return context.getImageData(0, 0, size.width, count).data;
+    });
   } finally {
     URL.revokeObjectURL(url);
     // The canvas's memory goes at once, not when it is collected.
