@@ -1,5 +1,6 @@
-// The search box, duplicate matching, the family view, the descendants chart and the typing
-// aids on one tree of 100,000 people with varied names, 5,000 places and 2,000 sources. Inside
+// The search box, duplicate matching, Find Individual's candidates, the family view, the
+// descendants chart and the typing aids on one tree of 100,000 people with varied names, 5,000
+// places and 2,000 sources. Inside
 // it, one family of 8 generations below its root (3,496 descendants and their 1,552 spouses).
 #include <benchmark/benchmark.h>
 
@@ -144,6 +145,15 @@ void BM_Duplicates100Pairs(benchmark::State& state) {
     benchmark::DoNotOptimize(ok(kvr_store::queries::duplicate_candidates(store, 100)));
 }
 BENCHMARK(BM_Duplicates100Pairs)->Unit(benchmark::kMillisecond);
+
+// What Find Individual filters, without the reply: every person's names, or their occupations.
+void BM_FindIndividualCandidates(benchmark::State& state) {
+  Store& store = tree().store();
+  const char* property = state.range(0) == 0 ? "NAME" : "OCCU";
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ok(kvr_store::queries::find_individual_candidates(store, property)));
+}
+BENCHMARK(BM_FindIndividualCandidates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FamilyGroup(benchmark::State& state) {
   Store& store = tree().store();

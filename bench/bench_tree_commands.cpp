@@ -2,7 +2,8 @@
 // window between two trees (the old one checkpointed, verified and closed), and an undo with
 // its person refresh and `changed`, a search for the surname everyone has, and the person
 // commands: a page of the person list through the dispatcher (display and family order), adding a
-// person with birth, death and note and undoing it, and deleting a person with 20 linked records.
+// person with birth, death and note and undoing it, deleting a person with 20 linked records, and
+// the Find Individual candidates.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -114,15 +115,16 @@ void BM_SearchCommonSurname100kPeople(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchCommonSurname100kPeople)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A page of the person list, JSON in and JSON out through the shell's handler.
-void list_persons_through_dispatcher(benchmark::State& state, const std::string& arguments) {
+// One command, JSON in and JSON out through the shell's handler.
+void through_dispatcher(benchmark::State& state, const std::string& command,
+                        const std::string& arguments) {
   Window window(1);
   ok(commands::open_tree(window.paths[0], window.state, window.app));
   const auto payload = ok(kvr_core::json::parse(arguments));
   const auto list = [&] {
     std::size_t replied = 0;
     kivora_app::Invoke in;
-    in.command = "list_persons";
+    in.command = command;
     in.payload = payload;
     in.label = "main";
     in.app = &window.app;
@@ -130,7 +132,7 @@ void list_persons_through_dispatcher(benchmark::State& state, const std::string&
     kivora_app::run::invoke_handler(&window.state, in);
     return replied;
   };
-  // One page before the timing, so that the timed ones read pages already cached.
+  // One call before the timing, so that the timed ones read pages already cached.
   list();
   for (auto _ : state) benchmark::DoNotOptimize(list());
   ok(commands::close_tree(window.state, window.app));
@@ -138,18 +140,30 @@ void list_persons_through_dispatcher(benchmark::State& state, const std::string&
 
 // The default page.
 void BM_ListPersonsPageThroughDispatcher100kPeople(benchmark::State& state) {
-  list_persons_through_dispatcher(state, R"({"query":""})");
+  through_dispatcher(state, "list_persons", R"({"query":""})");
 }
 BENCHMARK(BM_ListPersonsPageThroughDispatcher100kPeople)->Unit(benchmark::kMillisecond);
 
 // A page of the family order; argument: its offset.
 void BM_ListPersonsFamilyPageThroughDispatcher100kPeople(benchmark::State& state) {
-  list_persons_through_dispatcher(
-      state, R"({"query":"","sort":"family","offset":)" + std::to_string(state.range(0)) + "}");
+  through_dispatcher(
+      state, "list_persons",
+      R"({"query":"","sort":"family","offset":)" + std::to_string(state.range(0)) + "}");
 }
 BENCHMARK(BM_ListPersonsFamilyPageThroughDispatcher100kPeople)
     ->Arg(0)
     ->Arg(PEOPLE / 2)
+    ->Unit(benchmark::kMillisecond);
+
+// Every person's names, and every person's birth facts: what Find Individual filters.
+void BM_FindIndividualCandidatesThroughDispatcher100kPeople(benchmark::State& state) {
+  const char* property = state.range(0) == 0 ? "NAME" : "BIRT";
+  through_dispatcher(state, "find_individual_candidates",
+                     std::string(R"({"property":")") + property + R"("})");
+}
+BENCHMARK(BM_FindIndividualCandidatesThroughDispatcher100kPeople)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
 void BM_CreatePersonAndUndo100kPeople(benchmark::State& state) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "edit_fixture.hpp"
+#include "kvr_core/unicode.hpp"
 #include "kvr_store_testing/connection.hpp"
 #include "people/queries_db.hpp"
 
@@ -147,6 +149,131 @@ TEST_F(IndividualCandidatesTest, FactsOfTheExactTagListDatesAndTexts) {
   EXPECT_EQ(found[2].texts, std::vector<std::string>{"  by the river "});  // kept as stored
 
   EXPECT_TRUE(ok(queries::find_individual_candidates(store, "marr")).empty());
+}
+
+// The candidates as the first form of the query found them, a whole table at a time: the
+// reference the one-walk form must equal.
+std::vector<queries::IndividualCandidate> reference_candidates(Store& store,
+                                                               std::string_view property) {
+  namespace unicode = kvr_core::unicode;
+  std::map<std::int64_t, queries::IndividualCandidate> people;
+  auto& db = connection(store);
+  ok(db.query("SELECT id, display_name, birth_display, death_display FROM person", {},
+              [&](const sqlite::Row& row) -> Result<void> {
+                queries::IndividualCandidate c;
+                c.id = *row.get_int64(0);
+                c.display_name = row.get_optional_text(1)->value_or("");
+                c.birth = *row.get_optional_text(2);
+                c.death = *row.get_optional_text(3);
+                people.emplace(c.id, std::move(c));
+                return {};
+              }));
+  const auto add = [](std::vector<std::string>& list, const std::optional<std::string>& text) {
+    if (text && !unicode::is_blank(*text)) list.push_back(*text);
+  };
+  if (unicode::equals_ignore_ascii_case(property, "NAME")) {
+    ok(db.query(
+        "SELECT person_id, TRIM(COALESCE(prefix||' ','')||COALESCE(given,'')||' '||"
+        "COALESCE(surname,'')||COALESCE(' '||suffix,'')), nickname FROM person_name "
+        "ORDER BY preferred DESC, id",
+        {}, [&](const sqlite::Row& row) -> Result<void> {
+          const auto found = people.find(*row.get_int64(0));
+          if (found == people.end()) return {};
+          auto name = unicode::collapse_white_space(row.get_optional_text(1)->value_or(""));
+          if (!name.empty()) found->second.names.push_back(name);
+          const auto nickname = *row.get_optional_text(2);
+          if (nickname && !unicode::is_blank(*nickname))
+            found->second.names.emplace_back(unicode::trim(*nickname));
+          return {};
+        }));
+  } else {
+    ok(
+        db.query("SELECT CASE WHEN f.target_kind='person' THEN f.target_id END, r.person1_id, "
+                 "r.person2_id, f.date_text, COALESCE(pl.name, pl.display_name), f.description "
+                 "FROM fact f LEFT JOIN relationship r ON f.target_kind='relationship' AND "
+                 "r.id=f.target_id LEFT JOIN place pl ON pl.id=f.place_id WHERE f.tag=?1 "
+                 "ORDER BY f.id",
+                 {property}, [&](const sqlite::Row& row) -> Result<void> {
+                   for (int i = 0; i < 3; ++i) {
+                     const auto owner = *row.get_optional_int64(i);
+                     const auto found = owner ? people.find(*owner) : people.end();
+                     if (found == people.end()) continue;
+                     add(found->second.dates, *row.get_optional_text(3));
+                     add(found->second.texts, *row.get_optional_text(4));
+                     add(found->second.texts, *row.get_optional_text(5));
+                   }
+                   return {};
+                 }));
+  }
+  std::vector<queries::IndividualCandidate> listed;
+  for (auto& [id, c] : people)
+    if (!c.names.empty() || !c.dates.empty() || !c.texts.empty()) listed.push_back(std::move(c));
+  return listed;
+}
+
+std::string json_of(const std::vector<queries::IndividualCandidate>& candidates) {
+  std::string out;
+  for (const auto& candidate : candidates) queries::append_json(out, candidate);
+  return out;
+}
+
+// Rows written out of order and in every awkward shape: names added to earlier people later,
+// preferred flags of several values, blank and absent parts, a couple with one partner, facts
+// of a person and of couples interleaved, places with and without a name, a fact whose owner is
+// gone.
+TEST_F(IndividualCandidatesTest, EqualsTheReferenceOnAwkwardRows) {
+  const auto ann = add_person("Ann", "Ash");
+  const auto bob = add_person("  Bob  ", "");
+  const auto cy = add_person("Cy", "Cole");
+  const auto dee = add_person("Dee", "Dunn");
+  ok(connection(store).execute_batch(
+      "UPDATE person SET birth_display='1 Jan 1900', death_display=NULL WHERE id=" +
+      std::to_string(bob)));
+  const auto name = [&](std::int64_t person, const std::string& values) {
+    exec_id(
+        "INSERT INTO person_name(person_id, kind, prefix, given, surname, suffix, nickname, "
+        "preferred) VALUES(" +
+        std::to_string(person) + "," + values + ")");
+  };
+  name(ann, "'alternate', NULL, 'Anna', 'Ashe', NULL, ' Nan ', 0");
+  name(dee, "'primary', 'Sir', NULL, NULL, 'III', NULL, 2");
+  name(ann, "'alternate', ' ', ' ', ' ', ' ', '   ', 1");
+  name(bob, "'alternate', NULL, NULL, 'Bee', NULL, 'Bobby', 1");
+  name(ann, "'alternate', 'Dr.', 'A.', 'Ash', 'Jr', NULL, 3");
+  ok(
+      connection(store).execute_batch("UPDATE person_name SET given=NULL, surname=NULL WHERE "
+                                      "person_id=" +
+                                      std::to_string(cy)));
+  const auto ann_bob = couple(ann, bob);
+  const auto cy_alone = exec_id("INSERT INTO relationship(person1_id, person2_id) VALUES(NULL," +
+                                std::to_string(cy) + ")");
+  const auto named = exec_id("INSERT INTO place(name, display_name) VALUES('Oslo', 'Oslo, NO')");
+  const auto fact = [&](const std::string& kind, std::int64_t target, const std::string& tag,
+                        const std::string& rest) {
+    exec_id(
+        "INSERT INTO fact(target_kind, target_id, tag, date_text, place_id, description) "
+        "VALUES('" +
+        kind + "'," + std::to_string(target) + ",'" + tag + "'," + rest + ")");
+  };
+  fact("person", dee, "MARR", "'1890', NULL, NULL");
+  fact("relationship", ann_bob, "MARR", "'1880', " + std::to_string(named) + ", ' church '");
+  fact("person", ann, "MARR", "'  ', NULL, 'again'");
+  fact("relationship", cy_alone, "MARR", "NULL, NULL, 'alone'");
+  fact("person", 9999, "MARR", "'1700', NULL, 'nobody'");
+  fact("relationship", ann_bob, "MARR", "'1885', NULL, NULL");
+  fact("person", bob, "OCCU", "NULL, NULL, 'Smith'");
+  // In ascending people, one met again after another.
+  fact("person", ann, "EVEN", "'1901', NULL, NULL");
+  fact("person", bob, "EVEN", "'1902', NULL, NULL");
+  fact("relationship", ann_bob, "EVEN", "'1903', NULL, 'both'");
+
+  for (const std::string property : {"NAME", "name", "MARR", "OCCU", "EVEN", "marr", "NONE"}) {
+    const auto expected = reference_candidates(store, property);
+    const auto found = ok(queries::find_individual_candidates(store, property));
+    EXPECT_EQ(found, expected) << property;
+    EXPECT_EQ(json_of(found), json_of(expected)) << property;
+  }
+  EXPECT_EQ(ok(queries::find_individual_candidates(store, "MARR")).size(), 4u);
 }
 
 }  // namespace

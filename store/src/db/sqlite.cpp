@@ -92,9 +92,12 @@ Result<double> Row::get_double(int index) const {
 }
 
 Result<std::string> Row::get_text(int index) const {
-  if (sqlite3_column_type(statement(), index) != SQLITE_TEXT)
+  sqlite3_stmt* stmt = statement();
+  if (sqlite3_column_type(stmt, index) != SQLITE_TEXT)
     return std::unexpected(type_error(index, "TEXT"));
-  return std::get<std::string>(value(index));
+  // The text before its length, as SQLite asks, so that the length is the text's in UTF-8.
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
 }
 
 Result<std::optional<std::int64_t>> Row::get_optional_int64(int index) const {

@@ -8,9 +8,10 @@ import { Notice } from "../controls/Notice";
 import { SubNav } from "../controls/SubNav";
 import { useModernLook } from "../controls/look";
 import { countPhrase } from "../format/counts";
+import { localToday } from "../format/dayText";
 import { ReusableSourceDialog } from "../sources/ReusableSourceDialog";
 import { SourceEditorDialog } from "../sources/SourceEditorDialog";
-import { effectiveValues, localToday, missingFields, perCitationField, reminders, saveProblem, ALL_PRESENT, type Values } from "./editorRules";
+import { effectiveValues, missingFields, perCitationField, reminders, saveProblem, ALL_PRESENT, type Values } from "./editorRules";
 import {
   EMPTY_GUIDANCE,
   repositoryLine,

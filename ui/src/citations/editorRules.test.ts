@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { effectiveValues, keepSharedValues, localToday, missingFields, reminders, saveProblem, NOT_LOADED, GUIDED_INCOMPLETE, type EffectiveInput } from "./editorRules";
+import { effectiveValues, keepSharedValues, missingFields, reminders, saveProblem, NOT_LOADED, GUIDED_INCOMPLETE, type EffectiveInput } from "./editorRules";
 import { EMPTY_GUIDANCE, type SourceTemplate, type TemplateField } from "./model";
 
 const field = (key: string, over: Partial<TemplateField> = {}): TemplateField => ({ key, label: key.toUpperCase(), field_type: "text", ...over });
@@ -98,9 +98,6 @@ describe("the save checks", () => {
     expect(saveProblem({ ...ready, ...over })).toBe(expected);
   });
 
-  it("writes today from the local calendar", () => {
-    expect(localToday(new Date(2026, 0, 5, 23, 59))).toBe("2026-01-05");
-  });
 });
 
 describe("a change of template", () => {

@@ -94,12 +94,6 @@ export function saveProblem({ loaded, missing, guidedTab, detail, consulted }: S
   return null;
 }
 
-// Today as the user's calendar shows it, "YYYY-MM-DD".
-export function localToday(now: Date = new Date()): string {
-  const two = (value: number) => String(value).padStart(2, "0");
-  return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
-}
-
 // On a change of template only the values of the new template's shared fields are kept.
 export function keepSharedValues(values: Values, template: SourceTemplate | null): Values {
   const shared = new Set((template?.fields ?? []).filter((field) => !field.citation_specific).map((field) => field.key));

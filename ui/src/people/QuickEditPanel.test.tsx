@@ -85,6 +85,19 @@ describe("the modern tree subview", () => {
     expect(view.drawerOpen()).toEqual(["true", false]);
   });
 
+  it("in a narrow window leaves Escape in a dialog to the dialog", async () => {
+    setWindowWidth(900);
+    const view = await open();
+    await user(() => view.toggle().click());
+    await user(() => view.button("Add").click());
+    await user(() => byText(view.container, "[role=menuitem]", "Add Spouse…").click());
+    const field = document.querySelector<HTMLInputElement>("dialog[open] input[aria-label='Relative name']")!;
+    const escape = new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true });
+    await user(() => void field.dispatchEvent(escape));
+    expect(escape.defaultPrevented).toBe(false);
+    expect(view.drawerOpen()).toEqual(["true", false]);
+  });
+
   it("floats the person's card over the chart and opens and closes the quick editor", async () => {
     const view = await open();
     const card = () => view.container.querySelector(".tree-chart-card .quick-edit-card");

@@ -65,8 +65,9 @@ export function useQuickEdit(selectedPersonId: number | null): QuickEdit {
       return !open;
     });
   }, []);
+  // A dialog's Escape is its own: taken here, it would keep the dialog open.
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
-    if (event.key !== "Escape" || event.defaultPrevented || !narrow || !drawerOpen) return;
+    if (event.key !== "Escape" || event.defaultPrevented || !narrow || !drawerOpen || (event.target as Element).closest("dialog")) return;
     event.preventDefault();
     setDrawerOpen(false);
   };

@@ -1,8 +1,8 @@
 // A new research task: its description, priority and due date, linked to the current person
 // while the list shows that person's tasks.
 import { useState } from "react";
-import { PRIORITIES } from "./model";
 import { addNote } from "./researchTasks";
+import { TaskFields } from "./TaskFields";
 import type { ResearchTasks } from "./useResearchTasks";
 
 export interface AddTaskFormProps {
@@ -33,24 +33,7 @@ export function AddTaskForm({ tasks, onCancel, onAdded }: AddTaskFormProps) {
         void submit();
       }}
     >
-      <label className="field">
-        <span className="field-label">Description</span>
-        <input type="text" required value={text} onChange={(event) => setText(event.currentTarget.value)} />
-      </label>
-      <label className="field">
-        <span className="field-label">Priority</span>
-        <select value={String(priority)} onChange={(event) => setPriority(Number(event.currentTarget.value))}>
-          {PRIORITIES.map((label, value) => (
-            <option key={label} value={String(value)}>
-              {label}
-            </option>
-          ))}
-        </select>
-      </label>
-      <label className="field">
-        <span className="field-label">Due date</span>
-        <input type="date" value={dueDate} onChange={(event) => setDueDate(event.currentTarget.value)} />
-      </label>
+      <TaskFields text={text} priority={priority} dueDate={dueDate} onText={setText} onPriority={setPriority} onDueDate={setDueDate} />
       <p className="hint">{addNote(tasks.linkedPerson)}</p>
       <div className="add-task-actions">
         <button type="submit" className="primary" disabled={blocked}>

@@ -4,7 +4,8 @@ import { failureText, invoke, useCommandQuery } from "../backend/bridge";
 import { DialogFrame } from "../controls/DialogFrame";
 import { Notice } from "../controls/Notice";
 import { useFocusOnOpen } from "./focusOnOpen";
-import { factSummary, personDisplayName, PRIORITIES, type LinkTarget, type PersonRecord, type Task } from "./model";
+import { factSummary, personDisplayName, type LinkTarget, type PersonRecord, type Task } from "./model";
+import { TaskFields } from "./TaskFields";
 import "./records.css";
 
 type PickKind = "person" | "fact" | "relationship" | "master_source" | "repository" | "media_item" | "place";
@@ -140,24 +141,7 @@ export function EditTaskDialog({ task, targetLabel, currentPerson, onClose, onSa
         </>
       }
     >
-      <label className="field">
-        <span className="field-label">Description</span>
-        <input ref={description} type="text" required value={text} onChange={(event) => setText(event.currentTarget.value)} />
-      </label>
-      <label className="field">
-        <span className="field-label">Priority</span>
-        <select value={String(priority)} onChange={(event) => setPriority(Number(event.currentTarget.value))}>
-          {PRIORITIES.map((label, value) => (
-            <option key={label} value={String(value)}>
-              {label}
-            </option>
-          ))}
-        </select>
-      </label>
-      <label className="field">
-        <span className="field-label">Due date</span>
-        <input type="date" value={dueDate} onChange={(event) => setDueDate(event.currentTarget.value)} />
-      </label>
+      <TaskFields text={text} priority={priority} dueDate={dueDate} onText={setText} onPriority={setPriority} onDueDate={setDueDate} descriptionRef={description} />
       <label className="field">
         <span className="field-label">Category</span>
         <input type="text" inputMode="numeric" value={category} onChange={(event) => setCategory(event.currentTarget.value)} />

@@ -5,8 +5,9 @@ import { failureText, invoke } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { cellKeys } from "./cellKeys";
 import { EditTaskDialog } from "./EditTaskDialog";
-import { capitalised, kindWord, PRIORITIES, type LinkTarget, type PersonRecord, type Task } from "./model";
+import { capitalised, kindWord, type LinkTarget, type PersonRecord, type Task } from "./model";
 import { deleteQuestion } from "./researchTasks";
+import { PriorityOptions } from "./TaskFields";
 
 function TaskRow({ task, onEdit, onOpen, onDelete }: { task: Task; onEdit: (change: Record<string, unknown>) => Promise<boolean>; onOpen: () => void; onDelete: () => void }) {
   const [text, setText] = useState(task.text);
@@ -32,11 +33,7 @@ function TaskRow({ task, onEdit, onOpen, onDelete }: { task: Task; onEdit: (chan
       </td>
       <td>
         <select aria-label="Priority" value={String(task.priority ?? 1)} onChange={(event) => void onEdit({ priority: Number(event.currentTarget.value) })}>
-          {PRIORITIES.map((label, value) => (
-            <option key={label} value={String(value)}>
-              {label}
-            </option>
-          ))}
+          <PriorityOptions />
         </select>
       </td>
       <td>

@@ -7,10 +7,11 @@ import type { RecordLink } from "../backend/records";
 import { Card } from "../controls/Card";
 import { Notice } from "../controls/Notice";
 import { classes, useModernLook } from "../controls/look";
+import { localToday } from "../format/dayText";
 import { AddTaskForm } from "./AddTaskForm";
 import { EditTaskDialog } from "./EditTaskDialog";
 import type { PersonRecord, Task } from "./model";
-import { categoryText, dueText, emptyText, moreOpenText, priorityText, recordCaption, todayText } from "./researchTasks";
+import { categoryText, dueText, emptyText, moreOpenText, priorityText, recordCaption } from "./researchTasks";
 import { TaskFilters } from "./TaskFilters";
 import { useResearchTasks, type ResearchTasks } from "./useResearchTasks";
 import "./researchTaskList.css";
@@ -71,42 +72,29 @@ function DoneBox({ tasks, task }: Pick<RowProps, "tasks" | "task">) {
   return <input type="checkbox" aria-label={`Done: ${task.text}`} checked={Boolean(task.complete)} disabled={tasks.action.busy} onChange={() => tasks.toggle(task)} />;
 }
 
-function ModernRow(props: RowProps) {
+// The classic look names the category beside the task and the due date beside the priority.
+function TaskRow({ modern, ...props }: RowProps & { modern: boolean }) {
   const { task } = props;
+  const due = <DueDate task={task} today={props.today} />;
   return (
     <tr className={classes(task.complete && "task-complete")}>
       <td>
         <DoneBox {...props} />
       </td>
-      <td>{task.text}</td>
+      <td>{!modern && task.category ? `${task.text} · ${categoryText(task.category)}` : task.text}</td>
       <td>
         <LinkedRecord {...props} />
       </td>
-      <td>{priorityText(task.priority)}</td>
-      <td>
-        <DueDate task={task} today={props.today} />
-      </td>
-      <td>
-        <RowActions {...props} />
-      </td>
-    </tr>
-  );
-}
-
-function ClassicRow(props: RowProps) {
-  const { task } = props;
-  return (
-    <tr className={classes(task.complete && "task-complete")}>
-      <td>
-        <DoneBox {...props} />
-      </td>
-      <td>{task.category ? `${task.text} · ${categoryText(task.category)}` : task.text}</td>
-      <td>
-        <LinkedRecord {...props} />
-      </td>
-      <td>
-        {priorityText(task.priority)} · <DueDate task={task} today={props.today} />
-      </td>
+      {modern ? (
+        <>
+          <td>{priorityText(task.priority)}</td>
+          <td>{due}</td>
+        </>
+      ) : (
+        <td>
+          {priorityText(task.priority)} · {due}
+        </td>
+      )}
       <td>
         <RowActions {...props} />
       </td>
@@ -148,7 +136,7 @@ interface ListViewProps extends ResearchTaskListProps {
 function FullList(props: ListViewProps & { modern: boolean }) {
   const { tasks, modern } = props;
   const [adding, setAdding] = useState(false);
-  const today = todayText();
+  const today = localToday();
   const rowProps = (task: Task): RowProps => ({ tasks, task, today, onRecordLink: props.onRecordLink, onEdit: props.onEdit });
   const empty = tasks.shown.length === 0;
   const filters = <TaskFilters tasks={tasks} personId={props.personId} personName={props.personName} modern={modern} />;
@@ -167,7 +155,7 @@ function FullList(props: ListViewProps & { modern: boolean }) {
             {emptyText(tasks.treeHasTasks, tasks.filterText)} {addButton}
           </p>
         ) : (
-          <TaskTable modern rows={tasks.shown} row={(task) => <ModernRow key={task.id} {...rowProps(task)} />} />
+          <TaskTable modern rows={tasks.shown} row={(task) => <TaskRow key={task.id} modern {...rowProps(task)} />} />
         )}
         {(adding || !empty) && <AddTaskForm tasks={tasks} />}
       </section>
@@ -184,7 +172,7 @@ function FullList(props: ListViewProps & { modern: boolean }) {
             <p>Add a research question, set a due date, and track it through completion.</p>
           </div>
         ) : (
-          <TaskTable modern={false} rows={tasks.shown} row={(task) => <ClassicRow key={task.id} {...rowProps(task)} />} />
+          <TaskTable modern={false} rows={tasks.shown} row={(task) => <TaskRow key={task.id} modern={false} {...rowProps(task)} />} />
         )}
       </Card>
       <Card title="Add research task">
@@ -198,7 +186,7 @@ function FullList(props: ListViewProps & { modern: boolean }) {
 function CompactList(props: ListViewProps) {
   const { tasks } = props;
   const [adding, setAdding] = useState(false);
-  const today = todayText();
+  const today = localToday();
   const first = tasks.shown.slice(0, COMPACT_LIMIT);
   const more = tasks.shown.length - first.length;
   return (

@@ -1,7 +1,7 @@
 // The research task list's filters: words, scope, status, priority and category. The classic
 // look names them as its task cards do.
-import { PRIORITIES } from "./model";
 import { categoryText, scopeOptions, STATUS_OPTIONS, type TaskStatus } from "./researchTasks";
+import { PriorityOptions } from "./TaskFields";
 import type { ResearchTasks } from "./useResearchTasks";
 
 const LABELS = {
@@ -52,11 +52,7 @@ export function TaskFilters({ tasks, personId, personName, modern }: TaskFilters
         <span className="field-label">{labels.priority}</span>
         <select value={String(choices.priority ?? "")} onChange={(event) => choose({ priority: numberOrNull(event.currentTarget.value) })}>
           <option value="">Any priority</option>
-          {PRIORITIES.map((label, value) => (
-            <option key={label} value={String(value)}>
-              {label}
-            </option>
-          ))}
+          <PriorityOptions />
         </select>
       </label>
       <label className="field">

@@ -14,7 +14,6 @@ import {
   recordCaption,
   scopeOptions,
   taskFilter,
-  todayText,
   type TaskChoices,
 } from "./researchTasks";
 
@@ -94,9 +93,6 @@ describe("a task row's texts", () => {
     [4, "Category 4"],
   ])("category %s reads %s", (number, text) => expect(categoryText(number)).toBe(text));
 
-  it("reads today as a stored due date in local time", () => {
-    expect(todayText(new Date(2026, 0, 5, 23, 30))).toBe("2026-01-05");
-  });
 });
 
 describe("the list's texts", () => {

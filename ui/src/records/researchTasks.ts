@@ -134,12 +134,6 @@ export function dueText(task: Task, today: string): { text: string; overdue: boo
   return { text: overdue ? `${day}, overdue` : day, overdue };
 }
 
-// Today as a stored due date reads, in local time.
-export function todayText(now: Date = new Date()): string {
-  const pad = (value: number) => String(value).padStart(2, "0");
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
-}
-
 export function emptyText(treeHasTasks: boolean, filterText: string): string {
   return !treeHasTasks && filterText.trim() === "" ? "No research tasks yet." : "No tasks match these filters.";
 }

@@ -42,6 +42,8 @@ export function ResearchTags({ revision, personId, personLabel }: ResearchTagsPr
   const action = useCommandAction();
   const person = target === null ? null : personLabel;
   const [attached, others] = splitTags(all.data ?? [], own.data ?? []);
+  // Until the person's own tags have come, a choice could not tell attaching from removing.
+  const choosable = target !== null && own.data !== null && !action.busy;
   const choose = (tag: ResearchTag, isAttached: boolean) =>
     void action.run(() => invoke(isAttached ? "unlink_tag" : "link_tag", { tagId: tag.id, target }));
   const create = () =>
@@ -51,7 +53,7 @@ export function ResearchTags({ revision, personId, personLabel }: ResearchTagsPr
       setName("");
     });
   const button = (tag: ResearchTag, isAttached: boolean) => (
-    <TagButton key={tag.id} tag={tag} attached={isAttached} disabled={target === null || action.busy} modern={modern} onChoose={() => choose(tag, isAttached)} />
+    <TagButton key={tag.id} tag={tag} attached={isAttached} disabled={!choosable} modern={modern} onChoose={() => choose(tag, isAttached)} />
   );
   const tags = all.data ?? [];
   const body = (

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { act } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell } from "../testing/fakeShell";
 import { researchFake } from "../testing/researchFixture";
@@ -17,14 +18,15 @@ async function showWorkspace(look: "modern" | "classic", personId: number | null
   const research = researchFake(fake, [], stored.map((tag) => ({ ...tag })), [1]);
   const { ResearchWorkspace } = await import("./ResearchWorkspace");
   const none = () => {};
-  const view = (revision: number) => (
-    <ResearchWorkspace revision={revision} selectedPersonId={personId} selectedPersonName={personId === null ? null : "Ann Lee"} onChanged={none} onPerson={none} onRecordLink={none} />
+  const NAMES: Record<number, string> = { 7: "Ann Lee", 8: "Bo Lee" };
+  const view = (revision: number, id = personId) => (
+    <ResearchWorkspace revision={revision} selectedPersonId={id} selectedPersonName={id === null ? null : NAMES[id]} onChanged={none} onPerson={none} onRecordLink={none} />
   );
   const rendered = await renderUi(view(1));
   const { container } = rendered;
   const tags = () => [...container.querySelectorAll<HTMLButtonElement>(".research-tag")];
   const group = (label: string) => [...container.querySelectorAll(`[role=group][aria-label='${label}'] .research-tag`)].map((tag) => tag.textContent);
-  return { container, research, tags, group, treeChanged: (revision: number) => rendered.rerender(view(revision)) };
+  return { fake, container, research, tags, group, treeChanged: (revision: number) => rendered.rerender(view(revision)), showPerson: (id: number) => rendered.rerender(view(1, id)) };
 }
 
 describe("the research tags", () => {
@@ -51,6 +53,17 @@ describe("the research tags", () => {
     await until(() => group("Attached to Ann Lee").length === 2);
     expect(group("Attached to Ann Lee")).toEqual(["Brick wall", "Census"]);
     expect(tags().every((tag) => !tag.disabled)).toBe(true);
+  });
+
+  it("holds the tags while another person's are on their way", async () => {
+    const { fake, tags, group, showPerson } = await showWorkspace("modern", 7);
+    await until(() => group("Attached to Ann Lee").length === 1);
+    let answer: (tags: unknown) => void = () => {};
+    fake.answer("tags_for", () => new Promise((resolve) => (answer = resolve)));
+    await showPerson(8);
+    await until(() => group("Attached to Bo Lee").length === 0 && tags().every((tag) => tag.disabled));
+    await act(async () => answer([TAGS[1]]));
+    await until(() => group("Attached to Bo Lee").length === 1 && tags().every((tag) => !tag.disabled));
   });
 
   it("without a person lists the tags disabled and only creates a tag", async () => {

@@ -114,6 +114,17 @@ describe("Spell Check", () => {
     expect(done).not.toHaveBeenCalled();
   });
 
+  it("keeps a replacement typed before the suggestions came", async () => {
+    const { fake, dialog } = await open();
+    await user(() => byText(dialog, "button", "Begin Checking…").click());
+    await reply(fake, "spell_check_scan", findings.slice(1, 2));
+    await user(() => changeValue(replacementField(dialog), "family"));
+    await reply(fake, "spell_suggestions", ["flamy", "family"]);
+    expect(replacementField(dialog).value).toBe("family");
+    await user(() => byText(dialog, "button", "Change").click());
+    expect(pending(fake, "spell_check_change").args).toMatchObject({ word: "famly", replacement: "family" });
+  });
+
   it("shows a refused change and keeps the finding", async () => {
     const { fake, dialog, done } = await open();
     await user(() => byText(dialog, "button", "Begin Checking…").click());

@@ -156,20 +156,21 @@ function Finding({ finding, language, busy, onChange, onIgnore, onLearn, onNext 
   const [suggestions, setSuggestions] = useState<string[]>([]);
   const [replacement, setReplacement] = useState(finding.word);
   const [failure, setFailure] = useState<string | null>(null);
-  const { text, start, end } = finding;
+  const { text, start, end, word } = finding;
   useEffect(() => {
     let current = true;
     invoke<string[]>("spell_suggestions", { text, start, end, language })
       .then((found) => {
         if (!current) return;
         setSuggestions(found);
-        if (found.length > 0) setReplacement(found[0]);
+        // A replacement typed while the checker was still thinking is the user's choice.
+        if (found.length > 0) setReplacement((typed) => (typed === word ? found[0] : typed));
       })
       .catch((error: unknown) => current && setFailure(failureText(error)));
     return () => {
       current = false;
     };
-  }, [text, start, end, language]);
+  }, [text, start, end, word, language]);
 
   return (
     <form

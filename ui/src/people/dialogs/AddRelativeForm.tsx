@@ -5,11 +5,12 @@ import { invoke, sexCode, useCommandAction, useCommandQuery } from "../../backen
 import type { PersonSummary } from "../../backend/records";
 import { DialogFrame } from "../../controls/DialogFrame";
 import { Notice } from "../../controls/Notice";
-import { SEXES } from "../../records/IdentityForm";
 import { personDisplayName, type PersonRecord } from "../../records/model";
 import { indexName } from "../indexNames";
 import { attachRequest, relativeName, type AttachChoices, type RelativeRole } from "../relatives";
+import { CodeChoice } from "./CodeChoice";
 import { CancelAnd } from "./DialogButtons";
+import { SEX_CHOICES } from "./LifeFields";
 import { CHILD_NATURES } from "./relationshipCodes";
 import "./dialogs.css";
 
@@ -45,21 +46,6 @@ export interface AddRelativeFormProps {
   onCreated: (id: number) => void;
 }
 
-function Codes({ label, value, codes, onChange }: { label: string; value: string; codes: readonly [string, string][]; onChange: (value: string) => void }) {
-  return (
-    <label>
-      {label}
-      <select value={value} onChange={(event) => onChange(event.currentTarget.value)}>
-        {codes.map(([code, text]) => (
-          <option key={code} value={code}>
-            {text}
-          </option>
-        ))}
-      </select>
-    </label>
-  );
-}
-
 interface SlotProps {
   label: string | null;
   slot: Slot;
@@ -87,7 +73,7 @@ function SlotFields({ label, slot, people, first, onChange, onEnter }: SlotProps
           }}
         />
       </label>
-      {!label && <Codes label="Sex" value={slot.sex} codes={SEXES.map((sex) => [sex, sex])} onChange={(sex) => onChange({ ...slot, sex })} />}
+      {!label && <CodeChoice label="Sex" value={slot.sex} codes={SEX_CHOICES} onChange={(sex) => onChange({ ...slot, sex })} />}
       <label>
         Or an existing person
         <select aria-label={label ? `Existing ${label.toLowerCase()}` : "Existing person"} value={slot.pick} onChange={(event) => onChange({ ...slot, pick: event.currentTarget.value })}>
@@ -148,9 +134,9 @@ export function AddRelativeForm({ role, person, couple, onClose, onChanged, onCr
             onEnter={save}
           />
         ))}
-        {role === "child" && <Codes label="Other parent" value={coupleId} codes={[...spouses, ["", "No other parent recorded"]]} onChange={setCoupleId} />}
-        {role !== "spouse" && <Codes label="Parent-child relationship type" value={nature} codes={CHILD_NATURES} onChange={setNature} />}
-        {role === "spouse" && <Codes label="Partnership status" value={status} codes={SPOUSE_STATUSES} onChange={setStatus} />}
+        {role === "child" && <CodeChoice label="Other parent" value={coupleId} codes={[...spouses, ["", "No other parent recorded"]]} onChange={setCoupleId} />}
+        {role !== "spouse" && <CodeChoice label="Parent-child relationship type" value={nature} codes={CHILD_NATURES} onChange={setNature} />}
+        {role === "spouse" && <CodeChoice label="Partnership status" value={status} codes={SPOUSE_STATUSES} onChange={setStatus} />}
       </div>
       <Notice error={person ? (listed.error ?? action.error) : "Select a person first."} onDismiss={action.clearError} />
     </DialogFrame>

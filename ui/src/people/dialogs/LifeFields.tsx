@@ -4,6 +4,7 @@ import { sexCode } from "../../backend/bridge";
 import { DateField } from "../../records/DateField";
 import { SEXES } from "../../records/IdentityForm";
 import { PlaceField } from "../../records/PlaceField";
+import { CodeChoice } from "./CodeChoice";
 
 export interface LifeForm {
   sex: string;
@@ -13,6 +14,9 @@ export interface LifeForm {
   deathPlace: string;
   note: string;
 }
+
+// The sexes as a list offers them, each stored as its name.
+export const SEX_CHOICES: readonly [string, string][] = SEXES.map((sex) => [sex, sex]);
 
 export const EMPTY_LIFE: LifeForm = { sex: "Unknown", birthDate: "", birthPlace: "", deathDate: "", deathPlace: "", note: "" };
 
@@ -37,16 +41,7 @@ export function LifeFields({ form, noteLabel, onChange }: { form: LifeForm; note
   const set = (key: keyof LifeForm) => (value: string) => onChange({ ...form, [key]: value });
   return (
     <>
-      <label>
-        Sex
-        <select value={form.sex} onChange={(event) => set("sex")(event.currentTarget.value)}>
-          {SEXES.map((sex) => (
-            <option key={sex} value={sex}>
-              {sex}
-            </option>
-          ))}
-        </select>
-      </label>
+      <CodeChoice label="Sex" value={form.sex} codes={SEX_CHOICES} onChange={set("sex")} />
       <label>
         Birth date
         <DateField label="Birth date" value={form.birthDate} onChange={set("birthDate")} />

@@ -4,6 +4,7 @@ import { useState } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../../backend/bridge";
 import { DialogFrame } from "../../controls/DialogFrame";
 import { Notice } from "../../controls/Notice";
+import { CodeChoice } from "./CodeChoice";
 import { CHILD_NATURES, COUPLE_STATUSES, COUPLE_TYPES, codeLabel } from "./relationshipCodes";
 import { CloseButton } from "./DialogButtons";
 import "./dialogs.css";
@@ -31,22 +32,6 @@ const keyText = (row: ManagedRelationship) => JSON.stringify(row.key);
 function appliedText(count: number): string {
   if (count === 0) return "The selected relationships already had that type and status.";
   return `Changed ${count} relationship${count === 1 ? "" : "s"}. Undo with Ctrl+Z.`;
-}
-
-function Choice({ label, value, onChange, blank, codes }: { label: string; value: string; onChange: (value: string) => void; blank: string; codes: readonly [string, string][] }) {
-  return (
-    <label>
-      {label}
-      <select value={value} onChange={(event) => onChange(event.currentTarget.value)}>
-        <option value="">{blank}</option>
-        {codes.map(([code, name]) => (
-          <option key={code} value={code}>
-            {name}
-          </option>
-        ))}
-      </select>
-    </label>
-  );
 }
 
 function RelationshipTable({ group, rows, selected, onToggle }: { group: Group; rows: ManagedRelationship[]; selected: ReadonlySet<string>; onToggle: (key: string) => void }) {
@@ -142,7 +127,7 @@ export function ManageRelationshipsDialog({ revision, onClose, onChanged }: Mana
             ))}
           </select>
         </label>
-        {couples && <Choice label="Status" value={statusFilter} onChange={(value) => refilter(() => setStatusFilter(value))} blank="All statuses" codes={COUPLE_STATUSES} />}
+        {couples && <CodeChoice label="Status" value={statusFilter} onChange={(value) => refilter(() => setStatusFilter(value))} blank="All statuses" codes={COUPLE_STATUSES} />}
       </div>
       <p className="people-dialog-count">
         Relationship Instances {rows.length}:{" "}
@@ -152,8 +137,8 @@ export function ManageRelationshipsDialog({ revision, onClose, onChanged }: Mana
       </p>
       <RelationshipTable group={group} rows={rows} selected={selected} onToggle={toggle} />
       <div className="people-dialog-form">
-        <Choice label="Change selected relationships to this type:" value={newType} onChange={setNewType} blank="-- Select Relationship --" codes={typesOf(group)} />
-        {couples && <Choice label="Status:" value={newStatus} onChange={setNewStatus} blank="-- Keep Status --" codes={COUPLE_STATUSES} />}
+        <CodeChoice label="Change selected relationships to this type:" value={newType} onChange={setNewType} blank="-- Select Relationship --" codes={typesOf(group)} />
+        {couples && <CodeChoice label="Status:" value={newStatus} onChange={setNewStatus} blank="-- Keep Status --" codes={COUPLE_STATUSES} />}
         <button type="button" disabled={!canApply} onClick={apply}>
           Apply
         </button>
