@@ -3,6 +3,7 @@
 // and reading PDFs back with poppler.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { spawnSync } from "node:child_process";
@@ -11,6 +12,17 @@ import { answerFileDialog, invokeValue, pressButton, showWorkspace, until } from
 const projectRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 export const testdata = process.env.KIVORA_TESTDATA || path.join(projectRoot, "../shared/testdata");
 export const royal92 = path.join(testdata, "gedcom", "misc", "royal92.ged");
+export const torturePicture = path.join(royal92, "..", "..", "torture55", "ImgFile.JPG");
+
+// A PDF of `count` pages, each naming its number, made with the interface's own pdfmake.
+export async function makeNumberedPdf(file, count) {
+  const pdfmake = createRequire(path.join(projectRoot, "ui", "package.json"))("pdfmake");
+  pdfmake.setFonts({ Helvetica: { normal: "Helvetica", bold: "Helvetica-Bold", italics: "Helvetica-Oblique", bolditalics: "Helvetica-BoldOblique" } });
+  pdfmake.setLocalAccessPolicy(() => true);
+  pdfmake.setUrlAccessPolicy(() => false);
+  const content = Array.from({ length: count }, (_, at) => ({ text: `Deed page ${at + 1}`, fontSize: 40, ...(at > 0 ? { pageBreak: "before" } : {}) }));
+  await pdfmake.createPdf({ content, defaultStyle: { font: "Helvetica" } }).write(file);
+}
 
 export const run = (command, args) => {
   const result = spawnSync(command, args, { encoding: "utf8" });

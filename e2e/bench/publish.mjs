@@ -1,7 +1,7 @@
 // The report engine on a large tree in the real program under Xvfb: 100,000 generated people,
 // the Index of Individuals narrowed by "Name contains" to some 100 pages, then the Descendant
 // Report in sentences of a family of eleven generations (two children a couple), some 100 pages,
-// then a book holding that index in the book composer.
+// then a book holding that index, a picture and a PDF file of 55 pages in the book composer.
 // Each of five runs a report changes an option ("Include print time") and measures the time
 // until the new PDF's first page is drawn, and the frames the window drew meanwhile against a
 // floor: the same view, as long, showing its progress line while no report is made. The report
@@ -11,7 +11,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { openReport, pagesShown, personId, setField } from "../publish_support.mjs";
+import { makeNumberedPdf, openReport, pagesShown, personId, setField, torturePicture } from "../publish_support.mjs";
 import { FRAME_GAPS, importedTree, invokeValue, pressButton, startSettledOn } from "../support.mjs";
 import { writeGeneratedTree } from "./generatedTree.mjs";
 
@@ -20,6 +20,7 @@ const runs = 5;
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-publish-"));
 const tree = join(home, "Large.kvr");
 const gedcom = join(home, "large.ged");
+const deed = join(home, "deed.pdf");
 
 // Toggles "Include print time" and records frame gaps until the new PDF's page 1 is drawn; gives
 // [milliseconds to page 1, gaps].
@@ -74,27 +75,52 @@ async function measure(driver, what) {
   console.log(`load ${loadavg()[0].toFixed(1)}`);
 }
 
-// A new book in the composer with a text page and the index of about 100 pages as a saved report;
-// waits for its page 1 drawn.
-async function openBook(driver) {
+// Waits for page 1 of the book's PDF drawn with more than `above` pages; gives the milliseconds.
+const BOOK_DRAWN = `const started = performance.now();
+  const count = () => Number(/^(\\d+) pages$/.exec(document.querySelector(".book-composer .report-pages")?.textContent ?? "")?.[1] ?? 0);
+  const drawn = () => (document.querySelector(".book-composer .report-page canvas[data-page='1'][data-drawn]") && count() > above ? done(performance.now() - started) : setTimeout(drawn, 50));`;
+
+// Chooses `value` in the composer's list `label` once it offers it.
+const chooseIn = (driver, label, value) =>
+  driver.executeAsyncScript(
+    `const [label, value, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+     const wait = () => {
+       const select = document.querySelector(".book-composer select[aria-label='" + label + "']");
+       if (!select || !select.querySelector("option[value='" + value + "']")) return setTimeout(wait, 50);
+       Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, value);
+       select.dispatchEvent(new Event("change", { bubbles: true }));
+       done();
+     };
+     wait();`,
+    label,
+    String(value),
+  );
+
+// A new book in the composer (its opening to page 1 drawn measured) with a text page, the index
+// of about 100 pages as a saved report, the picture and the PDF file; waits for its page 1 drawn.
+async function openBook(driver, media) {
   const report = { id: "bench-index", name: "Surname7 index", kind: "individuals", rootId: null, options: { nameFilter: "Surname7, " } };
   await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([report]) });
   await pressButton(driver, ".subnav button", "Collection");
   await pressButton(driver, ".publish-categories button", "Saved Books");
-  await pressButton(driver, ".publish-kinds button", "Create Book");
-  await pressButton(driver, ".book-add-pages button", "Text page");
-  await driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     const wait = () => {
-       const select = document.querySelector(".book-composer select[aria-label='Saved publication']");
-       if (!select || !select.querySelector("option[value='r:bench-index']")) return setTimeout(wait, 50);
-       Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, "r:bench-index");
-       select.dispatchEvent(new Event("change", { bubbles: true }));
-       const drawn = () => (document.querySelector(".report-page canvas[data-page='1'][data-drawn]") && /^\\d+ pages$/.test(document.querySelector(".report-pages")?.textContent) ? done() : setTimeout(drawn, 50));
-       setTimeout(drawn, 1000);
-     };
-     wait();`,
+  const opened = await driver.executeAsyncScript(
+    `const [above, done] = [0, arguments[arguments.length - 1]];
+     ${BOOK_DRAWN}
+     [...document.querySelectorAll(".publish-kinds button")].find((button) => button.textContent.trim() === "Create Book").click();
+     drawn();`,
   );
+  console.log(`${people} people, opening the book composer (title page and contents) to page 1 drawn: ${opened.toFixed(0)} ms; load ${loadavg()[0].toFixed(1)}`);
+  await pressButton(driver, ".book-add-pages button", "Text page");
+  await chooseIn(driver, "Saved publication", "r:bench-index");
+  await chooseIn(driver, "Picture or PDF", media.picture);
+  await chooseIn(driver, "Picture or PDF", media.pdf);
+  // The index's pages and the PDF file's first 40 come on top of the opened book's.
+  const composed = await driver.executeAsyncScript(
+    `const [above, done] = [100, arguments[arguments.length - 1]];
+     ${BOOK_DRAWN}
+     drawn();`,
+  );
+  console.log(`${people} people, the last item added (the PDF file) to page 1 of the whole book drawn: ${composed.toFixed(0)} ms (target < 15 s); load ${loadavg()[0].toFixed(1)}`);
 }
 
 const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -102,7 +128,18 @@ const share = (gaps) => gaps.filter((gap) => gap > 20).length / gaps.length;
 
 try {
   writeGeneratedTree(gedcom, people, 10);
-  await importedTree({ home, tree, gedcom });
+  await makeNumberedPdf(deed, 55);
+  const media = {};
+  await importedTree({
+    home,
+    tree,
+    gedcom,
+    more: async (driver) => {
+      const target = { kind: "person", id: await personId(driver, "Person1 ", "Person1 ") };
+      media.picture = (await invokeValue(driver, "media_add", { sourcePath: torturePicture, target, caption: "Portrait" })).id;
+      media.pdf = (await invokeValue(driver, "media_add", { sourcePath: deed, target, caption: "Deed" })).id;
+    },
+  });
   const app = await startSettledOn({ home, tree, scriptTimeout: 10 * 60 * 1000 });
   try {
     const { driver } = app;
@@ -132,8 +169,8 @@ try {
       const drawn = () => (document.querySelector(".report-page canvas[data-page='1'][data-drawn]") ? done() : setTimeout(drawn, 50));
       drawn();`);
     await measure(driver, "the descendants narrative");
-    await openBook(driver);
-    await measure(driver, "a book of a title page, contents, a text page and that index");
+    await openBook(driver, media);
+    await measure(driver, "a book of a title page, contents, a text page, that index, a picture and 40 pages of a PDF file");
   } finally {
     await app.stop();
   }

@@ -6,28 +6,14 @@
 // border and pictures are drawn. A saved report changed afterwards leaves the book's copy alone.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { test } from "node:test";
-import { click, darkIn, greyPage, personId, royal92, run, setField } from "../publish_support.mjs";
+import { click, darkIn, greyPage, makeNumberedPdf, personId, royal92, run, setField, torturePicture } from "../publish_support.mjs";
 import { answerFileDialog, importedTree, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn } from "../support.mjs";
 
-const portrait = path.join(royal92, "..", "..", "torture55", "ImgFile.JPG");
 const DEED_PAGES = 55;
 const COMPOSER = ".book-composer";
-
-// A PDF of `count` pages, each naming its number, made with the interface's own pdfmake.
-async function makeDeed(file, count) {
-  const ui = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "ui", "package.json");
-  const pdfmake = createRequire(ui)("pdfmake");
-  pdfmake.setFonts({ Helvetica: { normal: "Helvetica", bold: "Helvetica-Bold", italics: "Helvetica-Oblique", bolditalics: "Helvetica-BoldOblique" } });
-  pdfmake.setLocalAccessPolicy(() => true);
-  pdfmake.setUrlAccessPolicy(() => false);
-  const content = Array.from({ length: count }, (_, at) => ({ text: `Deed page ${at + 1}`, fontSize: 40, ...(at > 0 ? { pageBreak: "before" } : {}) }));
-  await pdfmake.createPdf({ content, defaultStyle: { font: "Helvetica" } }).write(file);
-}
 
 // Sets a field of the composer's item `number` (counted from 1) by its label.
 const setItemField = (driver, number, label, value) => setField(driver, label, value, `${COMPOSER} .book-item:nth-child(${number})`);
@@ -106,7 +92,7 @@ function keepPages(file, pages) {
   for (const page of pages) run("pdftoppm", ["-png", "-r", "60", "-f", String(page), "-l", String(page), "-singlefile", file, path.join(folder, `books_page_${page}`)]);
 }
 
-if (!existsSync(royal92) || !existsSync(portrait)) {
+if (!existsSync(royal92) || !existsSync(torturePicture)) {
   test("books of royal92", { skip: `no test data at ${royal92}` }, () => {});
 } else {
   const home = mkdtempSync(path.join(tmpdir(), "kivora-books-"));
@@ -121,10 +107,10 @@ if (!existsSync(royal92) || !existsSync(portrait)) {
         tree,
         gedcom: royal92,
         more: async (driver) => {
-          await makeDeed(deed, DEED_PAGES);
+          await makeNumberedPdf(deed, DEED_PAGES);
           ids.william = await personId(driver, "William Arthur", "William Arthur");
           const target = { kind: "person", id: ids.william };
-          ids.portrait = (await invokeValue(driver, "media_add", { sourcePath: portrait, target, caption: "Portrait" })).id;
+          ids.portrait = (await invokeValue(driver, "media_add", { sourcePath: torturePicture, target, caption: "Portrait" })).id;
           ids.deed = (await invokeValue(driver, "media_add", { sourcePath: deed, target, caption: "Deed" })).id;
           const info = { name: "Ann Archivist", address: "1 Palace Road\nLondon", phone: "555 0100", email: "ann@example.org" };
           await invokeValue(driver, "ui_setting_set", { name: "user.info", value: JSON.stringify(info) });

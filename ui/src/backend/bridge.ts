@@ -25,8 +25,17 @@ export function currentWindowLabel(): string {
   return typeof label === "string" && label !== "" ? label : "main";
 }
 
+// Every command sent so far is counted: a reply to a command sent after an edit was answered
+// holds that edit, whatever order the replies come in.
+let commandsSentCount = 0;
+
+export function commandsSent(): number {
+  return commandsSentCount;
+}
+
 // Resolves with the reply, or rejects with the back end's message text (a string).
 export function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  commandsSentCount += 1;
   const backend = backendAvailable ? shell() : undefined;
   if (!backend) return Promise.reject(NO_BACKEND);
   return backend.invoke(command, args) as Promise<T>;
@@ -185,10 +194,14 @@ export function useSubscription(subscribe: () => Promise<() => void>): void {
   }, []);
 }
 
+const NO_REPLY = { data: null, sentAt: 0 };
+
 export interface CommandQuery<T> {
   data: T | null;
   error: string | null;
   loading: boolean;
+  // The `commandsSent` count just after the request whose reply is `data` went; 0 before any.
+  sentAt: number;
   refresh: () => void;
 }
 
@@ -201,7 +214,7 @@ export function useCommandQuery<T>(
   enabled = true,
 ): CommandQuery<T> {
   const argsText = JSON.stringify(args);
-  const [data, setData] = useState<T | null>(null);
+  const [reply, setReply] = useState<{ data: T | null; sentAt: number }>(NO_REPLY);
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(false);
   const [refreshCount, setRefreshCount] = useState(0);
@@ -209,20 +222,22 @@ export function useCommandQuery<T>(
 
   useEffect(() => {
     const last = previous.current;
-    if (!last || last.command !== command || last.argsText !== argsText) setData(null);
+    if (!last || last.command !== command || last.argsText !== argsText) setReply(NO_REPLY);
     previous.current = { command, argsText };
     setError(null);
     if (!enabled) {
-      setData(null);
+      setReply(NO_REPLY);
       setLoading(false);
       return;
     }
     let current = true;
     setLoading(true);
-    invoke<T>(command, JSON.parse(argsText) as Record<string, unknown>).then(
-      (reply) => {
+    const answer = invoke<T>(command, JSON.parse(argsText) as Record<string, unknown>);
+    const sentAt = commandsSent();
+    answer.then(
+      (data) => {
         if (!current) return;
-        setData(reply);
+        setReply({ data, sentAt });
         setLoading(false);
       },
       (failure) => {
@@ -237,7 +252,7 @@ export function useCommandQuery<T>(
   }, [command, argsText, revision, refreshCount, enabled]);
 
   const refresh = useCallback(() => setRefreshCount((count) => count + 1), []);
-  return { data, error, loading, refresh };
+  return { data: reply.data, error, loading, sentAt: reply.sentAt, refresh };
 }
 
 export interface CommandAction {

@@ -81,4 +81,11 @@ describe("PersonPicker", () => {
     await user(() => changeValue(field, "Zofia"));
     expect(rendered.container.querySelector(".hint")?.textContent).toBe("No person matches “Zofia”.");
   });
+
+  it("says a given placeholder in the empty field and as the list's first entry", async () => {
+    const rendered = await renderUi(<PersonPicker label="Story about" people={few} value={null} onChange={vi.fn()} placeholder="Choose a person…" />);
+    const field = rendered.container.querySelector<HTMLInputElement>('[role="combobox"]')!;
+    await user(() => field.click());
+    expect([field.placeholder, rendered.container.querySelector('[role="option"]')?.textContent]).toEqual(["Choose a person…", "Choose a person…"]);
+  });
 });

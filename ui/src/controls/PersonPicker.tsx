@@ -19,6 +19,8 @@ export interface PersonPickerProps {
   people: readonly PersonChoice[];
   value: number | null;
   onChange: (id: number | null) => void;
+  // What the empty field and the list's first entry say; "Select a person…" unless given.
+  placeholder?: string;
 }
 
 interface Matches {
@@ -44,7 +46,7 @@ export function matchPeople(people: readonly PersonChoice[], folded: readonly st
   return { rows, more: found - rows.length };
 }
 
-export function PersonPicker({ label, people, value, onChange }: PersonPickerProps) {
+export function PersonPicker({ label, people, value, onChange, placeholder = NO_PERSON }: PersonPickerProps) {
   const listId = useId();
   const [query, setQuery] = useState<string | null>(null);
   const [cursor, setCursor] = useState(0);
@@ -92,7 +94,7 @@ export function PersonPicker({ label, people, value, onChange }: PersonPickerPro
         aria-controls={listId}
         aria-autocomplete="list"
         aria-activedescendant={open && matches.rows.length > 0 ? `${listId}-${cursor}` : undefined}
-        placeholder={NO_PERSON}
+        placeholder={placeholder}
         autoComplete="off"
         spellCheck={false}
         value={query ?? chosen?.label ?? ""}
@@ -122,7 +124,7 @@ export function PersonPicker({ label, people, value, onChange }: PersonPickerPro
                 onMouseDown={(event) => event.preventDefault()}
                 onClick={() => choose(row)}
               >
-                {row?.label ?? NO_PERSON}
+                {row?.label ?? placeholder}
               </li>
             ))}
           </ul>

@@ -2,14 +2,16 @@
 // source, the detail and text with their include flag, the web address with its own, and the
 // reference note's wording. A source made from here becomes the citation's.
 import { useState } from "react";
-import { invoke } from "../backend/bridge";
+import { commandsSent, invoke } from "../backend/bridge";
 import { repositoryLine, type CitationRow, type MasterSource, type Repository } from "../citations/model";
 import { composedNote, noteCitation, withGuidance } from "../citations/referenceNote";
 import { SourceEditorDialog } from "./SourceEditorDialog";
-import { citationInput, extraPayload, wordingChange, type StoredExtra } from "./workspaceRules";
+import { citationFields, citationInput, extraPayload, wordingChange, type CitationChange, type StoredExtra } from "./workspaceRules";
 
 export interface CitationPaneProps {
   citation: CitationRow;
+  // The `commandsSent` count when the request that brought `citation` went.
+  citationSentAt: number;
   sources: readonly MasterSource[];
   repositories: readonly Repository[];
   // Runs an edit with the workspace's busy flag and error banner; true when it was done.
@@ -29,8 +31,21 @@ export function generatedNote(row: CitationRow, source: MasterSource | null, rep
 
 type Draft = { detail?: string; text?: string; web?: string; wording?: string };
 
-export function CitationPane({ citation, sources, repositories, edit, onSourceMoved, onChanged }: CitationPaneProps) {
+// Fields saved by one command, with the `commandsSent` count when its reply came.
+type Saved = { fields: Partial<CitationRow>; sentAt: number };
+type SavedGroups = { citation?: Saved; extra?: Saved };
+
+// The row as the pane last saved it: the refreshed row may come only after the next change is
+// made, and that change must build on the saved values rather than the older row's.
+function savedOver(citation: CitationRow, citationSentAt: number, saved: SavedGroups): CitationRow {
+  const unseen = (group?: Saved) => (group && citationSentAt <= group.sentAt ? group.fields : {});
+  return { ...citation, ...unseen(saved.citation), ...unseen(saved.extra) };
+}
+
+export function CitationPane({ citation: shownRow, citationSentAt, sources, repositories, edit, onSourceMoved, onChanged }: CitationPaneProps) {
   const [draft, setDraft] = useState<Draft>({});
+  const [saved, setSaved] = useState<SavedGroups>({});
+  const citation = savedOver(shownRow, citationSentAt, saved);
   const [sourceDialog, setSourceDialog] = useState<{ source: MasterSource | null } | null>(null);
   const source = sources.find((item) => item.id === citation.master_source_id) ?? null;
   const repository = repositories.find((item) => item.id === source?.repository_id) ?? null;
@@ -41,8 +56,14 @@ export function CitationPane({ citation, sources, repositories, edit, onSourceMo
   const web = draft.web ?? citation.web_address ?? "";
   const wording = draft.wording ?? stored ?? generated;
 
-  const saveCitation = (change: Parameters<typeof citationInput>[1]) =>
-    edit(() =>
+  const commit = (group: keyof SavedGroups, fields: Partial<CitationRow>, send: () => Promise<unknown>) =>
+    edit(async () => {
+      await send();
+      setSaved((old) => ({ ...old, [group]: { fields, sentAt: commandsSent() } }));
+    });
+  const saveCitation = (change: CitationChange) => {
+    const fields = citationFields(citation, change);
+    return commit("citation", fields, () =>
       invoke("save_citation", {
         id: citation.id,
         input: citationInput(citation, change),
@@ -50,9 +71,13 @@ export function CitationPane({ citation, sources, repositories, edit, onSourceMo
         fieldValues: citation.field_values ?? {},
       }),
     );
+  };
   const moveTo = (id: number) => void saveCitation({ master_source_id: id }).then((done) => done && onSourceMoved(id));
-  const saveExtra = (change: Partial<StoredExtra>) => edit(() => invoke("save_citation_extra", { id: citation.id, extra: extraPayload(citation, change) }));
-  // Leaving a field: a changed value is saved; the draft goes once the reply brings the row.
+  const saveExtra = (change: Partial<StoredExtra>) => {
+    const extra = extraPayload(citation, change);
+    return commit("extra", extra, () => invoke("save_citation_extra", { id: citation.id, extra }));
+  };
+  // Leaving a field: a changed value is saved, and the draft goes once it is.
   const left = async (key: keyof Draft, changed: boolean, save: () => Promise<boolean>) => {
     if (changed && !(await save())) return;
     setDraft((old) => ({ ...old, [key]: undefined }));

@@ -83,7 +83,8 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
   // Once the first citations have come, the header's entries may be asked for (and kept).
   const [citationsCame, setCitationsCame] = useState(false);
   if (!citationsCame && (sourceRows.data !== null || sourceRows.error !== null)) setCitationsCame(true);
-  const rows = (sourceId === UNLINKED ? unlinked.data : sourceRows.data) ?? NO_ROWS;
+  const rowsQuery = sourceId === UNLINKED ? unlinked : sourceRows;
+  const rows = rowsQuery.data ?? NO_ROWS;
   const shownRows = useMemo(() => matchingCitations(rows, citationLabel, citationFind), [rows, citationFind]);
   const citationId = chosenCitation ?? initialCitationId ?? (chosenSource === null ? first?.id : undefined) ?? shownRows[0]?.id ?? null;
   const citation = rows.find((row) => row.id === citationId) ?? null;
@@ -245,6 +246,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
             <CitationPane
               key={citation.id}
               citation={citation}
+              citationSentAt={rowsQuery.sentAt}
               sources={sources.data ?? []}
               repositories={repositories.data ?? []}
               edit={edit}

@@ -114,6 +114,26 @@ describe("the Sources workspace", () => {
     expect(pending(fake, "save_citation_extra").args).toEqual({ id: 40, extra: { guidance: null, web_address: null, include_web: false, reference_note: null } });
   });
 
+  it("builds the next change on a saved value while the refreshed row is still on its way", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const root = await workspace();
+    const refreshes: ((rows: CitationRow[]) => void)[] = [];
+    fake.answer("source_citations", () => new Promise((resolve) => refreshes.push(resolve)));
+    const address = "https://records.example.org/p4";
+    const web = fieldOf<HTMLInputElement>(root, "Web address", "input");
+    await user(() => changeValue(web, address));
+    await user(() => void web.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    await reply(fake, "save_citation_extra", null);
+    expect(web.value).toBe(address);
+    await user(() => root.querySelector<HTMLInputElement>("input[aria-label='Include web address in reference note']")!.click());
+    expect((await reply(fake, "save_citation_extra", null)).args).toEqual({ id: 40, extra: { guidance: null, web_address: address, include_web: true, reference_note: null } });
+    expect(root.querySelector(".citation-note-text")?.textContent).toContain(address);
+    // A row asked for after the saves holds what the tree has now, which is shown.
+    await user(() => refreshes.at(-1)!([{ ...CITATION, web_address: "https://records.example.org/p5" }]));
+    expect(web.value).toBe("https://records.example.org/p5");
+  });
+
   it("gives the citation a source made from its pane", async () => {
     const fake = installFakeShell();
     answerWorkspace(fake);

@@ -199,16 +199,21 @@ export function wordingChange(typed: string, generated: string, stored: string |
 
 export const noneIfEmpty = (text: string) => (text.trim() === "" ? null : text.trim());
 
-// The citation fields `save_citation` takes from the pane, with one part changed.
-export function citationInput(row: CitationRow, change: { master_source_id?: number; page_number?: string; comment?: string; include_comment?: boolean }) {
+export type CitationChange = { master_source_id?: number; page_number?: string; comment?: string; include_comment?: boolean };
+
+// The row's fields the pane saves with `save_citation`, with one part changed, as stored.
+export function citationFields(row: CitationRow, change: CitationChange) {
   return {
     master_source_id: change.master_source_id ?? row.master_source_id,
     page_number: noneIfEmpty(change.page_number ?? row.page_number ?? ""),
     comment: noneIfEmpty(change.comment ?? row.comment ?? ""),
     include_comment: change.include_comment ?? row.include_comment ?? false,
-    target: null,
-    certainty: null,
   };
+}
+
+// The citation fields `save_citation` takes from the pane, with one part changed.
+export function citationInput(row: CitationRow, change: CitationChange) {
+  return { ...citationFields(row, change), target: null, certainty: null };
 }
 
 // --- User information -----------------------------------------------------------------------

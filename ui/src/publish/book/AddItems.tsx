@@ -77,7 +77,7 @@ export function AddItems({ reports, charts, people, files, writing, onAdd, onSto
       </label>
       {reports.length + charts.length === 0 && <p className="hint">Save a report or chart from its Detail view to include it here.</p>}
       <span className="field-label">Story about</span>
-      <PersonPicker label="Story about" people={people} value={personId} onChange={setPersonId} />
+      <PersonPicker label="Story about" people={people} value={personId} onChange={setPersonId} placeholder="Choose a person…" />
       <button type="button" disabled={personId === null || writing} onClick={() => personId !== null && onStory(personId)}>
         {writing ? "Writing story…" : "Add story"}
       </button>

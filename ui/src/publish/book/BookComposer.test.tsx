@@ -93,6 +93,7 @@ describe("the book composer", () => {
     await until(() => enabled(root, "Save PDF…"), "the book made");
     await user(() => check(root, "Include private facts, people and items").click());
     const picker = root.querySelector<HTMLInputElement>('[role="combobox"][aria-label="Story about"]')!;
+    expect(picker.placeholder).toBe("Choose a person…");
     await user(() => changeValue(picker, "2"));
     await user(() => until(() => root.querySelector<HTMLElement>('[data-person-id="2"]'), "Ada in the list").then((row) => row.click()));
     await user(() => byText(root, "button", "Add story").click());

@@ -5,14 +5,14 @@ import type { DatePreferences } from "../../format/dateDisplay";
 import { buildReport, kindTitleLabel, PeopleCache } from "../buildReport";
 import { ChartBuilder } from "../charts/chartBuild";
 import { chartKind } from "../charts/chartKinds";
-import { pageSvg } from "../charts/svgWriter";
 import { makePdf } from "../pdfMaker";
 import type { Pictures } from "../pictures";
 import { picturesOf } from "../pictures";
 import type { ReportData } from "../reportData";
 import { displayNameOf, followingTitle, type PeopleModel } from "../reportModel";
 import type { Book, BookItem } from "./bookModel";
-import { bookDocument, type BookInputs, type ChartContent, type Prepared } from "./bookDocument";
+import { buildBookChart, drawBookChart, failureText, type BookChart, type Portraits } from "./bookCharts";
+import { bookDocument, type BookInputs, type Prepared } from "./bookDocument";
 import { isPdfFile, peopleUnder, planBook, privacyOf, type BookPlan, type MaskedPlace, type Withheld } from "./bookPlan";
 import { draftStory, type Story } from "./storyDraft";
 
@@ -28,7 +28,7 @@ export type BookMessage =
   | { type: "bookLoad"; data: ReportData }
   | { type: "bookPlan"; id: number; request: BookRequest }
   | { type: "bookStory"; id: number; request: BookRequest; personId: number }
-  | { type: "bookPdf"; id: number; printed: number; pictures: Record<number, Prepared | null>; pdfPages: Record<number, Prepared[] | null>; reportPictures: Pictures };
+  | { type: "bookPdf"; id: number; printed: number; pictures: Record<number, Prepared | null>; pdfPages: Record<number, Prepared[] | null>; reportPictures: Pictures; portraits: Portraits };
 
 export interface BookFiles {
   // Media ids of pictures (items and the background) and of PDF files the book prints.
@@ -36,6 +36,8 @@ export interface BookFiles {
   pdfs: number[];
   // The report items' own pictures.
   reportPictures: number[];
+  // The people whose portraits the chart items show, read with the book's private records or not.
+  portraits: { people: number[]; includePrivate: boolean };
 }
 
 export type BookReply =
@@ -51,13 +53,11 @@ export function isBookMessage(message: { type: string }): message is BookMessage
   return message.type.startsWith("book");
 }
 
-const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
-
 interface Planned {
   request: BookRequest;
   plan: BookPlan;
   reports: BookInputs["reports"];
-  charts: BookInputs["charts"];
+  charts: ReadonlyMap<string, BookChart>;
 }
 
 // An item title reading "{label} for {a name of the primary person}" follows the person's name.
@@ -104,40 +104,29 @@ export class BookEngine {
   }
 
   private plan(id: number, request: BookRequest): void {
-    const { data, cache } = this.loaded();
+    const { data, cache, charts: builder } = this.loaded();
     const model = peopleUnder(cache, request.book, request.currentYear, request.prefs);
     const book = { ...request.book, items: request.book.items.map((item) => ({ ...item, title: followedTitle(item, data, model) })) };
-    const plan = planBook(book, data, model);
-    const reports = new Map<string, { model: ReturnType<typeof buildReport>["model"]; options: Book["options"] }>();
-    const charts = new Map<string, ChartContent>();
     const privacy = privacyOf(book);
+    const charts = new Map<string, BookChart>();
+    const chartPeople = (item: Extract<BookItem, { type: "chart" }>) => {
+      const chart = buildBookChart(builder, item.definition, privacy, request.currentYear, request.prefs);
+      charts.set(item.id, chart);
+      return "shown" in chart ? chart.shown : [];
+    };
+    const plan = planBook(book, data, model, chartPeople);
+    const reports = new Map<string, { model: ReturnType<typeof buildReport>["model"]; options: Book["options"] }>();
     for (const item of plan.items) {
-      if (item.type === "report") {
-        const options = { ...item.definition.options, ...privacy };
-        const built = buildReport(data, { kind: item.definition.kind, options, primaryId: item.definition.rootId, currentYear: request.currentYear, prefs: request.prefs }, cache);
-        reports.set(item.id, { model: built.model, options });
-      } else if (item.type === "chart") charts.set(item.id, this.chart(item, request));
+      if (item.type !== "report") continue;
+      const options = { ...item.definition.options, ...privacy };
+      const built = buildReport(data, { kind: item.definition.kind, options, primaryId: item.definition.rootId, currentYear: request.currentYear, prefs: request.prefs }, cache);
+      reports.set(item.id, { model: built.model, options });
     }
     this.planned = { request: { ...request, book }, plan, reports, charts };
-    this.post({ type: "bookPlan", id, name: plan.name, withheld: plan.withheld, masked: plan.masked, files: this.files(plan, request.book, reports) });
+    this.post({ type: "bookPlan", id, name: plan.name, withheld: plan.withheld, masked: plan.masked, files: this.files(plan, request.book, reports, charts) });
   }
 
-  private chart(item: Extract<BookItem, { type: "chart" }>, request: BookRequest): ChartContent {
-    const { charts } = this.loaded();
-    const definition = item.definition;
-    const options = { ...definition.options, ...privacyOf(request.book), pageNumbers: false };
-    try {
-      const outcome = charts.build({ kind: definition.kind, options, primaryId: definition.rootId, currentYear: request.currentYear, prefs: request.prefs });
-      if ("message" in outcome) return { notice: outcome.message || "This chart is too large to include." };
-      const built = outcome.chart;
-      const input = { layout: built.layout, paging: built.paging, options, fonts: built.fonts, title: built.title };
-      return { title: built.title, pages: built.paging.pages.map((_, at) => ({ svg: pageSvg(input, at), width: built.paging.pageWidth, height: built.paging.pageHeight })) };
-    } catch (failure) {
-      return { notice: `This chart could not be drawn (${failureText(failure)}).` };
-    }
-  }
-
-  private files(plan: BookPlan, book: Book, reports: BookInputs["reports"]): BookFiles {
+  private files(plan: BookPlan, book: Book, reports: BookInputs["reports"], charts: ReadonlyMap<string, BookChart>): BookFiles {
     const names = new Map((this.data?.media ?? []).map((media) => [media.id, media.file_name]));
     const pictures = new Set<number>();
     const pdfs = new Set<number>();
@@ -148,7 +137,8 @@ export class BookEngine {
     const background = book.decoration.backgroundMediaId;
     if (background > 0 && names.has(background) && !isPdfFile(names.get(background)!)) pictures.add(background);
     const reportPictures = [...new Set([...reports.values()].flatMap((report) => picturesOf(report.model)))];
-    return { pictures: [...pictures], pdfs: [...pdfs], reportPictures };
+    const people = [...new Set([...charts.values()].flatMap((chart) => ("portraits" in chart ? chart.portraits : [])))];
+    return { pictures: [...pictures], pdfs: [...pdfs], reportPictures, portraits: { people, includePrivate: book.options.includePrivate } };
   }
 
   private story(id: number, request: BookRequest, personId: number): void {
@@ -168,7 +158,7 @@ export class BookEngine {
       decoration: book.decoration,
       printed: new Date(message.printed),
       reports: planned.reports,
-      charts: planned.charts,
+      charts: new Map([...planned.charts].map(([id, chart]) => [id, drawBookChart(chart, message.portraits)])),
       pictures: message.pictures,
       pdfPages: message.pdfPages,
       reportPictures: message.reportPictures,

@@ -100,9 +100,16 @@ function maskedItem(item: BookItem, number: number, masker: Masker): BookItem {
   return { ...item, title };
 }
 
-// The people the report items show anyway: their names stay in the book's texts.
-function reportPeople(book: Book, model: PeopleModel): ModelPerson[] {
-  return book.items.flatMap((item) => (item.type === "report" ? includedPeople(model, { ...item.definition.options, ...privacyOf(book) }, item.definition.rootId) : []));
+// The people a chart item's boxes show unmasked.
+export type ChartPeople = (item: Extract<BookItem, { type: "chart" }>) => readonly number[];
+
+// The people the printed report and chart items show anyway: their names stay in the book's texts.
+function shownAnyway(items: readonly BookItem[], privacy: Privacy, model: PeopleModel, chartPeople: ChartPeople): ModelPerson[] {
+  return items.flatMap((item) => {
+    if (item.type === "report") return includedPeople(model, { ...item.definition.options, ...privacy }, item.definition.rootId);
+    if (item.type === "chart") return chartPeople(item).flatMap((id) => model.people.get(id) ?? []);
+    return [];
+  });
 }
 
 export const privacyOf = (book: Book): Privacy => ({ includePrivate: book.options.includePrivate, privatizeLiving: book.options.privatizeLiving });
@@ -111,19 +118,20 @@ export function peopleUnder(cache: PeopleCache, book: Book, currentYear: number,
   return cache.get({ kind: "individuals", options: book.options, primaryId: null, currentYear, prefs });
 }
 
-export function planBook(book: Book, data: ReportData, model: PeopleModel): BookPlan {
+export function planBook(book: Book, data: ReportData, model: PeopleModel, chartPeople: ChartPeople = () => []): BookPlan {
   const privacy = privacyOf(book);
   const media = new Map((data.media ?? []).map((entry) => [entry.id, entry]));
-  const masker = new Masker(model, reportPeople(book, model));
-  const name = masker.mask(book.name, "Book name");
-  const footer = masker.mask(book.options.footer, "Footer text");
   const withheld: Withheld[] = [];
-  const items: BookItem[] = [];
+  const kept: { item: BookItem; number: number }[] = [];
   book.items.forEach((item, index) => {
     const reason = itemReason(item, model, media, privacy);
-    if (reason === null) items.push(maskedItem(item, index + 1, masker));
+    if (reason === null) kept.push({ item, number: index + 1 });
     else if (reason !== PRIVATE_ITEM) withheld.push({ label: item.title.trim() || ITEM_LABELS[item.type], reason });
   });
+  const masker = new Masker(model, shownAnyway(kept.map((entry) => entry.item), privacy, model, chartPeople));
+  const name = masker.mask(book.name, "Book name");
+  const footer = masker.mask(book.options.footer, "Footer text");
+  const items = kept.map((entry) => maskedItem(entry.item, entry.number, masker));
   const field = (key: "name" | "address" | "phone" | "email") => masker.mask(book.preparer[key], `Preparer ${key}`);
   const preparer = { ...book.preparer, name: field("name"), address: field("address"), phone: field("phone"), email: field("email") };
   return { name, footer, preparer, items, withheld, masked: masker.places };

@@ -3,7 +3,9 @@
 // a newer change has overtaken, and drafts stories.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { datePreferences } from "../../format/dateDisplay";
-import { reportPictures } from "../pictures";
+import { usePreference } from "../../prefs/settingsStore";
+import { loadPortraits } from "../charts/portraits";
+import { chartPortraits, reportPictures } from "../pictures";
 import type { ReportData } from "../reportData";
 import { bookPictures, PdfPageCache } from "./bookFiles";
 import { connectBookEngine, type BookConnection } from "./bookClient";
@@ -48,6 +50,7 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
   const [pending, setPending] = useState(true);
   const [failure, setFailure] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
+  const [crop] = usePreference("general.cropPortrait");
 
   const load = useCallback((next: ReportData) => {
     if (loaded.current === next) return;
@@ -57,10 +60,16 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
 
   const sendPdf = useCallback(
     async (id: number, files: BookFiles) => {
-      const [pictures, pdfPages, reportPics] = await Promise.all([bookPictures(owner, files.pictures), pdfCache.all(files.pdfs), reportPictures.load(`${owner}-reports`, files.reportPictures)]);
-      if (id === latest.current.plan) engine.current?.send({ type: "bookPdf", id, printed, pictures, pdfPages, reportPictures: reportPics });
+      const [pictures, pdfPages, reportPics, portraits] = await Promise.all([
+        bookPictures(owner, files.pictures),
+        pdfCache.all(files.pdfs),
+        reportPictures.load(`${owner}-reports`, files.reportPictures),
+        // Boxes whose portraits cannot be read show a silhouette or nothing, as in the designer.
+        loadPortraits(`${owner}-portraits`, files.portraits.people, files.portraits.includePrivate).catch(() => [] as [number, string][]),
+      ]);
+      if (id === latest.current.plan) engine.current?.send({ type: "bookPdf", id, printed, pictures, pdfPages, reportPictures: reportPics, portraits: { pictures: portraits, crop } });
     },
-    [owner, pdfCache, printed],
+    [owner, pdfCache, printed, crop],
   );
 
   const onReply = useCallback(
@@ -104,6 +113,7 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
     return () => {
       reportPictures.release(owner);
       reportPictures.release(`${owner}-reports`);
+      chartPortraits.release(`${owner}-portraits`);
       connection.close();
       engine.current = null;
       loaded.current = null;
