@@ -77,6 +77,9 @@ if (!haveRoyal92) {
     const saved = await invokeValue(app.driver, "smart_filters", {});
     assert.deepEqual(saved.map((filter) => [filter.name, filter.conditions.map((condition) => condition.kind)]), [[FILTER_NAME, ["person", "descendants"]]]);
     await screenshot(app.driver, "filters_index_modern");
+    // Beside the filter bar in the drawer the search field keeps room for its placeholder.
+    const searchWidth = await run("return document.querySelector(\"input[aria-label='Search people']\").clientWidth");
+    assert.ok(searchWidth >= 120, `the search field is ${searchWidth} px wide`);
 
     await app.restart();
     await showPeople();
@@ -133,6 +136,10 @@ if (!haveRoyal92) {
       await keys(chosen.ancestor.display_name);
       await until(() => run("const rows = [...document.querySelectorAll('[aria-label=People] [role=option]')]; return rows.length === 1 && rows[0].querySelector('.people-row-marks')?.title === arguments[0]", wanted), `“${wanted}” on ${chosen.ancestor.display_name}'s row (${look})`);
       await screenshot(app.driver, `filters_marks_${look}`);
+      if (look === "modern") {
+        const chartMarked = "return [...document.querySelectorAll('.tree-chart-svg [role=button] > title')].some((title) => title.textContent.includes('\\n' + arguments[0]))";
+        await until(() => run(chartMarked, wanted), `“${wanted}” in a chart person's hover text`);
+      }
     }
   });
 }

@@ -51,4 +51,13 @@ describe("the colour coding menu", () => {
     await user(() => pressKey(document.body, "Escape"));
     expect(popup()).toBeNull();
   });
+
+  it("closes for Clear All Colors and opens again at once when it fails", async () => {
+    const { fake, onChanged, popup } = await start();
+    await reply(fake, "color_codes", [OWN]);
+    await user(() => byText<HTMLButtonElement>(popup()!, "button", "Clear All Colors").click());
+    expect(popup()).toBeNull();
+    await reply(fake, "clear_all_colors", "The tree is read-only.", true);
+    expect([popup()?.textContent?.includes("The tree is read-only."), onChanged.mock.calls.length]).toEqual([true, 0]);
+  });
 });

@@ -69,10 +69,16 @@ export function ColorCodingMenu({ personId, name, revision, onChanged, disabled 
   };
   const send = (scheme: ColorScheme, colors: readonly FilterColor[], includeDescendants = code(scheme)?.includeDescendants ?? false) =>
     void run(() => invoke<ColorCode[]>("set_color_code", { personId, scheme, colors, includeDescendants }));
+  // The popup closes at once; a failure opens it again so that its message is seen.
   const clearAll = () => {
     setOpen(false);
     void run(async () => {
-      await invoke("clear_all_colors");
+      try {
+        await invoke("clear_all_colors");
+      } catch (failure) {
+        setOpen(true);
+        throw failure;
+      }
       return [];
     });
   };

@@ -4,6 +4,7 @@
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Notice } from "../controls/Notice";
 import { displayDate, lifeSpan } from "../format/dateDisplay";
+import { ColorDots, useColorMarks, type ColorMarks } from "../records/colorMarks";
 import { storedDateText, type Fact, type PersonRecord, type Relative } from "../records/model";
 import { COUPLE_STATUSES } from "./EditRecordDialog";
 import { indexName } from "./indexNames";
@@ -71,7 +72,14 @@ function PreferredParents({ person, onChanged }: { person: PersonRecord; onChang
   );
 }
 
-function RelativeButton({ relative, onSelect, tooltips }: { relative: Relative; onSelect: (id: number) => void; tooltips?: Tooltips }) {
+interface RelativeProps {
+  relative: Relative;
+  onSelect: (id: number) => void;
+  tooltips?: Tooltips;
+  marks: ColorMarks;
+}
+
+function RelativeButton({ relative, onSelect, tooltips, marks }: RelativeProps) {
   const name = indexName(relative.person.display_name ?? "", "given");
   const span = lifeSpan(relative.person.birth ?? "", relative.person.death ?? "");
   return (
@@ -85,6 +93,7 @@ function RelativeButton({ relative, onSelect, tooltips }: { relative: Relative; 
       >
         {name}
       </button>
+      <ColorDots mark={marks.get(relative.person.id)} />
       {span && <span className="family-dates"> {span}</span>}
     </li>
   );
@@ -98,6 +107,7 @@ export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCoup
   const detail = useCommandQuery<CoupleDetail>("get_relationship", { id: couple }, revision, couple !== null);
   const marriage = couple !== null && detail.data ? marriageLine(detail.data) : "";
   const children = (person.children ?? []).filter((child) => child.relationship_id === couple || !couples.has(child.relationship_id));
+  const marks = useColorMarks(revision);
   return (
     <section className="family-pane" aria-label="Family">
       <h3>Parents</h3>
@@ -108,7 +118,7 @@ export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCoup
       ) : (
         <ul aria-label="Parents">
           {parents.map((parent) => (
-            <RelativeButton key={parent.person.id} relative={parent} onSelect={onSelect} tooltips={tooltips} />
+            <RelativeButton key={parent.person.id} relative={parent} onSelect={onSelect} tooltips={tooltips} marks={marks} />
           ))}
         </ul>
       )}
@@ -127,7 +137,7 @@ export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCoup
         {spouses
           .filter((spouse) => spouse.relationship_id === couple)
           .map((spouse) => (
-            <RelativeButton key={spouse.relationship_id} relative={spouse} onSelect={onSelect} tooltips={tooltips} />
+            <RelativeButton key={spouse.relationship_id} relative={spouse} onSelect={onSelect} tooltips={tooltips} marks={marks} />
           ))}
       </ul>
       {marriage && <p className="family-marriage">{marriage}</p>}
@@ -146,7 +156,7 @@ export function FamilyPane({ person, revision, onChanged, coupleId, onChooseCoup
       ) : (
         <ul aria-label="Children">
           {children.map((child) => (
-            <RelativeButton key={`${child.relationship_id}:${child.person.id}`} relative={child} onSelect={onSelect} tooltips={tooltips} />
+            <RelativeButton key={`${child.relationship_id}:${child.person.id}`} relative={child} onSelect={onSelect} tooltips={tooltips} marks={marks} />
           ))}
         </ul>
       )}

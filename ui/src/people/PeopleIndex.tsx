@@ -10,8 +10,7 @@ import { Notice } from "../controls/Notice";
 import { VirtualList } from "../controls/VirtualList";
 import { countPhrase, statCount } from "../format/counts";
 import { lifeSpan } from "../format/dateDisplay";
-import { colorSwatch, type PersonMarkView } from "../format/filterColors";
-import { useColorMarks } from "../records/colorMarks";
+import { ColorDots, useColorMarks } from "../records/colorMarks";
 import { FilterViewsContext, useIndexFilter } from "../records/indexFilter";
 import { indexName, SORT_CHOICES, type IndexSort } from "./indexNames";
 import type { PersonEntry } from "./personLists";
@@ -61,18 +60,6 @@ function EntryList({ label, entries, empty, selectedPersonId, onSelect }: { labe
         </li>
       ))}
     </ul>
-  );
-}
-
-// A person's colour marks as small dots; their hover text tells why.
-function ColorDots({ mark }: { mark: PersonMarkView | undefined }) {
-  if (!mark || mark.colors.length === 0) return null;
-  return (
-    <span className="people-row-marks" title={mark.text || undefined} aria-label={mark.text || undefined}>
-      {mark.colors.map((color) => (
-        <span key={color} className="people-row-mark" data-color={color} style={{ background: colorSwatch(color) }} />
-      ))}
-    </span>
   );
 }
 
@@ -184,7 +171,7 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
   // The filter and the colour marks come with the filter views the window hands in.
   const filterViews = useContext(FilterViewsContext);
   const filter = useIndexFilter(treeKey(tree), revision, filterViews !== null);
-  const marks = useColorMarks(revision, filterViews !== null);
+  const marks = useColorMarks(revision);
   const { loaded, loadNext, shown } = usePages(treeKey(tree), revision, search.query, sort, filter.ids);
 
   const onRange = useCallback(

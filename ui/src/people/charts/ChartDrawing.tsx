@@ -2,6 +2,7 @@
 // (Tab reaches them in reading order, the arrow keys move between them as they stand; Enter,
 // Space or a click chooses one) holding the name as text. Colours are attributes, not styles, so that the picture stands alone when exported.
 import { memo, type KeyboardEvent, type RefObject } from "react";
+import { withMarks, type ColorMarks } from "../../records/colorMarks";
 import { DATES_LINE, DATES_STYLE, NAME_LINE, NAME_STYLE, type CellShape, type ChartCell, type TreeChart } from "./chartCells";
 import { cellTowards, isChartMove } from "./chartKeys";
 import type { ChartPalette } from "./chartPalettes";
@@ -56,9 +57,10 @@ export interface ChartDrawingProps {
   label: string;
   onChoose: (cell: ChartCell, byKey: boolean) => void;
   svgRef?: RefObject<SVGSVGElement | null>;
+  marks?: ColorMarks;
 }
 
-export const ChartDrawing = memo(function ChartDrawing({ chart, palette, scale, label, onChoose, svgRef }: ChartDrawingProps) {
+export const ChartDrawing = memo(function ChartDrawing({ chart, palette, scale, label, onChoose, svgRef, marks }: ChartDrawingProps) {
   const keyDown = (cell: ChartCell) => (event: KeyboardEvent<SVGGElement>) => {
     if (isChartMove(event.key)) {
       event.preventDefault();
@@ -97,8 +99,8 @@ export const ChartDrawing = memo(function ChartDrawing({ chart, palette, scale, 
           onClick={() => onChoose(cell, false)}
           onKeyDown={keyDown(cell)}
         >
-          {/* The whole name on hover, for a name cut short in its box. */}
-          <title>{cell.name}</title>
+          {/* The whole name on hover, for a name cut short in its box, and why it is marked. */}
+          <title>{withMarks(cell.name, marks?.get(cell.personId))}</title>
           <Shape shape={cell.shape} fill={palette.fills[cell.sex]} stroke={cell.root ? palette.rootBorder : palette.border} width={cell.root ? 3 : 1} />
           <CellLabel cell={cell} palette={palette} />
         </g>

@@ -9,6 +9,7 @@ import { EmptyState } from "../../controls/EmptyState";
 import { useElementHeight, useElementWidth } from "../../controls/elementHeight";
 import { useModernLook } from "../../controls/look";
 import { Notice } from "../../controls/Notice";
+import { useColorMarks } from "../../records/colorMarks";
 import { ChartCard } from "./ChartCard";
 import { ChartDrawing } from "./ChartDrawing";
 import type { ChartCell } from "./chartCells";
@@ -58,6 +59,7 @@ export function TreeChartView({ tree, revision, personId, onSelect, takeChartKin
   const width = useElementWidth(stage, 800);
   const height = useElementHeight(stage, 600);
   const { chart, error, dismissError } = useChartData(personId, layout, generations, revision);
+  const marks = useColorMarks(revision);
   const exporting = useCommandAction();
 
   const chooseLayout = (next: ChartLayout) => {
@@ -131,7 +133,7 @@ export function TreeChartView({ tree, revision, personId, onSelect, takeChartKin
           {personId === null ? (
             <EmptyState title="Select a person in the index to see their family tree." />
           ) : chart ? (
-            <ChartDrawing svgRef={svg} chart={chart} palette={PALETTES[background]} scale={scale} label={`${layoutLabel(layout)} of ${rootCell?.name ?? ""}`} onChoose={choose} />
+            <ChartDrawing svgRef={svg} chart={chart} palette={PALETTES[background]} scale={scale} label={`${layoutLabel(layout)} of ${rootCell?.name ?? ""}`} onChoose={choose} marks={marks} />
           ) : (
             !error && <p className="hint">Loading chart…</p>
           )}
