@@ -101,18 +101,19 @@ function placeMapTests() {
         const summary = document.querySelector(".places-map-pane .pane-tools").getBoundingClientRect();
         return { inner: window.innerHeight, view: view.height, blank: content.bottom - Math.max(...pane), countries: boxes.length, overlaps: overlaps.length,
                  margins: [Math.round(title.left - content.left), Math.round(content.right - summary.right)] };`);
+    // Without a window manager a resize request can be lost while the machine is busy: each is
+    // asked again until the page sees it, so that the taller window below is truly taller.
     const first = await until(async () => {
       const now = await layout();
-      return now.countries > 0 ? now : null;
-    }, "the country names");
+      if (now.inner > 800) await driver.manage().window().setRect({ width: 1280, height: 800 });
+      return now.countries > 0 && now.inner <= 800 ? now : null;
+    }, "the country names in the 800 px window");
     await screenshot(driver, "placemap_world_1280");
     assert.equal(first.overlaps, 0, JSON.stringify(first));
     // The pane keeps the shell's padding on both sides.
     assert.ok(first.margins.every((margin) => margin >= 12), JSON.stringify(first));
     // The map takes what its notes leave: nothing of the pane stays blank below them.
     assert.ok(first.blank < 40 && first.view > 300, JSON.stringify(first));
-    // Without a window manager a resize request can be lost while the machine is busy: it is
-    // asked again until the page sees the taller window.
     const taller = { width: 1280, height: 1000 };
     await driver.manage().window().setRect(taller);
     const grown = await until(async () => {
