@@ -53,4 +53,21 @@ if (!haveRoyal92) {
     const [name] = (await invokeValue(app.driver, "get_person", { id: child.id })).names;
     assert.deepEqual([name.given, name.surname], ["Karin Sofia", "von Berg"]);
   });
+
+  test("Find in notes and facts too lists the people the whole-tree search finds", async () => {
+    const found = (await invokeValue(app.driver, "search", { query: "Hanover", limit: 500 })).people;
+    assert.ok(found.length > 0, "the whole-tree search finds people of Hanover");
+    await showPeople();
+    await focus("input[aria-label='Search people']");
+    await chord(Key.CONTROL, "a");
+    await keys("Hanover");
+    await focus(".people-index-full-text input");
+    await keys(Key.SPACE);
+    await until(async () => {
+      // The list draws only the rows in view; each row says how many there are.
+      const shown = await run("return document.querySelector('[aria-label=People] [role=option]')?.getAttribute('aria-setsize') ?? null");
+      return shown === String(found.length);
+    }, `the ${found.length} people found`);
+    await screenshot(app.driver, "people_full_text");
+  });
 }

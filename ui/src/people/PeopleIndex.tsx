@@ -24,6 +24,8 @@ const ROW_HEIGHT = 28;
 const LOAD_AHEAD = 100;
 // How many more people "Show more people…" loads at once.
 export const SHOW_MORE_STEP = 1000;
+// How many people the search of notes and facts lists.
+export const FULL_TEXT_LIMIT = 500;
 
 export interface PeopleIndexProps {
   tree: TreeInfo;
@@ -107,7 +109,17 @@ function useSearch(): { typed: string; query: string; type: (text: string) => vo
   return { typed, query, type: setTyped };
 }
 
-function usePages(treeKey: string, revision: number, query: string, sort: IndexSort, ids?: number[]) {
+// The people the whole-tree search finds in names, notes and facts, narrowed to an applied
+// filter's ids.
+async function searchedPeople(query: string, ids?: number[]): Promise<PersonSummary[]> {
+  const found = await invoke<{ people?: PersonSummary[] }>("search", { query, limit: FULL_TEXT_LIMIT });
+  const people = found?.people ?? [];
+  if (!ids) return people;
+  const allowed = new Set(ids);
+  return people.filter((person) => allowed.has(person.id));
+}
+
+function usePages(treeKey: string, revision: number, query: string, sort: IndexSort, ids: number[] | undefined, fullText: boolean) {
   const [loaded, setLoaded] = useState<Loaded>(EMPTY);
   // Raised for each new tree, revision or search, so that a page asked for before it is dropped.
   const epoch = useRef(0);
@@ -122,7 +134,10 @@ function usePages(treeKey: string, revision: number, query: string, sort: IndexS
     const asked = epoch.current;
     const offset = current.fresh ? current.count : 0;
     const args = { query, limit: PEOPLE_PAGE_SIZE, offset, sort };
-    invoke<PersonSummary[]>("list_persons", ids ? { ...args, ids } : args).then(
+    // The search of notes and facts gives one list, not pages.
+    const searched = fullText && query.trim() !== "";
+    const request = searched ? searchedPeople(query, ids) : invoke<PersonSummary[]>("list_persons", ids ? { ...args, ids } : args);
+    request.then(
       (page) => {
         if (asked !== epoch.current) return;
         pending.current = false;
@@ -131,7 +146,7 @@ function usePages(treeKey: string, revision: number, query: string, sort: IndexS
           pages: before.fresh ? [...before.pages, rows] : [rows],
           count: (before.fresh ? before.count : 0) + rows.length,
           fresh: true,
-          complete: rows.length < PEOPLE_PAGE_SIZE,
+          complete: searched || rows.length < PEOPLE_PAGE_SIZE,
           error: null,
         }));
       },
@@ -141,7 +156,7 @@ function usePages(treeKey: string, revision: number, query: string, sort: IndexS
         setLoaded((before) => ({ ...before, error: failureText(failure) }));
       },
     );
-  }, [treeKey, query, sort, ids]);
+  }, [treeKey, query, sort, ids, fullText]);
 
   // Nothing of one tree is shown in the next; a new revision or search keeps the rows in view
   // until the first page of the reload replaces them. Layout effects, so that the reload has
@@ -168,11 +183,12 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
   const search = useSearch();
   const [section, setSection] = useState<IndexSection>("index");
   const [sort, setSort] = useState<IndexSort>("family");
+  const [fullText, setFullText] = useState(false);
   // The filter and the colour marks come with the filter views the window hands in.
   const filterViews = useContext(FilterViewsContext);
   const filter = useIndexFilter(treeKey(tree), revision, filterViews !== null);
   const marks = useColorMarks(revision);
-  const { loaded, loadNext, shown } = usePages(treeKey(tree), revision, search.query, sort, filter.ids);
+  const { loaded, loadNext, shown } = usePages(treeKey(tree), revision, search.query, sort, filter.ids, fullText);
 
   const onRange = useCallback(
     (_first: number, last: number) => {
@@ -250,6 +266,10 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
           ))}
         </select>
       </div>
+      <label className="checkbox people-index-full-text">
+        <input type="checkbox" checked={fullText} onChange={(event) => setFullText(event.currentTarget.checked)} />
+        Find in notes and facts too
+      </label>
       <Notice error={error} />
       {empty ? (
         <EmptyState title={search.query ? `No one matches “${search.query}”.` : filter.ids ? "No one in this tree matches the filter." : "This tree has no people yet."} />

@@ -220,6 +220,27 @@ describe("the People index's search", () => {
     expect(await reply(fake, people(1, 3))).toMatchObject({ query: "" });
   });
 
+  it("finds in notes and facts through the whole-tree search, as one list", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const { fake, container, rows } = await start();
+    await reply(fake, people(1, 500));
+    const box = byText(container, "label", "Find in notes and facts too").querySelector("input")!;
+    await user(() => box.click());
+    // A blank query still lists everyone, a page at a time.
+    expect(await reply(fake, people(1, 500))).toMatchObject({ query: "", offset: 0 });
+    await user(() => changeValue(container.querySelector<HTMLInputElement>("input[aria-label='Search people']")!, "Frogmore"));
+    await act(async () => vi.advanceTimersByTime(140));
+    const call = fake.calls.shift();
+    expect(call && { command: call.command, args: call.args }).toEqual({ command: "search", args: { query: "Frogmore", limit: 500 } });
+    await act(async () => {
+      call!.resolve({ people: people(70, 2, "Berg"), places: [], sources: [] });
+      await settle();
+    });
+    expect(rows().map((row) => row.textContent)).toEqual(["Berg, 701900 – 1970", "Berg, 71"]);
+    expect(container.querySelector(".people-show-more")).toBeNull();
+    expect(fake.calls).toHaveLength(0);
+  });
+
   it("names who matched nothing, and orders by given name when asked", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     const { fake, container, rows } = await start();
