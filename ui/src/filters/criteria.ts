@@ -1,6 +1,7 @@
 // What the criteria dialog offers: the subjects of each tab, the fields of a fact subject, the
 // comparisons each subject takes and the values offered as a list.
 import type { Criterion } from "../backend/records";
+import { CHILD_NATURES, COUPLE_STATUSES, COUPLE_TYPES } from "../format/relationshipCodes";
 
 export type CriteriaTab = "vital" | "other" | "all";
 
@@ -114,44 +115,16 @@ const SEX_VALUES: [string, string][] = [
   ["Unknown", "Unknown"],
 ];
 
-const LISTED_VALUES: Readonly<Record<string, [string, string][]>> = {
+const LISTED_VALUES: Readonly<Record<string, readonly [string, string][]>> = {
   sex: SEX_VALUES,
   "fact:SEX": SEX_VALUES,
-  childType: [
-    ["birth", "Biological"],
-    ["adopted", "Adopted"],
-    ["step", "Step"],
-    ["foster", "Foster"],
-    ["related", "Related"],
-    ["guardian", "Guardian"],
-    ["sealed", "Sealed"],
-    ["private", "Private"],
-    ["unknown", "Unknown"],
-  ],
-  unionStatus: [
-    ["ongoing", "Ongoing"],
-    ["divorced", "Divorced"],
-    ["separated", "Separated"],
-    ["annulled", "Annulled"],
-    ["deceased", "Deceased"],
-    ["none", "None"],
-    ["private", "Private"],
-    ["other", "Other"],
-    ["unknown", "Unknown"],
-  ],
-  unionType: [
-    ["spouse", "Spouse"],
-    ["partner", "Partner"],
-    ["friend", "Friend"],
-    ["single", "Single"],
-    ["private", "Private"],
-    ["other", "Other"],
-    ["unknown", "Unknown"],
-  ],
+  childType: CHILD_NATURES,
+  unionStatus: COUPLE_STATUSES,
+  unionType: COUPLE_TYPES,
 };
 
 // The values offered as a list, or null where the value is typed.
-export const listedValues = (subject: string): [string, string][] | null => LISTED_VALUES[subject] ?? null;
+export const listedValues = (subject: string): readonly [string, string][] | null => LISTED_VALUES[subject] ?? null;
 
 // A new subject (or field) takes its first comparison and its first listed value or no text;
 // the switches stay as they were.

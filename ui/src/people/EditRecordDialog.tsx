@@ -1,5 +1,6 @@
 // Every record of one person or one couple in one dialog: the facts with the editor of the
 // chosen one, the notes, media, web links and tasks. Each change is saved as it is made.
+import { COUPLE_STATUSES, COUPLE_TYPES } from "../format/relationshipCodes";
 import { useState } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { DialogFrame } from "../controls/DialogFrame";
@@ -37,27 +38,7 @@ export interface RelationshipDetail {
   couple_status?: string;
 }
 
-export const COUPLE_TYPES: readonly [string, string][] = [
-  ["spouse", "Spouse"],
-  ["partner", "Partner"],
-  ["friend", "Friend"],
-  ["single", "Single"],
-  ["private", "Private"],
-  ["other", "Other"],
-  ["unknown", "Unknown"],
-];
-
-export const COUPLE_STATUSES: readonly [string, string][] = [
-  ["ongoing", "Ongoing"],
-  ["divorced", "Divorced"],
-  ["separated", "Separated"],
-  ["annulled", "Annulled"],
-  ["deceased", "Deceased"],
-  ["none", "None"],
-  ["private", "Private"],
-  ["other", "Other"],
-  ["unknown", "Unknown"],
-];
+export { COUPLE_STATUSES, COUPLE_TYPES };
 
 type Tab = "facts" | "notes" | "media" | "links" | "tasks";
 
