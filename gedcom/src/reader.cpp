@@ -614,7 +614,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
     RecordCounts counts_before;
   };
   std::vector<Start> starts(1);
-  XrefLines xref_lines;
+  std::vector<std::pair<std::optional<std::string_view>, std::uint64_t>> names;
   RecordScanner first(text, keep_whitespace, false);
   if (check) first.report_to(*check);
   while (first.next(tree, wanted)) {
@@ -625,10 +625,24 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
     counts.count(record.tag());
     if (is_shared_note(record)) add_shared_note(record, shared_notes);
     if (record.tag() == "HEAD") header = record.to_node();
-    if (names_a_record(record)) xref_lines.add(record.xref(), first.record_line());
+    if (names_a_record(record)) names.emplace_back(record.xref(), first.record_line());
   }
-  // Every name is known before the records are mapped: the set is not held beside them.
-  std::vector<RepeatedXref> repeated_xrefs = std::move(xref_lines).take();
+  // The names given twice, found while the records are mapped; the set of names is gone
+  // again before most records are there.
+  std::vector<RepeatedXref> repeated_xrefs;
+  auto find_repeats = [&] {
+    XrefLines xref_lines(names.size());
+    for (const auto& [xref, line] : names) xref_lines.add(xref, line);
+    names.clear();
+    names.shrink_to_fit();
+    repeated_xrefs = std::move(xref_lines).take();
+  };
+  std::jthread repeats;
+  if (starts.size() > 1) {
+    repeats = std::jthread(find_repeats);
+  } else {
+    find_repeats();
+  }
 
   GedcomData data;
   reserve_records(counts, data);
@@ -669,6 +683,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   }
   if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
   data.header_extensions = header_extensions(*header);
+  if (repeats.joinable()) repeats.join();
   data.repeated_xrefs = std::move(repeated_xrefs);
   paths_of_file_uris(*header, data);
   return data;
