@@ -289,9 +289,12 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
           renderRow={(index) => {
             const person = personAt(pages, index);
             if (!person) return null;
+            const name = indexName(person.display_name, sort);
+            // A long name is cut short in the row, so its hover text names it whole until the
+            // person's own hover text has come.
             return (
-              <span className="people-row" title={tooltips?.text(person.id)} onMouseEnter={() => tooltips?.hover(person.id)}>
-                <span className="people-row-name">{indexName(person.display_name, sort)}</span>
+              <span className="people-row" title={tooltips?.text(person.id) ?? name} onMouseEnter={() => tooltips?.hover(person.id)}>
+                <span className="people-row-name">{name}</span>
                 <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
                 <ColorDots mark={marks.get(person.id)} />
               </span>
