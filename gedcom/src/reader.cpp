@@ -637,9 +637,16 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
     names.shrink_to_fit();
     repeated_xrefs = std::move(xref_lines).take();
   };
+  std::exception_ptr repeats_failure;
   std::jthread repeats;
   if (starts.size() > 1) {
-    repeats = std::jthread(find_repeats);
+    repeats = std::jthread([&] {
+      try {
+        find_repeats();
+      } catch (...) {
+        repeats_failure = std::current_exception();
+      }
+    });
   } else {
     find_repeats();
   }
@@ -684,6 +691,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
   data.header_extensions = header_extensions(*header);
   if (repeats.joinable()) repeats.join();
+  if (repeats_failure) std::rethrow_exception(repeats_failure);
   data.repeated_xrefs = std::move(repeated_xrefs);
   paths_of_file_uris(*header, data);
   return data;
