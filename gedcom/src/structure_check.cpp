@@ -106,6 +106,75 @@ void StructureCheck::append(StructureCheck&& part) {
   skipped_ += part.skipped_;
 }
 
+// Lines handed to the check's thread at once: few enough hand-overs to cost nothing, small
+// enough to keep both threads busy.
+constexpr std::size_t FEED_BLOCK = 4096;
+
+RecordFeed::RecordFeed(StructureCheck& check)
+    : thread_([this, &check] { take_in(check); }) {
+  block_.reserve(FEED_BLOCK);
+}
+
+RecordFeed::~RecordFeed() {
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  ready_.notify_one();
+}
+
+void RecordFeed::record(const Line& line, std::uint64_t number) {
+  if (line.level != 0 || !line.xref) return;
+  block_.push_back({*line.xref, number});
+  if (block_.size() == FEED_BLOCK) hand_over();
+}
+
+void RecordFeed::hand_over() {
+  {
+    std::lock_guard lock(mutex_);
+    blocks_.push_back(std::exchange(block_, {}));
+  }
+  ready_.notify_one();
+  block_.reserve(FEED_BLOCK);
+}
+
+void RecordFeed::finish() {
+  if (!block_.empty()) hand_over();
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  ready_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void RecordFeed::take_in(StructureCheck& check) {
+  std::vector<std::vector<Entry>> taken;
+  while (true) {
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [&] { return ended_ || !blocks_.empty(); });
+      if (blocks_.empty()) return;
+      taken.swap(blocks_);
+    }
+    try {
+      for (const auto& block : taken) {
+        for (const Entry& entry : block) {
+          Line line;
+          line.xref = entry.xref;
+          check.record(line, entry.line);
+        }
+      }
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      failure_ = std::current_exception();
+      return;
+    }
+    taken.clear();
+  }
+}
+
 // How many people ahead the numbering fetches the slot of a cross-reference.
 constexpr std::size_t AHEAD = 8;
 
