@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -116,6 +117,22 @@ class RecordFeed {
   std::jthread thread_;
 };
 
-std::vector<std::string> ancestry_warnings(const GedcomData& data);
+// People who are their own ancestors, among the records added in turn. The records must stay
+// where they are until `take`.
+class AncestryCheck {
+ public:
+  // Room for about `people` and `families` records.
+  AncestryCheck(std::size_t people, std::size_t families);
+  void add(std::span<const IndiRecord> people, std::span<const FamRecord> families);
+  std::vector<std::string> take() &&;
+
+ private:
+  std::uint32_t number_of(const Text& xref);
+
+  TextSet numbers_;
+  std::vector<std::string_view> xrefs_;  // by number
+  std::vector<std::uint32_t> people_;    // in the order of the records
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;  // (child, parent)
+};
 
 }  // namespace kvr_gedcom::detail
