@@ -549,12 +549,11 @@ void append_part(GedcomData& part, GedcomData& data) {
 constexpr unsigned MOST_THREADS = 4;
 
 // The second pass over `parts` of the text, read on threads of their own and added to `data`
-// in turn, each part's people shown to `ancestry` while the later parts are read. False when
-// the shared notes' copies pass the budget: only a reading in one pass says where.
+// in turn. False when the shared notes' copies pass the budget: only a reading in one pass
+// says where.
 std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_whitespace,
                                             const SharedNoteMap& shared_notes, NoteBudget& budget,
-                                            detail::StructureCheck* check,
-                                            detail::AncestryCheck* ancestry, GedcomData& data) {
+                                            detail::StructureCheck* check, GedcomData& data) {
   std::atomic<std::size_t> next = 0;
   auto work = [&] {
     LineTree tree;
@@ -584,12 +583,7 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
     over_budget = over_budget || part.over_budget;
     if (error || failure || over_budget) continue;
     if (check) check->append(std::move(*part.check));
-    const std::size_t people = data.individuals.size(), families = data.families.size();
     append_part(part.data, data);
-    if (ancestry) {
-      ancestry->add(std::span(data.individuals).subspan(people),
-                    std::span(data.families).subspan(families));
-    }
   }
   threads.clear();
   if (failure) std::rethrow_exception(failure);
@@ -598,12 +592,10 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
 }
 
 // With `check`, the scans show it the lines as they meet them, so that the warnings about the
-// lines cost no passes of their own; with `ancestry`, it gets the warnings about the people
-// who are their own ancestors.
+// lines cost no passes of their own.
 std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool keep_whitespace,
                                                     detail::StructureCheck* check,
-                                                    std::size_t part_bytes,
-                                                    std::vector<std::string>* ancestry = nullptr) {
+                                                    std::size_t part_bytes) {
   // A first pass, over little more than the level-0 lines, for what every record's mapping
   // needs: the header, the shared notes and the counts, and where the parts of a large text
   // begin. Its faults are left to the second pass, which checks every line and so meets the
@@ -668,10 +660,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   if (feed) feed->finish();
 
   GedcomData data;
-  // The lists keep their places from here on: the ancestry check holds views of the records.
   reserve_records(counts, data);
-  std::optional<detail::AncestryCheck> ancestry_check;
-  if (ancestry) ancestry_check.emplace(counts.individuals, counts.families);
   NoteBudget budget(text.size());
   if (starts.size() > 1) {
     std::vector<Part> parts(starts.size());
@@ -683,12 +672,11 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
       parts[i].counts = (last ? counts : starts[i + 1].counts_before) - starts[i].counts_before;
       if (check) parts[i].check = check->for_part();
     }
-    auto read = read_parts(parts, keep_whitespace, shared_notes, budget, check,
-                           ancestry_check ? &*ancestry_check : nullptr, data);
+    auto read = read_parts(parts, keep_whitespace, shared_notes, budget, check, data);
     if (!read) return std::unexpected(std::move(read.error()));
     if (!*read) {
       if (check) *check = detail::StructureCheck();
-      return read_checked(text, keep_whitespace, check, SIZE_MAX, ancestry);
+      return read_checked(text, keep_whitespace, check, SIZE_MAX);
     }
   } else {
     std::optional<GedcomError> over_budget;
@@ -707,14 +695,12 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
     // first, as parsing reports it.
     if (second.error) return std::unexpected(std::move(*second.error));
     if (over_budget) return std::unexpected(std::move(*over_budget));
-    if (ancestry_check) ancestry_check->add(data.individuals, data.families);
   }
   if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
   data.header_extensions = header_extensions(*header);
   if (repeats.joinable()) repeats.join();
   if (repeats_failure) std::rethrow_exception(repeats_failure);
   data.repeated_xrefs = std::move(repeated_xrefs);
-  if (ancestry_check) *ancestry = std::move(*ancestry_check).take();
   paths_of_file_uris(*header, data);
   return data;
 }
@@ -725,8 +711,7 @@ std::expected<GedcomData, GedcomError> read_with_warnings(
     std::string_view text, bool keep_whitespace, std::size_t part_bytes,
     std::vector<std::optional<std::string>> first) {
   detail::StructureCheck check;
-  std::vector<std::string> ancestry;
-  auto data = read_checked(text, keep_whitespace, &check, part_bytes, &ancestry);
+  auto data = read_checked(text, keep_whitespace, &check, part_bytes);
   if (!data) return data;
   std::vector<std::string> warnings;
   for (auto& warning : first) {
@@ -736,7 +721,7 @@ std::expected<GedcomData, GedcomError> read_with_warnings(
     std::move(more.begin(), more.end(), std::back_inserter(warnings));
   };
   append(std::move(check).take());
-  append(std::move(ancestry));
+  append(detail::ancestry_warnings(*data));
   append(std::move(data->warnings));
   data->warnings = std::move(warnings);
   return data;

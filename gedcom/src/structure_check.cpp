@@ -259,4 +259,10 @@ std::vector<std::string> AncestryCheck::take() && {
   return std::move(warnings).take();
 }
 
+std::vector<std::string> ancestry_warnings(const GedcomData& data) {
+  AncestryCheck check(data.individuals.size(), data.families.size());
+  check.add(data.individuals, data.families);
+  return std::move(check).take();
+}
+
 }  // namespace kvr_gedcom::detail

@@ -135,4 +135,6 @@ class AncestryCheck {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;  // (child, parent)
 };
 
+std::vector<std::string> ancestry_warnings(const GedcomData& data);
+
 }  // namespace kvr_gedcom::detail
