@@ -60,7 +60,7 @@ describe("the virtual list", () => {
       list.dispatchEvent(new Event("scroll"));
     });
     expect(elements()).toEqual(before);
-    const inOrder = elements().toSorted((a, b) => Number(a.getAttribute("aria-posinset")) - Number(b.getAttribute("aria-posinset")));
+    const inOrder = elements().sort((a, b) => Number(a.getAttribute("aria-posinset")) - Number(b.getAttribute("aria-posinset")));
     expect(inOrder.map((row) => row.textContent)).toEqual(Array.from({ length: 21 }, (_, at) => `Row ${49_995 + at}`));
     expect(inOrder.map((row) => row.style.top)).toEqual(Array.from({ length: 21 }, (_, at) => `${(49_995 + at) * 20}px`));
     await user(() => inOrder[5].click());
