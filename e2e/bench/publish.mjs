@@ -21,6 +21,8 @@ const home = mkdtempSync(join(tmpdir(), "kivora-bench-publish-"));
 const tree = join(home, "Large.kvr");
 const gedcom = join(home, "large.ged");
 const deed = join(home, "deed.pdf");
+// The index narrowed to about 100 pages, as a saved report.
+const savedIndex = { id: "bench-index", name: "Surname7 index", kind: "individuals", rootId: null, options: { nameFilter: "Surname7, " } };
 
 // Toggles "Include print time" and records frame gaps until the new PDF's page 1 is drawn; gives
 // [milliseconds to page 1, gaps].
@@ -55,6 +57,31 @@ function floorGaps(driver, frames) {
        done(result.gaps.slice(1));
      });`,
     frames,
+  );
+}
+
+// Runs `start` (a script) and records frame gaps until `drawn` (an expression) holds; gives
+// [milliseconds, gaps]. The opening's tree data is read while these frames are drawn.
+function openWithFrames(driver, start, drawn) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     ${FRAME_GAPS}
+     const started = performance.now();
+     let drawnAt = 0;
+     ${start};
+     frameGaps(document.body, 0, () => {
+       if (!drawnAt && (${drawn})) drawnAt = performance.now();
+       return drawnAt > 0;
+     }, (result) => done([drawnAt - started, result.gaps.slice(1)]));`,
+  );
+}
+
+// An opening's time to page 1 drawn and its longest frame against the floor of the view opened.
+async function reportOpening(driver, what, [ms, gaps]) {
+  const floor = await floorGaps(driver, gaps.length);
+  console.log(
+    `${people} people, opening ${what} to page 1 drawn: ${ms.toFixed(0)} ms; longest frame meanwhile ${Math.max(...gaps).toFixed(0)} ms, ` +
+      `×${(Math.max(...gaps) / Math.max(...floor)).toFixed(2)} of the floor's (${Math.max(...floor).toFixed(0)} ms); load ${loadavg()[0].toFixed(1)}`,
   );
 }
 
@@ -99,17 +126,18 @@ const chooseIn = (driver, label, value) =>
 // A new book in the composer (its opening to page 1 drawn measured) with a text page, the index
 // of about 100 pages as a saved report, the picture and the PDF file; waits for its page 1 drawn.
 async function openBook(driver, media) {
-  const report = { id: "bench-index", name: "Surname7 index", kind: "individuals", rootId: null, options: { nameFilter: "Surname7, " } };
-  await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([report]) });
+  await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
   await pressButton(driver, ".subnav button", "Collection");
   await pressButton(driver, ".publish-categories button", "Saved Books");
-  const opened = await driver.executeAsyncScript(
-    `const [above, done] = [0, arguments[arguments.length - 1]];
-     ${BOOK_DRAWN}
-     [...document.querySelectorAll(".publish-kinds button")].find((button) => button.textContent.trim() === "Create Book").click();
-     drawn();`,
+  await reportOpening(
+    driver,
+    "the book composer (title page and contents)",
+    await openWithFrames(
+      driver,
+      `[...document.querySelectorAll(".publish-kinds button")].find((button) => button.textContent.trim() === "Create Book").click()`,
+      `document.querySelector(".book-composer .report-page canvas[data-page='1'][data-drawn]") && /^\\d+ pages$/.test(document.querySelector(".book-composer .report-pages")?.textContent ?? "")`,
+    ),
   );
-  console.log(`${people} people, opening the book composer (title page and contents) to page 1 drawn: ${opened.toFixed(0)} ms; load ${loadavg()[0].toFixed(1)}`);
   await pressButton(driver, ".book-add-pages button", "Text page");
   await chooseIn(driver, "Saved publication", "r:bench-index");
   await chooseIn(driver, "Picture or PDF", media.picture);
@@ -143,7 +171,21 @@ try {
   const app = await startSettledOn({ home, tree, scriptTimeout: 10 * 60 * 1000 });
   try {
     const { driver } = app;
+    // The index as a saved report, opened from the list to its page 1 drawn.
+      await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
     await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes("Publish")).click();`);
+    await pressButton(driver, ".subnav button", "Collection");
+    await pressButton(driver, ".publish-categories button", "Saved Reports");
+    await reportOpening(
+      driver,
+      "the saved index",
+      await openWithFrames(
+        driver,
+        `document.querySelector("ul[aria-label='Saved Reports'] button").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`,
+        `document.querySelector(".report-page canvas[data-page='1'][data-drawn]")`,
+      ),
+    );
+    await pressButton(driver, ".subnav button", "Collection");
     await pressButton(driver, ".publish-categories button", "Person Reports");
     await pressButton(driver, ".publish-kinds button", "Index of Individuals");
     await pressButton(driver, ".publish-entry button", "Create Report");

@@ -92,7 +92,9 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const { ask, question } = useReplaceQuestion();
   const engine = useRef<EngineConnection | null>(null);
   // The newest requests, and whether a change waits to be sent.
-  const latest = useRef({ model: 0, pdf: 0, next: 0, unsent: false });
+  const latest = useRef({ load: 0, model: 0, pdf: 0, next: 0, unsent: false });
+  // What the newest load does with the engine's view of the data.
+  const onLoaded = useRef<(view: ReportData) => void>(() => {});
   const pdfTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const pictureOwner = useMemo(() => `report-${(openedViews += 1)}`, []);
   const optionsRef = useRef(options);
@@ -107,7 +109,9 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       if (!current) return connection.close();
       engine.current = connection;
       connection.onReply((reply) => {
-        if (reply.type === "model" && reply.id === latest.current.model) {
+        if (reply.type === "loaded" && reply.id === latest.current.load) {
+          onLoaded.current(reply.view);
+        } else if (reply.type === "model" && reply.id === latest.current.model) {
           setPending(latest.current.unsent);
           setBuilt({ model: reply.model, warning: reply.warning, rows: reply.rows });
           setPdfCurrent(false);
@@ -154,9 +158,14 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     loadReportData(kind).then(
       (loaded) => {
         if (!current || !engine.current) return;
-        engine.current.send({ type: "load", data: loaded });
-        setData(loaded);
-        if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(loaded, selectedPersonId, optionsRef.current.includePrivate));
+        const id = ++latest.current.next;
+        latest.current.load = id;
+        onLoaded.current = (view) => {
+          if (!current) return;
+          setData(view);
+          if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(view, selectedPersonId, optionsRef.current.includePrivate));
+        };
+        engine.current.send({ type: "load", id, tree: loaded });
       },
       (failed: unknown) => current && setLoadFailure(failureText(failed)),
     );

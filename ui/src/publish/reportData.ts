@@ -175,3 +175,38 @@ export function mergeReportData(
   }
   return merged;
 }
+
+// The tree's data on its way to an engine's worker: the snapshot, by far the largest part, still
+// the back end's JSON text, so that it is parsed in the worker and never on the window's thread.
+export interface TreeLoad {
+  snapshot: string;
+  supplement: ReportSupplement;
+  bibliography: BibliographyEntry[];
+  tasks?: ReportTask[];
+}
+
+export function readTreeLoad(load: TreeLoad): ReportData {
+  const data = mergeReportData(JSON.parse(load.snapshot) as ReportSnapshot, load.supplement, load.bibliography);
+  if (load.tasks) data.tasks = load.tasks;
+  return data;
+}
+
+// What the views read of the data on the window's side, and no more: each person's privacy,
+// preferred name (for the person pickers and titles) and birth and death facts (the years a
+// chart's picker shows), and the media items (the book's files, the report's pictures).
+const PAGE_FACTS = new Set(["BIRT", "DEAT"]);
+
+function pagePerson(person: ReportPerson): ReportPerson {
+  const name = person.names?.find((candidate) => candidate.preferred) ?? person.names?.[0];
+  return {
+    id: person.id,
+    sex: person.sex,
+    private: person.private,
+    names: name ? [name] : [],
+    facts: (person.facts ?? []).filter((fact) => PAGE_FACTS.has(fact.tag)),
+  };
+}
+
+export function pageView(data: ReportData): ReportData {
+  return { people: data.people.map(pagePerson), couples: [], citations: [], preferred_parents: [], media: data.media };
+}

@@ -1,12 +1,12 @@
 // The report engine: holds the loaded data, builds report models and turns the newest one into
 // a PDF. It runs in a module worker (reportWorker.ts), so that a long report never holds up the
-// window; the page posts the data once a load, then requests, and a newer request supersedes an
-// older one.
+// window; the page posts the data once a load (answered with what the page shows of it), then
+// requests, and a newer request supersedes an older one.
 import { buildReport, PeopleCache, type ReportRequest } from "./buildReport";
 import { reportDocument, type DocumentOptions } from "./pdfDocument";
 import { makePdf } from "./pdfMaker";
 import type { Pictures } from "./pictures";
-import type { ReportData } from "./reportData";
+import { pageView, readTreeLoad, type ReportData, type TreeLoad } from "./reportData";
 import { modelRowCount, type ReportModel } from "./reportModel";
 // The worker has no bridge: a failure is its message.
 export const PROGRESS_STEPS = 20;
@@ -14,11 +14,12 @@ export const PROGRESS_STEPS = 20;
 const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 export type EngineMessage =
-  | { type: "load"; data: ReportData }
+  | { type: "load"; id: number; tree: TreeLoad }
   | { type: "model"; id: number; request: ReportRequest }
   | { type: "pdf"; id: number; options: DocumentOptions; printed: number; pictures?: Pictures };
 
 export type EngineReply =
+  | { type: "loaded"; id: number; view: ReportData }
   | { type: "model"; id: number; model: ReportModel; warning: string | null; rows: number }
   | { type: "progress"; id: number; share: number }
   | { type: "pdf"; id: number; bytes: Uint8Array }
@@ -36,9 +37,10 @@ export class ReportEngine {
 
   async handle(message: EngineMessage): Promise<void> {
     if (message.type === "load") {
-      this.data = message.data;
-      this.cache = new PeopleCache(message.data);
+      this.data = readTreeLoad(message.tree);
+      this.cache = new PeopleCache(this.data);
       this.model = null;
+      this.post({ type: "loaded", id: message.id, view: pageView(this.data) });
       return;
     }
     this.newest = Math.max(this.newest, message.id);
