@@ -151,6 +151,45 @@ async function openBook(driver, media) {
   console.log(`${people} people, the last item added (the PDF file) to page 1 of the whole book drawn: ${composed.toFixed(0)} ms (target < 15 s); load ${loadavg()[0].toFixed(1)}`);
 }
 
+// The stages of the tree's data on its way to a report's worker, timed one by one in the page:
+// the reply parsed by `invoke` (the back end's work, the shell's envelope, the parse on the
+// window's thread), the structured clone a post of that data costs, and, where the bridge has it,
+// the reply as text and a clone of the text (what a post of it costs instead).
+async function stages(driver) {
+  const timings = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const timed = (work) => { const started = performance.now(); const result = work(); return [performance.now() - started, result]; };
+     const bridge = window.__KIVORA__;
+     const asked = async (call) => { const started = performance.now(); const reply = await call(); return [performance.now() - started, reply]; };
+     (async () => {
+       const [parsed, data] = await asked(() => bridge.invoke("report_snapshot"));
+       const [cloneData] = timed(() => structuredClone(data));
+       if (!bridge.invokeText) return done({ parsed, cloneData });
+       let [longest, last, waiting] = [0, performance.now(), true];
+       const frame = () => {
+         longest = Math.max(longest, performance.now() - last);
+         last = performance.now();
+         if (waiting) requestAnimationFrame(frame);
+       };
+       requestAnimationFrame(frame);
+       const [text, reply] = await asked(() => bridge.invokeText("report_snapshot"));
+       waiting = false;
+       const [parse] = timed(() => JSON.parse(reply));
+       const [cloneText] = timed(() => structuredClone(reply));
+       // The people as the worker gives them back to the page.
+       const view = data.people.map((person) => ({ id: person.id, sex: person.sex, private: person.private, names: person.names.slice(0, 1), facts: (person.facts ?? []).filter((fact) => fact.tag === "BIRT" || fact.tag === "DEAT") }));
+       const [cloneView] = timed(() => structuredClone(view));
+       done({ parsed, cloneData, text, longest, parse, cloneText, cloneView, length: reply.length });
+     })();`,
+  );
+  const ms = (value) => (value === undefined ? "—" : `${value.toFixed(0)} ms`);
+  console.log(
+    `${people} people, the snapshot's stages in the page: the reply by invoke ${ms(timings.parsed)}, a structured clone of it ${ms(timings.cloneData)}; ` +
+      `the reply as text ${ms(timings.text)} (${((timings.length ?? 0) / 2 ** 20).toFixed(0)} Mi characters; longest frame meanwhile ${ms(timings.longest)}), ` +
+      `JSON.parse ${ms(timings.parse)}, a clone of the text ${ms(timings.cloneText)}, of the people as the page keeps them ${ms(timings.cloneView)}; load ${loadavg()[0].toFixed(1)}`,
+  );
+}
+
 const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.length / 2)];
 const share = (gaps) => gaps.filter((gap) => gap > 20).length / gaps.length;
 
@@ -213,6 +252,7 @@ try {
     await measure(driver, "the descendants narrative");
     await openBook(driver, media);
     await measure(driver, "a book of a title page, contents, a text page, that index, a picture and 40 pages of a PDF file");
+    await stages(driver);
   } finally {
     await app.stop();
   }

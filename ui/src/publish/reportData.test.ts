@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { fact, reportData } from "../testing/reportFixture";
 import { mergeReportData, pageView, readTreeLoad, type ReportData, type ReportSnapshot } from "./reportData";
 import { displayNameOf, preferredFact, preferredName } from "./reportModel";
+import { factDateText } from "./privacy";
 import { personChoices } from "./ReportView";
 
 // Person 1 has a second, preferred name and more facts than a picker shows; 2 is private.
@@ -34,10 +35,13 @@ describe("the tree's data on its way to the engine", () => {
     view.people.forEach((person, index) => {
       const whole = tree.people[index];
       expect(displayNameOf(preferredName(person))).toBe(displayNameOf(preferredName(whole)));
-      for (const tag of ["BIRT", "DEAT"]) expect(preferredFact(person.facts ?? [], tag)).toEqual(preferredFact(whole.facts ?? [], tag));
+      for (const tag of ["BIRT", "DEAT"]) {
+        const [kept, all] = [preferredFact(person.facts ?? [], tag), preferredFact(whole.facts ?? [], tag)];
+        expect([kept?.id, kept && factDateText(kept)]).toEqual([all?.id, all && factDateText(all)]);
+      }
       expect([person.id, person.private, person.sex]).toEqual([whole.id, whole.private, whole.sex]);
     });
     expect(view.media).toEqual([{ id: 7, file_name: "a.jpg", guid: "g", links: [] }]);
-    expect([view.couples, view.citations, view.people[0].facts?.map((entry) => entry.tag)]).toEqual([[], [], ["BIRT", "DEAT", "BIRT"]]);
+    expect([view.couples, view.citations, view.people.map((person) => person.facts?.map((entry) => entry.tag))]).toEqual([[], [], [["BIRT", "DEAT", "BIRT"], ["DEAT"], undefined]]);
   });
 });

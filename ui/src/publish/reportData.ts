@@ -192,19 +192,17 @@ export function readTreeLoad(load: TreeLoad): ReportData {
 }
 
 // What the views read of the data on the window's side, and no more: each person's privacy,
-// preferred name (for the person pickers and titles) and birth and death facts (the years a
-// chart's picker shows), and the media items (the book's files, the report's pictures).
+// preferred name (the person pickers and titles) and the date texts of the birth and death facts
+// (the years a chart's picker shows), and the media items (the book's files, the report's pictures).
+// Every object here is cloned on the window's thread when it arrives, so there are few of them.
 const PAGE_FACTS = new Set(["BIRT", "DEAT"]);
 
 function pagePerson(person: ReportPerson): ReportPerson {
   const name = person.names?.find((candidate) => candidate.preferred) ?? person.names?.[0];
-  return {
-    id: person.id,
-    sex: person.sex,
-    private: person.private,
-    names: name ? [name] : [],
-    facts: (person.facts ?? []).filter((fact) => PAGE_FACTS.has(fact.tag)),
-  };
+  const facts = (person.facts ?? [])
+    .filter((fact) => PAGE_FACTS.has(fact.tag))
+    .map((fact) => ({ id: fact.id, tag: fact.tag, preferred: fact.preferred, date_raw: fact.date_raw ?? fact.date?.display ?? "" }));
+  return { id: person.id, sex: person.sex, private: person.private, ...(name ? { names: [name] } : {}), ...(facts.length > 0 ? { facts } : {}) };
 }
 
 export function pageView(data: ReportData): ReportData {
