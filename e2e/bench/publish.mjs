@@ -72,17 +72,33 @@ function openWithFrames(driver, start, drawn) {
      frameGaps(document.body, 0, () => {
        if (!drawnAt && (${drawn})) drawnAt = performance.now();
        return drawnAt > 0;
-     }, (result) => done([drawnAt - started, result.gaps.slice(1)]));`,
+     }, (result) => {
+       // The long frames' ends, and where the tree's data was then (the views' marks).
+       const marks = performance.getEntriesByType("mark").filter((entry) => entry.startTime >= started && entry.name.startsWith("tree-"));
+       let at = started;
+       const long = result.gaps.map((gap) => [at += gap, gap]).filter(([, gap]) => gap > 100)
+         .map(([end, gap]) => \`\${gap.toFixed(0)} ms ending at \${(end - started).toFixed(0)}\`);
+       for (const entry of marks) performance.clearMarks(entry.name);
+       done([drawnAt - started, result.gaps.slice(1), long.join(", "), marks.map((entry) => \`\${entry.name} \${(entry.startTime - started).toFixed(0)}\`).join(", ")]);
+     });`,
   );
 }
 
 // An opening's time to page 1 drawn and its longest frame against the floor of the view opened.
-async function reportOpening(driver, what, [ms, gaps]) {
+async function reportOpening(driver, what, [ms, gaps, long, marks]) {
+  console.log(`  frames over 100 ms: ${long || "none"}; marks: ${marks}`);
   const floor = await floorGaps(driver, gaps.length);
   console.log(
     `${people} people, opening ${what} to page 1 drawn: ${ms.toFixed(0)} ms; longest frame meanwhile ${Math.max(...gaps).toFixed(0)} ms, ` +
       `×${(Math.max(...gaps) / Math.max(...floor)).toFixed(2)} of the floor's (${Math.max(...floor).toFixed(0)} ms); load ${loadavg()[0].toFixed(1)}`,
   );
+}
+
+// Opens a view from the Collection's `category` by `start`, measured until `drawn`.
+async function openFromCollection(driver, category, what, start, drawn) {
+  await pressButton(driver, ".subnav button", "Collection");
+  await pressButton(driver, ".publish-categories button", category);
+  await reportOpening(driver, what, await openWithFrames(driver, start, drawn));
 }
 
 // Five option changes, each to page 1 of the new PDF drawn, against the floor.
@@ -127,16 +143,12 @@ const chooseIn = (driver, label, value) =>
 // of about 100 pages as a saved report, the picture and the PDF file; waits for its page 1 drawn.
 async function openBook(driver, media) {
   await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
-  await pressButton(driver, ".subnav button", "Collection");
-  await pressButton(driver, ".publish-categories button", "Saved Books");
-  await reportOpening(
+  await openFromCollection(
     driver,
+    "Saved Books",
     "the book composer (title page and contents)",
-    await openWithFrames(
-      driver,
-      `[...document.querySelectorAll(".publish-kinds button")].find((button) => button.textContent.trim() === "Create Book").click()`,
-      `document.querySelector(".book-composer .report-page canvas[data-page='1'][data-drawn]") && /^\\d+ pages$/.test(document.querySelector(".book-composer .report-pages")?.textContent ?? "")`,
-    ),
+    `[...document.querySelectorAll(".publish-kinds button")].find((button) => button.textContent.trim() === "Create Book").click()`,
+    `document.querySelector(".book-composer .report-page canvas[data-page='1'][data-drawn]") && /^\\d+ pages$/.test(document.querySelector(".book-composer .report-pages")?.textContent ?? "")`,
   );
   await pressButton(driver, ".book-add-pages button", "Text page");
   await chooseIn(driver, "Saved publication", "r:bench-index");
@@ -211,18 +223,14 @@ try {
   try {
     const { driver } = app;
     // The index as a saved report, opened from the list to its page 1 drawn.
-      await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
+    await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
     await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes("Publish")).click();`);
-    await pressButton(driver, ".subnav button", "Collection");
-    await pressButton(driver, ".publish-categories button", "Saved Reports");
-    await reportOpening(
+    await openFromCollection(
       driver,
+      "Saved Reports",
       "the saved index",
-      await openWithFrames(
-        driver,
-        `document.querySelector("ul[aria-label='Saved Reports'] button").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`,
-        `document.querySelector(".report-page canvas[data-page='1'][data-drawn]")`,
-      ),
+      `document.querySelector("ul[aria-label='Saved Reports'] button").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`,
+      `document.querySelector(".report-page canvas[data-page='1'][data-drawn]")`,
     );
     await pressButton(driver, ".subnav button", "Collection");
     await pressButton(driver, ".publish-categories button", "Person Reports");

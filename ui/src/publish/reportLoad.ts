@@ -19,6 +19,7 @@ export async function loadTreeData(wanted: readonly string[], withTasks: boolean
   const parts = [...new Set(wanted)].sort();
   try {
     const [snapshot, supplement] = await Promise.all([invokeText("report_snapshot"), invoke<ReportSupplement>("report_supplement", { parts })]);
+    performance.mark("tree-text");
     const bibliography = parts.includes("sources") ? await invoke<BibliographyEntry[]>("source_bibliography").catch(() => []) : [];
     const load: TreeLoad = { snapshot, supplement: supplement ?? {}, bibliography: bibliography ?? [] };
     if (withTasks) load.tasks = await invoke<ReportTask[]>("list_tasks", { showCompleted: true });

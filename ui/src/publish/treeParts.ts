@@ -10,6 +10,8 @@ export const PEOPLE_PART = 2000;
 
 export type TreePart = { type: "treePart"; text?: string; people?: ReportPerson[] };
 
+// Marks on the window's timeline, read by the publishing benchmark beside its frames.
+const mark = (name: string) => performance.mark(`tree-${name}`);
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const carriedTree = (message: unknown): TreeLoad | undefined => (message as { tree?: TreeLoad }).tree;
 const carriedView = (message: unknown): ReportData | undefined => (message as { view?: ReportData }).view;
@@ -28,6 +30,7 @@ export function partsSender(post: (message: unknown, transfer?: Transferable[]) 
           await nextTask();
         }
         message = { ...(message as object), tree: { ...tree, snapshot: "" } };
+        mark("text-sent");
       }
       post(message, transfer);
     });
@@ -63,6 +66,7 @@ export function viewJoiner<R>(listener: (reply: R) => void): (reply: unknown) =>
   let people: ReportPerson[] = [];
   return (reply) => {
     if (isPart(reply)) {
+      if (people.length === 0) mark("view-first-part");
       for (const person of reply.people ?? []) people.push(person);
       return;
     }
@@ -71,6 +75,8 @@ export function viewJoiner<R>(listener: (reply: R) => void): (reply: unknown) =>
       view.people = people;
       people = [];
     }
+    if (view) mark("view-joined");
     listener(reply as R);
+    if (view) mark("view-shown");
   };
 }
