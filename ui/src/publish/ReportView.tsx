@@ -17,7 +17,7 @@ import { PdfPreview, preparePdfPreview } from "../controls/PdfPreview";
 import { printWindow, usePrintShortcut } from "./printing";
 import { picturesOf, reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
-import type { ReportData } from "./reportData";
+import type { LoadAnswer, ReportData } from "./reportData";
 import { loadReportData } from "./reportLoad";
 import { displayNameOf, followingTitle, preferredName, type ReportModel } from "./reportModel";
 import { defaultOptions, type ReportOptions } from "./reportOptions";
@@ -94,7 +94,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   // The newest requests, and whether a change waits to be sent.
   const latest = useRef({ load: 0, model: 0, pdf: 0, next: 0, unsent: false });
   // What the newest load does with the engine's view of the data.
-  const onLoaded = useRef<(view: ReportData) => void>(() => {});
+  const onLoaded = useRef<(answer: LoadAnswer) => void>(() => {});
   const pdfTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const pictureOwner = useMemo(() => `report-${(openedViews += 1)}`, []);
   const optionsRef = useRef(options);
@@ -110,7 +110,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       engine.current = connection;
       connection.onReply((reply) => {
         if (reply.type === "loaded" && reply.id === latest.current.load) {
-          onLoaded.current(reply.view);
+          onLoaded.current(reply);
         } else if (reply.type === "model" && reply.id === latest.current.model) {
           setPending(latest.current.unsent);
           setBuilt({ model: reply.model, warning: reply.warning, rows: reply.rows });
@@ -160,8 +160,9 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
         if (!current || !engine.current) return;
         const id = ++latest.current.next;
         latest.current.load = id;
-        onLoaded.current = (view) => {
+        onLoaded.current = ({ view, failure }) => {
           if (!current) return;
+          if (view === null) return setLoadFailure(failure);
           setData(view);
           if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(view, selectedPersonId, optionsRef.current.includePrivate));
         };

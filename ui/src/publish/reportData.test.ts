@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { fact, reportData } from "../testing/reportFixture";
+import { fact, reportData, treeLoad } from "../testing/reportFixture";
 import { mergeReportData, pageView, readTreeLoad, type ReportData, type ReportSnapshot } from "./reportData";
+import { ReportEngine, type EngineReply } from "./reportEngine";
 import { displayNameOf, preferredFact, preferredName } from "./reportModel";
 import { factDateText } from "./privacy";
 import { personChoices } from "./ReportView";
@@ -27,6 +28,18 @@ describe("the tree's data on its way to the engine", () => {
     const tasks = [{ id: 1, text: "Find the will", priority: 1, complete: false }];
     const read = readTreeLoad({ snapshot: JSON.stringify(snapshot), supplement, bibliography, tasks });
     expect(read).toEqual({ ...mergeReportData(snapshot, supplement, bibliography), tasks });
+  });
+
+  it("answers a text the engine cannot read with the reason, and reads the next load", async () => {
+    const replies: EngineReply[] = [];
+    const engine = new ReportEngine((reply) => replies.push(reply));
+    await engine.handle({ type: "load", id: 1, tree: { snapshot: '{"people":[', supplement: {}, bibliography: [] } });
+    await engine.handle({ type: "load", id: 2, tree: treeLoad(tree) });
+    const answers = replies.map((reply) => (reply.type === "loaded" ? [reply.id, reply.view?.people.length ?? null, typeof reply.failure] : reply.type));
+    expect(answers).toEqual([
+      [1, null, "string"],
+      [2, 3, "object"],
+    ]);
   });
 
   it("leaves the page what its pickers and titles read, the same as the whole data gives", () => {

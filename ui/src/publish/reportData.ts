@@ -208,3 +208,15 @@ function pagePerson(person: ReportPerson): ReportPerson {
 export function pageView(data: ReportData): ReportData {
   return { people: data.people.map(pagePerson), couples: [], citations: [], preferred_parents: [], media: data.media };
 }
+
+// An engine's answer to a load: what the page shows of the data, or why it could not be read.
+export type LoadAnswer = { view: ReportData; failure: null } | { view: null; failure: string };
+
+export function readForEngine(load: TreeLoad): { data: ReportData | null; answer: LoadAnswer } {
+  try {
+    const data = readTreeLoad(load);
+    return { data, answer: { view: pageView(data), failure: null } };
+  } catch (failure) {
+    return { data: null, answer: { view: null, failure: failure instanceof Error ? failure.message : String(failure) } };
+  }
+}

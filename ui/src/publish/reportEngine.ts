@@ -6,7 +6,7 @@ import { buildReport, PeopleCache, type ReportRequest } from "./buildReport";
 import { reportDocument, type DocumentOptions } from "./pdfDocument";
 import { makePdf } from "./pdfMaker";
 import type { Pictures } from "./pictures";
-import { pageView, readTreeLoad, type ReportData, type TreeLoad } from "./reportData";
+import { readForEngine, type LoadAnswer, type ReportData, type TreeLoad } from "./reportData";
 import { modelRowCount, type ReportModel } from "./reportModel";
 // The worker has no bridge: a failure is its message.
 export const PROGRESS_STEPS = 20;
@@ -19,7 +19,7 @@ export type EngineMessage =
   | { type: "pdf"; id: number; options: DocumentOptions; printed: number; pictures?: Pictures };
 
 export type EngineReply =
-  | { type: "loaded"; id: number; view: ReportData }
+  | ({ type: "loaded"; id: number } & LoadAnswer)
   | { type: "model"; id: number; model: ReportModel; warning: string | null; rows: number }
   | { type: "progress"; id: number; share: number }
   | { type: "pdf"; id: number; bytes: Uint8Array }
@@ -37,10 +37,11 @@ export class ReportEngine {
 
   async handle(message: EngineMessage): Promise<void> {
     if (message.type === "load") {
-      this.data = readTreeLoad(message.tree);
-      this.cache = new PeopleCache(this.data);
+      const { data, answer } = readForEngine(message.tree);
+      this.data = data;
+      this.cache = data && new PeopleCache(data);
       this.model = null;
-      this.post({ type: "loaded", id: message.id, view: pageView(this.data) });
+      this.post({ type: "loaded", id: message.id, ...answer });
       return;
     }
     this.newest = Math.max(this.newest, message.id);

@@ -76,6 +76,7 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
   const saved = useSavedPublications(currentYear);
   const composing = useBookEngine(book, tree, printed, currentYear);
   const data = composing.data;
+  const treeFailure = loadFailure ?? composing.loadFailure;
 
   useEffect(() => {
     let current = true;
@@ -190,7 +191,7 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
     setPrinting(false);
   }, []);
 
-  if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry book" onRetry={() => setAttempt((count) => count + 1)} />;
+  if (treeFailure || !data) return <TreeLoading failure={treeFailure} retryLabel="Retry book" onRetry={() => setAttempt((count) => count + 1)} />;
   const status = composing.failure
     ? null
     : composing.progress !== null

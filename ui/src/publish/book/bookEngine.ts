@@ -8,7 +8,7 @@ import { chartKind } from "../charts/chartKinds";
 import { makePdf } from "../pdfMaker";
 import type { Pictures } from "../pictures";
 import { picturesOf } from "../pictures";
-import { pageView, readTreeLoad, type ReportData, type TreeLoad } from "../reportData";
+import { readForEngine, type LoadAnswer, type ReportData, type TreeLoad } from "../reportData";
 import { displayNameOf, followingTitle, type PeopleModel } from "../reportModel";
 import type { Book, BookItem } from "./bookModel";
 import { buildBookChart, drawBookChart, failureText, type BookChart, type Portraits } from "./bookCharts";
@@ -41,7 +41,7 @@ export interface BookFiles {
 }
 
 export type BookReply =
-  | { type: "bookLoaded"; view: ReportData }
+  | ({ type: "bookLoaded" } & LoadAnswer)
   | { type: "bookPlan"; id: number; name: string; withheld: Withheld[]; masked: MaskedPlace[]; files: BookFiles }
   | { type: "bookStory"; id: number; story: Story | null }
   | { type: "bookProgress"; id: number; share: number }
@@ -83,11 +83,12 @@ export class BookEngine {
 
   async handle(message: BookMessage): Promise<void> {
     if (message.type === "bookLoad") {
-      this.data = readTreeLoad(message.tree);
-      this.cache = new PeopleCache(this.data);
-      this.charts = new ChartBuilder(this.data);
+      const { data, answer } = readForEngine(message.tree);
+      this.data = data;
+      this.cache = data && new PeopleCache(data);
+      this.charts = data && new ChartBuilder(data);
       this.planned = null;
-      this.post({ type: "bookLoaded", view: pageView(this.data) });
+      this.post({ type: "bookLoaded", ...answer });
       return;
     }
     this.newest = Math.max(this.newest, message.id);

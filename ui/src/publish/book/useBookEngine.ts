@@ -18,8 +18,10 @@ import type { Story } from "./storyDraft";
 export const COMPOSE_DELAY_MS = 180;
 
 export interface Composing {
-  // The loaded tree's data as the window reads it (pageView), once the engine has it.
+  // The loaded tree's data as the window reads it (pageView), once the engine has it, or why
+  // the engine could not read it.
   data: ReportData | null;
+  loadFailure: string | null;
   // The book's name as printed, hidden people's names masked.
   name: string | null;
   withheld: Withheld[];
@@ -40,6 +42,7 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
   const engine = useRef<BookConnection | null>(null);
   const loaded = useRef<TreeLoad | null>(null);
   const [data, setData] = useState<ReportData | null>(null);
+  const [loadFailure, setLoadFailure] = useState<string | null>(null);
   // The newest plan sent, and whether a change waits to be sent: until then a PDF that comes back
   // is the book before the change, and saving it would save the wrong book.
   const latest = useRef({ plan: 0, next: 0, unsent: false });
@@ -59,6 +62,7 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
   const load = useCallback((next: TreeLoad) => {
     if (loaded.current === next) return;
     loaded.current = next;
+    setLoadFailure(null);
     engine.current?.send({ type: "bookLoad", tree: next });
   }, []);
 
@@ -85,7 +89,10 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
         else waiting?.reject(reply.message);
         return;
       }
-      if (reply.type === "bookLoaded") return setData(reply.view);
+      if (reply.type === "bookLoaded") {
+        setLoadFailure(reply.failure);
+        return setData(reply.view);
+      }
       if (reply.id !== latest.current.plan && reply.id !== Number.MAX_SAFE_INTEGER) return;
       if (reply.type === "bookPlan") {
         setName(reply.name);
@@ -155,5 +162,5 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
   );
 
   const retry = useCallback(() => setAttempt((count) => count + 1), []);
-  return { data, name, withheld, masked, pdf, progress, pending, failure, retry, draftStory };
+  return { data, loadFailure, name, withheld, masked, pdf, progress, pending, failure, retry, draftStory };
 }

@@ -12,7 +12,7 @@ import { datePreferences } from "../../format/dateDisplay";
 import { exportFile, fileNameOf, trackExport } from "../exportFlow";
 import { useReplaceQuestion } from "../ReplaceQuestion";
 import { TreeLoading } from "../TreeLoading";
-import type { ReportData } from "../reportData";
+import type { LoadAnswer, ReportData } from "../reportData";
 import { loadSnapshot } from "../reportLoad";
 import { displayNameOf, preferredName, preferredFact } from "../reportModel";
 import { factDateText } from "../privacy";
@@ -101,7 +101,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   // The newest requests, and whether a change waits to be sent.
   const latest = useRef({ load: 0, chart: 0, pages: 0, next: 0, unsent: false });
   // What the newest load does with the engine's view of the data.
-  const onLoaded = useRef<(view: ReportData) => void>(() => {});
+  const onLoaded = useRef<(answer: LoadAnswer) => void>(() => {});
   const waiting = useRef(new Map<number, (reply: ChartReply) => void>());
 
   // The engine lives as long as the view.
@@ -110,7 +110,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     engine.current = connection;
     connection.onReply((reply) => {
       if (reply.type === "chartLoaded" && reply.id === latest.current.load) {
-        onLoaded.current(reply.view);
+        onLoaded.current(reply);
       } else if (reply.type === "chart" && reply.id === latest.current.chart) {
         setPending(latest.current.unsent);
         setSummary(reply.summary);
@@ -147,8 +147,9 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
         if (!current || !engine.current) return;
         const id = ++latest.current.next;
         latest.current.load = id;
-        onLoaded.current = (view) => {
+        onLoaded.current = ({ view, failure }) => {
           if (!current) return;
+          if (view === null) return setLoadFailure(failure);
           setData(view);
           if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(view, selectedPersonId, options.includePrivate));
         };
