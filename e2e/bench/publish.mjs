@@ -21,6 +21,8 @@ const home = mkdtempSync(join(tmpdir(), "kivora-bench-publish-"));
 const tree = join(home, "Large.kvr");
 const gedcom = join(home, "large.ged");
 const deed = join(home, "deed.pdf");
+// The index narrowed to about 100 pages, as a saved report.
+const savedIndex = { id: "bench-index", name: "Surname7 index", kind: "individuals", rootId: null, options: { nameFilter: "Surname7, " } };
 
 // Toggles "Include print time" and records frame gaps until the new PDF's page 1 is drawn; gives
 // [milliseconds to page 1, gaps].
@@ -56,6 +58,47 @@ function floorGaps(driver, frames) {
      });`,
     frames,
   );
+}
+
+// Runs `start` (a script) and records frame gaps until `drawn` (an expression) holds; gives
+// [milliseconds, gaps]. The opening's tree data is read while these frames are drawn.
+function openWithFrames(driver, start, drawn) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     ${FRAME_GAPS}
+     const started = performance.now();
+     let drawnAt = 0;
+     ${start};
+     frameGaps(document.body, 0, () => {
+       if (!drawnAt && (${drawn})) drawnAt = performance.now();
+       return drawnAt > 0;
+     }, (result) => {
+       // The long frames' ends, and where the tree's data was then (the views' marks).
+       const marks = performance.getEntriesByType("mark").filter((entry) => entry.startTime >= started && entry.name.startsWith("tree-"));
+       let at = started;
+       const long = result.gaps.map((gap) => [at += gap, gap]).filter(([, gap]) => gap > 100)
+         .map(([end, gap]) => \`\${gap.toFixed(0)} ms ending at \${(end - started).toFixed(0)}\`);
+       for (const entry of marks) performance.clearMarks(entry.name);
+       done([drawnAt - started, result.gaps.slice(1), long.join(", "), marks.map((entry) => \`\${entry.name} \${(entry.startTime - started).toFixed(0)}\`).join(", ")]);
+     });`,
+  );
+}
+
+// An opening's time to page 1 drawn and its longest frame against the floor of the view opened.
+async function reportOpening(driver, what, [ms, gaps, long, marks]) {
+  console.log(`  frames over 100 ms: ${long || "none"}; marks: ${marks}`);
+  const floor = await floorGaps(driver, gaps.length);
+  console.log(
+    `${people} people, opening ${what} to page 1 drawn: ${ms.toFixed(0)} ms; longest frame meanwhile ${Math.max(...gaps).toFixed(0)} ms, ` +
+      `×${(Math.max(...gaps) / Math.max(...floor)).toFixed(2)} of the floor's (${Math.max(...floor).toFixed(0)} ms); load ${loadavg()[0].toFixed(1)}`,
+  );
+}
+
+// Opens a view from the Collection's `category` by `start`, measured until `drawn`.
+async function openFromCollection(driver, category, what, start, drawn) {
+  await pressButton(driver, ".subnav button", "Collection");
+  await pressButton(driver, ".publish-categories button", category);
+  await reportOpening(driver, what, await openWithFrames(driver, start, drawn));
 }
 
 // Five option changes, each to page 1 of the new PDF drawn, against the floor.
@@ -99,17 +142,14 @@ const chooseIn = (driver, label, value) =>
 // A new book in the composer (its opening to page 1 drawn measured) with a text page, the index
 // of about 100 pages as a saved report, the picture and the PDF file; waits for its page 1 drawn.
 async function openBook(driver, media) {
-  const report = { id: "bench-index", name: "Surname7 index", kind: "individuals", rootId: null, options: { nameFilter: "Surname7, " } };
-  await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([report]) });
-  await pressButton(driver, ".subnav button", "Collection");
-  await pressButton(driver, ".publish-categories button", "Saved Books");
-  const opened = await driver.executeAsyncScript(
-    `const [above, done] = [0, arguments[arguments.length - 1]];
-     ${BOOK_DRAWN}
-     [...document.querySelectorAll(".publish-kinds button")].find((button) => button.textContent.trim() === "Create Book").click();
-     drawn();`,
+  await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
+  await openFromCollection(
+    driver,
+    "Saved Books",
+    "the book composer (title page and contents)",
+    `[...document.querySelectorAll(".publish-kinds button")].find((button) => button.textContent.trim() === "Create Book").click()`,
+    `document.querySelector(".book-composer .report-page canvas[data-page='1'][data-drawn]") && /^\\d+ pages$/.test(document.querySelector(".book-composer .report-pages")?.textContent ?? "")`,
   );
-  console.log(`${people} people, opening the book composer (title page and contents) to page 1 drawn: ${opened.toFixed(0)} ms; load ${loadavg()[0].toFixed(1)}`);
   await pressButton(driver, ".book-add-pages button", "Text page");
   await chooseIn(driver, "Saved publication", "r:bench-index");
   await chooseIn(driver, "Picture or PDF", media.picture);
@@ -121,6 +161,45 @@ async function openBook(driver, media) {
      drawn();`,
   );
   console.log(`${people} people, the last item added (the PDF file) to page 1 of the whole book drawn: ${composed.toFixed(0)} ms (target < 15 s); load ${loadavg()[0].toFixed(1)}`);
+}
+
+// The stages of the tree's data on its way to a report's worker, timed one by one in the page:
+// the reply parsed by `invoke` (the back end's work, the shell's envelope, the parse on the
+// window's thread), the structured clone a post of that data costs, and, where the bridge has it,
+// the reply as text and a clone of the text (what a post of it costs instead).
+async function stages(driver) {
+  const timings = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const timed = (work) => { const started = performance.now(); const result = work(); return [performance.now() - started, result]; };
+     const bridge = window.__KIVORA__;
+     const asked = async (call) => { const started = performance.now(); const reply = await call(); return [performance.now() - started, reply]; };
+     (async () => {
+       const [parsed, data] = await asked(() => bridge.invoke("report_snapshot"));
+       const [cloneData] = timed(() => structuredClone(data));
+       if (!bridge.invokeText) return done({ parsed, cloneData });
+       let [longest, last, waiting] = [0, performance.now(), true];
+       const frame = () => {
+         longest = Math.max(longest, performance.now() - last);
+         last = performance.now();
+         if (waiting) requestAnimationFrame(frame);
+       };
+       requestAnimationFrame(frame);
+       const [text, reply] = await asked(() => bridge.invokeText("report_snapshot"));
+       waiting = false;
+       const [parse] = timed(() => JSON.parse(reply));
+       const [cloneText] = timed(() => structuredClone(reply));
+       // The people as the worker gives them back to the page.
+       const view = data.people.map((person) => ({ id: person.id, sex: person.sex, private: person.private, names: person.names.slice(0, 1), facts: (person.facts ?? []).filter((fact) => fact.tag === "BIRT" || fact.tag === "DEAT") }));
+       const [cloneView] = timed(() => structuredClone(view));
+       done({ parsed, cloneData, text, longest, parse, cloneText, cloneView, length: reply.length });
+     })();`,
+  );
+  const ms = (value) => (value === undefined ? "—" : `${value.toFixed(0)} ms`);
+  console.log(
+    `${people} people, the snapshot's stages in the page: the reply by invoke ${ms(timings.parsed)}, a structured clone of it ${ms(timings.cloneData)}; ` +
+      `the reply as text ${ms(timings.text)} (${((timings.length ?? 0) / 2 ** 20).toFixed(0)} Mi characters; longest frame meanwhile ${ms(timings.longest)}), ` +
+      `JSON.parse ${ms(timings.parse)}, a clone of the text ${ms(timings.cloneText)}, of the people as the page keeps them ${ms(timings.cloneView)}; load ${loadavg()[0].toFixed(1)}`,
+  );
 }
 
 const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -143,7 +222,17 @@ try {
   const app = await startSettledOn({ home, tree, scriptTimeout: 10 * 60 * 1000 });
   try {
     const { driver } = app;
+    // The index as a saved report, opened from the list to its page 1 drawn.
+    await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
     await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes("Publish")).click();`);
+    await openFromCollection(
+      driver,
+      "Saved Reports",
+      "the saved index",
+      `document.querySelector("ul[aria-label='Saved Reports'] button").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`,
+      `document.querySelector(".report-page canvas[data-page='1'][data-drawn]")`,
+    );
+    await pressButton(driver, ".subnav button", "Collection");
     await pressButton(driver, ".publish-categories button", "Person Reports");
     await pressButton(driver, ".publish-kinds button", "Index of Individuals");
     await pressButton(driver, ".publish-entry button", "Create Report");
@@ -171,6 +260,7 @@ try {
     await measure(driver, "the descendants narrative");
     await openBook(driver, media);
     await measure(driver, "a book of a title page, contents, a text page, that index, a picture and 40 pages of a PDF file");
+    await stages(driver);
   } finally {
     await app.stop();
   }

@@ -1,5 +1,6 @@
 // The page's one way to the back end, injected before any script of the page runs:
-// window.__KIVORA__ with `label`, `invoke(command, args)` and `listen(event, handler)`.
+// window.__KIVORA__ with `label`, `invoke(command, args)`, `invokeText(command, args)` and
+// `listen(event, handler)`.
 (() => {
   const label = __KIVORA_LABEL__;
   const mayListen = __KIVORA_MAY_LISTEN__;
@@ -15,6 +16,7 @@
   const stringify = JSON.stringify;
   const decode = atob;
   const Bytes = Uint8Array;
+  const Buffer = ArrayBuffer;
   const joinBytes = Bytes.prototype.join;
   const sliceBytes = Bytes.prototype.subarray;
   // Binary data comes as base64 text and goes on as an ArrayBuffer.
@@ -50,24 +52,40 @@
     return text.replace(new RegExp(`"${marker}(\\d+)"`, "g"), (_match, index) => byteList(arrays[Number(index)]));
   };
 
-  const invoke = (command, args) => {
+  const send = (command, args, read) => {
     let payload;
     try {
       payload = serialize(args === undefined ? {} : args);
     } catch (error) {
       return Promise.reject(text(error));
     }
-    return post({ command: String(command), args: payload, key }).then(
-      (reply) => {
-        const answer = parse(reply);
-        if (answer.ok) return answer.bytes === undefined ? answer.value : buffer(answer.bytes);
-        throw answer.error;
-      },
-      (error) => {
-        throw text(error);
-      },
-    );
+    return post({ command: String(command), args: payload, key }).then(read, (error) => {
+      throw text(error);
+    });
   };
+  const readValue = (reply) => {
+    const answer = parse(reply);
+    if (answer.ok) return answer.bytes === undefined ? answer.value : buffer(answer.bytes);
+    throw answer.error;
+  };
+  const invoke = (command, args) => send(command, args, readValue);
+
+  // The reply's value as its JSON text, unparsed: a reply of many megabytes is then parsed where
+  // it is used (a worker) instead of on the window's thread. The shell writes a successful reply
+  // as this prefix, the value's text and "}"; any other reply is read in full.
+  const VALUE_PREFIX = '{"ok":true,"value":';
+  const startsWith = String.prototype.startsWith;
+  const endsWith = String.prototype.endsWith;
+  const slice = String.prototype.slice;
+  const valueText = (reply) => {
+    if (typeof reply === "string" && startsWith.call(reply, VALUE_PREFIX) && endsWith.call(reply, "}")) {
+      return slice.call(reply, VALUE_PREFIX.length, -1);
+    }
+    const answer = readValue(reply);
+    if (answer instanceof Buffer) throw "The reply is binary data, not text";
+    return stringify(answer === undefined ? null : answer);
+  };
+  const invokeText = (command, args) => send(command, args, valueText);
 
   const listen = (event, handler) => {
     if (!mayListen) return Promise.reject("this window may not listen to events");
@@ -89,7 +107,7 @@
   });
 
   Object.defineProperty(window, "__KIVORA__", {
-    value: Object.freeze({ label, invoke, listen }),
+    value: Object.freeze({ label, invoke, invokeText, listen }),
     writable: false,
     configurable: false,
     enumerable: false,

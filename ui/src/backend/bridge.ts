@@ -8,6 +8,7 @@ export type Unlisten = () => void;
 interface Shell {
   readonly label: string;
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  invokeText(command: string, args?: Record<string, unknown>): Promise<string>;
   listen(event: string, handler: (event: { event: string; payload: unknown }) => void): Promise<Unlisten>;
 }
 
@@ -33,12 +34,22 @@ export function commandsSent(): number {
   return commandsSentCount;
 }
 
-// Resolves with the reply, or rejects with the back end's message text (a string).
-export function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+function send<T>(call: (backend: Shell) => Promise<unknown>): Promise<T> {
   commandsSentCount += 1;
   const backend = backendAvailable ? shell() : undefined;
   if (!backend) return Promise.reject(NO_BACKEND);
-  return backend.invoke(command, args) as Promise<T>;
+  return call(backend) as Promise<T>;
+}
+
+// Resolves with the reply, or rejects with the back end's message text (a string).
+export function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return send((backend) => backend.invoke(command, args));
+}
+
+// As `invoke`, but resolves with the reply's JSON text, for a large reply that is parsed
+// elsewhere (in a worker) rather than on the window's thread.
+export function invokeText(command: string, args: Record<string, unknown> = {}): Promise<string> {
+  return send((backend) => backend.invokeText(command, args));
 }
 
 // A failure as the text the user reads.

@@ -17,7 +17,7 @@ import { printWindow, usePrintShortcut } from "./printing";
 import { reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
 import type { ModelSummary } from "./reportEngine";
-import type { ReportData } from "./reportData";
+import type { LoadAnswer, ReportData } from "./reportData";
 import { loadReportData } from "./reportLoad";
 import { displayNameOf, followingTitle, preferredName } from "./reportModel";
 import { defaultOptions, type ReportOptions } from "./reportOptions";
@@ -92,7 +92,9 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const { ask, question } = useReplaceQuestion();
   const engine = useRef<EngineConnection | null>(null);
   // The newest requests, and whether a change waits to be sent.
-  const latest = useRef({ model: 0, pdf: 0, next: 0, unsent: false });
+  const latest = useRef({ load: 0, model: 0, pdf: 0, next: 0, unsent: false });
+  // What the newest load does with the engine's view of the data.
+  const onLoaded = useRef<(answer: LoadAnswer) => void>(() => {});
   const pdfTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   // CSV texts asked of the engine, by request id.
   const csvRequests = useRef(new Map<number, { resolve: (csv: string) => void; reject: (failure: string) => void }>());
@@ -114,6 +116,8 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
           csvRequests.current.delete(reply.id);
           if (reply.type === "csv") csv.resolve(reply.csv);
           else csv.reject(reply.message);
+        } else if (reply.type === "loaded" && reply.id === latest.current.load) {
+          onLoaded.current(reply);
         } else if (reply.type === "model" && reply.id === latest.current.model) {
           setPending(latest.current.unsent);
           setBuilt({ summary: reply.summary, warning: reply.warning, rows: reply.rows });
@@ -161,9 +165,15 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     loadReportData(kind).then(
       (loaded) => {
         if (!current || !engine.current) return;
-        engine.current.send({ type: "load", data: loaded });
-        setData(loaded);
-        if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(loaded, selectedPersonId, optionsRef.current.includePrivate));
+        const id = ++latest.current.next;
+        latest.current.load = id;
+        onLoaded.current = ({ view, failure }) => {
+          if (!current) return;
+          if (view === null) return setLoadFailure(failure);
+          setData(view);
+          if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(view, selectedPersonId, optionsRef.current.includePrivate));
+        };
+        engine.current.send({ type: "load", id, tree: loaded });
       },
       (failed: unknown) => current && setLoadFailure(failureText(failed)),
     );

@@ -1,6 +1,6 @@
 // The page's side of the report engine, which runs in a module worker of the window.
 import type { EngineMessage, EngineReply } from "./reportEngine";
-import { packed } from "./workerData";
+import { partsSender, viewJoiner } from "./treeParts";
 
 export interface EngineConnection {
   send(message: EngineMessage): void;
@@ -10,10 +10,12 @@ export interface EngineConnection {
 
 export async function connectEngine(): Promise<EngineConnection> {
   const worker = new Worker(new URL("./reportWorker.ts", import.meta.url), { type: "module" });
+  const send = partsSender((message, transfer) => worker.postMessage(message, transfer ?? []));
   return {
-    send: (message) => worker.postMessage(packed(message)),
+    send: (message) => send(message),
     onReply: (listener) => {
-      worker.onmessage = (event: MessageEvent<EngineReply>) => listener(event.data);
+      const join = viewJoiner(listener);
+      worker.onmessage = (event: MessageEvent<unknown>) => join(event.data);
       worker.onerror = (event) => listener({ type: "failed", id: Number.MAX_SAFE_INTEGER, message: event.message || "The report engine stopped" });
     },
     close: () => worker.terminate(),

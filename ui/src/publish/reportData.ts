@@ -175,3 +175,48 @@ export function mergeReportData(
   }
   return merged;
 }
+
+// The tree's data on its way to an engine's worker: the snapshot, by far the largest part, still
+// the back end's JSON text, so that it is parsed in the worker and never on the window's thread.
+export interface TreeLoad {
+  snapshot: string;
+  supplement: ReportSupplement;
+  bibliography: BibliographyEntry[];
+  tasks?: ReportTask[];
+}
+
+export function readTreeLoad(load: TreeLoad): ReportData {
+  const data = mergeReportData(JSON.parse(load.snapshot) as ReportSnapshot, load.supplement, load.bibliography);
+  if (load.tasks) data.tasks = load.tasks;
+  return data;
+}
+
+// What the views read of the data on the window's side, and no more: each person's privacy,
+// preferred name (the person pickers and titles) and the date texts of the birth and death facts
+// (the years a chart's picker shows), and the media items (the book's files, the report's pictures).
+// Every object here is cloned on the window's thread when it arrives, so there are few of them.
+const PAGE_FACTS = new Set(["BIRT", "DEAT"]);
+
+function pagePerson(person: ReportPerson): ReportPerson {
+  const name = person.names?.find((candidate) => candidate.preferred) ?? person.names?.[0];
+  const facts = (person.facts ?? [])
+    .filter((fact) => PAGE_FACTS.has(fact.tag))
+    .map((fact) => ({ id: fact.id, tag: fact.tag, preferred: fact.preferred, date_raw: fact.date_raw ?? fact.date?.display ?? "" }));
+  return { id: person.id, sex: person.sex, private: person.private, ...(name ? { names: [name] } : {}), ...(facts.length > 0 ? { facts } : {}) };
+}
+
+export function pageView(data: ReportData): ReportData {
+  return { people: data.people.map(pagePerson), couples: [], citations: [], preferred_parents: [], media: data.media };
+}
+
+// An engine's answer to a load: what the page shows of the data, or why it could not be read.
+export type LoadAnswer = { view: ReportData; failure: null } | { view: null; failure: string };
+
+export function readForEngine(load: TreeLoad): { data: ReportData | null; answer: LoadAnswer } {
+  try {
+    const data = readTreeLoad(load);
+    return { data, answer: { view: pageView(data), failure: null } };
+  } catch (failure) {
+    return { data: null, answer: { view: null, failure: failure instanceof Error ? failure.message : String(failure) } };
+  }
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { CURRENT_YEAR, build, fact, options, reportData } from "../testing/reportFixture";
+import { CURRENT_YEAR, build, fact, options, reportData, treeLoad } from "../testing/reportFixture";
 import { DEFAULT_DATE_PREFERENCES } from "../format/dateDisplay";
 import { reportCsv } from "./csv";
 import { ReportEngine, type EngineReply } from "./reportEngine";
@@ -20,13 +20,14 @@ describe("the report engine", () => {
     const replies: EngineReply[] = [];
     const engine = new ReportEngine((reply) => replies.push(reply));
     await engine.handle({ type: "csv", id: 1 });
-    await engine.handle({ type: "load", data: tree });
+    await engine.handle({ type: "load", id: 4, tree: treeLoad(tree) });
     await engine.handle({ type: "model", id: 2, request: request({ title: "Weddings" }) });
     await engine.handle({ type: "csv", id: 3 });
     // A CSV request, its own id the newest, supersedes no PDF of the model.
     await engine.handle({ type: "pdf", id: 2, options: options(), printed: 0 });
     const model = build(tree, "marriage", { title: "Weddings" }).model;
-    expect(replies).toEqual([
+    // The load's own answer (what the window shows of the data) is the loading tests' concern.
+    expect(replies.filter((reply) => reply.type !== "loaded")).toEqual([
       { type: "failed", id: 1, message: "There is no report to export" },
       { type: "model", id: 2, summary: { title: "Weddings", message: null, pictures: [] }, warning: null, rows: 1 },
       { type: "csv", id: 3, csv: reportCsv(model) },

@@ -1,13 +1,13 @@
 // The report engine: holds the loaded data, builds report models and turns the newest one into
 // a PDF. It runs in a module worker (reportWorker.ts), so that a long report never holds up the
-// window; the page posts the data once a load, then requests, and a newer request supersedes an
-// older one.
+// window; the page posts the data once a load (answered with what the page shows of it), then
+// requests, and a newer request supersedes an older one.
 import { buildReport, PeopleCache, type ReportRequest } from "./buildReport";
 import { reportCsv } from "./csv";
 import { reportDocument, type DocumentOptions } from "./pdfDocument";
 import { makePdf } from "./pdfMaker";
 import { picturesOf, type Pictures } from "./pictures";
-import type { ReportData } from "./reportData";
+import { readForEngine, type LoadAnswer, type ReportData, type TreeLoad } from "./reportData";
 import { modelRowCount, type ReportModel } from "./reportModel";
 // The worker has no bridge: a failure is its message.
 export const PROGRESS_STEPS = 20;
@@ -24,13 +24,14 @@ export interface ModelSummary {
 }
 
 export type EngineMessage =
-  | { type: "load"; data: ReportData }
+  | { type: "load"; id: number; tree: TreeLoad }
   | { type: "model"; id: number; request: ReportRequest }
   | { type: "pdf"; id: number; options: DocumentOptions; printed: number; pictures?: Pictures }
   // The newest model as CSV text.
   | { type: "csv"; id: number };
 
 export type EngineReply =
+  | ({ type: "loaded"; id: number } & LoadAnswer)
   | { type: "model"; id: number; summary: ModelSummary; warning: string | null; rows: number }
   | { type: "progress"; id: number; share: number }
   | { type: "pdf"; id: number; bytes: Uint8Array }
@@ -49,9 +50,11 @@ export class ReportEngine {
 
   async handle(message: EngineMessage): Promise<void> {
     if (message.type === "load") {
-      this.data = message.data;
-      this.cache = new PeopleCache(message.data);
+      const { data, answer } = readForEngine(message.tree);
+      this.data = data;
+      this.cache = data && new PeopleCache(data);
       this.model = null;
+      this.post({ type: "loaded", id: message.id, ...answer });
       return;
     }
     if (message.type === "csv") return this.makeCsv(message.id);

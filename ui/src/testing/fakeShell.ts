@@ -27,19 +27,22 @@ export function installFakeShell(label = "main"): FakeShell {
     emit: (event, payload) => listeners.get(event)?.forEach((handler) => handler(payload)),
     answer: (command, reply) => answers.set(command, reply),
   };
+  const invoke = (command: string, args: Record<string, unknown> = {}): Promise<unknown> => {
+    const answer = answers.get(command);
+    if (answer) {
+      try {
+        return Promise.resolve(answer(args));
+      } catch (failure) {
+        return Promise.reject(failure);
+      }
+    }
+    return new Promise((resolve, reject) => calls.push({ command, args, resolve, reject }));
+  };
   vi.stubGlobal("__KIVORA__", {
     label,
-    invoke: (command: string, args: Record<string, unknown> = {}) => {
-      const answer = answers.get(command);
-      if (answer) {
-        try {
-          return Promise.resolve(answer(args));
-        } catch (failure) {
-          return Promise.reject(failure);
-        }
-      }
-      return new Promise((resolve, reject) => calls.push({ command, args, resolve, reject }));
-    },
+    invoke,
+    // The shell's text of the same reply.
+    invokeText: (command: string, args: Record<string, unknown> = {}) => invoke(command, args).then((value) => JSON.stringify(value ?? null)),
     listen: (event: string, handler: (message: { event: string; payload: unknown }) => void) => {
       const entry = (payload: unknown) => handler({ event, payload });
       if (!listeners.has(event)) listeners.set(event, new Set());

@@ -1,6 +1,6 @@
 // Small report data sets for the report tests: people, couples and facts by a few fields each.
 import { DEFAULT_DATE_PREFERENCES } from "../format/dateDisplay";
-import type { ReportCouple, ReportData, ReportFact, ReportPerson } from "../publish/reportData";
+import type { ReportCouple, ReportData, ReportFact, ReportPerson, TreeLoad } from "../publish/reportData";
 import { buildReport } from "../publish/buildReport";
 import { defaultOptions, type ReportOptions } from "../publish/reportOptions";
 
@@ -91,4 +91,9 @@ export function build(data: ReportData, kind: string, changes: Partial<ReportOpt
 export function cells(data: ReportData, kind: string, changes: Partial<ReportOptions> = {}, primaryId: number | null = null, index = 0): string[][] {
   const block = build(data, kind, changes, primaryId).model.blocks[index];
   return block?.type === "table" ? block.rows.map((row) => row.cells) : [];
+}
+
+// The data as the page hands it to an engine: the snapshot as its JSON text.
+export function treeLoad(data: ReportData): TreeLoad {
+  return { snapshot: JSON.stringify(data), supplement: {}, bibliography: [] };
 }

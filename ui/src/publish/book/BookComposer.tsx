@@ -15,7 +15,7 @@ import { exportFile, fileNameOf, trackExport } from "../exportFlow";
 import { REPORT_KINDS } from "../kinds/catalogue";
 import { useReplaceQuestion } from "../ReplaceQuestion";
 import { printWindow, usePrintShortcut } from "../printing";
-import type { ReportData } from "../reportData";
+import type { TreeLoad } from "../reportData";
 import { loadTreeData } from "../reportLoad";
 import type { ReportOptions } from "../reportOptions";
 import { personChoices, ZOOM_STEPS } from "../ReportView";
@@ -62,7 +62,7 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
   // The print date is the moment the composer opened.
   const printed = useMemo(() => Date.now(), []);
   const [book, setBook] = useState<Book>(opened);
-  const [data, setData] = useState<ReportData | null>(null);
+  const [tree, setTree] = useState<TreeLoad | null>(null);
   const [loadFailure, setLoadFailure] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const [pages, setPages] = useState(0);
@@ -74,14 +74,16 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
   const [failure, setFailure] = useState<string | null>(null);
   const { ask, question } = useReplaceQuestion();
   const saved = useSavedPublications(currentYear);
-  const composing = useBookEngine(book, data, printed, currentYear);
+  const composing = useBookEngine(book, tree, printed, currentYear);
+  const data = composing.data;
+  const treeFailure = loadFailure ?? composing.loadFailure;
 
   useEffect(() => {
     let current = true;
     preparePdfPreview();
     setLoadFailure(null);
     loadTreeData(BOOK_PARTS, true).then(
-      (loaded) => current && setData(loaded),
+      (loaded) => current && setTree(loaded),
       (failed: unknown) => current && setLoadFailure(failureText(failed)),
     );
     return () => {
@@ -105,7 +107,7 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
   const draft = async (personId: number) => {
     const fresh = await loadTreeData([...BOOK_PARTS, ...STORY_PARTS], true);
     const story = await composing.draftStory(fresh, book, personId);
-    setData(fresh);
+    setTree(fresh);
     return story;
   };
   const addStory = async (personId: number) => {
@@ -197,7 +199,7 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
     [shown, zoom, printing, onPrintReady, onPreviewError],
   );
 
-  if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry book" onRetry={() => setAttempt((count) => count + 1)} />;
+  if (treeFailure || !data) return <TreeLoading failure={treeFailure} retryLabel="Retry book" onRetry={() => setAttempt((count) => count + 1)} />;
   const status = composing.failure
     ? null
     : composing.progress !== null

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_DATE_PREFERENCES } from "../../format/dateDisplay";
-import { CURRENT_YEAR, fact, reportData } from "../../testing/reportFixture";
+import { CURRENT_YEAR, fact, reportData, treeLoad } from "../../testing/reportFixture";
 import { defaultChartOptions } from "../charts/chartOptions";
 import { BookEngine, type BookReply } from "./bookEngine";
 import { newBook, type BookItem } from "./bookModel";
@@ -22,7 +22,7 @@ const chart = (isPrivate: boolean): BookItem => ({
 async function maskedPlaces(items: BookItem[]) {
   const replies: BookReply[] = [];
   const engine = new BookEngine((reply) => replies.push(reply));
-  await engine.handle({ type: "bookLoad", data });
+  await engine.handle({ type: "bookLoad", tree: treeLoad(data) });
   const book = newBook(CURRENT_YEAR);
   await engine.handle({ type: "bookPlan", id: 1, request: { book: { ...book, items }, currentYear: CURRENT_YEAR, prefs: DEFAULT_DATE_PREFERENCES } });
   const plan = replies.find((reply) => reply.type === "bookPlan");

@@ -8,7 +8,7 @@ import { chartKind } from "../charts/chartKinds";
 import { makePdf } from "../pdfMaker";
 import type { Pictures } from "../pictures";
 import { picturesOf } from "../pictures";
-import type { ReportData } from "../reportData";
+import { readForEngine, type LoadAnswer, type ReportData, type TreeLoad } from "../reportData";
 import { displayNameOf, followingTitle, type PeopleModel } from "../reportModel";
 import type { Book, BookItem } from "./bookModel";
 import { buildBookChart, drawBookChart, failureText, type BookChart, type Portraits } from "./bookCharts";
@@ -25,7 +25,7 @@ export interface BookRequest {
 }
 
 export type BookMessage =
-  | { type: "bookLoad"; data: ReportData }
+  | { type: "bookLoad"; tree: TreeLoad }
   | { type: "bookPlan"; id: number; request: BookRequest }
   | { type: "bookStory"; id: number; request: BookRequest; personId: number }
   | { type: "bookPdf"; id: number; printed: number; pictures: Record<number, Prepared | null>; pdfPages: Record<number, Prepared[] | null>; reportPictures: Pictures; portraits: Portraits };
@@ -41,6 +41,7 @@ export interface BookFiles {
 }
 
 export type BookReply =
+  | ({ type: "bookLoaded" } & LoadAnswer)
   | { type: "bookPlan"; id: number; name: string; withheld: Withheld[]; masked: MaskedPlace[]; files: BookFiles }
   | { type: "bookStory"; id: number; story: Story | null }
   | { type: "bookProgress"; id: number; share: number }
@@ -82,10 +83,12 @@ export class BookEngine {
 
   async handle(message: BookMessage): Promise<void> {
     if (message.type === "bookLoad") {
-      this.data = message.data;
-      this.cache = new PeopleCache(message.data);
-      this.charts = new ChartBuilder(message.data);
+      const { data, answer } = readForEngine(message.tree);
+      this.data = data;
+      this.cache = data && new PeopleCache(data);
+      this.charts = data && new ChartBuilder(data);
       this.planned = null;
+      this.post({ type: "bookLoaded", ...answer });
       return;
     }
     this.newest = Math.max(this.newest, message.id);

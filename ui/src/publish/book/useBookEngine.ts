@@ -1,4 +1,5 @@
-// The composer's side of the book engine: loads the tree's data into it, composes the book again
+// The composer's side of the book engine: loads the tree's data into it (and shows what the engine
+// gives back of it), composes the book again
 // a moment after the last change (plan, then the files it needs, then the PDF), ignores results
 // a newer change has overtaken, and drafts stories.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
@@ -6,7 +7,7 @@ import { datePreferences } from "../../format/dateDisplay";
 import { usePreference } from "../../prefs/settingsStore";
 import { loadPortraits } from "../charts/portraits";
 import { chartPortraits, reportPictures } from "../pictures";
-import type { ReportData } from "../reportData";
+import type { ReportData, TreeLoad } from "../reportData";
 import { bookPictures, PdfPageCache } from "./bookFiles";
 import { connectBookEngine, type BookConnection } from "./bookClient";
 import type { BookFiles, BookReply } from "./bookEngine";
@@ -17,6 +18,10 @@ import type { Story } from "./storyDraft";
 export const COMPOSE_DELAY_MS = 180;
 
 export interface Composing {
+  // The loaded tree's data as the window reads it (pageView), once the engine has it, or why
+  // the engine could not read it.
+  data: ReportData | null;
+  loadFailure: string | null;
   // The book's name as printed, hidden people's names masked.
   name: string | null;
   withheld: Withheld[];
@@ -28,14 +33,16 @@ export interface Composing {
   failure: string | null;
   retry: () => void;
   // Loads fresh data and drafts the person's story from it.
-  draftStory: (data: ReportData, book: Book, personId: number) => Promise<Story | null>;
+  draftStory: (tree: TreeLoad, book: Book, personId: number) => Promise<Story | null>;
 }
 
 let composers = 0;
 
-export function useBookEngine(book: Book, data: ReportData | null, printed: number, currentYear: number): Composing {
+export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number, currentYear: number): Composing {
   const engine = useRef<BookConnection | null>(null);
-  const loaded = useRef<ReportData | null>(null);
+  const loaded = useRef<TreeLoad | null>(null);
+  const [data, setData] = useState<ReportData | null>(null);
+  const [loadFailure, setLoadFailure] = useState<string | null>(null);
   // The newest plan sent, and whether a change waits to be sent: until then a PDF that comes back
   // is the book before the change, and saving it would save the wrong book.
   const latest = useRef({ plan: 0, next: 0, unsent: false });
@@ -52,10 +59,11 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
   const [attempt, setAttempt] = useState(0);
   const [crop] = usePreference("general.cropPortrait");
 
-  const load = useCallback((next: ReportData) => {
+  const load = useCallback((next: TreeLoad) => {
     if (loaded.current === next) return;
     loaded.current = next;
-    engine.current?.send({ type: "bookLoad", data: next });
+    setLoadFailure(null);
+    engine.current?.send({ type: "bookLoad", tree: next });
   }, []);
 
   const sendPdf = useCallback(
@@ -80,6 +88,10 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
         if (reply.type === "bookStory") waiting?.resolve(reply.story);
         else waiting?.reject(reply.message);
         return;
+      }
+      if (reply.type === "bookLoaded") {
+        setLoadFailure(reply.failure);
+        return setData(reply.view);
       }
       if (reply.id !== latest.current.plan && reply.id !== Number.MAX_SAFE_INTEGER) return;
       if (reply.type === "bookPlan") {
@@ -120,9 +132,12 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
     };
   }, [owner]);
 
+  useEffect(() => {
+    if (tree) load(tree);
+  }, [tree, load]);
+
   useLayoutEffect(() => {
     if (!data) return;
-    load(data);
     setPending(true);
     latest.current.unsent = true;
     const timer = setTimeout(() => {
@@ -136,7 +151,7 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
   }, [book, data, currentYear, attempt, load]);
 
   const draftStory = useCallback(
-    (fresh: ReportData, current: Book, personId: number) =>
+    (fresh: TreeLoad, current: Book, personId: number) =>
       new Promise<Story | null>((resolve, reject) => {
         load(fresh);
         const id = ++latest.current.next;
@@ -147,5 +162,5 @@ export function useBookEngine(book: Book, data: ReportData | null, printed: numb
   );
 
   const retry = useCallback(() => setAttempt((count) => count + 1), []);
-  return { name, withheld, masked, pdf, progress, pending, failure, retry, draftStory };
+  return { data, loadFailure, name, withheld, masked, pdf, progress, pending, failure, retry, draftStory };
 }

@@ -12,7 +12,8 @@ import { datePreferences } from "../../format/dateDisplay";
 import { exportFile, fileNameOf, trackExport } from "../exportFlow";
 import { useReplaceQuestion } from "../ReplaceQuestion";
 import { TreeLoading } from "../TreeLoading";
-import type { ReportData, ReportSnapshot } from "../reportData";
+import type { LoadAnswer, ReportData } from "../reportData";
+import { loadSnapshot } from "../reportLoad";
 import { displayNameOf, preferredName, preferredFact } from "../reportModel";
 import { factDateText } from "../privacy";
 import type { BoxPlace, ChartReply, ChartSummary, Selection } from "./chartEngine";
@@ -98,7 +99,9 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const { ask, question } = useReplaceQuestion();
   const engine = useRef<ChartConnection | null>(null);
   // The newest requests, and whether a change waits to be sent.
-  const latest = useRef({ chart: 0, pages: 0, next: 0, unsent: false });
+  const latest = useRef({ load: 0, chart: 0, pages: 0, next: 0, unsent: false });
+  // What the newest load does with the engine's view of the data.
+  const onLoaded = useRef<(answer: LoadAnswer) => void>(() => {});
   const waiting = useRef(new Map<number, (reply: ChartReply) => void>());
 
   // The engine lives as long as the view.
@@ -106,7 +109,9 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     const connection = connectChartEngine();
     engine.current = connection;
     connection.onReply((reply) => {
-      if (reply.type === "chart" && reply.id === latest.current.chart) {
+      if (reply.type === "chartLoaded" && reply.id === latest.current.load) {
+        onLoaded.current(reply);
+      } else if (reply.type === "chart" && reply.id === latest.current.chart) {
         setPending(latest.current.unsent);
         setSummary(reply.summary);
         setChartMessage(reply.message);
@@ -137,12 +142,18 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
     let current = true;
     setData(null);
     setLoadFailure(null);
-    invoke<ReportSnapshot>("report_snapshot").then(
+    loadSnapshot().then(
       (loaded) => {
         if (!current || !engine.current) return;
-        engine.current.send({ type: "chartLoad", data: loaded });
-        setData(loaded);
-        if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(loaded, selectedPersonId, options.includePrivate));
+        const id = ++latest.current.next;
+        latest.current.load = id;
+        onLoaded.current = ({ view, failure }) => {
+          if (!current) return;
+          if (view === null) return setLoadFailure(failure);
+          setData(view);
+          if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(view, selectedPersonId, options.includePrivate));
+        };
+        engine.current.send({ type: "chartLoad", id, tree: loaded });
       },
       (failed: unknown) => current && setLoadFailure(failureText(failed)),
     );

@@ -1,6 +1,6 @@
 // The page's side of the chart engine, which runs in the report worker.
+import { partsSender, viewJoiner } from "../treeParts";
 import type { ChartMessage, ChartReply } from "./chartEngine";
-import { packed } from "../workerData";
 
 export interface ChartConnection {
   send(message: ChartMessage): void;
@@ -10,10 +10,12 @@ export interface ChartConnection {
 
 export function connectChartEngine(): ChartConnection {
   const worker = new Worker(new URL("../reportWorker.ts", import.meta.url), { type: "module" });
+  const send = partsSender((message, transfer) => worker.postMessage(message, transfer ?? []));
   return {
-    send: (message) => worker.postMessage(packed(message)),
+    send: (message) => send(message),
     onReply: (listener) => {
-      worker.onmessage = (event: MessageEvent<ChartReply>) => listener(event.data);
+      const join = viewJoiner(listener);
+      worker.onmessage = (event: MessageEvent<unknown>) => join(event.data);
       worker.onerror = (event) => listener({ type: "chartFailed", id: Number.MAX_SAFE_INTEGER, message: event.message || "The chart engine stopped" });
     },
     close: () => worker.terminate(),

@@ -2,7 +2,7 @@
 // its pages as SVG, the whole poster, or the PDF. The page keeps only what it needs for clicks
 // and the person locator: each sheet's box rectangles and people.
 import { makePdf } from "../pdfMaker";
-import type { ReportData } from "../reportData";
+import { readForEngine, type LoadAnswer, type TreeLoad } from "../reportData";
 import { ChartBuilder, type BuiltChart, type ChartRequest } from "./chartBuild";
 import { posterSize, sizeLine } from "./paging";
 import { pageSvg, posterSvg, type DrawInput } from "./svgWriter";
@@ -38,7 +38,7 @@ export interface ChartSummary {
 export type Selection = { sheet: number; index: number } | null;
 
 export type ChartMessage =
-  | { type: "chartLoad"; data: ReportData }
+  | { type: "chartLoad"; id: number; tree: TreeLoad }
   | { type: "chart"; id: number; request: ChartRequest }
   | { type: "chartPages"; id: number; pages: number[]; selected: Selection }
   | { type: "chartPdf"; id: number }
@@ -47,6 +47,7 @@ export type ChartMessage =
   | { type: "chartPortraits"; portraits: [number, string][]; crop: boolean };
 
 export type ChartReply =
+  | ({ type: "chartLoaded"; id: number } & LoadAnswer)
   | { type: "chart"; id: number; summary: ChartSummary | null; message: string | null }
   | { type: "chartPages"; id: number; svgs: { page: number; svg: string }[] }
   | { type: "chartPdf"; id: number; bytes: Uint8Array }
@@ -90,8 +91,10 @@ export class ChartEngine {
 
   async handle(message: ChartMessage): Promise<void> {
     if (message.type === "chartLoad") {
-      this.builder = new ChartBuilder(message.data);
+      const { data, answer } = readForEngine(message.tree);
+      this.builder = data && new ChartBuilder(data);
       this.chart = null;
+      this.post({ type: "chartLoaded", id: message.id, ...answer });
       return;
     }
     if (message.type === "chartPortraits") {

@@ -1,0 +1,37 @@
+import { describe, expect, it, vi } from "vitest";
+import type { ReportPerson, TreeLoad } from "./reportData";
+import { PEOPLE_PART, TEXT_PART, partsJoiner, partsSender, postViewInParts, viewJoiner } from "./treeParts";
+
+const snapshot = JSON.stringify({ people: Array.from({ length: 3 }, (_, id) => ({ id, note: "x".repeat(TEXT_PART) })) });
+const tree: TreeLoad = { snapshot, supplement: { media: [] }, bibliography: [] };
+
+describe("the tree's data between the window and the worker", () => {
+  it("goes to the worker in parts of text and arrives whole, in order with the messages around it", async () => {
+    const posted: unknown[] = [];
+    const send = partsSender((message) => posted.push(message));
+    const handled: unknown[] = [];
+    const receive = partsJoiner((message) => handled.push(structuredClone(message)));
+    send({ type: "first" });
+    send({ type: "load", id: 1, tree });
+    send({ type: "model", id: 2 });
+    await vi.waitFor(() => expect(posted).toHaveLength(Math.ceil(snapshot.length / TEXT_PART) + 3));
+    expect(posted.every((message) => JSON.stringify(message).length < TEXT_PART * 1.1)).toBe(true);
+    posted.forEach(receive);
+    expect(handled).toEqual([{ type: "first" }, { type: "load", id: 1, tree }, { type: "model", id: 2 }]);
+  });
+
+  it.each([
+    ["a view of many people", PEOPLE_PART * 2 + 5, 4],
+    ["a small view", 3, 1],
+  ])("brings %s back to the window whole", (_, count, posts) => {
+    const people: ReportPerson[] = Array.from({ length: count }, (_, id) => ({ id, names: [{ given: `P${id}` }] }));
+    const reply = { type: "loaded", id: 7, view: { people, couples: [], citations: [], preferred_parents: [], media: [] } };
+    const posted: unknown[] = [];
+    postViewInParts((part) => posted.push(structuredClone(part)), reply);
+    const replies: unknown[] = [];
+    const join = viewJoiner((answer) => replies.push(answer));
+    [...posted, { type: "model", id: 8 }].forEach(join);
+    expect(posted).toHaveLength(posts);
+    expect(replies).toEqual([reply, { type: "model", id: 8 }]);
+  });
+});

@@ -1,0 +1,82 @@
+// The tree's data crosses between the window and an engine's worker in parts. Every post is
+// cloned on the window's thread as it is sent or received, and one of the whole snapshot's text
+// (or of the people the page keeps) took up to seconds there: the window froze. A part is
+// cloned in a task of its own, with frames drawn between. Only the workers' transport splits and
+// joins; the engines see whole messages.
+import type { ReportData, ReportPerson, TreeLoad } from "./reportData";
+
+export const TEXT_PART = 2 << 20;
+export const PEOPLE_PART = 2000;
+
+export type TreePart = { type: "treePart"; text?: string; people?: ReportPerson[] };
+
+// Marks on the window's timeline, read by the publishing benchmark beside its frames.
+const mark = (name: string) => performance.mark(`tree-${name}`);
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+const carriedTree = (message: unknown): TreeLoad | undefined => (message as { tree?: TreeLoad }).tree;
+const carriedView = (message: unknown): ReportData | undefined => (message as { view?: ReportData }).view;
+const isPart = (message: unknown): message is TreePart => (message as { type?: string }).type === "treePart";
+
+// The window's side of the sending: a message carrying a tree goes as its snapshot's text in
+// parts, each in a task of its own, then the message with the text left out. Messages keep their order.
+export function partsSender(post: (message: unknown, transfer?: Transferable[]) => void): (message: unknown, transfer?: Transferable[]) => void {
+  let queue = Promise.resolve();
+  return (message, transfer) => {
+    queue = queue.then(async () => {
+      const tree = carriedTree(message);
+      if (tree && tree.snapshot.length > TEXT_PART) {
+        for (let start = 0; start < tree.snapshot.length; start += TEXT_PART) {
+          post({ type: "treePart", text: tree.snapshot.slice(start, start + TEXT_PART) } satisfies TreePart);
+          await nextTask();
+        }
+        message = { ...(message as object), tree: { ...tree, snapshot: "" } };
+        mark("text-sent");
+      }
+      post(message, transfer);
+    });
+  };
+}
+
+// The worker's side: the text's parts are kept until the message they belong to comes.
+export function partsJoiner(handle: (message: unknown) => void): (message: unknown) => void {
+  let texts: string[] = [];
+  return (message) => {
+    if (isPart(message)) return void texts.push(message.text ?? "");
+    const tree = carriedTree(message);
+    if (tree && texts.length > 0) {
+      tree.snapshot = texts.join("");
+      texts = [];
+    }
+    handle(message);
+  };
+}
+
+// The worker's reply carrying a view of the data goes as its people in parts, then the reply.
+export function postViewInParts(post: (reply: unknown, transfer?: Transferable[]) => void, reply: unknown, transfer?: Transferable[]): void {
+  const view = carriedView(reply);
+  if (!view || view.people.length <= PEOPLE_PART) return post(reply, transfer);
+  for (let start = 0; start < view.people.length; start += PEOPLE_PART) {
+    post({ type: "treePart", people: view.people.slice(start, start + PEOPLE_PART) } satisfies TreePart);
+  }
+  post({ ...(reply as object), view: { ...view, people: [] } }, transfer);
+}
+
+// The window's side of the reply: the people's parts joined into the view they came before.
+export function viewJoiner<R>(listener: (reply: R) => void): (reply: unknown) => void {
+  let people: ReportPerson[] = [];
+  return (reply) => {
+    if (isPart(reply)) {
+      if (people.length === 0) mark("view-first-part");
+      for (const person of reply.people ?? []) people.push(person);
+      return;
+    }
+    const view = carriedView(reply);
+    if (view && people.length > 0) {
+      view.people = people;
+      people = [];
+    }
+    if (view) mark("view-joined");
+    listener(reply as R);
+    if (view) mark("view-shown");
+  };
+}
