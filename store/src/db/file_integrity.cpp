@@ -131,25 +131,24 @@ Result<std::optional<std::vector<IndexShape>>> plain_indexes(sqlite::Connection&
   return std::optional<std::vector<IndexShape>>(std::move(indexes));
 }
 
-// The row's entry in `index` is missing: no entry holds the row's key, under the index's
-// collations, and its rowid.
-std::string missing_entry(const std::string& table, const IndexShape& index) {
-  std::string out = fmt::format("NOT EXISTS (SELECT 1 FROM {} AS i INDEXED BY {} WHERE ",
-                                sql_name(table), sql_name(index.name));
-  for (const IndexColumn& column : index.columns)
-    fmt::format_to(std::back_inserter(out), "i.{0} IS t.{0} COLLATE {1} AND ",
-                   sql_name(column.name), sql_name(column.collation));
-  return out + "i.rowid = t.rowid)";
-}
-
+// Rows without their entry in one of the indexes: each index joined on the row's key, under
+// the index's collations, and its rowid, finds nothing. (A join opens each index once, where a
+// subquery a row would open it for every row.)
 std::string missing_entries_query(const std::string& table,
                                   const std::vector<IndexShape>& indexes) {
-  std::string out =
-      fmt::format("SELECT count(*) FROM {} AS t NOT INDEXED WHERE t.rowid BETWEEN ?1 AND ?2 AND (",
-                  sql_name(table));
-  for (const IndexShape& index : indexes)
-    out += (&index == &indexes.front() ? "" : " OR ") + missing_entry(table, index);
-  return out + ")";
+  std::string joins, missing;
+  for (std::size_t n = 0; n < indexes.size(); ++n) {
+    fmt::format_to(std::back_inserter(joins), " LEFT JOIN {} AS i{} INDEXED BY {} ON ",
+                   sql_name(table), n, sql_name(indexes[n].name));
+    for (const IndexColumn& column : indexes[n].columns)
+      fmt::format_to(std::back_inserter(joins), "i{0}.{1} IS t.{1} COLLATE {2} AND ", n,
+                     sql_name(column.name), sql_name(column.collation));
+    fmt::format_to(std::back_inserter(joins), "i{}.rowid = t.rowid", n);
+    fmt::format_to(std::back_inserter(missing), "{}i{}.rowid IS NULL", n == 0 ? "" : " OR ", n);
+  }
+  return fmt::format(
+      "SELECT count(*) FROM {} AS t NOT INDEXED{} WHERE t.rowid BETWEEN ?1 AND ?2 AND ({})",
+      sql_name(table), joins, missing);
 }
 
 // The indexes whose entries are not as many as the rows (`rowid IS NOT NULL` makes SQLite
