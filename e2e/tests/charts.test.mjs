@@ -1,9 +1,10 @@
 // The chart designer on royal92, as a user makes charts: a Vertical Pedigree of four generations
 // saved as PDF (read back with poppler), SVG (checked by xmllint, drawn by rsvg-convert) and PNG
 // (its header read), a clicked box made the primary person, a book of twelve generations, the
-// chart and its settings saved in the tree, William's portrait in his box, the horizontal
-// hourglass with his brother, curved connectors and packed columns, and the preparer under a
-// relationship chart, and a chart too large for 150 dpi as a PNG at the pixel limit.
+// chart and its settings saved in the tree, William's portrait in his box (then cropped and
+// turned), the horizontal hourglass with his brother, curved connectors and packed columns, and
+// the preparer under a relationship chart, and a chart too large for 150 dpi as a PNG at the
+// pixel limit.
 import assert from "node:assert/strict";
 import { createReadStream, existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -88,7 +89,7 @@ if (!existsSync(royal92) || !existsSync(portrait)) {
           const person = await invokeValue(driver, "get_person", { id: william });
           const names = person.names.map((name) => (name.preferred || person.names.length === 1 ? { ...name, given: MARKED } : name));
           await invokeValue(driver, "save_person", { id: william, input: { names, sex: person.sex, private: person.private } });
-          await invokeValue(driver, "media_add", { sourcePath: portrait, target: { kind: "person", id: william }, caption: "William", portrait: true });
+          ids.portrait = (await invokeValue(driver, "media_add", { sourcePath: portrait, target: { kind: "person", id: william }, caption: "William", portrait: true })).id;
           await invokeValue(driver, "ui_setting_set", { name: "user.info", value: JSON.stringify({ name: "Anna Nowak", address: "1 Main St", phone: "", email: "anna@example.org" }) });
         },
       }),
@@ -269,6 +270,29 @@ if (!existsSync(royal92) || !existsSync(portrait)) {
     await exportAs(driver, "Save PDF…", pdf, "PDF");
     const images = run("pdfimages", ["-list", pdf]).trim().split("\n").slice(2);
     assert.equal(images.length, 1, images.join("\n"));
+  });
+
+  test("William's portrait is drawn with the crop and turn saved for it", async () => {
+    const { driver } = app;
+    const item = (await invokeValue(driver, "media_presentations", {})).find((each) => each.id === ids.portrait);
+    assert.ok(item, `the portrait ${ids.portrait} among the presentations`);
+    // The right half of the 100 × 100 picture kept, then turned a quarter: 100 wide, 50 high.
+    await invokeValue(driver, "media_save_presentation", { input: { id: item.id, categories: item.categories, edits: { rotation: 90, left: 0.5, top: 0, right: 0, bottom: 0 } } });
+    await openChart(driver, "Vertical Pedigree Chart");
+    await setField(driver, "Primary person", ids.william);
+    await setField(driver, "Generations", 2);
+    await setField(driver, "Pictures", true);
+    const size = () =>
+      driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const box = [...document.querySelectorAll(".chart-page[data-drawn=true] g[data-box]")].find((g) => g.textContent.startsWith(arguments[0]));
+        const href = box?.querySelector('image[href^="data:image/jpeg;base64,"]')?.getAttribute("href");
+        if (!href) return done(null);
+        const picture = new Image();
+        picture.src = href;
+        picture.decode().then(() => done(picture.naturalWidth + " x " + picture.naturalHeight), () => done(null));`, MARKED);
+    await until(async () => (await size()) === "100 x 50", "William's portrait cropped and turned");
+    await screenshot(driver, "chart_portrait_edited");
   });
 
   test("the horizontal hourglass shows William's brother, curved connectors and packed columns", async () => {

@@ -70,4 +70,34 @@ if (!haveRoyal92) {
     }, `the ${found.length} people found`);
     await screenshot(app.driver, "people_full_text");
   });
+
+  test("a long name is cut short beside the dates in both looks", async () => {
+    const given = "Wilhelmina Augusta Frederica Charlotte Louisa Theodora Maximiliana";
+    const surname = "Longname-Hohenzollern";
+    await invokeValue(app.driver, "create_person", { given, surname, sex: "F", birthDate: "1801", deathDate: "1888" });
+    for (const look of ["modern", "classic"]) {
+      // A fresh page: the index's own search, not the notes and facts one the last test chose.
+      await run("localStorage.setItem('kivora-preferences', JSON.stringify({ 'general.interface': arguments[0] }))", look);
+      await app.driver.navigate().refresh();
+      await until(() => run("return document.documentElement.dataset.interface === arguments[0]", look), `the ${look} look`);
+      await showPeople();
+      await focus("input[aria-label='Search people']");
+      await chord(Key.CONTROL, "a");
+      await keys(surname);
+      const row = () =>
+        run(`const row = [...document.querySelectorAll('[aria-label=People] .people-row')].find((row) => row.textContent.includes(arguments[0]));
+             if (!row) return null;
+             const box = (part) => row.querySelector(part).getBoundingClientRect();
+             const name = row.querySelector('.people-row-name');
+             return { title: row.title, nameRight: box('.people-row-name').right, datesLeft: box('.people-row-dates').left,
+                      datesRight: box('.people-row-dates').right, rowRight: row.getBoundingClientRect().right,
+                      cut: name.scrollWidth > name.clientWidth, ellipsis: getComputedStyle(name).textOverflow };`, surname);
+      const shown = await until(row, `the long name listed in the ${look} look`);
+      assert.ok(shown.nameRight <= shown.datesLeft, `${look}: ${JSON.stringify(shown)}`);
+      assert.ok(shown.datesRight <= shown.rowRight + 0.5, `${look}: ${JSON.stringify(shown)}`);
+      assert.ok(shown.cut && shown.ellipsis === "ellipsis", `${look}: ${JSON.stringify(shown)}`);
+      assert.ok(shown.title.includes(given), `${look}: ${JSON.stringify(shown)}`);
+      await screenshot(app.driver, `people_long_name_${look}`);
+    }
+  });
 }

@@ -1,73 +1,12 @@
 // Draws a picture with its crop and rotation onto a canvas, scaled to a size limit, and keeps the
 // result as an image file: thumbnails at 400 px, the detail preview at 4096 px.
-import { isDefaultEdits, type ImageEdits } from "./imageEdits";
+import { drawEdited, type Picture } from "../format/pictureDrawing";
+import type { ImageEdits } from "./imageEdits";
+
+export { drawEdited, drawPlan, type DrawPlan, type Picture, type Rect } from "../format/pictureDrawing";
 
 export const THUMBNAIL_SIZE = 400;
 export const PREVIEW_SIZE = 4096;
-
-export interface Rect {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
-
-export interface DrawPlan {
-  // The part of the original that is kept.
-  cut: Rect;
-  // The output canvas.
-  width: number;
-  height: number;
-  // The kept part's size once scaled, before the turn.
-  drawnWidth: number;
-  drawnHeight: number;
-  rotation: number;
-}
-
-export function drawPlan(sourceWidth: number, sourceHeight: number, edits: ImageEdits, limit: number): DrawPlan {
-  const plain = isDefaultEdits(edits);
-  const cut: Rect = plain
-    ? { x: 0, y: 0, width: sourceWidth, height: sourceHeight }
-    : {
-        x: edits.left * sourceWidth,
-        y: edits.top * sourceHeight,
-        width: sourceWidth * (1 - edits.left - edits.right),
-        height: sourceHeight * (1 - edits.top - edits.bottom),
-      };
-  const sideways = edits.rotation === 90 || edits.rotation === 270;
-  const outWidth = sideways ? cut.height : cut.width;
-  const outHeight = sideways ? cut.width : cut.height;
-  const scale = Math.min(1, limit / Math.max(outWidth, outHeight, 1));
-  const width = Math.max(1, Math.round(outWidth * scale));
-  const height = Math.max(1, Math.round(outHeight * scale));
-  return {
-    cut,
-    width,
-    height,
-    drawnWidth: sideways ? height : width,
-    drawnHeight: sideways ? width : height,
-    rotation: plain ? 0 : edits.rotation,
-  };
-}
-
-export interface Picture {
-  width: number;
-  height: number;
-}
-
-export function drawEdited(picture: CanvasImageSource & Picture, edits: ImageEdits, limit: number): HTMLCanvasElement {
-  const plan = drawPlan(picture.width, picture.height, edits, limit);
-  const canvas = document.createElement("canvas");
-  canvas.width = plan.width;
-  canvas.height = plan.height;
-  const context = canvas.getContext("2d");
-  if (!context) throw new Error("This window cannot draw pictures.");
-  context.translate(plan.width / 2, plan.height / 2);
-  context.rotate((plan.rotation * Math.PI) / 180);
-  const { cut } = plan;
-  context.drawImage(picture, cut.x, cut.y, cut.width, cut.height, -plan.drawnWidth / 2, -plan.drawnHeight / 2, plan.drawnWidth, plan.drawnHeight);
-  return canvas;
-}
 
 export function canvasBlob(canvas: HTMLCanvasElement, type: string, quality?: number): Promise<Blob> {
   return new Promise((resolve, reject) =>

@@ -15,10 +15,9 @@ import { FilterViewsContext, useIndexFilter } from "../records/indexFilter";
 import { indexName, SORT_CHOICES, type IndexSort } from "./indexNames";
 import type { PersonEntry } from "./personLists";
 import type { Tooltips } from "./personTooltip";
+import { useSearch } from "./typedSearch";
 
 export const PEOPLE_PAGE_SIZE = 500;
-// The search waits this long after the last key, so that a name typed fast asks once.
-export const SEARCH_DELAY_MS = 140;
 const ROW_HEIGHT = 28;
 // How close to the last loaded row the view may come before the next page is asked for.
 const LOAD_AHEAD = 100;
@@ -92,21 +91,6 @@ function indexOfPerson(pages: PersonSummary[][], id: number): number {
     if (at >= 0) return page * PEOPLE_PAGE_SIZE + at;
   }
   return -1;
-}
-
-// The text typed, and the query sent: SEARCH_DELAY_MS after the last key, at once when emptied.
-function useSearch(): { typed: string; query: string; type: (text: string) => void } {
-  const [typed, setTyped] = useState("");
-  const [query, setQuery] = useState("");
-  useEffect(() => {
-    if (typed.trim() === "") {
-      setQuery("");
-      return undefined;
-    }
-    const timer = setTimeout(() => setQuery(typed.trim()), SEARCH_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [typed]);
-  return { typed, query, type: setTyped };
 }
 
 // The people the whole-tree search finds in names, notes and facts, narrowed to an applied
@@ -289,9 +273,12 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
           renderRow={(index) => {
             const person = personAt(pages, index);
             if (!person) return null;
+            const name = indexName(person.display_name, sort);
+            // A long name is cut short in the row, so its hover text names it whole until the
+            // person's own hover text has come.
             return (
-              <span className="people-row" title={tooltips?.text(person.id)} onMouseEnter={() => tooltips?.hover(person.id)}>
-                <span className="people-row-name">{indexName(person.display_name, sort)}</span>
+              <span className="people-row" title={tooltips?.text(person.id) ?? name} onMouseEnter={() => tooltips?.hover(person.id)}>
+                <span className="people-row-name">{name}</span>
                 <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
                 <ColorDots mark={marks.get(person.id)} />
               </span>

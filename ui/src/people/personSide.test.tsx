@@ -208,6 +208,9 @@ describe("hover texts", () => {
     const view = await open({ "pref.places.homeCountry": '"Norway"' });
     await act(async () => (await import("../prefs/settingsStore")).loadTreePreferences());
     const row = await until(() => view.container.querySelector<HTMLElement>("[role=option] .people-row"));
+    // Until the hover text comes, the row's title is its whole name, which the row may cut short.
+    expect(row.title).toBe(row.querySelector(".people-row-name")?.textContent);
+    expect(row.title).not.toBe("");
     const hover = (element: HTMLElement) =>
       user(() => {
         element.dispatchEvent(new MouseEvent("mouseover", { bubbles: true }));

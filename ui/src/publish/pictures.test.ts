@@ -1,11 +1,12 @@
 import { describe, expect, it } from "vitest";
+import { DEFAULT_EDITS, type ImageEdits } from "../format/pictureEdits";
 import { AT_ONCE, KEPT, PictureStore, picturesOf, type PictureSource } from "./pictures";
 import type { ReportModel } from "./reportModel";
 
 // A source whose reads wait until the test lets them finish; it tells how many ran at once.
 function heldSource(files: Record<number, string | "missing">) {
   const pending: (() => void)[] = [];
-  const state = { running: 0, most: 0, reads: [] as number[] };
+  const state = { running: 0, most: 0, reads: [] as number[], edits: [] as [number, ImageEdits][] };
   const source: PictureSource = {
     async read(id) {
       state.reads.push(id);
@@ -16,7 +17,11 @@ function heldSource(files: Record<number, string | "missing">) {
       if (files[id] === "missing" || files[id] === undefined) throw new Error("No such file");
       return { mime: files[id], bytes: new Uint8Array([id]) };
     },
-    encode: async (file) => new Uint8Array([...new Uint8Array(await file.arrayBuffer()), 255]),
+    encode: async (file, edits) => {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      state.edits.push([bytes[0], edits]);
+      return new Uint8Array([...bytes, 255]);
+    },
   };
   const settle = async (loading: Promise<unknown>) => {
     let done = false;
@@ -58,6 +63,25 @@ describe("a report's pictures", () => {
     // The closed report's oldest two made room.
     await settle(store.load("other", [3, 4, 5]));
     expect(state.reads).toEqual([3, 4]);
+  });
+
+  it("draws each item with the edits given, and keeps a re-cropped item apart from its plain one", async () => {
+    const { source, state, settle } = heldSource({ 1: "image/png", 2: "image/png" });
+    const store = new PictureStore(source);
+    const turned: ImageEdits = { rotation: 90, left: 0.5, top: 0, right: 0, bottom: 0.25 };
+    await settle(store.load("chart", [1, 2], new Map([[1, turned]])));
+    expect(state.edits).toEqual([
+      [1, turned],
+      [2, DEFAULT_EDITS],
+    ]);
+    // The same edits again are the picture kept; the item without them is another picture.
+    await settle(store.load("chart", [1], new Map([[1, { ...turned }]])));
+    await settle(store.load("report", [1]));
+    expect(state.edits).toEqual([
+      [1, turned],
+      [2, DEFAULT_EDITS],
+      [1, DEFAULT_EDITS],
+    ]);
   });
 
   it("are the media items the model's groups draw, each once", () => {

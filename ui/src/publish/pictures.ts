@@ -1,8 +1,11 @@
 // The pictures of a report, prepared in the page for the report engine: each media item's file
-// through `media_preview`, decoded, drawn on white at most 1600 pixels on its longer side and
-// encoded as JPEG. At most four load at a time; up to 120 are kept for reuse, those of the open
-// reports first. A picture that cannot be loaded is null: the report says it is unavailable.
+// through `media_preview`, decoded, drawn on white at most 1600 pixels on its longer side (with
+// the item's crop and rotation when the caller gives them) and encoded as JPEG. At most four load
+// at a time; up to 120 are kept for reuse, those of the open reports first. A picture that cannot
+// be loaded is null: the report says it is unavailable.
 import { invoke } from "../backend/bridge";
+import { drawEdited } from "../format/pictureDrawing";
+import { DEFAULT_EDITS, isDefaultEdits, type ImageEdits } from "../format/pictureEdits";
 import type { ReportModel } from "./reportModel";
 
 export const LONGEST_SIDE = 1600;
@@ -16,8 +19,9 @@ export type Pictures = Record<number, Picture>;
 export interface PictureSource {
   // The item's file and its MIME type; rejects when the file is missing or has no preview.
   read(mediaId: number): Promise<{ mime: string; bytes: Uint8Array }>;
-  // The file as a JPEG on white, at most LONGEST_SIDE pixels on its longer side.
-  encode(file: Blob): Promise<Uint8Array>;
+  // The file cropped and turned as the edits say, as a JPEG on white, at most LONGEST_SIDE
+  // pixels on its longer side.
+  encode(file: Blob, edits: ImageEdits): Promise<Uint8Array>;
 }
 
 // Media items a model draws, each once, in the order they appear.
@@ -26,19 +30,26 @@ export function picturesOf(model: ReportModel): number[] {
   return [...new Set(ids)];
 }
 
+// A picture is kept by its item and its edits: a re-cropped item is another picture.
+function pictureKey(id: number, edits: ImageEdits): string {
+  return isDefaultEdits(edits) ? String(id) : JSON.stringify([id, edits.rotation, edits.left, edits.top, edits.right, edits.bottom]);
+}
+
 export class PictureStore {
-  // Insertion order is the order of last use.
-  private readonly kept = new Map<number, Promise<Picture>>();
-  private readonly open = new Map<string, Set<number>>();
+  // By `pictureKey`; insertion order is the order of last use.
+  private readonly kept = new Map<string, Promise<Picture>>();
+  private readonly open = new Map<string, Set<string>>();
   private running = 0;
   private readonly waiting: (() => void)[] = [];
 
   constructor(private readonly source: PictureSource) {}
 
-  // The pictures of one open report; they are kept before others until the report is released.
-  async load(reportId: string, ids: readonly number[]): Promise<Pictures> {
-    this.open.set(reportId, new Set(ids));
-    const entries = await Promise.all(ids.map(async (id) => [id, await this.picture(id)] as const));
+  // The pictures of one open report, each item drawn with its edits (none when not given); they
+  // are kept before others until the report is released.
+  async load(reportId: string, ids: readonly number[], edits: ReadonlyMap<number, ImageEdits> = new Map()): Promise<Pictures> {
+    const editsOf = (id: number) => edits.get(id) ?? DEFAULT_EDITS;
+    this.open.set(reportId, new Set(ids.map((id) => pictureKey(id, editsOf(id)))));
+    const entries = await Promise.all(ids.map(async (id) => [id, await this.picture(id, editsOf(id))] as const));
     this.trim();
     return Object.fromEntries(entries);
   }
@@ -48,22 +59,23 @@ export class PictureStore {
     this.trim();
   }
 
-  private picture(id: number): Promise<Picture> {
-    let picture = this.kept.get(id);
-    if (picture) this.kept.delete(id);
-    else picture = this.limited(() => this.prepare(id));
-    this.kept.set(id, picture);
+  private picture(id: number, edits: ImageEdits): Promise<Picture> {
+    const key = pictureKey(id, edits);
+    let picture = this.kept.get(key);
+    if (picture) this.kept.delete(key);
+    else picture = this.limited(() => this.prepare(id, edits));
+    this.kept.set(key, picture);
     // A file that could not be read may be mended: it is asked for again next time.
     const asked = picture;
-    void asked.then((result) => result === null && this.kept.get(id) === asked && this.kept.delete(id));
+    void asked.then((result) => result === null && this.kept.get(key) === asked && this.kept.delete(key));
     return picture;
   }
 
-  private async prepare(id: number): Promise<Picture> {
+  private async prepare(id: number, edits: ImageEdits): Promise<Picture> {
     try {
       const file = await this.source.read(id);
       if (!file.mime.startsWith("image/")) return null;
-      return await this.source.encode(new Blob([file.bytes as BlobPart], { type: file.mime }));
+      return await this.source.encode(new Blob([file.bytes as BlobPart], { type: file.mime }), edits);
     } catch {
       return null;
     }
@@ -82,28 +94,29 @@ export class PictureStore {
 
   // Drops the least recently used pictures beyond the limit, those of no open report first.
   private trim(): void {
-    const inUse = (id: number) => [...this.open.values()].some((ids) => ids.has(id));
+    const inUse = (key: string) => [...this.open.values()].some((keys) => keys.has(key));
     for (const pass of [false, true]) {
-      for (const id of [...this.kept.keys()]) {
+      for (const key of [...this.kept.keys()]) {
         if (this.kept.size <= KEPT) return;
-        if (pass || !inUse(id)) this.kept.delete(id);
+        if (pass || !inUse(key)) this.kept.delete(key);
       }
     }
   }
 }
 
-async function encodeJpeg(file: Blob, longest: number): Promise<Uint8Array> {
+async function encodeJpeg(file: Blob, longest: number, edits: ImageEdits): Promise<Uint8Array> {
   const bitmap = await createImageBitmap(file);
   try {
-    const scale = Math.min(1, longest / Math.max(bitmap.width, bitmap.height));
+    const drawn = drawEdited(bitmap, edits, longest);
+    // A JPEG has no transparency: what the picture leaves clear is white, not black.
     const canvas = document.createElement("canvas");
-    canvas.width = Math.max(1, Math.round(bitmap.width * scale));
-    canvas.height = Math.max(1, Math.round(bitmap.height * scale));
+    canvas.width = drawn.width;
+    canvas.height = drawn.height;
     const context = canvas.getContext("2d");
     if (!context) throw new Error("No drawing context");
     context.fillStyle = "#ffffff";
     context.fillRect(0, 0, canvas.width, canvas.height);
-    context.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
+    context.drawImage(drawn, 0, 0);
     const blob = await new Promise<Blob | null>((done) => canvas.toBlob(done, "image/jpeg", JPEG_QUALITY));
     if (!blob) throw new Error("The picture could not be encoded");
     return new Uint8Array(await blob.arrayBuffer());
@@ -119,7 +132,7 @@ function bridgeSource(longest: number): PictureSource {
       const preview = await invoke<{ mime: string; bytes: number[] }>("media_preview", { id: mediaId });
       return { mime: preview.mime, bytes: Uint8Array.from(preview.bytes) };
     },
-    encode: (file) => encodeJpeg(file, longest),
+    encode: (file, edits) => encodeJpeg(file, longest, edits),
   };
 }
 

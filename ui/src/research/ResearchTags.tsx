@@ -1,6 +1,6 @@
 // The research tags of the tree, and those of the current person: choosing one attaches or
 // removes it, and a new tag is attached to the person at once.
-import { useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import { Card } from "../controls/Card";
 import { Notice } from "../controls/Notice";
@@ -36,6 +36,9 @@ function TagGroup({ heading, children }: { heading: string; children: ReactNode 
 export function ResearchTags({ revision, personId, personLabel }: ResearchTagsProps) {
   const modern = useModernLook();
   const [name, setName] = useState("");
+  // The tag made by a create whose attaching then failed: a retry of the same name attaches it
+  // rather than making a second tag of that name.
+  const made = useRef<{ name: string; id: number } | null>(null);
   const target = personId === null ? null : { kind: "person", id: personId };
   const all = useCommandQuery<ResearchTag[]>("list_tags", {}, revision);
   const own = useCommandQuery<ResearchTag[]>("tags_for", { target }, revision, target !== null);
@@ -48,8 +51,11 @@ export function ResearchTags({ revision, personId, personLabel }: ResearchTagsPr
     void action.run(() => invoke(isAttached ? "unlink_tag" : "link_tag", { tagId: tag.id, target }));
   const create = () =>
     void action.run(async () => {
-      const id = await invoke<number>("create_tag", { name: name.trim(), color: null });
+      const wanted = name.trim();
+      const id = made.current?.name === wanted ? made.current.id : await invoke<number>("create_tag", { name: wanted, color: null });
+      made.current = { name: wanted, id };
       if (target) await invoke("link_tag", { tagId: id, target });
+      made.current = null;
       setName("");
     });
   const button = (tag: ResearchTag, isAttached: boolean) => (

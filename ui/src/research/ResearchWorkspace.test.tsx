@@ -55,6 +55,25 @@ describe("the research tags", () => {
     expect(tags().every((tag) => !tag.disabled)).toBe(true);
   });
 
+  it("attaches the tag already made when a retry follows a failed attaching", async () => {
+    const { container, research, group } = await showWorkspace("modern", 7);
+    await until(() => group("Attached to Ann Lee").length === 1);
+    const field = () => container.querySelector<HTMLInputElement>("input[aria-label='New tag name']")!;
+    research.failCommand = "link_tag";
+    research.failNext = "The tag could not be attached.";
+    await user(() => changeValue(field(), "Census"));
+    await user(() => byText(container, "button", "Create and attach tag").click());
+    await until(() => container.querySelector("[role=alert]")?.textContent?.includes("The tag could not be attached."));
+    expect(field().value).toBe("Census");
+    await user(() => byText(container, "button", "Create and attach tag").click());
+    await until(() => field().value === "");
+    expect(research.edits).toEqual([
+      ["create_tag", { name: "Census", color: null }],
+      ["link_tag", { tagId: 52, target: { kind: "person", id: 7 } }],
+    ]);
+    expect(research.tags.filter((tag) => tag.name === "Census")).toHaveLength(1);
+  });
+
   it("holds the tags while another person's are on their way", async () => {
     const { fake, tags, group, showPerson } = await showWorkspace("modern", 7);
     await until(() => group("Attached to Ann Lee").length === 1);

@@ -13,6 +13,8 @@ export interface ResearchFake {
   filters: TaskFilter[];
   // The text the next edit is refused with.
   failNext?: string;
+  // The command whose next call that refusal waits for; the next edit of any kind when unset.
+  failCommand?: string;
 }
 
 const LABELS: Readonly<Record<string, string>> = { "person:7": "Ann Lee", "master_source:4": "Parish register" };
@@ -31,9 +33,12 @@ export function researchFake(fake: FakeShell, tasks: Task[] = [], tags: Research
   const state: ResearchFake = { tasks, tags, attached: new Set(attached), edits: [], filters: [] };
   const edit = (command: string, work: (args: Record<string, unknown>) => unknown) =>
     fake.answer(command, (args) => {
-      const refusal = state.failNext;
-      state.failNext = undefined;
-      if (refusal !== undefined) throw refusal;
+      const refusal = state.failCommand === undefined || state.failCommand === command ? state.failNext : undefined;
+      if (refusal !== undefined) {
+        state.failNext = undefined;
+        state.failCommand = undefined;
+        throw refusal;
+      }
       state.edits.push([command, args]);
       return work(args);
     });

@@ -8,6 +8,7 @@ import { Notice } from "../../controls/Notice";
 import { personDisplayName, type PersonRecord } from "../../records/model";
 import { indexName } from "../indexNames";
 import { attachRequest, relativeName, type AttachChoices, type RelativeRole } from "../relatives";
+import { useSearch } from "../typedSearch";
 import { CodeChoice } from "./CodeChoice";
 import { CancelAnd } from "./DialogButtons";
 import { SEX_CHOICES } from "./LifeFields";
@@ -25,6 +26,9 @@ const SPOUSE_STATUSES: readonly [string, string][] = [
 ];
 
 const DEFAULT_SEX: Partial<Record<RelativeRole, string>> = { father: "Male", mother: "Female" };
+
+// How many people the list of existing people holds at once; a search reaches the whole tree.
+const PICK_LIMIT = 500;
 
 // One relative to add: the typed name, the sex, or a person picked by id ("" for none).
 interface Slot {
@@ -49,14 +53,33 @@ export interface AddRelativeFormProps {
 interface SlotProps {
   label: string | null;
   slot: Slot;
-  people: PersonSummary[];
+  // The tree's first PICK_LIMIT people, listed until a search is typed.
+  firstPage: PersonSummary[] | null;
+  // The selected person, whom the list leaves out.
+  exclude: number | undefined;
   first: boolean;
   onChange: (slot: Slot) => void;
   onEnter: () => void;
 }
 
+// The existing people a slot lists: the first page of the tree, or what the typed search finds
+// in the whole tree, with the person picked kept in the list while a search leaves them out.
+function usePickable(firstPage: PersonSummary[] | null, exclude: number | undefined, pick: string) {
+  const search = useSearch();
+  const [picked, setPicked] = useState<PersonSummary | null>(null);
+  const { query } = search;
+  const found = useCommandQuery<PersonSummary[]>("list_persons", { query, limit: PICK_LIMIT }, 0, query !== "");
+  const listed = (query === "" ? firstPage : found.data) ?? [];
+  const people = listed.filter((each) => each.id !== exclude);
+  const kept = picked && String(picked.id) === pick && !people.some((each) => each.id === picked.id);
+  const rows = kept ? [picked, ...people] : people;
+  const remember = (id: string) => setPicked(rows.find((each) => String(each.id) === id) ?? null);
+  return { search, rows, remember, full: listed.length >= PICK_LIMIT, error: found.error };
+}
+
 // A parent of a pair is named by its label; a single relative has the sex to choose.
-function SlotFields({ label, slot, people, first, onChange, onEnter }: SlotProps) {
+function SlotFields({ label, slot, firstPage, exclude, first, onChange, onEnter }: SlotProps) {
+  const pickable = usePickable(firstPage, exclude, slot.pick);
   const fields = (
     <>
       <label>
@@ -75,16 +98,35 @@ function SlotFields({ label, slot, people, first, onChange, onEnter }: SlotProps
       </label>
       {!label && <CodeChoice label="Sex" value={slot.sex} codes={SEX_CHOICES} onChange={(sex) => onChange({ ...slot, sex })} />}
       <label>
+        Find an existing person
+        <input
+          type="search"
+          aria-label={label ? `Find existing ${label.toLowerCase()}` : "Find existing person"}
+          placeholder="Search names"
+          value={pickable.search.typed}
+          onChange={(event) => pickable.search.type(event.currentTarget.value)}
+        />
+      </label>
+      <label>
         Or an existing person
-        <select aria-label={label ? `Existing ${label.toLowerCase()}` : "Existing person"} value={slot.pick} onChange={(event) => onChange({ ...slot, pick: event.currentTarget.value })}>
+        <select
+          aria-label={label ? `Existing ${label.toLowerCase()}` : "Existing person"}
+          value={slot.pick}
+          onChange={(event) => {
+            pickable.remember(event.currentTarget.value);
+            onChange({ ...slot, pick: event.currentTarget.value });
+          }}
+        >
           <option value="">New person</option>
-          {people.map((each) => (
+          {pickable.rows.map((each) => (
             <option key={each.id} value={each.id}>
               {`${each.display_name || `Person #${each.id}`} · ${each.birth || "birth unknown"}`}
             </option>
           ))}
         </select>
       </label>
+      {pickable.full && <p className="hint">{`Showing the first ${PICK_LIMIT}; type to narrow.`}</p>}
+      <Notice error={pickable.error} />
     </>
   );
   return label ? (
@@ -103,9 +145,8 @@ export function AddRelativeForm({ role, person, couple, onClose, onChanged, onCr
   const [coupleId, setCoupleId] = useState(couple === null ? "" : String(couple));
   const [nature, setNature] = useState("birth");
   const [status, setStatus] = useState("married");
-  const listed = useCommandQuery<PersonSummary[]>("list_persons", { query: "", limit: 500 }, 0, person !== null);
+  const listed = useCommandQuery<PersonSummary[]>("list_persons", { query: "", limit: PICK_LIMIT }, 0, person !== null);
   const action = useCommandAction();
-  const people = (listed.data ?? []).filter((each) => each.id !== person?.id);
   const ready = person !== null && slots.some(given) && !action.busy;
 
   const save = () => {
@@ -128,7 +169,8 @@ export function AddRelativeForm({ role, person, couple, onClose, onChanged, onCr
             key={index}
             label={both ? (index === 0 ? "Father" : "Mother") : null}
             slot={slot}
-            people={people}
+            firstPage={listed.data}
+            exclude={person?.id}
             first={index === 0}
             onChange={(changed) => setSlots((before) => before.map((each, at) => (at === index ? changed : each)))}
             onEnter={save}

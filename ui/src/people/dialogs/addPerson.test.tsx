@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, reply } from "../../testing/fakeShell";
-import { byText, changeValue, cleanUpPage, pressKey, renderUi, user } from "../../testing/render";
+import { byText, changeValue, cleanUpPage, pressKey, renderUi, until, user } from "../../testing/render";
 
 afterEach(cleanUpPage);
 
@@ -94,6 +94,30 @@ describe("adding a relative of the selected person", () => {
       request: { person_id: 7, role: "parents", relationship_id: 20, first: { id: 3, name: "", sex: "U" }, second: { id: 12, name: "", sex: "F" }, nature: "birth", status: "" },
     });
     expect(view.created).toHaveBeenCalledWith(12);
+  });
+
+  it("searches the whole tree past the first 500, keeping the person picked while another search leaves them out", async () => {
+    const view = await openRole("mother");
+    const firstPage = Array.from({ length: 500 }, (_, at) => ({ id: 100 + at, display_name: `Person ${at}` }));
+    await reply(view.fake, "list_persons", firstPage);
+    const hint = () => view.dialog.querySelector(".hint")?.textContent ?? null;
+    const options = () => [...view.control("Existing person").querySelectorAll("option")].map((option) => option.textContent);
+    expect(hint()).toBe("Showing the first 500; type to narrow.");
+    const search = async (text: string, found: object[]) => {
+      await user(() => changeValue(view.control("Find existing person"), text));
+      await until(() => view.fake.calls.some((call) => call.command === "list_persons"), `the search for ${text}`);
+      expect((await reply(view.fake, "list_persons", found)).args).toEqual({ query: text, limit: 500 });
+    };
+    // The selected person is found too, and left out.
+    await search("Holm", [LISTED[0], { id: 9000, display_name: "Maja Holm", birth: "1862" }]);
+    expect(options()).toEqual(["New person", "Maja Holm · 1862"]);
+    expect(hint()).toBe(null);
+    await user(() => changeValue(view.control("Existing person"), "9000"));
+    await search("Lund", [LISTED[2]]);
+    expect(options()).toEqual(["New person", "Maja Holm · 1862", "Eva Lund · birth unknown"]);
+    expect(view.control("Existing person").value).toBe("9000");
+    await user(() => view.ok().click());
+    expect((await reply(view.fake, "attach_relative", 9000)).args.request).toMatchObject({ second: { id: 9000, sex: "F" } });
   });
 
   it("adds parents when either is named, and a child of the chosen other parent", async () => {
