@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -145,5 +146,32 @@ void BM_MigrateToNewMillion(benchmark::State& state) {
                                                      kvr_bench::generated_file(1'000'000)));
 }
 BENCHMARK(BM_MigrateToNewMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Opening a 1,000,000-person tree as its window does, the whole file checked. The tree takes
+// minutes to make, so with KIVORA_BENCH_MILLION_TREE naming a path it is made there once by the
+// Migration path and reused by later runs (delete it when done); without, the run is skipped.
+void BM_OpenTreeMillion(benchmark::State& state) {
+  const char* kept = std::getenv("KIVORA_BENCH_MILLION_TREE");
+  if (kept == nullptr || *kept == '\0') {
+    state.SkipWithError("set KIVORA_BENCH_MILLION_TREE to a path for the tree");
+    return;
+  }
+  const fs::path tree = kept;
+  if (!fs::exists(tree)) {
+    kvr_bench::Scratch scratch;
+    const fs::path source =
+        kvr_bench::write_file(scratch.path() / "million.ged", kvr_bench::generated_file(1'000'000));
+    const std::string sha = kvr_bench::ok(kvr_migrate::file_sha256(source));
+    kvr_bench::ok(kvr_migrate::migrate_to_new(source, tree, sha));
+  }
+  for (auto _ : state) {
+    auto opened = kvr_bench::ok(kvr_store::Store::open_kvr(tree));
+    state.PauseTiming();
+    kvr_bench::ok(kvr_store::Store::close_kvr(std::move(opened)));
+    state.ResumeTiming();
+  }
+  state.counters["tree_MB"] = static_cast<double>(fs::file_size(tree)) / 1e6;
+}
+BENCHMARK(BM_OpenTreeMillion)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -34,10 +34,14 @@ using Failure = std::unexpected<std::string>;
 void close_quietly(Store store) { (void)Store::close_kvr(std::move(store)); }
 
 // The checks an own tree passes before it is let go: a checkpoint that no other connection
-// blocks, then the integrity and foreign-key checks.
+// blocks, then the integrity and foreign-key checks. Checkpointed, with nothing writing to it
+// while the caller holds the tree, the file holds what the tree's connection sees, so it is
+// checked as an opened file is, on connections of its own (a large file in parts at once).
 Reply<void> checkpoint_and_verify(Store& store) {
   KVR_TRY(as_text(store.checkpoint()));
-  return as_text(store.verify_integrity());
+  auto file = KVR_TRY(as_text(store.database_file()));
+  if (!file) return as_text(store.verify_integrity());
+  return as_text(Store::validate_kvr(*file));
 }
 
 // The description of a tree: its counts, name and id, with the privacy the caller tells.
@@ -70,7 +74,7 @@ Reply<void> check_tree_file(const std::string& path) {
   auto io_failure = [](int number) {
     return Failure(workspaces::io_error_text(std::error_code(number, std::system_category())));
   };
-  struct stat status{};
+  struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return io_failure(errno);
   if (S_ISDIR(status.st_mode)) return io_failure(EISDIR);
   if (!S_ISREG(status.st_mode)) return Failure(kvr_store::not_a_tree_message(path));
