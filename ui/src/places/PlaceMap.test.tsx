@@ -131,6 +131,55 @@ describe("pins", () => {
   });
 });
 
+describe("the base map", () => {
+  // The test page has no canvas: a stand-in records each drawing's land colour (its first fill).
+  function recordDrawings(): string[] {
+    const drawings: string[] = [];
+    const context = {
+      fillStyle: "",
+      fills: 0,
+      fill() {
+        if (this.fills++ % 2 === 0) drawings.push(this.fillStyle);
+      },
+    };
+    const noop = () => {};
+    for (const name of ["beginPath", "moveTo", "lineTo", "closePath", "stroke", "setLineDash", "setTransform", "clearRect"]) Object.assign(context, { [name]: noop });
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
+      return this.classList.contains("offline-base-map") ? (context as unknown as CanvasRenderingContext2D) : null;
+    } as typeof HTMLCanvasElement.prototype.getContext);
+    return drawings;
+  }
+
+  it("draws once per view in the theme's colours, and again only when a theme change alters them", async () => {
+    const style = document.head.appendChild(document.createElement("style"));
+    style.textContent = `.place-map-view { --map-land: rgb(1, 2, 3); }
+      :root[data-theme="dark"] .place-map-view { --map-land: rgb(4, 5, 6); }`;
+    try {
+      const drawings = recordDrawings();
+      const { view } = await showMap();
+      const canvas = view.querySelector<HTMLCanvasElement>("canvas.offline-base-map")!;
+      expect(Number(canvas.dataset.land)).toBeGreaterThan(0);
+      await until(() => drawings.length > 0);
+      const drawn = drawings.length;
+      expect(drawings.at(-1)).toBe("rgb(1, 2, 3)");
+      // A change that leaves the colours as they are draws nothing: the map's observer, made
+      // before this one, has seen it once this one has.
+      const root = document.documentElement;
+      await new Promise<void>((seen) => {
+        const after = new MutationObserver(() => (after.disconnect(), seen()));
+        after.observe(root, { attributes: true });
+        root.setAttribute("data-theme", "light");
+      });
+      await user(() => root.setAttribute("data-theme", "dark"));
+      await until(() => drawings.length > drawn);
+      expect(drawings.slice(drawn)).toEqual(["rgb(4, 5, 6)"]);
+    } finally {
+      style.remove();
+      document.documentElement.removeAttribute("data-theme");
+    }
+  });
+});
+
 describe("online tiles", () => {
   it("makes no tile layer and no request while they are off, whatever the style", async () => {
     const fetch = vi.fn();
