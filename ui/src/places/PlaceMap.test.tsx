@@ -132,18 +132,27 @@ describe("pins", () => {
 });
 
 describe("the base map", () => {
-  // The test page has no canvas: a stand-in records each drawing's land colour (its first fill).
-  function recordDrawings(): string[] {
+  // The test page has no canvas: a stand-in records each drawing's land colour (its first fill)
+  // and, for each clearing, its rectangle in the bitmap's pixels.
+  function recordDrawings(clearings: number[][] = []): string[] {
     const drawings: string[] = [];
     const context = {
       fillStyle: "",
       fills: 0,
+      transform: [1, 0, 0, 1, 0, 0],
       fill() {
         if (this.fills++ % 2 === 0) drawings.push(this.fillStyle);
       },
+      setTransform(...transform: number[]) {
+        this.transform = transform;
+      },
+      clearRect(x: number, y: number, width: number, height: number) {
+        const [a, , , d, e, f] = this.transform;
+        clearings.push([a * x + e, d * y + f, a * width, d * height]);
+      },
     };
     const noop = () => {};
-    for (const name of ["beginPath", "moveTo", "lineTo", "closePath", "stroke", "setLineDash", "setTransform", "clearRect"]) Object.assign(context, { [name]: noop });
+    for (const name of ["beginPath", "moveTo", "lineTo", "closePath", "stroke", "setLineDash"]) Object.assign(context, { [name]: noop });
     vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
       return this.classList.contains("offline-base-map") ? (context as unknown as CanvasRenderingContext2D) : null;
     } as typeof HTMLCanvasElement.prototype.getContext);
@@ -177,6 +186,17 @@ describe("the base map", () => {
       style.remove();
       document.documentElement.removeAttribute("data-theme");
     }
+  });
+
+  it("clears the whole bitmap before it draws a moved view", async () => {
+    const clearings: number[][] = [];
+    const drawings = recordDrawings(clearings);
+    const { view } = await showMap();
+    await until(() => drawings.length > 0);
+    await user(() => void view.dispatchEvent(wheel({ deltaY: 120 })));
+    const canvas = view.querySelector<HTMLCanvasElement>("canvas.offline-base-map")!;
+    await until(() => clearings.length > 0);
+    expect(clearings.at(-1)).toEqual([0, 0, canvas.width, canvas.height]);
   });
 });
 

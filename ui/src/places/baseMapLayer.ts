@@ -1,7 +1,9 @@
-// The offline base map as one vector layer of the map. Leaflet's own vector layers project
+// The offline base map as one canvas layer of the map. Leaflet's own vector layers project
 // every point again on each zoom (some 60,000 here, over 100 ms), so the base map is projected
 // once into Web Mercator pixels at zoom 0 and each redraw only scales it, keeps what lies in
-// the view and half a screen around it, and drops points closer than a pixel together.
+// the view and half a screen around it, and drops points closer than a pixel together. A
+// canvas rather than SVG: a software-drawn window repaints SVG outlines with every frame of
+// the page, while a canvas's bitmap is only copied.
 import type * as Leaflet from "leaflet";
 import type { OfflineBaseMap, Outline } from "./offlineBaseMap";
 
@@ -256,11 +258,15 @@ export function baseMapLayer(L: typeof Leaflet, baseMap: OfflineBaseMap, pane: s
     L.DomUtil.setPosition(canvas, topLeft);
     canvas.style.width = `${width}px`;
     canvas.style.height = `${height}px`;
-    // A new size clears the bitmap; the same size is cleared by hand.
+    // A new size clears the bitmap; the same size is cleared by hand, in the bitmap's pixels.
     const [pixelsX, pixelsY] = [Math.round(width * ratio), Math.round(height * ratio)];
     const context = canvas.getContext("2d");
     if (canvas.width !== pixelsX || canvas.height !== pixelsY) [canvas.width, canvas.height] = [pixelsX, pixelsY];
-    else context?.clearRect(0, 0, pixelsX, pixelsY);
+    else {
+      context?.setTransform(1, 0, 0, 1, 0, 0);
+      context?.clearRect(0, 0, pixelsX, pixelsY);
+    }
+    // Layer pixels onto the bitmap's: the canvas's corner is the layer's `topLeft`.
     context?.setTransform(ratio, 0, 0, ratio, -topLeft.x * ratio, -topLeft.y * ratio);
     canvas.dataset.land = String(paint(context, L, projected, at, colours));
   };
