@@ -40,10 +40,12 @@ void append_json(std::string& out, const MigrationImport& result) {
 namespace detail {
 
 Result<void> import_file_records(kvr_store::Store& store, const std::filesystem::path& path,
-                                 const kvr_gedcom::GedcomData& data,
+                                 kvr_gedcom::GedcomData&& data,
                                  std::optional<std::string_view> label, const Progress* progress,
                                  MigrationImport& result) {
-  auto summary = gedcom::run_import(store, data, gedcom::media_folder(path), label, progress);
+  // The records are handed over, for the writer to let go of what it has written.
+  auto summary =
+      gedcom::run_import(store, std::move(data), gedcom::media_folder(path), label, progress);
   if (!summary) return std::unexpected(std::move(summary.error()).reported_as(UNSUPPORTED));
   result.message = summary_message(*summary);
   result.import = std::move(*summary);
@@ -63,7 +65,7 @@ Result<MigrationImport> import_source(kvr_store::Store& store, const std::filesy
     // Reading failures read like the writer's.
     auto data = gedcom::read_gedcom_file(path);
     if (!data) return std::unexpected(std::move(data.error()).reported_as(UNSUPPORTED));
-    KVR_TRY(import_file_records(store, path, *data, label, progress, result));
+    KVR_TRY(import_file_records(store, path, std::move(*data), label, progress, result));
   } else if (const auto* zip = source.get<ZipFile>()) {
     if (zip->has_gedcom) {
       const auto data = KVR_TRY(read_gedcom_source(path));

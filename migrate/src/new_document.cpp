@@ -105,7 +105,8 @@ struct NewDocument {
   const fs::path& source;
   const fs::path& destination;
   const fs::path& folder;
-  const detail::ReadPreview& described;
+  // Its records are handed to the import, which lets go of them as they are written.
+  detail::ReadPreview& described;
   std::string_view expected_sha256;
   const Progress* progress;
   // The file's hash now, taken beside the import when its records were read by an earlier
@@ -115,9 +116,9 @@ struct NewDocument {
 
 // The records the preview read are the ones imported: the file had the expected hash when it
 // was read, and a change since then fails the hash taken after the import.
-Result<MigrationImport> import_records(kvr_store::Store& store, const NewDocument& job) {
+Result<MigrationImport> import_records(kvr_store::Store& store, NewDocument& job) {
   const MigrationPreview& preview = job.described.preview;
-  const kvr_gedcom::GedcomData& data = *job.described.data;
+  kvr_gedcom::GedcomData& data = *job.described.data;
   MigrationImport result{
       .source_path = preview.source_path,
       .source_format = preview.source_format,
@@ -127,13 +128,15 @@ Result<MigrationImport> import_records(kvr_store::Store& store, const NewDocumen
   };
   if (!preview.source_format.get<ZipFile>()) {
     KVR_TRY(
-        detail::import_file_records(store, job.source, data, std::nullopt, job.progress, result));
+        detail::import_file_records(store, job.source, std::move(data), std::nullopt, job.progress,
+                                    result));
     return result;
   }
   // The entry is still extracted, for the media files beside it.
   const fs::path entry = KVR_TRY(extract_archive(job.source, job.folder / "archive"));
   auto summary =
-      gedcom::run_import(store, data, gedcom::media_folder(entry), std::nullopt, job.progress);
+      gedcom::run_import(store, std::move(data), gedcom::media_folder(entry), std::nullopt,
+                         job.progress);
   if (!summary) return std::unexpected(std::move(summary.error()).reported_as(STORE));
   result.import = std::move(*summary);
   result.message = "Imported GEDCOM from archive.";

@@ -24,7 +24,7 @@ Result<ReadPreview> read_preview(const std::filesystem::path& path);
 // The records of the loose GEDCOM file at `path` written into the tree; fills the import and
 // the message of `result`. The writer's failure is an unsupported-format refusal.
 Result<void> import_file_records(kvr_store::Store& store, const std::filesystem::path& path,
-                                 const kvr_gedcom::GedcomData& data,
+                                 kvr_gedcom::GedcomData&& data,
                                  std::optional<std::string_view> label, const Progress* progress,
                                  MigrationImport& result);
 

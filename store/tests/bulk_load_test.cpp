@@ -101,6 +101,60 @@ TEST(BulkLoadTest, TheSearchIndexTakesTheNewPeopleAtTheEnd) {
   ok(db.execute("INSERT INTO person_fts(person_fts, rank) VALUES('integrity-check', 1)"));
 }
 
+std::string family_keys(sqlite::Connection& db) {
+  std::string text;
+  ok(db.query("SELECT surname, given, person_id, display_name FROM person_family_key", {},
+              [&](const sqlite::Row& row) -> Result<void> {
+                text += KVR_TRY(row.get_text(0)) + "|" + KVR_TRY(row.get_text(1)) + "|" +
+                        std::to_string(KVR_TRY(row.get_int64(2))) + "|" +
+                        KVR_TRY(row.get_text(3)) + "\n";
+                return {};
+              }));
+  return text;
+}
+
+// People added while the family order key waits get the keys the row-by-row triggers would
+// have given them; those from before keep theirs; a rollback puts the triggers back as well.
+TEST(BulkLoadTest, TheFamilyKeyTakesTheNewPeopleAtTheEnd) {
+  std::string reference;
+  for (const bool wait : {false, true}) {
+    SCOPED_TRACE(wait);
+    kvr_test::TempDir dir;
+    Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
+    auto& db = connection(store);
+    const std::string before = schema(db);
+    const auto ada = ok(store.create_person(person("Ada")));
+    EXPECT_TRUE(ok(defer_family_key(store)).triggers.empty());  // outside a transaction
+
+    ok(db.execute("BEGIN IMMEDIATE"));
+    DeferredFamilyKey deferred;
+    if (wait) {
+      deferred = ok(defer_family_key(store));
+      EXPECT_EQ(deferred.triggers.size(), 3u);
+      EXPECT_EQ(deferred.last_person, ada);
+    }
+    for (const char* given : {"Zoe", "Abe", "Grace"}) ok(store.create_person(person(given)));
+    PersonInput other = person("Cy");
+    other.names[0].surname = "Able";
+    ok(store.create_person(other));
+    if (wait) {
+      EXPECT_EQ(count(db, "SELECT COUNT(*) FROM person_family_key"), 1);
+      ok(resume_family_key(store, deferred));
+    }
+    ok(db.execute("COMMIT"));
+    EXPECT_EQ(schema(db), before);
+    ok(store.verify_integrity());
+    if (!wait) reference = family_keys(db);
+    EXPECT_EQ(family_keys(db), reference);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM person_family_key"), 5);
+
+    ok(db.execute("BEGIN IMMEDIATE"));
+    EXPECT_EQ(ok(defer_family_key(store)).triggers.size(), 3u);
+    ok(db.execute("ROLLBACK"));
+    EXPECT_EQ(schema(db), before);
+  }
+}
+
 // The indexes wait only for a run at least as large as the tree, inside a transaction; resumed
 // they are the file's own again, and a rollback puts them back as well.
 TEST(BulkLoadTest, IndexesWaitForARunAsLargeAsTheTree) {

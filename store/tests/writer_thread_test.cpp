@@ -53,6 +53,27 @@ TEST(WriterThreadTest, EndsAsWithoutTheThread) {
   EXPECT_EQ(interleaved(true), plain);
 }
 
+// Far more statements than the thread may hold back, single rows and whole batches: the owner
+// held back goes on once the thread has caught up, and every row goes in, in order.
+TEST(WriterThreadTest, AnOwnerHeldBackGoesOn) {
+  auto db = ok(Connection::open_in_memory());
+  ok(db.execute("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER)"));
+  db.start_writer();
+  RowBatch batch("t(n)", 1);
+  constexpr std::int64_t ROWS = 20'000;
+  for (std::int64_t i = 0; i < ROWS; ++i) {
+    if (i % 1000 < 500) {
+      ok(db.execute_owned("INSERT INTO t(n) VALUES(?1)", {i}));
+    } else {
+      ok(batch.add(db, i));
+      if (i % 1000 == 999) ok(batch.flush(db));
+    }
+  }
+  ok(db.stop_writer());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), ROWS);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t WHERE n <> id - 1"), 0);
+}
+
 // A failed statement of the thread comes back, with SQLite's text, once from a later call
 // that can fail (which one depends on the thread's pace) and again from the stop; what was
 // handed over after it never runs (the failed statement keeps its rows before the failing

@@ -153,6 +153,18 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
     KVR_READ(state.earlier_extras,
              kvr_store::import_rows::any_setting_under(store, "gedcom-extra:"));
   }
+  const std::string_view code = kvr_core::model::link_target_kind_code(kind);
+  const bool keeps_record_note = kind != LinkTargetKind::Fact && kind != LinkTargetKind::Person &&
+                                 kind != LinkTargetKind::Relationship;
+  // Most records keep nothing: they get no row, and no text is made to find that out.
+  static const ExchangeExtras nothing_kept;
+  if (extras == nothing_kept) {
+    if (*state.earlier_extras) {
+      KVR_TRY(kvr_store::import_rows::remove_setting(store, extras_setting_name(kind, id)));
+    }
+    if (!keeps_record_note) return {};
+    return kvr_store::import_rows::set_record_note_private(store, code, id, false);
+  }
   std::string name = extras_setting_name(kind, id);
   // A row the rewrite would leave as it is gets its final, sorted text at once.
   const bool rewrite = has_pointers(extras);
@@ -160,9 +172,6 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
   text.reserve(128);
   extras.to_json(text, rewrite ? KeyOrder::Declared : KeyOrder::Sorted);
   const bool no_row = !rewrite && text == keeps_nothing();
-  const std::string_view code = kvr_core::model::link_target_kind_code(kind);
-  const bool keeps_record_note = kind != LinkTargetKind::Fact && kind != LinkTargetKind::Person &&
-                                 kind != LinkTargetKind::Relationship;
   // The row's links and record note.
   auto write_rest = [&]() -> Result<void> {
     KVR_TRY(write_web_links(store, code, id, extras.web_links, false));

@@ -139,35 +139,65 @@ Result<void> finish_bulk_load(Store& store) {
   return {};
 }
 
-Result<DeferredSearchIndex> defer_search_index(Store& store) {
-  sqlite::Connection& db = connection(store);
-  DeferredSearchIndex deferred;
+namespace {
+
+// The definitions of `names`, dropped for the rest of the transaction, and the last person
+// before it; none when outside a transaction or when not all of them are there (a partial set
+// is a schema this does not know how to wait for, and a bulk load has dropped them already).
+Result<DeferredTriggers> defer_triggers(sqlite::Connection& db,
+                                        std::span<const std::string_view> names) {
+  DeferredTriggers deferred;
   if (db.is_autocommit()) return deferred;
   KVR_TRY(
       db.query("SELECT sql FROM main.sqlite_master WHERE type='trigger' AND name IN "
                "(SELECT value FROM json_each(?1)) ORDER BY rowid",
-               {json_names(SEARCH_TRIGGERS)}, [&](const sqlite::Row& row) -> Result<void> {
+               {json_names(names)}, [&](const sqlite::Row& row) -> Result<void> {
                  deferred.triggers.push_back(KVR_TRY(row.get_text(0)));
                  return {};
                }));
-  // All three or none: a partial set is a schema this does not know how to wait for.
-  if (deferred.triggers.size() != SEARCH_TRIGGERS.size()) return DeferredSearchIndex{};
+  if (deferred.triggers.size() != names.size()) return DeferredTriggers{};
   KVR_READ(deferred.last_person, db.query_int64("SELECT COALESCE(MAX(id), 0) FROM person"));
-  for (std::string_view name : SEARCH_TRIGGERS) {
+  for (std::string_view name : names) {
     KVR_TRY(db.execute_batch(fmt::format("DROP TRIGGER main.{}", sql_identifier(name))));
   }
   return deferred;
 }
 
-Result<void> resume_search_index(Store& store, const DeferredSearchIndex& deferred) {
+// The triggers back, and the rows they would have written for the people after `last_person`
+// written by one statement.
+Result<void> resume_triggers(Store& store, const DeferredTriggers& deferred,
+                             sqlite::Clause add_new_people) {
   if (deferred.triggers.empty()) return {};
   sqlite::Connection& db = connection(store);
   for (const std::string& definition : deferred.triggers) KVR_TRY(db.execute_batch(definition));
-  KVR_TRY(
-      db.execute("INSERT INTO person_fts(rowid, display_name, birth_display, death_display)\n"
-                 "SELECT id, display_name, birth_display, death_display FROM person WHERE id > ?1",
-                 {deferred.last_person}));
+  KVR_TRY(db.execute(add_new_people.text(), {deferred.last_person}));
   return {};
+}
+
+}  // namespace
+
+Result<DeferredSearchIndex> defer_search_index(Store& store) {
+  return defer_triggers(connection(store), SEARCH_TRIGGERS);
+}
+
+Result<void> resume_search_index(Store& store, const DeferredSearchIndex& deferred) {
+  return resume_triggers(
+      store, deferred,
+      "INSERT INTO person_fts(rowid, display_name, birth_display, death_display)\n"
+      "SELECT id, display_name, birth_display, death_display FROM person WHERE id > ?1");
+}
+
+Result<DeferredFamilyKey> defer_family_key(Store& store) {
+  return defer_triggers(connection(store), FAMILY_KEY_TRIGGERS);
+}
+
+Result<void> resume_family_key(Store& store, const DeferredFamilyKey& deferred) {
+  // In the key's order, so that the new keys go in one after the other.
+  return resume_triggers(
+      store, deferred,
+      "INSERT INTO person_family_key(surname, given, person_id, display_name)\n"
+      "SELECT family_surname, family_given, id, display_name FROM person WHERE id > ?1\n"
+      "ORDER BY family_surname COLLATE NOCASE, family_given COLLATE NOCASE, id");
 }
 
 Result<DeferredIndexes> defer_indexes(Store& store, std::size_t people_added) {

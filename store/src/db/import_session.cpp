@@ -19,6 +19,7 @@ Result<void> write_deferred(Store& store, std::size_t people,
   const WholeTransaction whole(db);
   // Every record becomes a new row, so the search index can take the new people at the end.
   const DeferredSearchIndex search = KVR_TRY(defer_search_index(store));
+  const DeferredFamilyKey family_key = KVR_TRY(defer_family_key(store));
   const DeferredIndexes indexes = KVR_TRY(defer_indexes(store, people));
   store.defer_change_log();
   // Only inside the transaction: a failure the thread reports late then still rolls back
@@ -31,6 +32,7 @@ Result<void> write_deferred(Store& store, std::size_t people,
   KVR_TRY(std::move(logged));
   KVR_TRY(std::move(ran));
   KVR_TRY(resume_indexes(store, indexes));
+  KVR_TRY(resume_family_key(store, family_key));
   return resume_search_index(store, search);
 }
 

@@ -11,6 +11,9 @@ namespace {
 // the owner builds rows in bursts (eight statements of 64 rows of a dozen columns, or many of
 // one row), few enough that the rows held stay a small part of an import.
 constexpr std::size_t MAX_VALUES_BEHIND = 4 * 64 * 12;
+// An owner held back waits until the thread is down to half that: woken for every statement
+// run, it would hand over one and wait again, and each wake-up costs the thread a system call.
+constexpr std::size_t RESUME_VALUES_BEHIND = MAX_VALUES_BEHIND / 2;
 
 }  // namespace
 
@@ -44,7 +47,9 @@ Result<void> WriterThread::hand(std::shared_ptr<const std::string> owner, std::s
                                 std::vector<Value> values) {
   std::unique_lock lock(mutex_);
   KVR_TRY(take_failure());
-  done_.wait(lock, [&] { return values_behind_ < MAX_VALUES_BEHIND; });
+  if (values_behind_ >= MAX_VALUES_BEHIND) {
+    done_.wait(lock, [&] { return values_behind_ <= RESUME_VALUES_BEHIND; });
+  }
   values_behind_ += values.size();
   jobs_.push_back(Job{std::move(owner), sql, std::move(values)});
   outstanding_.fetch_add(1, std::memory_order_relaxed);
@@ -85,11 +90,13 @@ void WriterThread::run() {
     lock.unlock();
     Result<void> done = skip ? Result<void>{} : execute(job);
     lock.lock();
+    const bool resumes = values_behind_ > RESUME_VALUES_BEHIND &&
+                         values_behind_ - values <= RESUME_VALUES_BEHIND;
     values_behind_ -= values;
     spent_.push_back(std::move(job.values));
     if (!done && !failure_) failure_ = std::move(done.error());
-    outstanding_.fetch_sub(1, std::memory_order_release);
-    done_.notify_all();
+    // Only the owner waits: for the last statement, or to hand over more.
+    if (outstanding_.fetch_sub(1, std::memory_order_release) == 1 || resumes) done_.notify_all();
   }
 }
 

@@ -28,12 +28,20 @@ Result<void> finish_bulk_load(Store& store);
 // Between the two the run may only add people (no earlier person is removed or renamed, nor
 // are their dates changed); a rollback of the transaction puts the index back whole. Outside a
 // transaction, or while the index is already left out (a bulk load), nothing waits.
-struct DeferredSearchIndex {
+struct DeferredTriggers {
   std::vector<std::string> triggers;  // the definitions to put back, from the file's schema
-  std::int64_t last_person = 0;       // the last person the index already holds
+  std::int64_t last_person = 0;       // the last person they had written rows for
 };
+using DeferredSearchIndex = DeferredTriggers;
 Result<DeferredSearchIndex> defer_search_index(Store& store);
 Result<void> resume_search_index(Store& store, const DeferredSearchIndex& deferred);
+
+// The same for the people list's family order key, which a row-by-row update keeps in a table
+// of its own ordered by surname: each new person's key goes to a scattered place in it. Resumed,
+// the new people's keys go in in the key's order. The same rules hold between the two.
+using DeferredFamilyKey = DeferredTriggers;
+Result<DeferredFamilyKey> defer_family_key(Store& store);
+Result<void> resume_family_key(Store& store, const DeferredFamilyKey& deferred);
 
 // For a run of new people inside one transaction that adds at least as many as the tree holds,
 // as an import into a new or small tree does: the indexes a bulk load builds after its rows
