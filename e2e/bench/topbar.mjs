@@ -125,7 +125,7 @@ function firstMap(driver) {
     const done = arguments[arguments.length - 1];
     const started = performance.now();
     [...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes("Places")).click();
-    const look = () => document.querySelector(".offline-land")
+    const look = () => Number(document.querySelector(".offline-base-map")?.dataset.land) > 0
       ? requestAnimationFrame(() => done([performance.now() - started, document.querySelectorAll(".place-pin").length]))
       : requestAnimationFrame(look);
     look();`);

@@ -42,7 +42,8 @@ function mapState(driver) {
       style: view.getAttribute("data-map-style"),
       layer: view.getAttribute("data-tile-layer"),
       online: view.getAttribute("data-online-tiles"),
-      land: view.querySelectorAll(".offline-land").length,
+      // The land outlines in the base map's last drawing.
+      land: Number(view.querySelector(".offline-base-map")?.dataset.land ?? 0),
       countries: view.querySelectorAll(".offline-label-country").length,
       towns: view.querySelectorAll(".offline-label-town").length,
       tiles: view.querySelectorAll(".leaflet-tile").length,

@@ -29,7 +29,7 @@ const places: MapPlace[] = Array.from({ length: 500 }, (_, index) => ({
 async function drawn(container: HTMLElement): Promise<HTMLElement> {
   for (;;) {
     const view = container.querySelector<HTMLElement>(".place-map-view.leaflet-container");
-    if (view?.querySelector(".offline-land")?.getAttribute("d")) return view;
+    if (view?.querySelector(".offline-base-map")?.getAttribute("data-land")) return view;
     await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
   }
 }

@@ -131,6 +131,75 @@ describe("pins", () => {
   });
 });
 
+describe("the base map", () => {
+  // The test page has no canvas: a stand-in records each drawing's land colour (its first fill)
+  // and, for each clearing, its rectangle in the bitmap's pixels.
+  function recordDrawings(clearings: number[][] = []): string[] {
+    const drawings: string[] = [];
+    const context = {
+      fillStyle: "",
+      fills: 0,
+      transform: [1, 0, 0, 1, 0, 0],
+      fill() {
+        if (this.fills++ % 2 === 0) drawings.push(this.fillStyle);
+      },
+      setTransform(...transform: number[]) {
+        this.transform = transform;
+      },
+      clearRect(x: number, y: number, width: number, height: number) {
+        const [a, , , d, e, f] = this.transform;
+        clearings.push([a * x + e, d * y + f, a * width, d * height]);
+      },
+    };
+    const noop = () => {};
+    for (const name of ["beginPath", "moveTo", "lineTo", "closePath", "stroke", "setLineDash"]) Object.assign(context, { [name]: noop });
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
+      return this.classList.contains("offline-base-map") ? (context as unknown as CanvasRenderingContext2D) : null;
+    } as typeof HTMLCanvasElement.prototype.getContext);
+    return drawings;
+  }
+
+  it("draws once per view in the theme's colours, and again only when a theme change alters them", async () => {
+    const style = document.head.appendChild(document.createElement("style"));
+    style.textContent = `.place-map-view { --map-land: rgb(1, 2, 3); }
+      :root[data-theme="dark"] .place-map-view { --map-land: rgb(4, 5, 6); }`;
+    try {
+      const drawings = recordDrawings();
+      const { view } = await showMap();
+      const canvas = view.querySelector<HTMLCanvasElement>("canvas.offline-base-map")!;
+      expect(Number(canvas.dataset.land)).toBeGreaterThan(0);
+      await until(() => drawings.length > 0);
+      const drawn = drawings.length;
+      expect(drawings.at(-1)).toBe("rgb(1, 2, 3)");
+      // A change that leaves the colours as they are draws nothing: the map's observer, made
+      // before this one, has seen it once this one has.
+      const root = document.documentElement;
+      await new Promise<void>((seen) => {
+        const after = new MutationObserver(() => (after.disconnect(), seen()));
+        after.observe(root, { attributes: true });
+        root.setAttribute("data-theme", "light");
+      });
+      await user(() => root.setAttribute("data-theme", "dark"));
+      await until(() => drawings.length > drawn);
+      expect(drawings.slice(drawn)).toEqual(["rgb(4, 5, 6)"]);
+    } finally {
+      style.remove();
+      document.documentElement.removeAttribute("data-theme");
+    }
+  });
+
+  it("clears the whole bitmap before it draws a moved view", async () => {
+    const clearings: number[][] = [];
+    const drawings = recordDrawings(clearings);
+    const { view } = await showMap();
+    await until(() => drawings.length > 0);
+    await user(() => void view.dispatchEvent(wheel({ deltaY: 120 })));
+    const canvas = view.querySelector<HTMLCanvasElement>("canvas.offline-base-map")!;
+    await until(() => clearings.length > 0);
+    expect(clearings.at(-1)).toEqual([0, 0, canvas.width, canvas.height]);
+  });
+});
+
 describe("online tiles", () => {
   it("makes no tile layer and no request while they are off, whatever the style", async () => {
     const fetch = vi.fn();
