@@ -176,7 +176,6 @@ async function stages(driver) {
      (async () => {
        const [parsed, data] = await asked(() => bridge.invoke("report_snapshot"));
        const [cloneData] = timed(() => structuredClone(data));
-       if (!bridge.invokeText) return done({ parsed, cloneData });
        let [longest, last, waiting] = [0, performance.now(), true];
        const frame = () => {
          longest = Math.max(longest, performance.now() - last);
@@ -184,8 +183,10 @@ async function stages(driver) {
          if (waiting) requestAnimationFrame(frame);
        };
        requestAnimationFrame(frame);
-       const [text, reply] = await asked(() => bridge.invokeText("report_snapshot"));
+       const [text, reply] = await asked(() => bridge.invoke("report_snapshot", {}, { text: true }));
        waiting = false;
+       // A build without text replies answers with the parsed value.
+       if (typeof reply !== "string") return done({ parsed, cloneData });
        const [parse] = timed(() => JSON.parse(reply));
        const [cloneText] = timed(() => structuredClone(reply));
        // The people as the worker gives them back to the page.

@@ -49,8 +49,13 @@ if (!haveRoyal92) {
     const all = await places();
     assert.ok(all.length > 500, `royal92 has ${all.length} places`);
     await until(async () => (await listCount()) === `${all.length} places`, "the count of places");
-    const mapped = all.filter((place) => place.latitude !== null && place.longitude !== null).length;
-    await until(async () => (await textOf(".places-map-pane .pane-tools")) === `${all.length} places, ${mapped} on the map`, "the mapped count");
+    // The workspace may locate and save places by itself meanwhile, so the tree is read again
+    // for each look at the count.
+    await until(async () => {
+      const now = await places();
+      const mapped = now.filter((place) => place.latitude !== null && place.longitude !== null).length;
+      return (await textOf(".places-map-pane .pane-tools")) === `${now.length} places, ${mapped} on the map`;
+    }, "the mapped count");
     await screenshot(app.driver, "places_modern");
     await checkPage(app);
   });

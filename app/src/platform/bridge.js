@@ -1,6 +1,5 @@
 // The page's one way to the back end, injected before any script of the page runs:
-// window.__KIVORA__ with `label`, `invoke(command, args)`, `invokeText(command, args)` and
-// `listen(event, handler)`.
+// window.__KIVORA__ with `label`, `invoke(command, args, options)` and `listen(event, handler)`.
 (() => {
   const label = __KIVORA_LABEL__;
   const mayListen = __KIVORA_MAY_LISTEN__;
@@ -68,7 +67,6 @@
     if (answer.ok) return answer.bytes === undefined ? answer.value : buffer(answer.bytes);
     throw answer.error;
   };
-  const invoke = (command, args) => send(command, args, readValue);
 
   // The reply's value as its JSON text, unparsed: a reply of many megabytes is then parsed where
   // it is used (a worker) instead of on the window's thread. The shell writes a successful reply
@@ -85,7 +83,8 @@
     if (answer instanceof Buffer) throw "The reply is binary data, not text";
     return stringify(answer === undefined ? null : answer);
   };
-  const invokeText = (command, args) => send(command, args, valueText);
+  // With `{ text: true }` the reply's value comes as its JSON text.
+  const invoke = (command, args, options) => send(command, args, options && options.text === true ? valueText : readValue);
 
   const listen = (event, handler) => {
     if (!mayListen) return Promise.reject("this window may not listen to events");
@@ -107,7 +106,7 @@
   });
 
   Object.defineProperty(window, "__KIVORA__", {
-    value: Object.freeze({ label, invoke, invokeText, listen }),
+    value: Object.freeze({ label, invoke, listen }),
     writable: false,
     configurable: false,
     enumerable: false,

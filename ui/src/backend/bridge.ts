@@ -7,8 +7,7 @@ export type Unlisten = () => void;
 
 interface Shell {
   readonly label: string;
-  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
-  invokeText(command: string, args?: Record<string, unknown>): Promise<string>;
+  invoke(command: string, args?: Record<string, unknown>, options?: { text?: boolean }): Promise<unknown>;
   listen(event: string, handler: (event: { event: string; payload: unknown }) => void): Promise<Unlisten>;
 }
 
@@ -49,7 +48,7 @@ export function invoke<T>(command: string, args: Record<string, unknown> = {}): 
 // As `invoke`, but resolves with the reply's JSON text, for a large reply that is parsed
 // elsewhere (in a worker) rather than on the window's thread.
 export function invokeText(command: string, args: Record<string, unknown> = {}): Promise<string> {
-  return send((backend) => backend.invokeText(command, args));
+  return send((backend) => backend.invoke(command, args, { text: true }));
 }
 
 // A failure as the text the user reads.

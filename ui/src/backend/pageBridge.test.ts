@@ -8,8 +8,7 @@ const script = readFileSync(new URL("../../../app/src/platform/bridge.js", impor
   .replace("__KIVORA_KEY__", '"k"');
 
 interface Bridge {
-  invoke(command: string, args?: unknown): Promise<unknown>;
-  invokeText(command: string, args?: unknown): Promise<string>;
+  invoke(command: string, args?: unknown, options?: { text: boolean }): Promise<unknown>;
 }
 
 // The bridge of a page whose every command is answered with `reply`.
@@ -30,7 +29,7 @@ describe("the page bridge's text replies", () => {
     ["no value", '{"ok":true}', "null"],
   ])("give the value's JSON text from %s", async (_, reply, text) => {
     const { bridge, sent } = bridgeAnswering(reply);
-    await expect(bridge.invokeText("report_snapshot", { parts: ["a"] })).resolves.toBe(text);
+    await expect(bridge.invoke("report_snapshot", { parts: ["a"] }, { text: true })).resolves.toBe(text);
     expect(sent).toEqual([{ command: "report_snapshot", args: '{"parts":["a"]}', key: "k" }]);
   });
 
@@ -39,7 +38,7 @@ describe("the page bridge's text replies", () => {
     ["binary data", '{"ok":true,"bytes":"AAE="}', "The reply is binary data, not text"],
   ])("reject %s with its message, as invoke does", async (_, reply, message) => {
     const { bridge } = bridgeAnswering(reply);
-    await expect(bridge.invokeText("report_snapshot")).rejects.toBe(message);
+    await expect(bridge.invoke("report_snapshot", {}, { text: true })).rejects.toBe(message);
     if (!reply.includes("bytes")) await expect(bridge.invoke("report_snapshot")).rejects.toBe(message);
   });
 });

@@ -40,9 +40,9 @@ export function installFakeShell(label = "main"): FakeShell {
   };
   vi.stubGlobal("__KIVORA__", {
     label,
-    invoke,
-    // The shell's text of the same reply.
-    invokeText: (command: string, args: Record<string, unknown> = {}) => invoke(command, args).then((value) => JSON.stringify(value ?? null)),
+    // With `{ text: true }`, the shell's text of the same reply.
+    invoke: (command: string, args: Record<string, unknown> = {}, options?: { text?: boolean }) =>
+      options?.text === true ? invoke(command, args).then((value) => JSON.stringify(value ?? null)) : invoke(command, args),
     listen: (event: string, handler: (message: { event: string; payload: unknown }) => void) => {
       const entry = (payload: unknown) => handler({ event, payload });
       if (!listeners.has(event)) listeners.set(event, new Set());
