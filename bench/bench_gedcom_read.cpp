@@ -2,9 +2,11 @@
 // parsing into lines and mapping into records, as the import does.
 //
 // BM_GedcomRead gives the throughput, BM_GedcomReadMarked that of the same file with a
-// byte-order mark and an accent near its start. BM_GedcomReadPeakMemory reads the file once
-// and reports the process's peak resident memory; run it on its own (--benchmark_filter) so
-// that nothing else has raised the peak before it.
+// byte-order mark and an accent near its start, BM_GedcomReadMillion that of the generated
+// file of 1,000,000 people (about 260 MB). BM_GedcomReadPeakMemory and
+// BM_GedcomReadMillionPeakMemory read their file once and report the process's peak resident
+// memory; run each on its own (--benchmark_filter) so that nothing else has raised the peak
+// before it. A large file is read on several threads: the throughput is of the wall time.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -19,6 +21,11 @@ namespace {
 
 const std::string& file() {
   static const std::string bytes = kvr_bench::generated_file();
+  return bytes;
+}
+
+const std::string& million_file() {
+  static const std::string bytes = kvr_bench::generated_file(1'000'000);
   return bytes;
 }
 
@@ -48,13 +55,15 @@ void read_throughput(benchmark::State& state, const std::string& bytes) {
 }
 
 void BM_GedcomRead(benchmark::State& state) { read_throughput(state, file()); }
-BENCHMARK(BM_GedcomRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GedcomRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_GedcomReadMarked(benchmark::State& state) { read_throughput(state, marked_file()); }
-BENCHMARK(BM_GedcomReadMarked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GedcomReadMarked)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_GedcomReadPeakMemory(benchmark::State& state) {
-  const std::string& bytes = file();
+void BM_GedcomReadMillion(benchmark::State& state) { read_throughput(state, million_file()); }
+BENCHMARK(BM_GedcomReadMillion)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void read_peak_memory(benchmark::State& state, const std::string& bytes) {
   for (auto _ : state) {
     auto data = read(bytes);
     benchmark::DoNotOptimize(data.individuals.data());
@@ -63,6 +72,13 @@ void BM_GedcomReadPeakMemory(benchmark::State& state) {
   state.counters["peak_MB"] = peak_mb;
   state.counters["peak_per_file"] = peak_mb * 1e6 / static_cast<double>(bytes.size());
 }
+
+void BM_GedcomReadPeakMemory(benchmark::State& state) { read_peak_memory(state, file()); }
 BENCHMARK(BM_GedcomReadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_GedcomReadMillionPeakMemory(benchmark::State& state) {
+  read_peak_memory(state, million_file());
+}
+BENCHMARK(BM_GedcomReadMillionPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

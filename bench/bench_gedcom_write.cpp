@@ -1,13 +1,17 @@
 // Writing the records of a generated tree of 100,000 people (about 50,000 families) as
 // GEDCOM 5.5.1 and 7.0; the figure is bytes of written text per second. BM_WriteRealTree
 // writes 1,000,000 people shaped like real files (dates of every form, place hierarchies,
-// sources, citations, shared and inline notes). BM_WriteLongNotePeakMemory writes one note of
+// sources, citations, shared and inline notes), BM_WriteGeneratedMillion the records read from
+// the generated GEDCOM file of 1,000,000 people, BM_WriteDistinctDates 200,000 people whose
+// dates are all distinct. BM_WriteLongNotePeakMemory writes one note of
 // 200 MB and reports the process's peak resident memory beyond the data; run it on its own
 // (--benchmark_filter) so that nothing else has raised the peak before it.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "generated_gedcom.hpp"
+#include "kvr_gedcom/reader.hpp"
 #include "kvr_gedcom/writer.hpp"
 #include "peak_memory.hpp"
 
@@ -187,6 +191,39 @@ void BM_WriteRealTree(benchmark::State& state) {
   write_throughput(state, data);
 }
 BENCHMARK(BM_WriteRealTree)->Arg(551)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_WriteGeneratedMillion(benchmark::State& state) {
+  static const GedcomData data = *read_gedcom(kvr_bench::generated_file(1'000'000), false);
+  write_throughput(state, data);
+}
+BENCHMARK(BM_WriteGeneratedMillion)->Arg(551)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Four dated facts a person, each on a day of its own from 1 JAN 1000 on.
+GedcomData distinct_dates_tree(std::size_t people) {
+  static const char* const MONTHS[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  GedcomData data;
+  data.individuals.reserve(people);
+  for (std::size_t i = 0; i < people; ++i) {
+    IndiRecord& p = data.individuals.emplace_back();
+    p.xref = "I" + std::to_string(i + 1);
+    p.names.emplace_back().surname = "Surname" + std::to_string(i % 1009);
+    for (const char* tag : {"BIRT", "CHR", "DEAT", "BURI"}) {
+      const std::size_t day = 4 * i + static_cast<std::size_t>(p.facts.size());
+      p.facts.push_back(fact(tag,
+                             std::to_string(1 + day % 28) + " " + MONTHS[day / 28 % 12] + " " +
+                                 std::to_string(1000 + day / 336),
+                             place(i)));
+    }
+  }
+  return data;
+}
+
+void BM_WriteDistinctDates(benchmark::State& state) {
+  static const GedcomData data = distinct_dates_tree(200'000);
+  write_throughput(state, data);
+}
+BENCHMARK(BM_WriteDistinctDates)->Arg(551)->Arg(7)->Unit(benchmark::kMillisecond);
 
 double peak_mb() { return kvr_bench::peak_resident_bytes() / 1e6; }
 

@@ -175,11 +175,21 @@ try {
     for (let run = 0; run < runs; run += 1) {
       const scrolled = await gridScroll(driver);
       measured.push(scrolled);
-      await driver.executeScript("document.querySelector('.media-grid').scrollTop = 0");
+      // The floor copies the rows drawn mid-way, where the view has its overscan on both sides
+      // (at the top only below), so that its copies cover the view as the grid's rows do.
+      await driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const grid = document.querySelector(".media-grid");
+        grid.scrollTop = grid.scrollHeight / 2;
+        requestAnimationFrame(() => requestAnimationFrame(done));`);
       const pitch = await driver.executeScript(
         "const tops = [...document.querySelectorAll('.media-grid-row')].map((row) => row.offsetTop).sort((a, b) => a - b); return tops[1] - tops[0]",
       );
       floors.push(await frameGapFloor(driver, ".media-grid", scrolled.gaps.length, scrollStep, { rowSelector: ".media-grid-row", overscan: Math.ceil(300 / pitch), slack: GRID_GAP }));
+      await driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        document.querySelector(".media-grid").scrollTop = 0;
+        requestAnimationFrame(() => requestAnimationFrame(done));`);
     }
     const load = loadavg()[0].toFixed(1);
     const cells = await driver.executeScript("return document.querySelector('.media-count').textContent");

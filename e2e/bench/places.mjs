@@ -72,12 +72,28 @@ async function main() {
            typeInto(field, arguments[0]);
            const wanted = arguments[0].split(",")[0];
            const first = () => document.querySelector(".location-hit span")?.textContent ?? "";
-           timed(() => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })), () => first().startsWith(wanted), done);`,
+           // Enter after the typed text has been painted, as a user's Enter comes.
+           requestAnimationFrame(() =>
+             requestAnimationFrame(() => timed(() => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })), () => first().startsWith(wanted), done)),
+           );`,
           ["Paris, France", "Oslo", "Dublin, Ireland", "Madrid"][round % 4],
         ),
       );
     }
     console.log(`offline lookup, Enter to hits painted: ${timesSummary(lookups)}`);
+    // Its back end's part alone: the reply to the page, parsed.
+    const replies = await driver.executeAsyncScript(
+      `const [queries, done] = [arguments[0], arguments[arguments.length - 1]];
+       const times = [];
+       const ask = () => {
+         if (times.length === queries.length) return done(times);
+         const started = performance.now();
+         window.__KIVORA__.invoke("local_place_search", { query: queries[times.length] }).then(() => (times.push(performance.now() - started), ask()));
+       };
+       ask();`,
+      Array.from({ length: rounds }, (_, round) => ["Paris, France", "Oslo", "Dublin, Ireland", "Madrid"][round % 4]),
+    );
+    console.log(`  of which the local_place_search reply alone: ${timesSummary(replies)}`);
 
     const started = Date.now();
     await driver.executeScript("[...document.querySelectorAll('.places-list-pane button')].find((b) => b.textContent.startsWith('Locate ')).click()");

@@ -8,7 +8,9 @@
 // 20; and that list scrolled end to end against the floor of the same run (e2e/support.mjs
 // `frameGapFloor`), five runs.
 // `node bench/plan.mjs` with KIVORA_BINARY naming the program; KIVORA_BENCH_PEOPLE people
-// (default 100000). It is a script, not a test: no timing is asserted.
+// (default 100000); KIVORA_BENCH_ONLY names one section ("home", "search", "apply", "open",
+// "scroll") to run alone; KIVORA_BENCH_RUNS scrolls (default 5). It is a script, not a test: no
+// timing is asserted.
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
@@ -30,6 +32,9 @@ import {
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100000);
 const tasks = 200;
 const rounds = 20;
+const scrollRuns = Number(process.env.KIVORA_BENCH_RUNS ?? 5);
+const only = process.env.KIVORA_BENCH_ONLY;
+const section = (name) => !only || only === name;
 // The search dialog's pause after the last key (search/SearchDialog.tsx).
 const SEARCH_PAUSE_MS = 180;
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-plan-"));
@@ -109,27 +114,32 @@ async function smartFilters(driver) {
     return listed;
   }, "the saved filter in the menu");
   const everyone = `${people.toLocaleString("en-US")} people`;
-  const applied = [];
-  const startLoad = load();
-  for (let round = 0; round < rounds; round += 1) {
-    applied.push(await driver.executeAsyncScript(CHOOSE_ROUND, FILTER_NAME, `${held.toLocaleString("en-US")} people`));
-    await driver.executeAsyncScript(CHOOSE_ROUND, "No Filter", everyone);
+  if (section("apply")) {
+    const applied = [];
+    const startLoad = load();
+    for (let round = 0; round < rounds; round += 1) {
+      applied.push(await driver.executeAsyncScript(CHOOSE_ROUND, FILTER_NAME, `${held.toLocaleString("en-US")} people`));
+      await driver.executeAsyncScript(CHOOSE_ROUND, "No Filter", everyone);
+    }
+    console.log(`a saved filter of ${held.toLocaleString("en-US")} people chosen to the index repainted: ${timesSummary(applied)} (target < 300 ms); load ${startLoad}–${load()}`);
   }
-  console.log(`a saved filter of ${held.toLocaleString("en-US")} people chosen to the index repainted: ${timesSummary(applied)} (target < 300 ms); load ${startLoad}–${load()}`);
 
-  const opened = [];
   const list = `Individuals included in list: ${people.toLocaleString("en-US")}`;
-  for (let round = 0; round < rounds; round += 1) {
-    opened.push(await driver.executeAsyncScript(EDITOR_ROUND, list));
-    await driver.executeScript(`[...document.querySelectorAll("dialog[open] .dialog-footer button")].find((b) => b.textContent === "Cancel").click()`);
-    await until(() => driver.executeScript("return document.querySelector('dialog[open]') === null"), "the editor closed");
+  if (section("open")) {
+    const opened = [];
+    for (let round = 0; round < rounds; round += 1) {
+      opened.push(await driver.executeAsyncScript(EDITOR_ROUND, list));
+      await driver.executeScript(`[...document.querySelectorAll("dialog[open] .dialog-footer button")].find((b) => b.textContent === "Cancel").click()`);
+      await until(() => driver.executeScript("return document.querySelector('dialog[open]') === null"), "the editor closed");
+    }
+    console.log(`Filter Individuals opened to its list of ${people.toLocaleString("en-US")} painted: ${timesSummary(opened)} (target < 1 s); load ${load()}`);
   }
-  console.log(`Filter Individuals opened to its list of ${people.toLocaleString("en-US")} painted: ${timesSummary(opened)} (target < 1 s); load ${load()}`);
+  if (!section("scroll")) return;
 
   await driver.executeAsyncScript(EDITOR_ROUND, list);
   const shares = [];
   const longest = [];
-  for (let run = 1; run <= 5; run += 1) {
+  for (let run = 1; run <= scrollRuns; run += 1) {
     const runLoad = load();
     const scrolled = await driver.executeAsyncScript(EDITOR_SCROLL, scrollStep);
     const measured = { gaps: scrolled.gaps.slice(1), blanks: scrolled.blanks };
@@ -139,7 +149,7 @@ async function smartFilters(driver) {
     longest.push(Math.max(...measured.gaps) / Math.max(...floor.gaps));
     console.log(`run ${run}, Filter Individuals' list end to end, ${scrollStep} px a frame: ${gapSummary(measured)}; floor ${gapSummary(floor)}; ${gapRatios(measured, floor)}; load ${runLoad}–${load()}`);
   }
-  console.log(`over 5 runs, median: share over 20 ms ×${median(shares).toFixed(2)} (target ≤ 1.25), longest gap ×${median(longest).toFixed(2)} (target ≤ 1.5)`);
+  console.log(`over ${scrollRuns} runs, median: share over 20 ms ×${median(shares).toFixed(2)} (target ≤ 1.25), longest gap ×${median(longest).toFixed(2)} (target ≤ 1.5)`);
 }
 
 async function makeTree() {
@@ -232,15 +242,19 @@ try {
   const app = await startSettledOn({ home, tree, scriptTimeout: 5 * 60 * 1000 });
   try {
     const { driver } = app;
-    const plan = await planTimes(driver);
-    const search = await searchTimes(app);
-    console.log(
-      `Plan tab clicked, ${people} people and ${tasks} tasks: home page painted ${timesSummary(plan.map((time) => time.page))} (target < 300 ms); ` +
-        `backups painted ${timesSummary(plan.map((time) => time.backups))}`,
-    );
-    console.log(`search results painted after the ${SEARCH_PAUSE_MS} ms pause: ${timesSummary(search)} (target < 100 ms)`);
+    if (section("home")) {
+      const plan = await planTimes(driver);
+      console.log(
+        `Plan tab clicked, ${people} people and ${tasks} tasks: home page painted ${timesSummary(plan.map((time) => time.page))} (target < 300 ms); ` +
+          `backups painted ${timesSummary(plan.map((time) => time.backups))}`,
+      );
+    }
+    if (section("search")) {
+      const search = await searchTimes(app);
+      console.log(`search results painted after the ${SEARCH_PAUSE_MS} ms pause: ${timesSummary(search)} (target < 100 ms)`);
+    }
     console.log(`load ${loadavg()[0].toFixed(1)}`);
-    await smartFilters(driver);
+    if (["apply", "open", "scroll"].some(section)) await smartFilters(driver);
   } finally {
     await app.stop();
   }

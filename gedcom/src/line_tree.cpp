@@ -210,10 +210,12 @@ void RecordScanner::rename(Line& line) {
   }
 }
 
-RecordScanner::RecordScanner(std::string_view text, bool keep_whitespace, bool check_every_line)
-    : cursor_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text),
+RecordScanner::RecordScanner(std::string_view text, bool keep_whitespace, bool check_every_line,
+                             std::uint64_t line_before)
+    : cursor_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text, line_before),
       keep_whitespace_(keep_whitespace),
-      check_every_line_(check_every_line) {}
+      check_every_line_(check_every_line),
+      skipped_mark_(text.starts_with("\xEF\xBB\xBF") ? 3 : 0) {}
 
 void RecordScanner::keep_joint_blanks(LineTree& tree, std::size_t depth, std::size_t last_depth,
                                       Line& line) const {

@@ -161,7 +161,10 @@ class RecordScanner {
  public:
   // Without `check_every_line`, the lines of records that are not kept are skipped unread:
   // faults among them go unnoticed, so such a scan must be followed by a checking one.
-  RecordScanner(std::string_view text, bool keep_whitespace, bool check_every_line = true);
+  // `line_before` is the number of the line before `text`, for a text that is part of a file
+  // beginning with a record's first line.
+  RecordScanner(std::string_view text, bool keep_whitespace, bool check_every_line = true,
+                std::uint64_t line_before = 0);
 
   // The next record into `tree`, or false at the end or at a fault. With `keep` false for a
   // record's tag, the record's lines are checked but not kept (the tree holds its first line
@@ -176,6 +179,8 @@ class RecordScanner {
 
   // The line number of the first line of the record `next` gave last, from 1.
   std::uint64_t record_line() const { return record_line_; }
+  // Where in the text given to the scanner that record's first line begins.
+  std::size_t record_offset() const { return record_offset_; }
 
   // Shows `check` the lines the scan meets: with `check_every_line`, every line (each record
   // is to be kept, so that every line is split whole); without, the level-0 lines, which it
@@ -204,7 +209,10 @@ class RecordScanner {
   bool check_every_line_;
   std::optional<Line> pending_;  // the level-0 line that begins the next record
   std::uint64_t pending_line_ = 0;
+  std::size_t pending_offset_ = 0;
   std::uint64_t record_line_ = 0;
+  std::size_t record_offset_ = 0;
+  std::size_t skipped_mark_ = 0;  // the bytes of a byte-order mark left out of `cursor_`
   std::vector<std::uint64_t> open_levels_;
   std::unordered_set<std::string> renamed_tags_;
   StructureCheck* check_ = nullptr;
@@ -254,8 +262,10 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
     }
     pending_ = line;
     pending_line_ = cursor_.number();
+    pending_offset_ = skipped_mark_ + cursor_.start();
   }
   record_line_ = pending_line_;
+  record_offset_ = pending_offset_;
   const bool kept = keep(pending_->tag);
   tree.add(0, *pending_);
   open_levels_.push_back(0);
@@ -270,6 +280,7 @@ bool RecordScanner::next(LineTree& tree, Keep&& keep) {
       if (line.tag != "TRLR") {
         pending_ = line;
         pending_line_ = cursor_.number();
+        pending_offset_ = skipped_mark_ + cursor_.start();
       }
       break;
     }

@@ -12,8 +12,9 @@ namespace kvr_gedcom::detail {
 // would lose the whole file. The last line counts without a line end; empty text has none.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text)
-      : text_(text), has_cr_(text.find('\r') != std::string_view::npos) {}
+  // `line_before` is the number of the line before the text, for a text that is part of a file.
+  explicit LineCursor(std::string_view text, std::uint64_t line_before = 0)
+      : text_(text), has_cr_(text.find('\r') != std::string_view::npos), number_(line_before) {}
 
   bool next(std::string_view& line) {
     const std::size_t size = text_.size();
@@ -28,6 +29,7 @@ class LineCursor {
       while (end < size && text_[end] != '\n' && text_[end] != '\r') ++end;
     }
     line = text_.substr(pos_, end - pos_);
+    start_ = pos_;
     ++number_;
     if (end == size) {
       pos_ = size;
@@ -39,11 +41,14 @@ class LineCursor {
 
   // The number of the line `next` gave last, from 1.
   std::uint64_t number() const { return number_; }
+  // Where in the text the line `next` gave last begins.
+  std::size_t start() const { return start_; }
 
  private:
   std::string_view text_;
   bool has_cr_;
   std::size_t pos_ = 0;
+  std::size_t start_ = 0;
   std::uint64_t number_ = 0;
 };
 

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <span>
+#include <thread>
 #include <type_traits>
 
 #include "extras_internal.hpp"
@@ -158,15 +161,19 @@ class NoteBudget {
   explicit NoteBudget(std::uint64_t file_size) : left_(FLOOR + PER_FILE_BYTE * file_size) {}
   static NoteBudget unlimited() { return NoteBudget(UINT64_MAX / PER_FILE_BYTE); }
 
-  // Takes one more copy of `bytes`; false once the copies pass the allowance.
+  // Takes one more copy of `bytes`; false once the copies pass the allowance. The parts of a
+  // file read at once share one budget: whatever the order of their copies, one fails exactly
+  // when all of them together pass it.
   bool spend(std::size_t bytes) {
-    if (bytes > left_) return false;
-    left_ -= bytes;
+    std::uint64_t left = left_.load(std::memory_order_relaxed);
+    do {
+      if (bytes > left) return false;
+    } while (!left_.compare_exchange_weak(left, left - bytes, std::memory_order_relaxed));
     return true;
   }
 
  private:
-  std::uint64_t left_;
+  std::atomic<std::uint64_t> left_;
 };
 
 // The size of the lines of a parsed record as a file holds them, for the allowance of a file
@@ -252,9 +259,15 @@ void add_note_lines(LineRef record, GedcomData& data) {
   data.note_lines.push_back(std::move(lines));
 }
 
-// Maps one record into `data`; true when it became a record of its own there, one whose name
-// must not be another's.
-bool map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
+// Whether mapping the record makes a record of its own, one whose name must not be another's.
+bool names_a_record(LineRef record) {
+  const std::string_view tag = record.tag();
+  if (tag == "NOTE" || tag == "SNOTE") return record.text_value().has_value();
+  return tag != "_KVR_CITATION" && tag != "SUBM" && tag != "HEAD";
+}
+
+// Maps one record into `data`.
+void map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& data) {
   const std::string_view tag = record.tag();
   if (tag == "INDI") {
     detail::fill_individual(record, shared_notes, data.individuals.emplace_back());
@@ -268,20 +281,16 @@ bool map_record(LineRef record, const SharedNoteMap& shared_notes, GedcomData& d
     detail::fill_media(record, data.media.emplace_back());
   } else if (tag == "NOTE" || tag == "SNOTE") {
     auto text = record.text_value();
-    if (!text) return false;
+    if (!text) return;
     data.notes.emplace_back(xref_of(record.xref()), text->view());
     add_note_lines(record, data);
   } else if (tag == "_KVR_CITATION") {
     auto citations = detail::citations_of(record);
     std::move(citations.begin(), citations.end(), std::back_inserter(data.citations));
-    return false;
   } else if (tag != "SUBM") {
     data.unknown_records.push_back(record.to_node());
     data.unknown_record_tags.emplace_back(tag);
-  } else {
-    return false;
   }
-  return true;
 }
 
 bool is_shared_note(LineRef record) {
@@ -303,6 +312,10 @@ struct RecordCounts {
     families += tag == "FAM";
     sources += tag == "SOUR";
   }
+  RecordCounts operator-(const RecordCounts& before) const {
+    return {individuals - before.individuals, families - before.families,
+            sources - before.sources};
+  }
 };
 
 // The line on which each name was first given to a record, so that a name given twice can be
@@ -310,16 +323,19 @@ struct RecordCounts {
 // dropped once it is mapped.
 class XrefLines {
  public:
-  explicit XrefLines(const RecordCounts& counts)
-      : names_(counts.individuals + counts.families + counts.sources) {}
+  explicit XrefLines(std::size_t expected = 0) : names_(expected) {}
 
-  // Called before the record is mapped, whose work then hides the wait for the set's memory.
-  void prefetch(const std::optional<std::string_view>& xref) const {
-    if (xref) names_.prefetch(xref_of(xref));
+  // Each name is taken in at the next one, so that its slot of the set is fetched meanwhile:
+  // the name must stay readable until then, or until `settle`.
+  void add(const std::optional<std::string_view>& xref, std::uint64_t line) {
+    settle();
+    pending_ = {xref_of(xref), line};
+    if (!pending_.first.empty()) names_.prefetch(pending_.first);
   }
 
-  void add(const std::optional<std::string_view>& xref, std::uint64_t line, GedcomData& data) {
-    std::string_view name = xref_of(xref);
+  // Takes in the name given last.
+  void settle() {
+    auto [name, line] = std::exchange(pending_, {});
     if (name.empty()) return;
     if (name.size() > TextSet::INLINE) name = long_names_.emplace_back(name);
     const std::uint32_t number = names_.insert(name);
@@ -329,8 +345,14 @@ class XrefLines {
     }
     std::uint64_t& first = first_lines_[number];
     if (first == REPORTED) return;
-    data.repeated_xrefs.push_back({std::string(name), first, line});
+    repeated_.push_back({std::string(name), first, line});
     first = REPORTED;
+  }
+
+  // The names given more than once, in the order their second record comes.
+  std::vector<RepeatedXref> take() && {
+    settle();
+    return std::move(repeated_);
   }
 
  private:
@@ -339,6 +361,8 @@ class XrefLines {
   TextSet names_;
   std::vector<std::uint64_t> first_lines_;  // by the name's number in `names_`
   std::deque<std::string> long_names_;
+  std::pair<std::string_view, std::uint64_t> pending_;
+  std::vector<RepeatedXref> repeated_;
 };
 
 // Room for every record up front: growing lists of large records would briefly hold two
@@ -408,7 +432,7 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
   NoteBudget budget(file_size);
   LineTree::from_node(header, tree);
   std::uint64_t record_line = 1 + tree.size();
-  XrefLines xref_lines(counts);
+  XrefLines xref_lines(counts.individuals + counts.families + counts.sources);
   for (Record& record : records) {
     LineTree::from_node(record, tree);
     const std::uint32_t lines = tree.size();
@@ -417,14 +441,16 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
     if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
       return std::unexpected(notes_referenced_too_often(record_line + *passed));
     }
-    xref_lines.prefetch(tree.root().xref());
-    if (map_record(tree.root(), shared_notes, data)) {
-      xref_lines.add(tree.root().xref(), record_line, data);
+    map_record(tree.root(), shared_notes, data);
+    if (names_a_record(tree.root())) {
+      xref_lines.add(tree.root().xref(), record_line);
+      xref_lines.settle();  // before the record's lines may go
     }
     // The lines of a mapped record are no longer needed, when they are the caller's to drop.
     if constexpr (!std::is_const_v<Record>) record = Node{};
     record_line += lines;
   }
+  data.repeated_xrefs = std::move(xref_lines).take();
   paths_of_file_uris(header, data);
   return data;
 }
@@ -461,13 +487,119 @@ std::expected<GedcomData, GedcomError> to_domain(ParsedGedcom&& parsed) {
 
 namespace {
 
+// A part of a decoded text that begins with a record's first line, read on a thread of its
+// own: the records it maps, the warnings about its lines, and its first fault.
+struct Part {
+  std::string_view text;
+  std::uint64_t line_before = 0;
+  RecordCounts counts;
+  std::optional<detail::StructureCheck> check;
+  GedcomData data;
+  std::optional<GedcomError> error;
+  bool over_budget = false;
+  std::exception_ptr failure;  // what the reading threw
+  std::atomic<bool> done = false;
+};
+
+// `tree` is the thread's own, reused for every part it reads: its texts are shared by all the
+// records the thread maps.
+void read_part(Part& part, bool keep_whitespace, const SharedNoteMap& shared_notes,
+               NoteBudget& budget, LineTree& tree) {
+  reserve_records(part.counts, part.data);
+  RecordScanner scanner(part.text, keep_whitespace, true, part.line_before);
+  if (part.check) scanner.report_to(*part.check);
+  while (scanner.next(tree)) {
+    if (tree.root().tag() == "HEAD" || part.over_budget) continue;
+    if (inline_record_notes(tree, shared_notes, budget)) {
+      part.over_budget = true;
+      continue;
+    }
+    map_record(tree.root(), shared_notes, part.data);
+  }
+  part.error = std::move(scanner.error);
+}
+
+// The records of a part after those of the parts before it, as one reading of the whole text
+// would have added them.
+void append_part(GedcomData& part, GedcomData& data) {
+  // The part's lists are left without their room, which a large file would otherwise hold
+  // twice.
+  auto move_all = [](auto& from, auto& to) {
+    std::move(from.begin(), from.end(), std::back_inserter(to));
+    from.clear();
+    from.shrink_to_fit();
+  };
+  move_all(part.individuals, data.individuals);
+  move_all(part.families, data.families);
+  move_all(part.sources, data.sources);
+  move_all(part.repositories, data.repositories);
+  move_all(part.media, data.media);
+  move_all(part.citations, data.citations);
+  move_all(part.unknown_records, data.unknown_records);
+  move_all(part.unknown_record_tags, data.unknown_record_tags);
+  // One list of lines for every note once a note has some.
+  if (!part.note_lines.empty() || !data.note_lines.empty()) {
+    data.note_lines.resize(data.notes.size());
+    part.note_lines.resize(part.notes.size());
+    move_all(part.note_lines, data.note_lines);
+  }
+  move_all(part.notes, data.notes);
+}
+
+constexpr unsigned MOST_THREADS = 4;
+
+// The second pass over `parts` of the text, read on threads of their own and added to `data`
+// in turn. False when the shared notes' copies pass the budget: only a reading in one pass
+// says where.
+std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_whitespace,
+                                            const SharedNoteMap& shared_notes, NoteBudget& budget,
+                                            detail::StructureCheck* check, GedcomData& data) {
+  std::atomic<std::size_t> next = 0;
+  auto work = [&] {
+    LineTree tree;
+    for (std::size_t i = next++; i < parts.size(); i = next++) {
+      try {
+        read_part(parts[i], keep_whitespace, shared_notes, budget, tree);
+      } catch (...) {
+        parts[i].failure = std::current_exception();
+      }
+      parts[i].done = true;
+      parts[i].done.notify_one();
+    }
+  };
+  const unsigned others = std::max(2u, std::thread::hardware_concurrency()) - 1;
+  std::vector<std::jthread> threads;
+  for (std::size_t t = 0; t < std::min<std::size_t>({MOST_THREADS, others, parts.size()}); ++t) {
+    threads.emplace_back(work);
+  }
+  std::optional<GedcomError> error;
+  std::exception_ptr failure;
+  bool over_budget = false;
+  for (Part& part : parts) {
+    part.done.wait(false);
+    if (error || failure) continue;
+    failure = part.failure;
+    if (part.error) error = std::move(part.error);
+    over_budget = over_budget || part.over_budget;
+    if (error || failure || over_budget) continue;
+    if (check) check->append(std::move(*part.check));
+    append_part(part.data, data);
+  }
+  threads.clear();
+  if (failure) std::rethrow_exception(failure);
+  if (error) return std::unexpected(std::move(*error));
+  return !over_budget;
+}
+
 // With `check`, the scans show it the lines as they meet them, so that the warnings about the
 // lines cost no passes of their own.
 std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool keep_whitespace,
-                                                    detail::StructureCheck* check) {
+                                                    detail::StructureCheck* check,
+                                                    std::size_t part_bytes) {
   // A first pass, over little more than the level-0 lines, for what every record's mapping
-  // needs: the header, the shared notes and the counts. Its faults are left to the second
-  // pass, which checks every line and so meets the first fault of the file.
+  // needs: the header, the shared notes and the counts, and where the parts of a large text
+  // begin. Its faults are left to the second pass, which checks every line and so meets the
+  // first fault of the file.
   SharedNoteMap shared_notes;
   RecordCounts counts;
   std::optional<Node> header;
@@ -475,40 +607,92 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   auto wanted = [](std::string_view tag) {
     return tag == "NOTE" || tag == "SNOTE" || tag == "HEAD";
   };
+  // Where each part begins, the number of the line before it and the counts before it.
+  struct Start {
+    std::size_t offset = 0;
+    std::uint64_t line_before = 0;
+    RecordCounts counts_before;
+  };
+  std::vector<Start> starts(1);
+  std::vector<std::pair<std::optional<std::string_view>, std::uint64_t>> names;
   RecordScanner first(text, keep_whitespace, false);
   if (check) first.report_to(*check);
   while (first.next(tree, wanted)) {
     LineRef record = tree.root();
+    if (first.record_offset() - starts.back().offset >= part_bytes) {
+      starts.push_back({first.record_offset(), first.record_line() - 1, counts});
+    }
     counts.count(record.tag());
     if (is_shared_note(record)) add_shared_note(record, shared_notes);
     if (record.tag() == "HEAD") header = record.to_node();
+    if (names_a_record(record)) names.emplace_back(record.xref(), first.record_line());
+  }
+  // The names given twice, found while the records are mapped; the set of names is gone
+  // again before most records are there.
+  std::vector<RepeatedXref> repeated_xrefs;
+  auto find_repeats = [&] {
+    XrefLines xref_lines(names.size());
+    for (const auto& [xref, line] : names) xref_lines.add(xref, line);
+    names.clear();
+    names.shrink_to_fit();
+    repeated_xrefs = std::move(xref_lines).take();
+  };
+  std::exception_ptr repeats_failure;
+  std::jthread repeats;
+  if (starts.size() > 1) {
+    repeats = std::jthread([&] {
+      try {
+        find_repeats();
+      } catch (...) {
+        repeats_failure = std::current_exception();
+      }
+    });
+  } else {
+    find_repeats();
   }
 
   GedcomData data;
   reserve_records(counts, data);
   NoteBudget budget(text.size());
-  std::optional<GedcomError> over_budget;
-  RecordScanner second(text, keep_whitespace);
-  if (check) second.report_to(*check);
-  XrefLines xref_lines(counts);
-  while (second.next(tree)) {
-    if (tree.root().tag() == "HEAD" || over_budget) continue;
-    if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
-      over_budget = notes_referenced_too_often(second.record_line() + *passed);
-      data = GedcomData{};
-      continue;
+  if (starts.size() > 1) {
+    std::vector<Part> parts(starts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const bool last = i + 1 == starts.size();
+      const std::size_t end = last ? text.size() : starts[i + 1].offset;
+      parts[i].text = text.substr(starts[i].offset, end - starts[i].offset);
+      parts[i].line_before = starts[i].line_before;
+      parts[i].counts = (last ? counts : starts[i + 1].counts_before) - starts[i].counts_before;
+      if (check) parts[i].check = check->for_part();
     }
-    xref_lines.prefetch(tree.root().xref());
-    if (map_record(tree.root(), shared_notes, data)) {
-      xref_lines.add(tree.root().xref(), second.record_line(), data);
+    auto read = read_parts(parts, keep_whitespace, shared_notes, budget, check, data);
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (!*read) {
+      if (check) *check = detail::StructureCheck();
+      return read_checked(text, keep_whitespace, check, SIZE_MAX);
     }
+  } else {
+    std::optional<GedcomError> over_budget;
+    RecordScanner second(text, keep_whitespace);
+    if (check) second.report_to(*check);
+    while (second.next(tree)) {
+      if (tree.root().tag() == "HEAD" || over_budget) continue;
+      if (auto passed = inline_record_notes(tree, shared_notes, budget)) {
+        over_budget = notes_referenced_too_often(second.record_line() + *passed);
+        data = GedcomData{};
+        continue;
+      }
+      map_record(tree.root(), shared_notes, data);
+    }
+    // The lines after the budget ran out are still checked: a fault among them is the file's
+    // first, as parsing reports it.
+    if (second.error) return std::unexpected(std::move(*second.error));
+    if (over_budget) return std::unexpected(std::move(*over_budget));
   }
-  // The lines after the budget ran out are still checked: a fault among them is the file's
-  // first, as parsing reports it.
-  if (second.error) return std::unexpected(std::move(*second.error));
-  if (over_budget) return std::unexpected(std::move(*over_budget));
   if (!header) return std::unexpected(GedcomError::parse("missing HEAD record"));
   data.header_extensions = header_extensions(*header);
+  if (repeats.joinable()) repeats.join();
+  if (repeats_failure) std::rethrow_exception(repeats_failure);
+  data.repeated_xrefs = std::move(repeated_xrefs);
   paths_of_file_uris(*header, data);
   return data;
 }
@@ -516,9 +700,10 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
 // The records of a decoded text with the warnings of its reading: the character set, the
 // structure of the lines, then the ancestry of the people.
 std::expected<GedcomData, GedcomError> read_with_warnings(
-    std::string_view text, bool keep_whitespace, std::vector<std::optional<std::string>> first) {
+    std::string_view text, bool keep_whitespace, std::size_t part_bytes,
+    std::vector<std::optional<std::string>> first) {
   detail::StructureCheck check;
-  auto data = read_checked(text, keep_whitespace, &check);
+  auto data = read_checked(text, keep_whitespace, &check, part_bytes);
   if (!data) return data;
   std::vector<std::string> warnings;
   for (auto& warning : first) {
@@ -536,19 +721,33 @@ std::expected<GedcomData, GedcomError> read_with_warnings(
 
 }  // namespace
 
-std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace) {
-  return read_checked(text, keep_whitespace, nullptr);
+namespace detail {
+
+std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace,
+                                                    std::size_t part_bytes) {
+  return read_checked(text, keep_whitespace, nullptr, part_bytes);
 }
 
-std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
+std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace,
+                                                   std::size_t part_bytes) {
   if (auto text = unchanged_text(bytes)) {
-    return read_with_warnings(*text, keep_whitespace, {charset_warning(bytes)});
+    return read_with_warnings(*text, keep_whitespace, part_bytes, {charset_warning(bytes)});
   }
   auto decoded = decode_text(bytes);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  return read_with_warnings(decoded->text, keep_whitespace,
+  return read_with_warnings(decoded->text, keep_whitespace, part_bytes,
                             {std::move(decoded->warning), replaced_bytes_warning(bytes),
                              std::move(decoded->nul_warning)});
+}
+
+}  // namespace detail
+
+std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace) {
+  return detail::read_records(text, keep_whitespace, detail::PART_BYTES);
+}
+
+std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
+  return detail::read_gedcom(bytes, keep_whitespace, detail::PART_BYTES);
 }
 
 }  // namespace kvr_gedcom

@@ -15,6 +15,17 @@ std::vector<std::string> Warnings::take() && {
   return std::move(out_);
 }
 
+void Warnings::append(Warnings&& later) {
+  for (std::string& warning : later.out_) {
+    if (out_.size() < MOST) {
+      out_.push_back(std::move(warning));
+    } else {
+      ++dropped_;
+    }
+  }
+  dropped_ += later.dropped_;
+}
+
 void StructureCheck::record(const Line& line, std::uint64_t number) {
   add_record();
   if (line.level != 0 || !line.xref) return;
@@ -38,7 +49,7 @@ void StructureCheck::line(const Line& line, std::string_view value, std::uint64_
   open_.push_back(line.level);
   if (line.level == 0 || value.empty() || is_continuation(line.tag)) return;
   if (is_pointer(value) && value != "@VOID@") {
-    xrefs_.prefetch(value);
+    records().prefetch(value);
     pointer_ = {value, number};
   }
 }
@@ -55,7 +66,7 @@ void StructureCheck::add_record() {
 
 void StructureCheck::check_pointer() {
   if (pointer_.text.empty()) return;
-  if (!xrefs_.contains(pointer_.text)) {
+  if (!records().contains(pointer_.text)) {
     warnings_.add("line {}: {} points to no record", pointer_.line, pointer_.text);
   }
   pointer_ = {};
@@ -76,6 +87,23 @@ std::vector<std::string> StructureCheck::take() && {
   }
   xrefs_ = TextSet();  // megabytes for a large file, not to be held beside the next steps
   return std::move(warnings_).take();
+}
+
+StructureCheck StructureCheck::for_part() {
+  add_record();
+  StructureCheck part;
+  part.others_ = &xrefs_;
+  return part;
+}
+
+void StructureCheck::append(StructureCheck&& part) {
+  // What this check left comes first, as its warning does.
+  add_record();
+  check_pointer();
+  part.check_pointer();
+  warnings_.append(std::move(part.warnings_));
+  if (part.skipped_ > 0 && skipped_ == 0) first_skipped_ = part.first_skipped_;
+  skipped_ += part.skipped_;
 }
 
 // How many people ahead the numbering fetches the slot of a cross-reference.

@@ -32,6 +32,8 @@ class Warnings {
   }
   // The warnings, with a last one that counts those left out.
   std::vector<std::string> take() &&;
+  // Those of a later part of the text after these, as if one list had met them all.
+  void append(Warnings&& later);
 
  private:
   static constexpr std::size_t MOST = 100;
@@ -53,6 +55,12 @@ class StructureCheck {
   void skipped(std::uint64_t number);
   std::vector<std::string> take() &&;
 
+  // For a text read in parts, each on a thread of its own, once every record has been seen: a
+  // check of one part's lines against the records this check has met, which must outlive it.
+  StructureCheck for_part();
+  // The warnings of the part after those met so far, as if this check had met its lines.
+  void append(StructureCheck&& part);
+
  private:
   // A record's cross-reference or a pointer, taken in only at the next line: its slot of the
   // set is fetched meanwhile.
@@ -62,9 +70,11 @@ class StructureCheck {
   };
   void add_record();
   void check_pointer();
+  const TextSet& records() const { return others_ ? *others_ : xrefs_; }
 
   Warnings warnings_;
   TextSet xrefs_;
+  const TextSet* others_ = nullptr;  // in the check of a part, the whole text's records
   std::vector<std::uint64_t> open_;  // the levels of the open lines, the record's first
   std::uint64_t skipped_ = 0, first_skipped_ = 0;
   Deferred record_, pointer_;

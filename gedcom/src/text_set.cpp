@@ -34,10 +34,13 @@ std::uint32_t TextSet::insert(std::string_view text) {
   Slot& slot = slots_[slot_of(hash, text)];
   if (slot.hash != 0) return slot.number;
   slot.hash = hash;
-  slot.data = text.data();
   slot.size = static_cast<std::uint32_t>(text.size());
   slot.number = static_cast<std::uint32_t>(size_);
-  if (text.size() <= INLINE) std::copy(text.begin(), text.end(), slot.bytes);
+  if (text.size() <= INLINE) {
+    std::copy(text.begin(), text.end(), slot.bytes);
+  } else {
+    slot.data = text.data();
+  }
   ++size_;
   return slot.number;
 }
@@ -54,7 +57,7 @@ void TextSet::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.size() * 2, Slot{});
   for (const Slot& slot : old) {
-    if (slot.hash != 0) slots_[slot_of(slot.hash, std::string_view(slot.data, slot.size))] = slot;
+    if (slot.hash != 0) slots_[slot_of(slot.hash, slot.text())] = slot;
   }
 }
 

@@ -15,7 +15,7 @@ class TextSet {
  public:
   // A text of up to this many bytes (every usual identifier) is held in the set itself, so
   // that a lookup reads one place of memory; only longer ones must outlive it.
-  static constexpr std::size_t INLINE = 15;
+  static constexpr std::size_t INLINE = 16;
 
   explicit TextSet(std::size_t expected = 0);
   // The text's number, given now when it is new.
@@ -27,18 +27,22 @@ class TextSet {
   std::size_t size() const { return size_; }
 
  private:
-  struct Slot {
+  // 32 bytes and aligned to them, so that two fill a cache line and no slot spans two.
+  struct alignas(32) Slot {
     std::uint64_t hash = 0;  // 0 marks an empty slot; no text hashes to it
-    const char* data = nullptr;
     std::uint32_t size = 0;
     std::uint32_t number = 0;
-    char bytes[INLINE + 1] = {};
+    union {
+      const char* data;  // a text longer than INLINE
+      char bytes[INLINE] = {};
+    };
 
-    bool holds(std::uint64_t h, std::string_view text) const {
-      if (hash != h || size != text.size()) return false;
-      return std::string_view(size <= INLINE ? bytes : data, size) == text;
+    std::string_view text() const { return {size <= INLINE ? bytes : data, size}; }
+    bool holds(std::uint64_t h, std::string_view text_in) const {
+      return hash == h && size == text_in.size() && text() == text_in;
     }
   };
+  static_assert(sizeof(Slot) == 32);
   static std::uint64_t hash_of(std::string_view text);
   // Where `text` is, or the empty slot where it would go.
   std::size_t slot_of(std::uint64_t hash, std::string_view text) const;

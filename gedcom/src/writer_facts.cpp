@@ -151,12 +151,11 @@ void write_fact(Writer& w, const GFact& fact) {
   write_fact_value(w, fact);
   if (fact.fact_type) write_value(w, 2, "TYPE", *fact.fact_type);
   if (fact.date) {
-    auto found = w.dates.find(*fact.date);
-    if (found == w.dates.end()) {
-      found = w.dates.emplace(fact.date->str(), date_line(*fact.date, w.gedcom7)).first;
-    }
-    write_line(w, 2, "DATE", found->second.value);
-    if (found->second.phrase) write_value(w, 3, "PHRASE", *found->second.phrase);
+    DateLine once;
+    const DateLine& line =
+        w.dates.of(*fact.date, once, [&] { return date_line(*fact.date, w.gedcom7); });
+    write_line(w, 2, "DATE", line.value);
+    if (line.phrase) write_value(w, 3, "PHRASE", *line.phrase);
   }
   if (fact.place) write_text(w, 2, "PLAC", *fact.place);
   writer_steps::write_notes(w, 2, fact.notes, fact.notes_private);

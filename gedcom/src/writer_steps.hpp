@@ -11,29 +11,21 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kvr_core/string_map.hpp"
 #include "kvr_gedcom/parser.hpp"
 #include "kvr_gedcom/records.hpp"
 #include "kvr_gedcom/writer.hpp"
+#include "date_lines.hpp"
 #include "text_set.hpp"
 
 namespace kvr_gedcom {
 
 // --- Output lines ------------------------------------------------------------------------
 
-// The value of a DATE line and, in GEDCOM 7.0, the PHRASE below it of a date 7.0 cannot say.
-struct DateLine {
-  std::string value;
-  std::optional<std::string> phrase;
-};
-
 // The text being built and the version it is written in.
 struct Writer {
   std::string out;
   bool gedcom7 = false;
-  // The DATE value of each date text met so far: a tree repeats its dates, and reading one
-  // costs more than writing its line.
-  kvr_core::StringMap<DateLine> dates = {};
+  DateLines dates = {};
   // When set, the identifiers of the records being written (without at signs) and the texts
   // of the note records: the lines keep `needs_final_pass` false while nothing they write
   // would be changed by the final pass (no pointer to a missing record, no note that repeats

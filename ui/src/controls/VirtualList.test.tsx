@@ -2,7 +2,7 @@
 import { Profiler } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanUpPage, pressKey, renderUi, user } from "../testing/render";
-import { VirtualList, visibleRange, type VirtualListProps } from "./VirtualList";
+import { drawnRows, VirtualList, visibleRange, type VirtualListProps } from "./VirtualList";
 
 afterEach(cleanUpPage);
 
@@ -37,6 +37,35 @@ describe("the virtual list", () => {
     [3, 0, 200, { first: 0, last: 2 }],
   ])("draws %i rows scrolled to %i as the view plus the overscan", (count, scrollTop, height, range) => {
     expect(visibleRange(count, 20, scrollTop, height, 5)).toEqual(range);
+  });
+
+  it.each([
+    [{ first: 3, last: 6 }, 100, 0, [3, 4, 5, 6], [3, 4, 5, 6]],
+    [{ first: 0, last: 4 }, 100, 5, [0, 1, 2, 3, 4], [0, 1, 2, 3, 4]],
+    [{ first: 7, last: 11 }, 100, 5, [10, 11, 7, 8, 9], [0, 1, 2, 3, 4]],
+    [{ first: 7, last: 9 }, 100, 5, [10, 11, 7, 8, 9], [0, 1, 2, 3, 4]],
+    [{ first: 96, last: 99 }, 100, 5, [95, 96, 97, 98, 99], [0, 1, 2, 3, 4]],
+    [{ first: 0, last: 2 }, 3, 5, [0, 1, 2], [0, 1, 2]],
+  ])("draws %o of %i rows in %i slots as the indices %o with the keys %o", (range, count, slots, indices, keys) => {
+    const rows = drawnRows(range, count, slots);
+    expect([rows.map((row) => row.index), rows.map((row) => row.key)]).toEqual([indices, keys]);
+  });
+
+  it("keeps the rows' elements as it scrolls when it recycles them", async () => {
+    const { list, props, cursor } = await draw({ recycleRows: true });
+    const elements = () => [...list.querySelectorAll<HTMLElement>("[role='option']")];
+    const before = elements();
+    await user(() => {
+      list.scrollTop = 50_000 * 20;
+      list.dispatchEvent(new Event("scroll"));
+    });
+    expect(elements()).toEqual(before);
+    const inOrder = elements().sort((a, b) => Number(a.getAttribute("aria-posinset")) - Number(b.getAttribute("aria-posinset")));
+    expect(inOrder.map((row) => row.textContent)).toEqual(Array.from({ length: 21 }, (_, at) => `Row ${49_995 + at}`));
+    expect(inOrder.map((row) => row.style.top)).toEqual(Array.from({ length: 21 }, (_, at) => `${(49_995 + at) * 20}px`));
+    await user(() => inOrder[5].click());
+    expect(props.onActivate).toHaveBeenLastCalledWith(50_000);
+    expect(cursor()).toBe("Row 50000");
   });
 
   it("puts only the rows in view in the page and follows the scrolling", async () => {

@@ -28,6 +28,11 @@ export interface VirtualListProps {
   // Used until the list has been measured, and where the page has no layout.
   initialHeight?: number;
   className?: string;
+  // Each row's element stays in the page as the list scrolls and shows the next row that falls
+  // to its slot, so a scroll changes rows' text and place and removes no element. For very long
+  // lists: the engine's cost of removing an element grows with the elements removed before it,
+  // and each removed row is garbage to collect. The rows are then out of order in the page.
+  recycleRows?: boolean;
 }
 
 export interface RowRange {
@@ -41,6 +46,25 @@ export function visibleRange(count: number, rowHeight: number, scrollTop: number
   const top = Math.floor(Math.max(0, scrollTop) / rowHeight);
   const bottom = Math.ceil((Math.max(0, scrollTop) + height) / rowHeight) - 1;
   return { first: Math.max(0, top - overscan), last: Math.min(count - 1, bottom + overscan) };
+}
+
+// The rows to draw in the order they stand in the page, each with its key. Recycled, a fixed
+// number of slots (as many as can meet the view, with the overscan) each keep the one index of
+// the drawn rows that falls to them, the range widened to fill every slot.
+export function drawnRows(range: RowRange, count: number, slots: number): { index: number; key: number }[] {
+  if (slots === 0) {
+    const rows = [];
+    for (let index = range.first; index <= range.last; index += 1) rows.push({ index, key: index });
+    return rows;
+  }
+  const last = Math.min(count - 1, Math.max(range.last, range.first + slots - 1));
+  const first = Math.max(0, Math.min(range.first, last - slots + 1));
+  const rows = [];
+  for (let slot = 0; slot < slots; slot += 1) {
+    const index = first + ((slot - (first % slots) + slots) % slots);
+    if (index <= last) rows.push({ index, key: slot });
+  }
+  return rows;
 }
 
 function clampIndex(index: number, count: number): number {
@@ -89,6 +113,7 @@ export function VirtualList({
   overscan = 8,
   initialHeight = 400,
   className,
+  recycleRows = false,
 }: VirtualListProps) {
   const viewport = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
@@ -191,11 +216,12 @@ export function VirtualList({
     move();
   };
 
+  const slots = recycleRows ? Math.ceil(height / rowHeight) + 1 + 2 * overscan : 0;
   const rows: ReactNode[] = [];
-  for (let index = range.first; index <= range.last; index += 1) {
+  for (const { index, key } of drawnRows(range, count, slots)) {
     rows.push(
       <Row
-        key={index}
+        key={key}
         id={`${rowId}-${index}`}
         index={index}
         count={count}

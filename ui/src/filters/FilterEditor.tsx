@@ -52,6 +52,7 @@ function PersonList({ label, people, at, onAt, onAct }: { label: string; people:
         onActivate={onAt}
         onCursor={onAt}
         initialHeight={300}
+        recycleRows
         renderRow={(index) => {
           const person = people[index];
           return (

@@ -116,6 +116,43 @@ const Cell = memo(function Cell({ item, selected, size, width, classic, url, loa
   );
 });
 
+interface GridRowProps {
+  group: MediaGroup;
+  row: number;
+  columns: number;
+  maker: ThumbnailMaker<HTMLImageElement>;
+  // A finished thumbnail's count: rows are drawn again when a thumbnail comes.
+  thumbnails: number;
+  selectedId: number | null;
+  size: number;
+  width: number;
+  classic: boolean;
+  onSelect: (id: number) => void;
+  onOpen: (id: number) => void;
+}
+
+// One row of cells. Scrolling draws only the rows that come into view: a row that stays, with
+// the same selection and thumbnails, is not drawn again.
+const GridRow = memo(function GridRow({ group, row, columns, maker, selectedId, size, width, classic, onSelect, onOpen }: GridRowProps) {
+  return group.items.slice(row * columns, (row + 1) * columns).map((item, index) => {
+    const state = item.exists && isPicture(item.file_name) ? maker.state(item) : null;
+    return (
+      <Cell
+        key={index}
+        item={item}
+        selected={item.id === selectedId}
+        size={size}
+        width={width}
+        classic={classic}
+        url={state !== null && typeof state === "object" ? state.url : null}
+        loading={state === "loading"}
+        onSelect={onSelect}
+        onOpen={onOpen}
+      />
+    );
+  });
+});
+
 export function MediaCollection({ groups, headings, thumbnail, selectedId, classic, onSelect, onOpen }: MediaCollectionProps) {
   const viewport = useRef<HTMLDivElement>(null);
   const height = useElementHeight(viewport, 600);
@@ -123,7 +160,7 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
   const [scrollTop, setScrollTop] = useState(0);
   const [maker] = useState(() => new ThumbnailMaker(BROWSER_WORK));
   // A finished thumbnail redraws the cells.
-  const [, redraw] = useState(0);
+  const [thumbnails, redraw] = useState(0);
   useEffect(() => {
     maker.start();
     const unsubscribe = maker.subscribe(() => redraw((count) => count + 1));
@@ -135,9 +172,6 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
 
   const layout = gridLayout(groups, width, thumbnail, headings);
   const overscan = Math.ceil(THUMBNAIL_MARGIN / layout.rowHeight);
-  // Rows are keyed by a slot that a row leaving the view hands to the one entering it, so that
-  // scrolling refills the same elements instead of making new ones.
-  const slots = Math.ceil(height / layout.rowHeight) + 2 * overscan + 2;
   const shown: { key: string; top: number; height: number; node: ReactNode }[] = [];
   const near: MediaRow[] = [];
   for (const block of layout.blocks) {
@@ -153,29 +187,29 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
     const range = visibleRange(block.rows, layout.rowHeight, scrollTop - bodyTop, height - Math.max(0, bodyTop - scrollTop), overscan);
     if (bodyTop > scrollTop + height + THUMBNAIL_MARGIN || bodyTop + block.rows * layout.rowHeight < scrollTop - THUMBNAIL_MARGIN) continue;
     for (let row = range.first; row <= range.last; row += 1) {
-      const items = block.group.items.slice(row * layout.columns, (row + 1) * layout.columns);
-      near.push(...items.filter((item) => item.exists && isPicture(item.file_name)));
+      for (let index = row * layout.columns; index < Math.min(block.group.items.length, (row + 1) * layout.columns); index += 1) {
+        const item = block.group.items[index];
+        if (item.exists && isPicture(item.file_name)) near.push(item);
+      }
       shown.push({
-        key: `r:${block.group.name}:${row % slots}`,
+        key: `r:${block.group.name}:${row}`,
         top: bodyTop + row * layout.rowHeight,
         height: layout.rowHeight - CELL_GAP,
-        node: items.map((item, column) => {
-          const state = item.exists && isPicture(item.file_name) ? maker.state(item) : null;
-          return (
-            <Cell
-              key={column}
-              item={item}
-              selected={item.id === selectedId}
-              size={thumbnail}
-              width={layout.cellWidth}
-              classic={classic}
-              url={state !== null && typeof state === "object" ? state.url : null}
-              loading={state === "loading"}
-              onSelect={onSelect}
-              onOpen={onOpen}
-            />
-          );
-        }),
+        node: (
+          <GridRow
+            group={block.group}
+            row={row}
+            columns={layout.columns}
+            maker={maker}
+            thumbnails={thumbnails}
+            selectedId={selectedId}
+            size={thumbnail}
+            width={layout.cellWidth}
+            classic={classic}
+            onSelect={onSelect}
+            onOpen={onOpen}
+          />
+        ),
       });
     }
   }

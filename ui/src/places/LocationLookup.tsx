@@ -72,10 +72,17 @@ export function LocationLookup({
   const search = useLocationSearch();
   const canOnline = placeSearchEndpoint() !== "";
 
+  // The built-in index answers within a frame: the busy label waits for the next frame, so that
+  // the window, whose every paint redraws the map beside it, paints once for a quick answer.
+  const busy = useRef(false);
   const run = async (force: boolean) => {
-    setSearching(true);
+    if (busy.current) return;
+    busy.current = true;
     setError(null);
+    const label = requestAnimationFrame(() => setSearching(true));
     const outcome = await search(text, force, (hits) => setFound({ hits, online: false }));
+    cancelAnimationFrame(label);
+    busy.current = false;
     if (!outcome) return;
     setSearching(false);
     if (outcome.ok) setFound({ hits: outcome.hits, online: outcome.online });
@@ -96,7 +103,7 @@ export function LocationLookup({
           onKeyDown={(event) => {
             if (event.key !== "Enter") return;
             event.preventDefault();
-            if (!searching) void run(false);
+            void run(false);
           }}
         />
       </Field>

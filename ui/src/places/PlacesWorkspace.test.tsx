@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act } from "react";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { fixtureAsset } from "../testing/mapFixture";
-import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
+import { byText, changeValue, cleanUpPage, pressKey, renderUi, until, user } from "../testing/render";
 import type { PlaceRecord } from "./placeModel";
 import type { Resolution } from "./ResolvePlacesDialog";
 
@@ -26,7 +26,7 @@ const PLACES = [place(1, "York, Yorkshire, England", 53.96, -1.08), place(2, "Le
 
 interface Setup {
   usage?: (ids: number[]) => unknown;
-  local?: (query: string) => unknown[];
+  local?: (query: string) => unknown;
   merges?: unknown[];
 }
 
@@ -190,6 +190,26 @@ describe("the place panel", () => {
     expect(view.container.querySelector(".place-online-switch")).toBeNull();
     expect(text()).toContain("GeoNames, CC BY 4.0");
     expect(text()).toContain("Natural Earth, public domain");
+  });
+});
+
+describe("the location lookup", () => {
+  it("runs one search for keys pressed while it runs, and says it is busy from the next frame", async () => {
+    const fake = installFakeShell();
+    const answers: ((matches: unknown[]) => void)[] = [];
+    const { view, text } = await openWorkspace(fake, { local: (query) => (query === "Lyon" ? new Promise((resolve) => answers.push(resolve)) : []) });
+    const lookup = view.container.querySelector(".location-lookup")!;
+    const field = lookup.querySelector("input")!;
+    await user(() => changeValue(field, "Lyon"));
+    await user(() => pressKey(field, "Enter"));
+    await user(() => pressKey(field, "Enter"));
+    const button = lookup.querySelector<HTMLButtonElement>(":scope > button")!;
+    await click(button);
+    await until(() => button.textContent === "Finding locations…" && button.disabled);
+    expect(answers).toHaveLength(1);
+    await user(() => answers[0]([{ label: "Lyon, France", latitude: 45.76, longitude: 4.84, country_code: "FR", exact: true, approximate: false }]));
+    await until(() => text().includes("Lyon, France · "));
+    expect([button.textContent, button.disabled]).toEqual(["Find location", false]);
   });
 });
 

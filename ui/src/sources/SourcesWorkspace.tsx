@@ -1,7 +1,7 @@
 // The Sources workspace: the sources (grouped by repository in the modern look), the citations
 // of the chosen one or those attached to nothing, and the chosen citation with what it supports
 // and its fields.
-import { useCallback, useContext, useMemo, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useCallback, useContext, useDeferredValue, useMemo, useState, type KeyboardEvent, type ReactNode } from "react";
 import { invoke, useCommandAction, useCommandQuery } from "../backend/bridge";
 import type { LoadedPerson } from "../backend/records";
 import { CitationEditor } from "../citations/CitationEditor";
@@ -76,8 +76,14 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
   const groups = useMemo(() => (modern ? groupedSources(listed, holders) : []), [modern, listed, holders]);
   // The sources in the order they are drawn, which ↓ and ↑ follow.
   const drawn = useMemo(() => (modern ? groups.flatMap((group) => group.sources) : listed), [modern, groups, listed]);
-  const sourceId: Chosen = chosenSource ?? initialSourceId ?? first?.master_source_id ?? drawn[0]?.id ?? null;
-  const pickedSource = typeof sourceId === "number" ? sourceId : null;
+  // Until a source is chosen, the first one drawn is. A keystroke of the find draws the list at
+  // once; the citations and detail of a new first source follow in a render of their own, which
+  // the next frame need not wait for.
+  const settledDrawn = useDeferredValue(drawn);
+  const chosen = chosenSource ?? initialSourceId ?? first?.master_source_id;
+  const listChoice: Chosen = chosen ?? drawn[0]?.id ?? null;
+  const sourceId: Chosen = chosen ?? settledDrawn[0]?.id ?? null;
+  const pickedSource = typeof listChoice === "number" ? listChoice : null;
   const source = typeof sourceId === "number" ? ((sources.data ?? []).find((item) => item.id === sourceId) ?? null) : null;
   const sourceRows = useCommandQuery<CitationRow[]>("source_citations", { sourceId }, version, typeof sourceId === "number");
   // Once the first citations have come, the header's entries may be asked for (and kept).
@@ -198,7 +204,7 @@ export function SourcesWorkspace({ initialSourceId, initialCitationId, revision,
             onOpen={openSource}
           />
         )}
-        <button type="button" className="source-row unlinked-row" aria-pressed={sourceId === UNLINKED} onClick={() => chooseSource(UNLINKED)}>
+        <button type="button" className="source-row unlinked-row" aria-pressed={listChoice === UNLINKED} onClick={() => chooseSource(UNLINKED)}>
           {modern ? `Citations not attached to a fact · ${citationCountText(unlinkedCount)}` : "[Unlinked]"}
         </button>
       </Pane>

@@ -103,6 +103,29 @@ describe("the Sources workspace", () => {
     });
   });
 
+  it("draws a find's list in its keystroke and the new first source's citations and detail after it", async () => {
+    const fake = installFakeShell();
+    answerWorkspace(fake);
+    const root = await workspace();
+    const shown = () => [
+      root.querySelector(".sources-list .source-row[aria-pressed='true']")?.textContent,
+      root.querySelector(".citations-list-pane .pane-head h3")?.textContent,
+      root.querySelectorAll(".support-row").length,
+    ];
+    // The keystroke as the window handles it, outside a test's act, which would run the later
+    // render too.
+    const flag = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    flag.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      changeValue(root.querySelector<HTMLInputElement>("input[aria-label='Find sources']")!, "Census");
+      expect(shown()).toEqual(["Census", "Parish register", 1]);
+    } finally {
+      flag.IS_REACT_ACT_ENVIRONMENT = true;
+    }
+    await until(() => root.textContent?.includes("No citations from this source yet."));
+    expect(shown()).toEqual(["Census", "Census", 0]);
+  });
+
   it("stores no wording when the generated note is typed into it", async () => {
     const fake = installFakeShell();
     answerWorkspace(fake, [{ ...CITATION, reference_note: "My wording." }]);

@@ -1,0 +1,101 @@
+// A large text is read in parts on several threads: whatever the parts, the records, warnings
+// and faults are those of one reading of the whole text. Each case reads with parts of one
+// byte, so that every record begins a part of its own, and with a few parts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "kvr_test/testdata.hpp"
+#include "reader_internal.hpp"
+
+namespace kvr_gedcom {
+namespace {
+
+constexpr std::size_t WHOLE = SIZE_MAX;
+
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Compares the readings of `bytes` in parts with the reading of the whole.
+void expect_parts_read_as_whole(const std::string& bytes, const std::string& name) {
+  for (bool keep_whitespace : {false, true}) {
+    const auto whole = detail::read_gedcom(bytes, keep_whitespace, WHOLE);
+    const auto records = detail::read_records(bytes, keep_whitespace, WHOLE);
+    for (std::size_t part_bytes : {std::size_t{1}, bytes.size() / 3 + 1}) {
+      SCOPED_TRACE(name + ", parts of " + std::to_string(part_bytes));
+      const auto in_parts = detail::read_gedcom(bytes, keep_whitespace, part_bytes);
+      ASSERT_EQ(whole.has_value(), in_parts.has_value());
+      if (whole) {
+        EXPECT_EQ(whole->warnings, in_parts->warnings);
+        EXPECT_EQ(whole->repeated_xrefs, in_parts->repeated_xrefs);
+        EXPECT_TRUE(*whole == *in_parts);
+      } else {
+        EXPECT_EQ(whole.error().message(), in_parts.error().message());
+      }
+      const auto records_in_parts = detail::read_records(bytes, keep_whitespace, part_bytes);
+      ASSERT_EQ(records.has_value(), records_in_parts.has_value());
+      if (records) {
+        EXPECT_TRUE(*records == *records_in_parts);
+      }
+    }
+  }
+}
+
+// Records of every kind with what a reading warns about: pointers to no record, a skipped
+// level, lines that are no GEDCOM lines, a name given twice, shared notes with lines of their
+// own, an unknown record, line ends of CR LF, and a byte-order mark.
+const std::string AWKWARD =
+    "\xEF\xBB\xBF"
+    "0 HEAD\r\n1 GEDC\r\n2 VERS 5.5.1\r\n1 CHAR UTF-8\r\n1 _KVR_X kept\r\n"
+    "0 @N1@ NOTE A shared note\r\n1 CONT of two lines\r\n1 SOUR @S1@\r\n"
+    "0 @I1@ INDI\r\n1 NAME Anna /Berg/\r\n1 NOTE @N1@\r\n1 BIRT\r\n2 DATE 1 JAN 1900\r\n"
+    "2 NOTE @N1@\r\n3 SOUR @S9@\r\n1 FAMS @F1@\r\n"
+    "this is no line\r\n"
+    "0 @I2@ INDI\r\n1 NAME Karl /Berg/\r\n1 FAMS @F1@\r\n1 FAMC @F9@\r\n"
+    "0 @I1@ INDI\r\n1 NAME Anna /Twice/\r\n"
+    "0 @F1@ FAM\r\n1 HUSB @I2@\r\n1 WIFE @I1@\r\n1 CHIL @I3@\r\n1 MARR\r\n3 DATE 1920\r\n"
+    "0 @N2@ NOTE\r\n1 CONC Second note\r\n1 REFN 7\r\n"
+    "0 @S1@ SOUR\r\n1 TITL Register\r\n1 REPO @R1@\r\n"
+    "0 @R1@ REPO\r\n1 NAME Archive\r\n"
+    "0 @O1@ OBJE\r\n1 FILE a.jpg\r\n"
+    "0 @X1@ _CUSTOM\r\n1 _PART one\r\n"
+    "0 @U1@ SUBM\r\n1 NAME Me\r\n"
+    "0 TRLR\r\n";
+
+TEST(ReaderParts, RecordsAndWarningsAreThoseOfTheWholeText) {
+  expect_parts_read_as_whole(AWKWARD, "awkward text");
+  // A fault late in the text, and one in the first part, are the first fault either way.
+  expect_parts_read_as_whole(AWKWARD.substr(0, AWKWARD.size() - 8) + "5 DEEP\r\n0 TRLR\r\n",
+                             "late fault");
+  expect_parts_read_as_whole("0 HEAD\n0 @I1@ INDI\n4 DEEP\n0 @I2@ INDI\n5 DEEP\n0 TRLR\n",
+                             "two faults");
+  expect_parts_read_as_whole("0 @I1@ INDI\n0 TRLR\n", "no header");
+}
+
+TEST(ReaderParts, NotesCopiedTooOftenFailAtTheSameLine) {
+  // A long shared note pointed to from many lines passes the budget of copies.
+  std::string bytes = "0 HEAD\n0 @N1@ NOTE " + std::string(1 << 20, 'x') + "\n";
+  for (int i = 0; i < 90; ++i) {
+    bytes += "0 @I" + std::to_string(i) + "@ INDI\n1 BIRT\n2 NOTE @N1@\n";
+  }
+  bytes += "0 TRLR\n";
+  ASSERT_FALSE(detail::read_gedcom(bytes, false, WHOLE));
+  expect_parts_read_as_whole(bytes, "shared note too often");
+}
+
+TEST(ReaderParts, SharedFilesReadAsWhole) {
+  KVR_REQUIRE_TESTDATA(dir);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "gedcom")) {
+    if (entry.path().extension() != ".ged") continue;
+    expect_parts_read_as_whole(read_bytes(entry.path()), entry.path().filename().string());
+  }
+}
+
+}  // namespace
+}  // namespace kvr_gedcom
