@@ -106,6 +106,25 @@ TEST_F(ImportSourcesTest, TitlesNotesAndTemplateData) {
             (std::vector<std::string>{" a "}));
 }
 
+// Rows left behind under the ids the import's records get are still made to match the file:
+// a private record note and a citation's extra.
+TEST_F(ImportSourcesTest, RowsLeftUnderNewIdsAreStillReset) {
+  ok(db().execute(
+      "INSERT INTO record_note(target_kind, target_id, text, private) "
+      "VALUES('master_source', 1, 'left', 1), ('citation', 1, 'left', 1)"));
+  ok(store().set_setting("citation-extra:1", R"({"reference_note":"left"})"));
+  ImportState& state = import_file("0 @S1@ SOUR\n1 TITL T\n0 @I1@ INDI\n1 SOUR @S1@\n");
+  auto person = store().create_person({});
+  ok(person);
+  for (const auto& citation : *state.data.individuals.at(0).citations) {
+    ok(import_citations(store(), state, citation, LinkTarget{LinkTargetKind::Person, *person}));
+  }
+  ASSERT_EQ(state.sources.at("S1"), 1);
+  ASSERT_EQ(count("SELECT max(id) FROM citation"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM record_note WHERE private<>0"), 0);
+  EXPECT_EQ(setting("citation-extra:1"), "<none>");
+}
+
 TEST_F(ImportSourcesTest, CarriedTemplatesAreReusedOrRenamed) {
   using kvr_core::source_templates::FieldType;
   using kvr_core::source_templates::TemplateField;

@@ -173,6 +173,25 @@ Result<void> import_sources(kvr_store::Store& store, ImportState& state) {
   return {};
 }
 
+namespace {
+
+// A citation new to the tree has no row to remove unless the tree had such rows before.
+Result<void> write_new_citation_extra(kvr_store::Store& store, ImportState& state,
+                                      std::int64_t id,
+                                      const kvr_store::workflows::CitationExtra& extra) {
+  using kvr_store::workflows::CitationExtra;
+  if (!state.earlier_citation_extras) {
+    KVR_READ(state.earlier_citation_extras,
+             kvr_store::import_rows::any_setting_under(store, "citation-extra:"));
+  }
+  if (!*state.earlier_citation_extras &&
+      kvr_store::workflows::normal_citation_extra(extra) == CitationExtra{})
+    return {};
+  return kvr_store::workflows::write_citation_extra(store, id, extra);
+}
+
+}  // namespace
+
 Result<void> import_citations(kvr_store::Store& store, ImportState& state,
                               const kvr_gedcom::SourceRef& citation,
                               const std::optional<LinkTarget>& owner) {
@@ -187,7 +206,10 @@ Result<void> import_citations(kvr_store::Store& store, ImportState& state,
     input.include_comment = extras.include_comment.value_or(citation.data_text.has_value());
     input.target = owner;
     if (citation.quality) input.certainty = *citation.quality;
-    const std::int64_t id = KVR_TRY(store.create_citation(input));
+    const kvr_store::CitationTexts texts{to_optional(extras.full_reference),
+                                         to_optional(extras.short_reference),
+                                         template_values_json(extras)};
+    const std::int64_t id = KVR_TRY(store.create_citation(input, texts));
 
     if (auto note = non_blank(citation.note)) {
       KVR_TRY(import_record_note(store, LinkTargetKind::Citation, id, *note));
@@ -205,9 +227,7 @@ Result<void> import_citations(kvr_store::Store& store, ImportState& state,
     extra.web_address = to_optional(extras.web_address);
     extra.include_web = extras.include_web;
     extra.reference_note = to_optional(extras.reference_note);
-    KVR_TRY(kvr_store::workflows::write_citation_extra(store, id, extra));
-    KVR_TRY(kvr_store::import_rows::set_citation_texts(
-        store, id, extras.full_reference, extras.short_reference, template_values_json(extras)));
+    KVR_TRY(write_new_citation_extra(store, state, id, extra));
     return import_media(store, state, citation.media, LinkTarget{LinkTargetKind::Citation, id});
   });
 }

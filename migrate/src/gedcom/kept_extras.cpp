@@ -94,6 +94,17 @@ Result<void> write_web_links(kvr_store::Store& store, std::string_view code, std
   return {};
 }
 
+// A new tree, or one without private record notes, has no note to make public again.
+Result<void> mark_note_private(kvr_store::Store& store, ImportState& state, std::string_view code,
+                               std::int64_t id, bool is_private) {
+  if (!state.private_notes) {
+    KVR_READ(state.private_notes, kvr_store::import_rows::any_private_record_note(store));
+  }
+  if (!is_private && !*state.private_notes) return {};
+  if (is_private) state.private_notes = true;
+  return kvr_store::import_rows::set_record_note_private(store, code, id, is_private);
+}
+
 }  // namespace
 
 std::string extras_setting_name(LinkTargetKind kind, std::int64_t id) {
@@ -163,7 +174,7 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
       KVR_TRY(kvr_store::import_rows::remove_setting(store, extras_setting_name(kind, id)));
     }
     if (!keeps_record_note) return {};
-    return kvr_store::import_rows::set_record_note_private(store, code, id, false);
+    return mark_note_private(store, state, code, id, false);
   }
   std::string name = extras_setting_name(kind, id);
   // A row the rewrite would leave as it is gets its final, sorted text at once.
@@ -178,7 +189,7 @@ Result<void> import_extras(kvr_store::Store& store, ImportState& state, LinkTarg
     if (!keeps_record_note) return {};
     if (extras.record_note)
       KVR_TRY(import_record_note(store, kind, id, extras.record_note->view()));
-    return kvr_store::import_rows::set_record_note_private(store, code, id, extras.note_private);
+    return mark_note_private(store, state, code, id, extras.note_private);
   };
   // Most rows are one statement, which needs no savepoint to be all or nothing; inside an
   // import's whole transaction nothing rolls back to a savepoint, so every row may wait in the

@@ -25,10 +25,18 @@ Result<void> HeldRows::person_added(sqlite::Connection& db) {
   return names.rows.flush_full(db);
 }
 
+Result<void> HeldRows::citation_added(sqlite::Connection& db) {
+  if (!citations.rows.full()) return {};
+  KVR_TRY(citations.rows.flush(db));
+  return citation_links.flush(db);
+}
+
 Result<void> HeldRows::flush(sqlite::Connection& db) {
   KVR_TRY(people.rows.flush(db));
   KVR_TRY(names.rows.flush(db));
   KVR_TRY(facts.rows.flush(db));
+  KVR_TRY(citations.rows.flush(db));
+  KVR_TRY(citation_links.flush(db));
   return notes.rows.flush(db);
 }
 

@@ -1,6 +1,7 @@
 // The rows of new people, names, facts and notes while Store::defer_new_rows holds them back:
 // each table's rows numbered in advance from the id the table would give next, and written
-// many to a statement. New places and citations are numbered in advance too and go in at once.
+// many to a statement. New places are numbered in advance too and go in at once; new citations
+// and their links wait as the people do inside an import's whole transaction.
 #pragma once
 
 #include <array>
@@ -55,8 +56,10 @@ struct HeldRows {
                    5};
   HeldTable citations{"citation",
                       "citation(id, master_source_id, page_number, comment, include_comment,\n"
-                      "  created_at, updated_at)",
-                      5};
+                      "  footnote, abbreviated, template_values, created_at, updated_at)",
+                      8};
+  // Numbered by the table as they go in, after their citations.
+  RowBatch citation_links{"citation_link(citation_id, target_kind, target_id, certainty)", 4};
   // Every place of the tree by its name, the lowest id of a name, once read.
   std::optional<kvr_core::StringMap<std::int64_t>> place_ids;
 
@@ -65,6 +68,8 @@ struct HeldRows {
   std::array<std::pair<std::optional<std::string>, FactDate>, 2> person_dates;
   FactDate date_of(const std::optional<std::string>& text) const;
 
+  // After each citation and its link: a link row may only go in after its citation's.
+  Result<void> citation_added(sqlite::Connection& db);
   // After each person and its names: a name row may only go in after its person's.
   Result<void> person_added(sqlite::Connection& db);
   // Every waiting row, each after the rows it refers to.

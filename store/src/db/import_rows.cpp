@@ -74,6 +74,11 @@ Result<void> put_record_note(Store& store, kvr_core::model::LinkTargetKind kind,
       {std::string(link_target_kind_code(kind)), id, std::string(text)});
 }
 
+Result<bool> any_private_record_note(Store& store) {
+  return KVR_TRY(connection(store).query_int64(
+             "SELECT EXISTS(SELECT 1 FROM record_note WHERE private<>0)", {})) != 0;
+}
+
 Result<void> set_record_note_private(Store& store, std::string_view target_kind,
                                      std::int64_t target_id, bool is_private) {
   return connection(store).execute_owned(
@@ -97,16 +102,6 @@ Result<void> set_source_template_data(Store& store, std::int64_t source_id,
   KVR_TRY(connection(store).execute("UPDATE master_source SET template_data=?1 WHERE id=?2",
                                     {data, source_id}));
   return {};
-}
-
-Result<void> set_citation_texts(Store& store, std::int64_t citation_id,
-                                const kvr_core::OptionalText& footnote,
-                                const kvr_core::OptionalText& abbreviated,
-                                std::string template_values) {
-  return connection(store).execute_owned(
-      "UPDATE citation SET footnote=?1,abbreviated=?2,template_values=?3 WHERE id=?4",
-      {optional_value(footnote), optional_value(abbreviated), std::move(template_values),
-       citation_id});
 }
 
 Result<void> set_media_details(Store& store, std::int64_t item_id,

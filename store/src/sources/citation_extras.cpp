@@ -58,11 +58,16 @@ Result<CitationExtra> citation_extra(Store& store, std::int64_t citation_id) {
   return parse_citation_extra(*text);
 }
 
-Result<void> write_citation_extra(Store& store, std::int64_t citation_id,
-                                  const CitationExtra& extra) {
+CitationExtra normal_citation_extra(const CitationExtra& extra) {
   CitationExtra normal = extra;
   normal.web_address = trimmed_or_none(extra.web_address);
   normal.reference_note = trimmed_or_none(extra.reference_note);
+  return normal;
+}
+
+Result<void> write_citation_extra(Store& store, std::int64_t citation_id,
+                                  const CitationExtra& extra) {
+  const CitationExtra normal = normal_citation_extra(extra);
   const std::string name = citation_extra_name(citation_id);
   if (normal == CitationExtra{}) {
     return connection(store).execute_owned("DELETE FROM setting WHERE name=?1", {name});

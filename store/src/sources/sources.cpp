@@ -38,43 +38,61 @@ Result<std::vector<Citation>> Store::citations_for(const LinkTarget& target) {
 
 namespace {
 
-// The citation's own row; its id.
+// The citation's own row; its id. Held back, the row goes in at once unless `wait`.
 Result<std::int64_t> insert_citation(sqlite::Connection& db, HeldRows* held,
-                                     const CitationInput& input) {
+                                     const CitationInput& input, const CitationTexts& texts,
+                                     bool wait) {
   const std::int64_t include_comment = input.include_comment.value_or(false) ? 1 : 0;
+  std::string template_values = texts.template_values.value_or("{}");
   if (held != nullptr) {
     // Numbered in advance, so that the import need not wait for the row to learn its id.
     HeldTable& citations = held->citations;
     const std::int64_t id = KVR_TRY(citations.next_id(db));
     citations.rows.hold(id, input.master_source_id, optional_value(input.page_number),
-                        optional_value(input.comment), include_comment);
-    KVR_TRY(citations.rows.flush(db));
+                        optional_value(input.comment), include_comment,
+                        optional_value(texts.footnote), optional_value(texts.abbreviated),
+                        std::move(template_values));
+    if (!wait) KVR_TRY(citations.rows.flush(db));
     return id;
   }
-  KVR_TRY(
-      db.execute("INSERT INTO citation(master_source_id, page_number, comment, include_comment)\n"
-                 "VALUES(?1,?2,?3,?4)",
-                 {input.master_source_id, input.page_number, input.comment, include_comment}));
+  KVR_TRY(db.execute(
+      "INSERT INTO citation(master_source_id, page_number, comment, include_comment, footnote,\n"
+      "  abbreviated, template_values)\n"
+      "VALUES(?1,?2,?3,?4,?5,?6,?7)",
+      {input.master_source_id, input.page_number, input.comment, include_comment, texts.footnote,
+       texts.abbreviated, template_values}));
   return db.last_insert_rowid();
 }
 
 }  // namespace
 
-Result<std::int64_t> Store::create_citation(const CitationInput& input) {
+Result<std::int64_t> Store::create_citation(const CitationInput& input,
+                                            const CitationTexts& texts) {
   // Refused before anything is written, so a citation is never left without the link that
   // the caller asked for.
   if (input.target) KVR_TRY(check_citation_kind(input.target->kind));
+  // Inside an import's whole transaction nothing rolls back to this step's savepoint, so the
+  // row and its link may wait to go in many to a statement.
+  const bool wait = held_rows_ && state_->db.savepoints_elided();
   auto id = in_savepoint(state_->db, "create_citation", [&]() -> Result<std::int64_t> {
-    const std::int64_t citation = KVR_TRY(insert_citation(state_->db, held_rows_.get(), input));
+    const std::int64_t citation =
+        KVR_TRY(insert_citation(state_->db, held_rows_.get(), input, texts, wait));
     if (input.target) {
       const std::int64_t certainty = std::clamp<std::int64_t>(input.certainty.value_or(0), 0, 3);
-      // Nothing reads the link back: it may go in on the writer thread.
-      KVR_TRY(state_->db.execute_owned(
-          "INSERT OR IGNORE INTO citation_link(citation_id, target_kind, target_id, certainty)\n"
-          "VALUES(?1,?2,?3,?4)",
-          {citation, std::string(kvr_core::model::link_target_kind_code(input.target->kind)),
-           input.target->id, certainty}));
+      std::string kind(kvr_core::model::link_target_kind_code(input.target->kind));
+      // A new citation has no link yet, so a waiting one cannot collide.
+      if (wait) {
+        held_rows_->citation_links.hold(citation, std::move(kind), input.target->id, certainty);
+      } else {
+        // Nothing reads the link back: it may go in on the writer thread.
+        KVR_TRY(state_->db.execute_owned(
+            "INSERT OR IGNORE INTO citation_link(citation_id, target_kind, target_id, "
+            "certainty)\n"
+            "VALUES(?1,?2,?3,?4)",
+            {citation, std::move(kind), input.target->id, certainty}));
+      }
     }
+    if (wait) KVR_TRY(held_rows_->citation_added(state_->db));
     return citation;
   });
   if (id) log_change("citation", *id, "create", "");

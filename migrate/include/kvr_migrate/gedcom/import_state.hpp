@@ -60,6 +60,12 @@ struct ImportState {
   // Whether the tree held "gedcom-extra:" rows before this import wrote one, read at its first
   // record: only then may a record that keeps nothing find a row under its name.
   std::optional<bool> earlier_extras;
+  // Whether a record note may be private, read before this import's first record and set once
+  // the import makes one private: until then marking a note not private changes nothing.
+  std::optional<bool> private_notes;
+  // Whether the tree held "citation-extra:" rows before this import: only then may a new
+  // citation find a row under its name.
+  std::optional<bool> earlier_citation_extras;
   // The place row of each place text of the file, found or made once.
   kvr_core::StringMap<std::optional<std::int64_t>> places;
 };

@@ -63,6 +63,8 @@ Result<void> add_web_link(Store& store, std::string_view target_kind, std::int64
 // The record's note in plain format, replacing one it has; may go in on the writer thread.
 Result<void> put_record_note(Store& store, kvr_core::model::LinkTargetKind kind, std::int64_t id,
                              std::string_view text);
+// Whether any record note is private.
+Result<bool> any_private_record_note(Store& store);
 // Marks the record's note private or not; may go in on the writer thread.
 Result<void> set_record_note_private(Store& store, std::string_view target_kind,
                                      std::int64_t target_id, bool is_private);
@@ -74,11 +76,6 @@ Result<std::int64_t> add_repository(Store& store, const std::string& name,
                                     const kvr_core::OptionalText& email);
 Result<void> set_source_template_data(Store& store, std::int64_t source_id,
                                       const kvr_core::OptionalText& data);
-// The citation's texts as the file gave them; may go in on the writer thread.
-Result<void> set_citation_texts(Store& store, std::int64_t citation_id,
-                                const kvr_core::OptionalText& footnote,
-                                const kvr_core::OptionalText& abbreviated,
-                                std::string template_values);
 
 Result<void> set_media_details(Store& store, std::int64_t item_id,
                                const kvr_core::OptionalText& caption,

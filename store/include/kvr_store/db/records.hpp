@@ -69,6 +69,13 @@ struct CitationInput {
   bool operator==(const CitationInput&) const = default;
 };
 
+// A citation's written-out texts, as a file gives them.
+struct CitationTexts {
+  std::optional<std::string> footnote;
+  std::optional<std::string> abbreviated;
+  std::optional<std::string> template_values;  // JSON; none is the empty object
+};
+
 struct MasterSourceInput {
   std::string title;
   std::optional<std::string> author;

@@ -337,7 +337,8 @@ class Store {
   Result<std::vector<kvr_core::model::Citation>> citations_for(
       const kvr_core::model::LinkTarget& target);
   // The citation and its first link are written together or not at all.
-  Result<std::int64_t> create_citation(const CitationInput& input);
+  Result<std::int64_t> create_citation(const CitationInput& input,
+                                       const CitationTexts& texts = {});
   Result<std::vector<kvr_core::model::MasterSource>> list_master_sources();
   Result<std::int64_t> create_master_source(const MasterSourceInput& input);
   Result<std::vector<kvr_core::model::Repository>> list_repositories();

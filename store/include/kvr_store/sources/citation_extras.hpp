@@ -42,6 +42,8 @@ CitationExtra parse_citation_extra(std::string_view text);
 
 // The empty extra when the citation has none, or its stored text cannot be read.
 Result<CitationExtra> citation_extra(Store& store, std::int64_t citation_id);
+// The web address and reference note trimmed, blank ones absent: the form that is stored.
+CitationExtra normal_citation_extra(const CitationExtra& extra);
 // Trims the web address and reference note (blank ones become absent) and stores the extra, or
 // removes the setting when nothing is left. Only for use inside an edit frame, or beside an
 // image of the setting row taken by the caller.
