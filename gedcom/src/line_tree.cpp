@@ -190,7 +190,7 @@ bool RecordScanner::read_level_zero(Line& line) {
     if (!start.starts_with('0') && !start.starts_with('+')) continue;
     if (!split_line(text, keep_whitespace_, true, line) || line.level != 0) continue;
     rename(line);
-    if (check_) check_->record(line, cursor_.number());
+    report(line);
     return true;
   }
   return false;
@@ -244,14 +244,18 @@ bool RecordScanner::read_line(Line& line, bool whole) {
       continue;
     }
     rename(line);
-    if (check_) report(line);
+    report(line);
     return true;
   }
   return false;
 }
 
 void RecordScanner::report(const Line& line) {
-  if (!check_every_line_) {
+  if (feed_) {
+    feed_->record(line, cursor_.number());
+  } else if (!check_) {
+    return;
+  } else if (!check_every_line_) {
     check_->record(line, cursor_.number());
   } else if (keep_whitespace_) {
     check_->line(line, trim(line.untrimmed), cursor_.number());

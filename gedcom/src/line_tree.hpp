@@ -59,6 +59,7 @@ struct Line {
 
 class LineTree;
 class StructureCheck;
+class RecordFeed;
 
 // One line of a tree; cheap to copy, valid while the tree is unchanged.
 class LineRef {
@@ -186,6 +187,8 @@ class RecordScanner {
   // is to be kept, so that every line is split whole); without, the level-0 lines, which it
   // meets all the same.
   void report_to(StructureCheck& check) { check_ = &check; }
+  // The same through `feed`, for a scan that does not check every line.
+  void report_to(RecordFeed& feed) { feed_ = &feed; }
 
  private:
   // The next GEDCOM line, with its tag renamed where needed; false at the end. Unless `whole`,
@@ -193,7 +196,7 @@ class RecordScanner {
   bool read_line(Line& line, bool whole);
   // The next level-0 line, passing over all others unread.
   bool read_level_zero(Line& line);
-  // Shows `check_` a line met.
+  // Shows `check_` or `feed_` a line met.
   void report(const Line& line);
   // The earlier extension prefix of a tag as today's.
   void rename(Line& line);
@@ -216,6 +219,7 @@ class RecordScanner {
   std::vector<std::uint64_t> open_levels_;
   std::unordered_set<std::string> renamed_tags_;
   StructureCheck* check_ = nullptr;
+  RecordFeed* feed_ = nullptr;
 };
 
 // One line split into views; nothing when it is not a GEDCOM line.

@@ -616,7 +616,14 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   std::vector<Start> starts(1);
   std::vector<std::pair<std::optional<std::string_view>, std::uint64_t>> names;
   RecordScanner first(text, keep_whitespace, false);
-  if (check) first.report_to(*check);
+  // The check takes in a large text's records beside the scan: its set of their
+  // cross-references is most of the pass.
+  std::optional<detail::RecordFeed> feed;
+  if (check && text.size() > part_bytes) {
+    first.report_to(feed.emplace(*check));
+  } else if (check) {
+    first.report_to(*check);
+  }
   while (first.next(tree, wanted)) {
     LineRef record = tree.root();
     if (first.record_offset() - starts.back().offset >= part_bytes) {
@@ -650,6 +657,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   } else {
     find_repeats();
   }
+  if (feed) feed->finish();
 
   GedcomData data;
   reserve_records(counts, data);

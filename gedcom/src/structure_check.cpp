@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "line_tree.hpp"
@@ -106,51 +108,135 @@ void StructureCheck::append(StructureCheck&& part) {
   skipped_ += part.skipped_;
 }
 
+// Lines handed to the check's thread at once: few enough hand-overs to cost nothing, small
+// enough to keep both threads busy.
+constexpr std::size_t FEED_BLOCK = 4096;
+
+RecordFeed::RecordFeed(StructureCheck& check)
+    : thread_([this, &check] { take_in(check); }) {
+  block_.reserve(FEED_BLOCK);
+}
+
+RecordFeed::~RecordFeed() {
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  ready_.notify_one();
+}
+
+void RecordFeed::record(const Line& line, std::uint64_t number) {
+  if (line.level != 0 || !line.xref) return;
+  block_.push_back({*line.xref, number});
+  if (block_.size() == FEED_BLOCK) hand_over();
+}
+
+void RecordFeed::hand_over() {
+  {
+    std::lock_guard lock(mutex_);
+    blocks_.push_back(std::exchange(block_, {}));
+  }
+  ready_.notify_one();
+  block_.reserve(FEED_BLOCK);
+}
+
+void RecordFeed::finish() {
+  if (!block_.empty()) hand_over();
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  ready_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void RecordFeed::take_in(StructureCheck& check) {
+  std::vector<std::vector<Entry>> taken;
+  while (true) {
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [&] { return ended_ || !blocks_.empty(); });
+      if (blocks_.empty()) return;
+      taken.swap(blocks_);
+    }
+    try {
+      for (const auto& block : taken) {
+        for (const Entry& entry : block) {
+          Line line;
+          line.xref = entry.xref;
+          check.record(line, entry.line);
+        }
+      }
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      failure_ = std::current_exception();
+      return;
+    }
+    taken.clear();
+  }
+}
+
 // How many people ahead the numbering fetches the slot of a cross-reference.
 constexpr std::size_t AHEAD = 8;
 
-std::vector<std::string> ancestry_warnings(const GedcomData& data) {
-  // Every cross-reference of a person or a partner is numbered, and the walk below runs over
-  // the numbers alone.
-  TextSet numbers(data.individuals.size() + data.families.size());
-  std::vector<std::string_view> xrefs;
-  auto number_of = [&](const Text& xref) {
-    const std::uint32_t number = numbers.insert(xref.view());
-    if (number == xrefs.size()) xrefs.push_back(xref.view());
-    return number;
-  };
-  std::vector<std::uint32_t> people;
-  people.reserve(data.individuals.size());
-  for (std::size_t i = 0; i < data.individuals.size(); ++i) {
-    if (i + AHEAD < data.individuals.size()) {
-      numbers.prefetch(data.individuals[i + AHEAD].xref.view());
-    }
-    people.push_back(number_of(data.individuals[i].xref));
-  }
+// Every cross-reference of a person or a partner is numbered, and the walk runs over the
+// numbers alone.
+AncestryCheck::AncestryCheck(std::size_t people, std::size_t families)
+    : numbers_(people + families) {
+  people_.reserve(people);
+}
 
-  // Each person's parents, the partners of the families that have them as a child, in the
-  // order of the families: counted, then laid out one person after the other.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> links;  // (child, parent)
-  for (const FamRecord& family : data.families) {
+std::uint32_t AncestryCheck::number_of(const Text& xref) {
+  const std::uint32_t number = numbers_.insert(xref.view());
+  if (number == xrefs_.size()) xrefs_.push_back(xref.view());
+  return number;
+}
+
+void AncestryCheck::add(std::span<const IndiRecord> people, std::span<const FamRecord> families) {
+  for (std::size_t i = 0; i < people.size(); ++i) {
+    if (i + AHEAD < people.size()) numbers_.prefetch(people[i + AHEAD].xref.view());
+    people_.push_back(number_of(people[i].xref));
+  }
+  // The cross-references of a family a few ahead are fetched meanwhile, as the people's are.
+  auto prefetch = [&](const FamRecord& family) {
+    if (family.children.empty()) return;
+    if (family.husband) numbers_.prefetch(family.husband->view());
+    if (family.wife) numbers_.prefetch(family.wife->view());
+    for (const Text& child : family.children) numbers_.prefetch(child.view());
+  };
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    if (i + AHEAD < families.size()) prefetch(families[i + AHEAD]);
+    const FamRecord& family = families[i];
+    if (family.children.empty()) continue;
+    std::array<std::optional<std::uint32_t>, 2> partners;
+    if (family.husband) partners[0] = number_of(*family.husband);
+    if (family.wife) partners[1] = number_of(*family.wife);
     for (const Text& child : family.children) {
       const std::uint32_t of = number_of(child);
-      if (family.husband) links.emplace_back(of, number_of(*family.husband));
-      if (family.wife) links.emplace_back(of, number_of(*family.wife));
+      for (const auto& partner : partners) {
+        if (partner) links_.emplace_back(of, *partner);
+      }
     }
   }
-  std::vector<std::uint32_t> first(xrefs.size() + 1);
-  for (const auto& link : links) ++first[link.first + 1];
+}
+
+std::vector<std::string> AncestryCheck::take() && {
+  // Each person's parents, the partners of the families that have them as a child, in the
+  // order of the families: counted, then laid out one person after the other.
+  std::vector<std::uint32_t> first(xrefs_.size() + 1);
+  for (const auto& link : links_) ++first[link.first + 1];
   for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-  std::vector<std::uint32_t> parents(links.size());
+  std::vector<std::uint32_t> parents(links_.size());
   std::vector<std::uint32_t> filled(first.begin(), first.end() - 1);
-  for (const auto& [child, parent] : links) parents[filled[child]++] = parent;
+  for (const auto& [child, parent] : links_) parents[filled[child]++] = parent;
 
   Warnings warnings;
   // A walk up from each person in turn, every person finished once: 1 while being walked,
   // 2 when done.
-  std::vector<std::uint8_t> state(xrefs.size());
+  std::vector<std::uint8_t> state(xrefs_.size());
   std::vector<std::pair<std::uint32_t, std::uint32_t>> path;  // (person, next parent)
-  for (const std::uint32_t person : people) {
+  for (const std::uint32_t person : people_) {
     if (state[person] != 0) continue;
     path.assign(1, {person, first[person]});
     state[person] = 1;
@@ -163,7 +249,7 @@ std::vector<std::string> ancestry_warnings(const GedcomData& data) {
       }
       const std::uint32_t parent = parents[next++];
       if (state[parent] == 1) {
-        warnings.add("@{}@ is among their own ancestors", xrefs[parent]);
+        warnings.add("@{}@ is among their own ancestors", xrefs_[parent]);
       } else if (state[parent] == 0) {
         state[parent] = 1;
         path.emplace_back(parent, first[parent]);
@@ -171,6 +257,12 @@ std::vector<std::string> ancestry_warnings(const GedcomData& data) {
     }
   }
   return std::move(warnings).take();
+}
+
+std::vector<std::string> ancestry_warnings(const GedcomData& data) {
+  AncestryCheck check(data.individuals.size(), data.families.size());
+  check.add(data.individuals, data.families);
+  return std::move(check).take();
 }
 
 }  // namespace kvr_gedcom::detail

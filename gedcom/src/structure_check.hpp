@@ -5,9 +5,14 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -78,6 +83,56 @@ class StructureCheck {
   std::vector<std::uint64_t> open_;  // the levels of the open lines, the record's first
   std::uint64_t skipped_ = 0, first_skipped_ = 0;
   Deferred record_, pointer_;
+};
+
+// The level-0 lines of a scan shown to `check` on a thread of its own, in the order met, so
+// that the set of the records' cross-references grows while the scan goes on. The check is
+// not to be used otherwise until `finish`.
+class RecordFeed {
+ public:
+  explicit RecordFeed(StructureCheck& check);
+  ~RecordFeed();
+  RecordFeed(const RecordFeed&) = delete;
+  RecordFeed& operator=(const RecordFeed&) = delete;
+
+  // As `StructureCheck::record`; only a record's cross-reference changes what the check finds.
+  void record(const Line& line, std::uint64_t number);
+  // Waits until the check has taken in every line; throws what taking them in threw.
+  void finish();
+
+ private:
+  struct Entry {
+    std::string_view xref;
+    std::uint64_t line = 0;
+  };
+  void take_in(StructureCheck& check);
+  void hand_over();
+
+  std::vector<Entry> block_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::vector<Entry>> blocks_;  // handed over, not yet taken in
+  bool ended_ = false;
+  std::exception_ptr failure_;
+  std::jthread thread_;
+};
+
+// People who are their own ancestors, among the records added in turn. The records must stay
+// where they are until `take`.
+class AncestryCheck {
+ public:
+  // Room for about `people` and `families` records.
+  AncestryCheck(std::size_t people, std::size_t families);
+  void add(std::span<const IndiRecord> people, std::span<const FamRecord> families);
+  std::vector<std::string> take() &&;
+
+ private:
+  std::uint32_t number_of(const Text& xref);
+
+  TextSet numbers_;
+  std::vector<std::string_view> xrefs_;  // by number
+  std::vector<std::uint32_t> people_;    // in the order of the records
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;  // (child, parent)
 };
 
 std::vector<std::string> ancestry_warnings(const GedcomData& data);

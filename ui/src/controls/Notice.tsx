@@ -3,7 +3,16 @@ import { type ReactNode } from "react";
 import { Icon } from "./Icon";
 import { useModernLook } from "./look";
 
-export function Notice({ error, onDismiss, children }: { error?: string | null; onDismiss?: () => void; children?: ReactNode }) {
+export interface NoticeProps {
+  error?: string | null;
+  onDismiss?: () => void;
+  // Keeps the line's place while there is no news, so that what follows does not move as news
+  // comes and goes (moving a column of drawn pages repaints every page in view).
+  keepPlace?: boolean;
+  children?: ReactNode;
+}
+
+export function Notice({ error, onDismiss, keepPlace = false, children }: NoticeProps) {
   const modern = useModernLook();
   if (error) {
     return (
@@ -17,10 +26,11 @@ export function Notice({ error, onDismiss, children }: { error?: string | null; 
       </div>
     );
   }
-  if (children === undefined || children === null || children === false) return null;
+  const empty = children === undefined || children === null || children === false;
+  if (empty && !keepPlace) return null;
   return (
     <p className="hint" role="status">
-      {children}
+      {empty ? "\u00a0" : children}
     </p>
   );
 }

@@ -35,6 +35,15 @@ describe("Notice", () => {
     await rendered.rerender(<Notice>Saved</Notice>);
     expect(rendered.container.querySelector('p[role="status"]')!.textContent).toBe("Saved");
   });
+
+  it("keeps its line in place without news when asked, so that what follows stays put", async () => {
+    const { Notice } = await controls();
+    const rendered = await renderUi(<Notice keepPlace>Preparing report… 40 %</Notice>);
+    const line = rendered.container.querySelector('p.hint[role="status"]');
+    await rendered.rerender(<Notice keepPlace>{null}</Notice>);
+    expect(rendered.container.querySelector('p.hint[role="status"]')).toBe(line);
+    expect(line!.textContent).toBe("\u00a0");
+  });
 });
 
 describe("DialogFrame", () => {

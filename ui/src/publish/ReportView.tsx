@@ -10,16 +10,16 @@ import { FIT_WIDTH, ZoomControl } from "../controls/ZoomControl";
 import { countPhrase } from "../format/counts";
 import { datePreferences } from "../format/dateDisplay";
 import { kindTitleLabel } from "./buildReport";
-import { reportCsv } from "./csv";
 import { exportFile, fileNameOf, trackExport } from "./exportFlow";
 import type { ReportKind } from "./kinds/catalogue";
 import { PdfPreview, preparePdfPreview } from "../controls/PdfPreview";
 import { printWindow, usePrintShortcut } from "./printing";
-import { picturesOf, reportPictures } from "./pictures";
+import { reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
+import type { ModelSummary } from "./reportEngine";
 import type { ReportData } from "./reportData";
 import { loadReportData } from "./reportLoad";
-import { displayNameOf, followingTitle, preferredName, type ReportModel } from "./reportModel";
+import { displayNameOf, followingTitle, preferredName } from "./reportModel";
 import { defaultOptions, type ReportOptions } from "./reportOptions";
 import { ReportOptionsPane, type PersonChoice } from "./ReportOptionsPane";
 import { useReplaceQuestion } from "./ReplaceQuestion";
@@ -43,7 +43,7 @@ export interface ReportViewProps {
 }
 
 interface Built {
-  model: ReportModel;
+  summary: ModelSummary;
   warning: string | null;
   rows: number;
 }
@@ -94,6 +94,8 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   // The newest requests, and whether a change waits to be sent.
   const latest = useRef({ model: 0, pdf: 0, next: 0, unsent: false });
   const pdfTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // CSV texts asked of the engine, by request id.
+  const csvRequests = useRef(new Map<number, { resolve: (csv: string) => void; reject: (failure: string) => void }>());
   const pictureOwner = useMemo(() => `report-${(openedViews += 1)}`, []);
   const optionsRef = useRef(options);
   optionsRef.current = options;
@@ -107,18 +109,23 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       if (!current) return connection.close();
       engine.current = connection;
       connection.onReply((reply) => {
-        if (reply.type === "model" && reply.id === latest.current.model) {
+        const csv = csvRequests.current.get(reply.id);
+        if (csv && (reply.type === "csv" || reply.type === "failed")) {
+          csvRequests.current.delete(reply.id);
+          if (reply.type === "csv") csv.resolve(reply.csv);
+          else csv.reject(reply.message);
+        } else if (reply.type === "model" && reply.id === latest.current.model) {
           setPending(latest.current.unsent);
-          setBuilt({ model: reply.model, warning: reply.warning, rows: reply.rows });
+          setBuilt({ summary: reply.summary, warning: reply.warning, rows: reply.rows });
           setPdfCurrent(false);
           if (pdfTimer.current) clearTimeout(pdfTimer.current);
-          const model = reply.model;
+          const { pictures: wanted } = reply.summary;
           pdfTimer.current = setTimeout(() => {
             const id = ++latest.current.next;
             latest.current.pdf = id;
             setProgress(0);
             // Pictures are prepared here, as the engine has no bridge, then go to it as bytes.
-            void reportPictures.load(pictureOwner, picturesOf(model)).then((pictures) => {
+            void reportPictures.load(pictureOwner, wanted).then((pictures) => {
               if (id === latest.current.pdf) connection.send({ type: "pdf", id, options: optionsRef.current, printed, pictures });
             });
           }, PDF_DELAY_MS);
@@ -205,8 +212,17 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const choosePrimary = useCallback((id: number | null) => choosing.current(id), []);
 
   const ready = pdf !== null && pdfCurrent && !pending && built !== null;
-  const canSavePdf = ready && !saving && !built.model.message && data !== null;
+  const canSavePdf = ready && !saving && !built.summary.message && data !== null;
   const canExportCsv = built !== null && !pending && built.rows > 0 && !saving;
+
+  // The shown model's CSV, made by the engine, which holds the model.
+  const modelCsv = () =>
+    new Promise<string>((resolve, reject) => {
+      if (!engine.current) return reject("The report engine is not running");
+      const id = ++latest.current.next;
+      csvRequests.current.set(id, { resolve, reject });
+      engine.current.send({ type: "csv", id });
+    });
 
   const runExport = async (format: "pdf" | "csv") => {
     if (saving || !built) return;
@@ -216,8 +232,8 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     try {
       const path = await exportFile(
         format === "pdf"
-          ? { kind: "pdf", defaultName: fileNameOf(built.model.title || kind.label, "pdf"), command: "report_export_pdf", args: { bytes: pdf }, confirm: ask }
-          : { kind: "csv", command: "report_export_csv", args: { csv: reportCsv(built.model) }, confirm: ask },
+          ? { kind: "pdf", defaultName: fileNameOf(built.summary.title || kind.label, "pdf"), command: "report_export_pdf", args: { bytes: pdf }, confirm: ask }
+          : { kind: "csv", command: "report_export_csv", args: { csv: await modelCsv() }, confirm: ask },
       );
       if (path !== null) {
         setMessage(format === "pdf" ? `PDF saved to ${path}` : `Exported to ${path}`);
@@ -236,7 +252,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   }, [canSavePdf, onSavePdfReady]);
 
   const saveReport = async () => {
-    const name = saveName.trim() || options.title.trim() || built?.model.title || kind.label;
+    const name = saveName.trim() || options.title.trim() || built?.summary.title || kind.label;
     const rootId = kind.requiresPrimary || options.scope !== "all" ? primaryId : null;
     setFailure(null);
     setMessage(null);
@@ -302,7 +318,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
           primaryId={primaryId}
           onPrimary={choosePrimary}
           selectedPersonId={selectedPersonId}
-          defaultTitle={built?.model.title ?? label}
+          defaultTitle={built?.summary.title ?? label}
           warning={built?.warning ?? null}
           media={media}
         />
@@ -318,7 +334,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       </aside>
       <section className="report-pages-pane">
         {question}
-        <Notice error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined}>
+        <Notice keepPlace error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined}>
           {message ?? status}
         </Notice>
         {!reportFailure && preview}

@@ -1,5 +1,6 @@
 // The page's side of the report engine, which runs in a module worker of the window.
 import type { EngineMessage, EngineReply } from "./reportEngine";
+import { packed } from "./workerData";
 
 export interface EngineConnection {
   send(message: EngineMessage): void;
@@ -10,7 +11,7 @@ export interface EngineConnection {
 export async function connectEngine(): Promise<EngineConnection> {
   const worker = new Worker(new URL("./reportWorker.ts", import.meta.url), { type: "module" });
   return {
-    send: (message) => worker.postMessage(message),
+    send: (message) => worker.postMessage(packed(message)),
     onReply: (listener) => {
       worker.onmessage = (event: MessageEvent<EngineReply>) => listener(event.data);
       worker.onerror = (event) => listener({ type: "failed", id: Number.MAX_SAFE_INTEGER, message: event.message || "The report engine stopped" });

@@ -2,6 +2,7 @@
 import { BookEngine, isBookMessage, type BookMessage } from "./book/bookEngine";
 import { ChartEngine, isChartMessage, type ChartMessage } from "./charts/chartEngine";
 import { ReportEngine, type EngineMessage } from "./reportEngine";
+import { unpacked } from "./workerData";
 
 const scope = self as unknown as {
   postMessage(message: unknown, transfer?: Transferable[]): void;
@@ -21,7 +22,7 @@ if (!scope.kivoraReportEngine) {
   // Messages are handled one after another, so that a model is built before the PDF that needs it.
   let queue = Promise.resolve();
   scope.onmessage = (event) => {
-    const message = event.data;
+    const message = unpacked(event.data);
     queue = queue.then(() => (isBookMessage(message) ? books.handle(message) : isChartMessage(message) ? charts.handle(message) : engine.handle(message)));
   };
 }

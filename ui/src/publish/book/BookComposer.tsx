@@ -189,6 +189,14 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
     setPrinting(false);
   }, []);
 
+  // The same element while the PDF and its settings stay, so that the progress of the next PDF
+  // does not draw the preview's pages again.
+  const shown = composing.failure ? null : composing.pdf;
+  const preview = useMemo(
+    () => shown && <PdfPreview bytes={shown} zoom={zoom} printing={printing} onReady={setPages} onPrintReady={onPrintReady} onError={onPreviewError} />,
+    [shown, zoom, printing, onPrintReady, onPreviewError],
+  );
+
   if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry book" onRetry={() => setAttempt((count) => count + 1)} />;
   const status = composing.failure
     ? null
@@ -253,10 +261,10 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
       </aside>
       <section className="report-pages-pane">
         {question}
-        <Notice error={failure} onDismiss={failure ? () => setFailure(null) : undefined}>
+        <Notice keepPlace error={failure} onDismiss={failure ? () => setFailure(null) : undefined}>
           {message ?? status}
         </Notice>
-        {composing.pdf && !composing.failure && <PdfPreview bytes={composing.pdf} zoom={zoom} printing={printing} onReady={setPages} onPrintReady={onPrintReady} onError={onPreviewError} />}
+        {preview}
       </section>
     </div>
   );
