@@ -5,7 +5,7 @@ import { memo, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent,
 import { flushSync } from "react-dom";
 import { useElementHeight, useElementWidth } from "../controls/elementHeight";
 import { classes } from "../controls/look";
-import { visibleRange } from "../controls/VirtualList";
+import { drawnRows, visibleRange } from "../controls/VirtualList";
 import { GRID_KEYS, gridStep, type GridKey } from "./gridKeys";
 import { isPicture, itemName, mediaType, noPreviewText, previewType, type MediaGroup, type MediaRow } from "./mediaModel";
 import { BROWSER_WORK, THUMBNAIL_MARGIN, ThumbnailMaker } from "./thumbnails";
@@ -89,10 +89,20 @@ interface CellProps {
 }
 
 const Cell = memo(function Cell({ item, selected, size, width, classic, url, loading, onSelect, onOpen }: CellProps) {
+  // A cell's element is handed on to the item that next falls to its place: the focus stays
+  // with the item, so it leaves the element as a removed cell's would.
+  const element = useRef<HTMLButtonElement>(null);
+  const shown = useRef(item.id);
+  useLayoutEffect(() => {
+    if (shown.current === item.id) return;
+    shown.current = item.id;
+    if (element.current === document.activeElement) element.current?.blur();
+  }, [item.id]);
   const name = itemName(item);
   const frame = url ? <img src={url} alt="" width={size} height={size} /> : <span>{loading ? "Loading…" : placeholder(item)}</span>;
   return (
     <button
+      ref={element}
       type="button"
       role="option"
       aria-selected={selected}
@@ -174,7 +184,13 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
   const overscan = Math.ceil(THUMBNAIL_MARGIN / layout.rowHeight);
   const shown: { key: string; top: number; height: number; node: ReactNode }[] = [];
   const near: MediaRow[] = [];
+  // The rows near the view as places in the whole grid, across the groups, and each group's first.
+  const wanted = { first: Number.POSITIVE_INFINITY, last: -1 };
+  const starts: number[] = [];
+  let rows = 0;
   for (const block of layout.blocks) {
+    starts.push(rows);
+    rows += block.rows;
     const bodyTop = block.top + (headings ? HEADING_HEIGHT : 0);
     if (headings && block.top + HEADING_HEIGHT >= scrollTop - THUMBNAIL_MARGIN && block.top <= scrollTop + height + THUMBNAIL_MARGIN) {
       shown.push({
@@ -185,33 +201,44 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
       });
     }
     const range = visibleRange(block.rows, layout.rowHeight, scrollTop - bodyTop, height - Math.max(0, bodyTop - scrollTop), overscan);
-    if (bodyTop > scrollTop + height + THUMBNAIL_MARGIN || bodyTop + block.rows * layout.rowHeight < scrollTop - THUMBNAIL_MARGIN) continue;
-    for (let row = range.first; row <= range.last; row += 1) {
-      for (let index = row * layout.columns; index < Math.min(block.group.items.length, (row + 1) * layout.columns); index += 1) {
-        const item = block.group.items[index];
-        if (item.exists && isPicture(item.file_name)) near.push(item);
-      }
-      shown.push({
-        key: `r:${block.group.name}:${row}`,
-        top: bodyTop + row * layout.rowHeight,
-        height: layout.rowHeight - CELL_GAP,
-        node: (
-          <GridRow
-            group={block.group}
-            row={row}
-            columns={layout.columns}
-            maker={maker}
-            thumbnails={thumbnails}
-            selectedId={selectedId}
-            size={thumbnail}
-            width={layout.cellWidth}
-            classic={classic}
-            onSelect={onSelect}
-            onOpen={onOpen}
-          />
-        ),
-      });
+    if (range.last < range.first || bodyTop > scrollTop + height + THUMBNAIL_MARGIN || bodyTop + block.rows * layout.rowHeight < scrollTop - THUMBNAIL_MARGIN) continue;
+    wanted.first = Math.min(wanted.first, starts[starts.length - 1] + range.first);
+    wanted.last = starts[starts.length - 1] + range.last;
+    for (const item of block.group.items.slice(range.first * layout.columns, (range.last + 1) * layout.columns)) {
+      if (item.exists && isPicture(item.file_name)) near.push(item);
     }
+  }
+
+  // The rows are keyed by slot, each slot showing the one row that falls to it, so a scroll
+  // hands the leaving rows' elements to the entering rows and removes none: the engine's cost of
+  // removing an element grows with the elements removed before it, and every removed row is
+  // garbage to collect. Every slot is filled, the rows near the view widened to as many.
+  const slots = Math.max(Math.ceil(height / layout.rowHeight) + 1 + 2 * overscan, wanted.last - wanted.first + 1);
+  for (const { index, key } of wanted.last < 0 ? [] : drawnRows(wanted, rows, slots)) {
+    let at = starts.length - 1;
+    while (starts[at] > index) at -= 1;
+    const block = layout.blocks[at];
+    const row = index - starts[at];
+    shown.push({
+      key: `r:${key}`,
+      top: block.top + (headings ? HEADING_HEIGHT : 0) + row * layout.rowHeight,
+      height: layout.rowHeight - CELL_GAP,
+      node: (
+        <GridRow
+          group={block.group}
+          row={row}
+          columns={layout.columns}
+          maker={maker}
+          thumbnails={thumbnails}
+          selectedId={selectedId}
+          size={thumbnail}
+          width={layout.cellWidth}
+          classic={classic}
+          onSelect={onSelect}
+          onOpen={onOpen}
+        />
+      ),
+    });
   }
 
   const nearKey = near.map((item) => `${item.id}:${item.guid}:${item.edits}`).join(",");

@@ -106,6 +106,37 @@ describe("the collection", () => {
       expect([document.activeElement, cell(id).getAttribute("aria-selected")]).toEqual([cell(id), "true"]);
     }
   });
+
+  it("hands rows' elements on as it scrolls, the focus and selection staying with their items", async () => {
+    backend(Array.from({ length: 600 }, (_, at) => row(at + 1, `scans/page${at + 1}.pdf`, { uses: 0 })));
+    const { view } = await workspace();
+    const grid = view.container.querySelector<HTMLElement>(".media-grid")!;
+    const cell = (id: number) => grid.querySelector<HTMLButtonElement>(`[data-media-id="${id}"]`);
+    await until(() => cell(1));
+    const before = [...grid.querySelectorAll(".media-grid-row")].filter((element) => element.querySelector(".media-cell"));
+    const across = cell(1)!.parentElement!.children.length;
+    const scroll = (top: number) =>
+      user(() => {
+        grid.scrollTop = top;
+        grid.dispatchEvent(new Event("scroll"));
+      });
+    await user(() => cell(1)!.click());
+    cell(1)!.focus();
+    await scroll(parseInt(grid.querySelector<HTMLElement>(".media-grid-body")!.style.height) / 2);
+    expect(cell(1)).toBeNull();
+    expect(before.every((element) => element.isConnected)).toBe(true);
+    expect(document.activeElement?.getAttribute("data-media-id") ?? null).toBeNull();
+    const picked = grid.querySelectorAll("[aria-selected='true']");
+    expect(picked).toHaveLength(0);
+    const shown = [...grid.querySelectorAll<HTMLElement>(".media-cell")];
+    expect(shown.every((element) => element.title.startsWith(`${element.querySelector(".media-cell-name")!.textContent} —`))).toBe(true);
+    await scroll(0);
+    cell(1)!.focus();
+    for (const [key, id] of [["End", 600], ["Home", 1], ["ArrowDown", 1 + across]] as const) {
+      await user(() => pressKey(document.activeElement!, key));
+      expect([document.activeElement, cell(id)?.getAttribute("aria-selected"), grid.querySelectorAll("[aria-selected='true']").length]).toEqual([cell(id), "true", 1]);
+    }
+  });
 });
 
 describe("the detail panel", () => {

@@ -270,6 +270,7 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
           onRange={onRange}
           more={!complete && !error}
           onMore={loadNext}
+          recycleRows
           renderRow={(index) => {
             const person = personAt(pages, index);
             if (!person) return null;

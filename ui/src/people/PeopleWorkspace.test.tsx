@@ -54,7 +54,9 @@ async function start(overrides: Partial<PeopleWorkspaceProps> = {}) {
   };
   const rendered = await renderUi(<PeopleWorkspace {...props} />);
   const list = () => rendered.container.querySelector<HTMLElement>("[role='listbox']");
-  const rows = () => [...rendered.container.querySelectorAll<HTMLElement>("[role='option']")];
+  // In list order: the list hands rows' elements on as it scrolls, out of order in the page.
+  const rows = () =>
+    [...rendered.container.querySelectorAll<HTMLElement>("[role='option']")].sort((a, b) => Number(a.getAttribute("aria-posinset")) - Number(b.getAttribute("aria-posinset")));
   const rerender = (next: Partial<PeopleWorkspaceProps>) => rendered.rerender(<PeopleWorkspace {...props} {...next} />);
   return { fake, props, list, rows, rerender, container: rendered.container };
 }
@@ -100,6 +102,20 @@ describe("the People placeholder", () => {
     expect(await reply(fake, people(2001, 10))).toMatchObject({ offset: 2000 });
     expect(rows().at(-1)?.textContent).toBe("Smith, 2010");
     expect(rows().at(-1)?.classList.contains("cursor")).toBe(true);
+  });
+
+  it("marks only the rows of the cursor and the selection once the keys have scrolled the list", async () => {
+    const { fake, list, rows, rerender } = await start();
+    await reply(fake, people(1, 500));
+    await rerender({ selectedPersonId: 3 });
+    list()!.focus();
+    for (const key of ["PageDown", "PageDown", "PageDown", "ArrowDown"]) await user(() => pressKey(list()!, key));
+    const marked = (name: string) => rows().filter((row) => row.classList.contains(name) || row.getAttribute(`aria-${name}`) === "true");
+    const cursor = marked("cursor");
+    expect([cursor.length, cursor[0]?.id, marked("selected")]).toEqual([1, list()!.getAttribute("aria-activedescendant"), []]);
+    expect(rows().every((row) => row.querySelector(".people-row")?.getAttribute("title") === row.querySelector(".people-row-name")?.textContent)).toBe(true);
+    await user(() => pressKey(list()!, "Home"));
+    expect([marked("cursor").map((row) => row.textContent), marked("selected").map((row) => row.textContent)]).toEqual([["Smith, 11900 – 1970"], ["Smith, 3"]]);
   });
 
   it("loads a thousand more with “Show more people…”, page after page, until a short page", async () => {
