@@ -1,6 +1,7 @@
 #include "kvr_gedcom/reader.hpp"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -586,6 +587,9 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
     append_part(part.data, data);
   }
   threads.clear();
+  // Each part's line tree and text scratch were freed on its own thread, into that thread's
+  // heap, where the import that follows on this thread cannot use them: hand the pages back.
+  ::malloc_trim(0);
   if (failure) std::rethrow_exception(failure);
   if (error) return std::unexpected(std::move(*error));
   return !over_budget;
