@@ -4,7 +4,8 @@
 // screenful of 40 thumbnails, a slideshow step, and the grid scrolled end to end against its
 // floor (copies of the rows in view moved by script, `frameGapFloor`) in the same run, five runs.
 // `node bench/media.mjs` in `e2e/` with KIVORA_BINARY naming the program; KIVORA_BENCH_MEDIA items
-// (default 10000). It is a script, not a test: no timing is asserted.
+// (default 10000); KIVORA_BENCH_ONLY=collection stops after the collection and its thumbnails.
+// It is a script, not a test: no timing is asserted.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
@@ -166,49 +167,53 @@ try {
     const painted = shown.map(([ms]) => ms);
     const afterReply = painted.map((ms, index) => ms - replies[index]);
     const [, thumbnails, drawn] = shown[0];
-    const [handled, keyPainted] = await keystrokeTimes(driver, ".media-filters input[type=search]", rounds);
-    await driver.executeScript("const box = document.querySelector('.media-filters input[type=search]'); box.blur();");
-    const slides = await slideSteps(app);
-    const loadBefore = loadavg()[0].toFixed(1);
-    const measured = [];
-    const floors = [];
-    for (let run = 0; run < runs; run += 1) {
-      const scrolled = await gridScroll(driver);
-      measured.push(scrolled);
-      // The floor copies the rows drawn mid-way, where the view has its overscan on both sides
-      // (at the top only below), so that its copies cover the view as the grid's rows do.
-      await driver.executeAsyncScript(`
-        const done = arguments[arguments.length - 1];
-        const grid = document.querySelector(".media-grid");
-        grid.scrollTop = grid.scrollHeight / 2;
-        requestAnimationFrame(() => requestAnimationFrame(done));`);
-      const pitch = await driver.executeScript(
-        "const tops = [...document.querySelectorAll('.media-grid-row')].map((row) => row.offsetTop).sort((a, b) => a - b); return tops[1] - tops[0]",
+    if (process.env.KIVORA_BENCH_ONLY === "collection") {
+      console.log(`first screenful, ${drawn} thumbnails drawn after the Media tab's click: ${thumbnails.toFixed(0)} ms; load ${loadavg()[0].toFixed(1)}`);
+    } else {
+      const [handled, keyPainted] = await keystrokeTimes(driver, ".media-filters input[type=search]", rounds);
+      await driver.executeScript("const box = document.querySelector('.media-filters input[type=search]'); box.blur();");
+      const slides = await slideSteps(app);
+      const loadBefore = loadavg()[0].toFixed(1);
+      const measured = [];
+      const floors = [];
+      for (let run = 0; run < runs; run += 1) {
+        const scrolled = await gridScroll(driver);
+        measured.push(scrolled);
+        // The floor copies the rows drawn mid-way, where the view has its overscan on both sides
+        // (at the top only below), so that its copies cover the view as the grid's rows do.
+        await driver.executeAsyncScript(`
+          const done = arguments[arguments.length - 1];
+          const grid = document.querySelector(".media-grid");
+          grid.scrollTop = grid.scrollHeight / 2;
+          requestAnimationFrame(() => requestAnimationFrame(done));`);
+        const pitch = await driver.executeScript(
+          "const tops = [...document.querySelectorAll('.media-grid-row')].map((row) => row.offsetTop).sort((a, b) => a - b); return tops[1] - tops[0]",
+        );
+        floors.push(await frameGapFloor(driver, ".media-grid", scrolled.gaps.length, scrollStep, { rowSelector: ".media-grid-row", overscan: Math.ceil(300 / pitch), slack: GRID_GAP }));
+        await driver.executeAsyncScript(`
+          const done = arguments[arguments.length - 1];
+          document.querySelector(".media-grid").scrollTop = 0;
+          requestAnimationFrame(() => requestAnimationFrame(done));`);
+      }
+      const load = loadavg()[0].toFixed(1);
+      const cells = await driver.executeScript("return document.querySelector('.media-count').textContent");
+      console.log(
+        `collection (${cells}): Media tab clicked to the first frame with cells ${timesSummary(painted)}; list_media's own reply ${timesSummary(replies)}; ` +
+          `so painted after the reply ${timesSummary(afterReply)} (target < 300 ms)`,
       );
-      floors.push(await frameGapFloor(driver, ".media-grid", scrolled.gaps.length, scrollStep, { rowSelector: ".media-grid-row", overscan: Math.ceil(300 / pitch), slack: GRID_GAP }));
-      await driver.executeAsyncScript(`
-        const done = arguments[arguments.length - 1];
-        document.querySelector(".media-grid").scrollTop = 0;
-        requestAnimationFrame(() => requestAnimationFrame(done));`);
+      console.log(`first screenful, ${drawn} thumbnails of 1600 × 1200 JPEGs, drawn after the Media tab's click: ${thumbnails.toFixed(0)} ms (target < 1 s)`);
+      console.log(`filter keystroke filtered and drawn in the page: ${timesSummary(handled)} (target < 8 ms); painted after the input: ${timesSummary(keyPainted)}`);
+      console.log(`slideshow step to the next picture painted: ${timesSummary(slides)} (target < 100 ms)`);
+      measured.forEach((run, index) =>
+        console.log(`grid end to end, run ${index + 1}: ${gapSummary(run)}; the page's own work a scroll event ${timesSummary(run.handled)}; floor ${gapSummary(floors[index])}`),
+      );
+      const shareRatio = median(measured.map((run) => share(run.gaps))) / Math.max(median(floors.map((run) => share(run.gaps))), 1 / floors[0].gaps.length);
+      const longestRatio = median(measured.map((run) => Math.max(...run.gaps))) / median(floors.map((run) => Math.max(...run.gaps)));
+      console.log(
+        `grid against the floor, medians of ${runs} runs: share over 20 ms ×${shareRatio.toFixed(2)} (target ≤ 1.25), longest ×${longestRatio.toFixed(2)} (target ≤ 1.5); ` +
+          `frames painted with cells missing ${measured.reduce((sum, run) => sum + run.blanks, 0)}; load ${loadBefore} before, ${load} after`,
+      );
     }
-    const load = loadavg()[0].toFixed(1);
-    const cells = await driver.executeScript("return document.querySelector('.media-count').textContent");
-    console.log(
-      `collection (${cells}): Media tab clicked to the first frame with cells ${timesSummary(painted)}; list_media's own reply ${timesSummary(replies)}; ` +
-        `so painted after the reply ${timesSummary(afterReply)} (target < 300 ms)`,
-    );
-    console.log(`first screenful, ${drawn} thumbnails of 1600 × 1200 JPEGs, drawn after the Media tab's click: ${thumbnails.toFixed(0)} ms (target < 1 s)`);
-    console.log(`filter keystroke filtered and drawn in the page: ${timesSummary(handled)} (target < 8 ms); painted after the input: ${timesSummary(keyPainted)}`);
-    console.log(`slideshow step to the next picture painted: ${timesSummary(slides)} (target < 100 ms)`);
-    measured.forEach((run, index) =>
-      console.log(`grid end to end, run ${index + 1}: ${gapSummary(run)}; the page's own work a scroll event ${timesSummary(run.handled)}; floor ${gapSummary(floors[index])}`),
-    );
-    const shareRatio = median(measured.map((run) => share(run.gaps))) / Math.max(median(floors.map((run) => share(run.gaps))), 1 / floors[0].gaps.length);
-    const longestRatio = median(measured.map((run) => Math.max(...run.gaps))) / median(floors.map((run) => Math.max(...run.gaps)));
-    console.log(
-      `grid against the floor, medians of ${runs} runs: share over 20 ms ×${shareRatio.toFixed(2)} (target ≤ 1.25), longest ×${longestRatio.toFixed(2)} (target ≤ 1.5); ` +
-        `frames painted with cells missing ${measured.reduce((sum, run) => sum + run.blanks, 0)}; load ${loadBefore} before, ${load} after`,
-    );
   } finally {
     await app.stop();
   }
