@@ -9,7 +9,7 @@
 // It is a script, not a test: no timing is asserted.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { FRAME_GAPS, frameGapFloor, gapSummary, importedTree, keystrokeTimes, pressOnDisplay, startApp, startSettledOn, timesSummary, until } from "../support.mjs";
 
@@ -20,7 +20,16 @@ const runs = 5;
 const scrollStep = Number(process.env.KIVORA_BENCH_SCROLL ?? 280);
 // The room under the grid's last row.
 const GRID_GAP = 12;
-const home = mkdtempSync(join(tmpdir(), "kivora-bench-media-"));
+// The search is typed as "7" and Backspace, and every item's path holds the folder's name: a "7"
+// in it would leave every item shown either way.
+function scratchFolder() {
+  for (;;) {
+    const folder = mkdtempSync(join(tmpdir(), "kivora-bench-media-"));
+    if (!basename(folder).includes("7")) return folder;
+    rmSync(folder, { recursive: true });
+  }
+}
+const home = scratchFolder();
 const tree = join(home, "Media.kvr");
 const gedcom = join(home, "media.ged");
 const folder = join(home, "pictures");
