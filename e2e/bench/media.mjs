@@ -4,11 +4,12 @@
 // screenful of 40 thumbnails, a slideshow step, and the grid scrolled end to end against its
 // floor (copies of the rows in view moved by script, `frameGapFloor`) in the same run, five runs.
 // `node bench/media.mjs` in `e2e/` with KIVORA_BINARY naming the program; KIVORA_BENCH_MEDIA items
-// (default 10000); KIVORA_BENCH_ONLY=collection stops after the collection and its thumbnails.
+// (default 10000); KIVORA_BENCH_ONLY=collection stops after the collection and its thumbnails,
+// KIVORA_BENCH_ONLY=filter shows the collection once and times only the filter keystroke.
 // It is a script, not a test: no timing is asserted.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { FRAME_GAPS, frameGapFloor, gapSummary, importedTree, keystrokeTimes, pressOnDisplay, startApp, startSettledOn, timesSummary, until } from "../support.mjs";
 
@@ -19,7 +20,16 @@ const runs = 5;
 const scrollStep = Number(process.env.KIVORA_BENCH_SCROLL ?? 280);
 // The room under the grid's last row.
 const GRID_GAP = 12;
-const home = mkdtempSync(join(tmpdir(), "kivora-bench-media-"));
+// The search is typed as "7" and Backspace, and every item's path holds the folder's name: a "7"
+// in it would leave every item shown either way.
+function scratchFolder() {
+  for (;;) {
+    const folder = mkdtempSync(join(tmpdir(), "kivora-bench-media-"));
+    if (!basename(folder).includes("7")) return folder;
+    rmSync(folder, { recursive: true });
+  }
+}
+const home = scratchFolder();
 const tree = join(home, "Media.kvr");
 const gedcom = join(home, "media.ged");
 const folder = join(home, "pictures");
@@ -160,15 +170,23 @@ try {
     const { driver } = app;
     const shown = [];
     const replies = [];
-    for (let round = 0; round < 5; round += 1) {
+    const only = process.env.KIVORA_BENCH_ONLY;
+    for (let round = 0; round < (only === "filter" ? 1 : 5); round += 1) {
       replies.push(await replyTime(driver));
       shown.push(await collectionShown(app));
     }
     const painted = shown.map(([ms]) => ms);
     const afterReply = painted.map((ms, index) => ms - replies[index]);
     const [, thumbnails, drawn] = shown[0];
-    if (process.env.KIVORA_BENCH_ONLY === "collection") {
+    if (only === "collection") {
       console.log(`first screenful, ${drawn} thumbnails drawn after the Media tab's click: ${thumbnails.toFixed(0)} ms; load ${loadavg()[0].toFixed(1)}`);
+    } else if (only === "filter") {
+      const loadBefore = loadavg()[0].toFixed(1);
+      const [handled, keyPainted] = await keystrokeTimes(driver, ".media-filters input[type=search]", rounds);
+      console.log(
+        `filter keystroke filtered and drawn in the page: ${timesSummary(handled)} (target < 8 ms); painted after the input: ${timesSummary(keyPainted)}; ` +
+          `load ${loadBefore} before, ${loadavg()[0].toFixed(1)} after`,
+      );
     } else {
       const [handled, keyPainted] = await keystrokeTimes(driver, ".media-filters input[type=search]", rounds);
       await driver.executeScript("const box = document.querySelector('.media-filters input[type=search]'); box.blur();");

@@ -163,11 +163,35 @@ const GridRow = memo(function GridRow({ group, row, columns, maker, selectedId, 
   });
 });
 
+interface Drawn {
+  key: string;
+  top: number;
+  height: number;
+  node: ReactNode;
+  // Left as it was and out of the page's layout until the rows near the view are drawn anew.
+  stale?: boolean;
+}
+
+// The frame after next: the one after the frame that shows the change.
+function afterNextFrame(run: () => void): () => void {
+  let frame = requestAnimationFrame(() => {
+    frame = requestAnimationFrame(run);
+  });
+  return () => cancelAnimationFrame(frame);
+}
+
 export function MediaCollection({ groups, headings, thumbnail, selectedId, classic, onSelect, onOpen }: MediaCollectionProps) {
   const viewport = useRef<HTMLDivElement>(null);
   const height = useElementHeight(viewport, 600);
   const width = useElementWidth(viewport, 800);
   const [scrollTop, setScrollTop] = useState(0);
+  // New groups (a key typed in the search) are drawn at once only in the rows in view, so that
+  // the frame after the key waits for no more than it shows; the rows out of sight keep their
+  // cells, taken out of the layout, until the frame after next or the next scroll draws them.
+  const [settled, setSettled] = useState(groups);
+  const settling = settled !== groups;
+  const drawn = useRef(new Map<string, Drawn>());
+  useEffect(() => (settling ? afterNextFrame(() => setSettled(groups)) : undefined), [settling, groups]);
   const [maker] = useState(() => new ThumbnailMaker(BROWSER_WORK));
   // A finished thumbnail redraws the cells.
   const [thumbnails, redraw] = useState(0);
@@ -182,7 +206,7 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
 
   const layout = gridLayout(groups, width, thumbnail, headings);
   const overscan = Math.ceil(THUMBNAIL_MARGIN / layout.rowHeight);
-  const shown: { key: string; top: number; height: number; node: ReactNode }[] = [];
+  const shown: Drawn[] = [];
   const near: MediaRow[] = [];
   // The rows near the view as places in the whole grid, across the groups, and each group's first.
   const wanted = { first: Number.POSITIVE_INFINITY, last: -1 };
@@ -219,9 +243,15 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
     while (starts[at] > index) at -= 1;
     const block = layout.blocks[at];
     const row = index - starts[at];
+    const top = block.top + (headings ? HEADING_HEIGHT : 0) + row * layout.rowHeight;
+    const before = settling && (top + layout.rowHeight <= scrollTop || top >= scrollTop + height) ? drawn.current.get(`r:${key}`) : undefined;
+    if (before) {
+      shown.push({ ...before, stale: true });
+      continue;
+    }
     shown.push({
       key: `r:${key}`,
-      top: block.top + (headings ? HEADING_HEIGHT : 0) + row * layout.rowHeight,
+      top,
       height: layout.rowHeight - CELL_GAP,
       node: (
         <GridRow
@@ -240,6 +270,10 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
       ),
     });
   }
+
+  useLayoutEffect(() => {
+    drawn.current = new Map(shown.map((entry) => [entry.key, entry]));
+  });
 
   const nearKey = near.map((item) => `${item.id}:${item.guid}:${item.edits}`).join(",");
   const nearItems = useRef(near);
@@ -265,19 +299,23 @@ export function MediaCollection({ groups, headings, thumbnail, selectedId, class
     viewport.current.scrollTop = scroll;
     focusId.current = next;
     setScrollTop(scroll);
+    setSettled(groups);
     onSelect(next);
   };
 
   const scrolled = (event: UIEvent<HTMLDivElement>) => {
     const top = event.currentTarget.scrollTop;
-    flushSync(() => setScrollTop(top));
+    flushSync(() => {
+      setScrollTop(top);
+      setSettled(groups);
+    });
   };
 
   return (
     <div ref={viewport} className="media-grid" role="listbox" aria-label="Media collection" onScroll={scrolled} onKeyDown={keyed}>
       <div className="media-grid-body" style={{ height: layout.height }}>
         {shown.map((entry) => (
-          <div key={entry.key} className="media-grid-row" style={{ top: entry.top, height: entry.height }}>
+          <div key={entry.key} className="media-grid-row" style={{ top: entry.top, height: entry.height, display: entry.stale ? "none" : undefined }}>
             {entry.node}
           </div>
         ))}

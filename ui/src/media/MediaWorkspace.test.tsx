@@ -137,6 +137,39 @@ describe("the collection", () => {
       expect([document.activeElement, cell(id)?.getAttribute("aria-selected"), grid.querySelectorAll("[aria-selected='true']").length]).toEqual([cell(id), "true", 1]);
     }
   });
+  it("draws a new search in the rows in view at once, the rows out of sight in the frame after next or on a scroll", async () => {
+    backend(Array.from({ length: 600 }, (_, at) => row(at + 1, `scans/page${at + 1}.pdf`, { uses: 0 })));
+    const { view } = await workspace();
+    const grid = view.container.querySelector<HTMLElement>(".media-grid")!;
+    await until(() => grid.querySelector(".media-cell"));
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((run) => frames.push(run));
+    const frame = () => user(() => frames.splice(0).forEach((run) => run(performance.now())));
+    const rows = (shown: boolean) => [...grid.querySelectorAll<HTMLElement>(".media-grid-row")].filter((element) => (element.style.display !== "none") === shown);
+    const names = (elements: HTMLElement[]) => elements.flatMap((element) => [...element.querySelectorAll(".media-cell-name")].map((name) => name.textContent!));
+    const search = view.container.querySelector<HTMLInputElement>(".media-filters input[type=search]")!;
+    const scroll = () =>
+      user(() => {
+        grid.scrollTop = 196;
+        grid.dispatchEvent(new Event("scroll"));
+      });
+    for (const [text, finish] of [
+      ["page3", () => frame().then(frame)],
+      ["page4", scroll],
+    ] as const) {
+      await user(() => changeValue(search, text));
+      // Only the rows that meet the view: four of 196 px in 600 px.
+      expect(names(rows(true))).toHaveLength(16);
+      expect(names(rows(true)).every((name) => name.includes(text))).toBe(true);
+      expect(rows(false).length).toBeGreaterThan(0);
+      if (text === "page3") {
+        await frame();
+        expect(rows(false).length).toBeGreaterThan(0);
+      }
+      await finish();
+      expect([rows(false).length, names(rows(true)).length > 16, names(rows(true)).every((name) => name.includes(text))]).toEqual([0, true, true]);
+    }
+  });
 });
 
 describe("the detail panel", () => {

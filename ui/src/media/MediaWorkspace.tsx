@@ -13,9 +13,10 @@ import {
   allCategories,
   countText,
   filterActive,
-  filterMedia,
   groupMedia,
   GROUPINGS,
+  isSlide,
+  MediaSearch,
   missingText,
   NO_FILTER,
   slidePictures,
@@ -118,12 +119,16 @@ export function MediaWorkspace({ initialMediaId, revision, personDetail, selecte
   const items = useMemo(() => media.data ?? [], [media.data]);
   const presentations = useMemo(() => new Map((presentationList.data ?? []).map((entry) => [entry.id, entry])), [presentationList.data]);
   const categories = useMemo(() => allCategories(presentations), [presentations]);
-  const shown = useMemo(() => filterMedia(items, presentations, filter), [items, presentations, filter]);
+  const [search] = useState(() => new MediaSearch());
+  const shown = useMemo(() => search.filter(items, presentations, filter), [search, items, presentations, filter]);
   const groups = useMemo(() => groupMedia(shown, presentations, grouping), [shown, presentations, grouping]);
-  const pictures = useMemo(() => slidePictures(shown), [shown]);
+  // Whether there are slides decides a button on each key; the slides themselves are gathered
+  // only for the slideshow.
+  const hasSlides = useMemo(() => shown.some(isSlide), [shown]);
+  const pictures = useMemo(() => (dialog === "slideshow" ? slidePictures(shown) : []), [dialog, shown]);
   const missing = useMemo(() => items.filter((item) => !item.exists).length, [items]);
-  const selected = items.find((item) => item.id === selectedId) ?? null;
-  const position = shown.findIndex((item) => item.id === selectedId);
+  const selected = useMemo(() => items.find((item) => item.id === selectedId) ?? null, [items, selectedId]);
+  const position = selectedId === null ? -1 : shown.findIndex((item) => item.id === selectedId);
 
   const open = useCallback((id: number) => {
     setSelectedId(id);
@@ -223,7 +228,7 @@ export function MediaWorkspace({ initialMediaId, revision, personDetail, selecte
               ‹ Back to the collection
             </button>
             {stepper}
-            <button type="button" disabled={pictures.length === 0} onClick={() => setDialog("slideshow")}>
+            <button type="button" disabled={!hasSlides} onClick={() => setDialog("slideshow")}>
               Slideshow
             </button>
           </div>
@@ -240,7 +245,7 @@ export function MediaWorkspace({ initialMediaId, revision, personDetail, selecte
                 Detail
               </button>
             </div>
-            <button type="button" disabled={pictures.length === 0} title="Play the filtered photos" onClick={() => setDialog("slideshow")}>
+            <button type="button" disabled={!hasSlides} title="Play the filtered photos" onClick={() => setDialog("slideshow")}>
               Slideshow
             </button>
             <button type="button" title="Relink moved files from a folder" onClick={() => setDialog("missing")}>
@@ -271,7 +276,7 @@ export function MediaWorkspace({ initialMediaId, revision, personDetail, selecte
             <button type="button" aria-pressed={mode === "detail"} disabled={!selected} onClick={() => setMode("detail")}>
               Detail
             </button>
-            <button type="button" disabled={pictures.length === 0} onClick={() => setDialog("slideshow")}>
+            <button type="button" disabled={!hasSlides} onClick={() => setDialog("slideshow")}>
               Slideshow
             </button>
             <button type="button" onClick={() => setDialog("missing")}>

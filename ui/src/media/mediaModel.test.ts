@@ -1,5 +1,21 @@
 import { describe, expect, it } from "vitest";
-import { allCategories, countText, filterMedia, groupMedia, isPicture, mediaType, missingText, noPreviewText, previewType, slidePictures, NO_FILTER, type MediaRow, type Presentation } from "./mediaModel";
+import {
+  allCategories,
+  countText,
+  filterMedia,
+  groupMedia,
+  isPicture,
+  MediaSearch,
+  mediaType,
+  missingText,
+  noPreviewText,
+  previewType,
+  slidePictures,
+  NO_FILTER,
+  type CollectionFilter,
+  type MediaRow,
+  type Presentation,
+} from "./mediaModel";
 import { DEFAULT_EDITS } from "./imageEdits";
 
 function row(id: number, file_name: string, more: Partial<MediaRow> = {}): MediaRow {
@@ -61,6 +77,38 @@ describe("filtering and grouping", () => {
     expect(filterMedia(items, presentations, { ...NO_FILTER, ...filter }).map((item) => item.id)).toEqual(ids);
   });
 
+  it("answers a search typed, erased and typed again as a fresh filter does", () => {
+    const search = new MediaSearch();
+    const steps: Partial<CollectionFilter>[] = [
+      { search: "e" },
+      { search: "ed" },
+      { search: "edd" },
+      { search: "ed" },
+      { search: "e" },
+      { search: "" },
+      { search: "e" },
+      { search: "wedding" },
+      { search: "d" },
+      { search: "edd", type: "Photos" },
+      { search: "e", type: "Photos" },
+      { search: "e", missingOnly: true },
+      { search: "P", category: "Letters" },
+      { search: "p" },
+      { search: "MEDIA/" },
+    ];
+    // The second list starts where the first ended, with a text its search has kept.
+    const passes = [
+      { list: items, steps },
+      { list: [...items, row(6, "media/wedding.jpg")], steps: [...steps].reverse() },
+    ];
+    for (const { list, steps: typed } of passes) {
+      for (const step of typed) {
+        const filter = { ...NO_FILTER, ...step };
+        expect([filter, search.filter(list, presentations, filter)]).toEqual([filter, filterMedia(list, presentations, filter)]);
+      }
+    }
+  });
+
   it.each([
     ["None", [["All media", [1, 2, 3, 4, 5]]]],
     ["Type", [["Audio", [4]], ["Documents", [2]], ["Photos", [1, 3, 5]]]],
@@ -68,6 +116,7 @@ describe("filtering and grouping", () => {
     ["Usage", [["Linked", [1, 3]], ["Unlinked", [2, 4, 5]]]],
   ] as const)("grouped by %s", (grouping, groups) => {
     expect(groupMedia(items, presentations, grouping).map((group) => [group.name, group.items.map((item) => item.id)])).toEqual(groups);
+    expect(groupMedia([], presentations, grouping)).toEqual([]);
   });
 
   it("offers the categories of all items, sorted, and slides only present pictures", () => {

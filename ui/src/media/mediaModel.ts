@@ -132,32 +132,103 @@ export function allCategories(presentations: ReadonlyMap<number, Presentation>):
   return [...names].sort((a, b) => a.localeCompare(b));
 }
 
-// What the search looks in: caption and file name, lower-cased. Made once a list, not once a key.
-const searchTexts = new WeakMap<MediaRow, string>();
+// What the search looks in, item by item: caption and file name, lower-cased. Made once a list,
+// not once a key.
+const searchTexts = new WeakMap<readonly MediaRow[], readonly string[]>();
 
-function searchText(item: MediaRow): string {
-  let text = searchTexts.get(item);
-  if (text === undefined) {
-    text = `${item.caption ?? ""} ${item.file_name}`.toLowerCase();
-    searchTexts.set(item, text);
+function searchTextsOf(items: readonly MediaRow[]): readonly string[] {
+  let texts = searchTexts.get(items);
+  if (texts === undefined) {
+    texts = items.map((item) => `${item.caption ?? ""} ${item.file_name}`.toLowerCase());
+    searchTexts.set(items, texts);
   }
-  return text;
+  return texts;
+}
+
+function passes(item: MediaRow, presentations: ReadonlyMap<number, Presentation>, filter: CollectionFilter): boolean {
+  if (filter.missingOnly && item.exists) return false;
+  if (filter.type === "Unlinked" ? item.uses > 0 : filter.type !== "All" && mediaType(item.file_name) !== filter.type) return false;
+  return filter.category === null || categoriesOf(presentations, item.id).includes(filter.category);
+}
+
+// The places in `items` of those the filter shows, looked for among the places `among` (in
+// order), or among all when it is null.
+function shownPlaces(items: readonly MediaRow[], presentations: ReadonlyMap<number, Presentation>, filter: CollectionFilter, among: Int32Array | null): Int32Array {
+  const texts = searchTextsOf(items);
+  const needle = filter.search.toLowerCase();
+  const count = among === null ? items.length : among.length;
+  const places = new Int32Array(count);
+  let shown = 0;
+  for (let at = 0; at < count; at += 1) {
+    const place = among === null ? at : among[at];
+    if (texts[place].includes(needle) && passes(items[place], presentations, filter)) places[shown++] = place;
+  }
+  return places.subarray(0, shown);
+}
+
+function rowsAt(items: readonly MediaRow[], places: Int32Array): MediaRow[] {
+  const rows = new Array<MediaRow>(places.length);
+  for (let at = 0; at < places.length; at += 1) rows[at] = items[places[at]];
+  return rows;
 }
 
 export function filterMedia(items: readonly MediaRow[], presentations: ReadonlyMap<number, Presentation>, filter: CollectionFilter): MediaRow[] {
-  const needle = filter.search.toLowerCase();
-  return items.filter((item) => {
-    if (filter.missingOnly && item.exists) return false;
-    if (filter.type === "Unlinked" ? item.uses > 0 : filter.type !== "All" && mediaType(item.file_name) !== filter.type) return false;
-    if (filter.category !== null && !categoriesOf(presentations, item.id).includes(filter.category)) return false;
-    return searchText(item).includes(needle);
-  });
+  return rowsAt(items, shownPlaces(items, presentations, filter, null));
+}
+
+// How many of the last search texts' results a `MediaSearch` keeps.
+const KEPT_SEARCHES = 8;
+
+interface KeptSearch {
+  needle: string;
+  places: Int32Array;
+  rows: MediaRow[];
+}
+
+// `filterMedia` as the search is typed: the results of the last few texts are kept (for the
+// same list, presentations and other filters), so that a text met again, as when a letter is
+// erased, is answered at once, and a text that holds a kept one is looked for only among that
+// one's items, which hold all of its own.
+export class MediaSearch {
+  private items: readonly MediaRow[] | null = null;
+  private presentations: ReadonlyMap<number, Presentation> | null = null;
+  private others = "";
+  // The most recent first.
+  private kept: KeptSearch[] = [];
+
+  filter(items: readonly MediaRow[], presentations: ReadonlyMap<number, Presentation>, filter: CollectionFilter): MediaRow[] {
+    const others = JSON.stringify([filter.type, filter.category, filter.missingOnly]);
+    if (items !== this.items || presentations !== this.presentations || others !== this.others) {
+      this.items = items;
+      this.presentations = presentations;
+      this.others = others;
+      this.kept = [];
+    }
+    const needle = filter.search.toLowerCase();
+    const known = this.kept.findIndex((search) => search.needle === needle);
+    if (known >= 0) {
+      const [search] = this.kept.splice(known, 1);
+      this.kept.unshift(search);
+      return search.rows;
+    }
+    let narrowest: KeptSearch | null = null;
+    for (const search of this.kept) {
+      if (needle.includes(search.needle) && (narrowest === null || search.places.length < narrowest.places.length)) narrowest = search;
+    }
+    const places = shownPlaces(items, presentations, filter, narrowest?.places ?? null);
+    const search = { needle, places, rows: rowsAt(items, places) };
+    this.kept.unshift(search);
+    this.kept.length = Math.min(this.kept.length, KEPT_SEARCHES);
+    return search.rows;
+  }
 }
 
 export interface MediaGroup {
   name: string;
   items: MediaRow[];
 }
+
+const ALL_MEDIA = "All media";
 
 function groupName(item: MediaRow, presentations: ReadonlyMap<number, Presentation>, grouping: Grouping): string {
   switch (grouping) {
@@ -170,12 +241,13 @@ function groupName(item: MediaRow, presentations: ReadonlyMap<number, Presentati
     case "Usage":
       return item.uses > 0 ? "Linked" : "Unlinked";
     default:
-      return "All media";
+      return ALL_MEDIA;
   }
 }
 
 // Groups sorted by name; each keeps the order of the items given.
 export function groupMedia(items: readonly MediaRow[], presentations: ReadonlyMap<number, Presentation>, grouping: Grouping): MediaGroup[] {
+  if (grouping === "None") return items.length === 0 ? [] : [{ name: ALL_MEDIA, items: items.slice() }];
   const groups = new Map<string, MediaRow[]>();
   for (const item of items) {
     const name = groupName(item, presentations, grouping);
@@ -186,9 +258,14 @@ export function groupMedia(items: readonly MediaRow[], presentations: ReadonlyMa
   return [...groups].map(([name, members]) => ({ name, items: members })).sort((a, b) => a.name.localeCompare(b.name));
 }
 
-// The slideshow's pictures: the shown items whose file is there.
+// A slide: a shown item whose file is there and is a picture.
+export function isSlide(item: MediaRow): boolean {
+  return item.exists && isPicture(item.file_name);
+}
+
+// The slideshow's pictures.
 export function slidePictures(items: readonly MediaRow[]): MediaRow[] {
-  return items.filter((item) => item.exists && isPicture(item.file_name));
+  return items.filter(isSlide);
 }
 
 // "1 file is missing.", "3 files are missing."
