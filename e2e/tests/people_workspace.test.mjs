@@ -1,9 +1,10 @@
 // The People workspace by keys on a tree made from royal92: Ctrl+2, a surname typed into the
 // index and Enter choose the first match, whose family shows beside the list; Add Child… adds
-// a child to the person and selects them; the quick editor renames the child.
+// a child to the person and selects them; the quick editor renames the child; a row that comes
+// to show another person under the resting pointer gives that person's hover text.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { Key } from "selenium-webdriver";
+import { By, Key } from "selenium-webdriver";
 import { haveRoyal92, royal92, useRoyalApp } from "../records_support.mjs";
 import { invokeValue, screenshot, until } from "../support.mjs";
 
@@ -69,6 +70,39 @@ if (!haveRoyal92) {
       return shown === String(found.length);
     }, `the ${found.length} people found`);
     await screenshot(app.driver, "people_full_text");
+  });
+
+  test("a row that comes to show another person under the resting pointer takes their hover text", async () => {
+    await showPeople();
+    await focus("input[aria-label='Search people']");
+    await chord(Key.CONTROL, "a");
+    await keys(Key.BACK_SPACE);
+    const everyone = await invokeValue(app.driver, "list_persons", { query: "", limit: 500, offset: 0, sort: "family" });
+    const option = (position) => `[aria-label=People] [role=option][aria-posinset='${position}']`;
+    await until(() => run("return document.querySelector(arguments[0]) !== null && document.querySelector(arguments[0]).textContent !== ''", option(1)), "the first row");
+    const slots = await run("return document.querySelectorAll('[aria-label=People] [role=option]').length");
+    // The row a whole round of the list's rows further on falls to the same element; the first
+    // such person with a birth, whose hover text says so where their name alone does not.
+    let moved;
+    let tip;
+    for (let round = 1; slots * round < everyone.length && moved === undefined; round += 1) {
+      tip = await invokeValue(app.driver, "person_tooltip", { personId: everyone[slots * round].id });
+      if (tip.birth_date) moved = slots * round;
+    }
+    assert.ok(moved !== undefined, `no one with a birth among rows ${slots} apart`);
+    await run("document.querySelector(arguments[0]).dataset.rested = 'yes'", option(1));
+    await app.driver.actions().move({ origin: await app.driver.findElement(By.css(`${option(1)} .people-row-name`)) }).perform();
+    await until(() => run("return document.querySelector(arguments[0])?.matches(':hover') === true", option(1)), "the pointer on the first row");
+    await run("document.querySelector('[aria-label=People]').scrollTop = arguments[0] * 28", moved);
+    const shown = () =>
+      run("const row = document.querySelector(arguments[0]); return row && { rested: row.dataset.rested ?? null, title: row.querySelector('.people-row').title }", option(moved + 1));
+    try {
+      await until(async () => (await shown())?.title.includes("B: "), "the hover text of the person now under the pointer");
+    } catch (failure) {
+      throw new Error(`${failure.message}; the row shows ${JSON.stringify(await shown())}`);
+    }
+    assert.equal((await shown()).rested, "yes", "the same element shows the person further on");
+    assert.ok((await shown()).title.startsWith(tip.name.trim()), JSON.stringify({ shown: await shown(), tip }));
   });
 
   test("a long name is cut short beside the dates in both looks", async () => {
