@@ -4,7 +4,8 @@
 // to show another person under the resting pointer gives that person's hover text.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { By, Key } from "selenium-webdriver";
+import { spawnSync } from "node:child_process";
+import { Key } from "selenium-webdriver";
 import { haveRoyal92, royal92, useRoyalApp } from "../records_support.mjs";
 import { invokeValue, screenshot, until } from "../support.mjs";
 
@@ -79,6 +80,8 @@ if (!haveRoyal92) {
     await keys(Key.BACK_SPACE);
     const everyone = await invokeValue(app.driver, "list_persons", { query: "", limit: 500, offset: 0, sort: "family" });
     const option = (position) => `[aria-label=People] [role=option][aria-posinset='${position}']`;
+    // The list opens on the person chosen, wherever they stand.
+    await until(() => run("const list = document.querySelector('[aria-label=People]'); if (list) list.scrollTop = 0; return list !== null"), "the People list");
     await until(() => run("return document.querySelector(arguments[0]) !== null && document.querySelector(arguments[0]).textContent !== ''", option(1)), "the first row");
     const slots = await run("return document.querySelectorAll('[aria-label=People] [role=option]').length");
     // The row a whole round of the list's rows further on falls to the same element; the first
@@ -91,18 +94,30 @@ if (!haveRoyal92) {
     }
     assert.ok(moved !== undefined, `no one with a birth among rows ${slots} apart`);
     await run("document.querySelector(arguments[0]).dataset.rested = 'yes'", option(1));
-    await app.driver.actions().move({ origin: await app.driver.findElement(By.css(`${option(1)} .people-row-name`)) }).perform();
-    await until(() => run("return document.querySelector(arguments[0])?.matches(':hover') === true", option(1)), "the pointer on the first row");
+    // The pointer through the display, as a mouse moves it: the page then knows it rests there.
+    // The window's frame shifts the page within it, so a first move shows by how much.
+    const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
+    const kivora = x(["search", "--name", "Kivora"]).stdout.trim().split("\n")[0];
+    await run("window.__pointer = null; document.addEventListener('mousemove', (event) => { window.__pointer = [event.clientX, event.clientY]; }, true)");
+    const [left, top] = await run(
+      "const place = document.querySelector(arguments[0]).getBoundingClientRect(); return [place.left + place.width / 2, place.top + place.height / 2];",
+      `${option(1)} .people-row-name`,
+    );
+    const pointTo = (atX, atY) => x(["mousemove", "--window", kivora, String(Math.round(atX)), String(Math.round(atY))]);
+    pointTo(left, top);
+    const [seenX, seenY] = await until(() => run("return window.__pointer"), "the pointer in the page");
+    pointTo(2 * left - seenX, 2 * top - seenY);
+    await until(() => run("return document.querySelector(arguments[0])?.matches(':hover') === true", `${option(1)} .people-row`), "the pointer on the first row");
     await run("document.querySelector('[aria-label=People]').scrollTop = arguments[0] * 28", moved);
-    const shown = () =>
+    const rested = () =>
       run("const row = document.querySelector(arguments[0]); return row && { rested: row.dataset.rested ?? null, title: row.querySelector('.people-row').title }", option(moved + 1));
     try {
-      await until(async () => (await shown())?.title.includes("B: "), "the hover text of the person now under the pointer");
+      await until(async () => (await rested())?.title.includes("B: "), "the hover text of the person now under the pointer");
     } catch (failure) {
-      throw new Error(`${failure.message}; the row shows ${JSON.stringify(await shown())}`);
+      throw new Error(`${failure.message}; the row shows ${JSON.stringify(await rested())}`);
     }
-    assert.equal((await shown()).rested, "yes", "the same element shows the person further on");
-    assert.ok((await shown()).title.startsWith(tip.name.trim()), JSON.stringify({ shown: await shown(), tip }));
+    assert.equal((await rested()).rested, "yes", "the same element shows the person further on");
+    assert.ok((await rested()).title.startsWith(tip.name.trim()), JSON.stringify({ shown: await rested(), tip }));
   });
 
   test("a long name is cut short beside the dates in both looks", async () => {
