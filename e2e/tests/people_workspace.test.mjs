@@ -80,9 +80,19 @@ if (!haveRoyal92) {
     await keys(Key.BACK_SPACE);
     const everyone = await invokeValue(app.driver, "list_persons", { query: "", limit: 500, offset: 0, sort: "family" });
     const option = (position) => `[aria-label=People] [role=option][aria-posinset='${position}']`;
-    // The list opens on the person chosen, wherever they stand.
-    await until(() => run("const list = document.querySelector('[aria-label=People]'); if (list) list.scrollTop = 0; return list !== null"), "the People list");
-    await until(() => run("return document.querySelector(arguments[0]) !== null && document.querySelector(arguments[0]).textContent !== ''", option(1)), "the first row");
+    // The list keeps the person chosen in view: the first chosen, by keys, once the last
+    // test's search has left it and everyone is listed from the first, as the index names them.
+    const words = everyone[0].display_name.trim().split(/\s+/);
+    const firstName = words.length < 2 ? words.join(" ") : `${words.at(-1)}, ${words.slice(0, -1).join(" ")}`;
+    await until(async () => {
+      const chosen = await run(
+        "const row = document.querySelector(arguments[0]); return row?.getAttribute('aria-selected') === 'true' && row.querySelector('.people-row-name').textContent === arguments[1] && row.parentElement.parentElement.scrollTop === 0",
+        option(1),
+        firstName,
+      );
+      if (!chosen) await run("document.querySelector('[aria-label=People]')?.focus()").then(() => keys(Key.HOME, Key.ENTER));
+      return chosen;
+    }, `${firstName} chosen at the top`);
     const slots = await run("return document.querySelectorAll('[aria-label=People] [role=option]').length");
     // The row a whole round of the list's rows further on falls to the same element; the first
     // such person with a birth, whose hover text says so where their name alone does not.
