@@ -8,8 +8,8 @@
 // 20; and that list scrolled end to end against the floor of the same run (e2e/support.mjs
 // `frameGapFloor`), five runs.
 // `node bench/plan.mjs` with KIVORA_BINARY naming the program; KIVORA_BENCH_PEOPLE people
-// (default 100000); KIVORA_BENCH_ONLY names one section ("home", "search", "apply", "open",
-// "scroll") to run alone; KIVORA_BENCH_RUNS scrolls (default 5). It is a script, not a test: no
+// (default 100000); KIVORA_BENCH_ONLY names the sections ("home", "search", "apply", "open",
+// "scroll", several with commas) to run alone; KIVORA_BENCH_RUNS scrolls (default 5). It is a script, not a test: no
 // timing is asserted.
 import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
@@ -34,7 +34,7 @@ const tasks = 200;
 const rounds = 20;
 const scrollRuns = Number(process.env.KIVORA_BENCH_RUNS ?? 5);
 const only = process.env.KIVORA_BENCH_ONLY;
-const section = (name) => !only || only === name;
+const section = (name) => !only || only.split(",").includes(name);
 // The search dialog's pause after the last key (search/SearchDialog.tsx).
 const SEARCH_PAUSE_MS = 180;
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-plan-"));

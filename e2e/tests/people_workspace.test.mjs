@@ -1,8 +1,10 @@
 // The People workspace by keys on a tree made from royal92: Ctrl+2, a surname typed into the
 // index and Enter choose the first match, whose family shows beside the list; Add Child… adds
-// a child to the person and selects them; the quick editor renames the child.
+// a child to the person and selects them; the quick editor renames the child; a row that comes
+// to show another person under the resting pointer gives that person's hover text.
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { spawnSync } from "node:child_process";
 import { Key } from "selenium-webdriver";
 import { haveRoyal92, royal92, useRoyalApp } from "../records_support.mjs";
 import { invokeValue, screenshot, until } from "../support.mjs";
@@ -69,6 +71,63 @@ if (!haveRoyal92) {
       return shown === String(found.length);
     }, `the ${found.length} people found`);
     await screenshot(app.driver, "people_full_text");
+  });
+
+  test("a row that comes to show another person under the resting pointer takes their hover text", async () => {
+    await showPeople();
+    await focus("input[aria-label='Search people']");
+    await chord(Key.CONTROL, "a");
+    await keys(Key.BACK_SPACE);
+    const everyone = await invokeValue(app.driver, "list_persons", { query: "", limit: 500, offset: 0, sort: "family" });
+    const option = (position) => `[aria-label=People] [role=option][aria-posinset='${position}']`;
+    // The list keeps the person chosen in view: the first chosen, by keys, once the last
+    // test's search has left it and everyone is listed from the first, as the index names them.
+    const words = everyone[0].display_name.trim().split(/\s+/);
+    const firstName = words.length < 2 ? words.join(" ") : `${words.at(-1)}, ${words.slice(0, -1).join(" ")}`;
+    await until(async () => {
+      const chosen = await run(
+        "const row = document.querySelector(arguments[0]); return row?.getAttribute('aria-selected') === 'true' && row.querySelector('.people-row-name').textContent === arguments[1] && row.parentElement.parentElement.scrollTop === 0",
+        option(1),
+        firstName,
+      );
+      if (!chosen) await run("document.querySelector('[aria-label=People]')?.focus()").then(() => keys(Key.HOME, Key.ENTER));
+      return chosen;
+    }, `${firstName} chosen at the top`);
+    const slots = await run("return document.querySelectorAll('[aria-label=People] [role=option]').length");
+    // The row a whole round of the list's rows further on falls to the same element; the first
+    // such person with a birth, whose hover text says so where their name alone does not.
+    let moved;
+    let tip;
+    for (let round = 1; slots * round < everyone.length && moved === undefined; round += 1) {
+      tip = await invokeValue(app.driver, "person_tooltip", { personId: everyone[slots * round].id });
+      if (tip.birth_date) moved = slots * round;
+    }
+    assert.ok(moved !== undefined, `no one with a birth among rows ${slots} apart`);
+    await run("document.querySelector(arguments[0]).dataset.rested = 'yes'", option(1));
+    // The pointer through the display, as a mouse moves it: the page then knows it rests there.
+    // The window's frame shifts the page within it, so a first move shows by how much.
+    const x = (args) => spawnSync("xdotool", args, { env: app.env, encoding: "utf8" });
+    const kivora = x(["search", "--name", "Kivora"]).stdout.trim().split("\n")[0];
+    await run("window.__pointer = null; document.addEventListener('mousemove', (event) => { window.__pointer = [event.clientX, event.clientY]; }, true)");
+    const [left, top] = await run(
+      "const place = document.querySelector(arguments[0]).getBoundingClientRect(); return [place.left + place.width / 2, place.top + place.height / 2];",
+      `${option(1)} .people-row-name`,
+    );
+    const pointTo = (atX, atY) => x(["mousemove", "--window", kivora, String(Math.round(atX)), String(Math.round(atY))]);
+    pointTo(left, top);
+    const [seenX, seenY] = await until(() => run("return window.__pointer"), "the pointer in the page");
+    pointTo(2 * left - seenX, 2 * top - seenY);
+    await until(() => run("return document.querySelector(arguments[0])?.matches(':hover') === true", `${option(1)} .people-row`), "the pointer on the first row");
+    await run("document.querySelector('[aria-label=People]').scrollTop = arguments[0] * 28", moved);
+    const rested = () =>
+      run("const row = document.querySelector(arguments[0]); return row && { rested: row.dataset.rested ?? null, title: row.querySelector('.people-row').title }", option(moved + 1));
+    try {
+      await until(async () => (await rested())?.title.includes("B: "), "the hover text of the person now under the pointer");
+    } catch (failure) {
+      throw new Error(`${failure.message}; the row shows ${JSON.stringify(await rested())}`);
+    }
+    assert.equal((await rested()).rested, "yes", "the same element shows the person further on");
+    assert.ok((await rested()).title.startsWith(tip.name.trim()), JSON.stringify({ shown: await rested(), tip }));
   });
 
   test("a long name is cut short beside the dates in both looks", async () => {

@@ -1,7 +1,7 @@
 // A listbox of fixed-height rows that puts only the rows in view, and a few either side, in the
 // page, so a list of a hundred thousand people scrolls as lightly as one of ten. The caller
 // draws each row; the list keeps the keyboard cursor and reports the rows it shows.
-import { memo, useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type UIEvent } from "react";
+import { memo, useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactElement, type ReactNode, type UIEvent } from "react";
 import { flushSync } from "react-dom";
 import { useElementHeight } from "./elementHeight";
 import { classes } from "./look";
@@ -52,19 +52,23 @@ export function visibleRange(count: number, rowHeight: number, scrollTop: number
 // number of slots (as many as can meet the view, with the overscan) each keep the one index of
 // the drawn rows that falls to them, the range widened to fill every slot.
 export function drawnRows(range: RowRange, count: number, slots: number): { index: number; key: number }[] {
+  const rows: { index: number; key: number }[] = [];
+  eachDrawnRow(range, count, slots, (index, key) => rows.push({ index, key }));
+  return rows;
+}
+
+// `drawnRows` handed out one by one, so that a scroll's draw makes no list of them.
+function eachDrawnRow(range: RowRange, count: number, slots: number, visit: (index: number, key: number) => void): void {
   if (slots === 0) {
-    const rows = [];
-    for (let index = range.first; index <= range.last; index += 1) rows.push({ index, key: index });
-    return rows;
+    for (let index = range.first; index <= range.last; index += 1) visit(index, index);
+    return;
   }
   const last = Math.min(count - 1, Math.max(range.last, range.first + slots - 1));
   const first = Math.max(0, Math.min(range.first, last - slots + 1));
-  const rows = [];
   for (let slot = 0; slot < slots; slot += 1) {
     const index = first + ((slot - (first % slots) + slots) % slots);
-    if (index <= last) rows.push({ index, key: slot });
+    if (index <= last) visit(index, slot);
   }
-  return rows;
 }
 
 function clampIndex(index: number, count: number): number {
@@ -80,6 +84,13 @@ interface RowProps {
   cursor: boolean;
   renderRow: (index: number) => ReactNode;
   onChoose: (index: number) => void;
+}
+
+interface KeptRows {
+  count: number;
+  rowHeight: number;
+  renderRow: (index: number) => ReactNode;
+  bySlot: ReactElement<RowProps>[];
 }
 
 const Row = memo(function Row({ id, index, count, rowHeight, selected, cursor, renderRow, onChoose }: RowProps) {
@@ -120,6 +131,10 @@ export function VirtualList({
   const height = useElementHeight(viewport, initialHeight);
   const [cursor, setCursor] = useState<number | null>(selectedIndex);
   const rowId = useId();
+  // The recycled rows' elements of the last draw by slot: a slot that shows the same row, drawn
+  // the same way, hands React the element it had, which React passes over without comparing
+  // its props, so that a scroll makes elements only for the rows that change.
+  const kept = useRef<KeptRows>({ count, rowHeight, renderRow, bySlot: [] });
   const range = visibleRange(count, rowHeight, scrollTop, height, overscan);
 
   useEffect(() => setCursor(selectedIndex), [selectedIndex]);
@@ -186,13 +201,14 @@ export function VirtualList({
   // count, so React draws nothing for it. Other scrolls draw their rows at once: the browser
   // fires scroll events just before it paints, and rows drawn in a later task would leave the
   // edge the list moves towards blank for a frame or two.
-  const rowsMet = (top: number) => {
-    const from = Math.max(0, top);
-    return `${Math.floor(from / rowHeight)}:${Math.ceil((from + height) / rowHeight)}`;
+  const sameRowsMet = (a: number, b: number) => {
+    const from = Math.max(0, a);
+    const to = Math.max(0, b);
+    return Math.floor(from / rowHeight) === Math.floor(to / rowHeight) && Math.ceil((from + height) / rowHeight) === Math.ceil((to + height) / rowHeight);
   };
   const onScroll = (event: UIEvent<HTMLDivElement>) => {
     const top = event.currentTarget.scrollTop;
-    flushSync(() => setScrollTop((before) => (rowsMet(before) === rowsMet(top) ? before : top)));
+    flushSync(() => setScrollTop((before) => (sameRowsMet(before, top) ? before : top)));
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
@@ -217,22 +233,35 @@ export function VirtualList({
   };
 
   const slots = recycleRows ? Math.ceil(height / rowHeight) + 1 + 2 * overscan : 0;
-  const rows: ReactNode[] = [];
-  for (const { index, key } of drawnRows(range, count, slots)) {
-    rows.push(
+  if (kept.current.count !== count || kept.current.rowHeight !== rowHeight || kept.current.renderRow !== renderRow) {
+    kept.current = { count, rowHeight, renderRow, bySlot: [] };
+  }
+  const { bySlot } = kept.current;
+  const rows: ReactElement<RowProps>[] = [];
+  eachDrawnRow(range, count, slots, (index, key) => {
+    const selected = index === selectedIndex;
+    const atCursor = index === cursor;
+    const before = slots > 0 ? bySlot[key] : undefined;
+    if (before && before.props.index === index && before.props.selected === selected && before.props.cursor === atCursor) {
+      rows.push(before);
+      return;
+    }
+    const row = (
       <Row
         key={key}
         id={`${rowId}-${index}`}
         index={index}
         count={count}
         rowHeight={rowHeight}
-        selected={index === selectedIndex}
-        cursor={index === cursor}
+        selected={selected}
+        cursor={atCursor}
         renderRow={renderRow}
         onChoose={choose}
-      />,
+      />
     );
-  }
+    if (slots > 0) bySlot[key] = row;
+    rows.push(row);
+  });
 
   return (
     <div

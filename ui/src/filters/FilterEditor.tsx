@@ -12,7 +12,8 @@ import { NEW_CRITERION } from "./criteria";
 import { CriteriaDialog } from "./CriteriaDialog";
 import { FilterConditionList } from "./FilterConditionList";
 import { DialogButtons } from "./dialogParts";
-import { findPerson, lastNameFirst } from "./filterLists";
+import { listedWhere, NO_ONE, PAGE_EVERYONE, useEveryone, type ListedPeople } from "./everyone";
+import { findPerson } from "./filterLists";
 import { RetrieveFilterDialog } from "./RetrieveFilterDialog";
 
 export interface FilterEditorProps {
@@ -27,14 +28,14 @@ export interface FilterEditorProps {
 }
 
 const ROW_HEIGHT = 26;
-const EVERYONE = { query: "", limit: 1000000, offset: 0, sort: "family" };
 
 type Editing =
   | { kind: "ancestors"; at: number | null; condition: AncestorsCondition }
   | { kind: "criteria"; at: number | null; include: boolean; criterion: Criterion }
   | { kind: "retrieve" };
 
-function PersonList({ label, people, at, onAt, onAct }: { label: string; people: readonly PersonSummary[]; at: number | null; onAt: (index: number) => void; onAct: (index: number) => void }) {
+function PersonList({ label, listed, at, onAt, onAct }: { label: string; listed: ListedPeople; at: number | null; onAt: (index: number) => void; onAct: (index: number) => void }) {
+  const { people, names } = listed;
   // Enter and a double click act on the chosen person; a click or the arrows choose.
   const onKey = (event: KeyboardEvent) => {
     if (event.key !== "Enter" || at === null) return;
@@ -57,7 +58,7 @@ function PersonList({ label, people, at, onAt, onAct }: { label: string; people:
           const person = people[index];
           return (
             <span className="filter-person">
-              <span>{lastNameFirst(person.display_name)}</span>
+              <span>{names[index]}</span>
               <span className="filter-person-date">{person.birth ?? ""}</span>
             </span>
           );
@@ -72,14 +73,14 @@ function PersonList({ label, people, at, onAt, onAct }: { label: string; people:
 }
 
 function useFilterPeople(conditions: FilterCondition[], revision: number) {
-  const everyone = useCommandQuery<PersonSummary[]>("list_persons", EVERYONE, revision);
+  const everyone = useEveryone(PAGE_EVERYONE, revision);
   const evaluation = useCommandQuery<FilterEvaluation>("evaluate_person_filter", { conditions }, revision, conditions.length > 0);
-  const all = useMemo(() => everyone.data ?? [], [everyone.data]);
+  const all = everyone.listed;
   const matched = conditions.length > 0 ? evaluation.data : null;
   const inFilter = useMemo(() => {
-    if (!matched) return [];
+    if (!matched) return NO_ONE;
     const ids = new Set(matched.ids);
-    return all.filter((person) => ids.has(person.id));
+    return listedWhere(all, (person) => ids.has(person.id));
   }, [all, matched]);
   return { all, inFilter, descriptions: matched?.descriptions ?? [], failed: conditions.length > 0 && evaluation.error !== null, error: everyone.error ?? evaluation.error };
 }
@@ -124,14 +125,14 @@ export function FilterEditor({ conditions: first, saving, retrievable, revision,
   const [editing, setEditing] = useState<Editing | null>(null);
   const people = useFilterPeople(conditions, revision);
   const add = (condition: FilterCondition) => setConditions((list) => [...list, condition]);
-  const leftPerson = left === null ? undefined : people.all[left];
-  const rightPerson = right === null ? undefined : people.inFilter[right];
+  const leftPerson = left === null ? undefined : people.all.people[left];
+  const rightPerson = right === null ? undefined : people.inFilter.people[right];
   const include = (index: number) => {
-    const person = people.all[index];
+    const person = people.all.people[index];
     if (person) add({ kind: "person", include: true, personId: person.id });
   };
   const exclude = (index: number) => {
-    const person = people.inFilter[index];
+    const person = people.inFilter.people[index];
     if (person) add({ kind: "person", include: false, personId: person.id });
   };
   const put = (at: number | null, condition: FilterCondition) => {
@@ -148,9 +149,9 @@ export function FilterEditor({ conditions: first, saving, retrievable, revision,
   return (
     <DialogFrame title="Filter Individuals" onClose={onClose} size="wide" className="filter-editor" footer={footer}>
       <Notice error={people.error} />
-      <FindPerson people={people.all} at={left} onAt={setLeft} />
+      <FindPerson people={people.all.people} at={left} onAt={setLeft} />
       <div className="filter-editor-lists">
-        <PersonList label="Individuals in list" people={people.all} at={left} onAt={setLeft} onAct={include} />
+        <PersonList label="Individuals in list" listed={people.all} at={left} onAt={setLeft} onAct={include} />
         <div className="filter-editor-buttons">
           <button type="button" disabled={!leftPerson} onClick={() => left !== null && include(left)}>
             Include
@@ -182,7 +183,7 @@ export function FilterEditor({ conditions: first, saving, retrievable, revision,
             Filter Out...
           </button>
         </div>
-        <PersonList label="Individuals in filter" people={people.inFilter} at={right} onAt={setRight} onAct={exclude} />
+        <PersonList label="Individuals in filter" listed={people.inFilter} at={right} onAt={setRight} onAct={exclude} />
       </div>
       <FilterConditionList conditions={conditions} descriptions={people.descriptions} onChange={setConditions} onEdit={edit} />
       {editing?.kind === "ancestors" && <AncestorsDialog condition={editing.condition} onClose={() => setEditing(null)} onDone={(condition) => put(editing.at, condition)} />}

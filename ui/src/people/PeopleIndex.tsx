@@ -10,6 +10,7 @@ import { Notice } from "../controls/Notice";
 import { VirtualList } from "../controls/VirtualList";
 import { countPhrase, statCount } from "../format/counts";
 import { lifeSpan } from "../format/dateDisplay";
+import type { PersonMarkView } from "../format/filterColors";
 import { ColorDots, useColorMarks } from "../records/colorMarks";
 import { FilterViewsContext, useIndexFilter } from "../records/indexFilter";
 import { indexName, SORT_CHOICES, type IndexSort } from "./indexNames";
@@ -61,6 +62,26 @@ function EntryList({ label, entries, empty, selectedPersonId, onSelect }: { labe
         </li>
       ))}
     </ul>
+  );
+}
+
+function PersonRow({ person, sort, tooltips, mark }: { person: PersonSummary; sort: IndexSort; tooltips?: Tooltips; mark: PersonMarkView | undefined }) {
+  const row = useRef<HTMLSpanElement>(null);
+  const hover = tooltips?.hover;
+  // The list recycles its rows: one that comes to show another person while the pointer rests
+  // on it gets no new mouse entry, so the new person's hover text is asked for here.
+  useEffect(() => {
+    if (hover && row.current?.matches(":hover")) hover(person.id);
+  }, [hover, person.id]);
+  const name = indexName(person.display_name, sort);
+  // A long name is cut short in the row, so its hover text names it whole until the person's
+  // own hover text has come.
+  return (
+    <span ref={row} className="people-row" title={tooltips?.text(person.id) ?? name} onMouseEnter={() => hover?.(person.id)}>
+      <span className="people-row-name">{name}</span>
+      <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
+      <ColorDots mark={mark} />
+    </span>
   );
 }
 
@@ -273,17 +294,7 @@ export function PeopleIndex({ tree, revision, selectedPersonId, onSelect, bookma
           recycleRows
           renderRow={(index) => {
             const person = personAt(pages, index);
-            if (!person) return null;
-            const name = indexName(person.display_name, sort);
-            // A long name is cut short in the row, so its hover text names it whole until the
-            // person's own hover text has come.
-            return (
-              <span className="people-row" title={tooltips?.text(person.id) ?? name} onMouseEnter={() => tooltips?.hover(person.id)}>
-                <span className="people-row-name">{name}</span>
-                <span className="people-row-dates">{lifeSpan(person.birth ?? "", person.death ?? "")}</span>
-                <ColorDots mark={marks.get(person.id)} />
-              </span>
-            );
+            return person ? <PersonRow person={person} sort={sort} tooltips={tooltips} mark={marks.get(person.id)} /> : null;
           }}
         />
       )}
