@@ -16,6 +16,7 @@
 #include "generated_gedcom.hpp"
 #include "kvr_core/file.hpp"
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
+#include "kvr_migrate/gedcom/export_preparation.hpp"
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "smoke/smoke.hpp"
 
@@ -60,9 +61,11 @@ void BM_ImportAndTwoExports(benchmark::State& state) {
     const fs::path tree = scratch.path() / "tree.kvr";
     auto store = kvr_bench::ok(kvr_store::Store::create_kvr(tree, "Bench"));
     kvr_bench::ok(kvr_migrate::gedcom::import_gedcom(store, source));
+    // As the mode does: the records read once for both exports.
+    const auto prepared = kvr_bench::ok(kvr_migrate::gedcom::prepare_export(store, {}));
     for (const bool gedcom7 : {false, true}) {
       const auto out = scratch.path() / (gedcom7 ? "out-7.ged" : "out-5.5.1.ged");
-      kvr_bench::ok(kvr_migrate::gedcom::export_gedcom(store, out.string(), gedcom7));
+      kvr_bench::ok(kvr_migrate::gedcom::export_prepared(store, prepared, out.string(), gedcom7));
     }
   }
 }

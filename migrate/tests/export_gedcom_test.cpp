@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kvr_migrate/gedcom/export_preparation.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_test/testdata.hpp"
 
@@ -152,6 +153,25 @@ TEST_F(ExportTest, MediaNamesWorkBesideTheExportedFile) {
   std::vector<std::string> elsewhere = {t + "/dir/d.jpg", t + "/inside/c.jpg", t + "/photos/a.jpg",
                                         "https://example.org/b.jpg"};
   EXPECT_EQ(files(std::nullopt), elsewhere);
+}
+
+// One reading of the tree written as both versions gives the files two exports give, media
+// names made to work beside each; the tree's own file is still refused.
+TEST_F(ExportTest, RecordsPreparedOnceWriteBothVersions) {
+  const std::int64_t ann = person("Ann", "Lee", "1 JAN 1900");
+  fact(ann, "DEAT", "ABT 1970");
+  ok(store().add_media_file("photos/a.jpg", std::nullopt));
+  const std::string first = exported({});
+  const std::string seven = exported({}, true);
+  const auto prepared = ok(prepare_export(store(), {}));
+  for (const bool gedcom7 : {false, true}) {
+    const fs::path out = dir_.path() / "out" / ("prepared" + std::to_string(gedcom7));
+    const auto summary = ok(export_prepared(store(), prepared, out.string(), gedcom7));
+    EXPECT_EQ(summary.path, out.string());
+    EXPECT_EQ(summary.individuals, 1u);
+    EXPECT_EQ(kvr_test::read_file(out), gedcom7 ? seven : first);
+  }
+  EXPECT_FALSE(export_prepared(store(), prepared, tree().string(), false));
 }
 
 TEST_F(ExportTest, SubmitterFromTheUsersDetails) {

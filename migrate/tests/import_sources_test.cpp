@@ -45,6 +45,7 @@ TEST_F(ImportSourcesTest, RepositoriesAndTheirSources) {
   EXPECT_EQ(state.summary.errors,
             (std::vector<std::string>{"source S2 references unknown repository @R9@"}));
   EXPECT_EQ(state.summary.sources, 2u);
+  add_record_pointers(state);
   EXPECT_EQ(state.pointers.at("@R1@"), "@R" + std::to_string(state.repositories.at("R1")) + "@");
   EXPECT_EQ(state.pointers.at("@S2@"), "@S" + std::to_string(state.sources.at("S2")) + "@");
   // A repository keeps its kept lines; one that keeps nothing has no row.
@@ -109,9 +110,9 @@ TEST_F(ImportSourcesTest, TitlesNotesAndTemplateData) {
 // Rows left behind under the ids the import's records get are still made to match the file:
 // a private record note and a citation's extra.
 TEST_F(ImportSourcesTest, RowsLeftUnderNewIdsAreStillReset) {
-  ok(db().execute(
-      "INSERT INTO record_note(target_kind, target_id, text, private) "
-      "VALUES('master_source', 1, 'left', 1), ('citation', 1, 'left', 1)"));
+  ok(
+      db().execute("INSERT INTO record_note(target_kind, target_id, text, private) "
+                   "VALUES('master_source', 1, 'left', 1), ('citation', 1, 'left', 1)"));
   ok(store().set_setting("citation-extra:1", R"({"reference_note":"left"})"));
   ImportState& state = import_file("0 @S1@ SOUR\n1 TITL T\n0 @I1@ INDI\n1 SOUR @S1@\n");
   auto person = store().create_person({});

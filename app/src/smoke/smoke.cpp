@@ -21,6 +21,7 @@
 #include "kvr_core/try.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
+#include "kvr_migrate/gedcom/export_preparation.hpp"
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "kvr_migrate/import_preview.hpp"
 #include "kvr_migrate/migration.hpp"
@@ -258,12 +259,18 @@ int tree_import(const std::string& tree, const std::string& gedcom) {
   };
   auto summary = kvr_migrate::gedcom::import_gedcom(*store, gedcom);
   if (!summary) return closed(FAILED, "smoke: import failed: " + summary.error().message());
-  const kvr_migrate::gedcom::ExportOptions defaults;
   const auto paths = export_paths(tree);
   std::vector<std::string> exported;
+  // Both exports write the same records: the tree is read for them once.
+  auto prepared = kvr_migrate::gedcom::prepare_export(*store, {});
+  if (!prepared)
+    return closed(
+        FAILED, "smoke: export failed: " + prepared.error().message() + kept_after(tree, exported));
   std::array<kvr_migrate::gedcom::ExportSummary, 2> exports;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    auto written = kvr_migrate::gedcom::export_gedcom_with(*store, paths[i], i == 1, defaults);
+    const bool last = i + 1 == paths.size();
+    auto written = kvr_migrate::gedcom::export_prepared(
+        *store, last ? std::move(*prepared) : *prepared, paths[i], i == 1);
     if (!written) {
       return closed(FAILED, "smoke: export failed: " + written.error().message() +
                                 kept_after(tree, exported));

@@ -104,17 +104,20 @@ kvr_gedcom::Submitter submitter(kvr_store::Store& store) {
   return read ? std::move(*read) : kvr_gedcom::Submitter{};
 }
 
-}  // namespace
-
-Result<ExportSummary> export_gedcom_with(kvr_store::Store& store, std::string_view destination,
-                                         bool gedcom7, const ExportOptions& options) {
-  const fs::path target(destination);
+// The tree's own file, which the export may not replace, once `target` is found a free name
+// beside it.
+Result<std::vector<fs::path>> checked_destination(kvr_store::Store& store, const fs::path& target) {
   const auto database = KVR_TRY(store.database_file());
   std::vector<fs::path> sources;
   if (database) sources.push_back(*database);
   if (auto checked = safe_write::check_destination(target, sources); !checked)
     return std::unexpected(StoreError::from(checked.error()));
-  auto data = KVR_TRY(prepare_export(store, options));
+  return sources;
+}
+
+Result<ExportSummary> write_prepared(kvr_store::Store& store, kvr_gedcom::GedcomData data,
+                                     const fs::path& target, const std::vector<fs::path>& sources,
+                                     bool gedcom7) {
   KVR_TRY(rewrite_media_names(store, data, target));
   if (gedcom7) seven_forms(data);
   const kvr_gedcom::WriteOptions header{"Kivora", std::string(kvr_store::APP_VERSION),
@@ -123,7 +126,23 @@ Result<ExportSummary> export_gedcom_with(kvr_store::Store& store, std::string_vi
   auto write = [&](kvr_gedcom::TextSink& sink) { return kvr_gedcom::write_to(data, header, sink); };
   if (auto written = write_export_file(target, sources, write); !written)
     return std::unexpected(StoreError::from(written.error()));
-  return summary_of(data, std::string(destination));
+  return summary_of(data, target.string());
+}
+
+}  // namespace
+
+Result<ExportSummary> export_gedcom_with(kvr_store::Store& store, std::string_view destination,
+                                         bool gedcom7, const ExportOptions& options) {
+  const fs::path target(destination);
+  const std::vector<fs::path> sources = KVR_TRY(checked_destination(store, target));
+  return write_prepared(store, KVR_TRY(prepare_export(store, options)), target, sources, gedcom7);
+}
+
+Result<ExportSummary> export_prepared(kvr_store::Store& store, kvr_gedcom::GedcomData data,
+                                      std::string_view destination, bool gedcom7) {
+  const fs::path target(destination);
+  const std::vector<fs::path> sources = KVR_TRY(checked_destination(store, target));
+  return write_prepared(store, std::move(data), target, sources, gedcom7);
 }
 
 Result<ExportSummary> export_gedcom(kvr_store::Store& store, std::string_view destination,

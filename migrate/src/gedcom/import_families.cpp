@@ -376,7 +376,6 @@ Result<void> import_family(kvr_store::Store& store, ImportState& state, const Fa
   // A record without a cross-reference has nothing pointing to it.
   if (!family.xref.empty()) {
     state.families[family.xref.str()] = id;
-    state.pointers[fmt::format("@{}@", family.xref)] = fmt::format("@F{}@", id);
   }
   for (const kvr_gedcom::GFact& fact : family.facts) {
     KVR_TRY(import_fact(store, state, fact, couple, "relationship", false));

@@ -96,7 +96,6 @@ Result<void> import_individual(kvr_store::Store& store, ImportState& state,
   // A record without a cross-reference has nothing pointing to it.
   if (!record.xref.empty()) {
     state.persons[record.xref.str()] = id;
-    state.pointers[fmt::format("@{}@", record.xref)] = fmt::format("@I{}@", id);
   }
   ++state.summary.individuals;
 
@@ -125,6 +124,7 @@ Result<void> import_individuals(kvr_store::Store& store, ImportState& state,
   // A later note record of the same cross-reference replaces an earlier one.
   kvr_core::StringMap<std::string_view> shared_notes;
   for (const auto& [xref, text] : state.data.notes) shared_notes[xref] = text;
+  state.persons.reserve(state.persons.size() + state.data.individuals.size());
   PhaseProgress phase(progress, "individuals", state.data.individuals.size());
   for (const IndiRecord& record : state.data.individuals) {
     KVR_TRY(import_individual(store, state, record, shared_notes));

@@ -95,7 +95,6 @@ Result<void> import_source(kvr_store::Store& store, ImportState& state,
   const std::int64_t id = KVR_TRY(store.create_master_source(input));
   if (!record.xref.empty()) {
     state.sources[record.xref.str()] = id;
-    state.pointers[fmt::format("@{}@", record.xref)] = fmt::format("@S{}@", id);
   }
   ++state.summary.sources;
 
@@ -159,7 +158,6 @@ Result<void> import_repositories(kvr_store::Store& store, ImportState& state) {
         }));
     if (!record.xref.empty()) {
       state.repositories[record.xref.str()] = id;
-      state.pointers[fmt::format("@{}@", record.xref)] = fmt::format("@R{}@", id);
     }
   }
   return {};
@@ -176,8 +174,7 @@ Result<void> import_sources(kvr_store::Store& store, ImportState& state) {
 namespace {
 
 // A citation new to the tree has no row to remove unless the tree had such rows before.
-Result<void> write_new_citation_extra(kvr_store::Store& store, ImportState& state,
-                                      std::int64_t id,
+Result<void> write_new_citation_extra(kvr_store::Store& store, ImportState& state, std::int64_t id,
                                       const kvr_store::workflows::CitationExtra& extra) {
   using kvr_store::workflows::CitationExtra;
   if (!state.earlier_citation_extras) {

@@ -238,12 +238,28 @@ Result<void> import_record_note(kvr_store::Store& store, LinkTargetKind kind, st
   return kvr_store::import_rows::put_record_note(store, kind, id, text);
 }
 
+void add_record_pointers(ImportState& state) {
+  // In the order the records are written, so that a later kind wins as it would have.
+  auto add = [&](const IdMap& ids, char kind) {
+    for (const auto& [xref, id] : ids) {
+      state.pointers.insert_or_assign(fmt::format("@{}@", xref), fmt::format("@{}{}@", kind, id));
+    }
+  };
+  add(state.repositories, 'R');
+  add(state.sources, 'S');
+  add(state.persons, 'I');
+  add(state.families, 'F');
+}
+
 Result<void> finish_kept_gedcom(kvr_store::Store& store, ImportState& state) {
   // A record stored twice is listed twice; rewriting its row again would chain pointers.
   std::ranges::sort(state.extras_to_rewrite);
   const auto repeats = std::ranges::unique(state.extras_to_rewrite);
   state.extras_to_rewrite.erase(repeats.begin(), repeats.end());
   KVR_TRY(state.kept_extras.flush(store));
+  const bool rewrites = !state.extras_to_rewrite.empty() || !state.data.header_extensions.empty() ||
+                        !state.unknown_records.empty();
+  if (rewrites) add_record_pointers(state);
   return kvr_store::import_rows::in_unit(store, "finish_kept_gedcom", [&]() -> Result<void> {
     for (const std::string& name : state.extras_to_rewrite) {
       KVR_TRY(rewrite_extras_row(store, name, state.pointers));

@@ -12,8 +12,30 @@ namespace kvr_store {
 
 namespace {
 
+// The page cache of the index builds at the end, in records of the import for each of the
+// writes' own: the builds read the tables just written, by then mostly in the log (each page
+// looked up in its index, which the whole import has grown), and sort within the cache's size.
+// The records are released by then, so the wider cache stays below the reading's peak.
+constexpr std::size_t INDEX_BUILD_CACHE_FACTOR = 2;
+
+// The waiting indexes, family key and search index back, with the wider cache.
+Result<void> resume_deferred(Store& store, std::size_t records, const DeferredSearchIndex& search,
+                             const DeferredFamilyKey& family_key,
+                             const DeferredIndexes& indexes) {
+  const WidenedPageCache cache =
+      KVR_TRY(widen_page_cache(store, records * INDEX_BUILD_CACHE_FACTOR));
+  auto resumed = [&]() -> Result<void> {
+    KVR_TRY(resume_indexes(store, indexes));
+    KVR_TRY(resume_family_key(store, family_key));
+    return resume_search_index(store, search);
+  }();
+  auto restored = restore_page_cache(store, cache);
+  KVR_TRY(std::move(resumed));
+  return restored;
+}
+
 // The deferred indexes and change log around `write`, inside the transaction.
-Result<void> write_deferred(Store& store, std::size_t people,
+Result<void> write_deferred(Store& store, std::size_t records, std::size_t people,
                             const std::function<Result<void>()>& write) {
   auto& db = connection(store);
   const WholeTransaction whole(db);
@@ -31,9 +53,7 @@ Result<void> write_deferred(Store& store, std::size_t people,
   KVR_TRY(std::move(written));
   KVR_TRY(std::move(logged));
   KVR_TRY(std::move(ran));
-  KVR_TRY(resume_indexes(store, indexes));
-  KVR_TRY(resume_family_key(store, family_key));
-  return resume_search_index(store, search);
+  return resume_deferred(store, records, search, family_key, indexes);
 }
 
 }  // namespace
@@ -69,7 +89,7 @@ Result<void> Import::fold_history(const HistoryMark& mark, std::string_view labe
 Result<void> run_import_writes(Store& store, std::size_t records, std::size_t people,
                                const std::function<Result<void>()>& write) {
   const WidenedPageCache cache = KVR_TRY(widen_page_cache(store, records));
-  auto written = write_deferred(store, people, write);
+  auto written = write_deferred(store, records, people, write);
   auto restored = restore_page_cache(store, cache);
   KVR_TRY(std::move(restored));
   return written;

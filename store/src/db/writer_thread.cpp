@@ -8,9 +8,10 @@ namespace kvr_store::sqlite {
 namespace {
 
 // The values of statements handed over and not yet run: enough to keep the thread busy while
-// the owner builds rows in bursts (eight statements of 64 rows of a dozen columns, or many of
-// one row), few enough that the rows held stay a small part of an import.
-constexpr std::size_t MAX_VALUES_BEHIND = 4 * 64 * 12;
+// the owner builds rows in bursts (a person's rows go to several tables at once, a family's to
+// few), few enough that the rows held stay a small part of an import (about 32 statements of
+// 64 rows of a dozen columns, a megabyte or two).
+constexpr std::size_t MAX_VALUES_BEHIND = 32 * 64 * 12;
 // An owner held back waits until the thread is down to half that: woken for every statement
 // run, it would hand over one and wait again, and each wake-up costs the thread a system call.
 constexpr std::size_t RESUME_VALUES_BEHIND = MAX_VALUES_BEHIND / 2;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvr_gedcom/records.hpp"
 #include "kvr_migrate/gedcom/export_options.hpp"
 #include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/store.hpp"
@@ -35,6 +36,10 @@ void append_json(std::string& out, const ExportSummary& summary);
 // left behind.
 Result<ExportSummary> export_gedcom_with(kvr_store::Store& store, std::string_view destination,
                                          bool gedcom7, const ExportOptions& options);
+// The same for records prepare_export gave, so that several exports of one tree with the same
+// options read it once; the tree must not have changed since.
+Result<ExportSummary> export_prepared(kvr_store::Store& store, kvr_gedcom::GedcomData data,
+                                      std::string_view destination, bool gedcom7);
 // The whole tree, with notes, sources and media.
 Result<ExportSummary> export_gedcom(kvr_store::Store& store, std::string_view destination,
                                     bool gedcom7);

@@ -40,6 +40,10 @@ struct ImportState {
   std::unordered_set<std::int64_t> couples;
   IdMap sources;
   IdMap repositories;
+  // The kept records' new cross-references from the start; the written records' pointers are
+  // added from the maps above only once kept text is to be rewritten (add_record_pointers),
+  // which few imports need: a map of every record's two texts is most of a large import's
+  // bookkeeping.
   PointerMap pointers;
   // Media key (see import_media.hpp) to media item id, and the cross-references (in their
   // debugging form) of the objects that have items.

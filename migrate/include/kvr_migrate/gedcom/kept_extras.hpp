@@ -52,6 +52,11 @@ Result<void> append_extras(kvr_store::Store& store, ImportState& state,
 Result<void> import_record_note(kvr_store::Store& store, kvr_core::model::LinkTargetKind kind,
                                 std::int64_t id, std::string_view text);
 
+// The pointers of the records written so far, from the state's maps, into its pointer map
+// ("@X1@" to "@I7@", and "@F…@", "@S…@", "@R…@" likewise): a kept record's pointer is replaced
+// by a written record's of the same cross-reference, as when each was added as it was written.
+void add_record_pointers(ImportState& state);
+
 // The last step of an import: the pointers inside the extras rows this import wrote are
 // rewritten (rows of earlier imports stay byte for byte), and the file's header lines and
 // unknown records are stored with theirs rewritten too. All kept text is left with its keys
