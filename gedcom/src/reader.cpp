@@ -21,6 +21,7 @@
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
+#include "rehome.hpp"
 #include "structure_check.hpp"
 #include "text_set.hpp"
 
@@ -500,6 +501,29 @@ struct Part {
   bool over_budget = false;
   std::exception_ptr failure;  // what the reading threw
   std::atomic<bool> done = false;
+  // Set once the joining thread is through with the part: what is left of its records is then
+  // dropped on the thread that read them.
+  std::atomic<bool> joined = false;
+};
+
+void mark_joined(Part& part) {
+  part.joined = true;
+  part.joined.notify_one();
+}
+
+// Marks every part joined on the way out, so that no reading thread waits for a join that a
+// fault or a throw passed over.
+class JoinedOnExit {
+ public:
+  explicit JoinedOnExit(std::vector<Part>& parts) : parts_(parts) {}
+  ~JoinedOnExit() {
+    for (Part& part : parts_) mark_joined(part);
+  }
+  JoinedOnExit(const JoinedOnExit&) = delete;
+  JoinedOnExit& operator=(const JoinedOnExit&) = delete;
+
+ private:
+  std::vector<Part>& parts_;
 };
 
 // `tree` is the thread's own, reused for every part it reads: its texts are shared by all the
@@ -523,15 +547,16 @@ void read_part(Part& part, bool keep_whitespace, const SharedNoteMap& shared_not
 // The records of a part after those of the parts before it, as one reading of the whole text
 // would have added them.
 void append_part(GedcomData& part, GedcomData& data) {
-  // The part's lists are left without their room, which a large file would otherwise hold
-  // twice.
   auto move_all = [](auto& from, auto& to) {
     std::move(from.begin(), from.end(), std::back_inserter(to));
-    from.clear();
-    from.shrink_to_fit();
   };
-  move_all(part.individuals, data.individuals);
-  move_all(part.families, data.families);
+  // The people and families hold most of the records' room: theirs is taken on this thread,
+  // and the part keeps the old room until its own thread drops it.
+  auto rehome_all = [](auto& from, auto& to) {
+    for (auto& record : from) detail::rehome(to.emplace_back(std::move(record)), record);
+  };
+  rehome_all(part.individuals, data.individuals);
+  rehome_all(part.families, data.families);
   move_all(part.sources, data.sources);
   move_all(part.repositories, data.repositories);
   move_all(part.media, data.media);
@@ -558,6 +583,17 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
   std::atomic<std::size_t> next = 0;
   auto work = [&] {
     LineTree tree;
+    // What the join leaves of the records of the parts read here goes back into this thread's
+    // heap, for its next parts, rather than into the joining thread's.
+    std::vector<Part*> read_here;
+    auto drop_joined = [&read_here](bool wait) {
+      std::erase_if(read_here, [wait](Part* part) {
+        if (wait) part->joined.wait(false);
+        if (!part->joined) return false;
+        part->data = GedcomData();
+        return true;
+      });
+    };
     for (std::size_t i = next++; i < parts.size(); i = next++) {
       try {
         read_part(parts[i], keep_whitespace, shared_notes, budget, tree);
@@ -566,7 +602,10 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
       }
       parts[i].done = true;
       parts[i].done.notify_one();
+      read_here.push_back(&parts[i]);
+      drop_joined(false);
     }
+    drop_joined(true);
   };
   const unsigned others = std::max(2u, std::thread::hardware_concurrency()) - 1;
   std::vector<std::jthread> threads;
@@ -576,15 +615,21 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
   std::optional<GedcomError> error;
   std::exception_ptr failure;
   bool over_budget = false;
-  for (Part& part : parts) {
-    part.done.wait(false);
-    if (error || failure) continue;
-    failure = part.failure;
-    if (part.error) error = std::move(part.error);
-    over_budget = over_budget || part.over_budget;
-    if (error || failure || over_budget) continue;
-    if (check) check->append(std::move(*part.check));
-    append_part(part.data, data);
+  {
+    const JoinedOnExit all_joined(parts);
+    for (Part& part : parts) {
+      part.done.wait(false);
+      if (!error && !failure) {
+        failure = part.failure;
+        if (part.error) error = std::move(part.error);
+        over_budget = over_budget || part.over_budget;
+      }
+      if (!error && !failure && !over_budget) {
+        if (check) check->append(std::move(*part.check));
+        append_part(part.data, data);
+      }
+      mark_joined(part);
+    }
   }
   threads.clear();
   // Each part's line tree and text scratch were freed on its own thread, into that thread's
