@@ -16,6 +16,8 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
                                                     std::size_t part_bytes);
 std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace,
                                                    std::size_t part_bytes);
+std::expected<GedcomData, GedcomError> read_gedcom(std::string&& bytes, bool keep_whitespace,
+                                                   std::size_t part_bytes);
 
 // Each reader fills a record that is as new, in place: the records are large, and a
 // temporary would be moved and dropped.
