@@ -62,11 +62,13 @@ BENCHMARK(BM_ImportGedcom)->Iterations(1)->MeasureProcessCPUTime()->Unit(benchma
 
 // The same import of a generated file ten times larger (1,000,000 people, about 250 MB). The
 // file is generated and written before the timing; the peak includes that text, which is gone
-// again before the import begins.
+// again before the import begins (its own statement: a temporary of the call's arguments would
+// live until the import returns).
 void BM_ImportGedcomMillion(benchmark::State& state) {
   kvr_bench::Scratch scratch;
-  import_into_new_tree(state, kvr_bench::write_file(scratch.path() / "million.ged",
-                                                    kvr_bench::generated_file(1'000'000)));
+  const fs::path source =
+      kvr_bench::write_file(scratch.path() / "million.ged", kvr_bench::generated_file(1'000'000));
+  import_into_new_tree(state, source);
 }
 BENCHMARK(BM_ImportGedcomMillion)
     ->Iterations(1)
@@ -139,11 +141,13 @@ void BM_MigrateToNew(benchmark::State& state) {
 }
 BENCHMARK(BM_MigrateToNew)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The same for the 1,000,000-person file, written before the timing.
+// The same for the 1,000,000-person file, written before the timing (and its text dropped, as
+// above).
 void BM_MigrateToNewMillion(benchmark::State& state) {
   kvr_bench::Scratch scratch;
-  migrate_into_new_tree(state, kvr_bench::write_file(scratch.path() / "million.ged",
-                                                     kvr_bench::generated_file(1'000'000)));
+  const fs::path source =
+      kvr_bench::write_file(scratch.path() / "million.ged", kvr_bench::generated_file(1'000'000));
+  migrate_into_new_tree(state, source);
 }
 BENCHMARK(BM_MigrateToNewMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -21,7 +21,9 @@
 #include "kvr_gedcom/extras.hpp"
 #include "node_util.hpp"
 #include "reader_internal.hpp"
+#include "rehome.hpp"
 #include "structure_check.hpp"
+#include "text_release.hpp"
 #include "text_set.hpp"
 
 namespace kvr_gedcom {
@@ -173,6 +175,12 @@ class NoteBudget {
     return true;
   }
 
+  // Whether no reading of a text of `size` bytes can pass the allowance when no shared note
+  // is longer than `longest`: every copy is made for a pointer line, of eight bytes at least.
+  bool covers(std::uint64_t size, std::uint64_t longest) const {
+    return (size / 8 + 1) * longest <= left_.load(std::memory_order_relaxed);
+  }
+
  private:
   std::atomic<std::uint64_t> left_;
 };
@@ -314,8 +322,7 @@ struct RecordCounts {
     sources += tag == "SOUR";
   }
   RecordCounts operator-(const RecordCounts& before) const {
-    return {individuals - before.individuals, families - before.families,
-            sources - before.sources};
+    return {individuals - before.individuals, families - before.families, sources - before.sources};
   }
 };
 
@@ -500,6 +507,29 @@ struct Part {
   bool over_budget = false;
   std::exception_ptr failure;  // what the reading threw
   std::atomic<bool> done = false;
+  // Set once the joining thread is through with the part: what is left of its records is then
+  // dropped on the thread that read them.
+  std::atomic<bool> joined = false;
+};
+
+void mark_joined(Part& part) {
+  part.joined = true;
+  part.joined.notify_one();
+}
+
+// Marks every part joined on the way out, so that no reading thread waits for a join that a
+// fault or a throw passed over.
+class JoinedOnExit {
+ public:
+  explicit JoinedOnExit(std::vector<Part>& parts) : parts_(parts) {}
+  ~JoinedOnExit() {
+    for (Part& part : parts_) mark_joined(part);
+  }
+  JoinedOnExit(const JoinedOnExit&) = delete;
+  JoinedOnExit& operator=(const JoinedOnExit&) = delete;
+
+ private:
+  std::vector<Part>& parts_;
 };
 
 // `tree` is the thread's own, reused for every part it reads: its texts are shared by all the
@@ -523,15 +553,16 @@ void read_part(Part& part, bool keep_whitespace, const SharedNoteMap& shared_not
 // The records of a part after those of the parts before it, as one reading of the whole text
 // would have added them.
 void append_part(GedcomData& part, GedcomData& data) {
-  // The part's lists are left without their room, which a large file would otherwise hold
-  // twice.
   auto move_all = [](auto& from, auto& to) {
     std::move(from.begin(), from.end(), std::back_inserter(to));
-    from.clear();
-    from.shrink_to_fit();
   };
-  move_all(part.individuals, data.individuals);
-  move_all(part.families, data.families);
+  // The people and families hold most of the records' room: theirs is taken on this thread,
+  // and the part keeps the old room until its own thread drops it.
+  auto rehome_all = [](auto& from, auto& to) {
+    for (auto& record : from) detail::rehome(to.emplace_back(std::move(record)), record);
+  };
+  rehome_all(part.individuals, data.individuals);
+  rehome_all(part.families, data.families);
   move_all(part.sources, data.sources);
   move_all(part.repositories, data.repositories);
   move_all(part.media, data.media);
@@ -554,10 +585,22 @@ constexpr unsigned MOST_THREADS = 4;
 // says where.
 std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_whitespace,
                                             const SharedNoteMap& shared_notes, NoteBudget& budget,
-                                            detail::StructureCheck* check, GedcomData& data) {
+                                            detail::StructureCheck* check,
+                                            detail::TextRelease* release, GedcomData& data) {
   std::atomic<std::size_t> next = 0;
   auto work = [&] {
     LineTree tree;
+    // What the join leaves of the records of the parts read here goes back into this thread's
+    // heap, for its next parts, rather than into the joining thread's.
+    std::vector<Part*> read_here;
+    auto drop_joined = [&read_here](bool wait) {
+      std::erase_if(read_here, [wait](Part* part) {
+        if (wait) part->joined.wait(false);
+        if (!part->joined) return false;
+        part->data = GedcomData();
+        return true;
+      });
+    };
     for (std::size_t i = next++; i < parts.size(); i = next++) {
       try {
         read_part(parts[i], keep_whitespace, shared_notes, budget, tree);
@@ -566,7 +609,10 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
       }
       parts[i].done = true;
       parts[i].done.notify_one();
+      read_here.push_back(&parts[i]);
+      drop_joined(false);
     }
+    drop_joined(true);
   };
   const unsigned others = std::max(2u, std::thread::hardware_concurrency()) - 1;
   std::vector<std::jthread> threads;
@@ -576,15 +622,22 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
   std::optional<GedcomError> error;
   std::exception_ptr failure;
   bool over_budget = false;
-  for (Part& part : parts) {
-    part.done.wait(false);
-    if (error || failure) continue;
-    failure = part.failure;
-    if (part.error) error = std::move(part.error);
-    over_budget = over_budget || part.over_budget;
-    if (error || failure || over_budget) continue;
-    if (check) check->append(std::move(*part.check));
-    append_part(part.data, data);
+  {
+    const JoinedOnExit all_joined(parts);
+    for (Part& part : parts) {
+      part.done.wait(false);
+      if (!error && !failure) {
+        failure = part.failure;
+        if (part.error) error = std::move(part.error);
+        over_budget = over_budget || part.over_budget;
+      }
+      if (!error && !failure && !over_budget) {
+        if (check) check->append(std::move(*part.check));
+        append_part(part.data, data);
+        if (release) release->read_up_to(part.text.data() + part.text.size());
+      }
+      mark_joined(part);
+    }
   }
   threads.clear();
   // Each part's line tree and text scratch were freed on its own thread, into that thread's
@@ -597,9 +650,11 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
 
 // With `check`, the scans show it the lines as they meet them, so that the warnings about the
 // lines cost no passes of their own.
+// With `release`, the text of the parts read is let go as the reading goes on.
 std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool keep_whitespace,
                                                     detail::StructureCheck* check,
-                                                    std::size_t part_bytes) {
+                                                    std::size_t part_bytes,
+                                                    detail::TextRelease* release = nullptr) {
   // A first pass, over little more than the level-0 lines, for what every record's mapping
   // needs: the header, the shared notes and the counts, and where the parts of a large text
   // begin. Its faults are left to the second pass, which checks every line and so meets the
@@ -638,6 +693,13 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
     if (record.tag() == "HEAD") header = record.to_node();
     if (names_a_record(record)) names.emplace_back(record.xref(), first.record_line());
   }
+  NoteBudget budget(text.size());
+  // Passing the budget reads the whole text again.
+  std::uint64_t longest_note = 0;
+  for (const auto& note : shared_notes) {
+    longest_note = std::max<std::uint64_t>(longest_note, note.second.text.size());
+  }
+  if (!budget.covers(text.size(), longest_note)) release = nullptr;
   // The names given twice, found while the records are mapped; the set of names is gone
   // again before most records are there.
   std::vector<RepeatedXref> repeated_xrefs;
@@ -651,12 +713,14 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   std::exception_ptr repeats_failure;
   std::jthread repeats;
   if (starts.size() > 1) {
-    repeats = std::jthread([&] {
+    repeats = std::jthread([&, release] {
       try {
         find_repeats();
       } catch (...) {
         repeats_failure = std::current_exception();
       }
+      // The names were views of the text.
+      if (release) release->allow();
     });
   } else {
     find_repeats();
@@ -665,7 +729,6 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
 
   GedcomData data;
   reserve_records(counts, data);
-  NoteBudget budget(text.size());
   if (starts.size() > 1) {
     std::vector<Part> parts(starts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -676,7 +739,7 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
       parts[i].counts = (last ? counts : starts[i + 1].counts_before) - starts[i].counts_before;
       if (check) parts[i].check = check->for_part();
     }
-    auto read = read_parts(parts, keep_whitespace, shared_notes, budget, check, data);
+    auto read = read_parts(parts, keep_whitespace, shared_notes, budget, check, release, data);
     if (!read) return std::unexpected(std::move(read.error()));
     if (!*read) {
       if (check) *check = detail::StructureCheck();
@@ -711,11 +774,12 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
 
 // The records of a decoded text with the warnings of its reading: the character set, the
 // structure of the lines, then the ancestry of the people.
+// With `release`, the text is let go once it is read, and before the ancestry check.
 std::expected<GedcomData, GedcomError> read_with_warnings(
     std::string_view text, bool keep_whitespace, std::size_t part_bytes,
-    std::vector<std::optional<std::string>> first) {
+    std::vector<std::optional<std::string>> first, detail::TextRelease* release = nullptr) {
   detail::StructureCheck check;
-  auto data = read_checked(text, keep_whitespace, &check, part_bytes);
+  auto data = read_checked(text, keep_whitespace, &check, part_bytes, release);
   if (!data) return data;
   std::vector<std::string> warnings;
   for (auto& warning : first) {
@@ -725,6 +789,7 @@ std::expected<GedcomData, GedcomError> read_with_warnings(
     std::move(more.begin(), more.end(), std::back_inserter(warnings));
   };
   append(std::move(check).take());
+  if (release) release->all();
   append(detail::ancestry_warnings(*data));
   append(std::move(data->warnings));
   data->warnings = std::move(warnings);
@@ -752,6 +817,24 @@ std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool 
                              std::move(decoded->nul_warning)});
 }
 
+std::expected<GedcomData, GedcomError> read_gedcom(std::string&& bytes, bool keep_whitespace,
+                                                   std::size_t part_bytes) {
+  std::string owned = std::move(bytes);
+  if (auto text = unchanged_text(owned)) {
+    TextRelease release(*text);
+    return read_with_warnings(*text, keep_whitespace, part_bytes, {charset_warning(owned)},
+                              &release);
+  }
+  auto decoded = decode_text(owned);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  std::vector<std::optional<std::string>> first = {
+      std::move(decoded->warning), replaced_bytes_warning(owned), std::move(decoded->nul_warning)};
+  // The decoded text is all that is read from here on.
+  std::string().swap(owned);
+  TextRelease release(decoded->text);
+  return read_with_warnings(decoded->text, keep_whitespace, part_bytes, std::move(first), &release);
+}
+
 }  // namespace detail
 
 std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace) {
@@ -760,6 +843,10 @@ std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool 
 
 std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace) {
   return detail::read_gedcom(bytes, keep_whitespace, detail::PART_BYTES);
+}
+
+std::expected<GedcomData, GedcomError> read_gedcom(std::string&& bytes, bool keep_whitespace) {
+  return detail::read_gedcom(std::move(bytes), keep_whitespace, detail::PART_BYTES);
 }
 
 }  // namespace kvr_gedcom

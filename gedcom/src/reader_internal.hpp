@@ -9,12 +9,14 @@ namespace kvr_gedcom::detail {
 // A text smaller than this is read on one thread; a larger one in parts of about this size
 // (each beginning with a record), several at once, and the parts' records, warnings and first
 // fault put together as one reading of the whole gives them.
-inline constexpr std::size_t PART_BYTES = std::size_t{4} << 20;
+inline constexpr std::size_t PART_BYTES = std::size_t{1} << 20;
 
 // `read_records` and `read_gedcom` in parts of `part_bytes`.
 std::expected<GedcomData, GedcomError> read_records(std::string_view text, bool keep_whitespace,
                                                     std::size_t part_bytes);
 std::expected<GedcomData, GedcomError> read_gedcom(std::string_view bytes, bool keep_whitespace,
+                                                   std::size_t part_bytes);
+std::expected<GedcomData, GedcomError> read_gedcom(std::string&& bytes, bool keep_whitespace,
                                                    std::size_t part_bytes);
 
 // Each reader fills a record that is as new, in place: the records are large, and a

@@ -59,7 +59,11 @@ void StructureCheck::line(const Line& line, std::string_view value, std::uint64_
 void StructureCheck::add_record() {
   if (record_.text.empty()) return;
   const std::size_t before = xrefs_.size();
-  if (xrefs_.insert(record_.text) < before) {
+  // The set holds a long name by its place in the text, which a reading in parts may let go
+  // before the last part is checked against the set.
+  std::string_view name = record_.text;
+  if (name.size() > TextSet::INLINE) name = long_xrefs_.emplace_back(name);
+  if (xrefs_.insert(name) < before) {
     warnings_.add("line {}: the cross-reference {} is used by an earlier record too", record_.line,
                   record_.text);
   }
@@ -88,6 +92,7 @@ std::vector<std::string> StructureCheck::take() && {
                   first_skipped_, skipped_);
   }
   xrefs_ = TextSet();  // megabytes for a large file, not to be held beside the next steps
+  long_xrefs_ = {};
   return std::move(warnings_).take();
 }
 
@@ -112,8 +117,7 @@ void StructureCheck::append(StructureCheck&& part) {
 // enough to keep both threads busy.
 constexpr std::size_t FEED_BLOCK = 4096;
 
-RecordFeed::RecordFeed(StructureCheck& check)
-    : thread_([this, &check] { take_in(check); }) {
+RecordFeed::RecordFeed(StructureCheck& check) : thread_([this, &check] { take_in(check); }) {
   block_.reserve(FEED_BLOCK);
 }
 

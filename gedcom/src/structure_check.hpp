@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <span>
@@ -79,8 +80,9 @@ class StructureCheck {
 
   Warnings warnings_;
   TextSet xrefs_;
-  const TextSet* others_ = nullptr;  // in the check of a part, the whole text's records
-  std::vector<std::uint64_t> open_;  // the levels of the open lines, the record's first
+  std::deque<std::string> long_xrefs_;  // the names too long for the set to hold in place
+  const TextSet* others_ = nullptr;     // in the check of a part, the whole text's records
+  std::vector<std::uint64_t> open_;     // the levels of the open lines, the record's first
   std::uint64_t skipped_ = 0, first_skipped_ = 0;
   Deferred record_, pointer_;
 };
@@ -130,8 +132,8 @@ class AncestryCheck {
   std::uint32_t number_of(const Text& xref);
 
   TextSet numbers_;
-  std::vector<std::string_view> xrefs_;  // by number
-  std::vector<std::uint32_t> people_;    // in the order of the records
+  std::vector<std::string_view> xrefs_;                         // by number
+  std::vector<std::uint32_t> people_;                           // in the order of the records
   std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;  // (child, parent)
 };
 

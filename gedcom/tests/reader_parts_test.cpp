@@ -38,6 +38,15 @@ void expect_parts_read_as_whole(const std::string& bytes, const std::string& nam
       } else {
         EXPECT_EQ(whole.error().message(), in_parts.error().message());
       }
+      // Read from bytes it owns, the reading lets go of the text behind it.
+      const auto owned = detail::read_gedcom(std::string(bytes), keep_whitespace, part_bytes);
+      ASSERT_EQ(whole.has_value(), owned.has_value());
+      if (whole) {
+        EXPECT_EQ(whole->warnings, owned->warnings);
+        EXPECT_TRUE(*whole == *owned);
+      } else {
+        EXPECT_EQ(whole.error().message(), owned.error().message());
+      }
       const auto records_in_parts = detail::read_records(bytes, keep_whitespace, part_bytes);
       ASSERT_EQ(records.has_value(), records_in_parts.has_value());
       if (records) {
@@ -87,6 +96,31 @@ TEST(ReaderParts, NotesCopiedTooOftenFailAtTheSameLine) {
   bytes += "0 TRLR\n";
   ASSERT_FALSE(detail::read_gedcom(bytes, false, WHOLE));
   expect_parts_read_as_whole(bytes, "shared note too often");
+}
+
+// Pages of text are let go only once the parts on them are read: a text of many pages whose
+// long names (longer than any set holds in place) are pointed to from far later in it.
+TEST(ReaderParts, TextLetGoKeepsWhatLaterPartsPointTo) {
+  std::string bytes = "0 HEAD\n1 CHAR UTF-8\n";
+  const std::string name = "@I_a_long_name_of_a_person_";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string me = name + std::to_string(i) + "@";
+    bytes += "0 " + me + " INDI\n1 NAME Given" + std::to_string(i) + " /Family/\n";
+    if (i >= 1500) bytes += "1 ASSO " + name + std::to_string(i - 1500) + "@\n";
+    if (i % 1000 == 999) bytes += "0 " + name + std::to_string(i - 990) + "@ INDI\n";
+  }
+  bytes += "0 TRLR\n";
+  const auto whole = detail::read_gedcom(bytes, false, WHOLE);
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(whole->repeated_xrefs.size(), 3u);
+  for (std::size_t part_bytes : {std::size_t{4096}, std::size_t{20000}}) {
+    SCOPED_TRACE(part_bytes);
+    const auto owned = detail::read_gedcom(std::string(bytes), false, part_bytes);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(whole->warnings, owned->warnings);
+    EXPECT_EQ(whole->repeated_xrefs, owned->repeated_xrefs);
+    EXPECT_TRUE(*whole == *owned);
+  }
 }
 
 TEST(ReaderParts, SharedFilesReadAsWhole) {

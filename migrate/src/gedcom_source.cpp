@@ -53,7 +53,7 @@ Result<kvr_gedcom::GedcomData> read_records(const std::filesystem::path& path) {
     if (!whole) return std::unexpected(MigrateError::io(whole.error()));
     bytes = std::move(*whole);
   }
-  auto data = kvr_gedcom::read_gedcom(bytes, false);
+  auto data = kvr_gedcom::read_gedcom(std::move(bytes), false);
   if (!data) return std::unexpected(MigrateError::from(data.error()));
   return std::move(*data);
 }

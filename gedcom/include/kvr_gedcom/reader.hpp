@@ -32,6 +32,9 @@ Result<GedcomData> read_records(std::string_view text, bool keep_whitespace);
 // The bytes of a file into records: `decode`, then `read_records`; bytes that decode to
 // themselves (but for a byte-order mark) are read where they lie, without a decoded copy.
 Result<GedcomData> read_gedcom(std::string_view bytes, bool keep_whitespace);
+// The same, taking the bytes: the text is let go as its records are read (a decoded file's
+// bytes once decoded), so that a large file and its records are not held in full at once.
+Result<GedcomData> read_gedcom(std::string&& bytes, bool keep_whitespace);
 
 // One fact or event line.
 GFact read_fact(const Node& line);

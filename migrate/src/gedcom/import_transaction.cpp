@@ -135,12 +135,12 @@ Result<ImportSummary> run_records(kvr_store::Store& store, const Records& record
 }
 
 Result<kvr_gedcom::GedcomData> read_gedcom_text(const std::filesystem::path& path) {
-  const auto bytes = kvr_core::file::read_whole(path);
+  auto bytes = kvr_core::file::read_whole(path);
   if (!bytes) {
     return std::unexpected(MigrateError::unreadable(
         path.string(), kvr_core::file::describe(bytes.error()), bytes.error()));
   }
-  auto data = kvr_gedcom::read_gedcom(*bytes, false);
+  auto data = kvr_gedcom::read_gedcom(std::move(*bytes), false);
   if (!data) return std::unexpected(MigrateError::from(data.error()).reported_as(PLAIN));
   return std::move(*data);
 }
