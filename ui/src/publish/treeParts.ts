@@ -1,11 +1,10 @@
 // The tree's data crosses between the window and an engine's worker in parts. Every post is
 // cloned on the window's thread as it is sent or received, and one of the whole snapshot's text
-// (or of the people the page keeps) took up to seconds there: the window froze. A part is
-// cloned in a task of its own, with frames drawn between. Only the workers' transport splits and
-// joins; the engines see whole messages.
+// (or of the people the page keeps) took up to seconds there: the window froze. A part (each of
+// the snapshot's parts as the back end gave it) is cloned in a task of its own, with frames drawn
+// between. Only the workers' transport splits and joins; the engines see whole messages.
 import type { ReportData, ReportPerson, TreeLoad } from "./reportData";
 
-export const TEXT_PART = 2 << 20;
 export const PEOPLE_PART = 2000;
 
 export type TreePart = { type: "treePart"; text?: string; people?: ReportPerson[] };
@@ -17,19 +16,20 @@ const carriedTree = (message: unknown): TreeLoad | undefined => (message as { tr
 const carriedView = (message: unknown): ReportData | undefined => (message as { view?: ReportData }).view;
 const isPart = (message: unknown): message is TreePart => (message as { type?: string }).type === "treePart";
 
-// The window's side of the sending: a message carrying a tree goes as its snapshot's text in
-// parts, each in a task of its own, then the message with the text left out. Messages keep their order.
+// The window's side of the sending: a message carrying a tree of more than one part goes as
+// those parts, each in a task of its own, then the message with them left out. Messages keep
+// their order.
 export function partsSender(post: (message: unknown, transfer?: Transferable[]) => void): (message: unknown, transfer?: Transferable[]) => void {
   let queue = Promise.resolve();
   return (message, transfer) => {
     queue = queue.then(async () => {
       const tree = carriedTree(message);
-      if (tree && tree.snapshot.length > TEXT_PART) {
-        for (let start = 0; start < tree.snapshot.length; start += TEXT_PART) {
-          post({ type: "treePart", text: tree.snapshot.slice(start, start + TEXT_PART) } satisfies TreePart);
+      if (tree && tree.snapshot.length > 1) {
+        for (const text of tree.snapshot) {
+          post({ type: "treePart", text } satisfies TreePart);
           await nextTask();
         }
-        message = { ...(message as object), tree: { ...tree, snapshot: "" } };
+        message = { ...(message as object), tree: { ...tree, snapshot: [] } };
         mark("text-sent");
       }
       post(message, transfer);
@@ -37,14 +37,14 @@ export function partsSender(post: (message: unknown, transfer?: Transferable[]) 
   };
 }
 
-// The worker's side: the text's parts are kept until the message they belong to comes.
+// The worker's side: the snapshot's parts are kept until the message they belong to comes.
 export function partsJoiner(handle: (message: unknown) => void): (message: unknown) => void {
   let texts: string[] = [];
   return (message) => {
     if (isPart(message)) return void texts.push(message.text ?? "");
     const tree = carriedTree(message);
     if (tree && texts.length > 0) {
-      tree.snapshot = texts.join("");
+      tree.snapshot = texts;
       texts = [];
     }
     handle(message);
