@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { ReportPerson, TreeLoad } from "./reportData";
+import { readTreeLoad, type ReportPerson, type TreeLoad } from "./reportData";
 import { PEOPLE_PART, partsJoiner, partsSender, postViewInParts, viewJoiner } from "./treeParts";
 
 // Three parts of the snapshot as the back end gives them, each of some megabytes.
@@ -19,7 +19,24 @@ describe("the tree's data between the window and the worker", () => {
     await vi.waitFor(() => expect(posted).toHaveLength(snapshot.length + 3));
     expect(posted.every((message) => JSON.stringify(message).length < TEXT_PART * 1.1)).toBe(true);
     posted.forEach(receive);
-    expect(handled).toEqual([{ type: "first" }, { type: "load", id: 1, tree }, { type: "model", id: 2 }]);
+    const read = (message: unknown) => {
+      const carried = (message as { tree?: TreeLoad }).tree;
+      return carried ? { ...(message as object), tree: readTreeLoad(carried) } : message;
+    };
+    expect(handled.map(read)).toEqual([{ type: "first" }, { type: "load", id: 1, tree: readTreeLoad(tree) }, { type: "model", id: 2 }]);
+  });
+
+  it("leaves a part it cannot read to the engine, and reads the next tree's parts afresh", async () => {
+    const posted: unknown[] = [];
+    const send = partsSender((message) => posted.push(message));
+    const handled: TreeLoad[] = [];
+    const receive = partsJoiner((message) => handled.push((message as { tree: TreeLoad }).tree));
+    send({ type: "load", id: 1, tree: { ...tree, snapshot: [snapshot[0], '{"people":[', snapshot[1]] } });
+    send({ type: "load", id: 2, tree });
+    await vi.waitFor(() => expect(posted).toHaveLength(8));
+    posted.forEach(receive);
+    expect(() => readTreeLoad(handled[0])).toThrow(SyntaxError);
+    expect(readTreeLoad(handled[1])).toEqual(readTreeLoad(tree));
   });
 
   it.each([

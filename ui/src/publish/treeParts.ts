@@ -3,7 +3,7 @@
 // (or of the people the page keeps) took up to seconds there: the window froze. A part (each of
 // the snapshot's parts as the back end gave it) is cloned in a task of its own, with frames drawn
 // between. Only the workers' transport splits and joins; the engines see whole messages.
-import type { ReportData, ReportPerson, TreeLoad } from "./reportData";
+import { appendPart, type ReportData, type ReportPerson, type ReportSnapshot, type TreeLoad } from "./reportData";
 
 export const PEOPLE_PART = 2000;
 
@@ -11,7 +11,16 @@ export type TreePart = { type: "treePart"; text?: string; people?: ReportPerson[
 
 // Marks on the window's timeline, read by the publishing benchmark beside its frames.
 const mark = (name: string) => performance.mark(`tree-${name}`);
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+// A task of its own without a timer's wait: timers nested in timers wait at least 4 ms each.
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 const carriedTree = (message: unknown): TreeLoad | undefined => (message as { tree?: TreeLoad }).tree;
 const carriedView = (message: unknown): ReportData | undefined => (message as { view?: ReportData }).view;
 const isPart = (message: unknown): message is TreePart => (message as { type?: string }).type === "treePart";
@@ -37,15 +46,29 @@ export function partsSender(post: (message: unknown, transfer?: Transferable[]) 
   };
 }
 
-// The worker's side: the snapshot's parts are kept until the message they belong to comes.
+// The worker's side: the snapshot's parts are parsed as they come, while the window sends the
+// next, and joined into the message they belong to when it comes. A part that cannot be read
+// goes to the engine as the snapshot's text, so that it answers with the reason.
 export function partsJoiner(handle: (message: unknown) => void): (message: unknown) => void {
-  let texts: string[] = [];
+  let parts = 0;
+  let joined: Record<string, unknown> = {};
+  let unreadable: string | null = null;
   return (message) => {
-    if (isPart(message)) return void texts.push(message.text ?? "");
+    if (isPart(message)) {
+      parts += 1;
+      const text = message.text ?? "";
+      try {
+        if (unreadable === null) appendPart(joined, text);
+      } catch {
+        unreadable = text;
+      }
+      return;
+    }
     const tree = carriedTree(message);
-    if (tree && texts.length > 0) {
-      tree.snapshot = texts;
-      texts = [];
+    if (tree && parts > 0) {
+      if (unreadable === null) tree.joined = joined as unknown as ReportSnapshot;
+      else tree.snapshot = [unreadable];
+      [parts, joined, unreadable] = [0, {}, null];
     }
     handle(message);
   };
