@@ -49,14 +49,18 @@ interface Built {
   rows: number;
 }
 
+// Made for every person of the tree as the view opens, so it makes no list of each name's parts.
 export function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[] {
-  return data.people
-    .filter((person) => includePrivate || !person.private)
-    .map((person) => {
-      const name = preferredName(person);
-      const label = [name?.given, name?.surname].map((part) => (part ?? "").trim()).filter(Boolean).join(" ");
-      return { id: person.id, label: label || `(Unnamed #${person.id})` };
-    });
+  const choices: PersonChoice[] = [];
+  for (const person of data.people) {
+    if (!includePrivate && person.private) continue;
+    const name = preferredName(person);
+    const given = (name?.given ?? "").trim();
+    const surname = (name?.surname ?? "").trim();
+    const label = given && surname ? `${given} ${surname}` : given || surname;
+    choices.push({ id: person.id, label: label || `(Unnamed #${person.id})` });
+  }
+  return choices;
 }
 
 export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSavePdfReady }: ReportViewProps) {

@@ -50,6 +50,20 @@ describe("the tree's data on its way to the engine", () => {
     ]);
   });
 
+  it("labels each person the pickers offer by the preferred name's given names and surname", () => {
+    const people = [
+      { id: 1, names: [{ given: " Jan ", surname: "Nowak " }] },
+      { id: 2, names: [{ given: "Ewa", surname: "  " }] },
+      { id: 3, names: [{ surname: "Nowak" }] },
+      { id: 4, names: [{ given: " ", surname: null }] },
+      { id: 5 },
+      { id: 6, private: true, names: [{ given: "Secret" }] },
+    ];
+    const labels = (includePrivate: boolean) => personChoices({ people, couples: [], citations: [], preferred_parents: [] }, includePrivate).map((choice) => choice.label);
+    expect(labels(false)).toEqual(["Jan Nowak", "Ewa", "Nowak", "(Unnamed #4)", "(Unnamed #5)"]);
+    expect(labels(true)).toEqual(["Jan Nowak", "Ewa", "Nowak", "(Unnamed #4)", "(Unnamed #5)", "Secret"]);
+  });
+
   it("leaves the page what its pickers and titles read, the same as the whole data gives", () => {
     const view = pageView({ ...tree, media: [{ id: 7, file_name: "a.jpg", guid: "g", links: [] }] });
     for (const includePrivate of [false, true]) expect(personChoices(view, includePrivate)).toEqual(personChoices(tree, includePrivate));
