@@ -114,7 +114,13 @@ Reply<SnapshotPart> KeptSnapshots::take(std::string_view label, std::uint64_t ha
 
 void KeptSnapshots::release(std::string_view label, std::uint64_t handle) {
   std::lock_guard lock(mutex_);
-  if (auto it = kept_.find(label); it != kept_.end() && it->second.handle == handle) kept_.erase(it);
+  if (auto it = kept_.find(label); it != kept_.end() && it->second.handle == handle)
+    kept_.erase(it);
+}
+
+void KeptSnapshots::forget(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  if (auto it = kept_.find(label); it != kept_.end()) kept_.erase(it);
 }
 
 }  // namespace kivora_app::reports

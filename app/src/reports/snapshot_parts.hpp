@@ -51,6 +51,8 @@ class KeptSnapshots {
   Reply<SnapshotPart> take(std::string_view label, std::uint64_t handle, std::int64_t index);
   // Frees the window's snapshot `handle`, if it still keeps it.
   void release(std::string_view label, std::uint64_t handle);
+  // Frees what the window kept, as it closes.
+  void forget(std::string_view label);
 
  private:
   struct Kept {
