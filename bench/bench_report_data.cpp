@@ -13,6 +13,7 @@
 #include "kvr_store_testing/connection.hpp"
 #include "peak_memory.hpp"
 #include "reports/reports.hpp"
+#include "reports/snapshot_parts.hpp"
 #include "trees/workspaces.hpp"
 
 namespace {
@@ -103,6 +104,20 @@ void BM_ReportSnapshot100k(benchmark::State& state) {
   state.counters["peak_MiB"] = peak_mib();
 }
 BENCHMARK(BM_ReportSnapshot100k)->Unit(benchmark::kMillisecond);
+
+// The same written as the parts the page reads one reply at a time.
+void BM_ReportSnapshotParts100k(benchmark::State& state) {
+  const ReportSnapshot snapshot = generated_snapshot();
+  std::size_t parts = 0;
+  for (auto _ : state) {
+    auto written = kivora_app::reports::snapshot_parts(snapshot,
+                                                       kivora_app::reports::SNAPSHOT_PART_BYTES);
+    parts = written.size();
+    benchmark::DoNotOptimize(written.data());
+  }
+  state.counters["parts"] = static_cast<double>(parts);
+}
+BENCHMARK(BM_ReportSnapshotParts100k)->Unit(benchmark::kMillisecond);
 
 void BM_MediaPreview16MiB(benchmark::State& state) {
   kivora_app::workspaces::MediaPreview preview;

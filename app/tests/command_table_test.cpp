@@ -215,6 +215,9 @@ constexpr std::string_view NAMES[] = {"open_tree",
                                       "spell_check_change",
                                       "spell_learn",
                                       "report_snapshot",
+                                      "report_snapshot_parts",
+                                      "report_snapshot_part",
+                                      "report_snapshot_release",
                                       "report_supplement",
                                       "imported_publications",
                                       "report_export_csv",
@@ -278,7 +281,7 @@ TEST(CommandTable, HoldsExactlyTheCommandsPagesMayInvoke) {
   for (const auto& entry : commands::table()) table.push_back(entry.name);
   std::ranges::sort(table);
   EXPECT_EQ(table, expected);
-  EXPECT_EQ(table.size(), 229u);
+  EXPECT_EQ(table.size(), 232u);
   for (auto name : NEVER_CALLED) EXPECT_TRUE(commands::find(commands::table(), name)) << name;
 }
 
@@ -586,6 +589,9 @@ const std::vector<Case> TOOLS_REPORTS_SPELLING = {
     {"imported_publications", "{}", "[]"},
     {"report_supplement", R"({"parts":[]})", "{}"},
     {"report_snapshot", "{}", R"({"people":[{"id":1,…)"},
+    {"report_snapshot_parts", "{}", R"({"handle":1,"parts":1})"},
+    {"report_snapshot_part", R"({"handle":1,"index":0})", R"({"people":[{"id":1,…)"},
+    {"report_snapshot_release", R"({"handle":1})", "null"},
     {"reference_options", "{}", R"({"individual":{"enabled":false,"format":"number"…)"},
     {"compact_file", "{}", R"({"bytes_before":…)"},
     {"sort_children_preview", "{}", "[]"},
@@ -840,6 +846,8 @@ const ArgumentCase FIRST_ARGUMENT_ERRORS[] = {
     {"chart_export", R"({"path":5})", "invalid type: integer `5`, expected a string"},
     {"chart_export_png", R"({"path":5})", "invalid type: integer `5`, expected a string"},
     {"report_supplement", R"({"parts":{}})", "invalid type: map, expected a sequence"},
+    {"report_snapshot_part", R"({"handle":"x"})", "invalid type: string \"x\", expected i64"},
+    {"report_snapshot_release", R"({"handle":"x"})", "invalid type: string \"x\", expected i64"},
     {"set_reference_options", R"({"options":5})",
      "invalid type: integer `5`, expected struct ReferenceOptions"},
     {"convert_names_apply", R"({"case":5})",

@@ -276,9 +276,88 @@ TEST(ReportData, TheSnapshotReadsEveryPersonAsThePersonViewDoes) {
   EXPECT_GT(living, 0u) << "the privatized trees hide somebody";
 }
 
+// The parts' lists appended part after part, as the page joins them.
+Json joined_parts(const std::vector<std::string>& parts) {
+  Json whole = Json::object();
+  for (const auto& text : parts) {
+    const Json part = Json::parse(text);
+    EXPECT_TRUE(part.is_object() && !part.empty()) << text;
+    for (const auto& [name, records] : part.items()) {
+      if (!whole.contains(name)) whole[name] = Json::array();
+      for (const auto& record : records) whole[name].push_back(record);
+    }
+  }
+  return whole;
+}
+
+TEST_F(ReportTree, TheSnapshotsPartsJoinIntoTheWholeSnapshot) {
+  const Json whole = call("report_snapshot");
+  ReportSnapshot read;
+  t.with_store("main", [&](kvr_store::Store& store) { read = *snapshot(store); });
+  const std::size_t records = whole["people"].size() + whole["couples"].size() +
+                              whole["citations"].size() + whole["preferred_parents"].size();
+  // One record a part, a few to a part, all in one.
+  for (std::size_t bytes : {std::size_t{1}, std::size_t{600}, SNAPSHOT_PART_BYTES}) {
+    const auto parts = snapshot_parts(read, bytes);
+    EXPECT_EQ(joined_parts(parts), whole) << bytes;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+      EXPECT_GE(parts[i].size(), bytes) << "a part closes once it is full: " << parts[i];
+    if (bytes == 1) {
+      EXPECT_EQ(parts.size(), records);
+    } else if (bytes == SNAPSHOT_PART_BYTES) {
+      EXPECT_EQ(parts.size(), 1u);
+    }
+  }
+  EXPECT_EQ(snapshot_parts(ReportSnapshot{}, 1),
+            std::vector<std::string>{
+                R"({"people":[],"couples":[],"citations":[],"preferred_parents":[]})"});
+}
+
+TEST_F(ReportTree, TheKeptPartsAreReadOnceByTheirWindowAndANewReadingReplacesThem) {
+  const Json whole = call("report_snapshot");
+  const auto read_all = [&](const Json& opened) {
+    std::vector<std::string> parts;
+    for (std::int64_t index = 0; index < opened["parts"].get<std::int64_t>(); ++index) {
+      const std::string args =
+          R"({"handle":)" + opened["handle"].dump() + R"(,"index":)" + std::to_string(index) + "}";
+      auto part = t.run("main", "report_snapshot_part", args);
+      EXPECT_TRUE(part.ok) << part.text;
+      parts.push_back(part.text);
+    }
+    return parts;
+  };
+  const auto part_of = [&](std::string_view label, const Json& opened, int index) {
+    return t.run(label, "report_snapshot_part",
+                 R"({"handle":)" + opened["handle"].dump() + R"(,"index":)" +
+                     std::to_string(index) + "}");
+  };
+  constexpr std::string_view GONE = "That part of the tree's data is no longer kept; try again.";
+
+  const Json first = call("report_snapshot_parts");
+  EXPECT_EQ(first["parts"], 1);
+  EXPECT_EQ(joined_parts(read_all(first)), whole);
+  // Every part was read, so nothing is kept any more.
+  EXPECT_EQ(part_of("main", first, 0).text, GONE);
+
+  const Json second = call("report_snapshot_parts");
+  EXPECT_NE(second["handle"], first["handle"]);
+  EXPECT_EQ(part_of("main", second, 1).text, GONE);
+  EXPECT_EQ(part_of("main", second, -1).text, GONE);
+  EXPECT_FALSE(part_of("tree-2", second, 0).ok) << "another window reads none of it";
+  const Json third = call("report_snapshot_parts");
+  EXPECT_EQ(part_of("main", second, 0).text, GONE) << "replaced by the newer reading";
+  EXPECT_EQ(call("report_snapshot_release", R"({"handle":)" + second["handle"].dump() + "}"),
+            Json());
+  EXPECT_TRUE(part_of("main", third, 0).ok) << "releasing an older reading keeps the newer";
+  const Json fourth = call("report_snapshot_parts");
+  call("report_snapshot_release", R"({"handle":)" + fourth["handle"].dump() + "}");
+  EXPECT_EQ(part_of("main", fourth, 0).text, GONE);
+}
+
 TEST(ReportData, AnEmptyTreeAndNoTree) {
   TreeApp t;
   EXPECT_EQ(t.run("main", "report_snapshot").text, "no tree is open");
+  EXPECT_EQ(t.run("main", "report_snapshot_parts").text, "no tree is open");
   ASSERT_TRUE(t.run("main", "new_tree", t.path_arg("Empty.kvr")).ok);
   EXPECT_EQ(t.run("main", "report_snapshot").text,
             R"({"people":[],"couples":[],"citations":[],"preferred_parents":[]})");

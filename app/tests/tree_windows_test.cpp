@@ -173,11 +173,17 @@ TEST(TreeWindows, ClosingTheLastWindowOnATreeClosesIt) {
   w.shell.open("tree-1");
   ASSERT_TRUE(windows::open_tree_in_window("main", a, w.shell));
   ASSERT_TRUE(windows::open_tree_in_window("tree-1", a, w.shell));
+  // Parts of the tree's data each page has yet to read.
+  auto& kept = w.state.kept_snapshots;
+  const auto kept_main = kept.keep("main", {"{}"});
+  const auto kept_closed = kept.keep("tree-1", {"{}"});
 
   w.shell.windows.erase("tree-1");
   windows::window_closed(w.shell, "tree-1");
   EXPECT_FALSE(windows::window_has_no_tree("main", w.state.store));
   EXPECT_EQ(w.state.registry.labels(), (Labels{"main"}));
+  EXPECT_FALSE(kept.take("tree-1", kept_closed.handle, 0)) << "freed with its window";
+  EXPECT_TRUE(kept.take("main", kept_main.handle, 0));
 
   w.shell.windows.erase("main");
   windows::window_closed(w.shell, "main");

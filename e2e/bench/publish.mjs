@@ -6,9 +6,12 @@
 // until the new PDF's first page is drawn, and the frames the window drew meanwhile against a
 // floor: the same view, as long, showing its progress line while no report is made. The report
 // is built and laid out in the engine's worker, so the window's frames should stay near the floor.
-// `node bench/publish.mjs` with KIVORA_BINARY naming the program (KIVORA_BENCH_PEOPLE for
-// another size). It is a script, not a test: no timing is asserted.
-import { mkdtempSync, rmSync } from "node:fs";
+// First, five openings each of the saved index and of a new book in the composer, to page 1
+// drawn, with their longest frames against the floor and the program's memory after each: the
+// whole tree's data is read as they open. `node bench/publish.mjs` with KIVORA_BINARY naming the
+// program (KIVORA_BENCH_PEOPLE for another size; KIVORA_BENCH_ONLY=open stops after the
+// openings). It is a script, not a test: no timing is asserted.
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeNumberedPdf, openReport, pagesShown, personId, setField, torturePicture } from "../publish_support.mjs";
@@ -17,6 +20,7 @@ import { writeGeneratedTree } from "./generatedTree.mjs";
 
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100_000);
 const runs = 5;
+const only = process.env.KIVORA_BENCH_ONLY;
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-publish-"));
 const tree = join(home, "Large.kvr");
 const gedcom = join(home, "large.ged");
@@ -84,21 +88,63 @@ function openWithFrames(driver, start, drawn) {
   );
 }
 
-// An opening's time to page 1 drawn and its longest frame against the floor of the view opened.
-async function reportOpening(driver, what, [ms, gaps, long, marks]) {
-  console.log(`  frames over 100 ms: ${long || "none"}; marks: ${marks}`);
-  const floor = await floorGaps(driver, gaps.length);
-  console.log(
-    `${people} people, opening ${what} to page 1 drawn: ${ms.toFixed(0)} ms; longest frame meanwhile ${Math.max(...gaps).toFixed(0)} ms, ` +
-      `×${(Math.max(...gaps) / Math.max(...floor)).toFixed(2)} of the floor's (${Math.max(...floor).toFixed(0)} ms); load ${loadavg()[0].toFixed(1)}`,
-  );
+// The resident memory of the program's processes (those started with `home` as theirs), in MiB
+// by process name.
+function memory() {
+  const byName = {};
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(`HOME=${home}`)) continue;
+      const status = readFileSync(`/proc/${pid}/status`, "latin1");
+      const name = /^Name:\s+(.*)$/m.exec(status)[1];
+      byName[name] = (byName[name] ?? 0) + Number(/^VmRSS:\s+(\d+)/m.exec(status)?.[1] ?? 0) / 1024;
+    } catch {
+      // A process that ended meanwhile, or another user's.
+    }
+  }
+  return Object.entries(byName)
+    .sort()
+    .map(([name, mib]) => `${name} ${mib.toFixed(0)}`)
+    .join(", ");
 }
 
-// Opens a view from the Collection's `category` by `start`, measured until `drawn`.
-async function openFromCollection(driver, category, what, start, drawn) {
+// Opens a view from the Collection's `category` by `start`, measured until `drawn`: gives the
+// milliseconds, the longest frame and its ratio to the floor's of the view opened.
+async function openFromCollection(driver, category, start, drawn) {
   await pressButton(driver, ".subnav button", "Collection");
   await pressButton(driver, ".publish-categories button", category);
-  await reportOpening(driver, what, await openWithFrames(driver, start, drawn));
+  const [ms, gaps, long, marks] = await openWithFrames(driver, start, drawn);
+  const floor = await floorGaps(driver, gaps.length);
+  const longest = Math.max(...gaps);
+  console.log(`  ${ms.toFixed(0)} ms, longest frame ${longest.toFixed(0)} ms; frames over 100 ms: ${long || "none"}; marks: ${marks}`);
+  console.log(`  memory after, MiB: ${memory()}; load ${loadavg()[0].toFixed(1)}`);
+  return { ms, longest, ratio: longest / Math.max(...floor) };
+}
+
+const openSavedIndex = (driver) =>
+  openFromCollection(
+    driver,
+    "Saved Reports",
+    `document.querySelector("ul[aria-label='Saved Reports'] button").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`,
+    `document.querySelector(".report-page canvas[data-page='1'][data-drawn]")`,
+  );
+const openNewBook = (driver) =>
+  openFromCollection(
+    driver,
+    "Saved Books",
+    `[...document.querySelectorAll(".publish-kinds button")].find((button) => button.textContent.trim() === "Create Book").click()`,
+    `document.querySelector(".book-composer .report-page canvas[data-page='1'][data-drawn]") && /^\\d+ pages$/.test(document.querySelector(".book-composer .report-pages")?.textContent ?? "")`,
+  );
+
+// Five openings of a view, each to page 1 drawn, against the floor.
+async function openings(driver, what, open) {
+  console.log(`${people} people, opening ${what}, ${runs} times:`);
+  const measured = [];
+  for (let run = 0; run < runs; run += 1) measured.push(await open(driver));
+  console.log(
+    `${people} people, opening ${what} to page 1 drawn: median ${median(measured.map((m) => m.ms)).toFixed(0)} ms over ${runs}; ` +
+      `longest frame meanwhile median ${median(measured.map((m) => m.longest)).toFixed(0)} ms, ×${median(measured.map((m) => m.ratio)).toFixed(2)} of the floor's; load ${loadavg()[0].toFixed(1)}`,
+  );
 }
 
 // Five option changes, each to page 1 of the new PDF drawn, against the floor.
@@ -139,17 +185,10 @@ const chooseIn = (driver, label, value) =>
     String(value),
   );
 
-// A new book in the composer (its opening to page 1 drawn measured) with a text page, the index
-// of about 100 pages as a saved report, the picture and the PDF file; waits for its page 1 drawn.
+// A new book in the composer with a text page, the index of about 100 pages as a saved report,
+// the picture and the PDF file; waits for its page 1 drawn.
 async function openBook(driver, media) {
-  await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
-  await openFromCollection(
-    driver,
-    "Saved Books",
-    "the book composer (title page and contents)",
-    `[...document.querySelectorAll(".publish-kinds button")].find((button) => button.textContent.trim() === "Create Book").click()`,
-    `document.querySelector(".book-composer .report-page canvas[data-page='1'][data-drawn]") && /^\\d+ pages$/.test(document.querySelector(".book-composer .report-pages")?.textContent ?? "")`,
-  );
+  await openNewBook(driver);
   await pressButton(driver, ".book-add-pages button", "Text page");
   await chooseIn(driver, "Saved publication", "r:bench-index");
   await chooseIn(driver, "Picture or PDF", media.picture);
@@ -203,18 +242,55 @@ async function stages(driver) {
   );
 }
 
+// The index narrowed to about 100 pages, the descendants narrative and the book, each changed
+// five times to its new PDF drawn; then the snapshot's stages.
+async function reportsAndBook(app, media) {
+  const { driver } = app;
+  await pressButton(driver, ".subnav button", "Collection");
+  await pressButton(driver, ".publish-categories button", "Person Reports");
+  await pressButton(driver, ".publish-kinds button", "Index of Individuals");
+  await pressButton(driver, ".publish-entry button", "Create Report");
+  await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const wait = () => {
+       const field = [...document.querySelectorAll(".report-options label")].find((l) => l.textContent.trim().startsWith("Name contains"))?.querySelector("input");
+       if (!field) return setTimeout(wait, 50);
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, "Surname7, ");
+       field.dispatchEvent(new Event("input", { bubbles: true }));
+       const drawn = () => (document.querySelector(".report-page canvas[data-page='1'][data-drawn]") ? done() : setTimeout(drawn, 50));
+       setTimeout(drawn, 1000);
+     };
+     wait();`,
+  );
+  await measure(driver, "the index");
+  await openReport(app, "Genealogy Reports", "Descendant Report", true);
+  await setField(driver, "Primary person", await personId(driver, "Person1 ", "Person1 "));
+  await setField(driver, "Generations", 11);
+  await setField(driver, "Format", "narrative");
+  await pagesShown(driver);
+  await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    const drawn = () => (document.querySelector(".report-page canvas[data-page='1'][data-drawn]") ? done() : setTimeout(drawn, 50));
+    drawn();`);
+  await measure(driver, "the descendants narrative");
+  await openBook(driver, media);
+  await measure(driver, "a book of a title page, contents, a text page, that index, a picture and 40 pages of a PDF file");
+  await stages(driver);
+}
+
 const median = (values) => values.toSorted((a, b) => a - b)[Math.floor(values.length / 2)];
 const share = (gaps) => gaps.filter((gap) => gap > 20).length / gaps.length;
 
 try {
   writeGeneratedTree(gedcom, people, 10);
-  await makeNumberedPdf(deed, 55);
+  if (only !== "open") await makeNumberedPdf(deed, 55);
   const media = {};
   await importedTree({
     home,
     tree,
     gedcom,
+    // The openings alone need no media.
     more: async (driver) => {
+      if (only === "open") return;
       const target = { kind: "person", id: await personId(driver, "Person1 ", "Person1 ") };
       media.picture = (await invokeValue(driver, "media_add", { sourcePath: torturePicture, target, caption: "Portrait" })).id;
       media.pdf = (await invokeValue(driver, "media_add", { sourcePath: deed, target, caption: "Deed" })).id;
@@ -226,42 +302,9 @@ try {
     // The index as a saved report, opened from the list to its page 1 drawn.
     await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
     await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes("Publish")).click();`);
-    await openFromCollection(
-      driver,
-      "Saved Reports",
-      "the saved index",
-      `document.querySelector("ul[aria-label='Saved Reports'] button").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`,
-      `document.querySelector(".report-page canvas[data-page='1'][data-drawn]")`,
-    );
-    await pressButton(driver, ".subnav button", "Collection");
-    await pressButton(driver, ".publish-categories button", "Person Reports");
-    await pressButton(driver, ".publish-kinds button", "Index of Individuals");
-    await pressButton(driver, ".publish-entry button", "Create Report");
-    await driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
-       const wait = () => {
-         const field = [...document.querySelectorAll(".report-options label")].find((l) => l.textContent.trim().startsWith("Name contains"))?.querySelector("input");
-         if (!field) return setTimeout(wait, 50);
-         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, "Surname7, ");
-         field.dispatchEvent(new Event("input", { bubbles: true }));
-         const drawn = () => (document.querySelector(".report-page canvas[data-page='1'][data-drawn]") ? done() : setTimeout(drawn, 50));
-         setTimeout(drawn, 1000);
-       };
-       wait();`,
-    );
-    await measure(driver, "the index");
-    await openReport(app, "Genealogy Reports", "Descendant Report", true);
-    await setField(driver, "Primary person", await personId(driver, "Person1 ", "Person1 "));
-    await setField(driver, "Generations", 11);
-    await setField(driver, "Format", "narrative");
-    await pagesShown(driver);
-    await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-      const drawn = () => (document.querySelector(".report-page canvas[data-page='1'][data-drawn]") ? done() : setTimeout(drawn, 50));
-      drawn();`);
-    await measure(driver, "the descendants narrative");
-    await openBook(driver, media);
-    await measure(driver, "a book of a title page, contents, a text page, that index, a picture and 40 pages of a PDF file");
-    await stages(driver);
+    await openings(driver, "the saved index", openSavedIndex);
+    await openings(driver, "the book composer (title page and contents)", openNewBook);
+    if (only !== "open") await reportsAndBook(app, media);
   } finally {
     await app.stop();
   }

@@ -11,6 +11,7 @@
 
 #include "commands/poison.hpp"
 #include "kvr_migrate/kept_preview.hpp"
+#include "reports/snapshot_parts.hpp"
 #include "state/recent.hpp"
 #include "trees/windows.hpp"
 
@@ -25,6 +26,7 @@ struct AppState {
   Poisonable<bool> ready;
   Poisonable<std::optional<std::string>> pending_path;  // a later hand-over replaces it
   kvr_migrate::KeptPreview kept_preview;  // for the new tree `migration_create` makes next
+  reports::KeptSnapshots kept_snapshots;  // the report snapshots the windows are reading
 };
 
 }  // namespace kivora_app

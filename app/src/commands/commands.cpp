@@ -156,6 +156,11 @@ constexpr auto TABLE = ordered(std::array{
             Opt<"category", std::string>, State, App>(),
     // Report data and report and chart files.
     command<"report_snapshot", &reports::report_snapshot, State>(),
+    command<"report_snapshot_parts", &reports::report_snapshot_parts, State>(),
+    command<"report_snapshot_part", &reports::report_snapshot_part, Arg<"handle", std::int64_t>,
+            Arg<"index", std::int64_t>, State>(),
+    command<"report_snapshot_release", &reports::report_snapshot_release,
+            Arg<"handle", std::int64_t>, State>(),
     command<"report_supplement", &reports::report_supplement,
             Arg<"parts", std::vector<std::string>>, State>(),
     command<"imported_publications", &reports::imported_publications, State>(),

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "commands/app_state.hpp"
 #include "commands/command_frame.hpp"
 #include "kvr_core/unicode.hpp"
 #include "kvr_store/people/privacy.hpp"
@@ -177,6 +178,30 @@ Reply<ReportSnapshot> report_snapshot(AppState& state) {
 
 Reply<ReportSupplement> report_supplement(const std::vector<std::string>& parts, AppState& state) {
   return commands::with_tree(state, [&](Store& store) { return supplement(store, parts); });
+}
+
+Reply<SnapshotHandle> report_snapshot_parts(AppState& state) {
+  // The parts are written once the tree is let go.
+  const ReportSnapshot read = KVR_TRY(report_snapshot(state));
+  return state.kept_snapshots.keep(state.registry.current_label(),
+                                   snapshot_parts(read, SNAPSHOT_PART_BYTES));
+}
+
+// As every command on a tree, these answer a window without one that it has none.
+Reply<SnapshotPart> report_snapshot_part(std::int64_t handle, std::int64_t index,
+                                         AppState& state) {
+  return commands::with_tree(state, [&](Store&) {
+    return state.kept_snapshots.take(state.registry.current_label(),
+                                     static_cast<std::uint64_t>(handle), index);
+  });
+}
+
+Reply<void> report_snapshot_release(std::int64_t handle, AppState& state) {
+  return commands::with_tree(state, [&](Store&) -> Reply<void> {
+    state.kept_snapshots.release(state.registry.current_label(),
+                                 static_cast<std::uint64_t>(handle));
+    return {};
+  });
 }
 
 }  // namespace kivora_app::reports

@@ -16,6 +16,7 @@
 #include "kvr_store/db/records.hpp"
 #include "kvr_store/db/store.hpp"
 #include "kvr_store/tools/report_rows.hpp"
+#include "reports/snapshot_parts.hpp"
 
 namespace kivora_app {
 struct AppState;
@@ -86,6 +87,12 @@ Reply<ReportSupplement> supplement(kvr_store::Store& store, const std::vector<st
 // The same on the calling window's tree.
 Reply<ReportSnapshot> report_snapshot(AppState& state);
 Reply<ReportSupplement> report_supplement(const std::vector<std::string>& parts, AppState& state);
+// The calling window's snapshot read once and kept in parts (snapshot_parts.hpp), replacing the
+// one it kept before; then its parts by number, each once, and its release when the page stops
+// reading.
+Reply<SnapshotHandle> report_snapshot_parts(AppState& state);
+Reply<SnapshotPart> report_snapshot_part(std::int64_t handle, std::int64_t index, AppState& state);
+Reply<void> report_snapshot_release(std::int64_t handle, AppState& state);
 
 // The publications kept from a Family Tree Maker tree ("ftm:raw:Publication:<n>" settings),
 // by their number <n>; rows that cannot be read are left out.

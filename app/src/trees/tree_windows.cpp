@@ -58,6 +58,8 @@ void window_closed(AppHandle& app, std::string_view label) {
       (void)commands::close_active(*state);
     }
     state->registry.detach(label);
+    // A window closed while its page read the tree's data in parts leaves them unread.
+    state->kept_snapshots.forget(label);
     // A window left with a tree of the name this one showed needs no file name any more.
     (void)retitle(state->registry, app, {});
   }

@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../testing/render";
-import { fact, reportData } from "../testing/reportFixture";
+import { answerSnapshot, fact, reportData } from "../testing/reportFixture";
 import type { PdfPreviewProps } from "../controls/PdfPreview";
 
 const seen = vi.hoisted(() => ({ preview: null as PdfPreviewProps | null, mounts: 0 }));
@@ -51,7 +51,7 @@ beforeEach(() => {
   vi.resetModules();
   settings = new Map();
   written = [];
-  fake.answer("report_snapshot", () => tree);
+  answerSnapshot(fake, () => tree);
   fake.answer("report_supplement", () => ({}));
   fake.answer("imported_publications", () => []);
   fake.answer("ui_setting_get", ({ name }) => settings.get(String(name)) ?? null);
@@ -162,7 +162,7 @@ describe("a report in the Publish workspace", () => {
   });
 
   it("asks for a root while the tree has only private people", async () => {
-    fake.answer("report_snapshot", () => reportData([{ id: 1, given: "Secret", private: true }]));
+    answerSnapshot(fake, () => reportData([{ id: 1, given: "Secret", private: true }]));
     const root = await openReport("Ahnentafel Report", "Genealogy Reports");
     await until(() => enabled(root, "Print…"), "the report made");
     const picker = root.querySelector<HTMLInputElement>('[role="combobox"][aria-label="Primary person"]')!;

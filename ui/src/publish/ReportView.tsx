@@ -17,13 +17,14 @@ import { printWindow, usePrintShortcut } from "./printing";
 import { reportPictures } from "./pictures";
 import { connectEngine, type EngineConnection } from "./reportClient";
 import type { ModelSummary } from "./reportEngine";
-import type { LoadAnswer, ReportData } from "./reportData";
+import type { ReportData } from "./reportData";
 import { loadReportData } from "./reportLoad";
 import { displayNameOf, followingTitle, preferredName } from "./reportModel";
 import { defaultOptions, type ReportOptions } from "./reportOptions";
 import { ReportOptionsPane, type PersonChoice } from "./ReportOptionsPane";
 import { useReplaceQuestion } from "./ReplaceQuestion";
 import { TreeLoading } from "./TreeLoading";
+import { firstPrimary, useTreeLoad } from "./useTreeLoad";
 import { changeSavedList, SAVED_REPORTS } from "./savedLists";
 import type { SavedReport } from "./savedReports";
 
@@ -48,20 +49,18 @@ interface Built {
   rows: number;
 }
 
+// Made for every person of the tree as the view opens, so it makes no list of each name's parts.
 export function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[] {
-  return data.people
-    .filter((person) => includePrivate || !person.private)
-    .map((person) => {
-      const name = preferredName(person);
-      const label = [name?.given, name?.surname].map((part) => (part ?? "").trim()).filter(Boolean).join(" ");
-      return { id: person.id, label: label || `(Unnamed #${person.id})` };
-    });
-}
-
-function firstPrimary(data: ReportData, selected: number | null, includePrivate: boolean): number | null {
-  const allowed = data.people.filter((person) => includePrivate || !person.private);
-  if (selected !== null && allowed.some((person) => person.id === selected)) return selected;
-  return allowed[0]?.id ?? null;
+  const choices: PersonChoice[] = [];
+  for (const person of data.people) {
+    if (!includePrivate && person.private) continue;
+    const name = preferredName(person);
+    const given = (name?.given ?? "").trim();
+    const surname = (name?.surname ?? "").trim();
+    const label = given && surname ? `${given} ${surname}` : given || surname;
+    choices.push({ id: person.id, label: label || `(Unnamed #${person.id})` });
+  }
+  return choices;
 }
 
 export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSavePdfReady }: ReportViewProps) {
@@ -70,8 +69,6 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const viewId = useMemo(() => saved?.id ?? `${kind.key}-${Date.now()}`, [saved, kind.key]);
   const [options, setOptions] = useState<ReportOptions>(() => saved?.options ?? defaultOptions(currentYear));
   const [primaryId, setPrimaryId] = useState<number | null>(saved?.rootId ?? null);
-  const [data, setData] = useState<ReportData | null>(null);
-  const [loadFailure, setLoadFailure] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const [pending, setPending] = useState(true);
   const [built, setBuilt] = useState<Built | null>(null);
@@ -92,15 +89,27 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   const { ask, question } = useReplaceQuestion();
   const engine = useRef<EngineConnection | null>(null);
   // The newest requests, and whether a change waits to be sent.
-  const latest = useRef({ load: 0, model: 0, pdf: 0, next: 0, unsent: false });
-  // What the newest load does with the engine's view of the data.
-  const onLoaded = useRef<(answer: LoadAnswer) => void>(() => {});
+  const latest = useRef({ model: 0, pdf: 0, next: 0, unsent: false });
   const pdfTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   // CSV texts asked of the engine, by request id.
   const csvRequests = useRef(new Map<number, { resolve: (csv: string) => void; reject: (failure: string) => void }>());
   const pictureOwner = useMemo(() => `report-${(openedViews += 1)}`, []);
   const optionsRef = useRef(options);
   optionsRef.current = options;
+  // Loading, again on Retry report. The selected person counts only at opening.
+  const { data, loadFailure, answered } = useTreeLoad(
+    attempt,
+    useCallback(() => loadReportData(kind), [kind]),
+    (tree) => {
+      if (!engine.current) return null;
+      const id = ++latest.current.next;
+      engine.current.send({ type: "load", id, tree });
+      return id;
+    },
+    (view) => {
+      if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(view, selectedPersonId, optionsRef.current.includePrivate));
+    },
+  );
 
   // The engine lives as long as the view.
   useEffect(() => {
@@ -116,8 +125,8 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
           csvRequests.current.delete(reply.id);
           if (reply.type === "csv") csv.resolve(reply.csv);
           else csv.reject(reply.message);
-        } else if (reply.type === "loaded" && reply.id === latest.current.load) {
-          onLoaded.current(reply);
+        } else if (reply.type === "loaded") {
+          answered(reply.id, reply);
         } else if (reply.type === "model" && reply.id === latest.current.model) {
           setPending(latest.current.unsent);
           setBuilt({ summary: reply.summary, warning: reply.warning, rows: reply.rows });
@@ -154,34 +163,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       engine.current?.close();
       engine.current = null;
     };
-  }, [printed, pictureOwner]);
-
-  // Loading, again on Retry report.
-  useEffect(() => {
-    if (attempt === 0) return;
-    let current = true;
-    setData(null);
-    setLoadFailure(null);
-    loadReportData(kind).then(
-      (loaded) => {
-        if (!current || !engine.current) return;
-        const id = ++latest.current.next;
-        latest.current.load = id;
-        onLoaded.current = ({ view, failure }) => {
-          if (!current) return;
-          if (view === null) return setLoadFailure(failure);
-          setData(view);
-          if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(view, selectedPersonId, optionsRef.current.includePrivate));
-        };
-        engine.current.send({ type: "load", id, tree: loaded });
-      },
-      (failed: unknown) => current && setLoadFailure(failureText(failed)),
-    );
-    return () => {
-      current = false;
-    };
-    // The selected person counts only at opening.
-  }, [attempt, kind]);
+  }, [printed, pictureOwner, answered]);
 
   // Changes settle before the model is built. The change is pending from the moment it is made
   // until its model is back: the output buttons would save the report shown, no longer the one asked for.

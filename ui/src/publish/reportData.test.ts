@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { fact, reportData, treeLoad } from "../testing/reportFixture";
-import { mergeReportData, pageView, readTreeLoad, type ReportData, type ReportSnapshot } from "./reportData";
+import { joinSnapshot, mergeReportData, pageView, readTreeLoad, type ReportData, type ReportSnapshot } from "./reportData";
 import { ReportEngine, type EngineReply } from "./reportEngine";
 import { displayNameOf, preferredFact, preferredName } from "./reportModel";
 import { factDateText } from "./privacy";
@@ -26,20 +26,42 @@ describe("the tree's data on its way to the engine", () => {
     const supplement = { sources: [{ id: 5, title: "Census", bibliography: "Census.", links: [] }], media: [] };
     const bibliography = [{ source_id: 5, text: "Census, 1900.", category: "Census" }];
     const tasks = [{ id: 1, text: "Find the will", priority: 1, complete: false }];
-    const read = readTreeLoad({ snapshot: JSON.stringify(snapshot), supplement, bibliography, tasks });
+    const read = readTreeLoad({ snapshot: [JSON.stringify(snapshot)], supplement, bibliography, tasks });
     expect(read).toEqual({ ...mergeReportData(snapshot, supplement, bibliography), tasks });
+  });
+
+  it("is joined from the snapshot's parts, a list going on from one part into the next", () => {
+    const snapshot: ReportSnapshot = { people: tree.people, couples: tree.couples, citations: [{ fact_id: 1 }], preferred_parents: [{ child_id: 3, relationship_id: 10 }] };
+    const [first, ...others] = tree.people;
+    const parts = [{ people: [first] }, { people: others, couples: tree.couples }, { citations: snapshot.citations }, { preferred_parents: snapshot.preferred_parents }];
+    expect(joinSnapshot(parts.map((part) => JSON.stringify(part)))).toEqual(snapshot);
+    expect(joinSnapshot([JSON.stringify(snapshot)])).toEqual(snapshot);
   });
 
   it("answers a text the engine cannot read with the reason, and reads the next load", async () => {
     const replies: EngineReply[] = [];
     const engine = new ReportEngine((reply) => replies.push(reply));
-    await engine.handle({ type: "load", id: 1, tree: { snapshot: '{"people":[', supplement: {}, bibliography: [] } });
+    await engine.handle({ type: "load", id: 1, tree: { snapshot: ['{"people":['], supplement: {}, bibliography: [] } });
     await engine.handle({ type: "load", id: 2, tree: treeLoad(tree) });
     const answers = replies.map((reply) => (reply.type === "loaded" ? [reply.id, reply.view?.people.length ?? null, typeof reply.failure] : reply.type));
     expect(answers).toEqual([
       [1, null, "string"],
       [2, 3, "object"],
     ]);
+  });
+
+  it("labels each person the pickers offer by the preferred name's given names and surname", () => {
+    const people = [
+      { id: 1, names: [{ given: " Jan ", surname: "Nowak " }] },
+      { id: 2, names: [{ given: "Ewa", surname: "  " }] },
+      { id: 3, names: [{ surname: "Nowak" }] },
+      { id: 4, names: [{ given: " ", surname: null }] },
+      { id: 5 },
+      { id: 6, private: true, names: [{ given: "Secret" }] },
+    ];
+    const labels = (includePrivate: boolean) => personChoices({ people, couples: [], citations: [], preferred_parents: [] }, includePrivate).map((choice) => choice.label);
+    expect(labels(false)).toEqual(["Jan Nowak", "Ewa", "Nowak", "(Unnamed #4)", "(Unnamed #5)"]);
+    expect(labels(true)).toEqual(["Jan Nowak", "Ewa", "Nowak", "(Unnamed #4)", "(Unnamed #5)", "Secret"]);
   });
 
   it("leaves the page what its pickers and titles read, the same as the whole data gives", () => {

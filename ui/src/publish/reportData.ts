@@ -177,16 +177,35 @@ export function mergeReportData(
 }
 
 // The tree's data on its way to an engine's worker: the snapshot, by far the largest part, still
-// the back end's JSON text, so that it is parsed in the worker and never on the window's thread.
+// the back end's JSON texts of its parts, so that it is parsed in the worker and never on the
+// window's thread. The worker's transport may have parsed them as they came (`joined`).
 export interface TreeLoad {
-  snapshot: string;
+  snapshot: string[];
+  joined?: ReportSnapshot;
   supplement: ReportSupplement;
   bibliography: BibliographyEntry[];
   tasks?: ReportTask[];
 }
 
+// Appends one of the snapshot's parts to what came before: each part is a JSON object of whole
+// records of some of the lists, a list's records following on from the part before.
+export function appendPart(whole: Record<string, unknown>, text: string): void {
+  for (const [key, value] of Object.entries(JSON.parse(text) as Record<string, unknown>)) {
+    const list = whole[key];
+    if (Array.isArray(list) && Array.isArray(value)) for (const record of value) list.push(record);
+    else whole[key] = value;
+  }
+}
+
+// The snapshot from its parts.
+export function joinSnapshot(parts: readonly string[]): ReportSnapshot {
+  const whole: Record<string, unknown> = {};
+  for (const text of parts) appendPart(whole, text);
+  return whole as unknown as ReportSnapshot;
+}
+
 export function readTreeLoad(load: TreeLoad): ReportData {
-  const data = mergeReportData(JSON.parse(load.snapshot) as ReportSnapshot, load.supplement, load.bibliography);
+  const data = mergeReportData(load.joined ?? joinSnapshot(load.snapshot), load.supplement, load.bibliography);
   if (load.tasks) data.tasks = load.tasks;
   return data;
 }

@@ -1,5 +1,6 @@
 // Small report data sets for the report tests: people, couples and facts by a few fields each.
 import { DEFAULT_DATE_PREFERENCES } from "../format/dateDisplay";
+import type { FakeShell } from "./fakeShell";
 import type { ReportCouple, ReportData, ReportFact, ReportPerson, TreeLoad } from "../publish/reportData";
 import { buildReport } from "../publish/buildReport";
 import { defaultOptions, type ReportOptions } from "../publish/reportOptions";
@@ -93,7 +94,13 @@ export function cells(data: ReportData, kind: string, changes: Partial<ReportOpt
   return block?.type === "table" ? block.rows.map((row) => row.cells) : [];
 }
 
-// The data as the page hands it to an engine: the snapshot as its JSON text.
+// The data as the page hands it to an engine: the snapshot as the JSON text of one part.
 export function treeLoad(data: ReportData): TreeLoad {
-  return { snapshot: JSON.stringify(data), supplement: {}, bibliography: [] };
+  return { snapshot: [JSON.stringify(data)], supplement: {}, bibliography: [] };
+}
+
+// Makes the fake shell answer the snapshot's reading with `snapshot()`, kept as one part.
+export function answerSnapshot(fake: FakeShell, snapshot: () => unknown): void {
+  fake.answer("report_snapshot_parts", () => ({ handle: 1, parts: 1 }));
+  fake.answer("report_snapshot_part", () => snapshot());
 }

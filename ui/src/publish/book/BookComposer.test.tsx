@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../../testing/render";
-import { CURRENT_YEAR, fact, reportData } from "../../testing/reportFixture";
+import { answerSnapshot, CURRENT_YEAR, fact, reportData } from "../../testing/reportFixture";
 
 vi.mock("../../controls/PdfPreview", () => ({ PdfPreview: () => null, preparePdfPreview: () => {}, openPdf: async () => ({}) }));
 vi.mock("../pdfMaker", () => ({ makePdf: async () => new Uint8Array([37, 80, 68, 70]) }));
@@ -34,7 +34,7 @@ beforeEach(() => {
   vi.resetModules();
   settings = new Map();
   written = [];
-  fake.answer("report_snapshot", () => tree);
+  answerSnapshot(fake, () => tree);
   fake.answer("report_supplement", () => ({}));
   fake.answer("source_bibliography", () => []);
   fake.answer("list_tasks", () => []);

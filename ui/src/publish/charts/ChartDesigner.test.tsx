@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { byText, changeValue, cleanUpPage, renderUi, until, user } from "../../testing/render";
-import { fact, reportData } from "../../testing/reportFixture";
+import { answerSnapshot, fact, reportData } from "../../testing/reportFixture";
 import type { ChartPreviewProps } from "./ChartPreview";
 
 const seen = vi.hoisted(() => ({ preview: null as ChartPreviewProps | null }));
@@ -51,7 +51,7 @@ beforeEach(() => {
   vi.resetModules();
   settings = new Map();
   written = [];
-  fake.answer("report_snapshot", () => tree);
+  answerSnapshot(fake, () => tree);
   fake.answer("imported_publications", () => []);
   fake.answer("home_person", () => null);
   fake.answer("ui_setting_get", ({ name }) => settings.get(String(name)) ?? null);

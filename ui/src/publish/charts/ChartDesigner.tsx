@@ -12,7 +12,8 @@ import { datePreferences } from "../../format/dateDisplay";
 import { exportFile, fileNameOf, trackExport } from "../exportFlow";
 import { useReplaceQuestion } from "../ReplaceQuestion";
 import { TreeLoading } from "../TreeLoading";
-import type { LoadAnswer, ReportData } from "../reportData";
+import { firstPrimary, useTreeLoad } from "../useTreeLoad";
+import type { ReportData } from "../reportData";
 import { loadSnapshot } from "../reportLoad";
 import { displayNameOf, preferredName, preferredFact } from "../reportModel";
 import { factDateText } from "../privacy";
@@ -57,19 +58,11 @@ function personChoices(data: ReportData, includePrivate: boolean): PersonChoice[
     .sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : a.id - b.id));
 }
 
-function firstPrimary(data: ReportData, selected: number | null, includePrivate: boolean): number | null {
-  const allowed = data.people.filter((person) => includePrivate || !person.private);
-  if (selected !== null && allowed.some((person) => person.id === selected)) return selected;
-  return allowed[0]?.id ?? null;
-}
-
 export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: ChartDesignerProps) {
   const currentYear = useMemo(() => new Date().getFullYear(), []);
   const viewId = useMemo(() => saved?.id ?? `${kind.key}-${Date.now()}`, [saved, kind.key]);
   const [options, setOptions] = useState<ChartOptions>(() => saved?.options ?? defaultChartOptions(kind.key));
   const [primaryId, setPrimaryId] = useState<number | null>(saved?.rootId ?? null);
-  const [data, setData] = useState<ReportData | null>(null);
-  const [loadFailure, setLoadFailure] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const [pending, setPending] = useState(true);
   const [summary, setSummary] = useState<ChartSummary | null>(null);
@@ -99,18 +92,30 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
   const { ask, question } = useReplaceQuestion();
   const engine = useRef<ChartConnection | null>(null);
   // The newest requests, and whether a change waits to be sent.
-  const latest = useRef({ load: 0, chart: 0, pages: 0, next: 0, unsent: false });
-  // What the newest load does with the engine's view of the data.
-  const onLoaded = useRef<(answer: LoadAnswer) => void>(() => {});
+  const latest = useRef({ chart: 0, pages: 0, next: 0, unsent: false });
   const waiting = useRef(new Map<number, (reply: ChartReply) => void>());
+  // Loading, again on Retry. The selected person counts only at opening.
+  const { data, loadFailure, answered } = useTreeLoad(
+    attempt,
+    loadSnapshot,
+    (tree) => {
+      if (!engine.current) return null;
+      const id = ++latest.current.next;
+      engine.current.send({ type: "chartLoad", id, tree });
+      return id;
+    },
+    (view) => {
+      if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(view, selectedPersonId, options.includePrivate));
+    },
+  );
 
   // The engine lives as long as the view.
   useEffect(() => {
     const connection = connectChartEngine();
     engine.current = connection;
     connection.onReply((reply) => {
-      if (reply.type === "chartLoaded" && reply.id === latest.current.load) {
-        onLoaded.current(reply);
+      if (reply.type === "chartLoaded") {
+        answered(reply.id, reply);
       } else if (reply.type === "chart" && reply.id === latest.current.chart) {
         setPending(latest.current.unsent);
         setSummary(reply.summary);
@@ -134,34 +139,7 @@ export function ChartDesigner({ kind, saved, selectedPersonId, onSavedList }: Ch
       connection.close();
       engine.current = null;
     };
-  }, []);
-
-  // Loading, again on Retry.
-  useEffect(() => {
-    if (attempt === 0) return;
-    let current = true;
-    setData(null);
-    setLoadFailure(null);
-    loadSnapshot().then(
-      (loaded) => {
-        if (!current || !engine.current) return;
-        const id = ++latest.current.next;
-        latest.current.load = id;
-        onLoaded.current = ({ view, failure }) => {
-          if (!current) return;
-          if (view === null) return setLoadFailure(failure);
-          setData(view);
-          if (!saved) setPrimaryId((chosen) => chosen ?? firstPrimary(view, selectedPersonId, options.includePrivate));
-        };
-        engine.current.send({ type: "chartLoad", id, tree: loaded });
-      },
-      (failed: unknown) => current && setLoadFailure(failureText(failed)),
-    );
-    return () => {
-      current = false;
-    };
-    // The selected person counts only at opening.
-  }, [attempt]);
+  }, [answered]);
 
   // A relationship chart without Relation from starts from the home person.
   useEffect(() => {
