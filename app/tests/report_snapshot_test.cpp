@@ -327,9 +327,9 @@ TEST_F(ReportTree, TheKeptPartsAreReadOnceByTheirWindowAndANewReadingReplacesThe
     return parts;
   };
   const auto part_of = [&](std::string_view label, const Json& opened, int index) {
-    return t.run(label, "report_snapshot_part",
-                 R"({"handle":)" + opened["handle"].dump() + R"(,"index":)" +
-                     std::to_string(index) + "}");
+    return t.run(
+        label, "report_snapshot_part",
+        R"({"handle":)" + opened["handle"].dump() + R"(,"index":)" + std::to_string(index) + "}");
   };
   constexpr std::string_view GONE = "That part of the tree's data is no longer kept; try again.";
 
@@ -345,13 +345,25 @@ TEST_F(ReportTree, TheKeptPartsAreReadOnceByTheirWindowAndANewReadingReplacesThe
   EXPECT_EQ(part_of("main", second, -1).text, GONE);
   EXPECT_FALSE(part_of("tree-2", second, 0).ok) << "another window reads none of it";
   const Json third = call("report_snapshot_parts");
-  EXPECT_EQ(part_of("main", second, 0).text, GONE) << "replaced by the newer reading";
   EXPECT_EQ(call("report_snapshot_release", R"({"handle":)" + second["handle"].dump() + "}"),
             Json());
-  EXPECT_TRUE(part_of("main", third, 0).ok) << "releasing an older reading keeps the newer";
+  EXPECT_EQ(part_of("main", second, 0).text, GONE);
+  EXPECT_TRUE(part_of("main", third, 0).ok) << "releasing one reading keeps the window's others";
   const Json fourth = call("report_snapshot_parts");
   call("report_snapshot_release", R"({"handle":)" + fourth["handle"].dump() + "}");
   EXPECT_EQ(part_of("main", fourth, 0).text, GONE);
+}
+
+TEST_F(ReportTree, AWindowReadsSeveralSnapshotsAtOnceAndKeepsItsLastFour) {
+  const auto part_of = [&](const Json& opened) {
+    return t.run("main", "report_snapshot_part",
+                 R"({"handle":)" + opened["handle"].dump() + R"(,"index":0})");
+  };
+  std::vector<Json> readings;
+  for (int i = 0; i < 5; ++i) readings.push_back(call("report_snapshot_parts"));
+  EXPECT_EQ(part_of(readings[0]).text, "That part of the tree's data is no longer kept; try again.")
+      << "the oldest gives way to the fifth";
+  for (int i = 4; i >= 1; --i) EXPECT_TRUE(part_of(readings[i]).ok) << i;
 }
 
 TEST(ReportData, AnEmptyTreeAndNoTree) {

@@ -1,6 +1,8 @@
 // The report snapshot in parts and the parts the windows have yet to read.
 #include "reports/snapshot_parts.hpp"
 
+#include <algorithm>
+
 #include "kvr_core/json_writer.hpp"
 #include "reports/reports.hpp"
 
@@ -91,31 +93,38 @@ void append_json(std::string& out, const SnapshotPart& part) { out += part.json;
 
 SnapshotHandle KeptSnapshots::keep(std::string_view label, std::vector<std::string> parts) {
   std::lock_guard lock(mutex_);
-  Kept& kept = kept_[std::string(label)];
-  kept = {++last_handle_, std::move(parts), 0};
-  kept.left = kept.parts.size();
-  return {kept.handle, kept.parts.size()};
+  Readings& readings = kept_[std::string(label)];
+  if (readings.size() == READINGS_PER_WINDOW) readings.erase(readings.begin());
+  const std::size_t count = parts.size();
+  readings.push_back({++last_handle_, std::move(parts), count});
+  return {readings.back().handle, count};
 }
 
 Reply<SnapshotPart> KeptSnapshots::take(std::string_view label, std::uint64_t handle,
                                         std::int64_t index) {
   std::lock_guard lock(mutex_);
-  auto it = kept_.find(label);
-  if (it == kept_.end() || it->second.handle != handle || index < 0 ||
-      static_cast<std::uint64_t>(index) >= it->second.parts.size() ||
-      it->second.parts[static_cast<std::size_t>(index)].empty()) {
+  auto window = kept_.find(label);
+  if (window == kept_.end()) return std::unexpected(std::string(NOT_KEPT));
+  Readings& readings = window->second;
+  auto kept = std::ranges::find(readings, handle, &Kept::handle);
+  if (kept == readings.end() || index < 0 ||
+      static_cast<std::uint64_t>(index) >= kept->parts.size() ||
+      kept->parts[static_cast<std::size_t>(index)].empty()) {
     return std::unexpected(std::string(NOT_KEPT));
   }
-  SnapshotPart part{std::move(it->second.parts[static_cast<std::size_t>(index)])};
-  it->second.parts[static_cast<std::size_t>(index)].clear();
-  if (--it->second.left == 0) kept_.erase(it);
+  SnapshotPart part{std::move(kept->parts[static_cast<std::size_t>(index)])};
+  kept->parts[static_cast<std::size_t>(index)].clear();
+  if (--kept->left == 0) readings.erase(kept);
+  if (readings.empty()) kept_.erase(window);
   return part;
 }
 
 void KeptSnapshots::release(std::string_view label, std::uint64_t handle) {
   std::lock_guard lock(mutex_);
-  if (auto it = kept_.find(label); it != kept_.end() && it->second.handle == handle)
-    kept_.erase(it);
+  auto window = kept_.find(label);
+  if (window == kept_.end()) return;
+  std::erase_if(window->second, [&](const Kept& kept) { return kept.handle == handle; });
+  if (window->second.empty()) kept_.erase(window);
 }
 
 void KeptSnapshots::forget(std::string_view label) {

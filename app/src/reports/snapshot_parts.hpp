@@ -40,9 +40,11 @@ struct SnapshotPart {
 };
 void append_json(std::string& out, const SnapshotPart& part);
 
-// The parts of the snapshots being read, by window. A window keeps one snapshot: reading a new
-// one drops the one before. Each part is handed out once; handing out the last, or a release,
-// frees the snapshot. Safe to share across threads.
+// The parts of the snapshots being read, by window. Views of one window read theirs at once (a
+// story added while the book composer loads), so a window keeps its last few readings; a newer
+// one beyond those drops the oldest, which a page that stopped reading without its release would
+// otherwise hold. Each part is handed out once; handing out the last, or a release, frees the
+// snapshot. Safe to share across threads.
 class KeptSnapshots {
  public:
   SnapshotHandle keep(std::string_view label, std::vector<std::string> parts);
@@ -60,8 +62,11 @@ class KeptSnapshots {
     std::vector<std::string> parts;  // a part handed out is left empty
     std::size_t left = 0;
   };
+  using Readings = std::vector<Kept>;  // oldest first
+  static constexpr std::size_t READINGS_PER_WINDOW = 4;
+
   std::mutex mutex_;
-  std::map<std::string, Kept, std::less<>> kept_;
+  std::map<std::string, Readings, std::less<>> kept_;
   std::uint64_t last_handle_ = 0;
 };
 
