@@ -6,7 +6,7 @@ import { acceptedProposals, chooseFile, repairRows, setAccepted } from "./missin
 import type { MediaRow, RepairProposal } from "./mediaModel";
 import { targetChoices } from "./RecordTargetPicker";
 import { secondsPerSlide, slideKey, stepIndex } from "./slideshow";
-import { LOOK_AHEAD, nearView, ThumbnailMaker } from "./thumbnails";
+import { LOOK_AHEAD, nearView, ThumbnailMaker, thumbnailRequest } from "./thumbnails";
 
 describe("slideshow", () => {
   it.each([
@@ -90,6 +90,17 @@ describe("thumbnails", () => {
   });
   afterEach(() => thumbnailCache.clear());
 
+  it("asks for the thumbnail's size and the part of the picture that its edits keep", () => {
+    const asked = (edits: string) => thumbnailRequest({ ...item(7), edits });
+    expect([asked(""), asked("[90,0.1,0.2,0.3,0.2]"), asked('{"rotation":0,"left":0.5,"top":0,"right":0,"bottom":0.25}'), asked("[0,0.6,0,0.6,0]")]).toEqual([
+      { id: 7, size: 400, keptWidth: 1, keptHeight: 1 },
+      { id: 7, size: 400, keptWidth: expect.closeTo(0.6), keptHeight: expect.closeTo(0.6) },
+      { id: 7, size: 400, keptWidth: 0.5, keptHeight: 0.75 },
+      // Edits that are not valid draw the whole picture.
+      { id: 7, size: 400, keptWidth: 1, keptHeight: 1 },
+    ]);
+  });
+
   it("counts a cell as near within the margin of the view", () => {
     expect([nearView(0, 100, 500, 900), nearView(0, 200, 500, 900), nearView(1200, 1300, 500, 900), nearView(1201, 1300, 500, 900)]).toEqual([false, true, true, false]);
   });
@@ -132,6 +143,23 @@ describe("thumbnails", () => {
     stopped.want([item(2)]);
     await runFrames();
     expect(stopped.state(item(2))).toEqual({ url: "blob:2" });
+  });
+
+  it("with time to draw, draws the pictures already decoded in one task and redraws once", async () => {
+    let finish = (_url: string) => {};
+    const load = (row: MediaRow) => (row.id === 3 ? new Promise<string>((resolve) => (finish = resolve)) : Promise.resolve(`blob:${row.id}`));
+    const drawn: string[] = [];
+    const batched = new ThumbnailMaker({ load, draw: async (url: string) => (drawn.push(url), url), nextFrame: (run) => frames.push(run), drawFor: 60000 });
+    const redrawn = vi.fn();
+    batched.subscribe(redrawn);
+    batched.want([item(1), item(2), item(3), item(4)]);
+    frames.shift()!();
+    await settled();
+    // The third is not decoded yet: the task ends there, and the fourth waits its turn.
+    expect([drawn, redrawn.mock.calls.length, frames.length]).toEqual([["blob:1", "blob:2"], 1, 1]);
+    finish("blob:3");
+    await runFrames();
+    expect(drawn).toEqual(["blob:1", "blob:2", "blob:3", "blob:4"]);
   });
 
   it("draws a changed picture anew", () => {

@@ -1,10 +1,12 @@
 // The collection's thumbnails: made for pictures near the view only, kept in the shared
-// thumbnail cache. The next few files are fetched and decoded ahead while one thumbnail at a
-// time is drawn, each in a task of its own so that a frame due meanwhile is painted first. A
-// failure is remembered only by this maker, so the next showing of the collection tries again.
+// thumbnail cache. The next few pictures are fetched and decoded ahead while one thumbnail at a
+// time is drawn, each in a task of its own so that a frame due meanwhile is painted first. The
+// back end sends a JPEG already scaled down as far as the thumbnail allows, so that the page
+// decodes a small picture, not the photograph. A failure is remembered only by this maker, so
+// the next showing of the collection tries again.
 import { invoke } from "../backend/bridge";
 import { thumbnailCache, thumbnailKey } from "../backend/mediaCaches";
-import { loadPicture, thumbnailBlob } from "./drawing";
+import { loadPicture, THUMBNAIL_SIZE, thumbnailBlob } from "./drawing";
 import { parseStoredEdits } from "./imageEdits";
 import { previewType, type MediaRow } from "./mediaModel";
 
@@ -31,10 +33,27 @@ export interface ThumbnailWork<P> {
   draw: (picture: P, item: MediaRow) => Promise<string>;
   // Runs the next piece of work in a task of its own.
   nextFrame: (run: () => void) => void;
+  // How many milliseconds one task may go on drawing pictures already decoded; without it, a
+  // task draws one.
+  drawFor?: number;
+}
+
+export type ThumbnailRequest = {
+  id: number;
+  size: number;
+  // The fractions of the picture's width and height that its crop keeps.
+  keptWidth: number;
+  keptHeight: number;
+};
+
+// What `media_thumbnail` is asked for: enough pixels for the thumbnail of the part drawn.
+export function thumbnailRequest(item: MediaRow): ThumbnailRequest {
+  const edits = parseStoredEdits(item.edits);
+  return { id: item.id, size: THUMBNAIL_SIZE, keptWidth: 1 - edits.left - edits.right, keptHeight: 1 - edits.top - edits.bottom };
 }
 
 async function loadItem(item: MediaRow): Promise<HTMLImageElement> {
-  const bytes = new Uint8Array(await invoke<ArrayBuffer>("media_file", { id: item.id }));
+  const bytes = new Uint8Array(await invoke<ArrayBuffer>("media_thumbnail", thumbnailRequest(item)));
   return loadPicture(bytes, previewType(item.file_name) ?? "");
 }
 
@@ -42,15 +61,31 @@ async function drawItem(picture: HTMLImageElement, item: MediaRow): Promise<stri
   return URL.createObjectURL(thumbnailBlob(picture, parseStoredEdits(item.edits)));
 }
 
+// A posted message runs as a task of its own without the delay that the engine puts on a chain
+// of timers, so several thumbnails are drawn between two frames when each is quick.
+function nextTask(run: () => void): void {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    run();
+  };
+  channel.port2.postMessage(null);
+}
+
+// Each thumbnail is drawn in 1–3 ms; a frame of the window takes about 10 ms to paint, so one
+// thumbnail a task made the screenful wait a frame for each.
 export const BROWSER_WORK: ThumbnailWork<HTMLImageElement> = {
   load: loadItem,
   draw: drawItem,
-  nextFrame: (run) => setTimeout(run, 0),
+  nextFrame: nextTask,
+  drawFor: 6,
 };
 
 interface Loading<P> {
   item: MediaRow;
   picture: Promise<P>;
+  // Decoded, or failed: drawing it now does not wait.
+  settled: boolean;
 }
 
 export class ThumbnailMaker<P> {
@@ -116,21 +151,41 @@ export class ThumbnailMaker<P> {
     for (const [key, item] of this.wanted) {
       if (this.loading.size >= LOOK_AHEAD) break;
       this.wanted.delete(key);
-      const picture = this.work.load(item);
+      const loading: Loading<P> = { item, picture: this.work.load(item), settled: false };
       // A picture dropped before its turn is never awaited; its failure is nobody's.
-      picture.catch(() => {});
-      this.loading.set(key, { item, picture });
+      loading.picture.then(
+        () => (loading.settled = true),
+        () => (loading.settled = true),
+      );
+      this.loading.set(key, loading);
     }
   }
 
   private async step(): Promise<void> {
-    if (!this.stopped) this.loadAhead();
-    const next = this.loading.entries().next();
-    if (this.stopped || next.done) {
-      this.running = false;
-      return;
+    const started = performance.now();
+    let drawn = 0;
+    for (;;) {
+      if (!this.stopped) this.loadAhead();
+      const next = this.loading.entries().next();
+      if (this.stopped || (next.done && drawn === 0)) {
+        this.running = false;
+        return;
+      }
+      // Drawing goes on in this task only for pictures already decoded, and only for a while.
+      if (next.done || (drawn > 0 && !(next.value[1].settled && performance.now() - started < (this.work.drawFor ?? 0)))) break;
+      const [key, loading] = next.value;
+      await this.drawOne(key, loading);
+      drawn += 1;
+      if (this.stopped) {
+        this.running = false;
+        return;
+      }
     }
-    const [key, { item, picture }] = next.value;
+    for (const listener of this.listeners) listener();
+    this.schedule();
+  }
+
+  private async drawOne(key: string, { item, picture }: Loading<P>): Promise<void> {
     this.loading.delete(key);
     this.drawing = key;
     try {
@@ -141,11 +196,5 @@ export class ThumbnailMaker<P> {
       this.failed.add(key);
     }
     this.drawing = null;
-    if (this.stopped) {
-      this.running = false;
-      return;
-    }
-    for (const listener of this.listeners) listener();
-    this.schedule();
   }
 }
