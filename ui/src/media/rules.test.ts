@@ -145,23 +145,6 @@ describe("thumbnails", () => {
     expect(stopped.state(item(2))).toEqual({ url: "blob:2" });
   });
 
-  it("with time to draw, draws the pictures already decoded in one task and redraws once", async () => {
-    let finish = (_url: string) => {};
-    const load = (row: MediaRow) => (row.id === 3 ? new Promise<string>((resolve) => (finish = resolve)) : Promise.resolve(`blob:${row.id}`));
-    const drawn: string[] = [];
-    const batched = new ThumbnailMaker({ load, draw: async (url: string) => (drawn.push(url), url), nextFrame: (run) => frames.push(run), drawFor: 60000 });
-    const redrawn = vi.fn();
-    batched.subscribe(redrawn);
-    batched.want([item(1), item(2), item(3), item(4)]);
-    frames.shift()!();
-    await settled();
-    // The third is not decoded yet: the task ends there, and the fourth waits its turn.
-    expect([drawn, redrawn.mock.calls.length, frames.length]).toEqual([["blob:1", "blob:2"], 1, 1]);
-    finish("blob:3");
-    await runFrames();
-    expect(drawn).toEqual(["blob:1", "blob:2", "blob:3", "blob:4"]);
-  });
-
   it("draws a changed picture anew", () => {
     const changed = maker(async () => "blob:x");
     thumbnailCache.set(JSON.stringify([1, "g1", ""]), "blob:old");

@@ -33,9 +33,6 @@ export interface ThumbnailWork<P> {
   draw: (picture: P, item: MediaRow) => Promise<string>;
   // Runs the next piece of work in a task of its own.
   nextFrame: (run: () => void) => void;
-  // How many milliseconds one task may go on drawing pictures already decoded; without it, a
-  // task draws one.
-  drawFor?: number;
 }
 
 export type ThumbnailRequest = {
@@ -61,31 +58,15 @@ async function drawItem(picture: HTMLImageElement, item: MediaRow): Promise<stri
   return URL.createObjectURL(thumbnailBlob(picture, parseStoredEdits(item.edits)));
 }
 
-// A posted message runs as a task of its own without the delay that the engine puts on a chain
-// of timers, so several thumbnails are drawn between two frames when each is quick.
-function nextTask(run: () => void): void {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
-    channel.port1.close();
-    run();
-  };
-  channel.port2.postMessage(null);
-}
-
-// Each thumbnail is drawn in 1–3 ms; a frame of the window takes about 10 ms to paint, so one
-// thumbnail a task made the screenful wait a frame for each.
 export const BROWSER_WORK: ThumbnailWork<HTMLImageElement> = {
   load: loadItem,
   draw: drawItem,
-  nextFrame: nextTask,
-  drawFor: 6,
+  nextFrame: (run) => setTimeout(run, 0),
 };
 
 interface Loading<P> {
   item: MediaRow;
   picture: Promise<P>;
-  // Decoded, or failed: drawing it now does not wait.
-  settled: boolean;
 }
 
 export class ThumbnailMaker<P> {
@@ -151,41 +132,21 @@ export class ThumbnailMaker<P> {
     for (const [key, item] of this.wanted) {
       if (this.loading.size >= LOOK_AHEAD) break;
       this.wanted.delete(key);
-      const loading: Loading<P> = { item, picture: this.work.load(item), settled: false };
+      const picture = this.work.load(item);
       // A picture dropped before its turn is never awaited; its failure is nobody's.
-      loading.picture.then(
-        () => (loading.settled = true),
-        () => (loading.settled = true),
-      );
-      this.loading.set(key, loading);
+      picture.catch(() => {});
+      this.loading.set(key, { item, picture });
     }
   }
 
   private async step(): Promise<void> {
-    const started = performance.now();
-    let drawn = 0;
-    for (;;) {
-      if (!this.stopped) this.loadAhead();
-      const next = this.loading.entries().next();
-      if (this.stopped || (next.done && drawn === 0)) {
-        this.running = false;
-        return;
-      }
-      // Drawing goes on in this task only for pictures already decoded, and only for a while.
-      if (next.done || (drawn > 0 && !(next.value[1].settled && performance.now() - started < (this.work.drawFor ?? 0)))) break;
-      const [key, loading] = next.value;
-      await this.drawOne(key, loading);
-      drawn += 1;
-      if (this.stopped) {
-        this.running = false;
-        return;
-      }
+    if (!this.stopped) this.loadAhead();
+    const next = this.loading.entries().next();
+    if (this.stopped || next.done) {
+      this.running = false;
+      return;
     }
-    for (const listener of this.listeners) listener();
-    this.schedule();
-  }
-
-  private async drawOne(key: string, { item, picture }: Loading<P>): Promise<void> {
+    const [key, { item, picture }] = next.value;
     this.loading.delete(key);
     this.drawing = key;
     try {
@@ -196,5 +157,11 @@ export class ThumbnailMaker<P> {
       this.failed.add(key);
     }
     this.drawing = null;
+    if (this.stopped) {
+      this.running = false;
+      return;
+    }
+    for (const listener of this.listeners) listener();
+    this.schedule();
   }
 }
