@@ -296,6 +296,7 @@ if (!haveRoyal92) {
       () => run("const image = document.querySelector(`[data-media-id='${arguments[0]}'] img`); return image?.complete && image.naturalWidth === 270 && image.naturalHeight === 400", item.id),
       "the photograph's thumbnail",
     );
+    await screenshot(app.driver, "media_photograph_classic");
     const compared = await app.driver.executeAsyncScript(
       `const [id, done] = [arguments[0], arguments[arguments.length - 1]];
        const picture = async (bytes) => {
