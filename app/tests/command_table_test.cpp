@@ -174,6 +174,7 @@ constexpr std::string_view NAMES[] = {"open_tree",
                                       "media_add",
                                       "media_for",
                                       "media_file",
+                                      "media_thumbnail",
                                       "media_link",
                                       "media_remove_link",
                                       "save_media",
@@ -281,7 +282,7 @@ TEST(CommandTable, HoldsExactlyTheCommandsPagesMayInvoke) {
   for (const auto& entry : commands::table()) table.push_back(entry.name);
   std::ranges::sort(table);
   EXPECT_EQ(table, expected);
-  EXPECT_EQ(table.size(), 232u);
+  EXPECT_EQ(table.size(), 233u);
   for (auto name : NEVER_CALLED) EXPECT_TRUE(commands::find(commands::table(), name)) << name;
 }
 

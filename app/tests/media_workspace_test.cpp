@@ -7,6 +7,7 @@
 
 #include "commands/media.hpp"
 #include "edit_fixture.hpp"
+#include "jpeg_files.hpp"
 #include "kvr_store_testing/connection.hpp"
 
 namespace {
@@ -160,6 +161,32 @@ TEST(MediaPreview, ByExtensionFirstUpToTheLimitWithDamagedEditsAsZeros) {
   const auto text = t.item("note.txt", "hi");
   EXPECT_EQ(t.run("main", "media_file", fmt::format(R"({{"id":{}}})", text)),
             (Answer{true, "hi", true}));
+}
+
+TEST(MediaThumbnail, AScaledJpegOtherPicturesAsTheyAreNothingElse) {
+  MediaTree t;
+  const auto photo = test_jpeg::picture(1600, 1200);
+  const auto small = test_jpeg::picture(200, 150);
+  const auto big = t.item("big.jpg", std::string(photo.begin(), photo.end()));
+  const auto little = t.item("little.jpeg", std::string(small.begin(), small.end()));
+  const auto png = t.item("p.png", "png bytes");
+  const auto text = t.item("note.txt", "hi");
+  auto thumbnail = [&](std::int64_t id, std::string_view more = "") {
+    return t.run("main", "media_thumbnail", fmt::format(R"({{"id":{},"size":400{}}})", id, more));
+  };
+  auto size = [](const Answer& answer) {
+    const auto read =
+        test_jpeg::read(std::vector<std::uint8_t>(answer.text.begin(), answer.text.end()));
+    return std::pair(read.width, read.height);
+  };
+  const auto whole = thumbnail(big);
+  ASSERT_TRUE(whole.ok && whole.binary) << whole.text;
+  EXPECT_EQ(size(whole), std::pair(400u, 300u));
+  EXPECT_EQ(size(thumbnail(big, R"(,"keptWidth":0.5,"keptHeight":1)")), std::pair(600u, 450u));
+  EXPECT_EQ(thumbnail(little), (Answer{true, std::string(small.begin(), small.end()), true}));
+  EXPECT_EQ(thumbnail(png), (Answer{true, "png bytes", true}));
+  EXPECT_EQ(thumbnail(text), (Answer{false, "Preview unavailable for this format"}));
+  EXPECT_EQ(thumbnail(text + 9), (Answer{false, "Query returned no rows"}));
 }
 
 TEST(MediaUsage, ListsTheLinkedRecordsThroughTheDispatcher) {

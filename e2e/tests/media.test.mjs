@@ -1,6 +1,7 @@
 // The Media workspace by keys, on a tree made from royal92: three pictures, a PDF and a text file
 // added and linked, a picture turned and cropped, a category filter, the previews, a moved file
-// relinked from its new folder, and the slideshow.
+// relinked from its new folder, the slideshow, and a photograph's thumbnail drawn from the
+// smaller copy that the back end makes of it.
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, mkdtempSync, renameSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -31,6 +32,15 @@ function onePagePdf() {
   text += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${offsets.map((at) => `${String(at).padStart(10, "0")} 00000 n \n`).join("")}`;
   text += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
   return text;
+}
+
+// The JPEG with an Exif orientation tag put first, as a camera writes it: 6 turns it a quarter
+// to the right.
+function withOrientation(jpeg, orientation) {
+  const tiff = Buffer.from([0x4d, 0x4d, 0, 0x2a, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0, 0, 0, 0, 0]);
+  const exif = Buffer.concat([Buffer.from("Exif\0\0", "latin1"), tiff]);
+  const length = Buffer.from([0xff, 0xe1, (exif.length + 2) >> 8, (exif.length + 2) & 0xff]);
+  return Buffer.concat([jpeg.subarray(0, 2), length, exif, jpeg.subarray(2)]);
 }
 
 if (!haveRoyal92) {
@@ -259,5 +269,67 @@ if (!haveRoyal92) {
     await until(async () => (await cellNames()).length === 5, "the collection in the classic look");
     await until(async () => (await textOf(".media-cell-status")) !== null, "the card lines");
     await screenshot(app.driver, "media_collection_classic");
+  });
+
+  test("a photograph's thumbnail, made from a smaller copy, is the picture its file shows", async () => {
+    // Quarters of four colours and a disc, so that a wrong turn or cut shows and the scaling's
+    // own blur does not.
+    const drawn = await run(`
+      const canvas = Object.assign(document.createElement("canvas"), { width: 1600, height: 1200 });
+      const context = canvas.getContext("2d");
+      ["#c33", "#3a5", "#247", "#fe8"].forEach((colour, quarter) => {
+        context.fillStyle = colour;
+        context.fillRect((quarter % 2) * 800, Math.floor(quarter / 2) * 600, 800, 600);
+      });
+      context.fillStyle = "#fff";
+      context.beginPath();
+      context.arc(400, 300, 200, 0, 2 * Math.PI);
+      context.fill();
+      return canvas.toDataURL("image/jpeg", 0.9).split(",")[1];`);
+    const photo = path.join(scratch, "photo.jpg");
+    writeFileSync(photo, withOrientation(Buffer.from(drawn, "base64"), 6));
+    const item = await invokeValue(app.driver, "media_add", { sourcePath: photo, caption: "Photograph" });
+    const edits = { rotation: 0, left: 0.1, top: 0, right: 0, bottom: 0 };
+    await invokeValue(app.driver, "media_save_presentation", { input: { id: item.id, categories: [], edits } });
+    // Turned upright 1200 × 1600, 90 % of its width kept: 270 × 400.
+    await until(
+      () => run("const image = document.querySelector(`[data-media-id='${arguments[0]}'] img`); return image?.complete && image.naturalWidth === 270 && image.naturalHeight === 400", item.id),
+      "the photograph's thumbnail",
+    );
+    await screenshot(app.driver, "media_photograph_classic");
+    const compared = await app.driver.executeAsyncScript(
+      `const [id, done] = [arguments[0], arguments[arguments.length - 1]];
+       const picture = async (bytes) => {
+         const image = new Image();
+         image.src = URL.createObjectURL(new Blob([bytes], { type: "image/jpeg" }));
+         await image.decode();
+         return image;
+       };
+       const pixels = (image, cut) => {
+         const canvas = document.createElement("canvas");
+         canvas.width = 270;
+         canvas.height = 400;
+         const context = canvas.getContext("2d");
+         context.drawImage(image, ...cut(image), 0, 0, 270, 400);
+         return context.getImageData(0, 0, 270, 400).data;
+       };
+       (async () => {
+         const whole = await picture(await window.__KIVORA__.invoke("media_file", { id }));
+         const copy = await picture(await window.__KIVORA__.invoke("media_thumbnail", { id, size: 400, keptWidth: 0.9, keptHeight: 1 }));
+         const shown = document.querySelector(\`[data-media-id='\${id}'] img\`);
+         const expected = pixels(whole, (image) => [image.naturalWidth * 0.1, 0, image.naturalWidth * 0.9, image.naturalHeight]);
+         const actual = pixels(shown, (image) => [0, 0, image.naturalWidth, image.naturalHeight]);
+         let difference = 0;
+         for (let at = 0; at < expected.length; at += 1) difference += Math.abs(expected[at] - actual[at]);
+         done({ whole: [whole.naturalWidth, whole.naturalHeight], copy: [copy.naturalWidth, copy.naturalHeight], difference: difference / expected.length });
+       })().catch((failure) => done({ failure: String(failure) }));`,
+      item.id,
+    );
+    // 3/8 of each side still leaves 400 px across the kept part, whichever way it is turned.
+    assert.deepEqual([compared.whole, compared.copy], [
+      [1200, 1600],
+      [450, 600],
+    ]);
+    assert.ok(compared.difference < 3, `the thumbnail differs from the file's picture by ${compared.difference} a channel`);
   });
 }

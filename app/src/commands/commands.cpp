@@ -399,6 +399,10 @@ constexpr auto TABLE = ordered(std::array{
             Arg<"sourcePath", std::string>, State, App>(),
     command<"media_preview", &workspaces::media_preview, Arg<"id", std::int64_t>, State>(),
     command<"media_file", &place_media::media_file, Arg<"id", std::int64_t>, State>(),
+    // Decoding takes milliseconds a picture, and the collection asks for several at once.
+    async_command<"media_thumbnail", &place_media::media_thumbnail, Label::Set,
+                  Arg<"id", std::int64_t>, Arg<"size", std::int32_t>, Opt<"keptWidth", double>,
+                  Opt<"keptHeight", double>, State>(),
     command<"media_usage", &workspaces::media_usage, Arg<"id", std::int64_t>, State>(),
     command<"media_presentations", &place_media::media_presentations, State>(),
     command<"media_save_presentation", &place_media::media_save_presentation,

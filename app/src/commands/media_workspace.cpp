@@ -7,6 +7,7 @@
 #include "commands/command_frame.hpp"
 #include "commands/media.hpp"
 #include "commands/reply.hpp"
+#include "commands/scaled_jpeg.hpp"
 #include "kvr_core/date.hpp"
 #include "kvr_store/media/media_items.hpp"
 
@@ -164,12 +165,41 @@ Reply<std::vector<UsageRow>> media_usage(std::int64_t item_id, AppState& state) 
 
 namespace kivora_app::place_media {
 
-Reply<BinaryReply> media_file(std::int64_t item_id, AppState& state) {
-  const auto path = KVR_TRY(commands::with_tree(state, [&](kvr_store::Store& store) {
+namespace {
+
+struct PreviewFile {
+  std::filesystem::path path;
+  std::string_view mime;
+};
+
+// The item's file once its kind and size allow a preview; the tree is released before the file
+// is read.
+Reply<PreviewFile> preview_file(std::int64_t item_id, AppState& state) {
+  auto path = KVR_TRY(commands::with_tree(state, [&](kvr_store::Store& store) {
     return workspaces::item_path(store, state, item_id);
   }));
-  KVR_TRY(workspaces::previewable(path));
-  return BinaryReply{KVR_TRY(workspaces::preview_bytes(path))};
+  const auto mime = KVR_TRY(workspaces::previewable(path));
+  return PreviewFile{std::move(path), mime};
+}
+
+}  // namespace
+
+Reply<BinaryReply> media_file(std::int64_t item_id, AppState& state) {
+  const auto file = KVR_TRY(preview_file(item_id, state));
+  return BinaryReply{KVR_TRY(workspaces::preview_bytes(file.path))};
+}
+
+Reply<BinaryReply> media_thumbnail(std::int64_t item_id, std::int32_t size,
+                                   const std::optional<double>& kept_width,
+                                   const std::optional<double>& kept_height, AppState& state) {
+  const auto file = KVR_TRY(preview_file(item_id, state));
+  if (!file.mime.starts_with("image/")) return std::unexpected(std::string(workspaces::NO_PREVIEW));
+  auto bytes = KVR_TRY(workspaces::preview_bytes(file.path));
+  if (file.mime == "image/jpeg") {
+    const media::KeptPart kept{kept_width.value_or(1), kept_height.value_or(1)};
+    if (auto smaller = media::scaled_jpeg(bytes, kept, size)) bytes = std::move(*smaller);
+  }
+  return BinaryReply{std::move(bytes)};
 }
 
 Reply<std::vector<kvr_store::media::Presentation>> media_presentations(AppState& state) {

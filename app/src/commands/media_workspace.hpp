@@ -1,6 +1,7 @@
 // The Media workspace on the calling window's tree: every item with the state of its file,
 // linking an item to a record, its caption, description, date and privacy, where it is used,
-// repairing its path from a chosen file, and its picture, PDF or text for the preview.
+// repairing its path from a chosen file, its picture, PDF or text for the preview, and the
+// picture its thumbnail is drawn from.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,13 @@ namespace kivora_app::place_media {
 // The bytes of the item's file for the page, read once the tree is released; the page receives
 // them as binary data.
 Reply<BinaryReply> media_file(std::int64_t item_id, AppState& state);
+// The picture the collection makes the item's thumbnail from, for a thumbnail of `size` pixels
+// on its longer side: a JPEG decoded at a smaller scale when the part its crop keeps
+// (`kept_width` and `kept_height`, fractions of its sides) still fills that size, any other
+// picture its file as `media_file` gives it. Only pictures; other kinds are refused.
+Reply<BinaryReply> media_thumbnail(std::int64_t item_id, std::int32_t size,
+                                   const std::optional<double>& kept_width,
+                                   const std::optional<double>& kept_height, AppState& state);
 Reply<std::vector<kvr_store::media::Presentation>> media_presentations(AppState& state);
 Reply<void> media_save_presentation(const kvr_store::media::Presentation& presentation,
                                     AppState& state, AppHandle& app);

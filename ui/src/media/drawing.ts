@@ -56,5 +56,26 @@ export function thumbnailBlob(picture: CanvasImageSource & Picture, edits: Image
   const text = atob(url.slice(comma + 1));
   const bytes = new Uint8Array(text.length);
   for (let at = 0; at < text.length; at += 1) bytes[at] = text.charCodeAt(at);
-  return new Blob([bytes], { type: url.slice("data:".length, url.indexOf(";")) });
+  return new Blob(withoutColourProfile(bytes) as BlobPart[], { type: url.slice("data:".length, url.indexOf(";")) });
+}
+
+const ICC_HEAD = "ICC_PROFILE\0";
+
+// The engine tags every JPEG it encodes with its sRGB colour profile, and reading a tagged
+// picture builds a colour transform on the page's thread, which costs more than decoding a
+// thumbnail. An untagged picture is taken as sRGB, so the tag changes nothing it shows. The
+// file's parts but the profile, in order.
+export function withoutColourProfile(jpeg: Uint8Array): Uint8Array[] {
+  const kept: Uint8Array[] = [jpeg.subarray(0, 2)];
+  let at = 2;
+  // Segments up to the start of the scan: a marker and a big-endian length that counts itself.
+  while (at + 4 <= jpeg.length && jpeg[at] === 0xff && jpeg[at + 1] !== 0xda) {
+    const end = at + 2 + ((jpeg[at + 2] << 8) | jpeg[at + 3]);
+    if (end > jpeg.length) return [jpeg];
+    const profile = jpeg[at + 1] === 0xe2 && String.fromCharCode(...jpeg.subarray(at + 4, at + 4 + ICC_HEAD.length)) === ICC_HEAD;
+    if (!profile) kept.push(jpeg.subarray(at, end));
+    at = end;
+  }
+  kept.push(jpeg.subarray(at));
+  return kept;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { cropFraction, DEFAULT_EDITS, parseStoredEdits, rotated, validEdits, type ImageEdits } from "./imageEdits";
-import { drawPlan } from "./drawing";
+import { drawPlan, withoutColourProfile } from "./drawing";
 
 const edits = (more: Partial<ImageEdits>): ImageEdits => ({ ...DEFAULT_EDITS, ...more });
 
@@ -73,5 +73,22 @@ describe("drawing geometry", () => {
 
   it("draws the default edits as the whole picture, unturned", () => {
     expect(drawPlan(640, 480, DEFAULT_EDITS, 4096)).toMatchObject({ cut: { x: 0, y: 0, width: 640, height: 480 }, rotation: 0 });
+  });
+});
+
+describe("thumbnail files", () => {
+  // A marker segment: FF, its code, a length that counts itself, then its data.
+  const segment = (code: number, data: string) => [0xff, code, (data.length + 2) >> 8, (data.length + 2) & 0xff, ...[...data].map((c) => c.charCodeAt(0))];
+  const start = [0xff, 0xd8];
+  const jfif = segment(0xe0, "JFIF\0");
+  const profile = segment(0xe2, "ICC_PROFILE\0\x01\x01sRGB");
+  const other = segment(0xe2, "MPF\0");
+  const scan = [...segment(0xda, "\x01"), 0x12, 0xff, 0xe2, 0x34, 0xff, 0xd9];
+  it.each([
+    ["drops the colour profile, keeps the rest", [...start, ...jfif, ...profile, ...other, ...scan], [...start, ...jfif, ...other, ...scan]],
+    ["leaves a file without one as it is", [...start, ...jfif, ...scan], [...start, ...jfif, ...scan]],
+    ["leaves a segment running past the end as it is", [...start, ...jfif, 0xff, 0xe2, 0x40, 0x00, 0x49], [...start, ...jfif, 0xff, 0xe2, 0x40, 0x00, 0x49]],
+  ])("%s", (_what, file, kept) => {
+    expect(withoutColourProfile(new Uint8Array(file)).flatMap((part) => [...part])).toEqual(kept);
   });
 });

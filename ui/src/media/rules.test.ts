@@ -6,7 +6,7 @@ import { acceptedProposals, chooseFile, repairRows, setAccepted } from "./missin
 import type { MediaRow, RepairProposal } from "./mediaModel";
 import { targetChoices } from "./RecordTargetPicker";
 import { secondsPerSlide, slideKey, stepIndex } from "./slideshow";
-import { LOOK_AHEAD, nearView, ThumbnailMaker } from "./thumbnails";
+import { LOOK_AHEAD, nearView, ThumbnailMaker, thumbnailRequest } from "./thumbnails";
 
 describe("slideshow", () => {
   it.each([
@@ -89,6 +89,17 @@ describe("thumbnails", () => {
     thumbnailCache.clear();
   });
   afterEach(() => thumbnailCache.clear());
+
+  it("asks for the thumbnail's size and the part of the picture that its edits keep", () => {
+    const asked = (edits: string) => thumbnailRequest({ ...item(7), edits });
+    expect([asked(""), asked("[90,0.1,0.2,0.3,0.2]"), asked('{"rotation":0,"left":0.5,"top":0,"right":0,"bottom":0.25}'), asked("[0,0.6,0,0.6,0]")]).toEqual([
+      { id: 7, size: 400, keptWidth: 1, keptHeight: 1 },
+      { id: 7, size: 400, keptWidth: expect.closeTo(0.6), keptHeight: expect.closeTo(0.6) },
+      { id: 7, size: 400, keptWidth: 0.5, keptHeight: 0.75 },
+      // Edits that are not valid draw the whole picture.
+      { id: 7, size: 400, keptWidth: 1, keptHeight: 1 },
+    ]);
+  });
 
   it("counts a cell as near within the margin of the view", () => {
     expect([nearView(0, 100, 500, 900), nearView(0, 200, 500, 900), nearView(1200, 1300, 500, 900), nearView(1201, 1300, 500, 900)]).toEqual([false, true, true, false]);

@@ -1,10 +1,12 @@
 // The collection's thumbnails: made for pictures near the view only, kept in the shared
-// thumbnail cache. The next few files are fetched and decoded ahead while one thumbnail at a
-// time is drawn, each in a task of its own so that a frame due meanwhile is painted first. A
-// failure is remembered only by this maker, so the next showing of the collection tries again.
+// thumbnail cache. The next few pictures are fetched and decoded ahead while one thumbnail at a
+// time is drawn, each in a task of its own so that a frame due meanwhile is painted first. The
+// back end sends a JPEG already scaled down as far as the thumbnail allows, so that the page
+// decodes a small picture, not the photograph. A failure is remembered only by this maker, so
+// the next showing of the collection tries again.
 import { invoke } from "../backend/bridge";
 import { thumbnailCache, thumbnailKey } from "../backend/mediaCaches";
-import { loadPicture, thumbnailBlob } from "./drawing";
+import { loadPicture, THUMBNAIL_SIZE, thumbnailBlob } from "./drawing";
 import { parseStoredEdits } from "./imageEdits";
 import { previewType, type MediaRow } from "./mediaModel";
 
@@ -33,8 +35,22 @@ export interface ThumbnailWork<P> {
   nextFrame: (run: () => void) => void;
 }
 
+export type ThumbnailRequest = {
+  id: number;
+  size: number;
+  // The fractions of the picture's width and height that its crop keeps.
+  keptWidth: number;
+  keptHeight: number;
+};
+
+// What `media_thumbnail` is asked for: enough pixels for the thumbnail of the part drawn.
+export function thumbnailRequest(item: MediaRow): ThumbnailRequest {
+  const edits = parseStoredEdits(item.edits);
+  return { id: item.id, size: THUMBNAIL_SIZE, keptWidth: 1 - edits.left - edits.right, keptHeight: 1 - edits.top - edits.bottom };
+}
+
 async function loadItem(item: MediaRow): Promise<HTMLImageElement> {
-  const bytes = new Uint8Array(await invoke<ArrayBuffer>("media_file", { id: item.id }));
+  const bytes = new Uint8Array(await invoke<ArrayBuffer>("media_thumbnail", thumbnailRequest(item)));
   return loadPicture(bytes, previewType(item.file_name) ?? "");
 }
 
