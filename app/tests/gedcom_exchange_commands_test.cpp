@@ -18,7 +18,8 @@ std::string path_payload(const fs::path& path) {
 }
 
 TEST_F(GedcomExchange, FailuresBeforeTheTreeWork) {
-  const std::string sample = path_payload(gedcom_file("gedcom7/minimal70.ged"));
+  KVR_REQUIRE_TESTDATA(data);
+  const std::string sample = path_payload(gedcom_file(data, "gedcom7/minimal70.ged"));
   EXPECT_EQ(t.run("main", "merge_gedcom", "{}"),
             (Answer{false,
                     "invalid args `path` for command `merge_gedcom`: command merge_gedcom missing "
@@ -41,6 +42,7 @@ TEST_F(GedcomExchange, FailuresBeforeTheTreeWork) {
 }
 
 TEST_F(GedcomExchange, AMergeRetitlesTheCallersWindowsNotTheLastInvokers) {
+  KVR_REQUIRE_TESTDATA(data);
   ASSERT_TRUE(t.run("tree-3", "new_tree", t.path_arg("Other.kvr")).ok);
   t.app.clear();
   std::future<Answer> merged;
@@ -48,8 +50,8 @@ TEST_F(GedcomExchange, AMergeRetitlesTheCallersWindowsNotTheLastInvokers) {
     // The merge waits for main's tree while tree-3 becomes the last window to invoke.
     windows::InvokingLabel holder("main");
     auto held = windows::lock_document(t.state.store);
-    merged = start(t.state, "merge_gedcom", path_payload(gedcom_file("misc/bronte.ged")), &t.app,
-                   "main");
+    merged = start(t.state, "merge_gedcom", path_payload(gedcom_file(data, "misc/bronte.ged")),
+                   &t.app, "main");
     ASSERT_TRUE(t.run("tree-3", "ui_setting_get", R"({"name":"x"})").ok);
   }
   const Answer answer = merged.get();
@@ -64,7 +66,9 @@ TEST_F(GedcomExchange, AMergeRetitlesTheCallersWindowsNotTheLastInvokers) {
 }
 
 TEST_F(GedcomExchange, OnlySevenOrSevenPointZeroExportsGedcom7) {
-  ASSERT_TRUE(t.run("main", "import_gedcom", path_payload(gedcom_file("misc/bronte.ged"))).ok);
+  KVR_REQUIRE_TESTDATA(data);
+  ASSERT_TRUE(
+      t.run("main", "import_gedcom", path_payload(gedcom_file(data, "misc/bronte.ged"))).ok);
   t.app.clear();
   const std::pair<const char*, const char*> cases[] = {
       {"7", "7.0"},     {"7.0", "7.0"},    {"5.5.1", "5.5.1"}, {"", "5.5.1"},
@@ -101,10 +105,13 @@ TEST_F(GedcomExchange, OnlySevenOrSevenPointZeroExportsGedcom7) {
 }
 
 TEST_F(GedcomExchange, TwoWindowsExportingAtOnceExportTheirOwnTrees) {
+  KVR_REQUIRE_TESTDATA(data);
   ASSERT_TRUE(t.run("tree-3", "new_tree", t.path_arg("Other.kvr")).ok);
-  ASSERT_TRUE(t.run("main", "import_gedcom", path_payload(gedcom_file("misc/bronte.ged"))).ok);
   ASSERT_TRUE(
-      t.run("tree-3", "import_gedcom", path_payload(gedcom_file("gedcom7/remarriage1.ged"))).ok);
+      t.run("main", "import_gedcom", path_payload(gedcom_file(data, "misc/bronte.ged"))).ok);
+  ASSERT_TRUE(
+      t.run("tree-3", "import_gedcom", path_payload(gedcom_file(data, "gedcom7/remarriage1.ged")))
+          .ok);
   auto export_from = [&](std::string_view label) {
     const fs::path out = t.dir.path() / (std::string(label) + ".ged");
     return start(t.state, "export_gedcom",

@@ -238,6 +238,7 @@ TEST_F(ReportTree, TheSupplementBuildsTheFivePartsAskedForExactly) {
 // The snapshot reads its people table by table; each must be the record its own person view
 // reads, in a privatized tree too.
 TEST(ReportData, TheSnapshotReadsEveryPersonAsThePersonViewDoes) {
+  KVR_REQUIRE_TESTDATA(data);
   std::size_t living = 0;
   for (const char* file : {"misc/royal92.ged", "torture55/TGC551.ged", "gedcom555/REMARR.GED"}) {
     SCOPED_TRACE(file);
@@ -246,7 +247,7 @@ TEST(ReportData, TheSnapshotReadsEveryPersonAsThePersonViewDoes) {
     {
       windows::InvokingLabel calling("main");
       auto imported = commands::import_gedcom_in_tree(t.state, t.app, telemetry::ImportKind::Import,
-                                                      gedcom_file(file));
+                                                      gedcom_file(data, file));
       ASSERT_TRUE(imported) << imported.error();
     }
     for (const bool privatized : {false, true}) {

@@ -16,11 +16,11 @@
 
 namespace kivora_app::test_calls {
 
-// A file of the shared GEDCOM test data.
-inline std::filesystem::path gedcom_file(std::string_view relative) {
-  auto root = kvr_test::testdata_dir();
-  EXPECT_TRUE(root);
-  return *root / "gedcom" / relative;
+// A file of the shared GEDCOM test data, in the folder that KVR_REQUIRE_TESTDATA found: a test
+// without the shared files skips.
+inline std::filesystem::path gedcom_file(const std::filesystem::path& testdata,
+                                         std::string_view relative) {
+  return testdata / "gedcom" / relative;
 }
 
 struct TreeApp {

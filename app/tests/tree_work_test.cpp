@@ -28,7 +28,8 @@ struct TreeWork : test_calls::UsageTree {
 };
 
 TEST_F(TreeWork, ImportAndMergeReportWhatTheyAddedOnlyWithConsent) {
-  const fs::path sample = gedcom_file("gedcom555/555SAMPLE.GED");
+  KVR_REQUIRE_TESTDATA(data);
+  const fs::path sample = gedcom_file(data, "gedcom555/555SAMPLE.GED");
   windows::InvokingLabel calling("main");
   auto imported = import_gedcom_in_tree(t.state, t.app, ImportKind::Import, sample);
   ASSERT_TRUE(imported) << imported.error();
@@ -55,13 +56,14 @@ TEST_F(TreeWork, ImportAndMergeReportWhatTheyAddedOnlyWithConsent) {
 }
 
 TEST_F(TreeWork, UnreadableStatisticsChangeOnlyTheEventsNumbers) {
+  KVR_REQUIRE_TESTDATA(data);
   t.with_store("main", [](kvr_store::Store& store) {
     ASSERT_TRUE(connection(store).execute_batch("ALTER TABLE task RENAME TO task_gone"));
   });
   telemetry::set_consents(true, false);
   windows::InvokingLabel calling("main");
   auto imported = import_gedcom_in_tree(t.state, t.app, ImportKind::Import,
-                                        gedcom_file("gedcom7/remarriage1.ged"));
+                                        gedcom_file(data, "gedcom7/remarriage1.ged"));
   ASSERT_TRUE(imported) << imported.error();
   auto sent = events(1);
   ASSERT_EQ(sent.size(), 1u);
@@ -70,12 +72,13 @@ TEST_F(TreeWork, UnreadableStatisticsChangeOnlyTheEventsNumbers) {
 }
 
 TEST_F(TreeWork, EveryImportFailureIsReportedNoTreeIncluded) {
+  KVR_REQUIRE_TESTDATA(data);
   telemetry::set_consents(true, false);
   const fs::path missing = t.dir.path() / "missing.ged";
   {
     windows::InvokingLabel calling("tree-2");  // a window without a tree
     auto none = merge_gedcom_in_tree(t.state, t.app, ImportKind::Merge,
-                                     gedcom_file("gedcom7/minimal70.ged"));
+                                     gedcom_file(data, "gedcom7/minimal70.ged"));
     EXPECT_EQ(none.error(), "no tree is open");
   }
   windows::InvokingLabel calling("main");
@@ -90,9 +93,10 @@ TEST_F(TreeWork, EveryImportFailureIsReportedNoTreeIncluded) {
 }
 
 TEST_F(TreeWork, ExportWritesIntoANewFolderAndThePreviewWritesNothing) {
+  KVR_REQUIRE_TESTDATA(data);
   windows::InvokingLabel calling("main");
-  ASSERT_TRUE(
-      import_gedcom_in_tree(t.state, t.app, ImportKind::Import, gedcom_file("misc/bronte.ged")));
+  ASSERT_TRUE(import_gedcom_in_tree(t.state, t.app, ImportKind::Import,
+                                    gedcom_file(data, "misc/bronte.ged")));
   const fs::path out = t.dir.path() / "out" / "deep" / "bronte.ged";
   auto written = export_gedcom_in_tree(t.state, out.string(), true, {});
   ASSERT_TRUE(written) << written.error();
@@ -112,8 +116,9 @@ TEST_F(TreeWork, ExportWritesIntoANewFolderAndThePreviewWritesNothing) {
 }
 
 TEST_F(TreeWork, MigrationImportsIntoTheOpenTreeOrGivesTheImportersText) {
+  KVR_REQUIRE_TESTDATA(data);
   windows::InvokingLabel calling("main");
-  auto imported = migration_execute_in_tree(t.state, gedcom_file("gedcom7/remarriage1.ged"));
+  auto imported = migration_execute_in_tree(t.state, gedcom_file(data, "gedcom7/remarriage1.ged"));
   ASSERT_TRUE(imported) << imported.error();
   ASSERT_TRUE(imported->import);
   EXPECT_GT(imported->import->individuals, 0u);

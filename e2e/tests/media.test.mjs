@@ -314,10 +314,14 @@ if (!haveRoyal92) {
          return context.getImageData(0, 0, 270, 400).data;
        };
        (async () => {
-         const whole = await picture(await window.__KIVORA__.invoke("media_file", { id }));
+         const bytes = await window.__KIVORA__.invoke("media_file", { id });
+         const whole = await picture(bytes);
+         // Cut from the upright picture: a part of an image element is cut before its
+         // orientation tag turns it, a bitmap's after.
+         const upright = await createImageBitmap(new Blob([bytes], { type: "image/jpeg" }));
          const copy = await picture(await window.__KIVORA__.invoke("media_thumbnail", { id, size: 400, keptWidth: 0.9, keptHeight: 1 }));
          const shown = document.querySelector(\`[data-media-id='\${id}'] img\`);
-         const expected = pixels(whole, (image) => [image.naturalWidth * 0.1, 0, image.naturalWidth * 0.9, image.naturalHeight]);
+         const expected = pixels(upright, (image) => [image.width * 0.1, 0, image.width * 0.9, image.height]);
          const actual = pixels(shown, (image) => [0, 0, image.naturalWidth, image.naturalHeight]);
          let difference = 0;
          for (let at = 0; at < expected.length; at += 1) difference += Math.abs(expected[at] - actual[at]);

@@ -445,7 +445,7 @@ TEST(WriterRoundTrip, EveryFileReadsBackAsTheSameRecords) {
 
 // The date texts a tree may hold: what real files wrote, every form the date reader knows, and
 // the calendar and double-dated dates of the shared files.
-std::vector<std::string> date_texts(const std::optional<std::filesystem::path>& dir) {
+std::vector<std::string> date_texts(const std::filesystem::path& dir) {
   std::vector<std::string> texts = {"@#DFRENCH R@ 2 PLUV 1",
                                     "@#DHEBREW@ 2 TVT 5758",
                                     "abt. 412 BC (or abt. 221 BC)",
@@ -501,9 +501,10 @@ std::vector<std::string> date_texts(const std::optional<std::filesystem::path>& 
                                     "HEBREW 29 ELL 5784",
                                     "ABT FRENCH_R 1 VEND 1",
                                     "15 MAR 44 BCE"};
-  if (!dir) return texts;
   for (const char* name : {"calendar-dates.ged", "date-dual-years.ged"}) {
-    const auto read = read_text(*decode(read_bytes(*dir / "gedcom-extra" / "edge" / name)));
+    const auto text = decode(read_bytes(dir / "gedcom-extra" / "edge" / name));
+    const auto read = text ? read_text(*text) : std::nullopt;
+    EXPECT_TRUE(read) << name;
     if (!read) continue;
     for (const IndiRecord& person : read->individuals) {
       for (const GFact& fact : person.facts) {
@@ -519,7 +520,8 @@ std::vector<std::string> date_texts(const std::optional<std::filesystem::path>& 
 // keys, an interpreted date (which cannot say a day without its month) at least its year.
 TEST(WriterRoundTrip, DatesReadBackAsTheSameDate) {
   namespace date = kvr_core::date;
-  const auto texts = date_texts(kvr_test::testdata_dir());
+  KVR_REQUIRE_TESTDATA(dir);
+  const auto texts = date_texts(dir);
   ASSERT_GT(texts.size(), 80u);
   for (const std::string& text : texts) {
     GedcomData data;

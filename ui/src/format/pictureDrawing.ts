@@ -1,6 +1,6 @@
 // A picture drawn with its stored crop and rotation onto a canvas, scaled to a size limit: the
-// cut rectangle of the original, its sides swapped by a quarter turn. The media views and the
-// charts' portraits draw pictures this way.
+// cut rectangle of the upright original, its sides swapped by a quarter turn. The media views
+// and the charts' portraits draw pictures this way.
 import { isDefaultEdits, type ImageEdits } from "./pictureEdits";
 
 export interface Rect {
@@ -53,16 +53,37 @@ export interface Picture {
   height: number;
 }
 
+function context2d(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
+  const context = canvas.getContext("2d");
+  if (!context) throw new Error("This window cannot draw pictures.");
+  return context;
+}
+
+// The engine turns a decoded image element upright, as its file's orientation tag says, only
+// when it is drawn whole: a part of it is cut from the file's stored pixels before they are
+// turned, which put the crop of a turned photograph on the wrong side. Its part is therefore cut
+// from an upright copy. Bitmaps and canvases hold upright pixels already.
+function uprightSource(picture: CanvasImageSource & Picture, cut: Rect): CanvasImageSource {
+  const whole = cut.x === 0 && cut.y === 0 && cut.width === picture.width && cut.height === picture.height;
+  if (whole || !(picture instanceof HTMLImageElement)) return picture;
+  const copy = document.createElement("canvas");
+  copy.width = picture.width;
+  copy.height = picture.height;
+  context2d(copy).drawImage(picture, 0, 0, picture.width, picture.height);
+  return copy;
+}
+
+// The picture upright, then cut, then turned by the edits' rotation.
 export function drawEdited(picture: CanvasImageSource & Picture, edits: ImageEdits, limit: number): HTMLCanvasElement {
   const plan = drawPlan(picture.width, picture.height, edits, limit);
   const canvas = document.createElement("canvas");
   canvas.width = plan.width;
   canvas.height = plan.height;
-  const context = canvas.getContext("2d");
-  if (!context) throw new Error("This window cannot draw pictures.");
+  const context = context2d(canvas);
   context.translate(plan.width / 2, plan.height / 2);
   context.rotate((plan.rotation * Math.PI) / 180);
   const { cut } = plan;
-  context.drawImage(picture, cut.x, cut.y, cut.width, cut.height, -plan.drawnWidth / 2, -plan.drawnHeight / 2, plan.drawnWidth, plan.drawnHeight);
+  const source = uprightSource(picture, cut);
+  context.drawImage(source, cut.x, cut.y, cut.width, cut.height, -plan.drawnWidth / 2, -plan.drawnHeight / 2, plan.drawnWidth, plan.drawnHeight);
   return canvas;
 }
