@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "kvr_store/db/import_rows.hpp"
 #include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
@@ -47,6 +50,41 @@ TEST_F(ImportSessionTest, KeepsTheWritesOnlyWhenCommitted) {
     EXPECT_EQ(people(), commit ? 2 : 0);
     EXPECT_EQ(count(connection(store_), "SELECT COUNT(*) FROM setting WHERE name='session'"),
               commit ? 1 : 0);
+  }
+}
+
+// With the file to itself, an import writes it through a rollback journal and leaves the log
+// only for its transaction; with another connection open the log stays. Either way the writes
+// are kept only when committed.
+TEST_F(ImportSessionTest, AnImportAloneLeavesTheLogForItsTransaction) {
+  auto mode = [&] { return ok(connection(store_).query_text("PRAGMA journal_mode")); };
+  const std::filesystem::path file = dir_.path() / "tree.kvr";
+  std::int64_t kept = 0;
+  for (const bool other_reader : {false, true}) {
+    for (const bool commit : {false, true}) {
+      std::optional<sqlite::Connection> reader;
+      if (other_reader) {
+        reader = ok(sqlite::Connection::open(file, SQLITE_OPEN_READONLY));
+        EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM person"), kept);
+      }
+      {
+        Import import = ok(Import::begin_alone(store_));
+        EXPECT_EQ(mode(), other_reader ? "wal" : "delete");
+        ok(run_import_writes(store_, 1, 1, [&]() -> Result<void> {
+          KVR_TRY(store_.create_person(person("Ann")));
+          return {};
+        }));
+        if (commit) ok(import.commit());
+      }
+      kept += commit ? 1 : 0;
+      EXPECT_EQ(mode(), "wal");
+      EXPECT_EQ(ok(connection(store_).query_int64("PRAGMA synchronous")), 1);
+      EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+      EXPECT_EQ(people(), kept);
+      if (reader) {
+        EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM person"), kept);
+      }
+    }
   }
 }
 
