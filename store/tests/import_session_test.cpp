@@ -88,6 +88,31 @@ TEST_F(ImportSessionTest, AnImportAloneLeavesTheLogForItsTransaction) {
   }
 }
 
+// The files as a program that ended part-way through an import leaves them, its journal beside
+// the tree: the tree opens as it was before the import, the journal gone.
+TEST_F(ImportSessionTest, AnImportCutShortIsRolledBackAtTheNextOpen) {
+  namespace fs = std::filesystem;
+  const fs::path file = dir_.path() / "tree.kvr";
+  const fs::path copy = dir_.path() / "cut.kvr";
+  ok(store_.create_person(person("Ann")));
+  {
+    Import import = ok(Import::begin_alone(store_));
+    // A small cache makes the rows go into the file itself before the commit.
+    ok(connection(store_).execute_batch(
+        "PRAGMA cache_size = 10; INSERT INTO setting(name, value) WITH RECURSIVE n(i) AS "
+        "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "SELECT 'cut:' || i, hex(randomblob(500)) FROM n"));
+    ASSERT_GT(fs::file_size(file.string() + "-journal"), 0u);
+    fs::copy_file(file, copy);
+    fs::copy_file(file.string() + "-journal", copy.string() + "-journal");
+  }
+  Store reopened = ok(Store::open_kvr(copy));
+  EXPECT_FALSE(fs::exists(copy.string() + "-journal"));
+  EXPECT_EQ(count(connection(reopened), "SELECT COUNT(*) FROM person"), 1);
+  EXPECT_EQ(count(connection(reopened), "SELECT COUNT(*) FROM setting WHERE name LIKE 'cut:%'"), 0);
+  ok(Store::close_kvr(std::move(reopened)));
+}
+
 // A failure inside the run rolls back with the session, though no step opened a savepoint.
 TEST_F(ImportSessionTest, AFailedRunLeavesNothing) {
   {
