@@ -31,8 +31,9 @@ void report(benchmark::State& state, std::uintmax_t file_bytes, std::uintmax_t t
   state.counters["peak_per_file"] = peak / static_cast<double>(file_bytes);
 }
 
-// Each iteration imports `source` into a new tree of its own. The import's log is copied into
-// the file on a thread of its own; `close_s` is how long closing the tree then waits for it.
+// Each iteration imports `source` into a new tree of its own, which the import, alone with the
+// file, writes in place; `close_s` is how long closing the tree then takes (with the log, it
+// waited for the log's copy into the file).
 void import_into_new_tree(benchmark::State& state, const fs::path& source) {
   std::uintmax_t tree_bytes = 0;
   double close_seconds = 0;

@@ -61,12 +61,15 @@ void BM_ImportAndTwoExports(benchmark::State& state) {
     const fs::path tree = scratch.path() / "tree.kvr";
     auto store = kvr_bench::ok(kvr_store::Store::create_kvr(tree, "Bench"));
     kvr_bench::ok(kvr_migrate::gedcom::import_gedcom(store, source));
-    // As the mode does: the records read once for both exports.
+    // As the mode does: the records read once for both exports, the files written side by side.
     const auto prepared = kvr_bench::ok(kvr_migrate::gedcom::prepare_export(store, {}));
+    std::vector<kvr_migrate::gedcom::ReadyExport> ready;
     for (const bool gedcom7 : {false, true}) {
       const auto out = scratch.path() / (gedcom7 ? "out-7.ged" : "out-5.5.1.ged");
-      kvr_bench::ok(kvr_migrate::gedcom::export_prepared(store, prepared, out.string(), gedcom7));
+      ready.push_back(
+          kvr_bench::ok(kvr_migrate::gedcom::ready_export(store, prepared, out.string(), gedcom7)));
     }
+    for (auto& written : kvr_migrate::gedcom::write_side_by_side(ready)) kvr_bench::ok(written);
   }
 }
 BENCHMARK(BM_ImportAndTwoExports)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -73,6 +74,14 @@ class ExportTest : public ::testing::Test {
       EXPECT_EQ(summary->path, out.string());
     }
     return kvr_test::read_file(out);
+  }
+
+  // A person with two facts and a media file: the tree's export as 5.5.1 and as 7.0.
+  std::array<std::string, 2> exported_both_versions() {
+    const std::int64_t ann = person("Ann", "Lee", "1 JAN 1900");
+    fact(ann, "DEAT", "ABT 1970");
+    ok(store().add_media_file("photos/a.jpg", std::nullopt));
+    return {exported({}), exported({}, true)};
   }
 
   std::string refusal(const std::string& destination) {
@@ -158,11 +167,7 @@ TEST_F(ExportTest, MediaNamesWorkBesideTheExportedFile) {
 // One reading of the tree written as both versions gives the files two exports give, media
 // names made to work beside each; the tree's own file is still refused.
 TEST_F(ExportTest, RecordsPreparedOnceWriteBothVersions) {
-  const std::int64_t ann = person("Ann", "Lee", "1 JAN 1900");
-  fact(ann, "DEAT", "ABT 1970");
-  ok(store().add_media_file("photos/a.jpg", std::nullopt));
-  const std::string first = exported({});
-  const std::string seven = exported({}, true);
+  const auto [first, seven] = exported_both_versions();
   const auto prepared = ok(prepare_export(store(), {}));
   for (const bool gedcom7 : {false, true}) {
     const fs::path out = dir_.path() / "out" / ("prepared" + std::to_string(gedcom7));
@@ -172,6 +177,30 @@ TEST_F(ExportTest, RecordsPreparedOnceWriteBothVersions) {
     EXPECT_EQ(kvr_test::read_file(out), gedcom7 ? seven : first);
   }
   EXPECT_FALSE(export_prepared(store(), prepared, tree().string(), false));
+}
+
+// Exports made ready one after the other and written side by side give the files one export
+// at a time gives, each result in its place; one that cannot be written fails alone.
+TEST_F(ExportTest, ReadyExportsWrittenSideBySide) {
+  const auto [first, seven] = exported_both_versions();
+  const auto prepared = ok(prepare_export(store(), {}));
+  const fs::path gone = dir_.path() / "gone";
+  fs::create_directories(gone);
+  const std::vector<fs::path> outs = {dir_.path() / "out" / "side-5", gone / "side-5",
+                                      dir_.path() / "out" / "side-7"};
+  std::vector<ReadyExport> ready;
+  for (std::size_t i = 0; i < outs.size(); ++i) {
+    ready.push_back(ok(ready_export(store(), prepared, outs[i].string(), i == 2)));
+  }
+  fs::remove(gone);
+  const auto written = write_side_by_side(ready);
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(ok(written[0]).path, outs[0].string());
+  EXPECT_FALSE(written[1]);
+  EXPECT_EQ(ok(written[2]).path, outs[2].string());
+  EXPECT_EQ(kvr_test::read_file(outs[0]), first);
+  EXPECT_EQ(kvr_test::read_file(outs[2]), seven);
+  EXPECT_FALSE(fs::exists(gone));
 }
 
 TEST_F(ExportTest, SubmitterFromTheUsersDetails) {

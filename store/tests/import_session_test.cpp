@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "kvr_store/db/import_rows.hpp"
 #include "kvr_store_testing/connection.hpp"
 #include "store_fixture.hpp"
@@ -48,6 +51,66 @@ TEST_F(ImportSessionTest, KeepsTheWritesOnlyWhenCommitted) {
     EXPECT_EQ(count(connection(store_), "SELECT COUNT(*) FROM setting WHERE name='session'"),
               commit ? 1 : 0);
   }
+}
+
+// With the file to itself, an import writes it through a rollback journal and leaves the log
+// only for its transaction; with another connection open the log stays. Either way the writes
+// are kept only when committed.
+TEST_F(ImportSessionTest, AnImportAloneLeavesTheLogForItsTransaction) {
+  auto mode = [&] { return ok(connection(store_).query_text("PRAGMA journal_mode")); };
+  const std::filesystem::path file = dir_.path() / "tree.kvr";
+  std::int64_t kept = 0;
+  for (const bool other_reader : {false, true}) {
+    for (const bool commit : {false, true}) {
+      std::optional<sqlite::Connection> reader;
+      if (other_reader) {
+        reader = ok(sqlite::Connection::open(file, SQLITE_OPEN_READONLY));
+        EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM person"), kept);
+      }
+      {
+        Import import = ok(Import::begin_alone(store_));
+        EXPECT_EQ(mode(), other_reader ? "wal" : "delete");
+        ok(run_import_writes(store_, 1, 1, [&]() -> Result<void> {
+          KVR_TRY(store_.create_person(person("Ann")));
+          return {};
+        }));
+        if (commit) ok(import.commit());
+      }
+      kept += commit ? 1 : 0;
+      EXPECT_EQ(mode(), "wal");
+      EXPECT_EQ(ok(connection(store_).query_int64("PRAGMA synchronous")), 1);
+      EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+      EXPECT_EQ(people(), kept);
+      if (reader) {
+        EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM person"), kept);
+      }
+    }
+  }
+}
+
+// The files as a program that ended part-way through an import leaves them, its journal beside
+// the tree: the tree opens as it was before the import, the journal gone.
+TEST_F(ImportSessionTest, AnImportCutShortIsRolledBackAtTheNextOpen) {
+  namespace fs = std::filesystem;
+  const fs::path file = dir_.path() / "tree.kvr";
+  const fs::path copy = dir_.path() / "cut.kvr";
+  ok(store_.create_person(person("Ann")));
+  {
+    Import import = ok(Import::begin_alone(store_));
+    // A small cache makes the rows go into the file itself before the commit.
+    ok(connection(store_).execute_batch(
+        "PRAGMA cache_size = 10; INSERT INTO setting(name, value) WITH RECURSIVE n(i) AS "
+        "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "SELECT 'cut:' || i, hex(randomblob(500)) FROM n"));
+    ASSERT_GT(fs::file_size(file.string() + "-journal"), 0u);
+    fs::copy_file(file, copy);
+    fs::copy_file(file.string() + "-journal", copy.string() + "-journal");
+  }
+  Store reopened = ok(Store::open_kvr(copy));
+  EXPECT_FALSE(fs::exists(copy.string() + "-journal"));
+  EXPECT_EQ(count(connection(reopened), "SELECT COUNT(*) FROM person"), 1);
+  EXPECT_EQ(count(connection(reopened), "SELECT COUNT(*) FROM setting WHERE name LIKE 'cut:%'"), 0);
+  ok(Store::close_kvr(std::move(reopened)));
 }
 
 // A failure inside the run rolls back with the session, though no step opened a savepoint.

@@ -231,6 +231,39 @@ std::string kept_after(const std::string& tree, std::span<const std::string> exp
   return kept;
 }
 
+struct BothExports {
+  std::vector<kvr_migrate::gedcom::ExportSummary> summaries;
+  std::vector<std::string> paths;  // those written
+  std::string error;               // the first failure in the files' order; empty for none
+};
+
+// The 5.5.1 and the 7.0 export of the tree to `paths`. Both write the same records: the tree is
+// read for them once, and the two files are written side by side, the 5.5.1 one from a copy.
+BothExports both_exports(kvr_store::Store& store, const std::array<std::string, 2>& paths) {
+  namespace gedcom = kvr_migrate::gedcom;
+  BothExports both;
+  auto prepared = gedcom::prepare_export(store, {});
+  if (!prepared) return {{}, {}, prepared.error().message()};
+  std::vector<gedcom::ReadyExport> ready;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const bool last = i + 1 == paths.size();
+    auto made =
+        gedcom::ready_export(store, last ? std::move(*prepared) : *prepared, paths[i], i == 1);
+    if (!made) return {{}, {}, made.error().message()};
+    ready.push_back(std::move(*made));
+  }
+  auto written = gedcom::write_side_by_side(ready);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i]) {
+      both.summaries.push_back(std::move(*written[i]));
+      both.paths.push_back(paths[i]);
+    } else if (both.error.empty()) {
+      both.error = written[i].error().message();
+    }
+  }
+  return both;
+}
+
 // Imports the GEDCOM file into the tree at `tree` (made when it does not exist) and exports the
 // tree as 5.5.1 and 7.0 beside it. Removes nothing: the tree and both exports stay. Taken export
 // names stop it before the import; the tree is closed on every way out.
@@ -260,24 +293,12 @@ int tree_import(const std::string& tree, const std::string& gedcom) {
   auto summary = kvr_migrate::gedcom::import_gedcom(*store, gedcom);
   if (!summary) return closed(FAILED, "smoke: import failed: " + summary.error().message());
   const auto paths = export_paths(tree);
-  std::vector<std::string> exported;
-  // Both exports write the same records: the tree is read for them once.
-  auto prepared = kvr_migrate::gedcom::prepare_export(*store, {});
-  if (!prepared)
-    return closed(
-        FAILED, "smoke: export failed: " + prepared.error().message() + kept_after(tree, exported));
-  std::array<kvr_migrate::gedcom::ExportSummary, 2> exports;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const bool last = i + 1 == paths.size();
-    auto written = kvr_migrate::gedcom::export_prepared(
-        *store, last ? std::move(*prepared) : *prepared, paths[i], i == 1);
-    if (!written) {
-      return closed(FAILED, "smoke: export failed: " + written.error().message() +
-                                kept_after(tree, exported));
-    }
-    exports[i] = std::move(*written);
-    exported.push_back(paths[i]);
+  auto exported = both_exports(*store, paths);
+  if (!exported.error.empty()) {
+    return closed(FAILED,
+                  "smoke: export failed: " + exported.error + kept_after(tree, exported.paths));
   }
+  const auto& exports = exported.summaries;
   std::string report;
   {
     kvr_core::json::ObjectWriter object(report);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include "kvr_core/unicode.hpp"
 #include "kvr_gedcom/writer.hpp"
@@ -115,34 +118,67 @@ Result<std::vector<fs::path>> checked_destination(kvr_store::Store& store, const
   return sources;
 }
 
-Result<ExportSummary> write_prepared(kvr_store::Store& store, kvr_gedcom::GedcomData data,
-                                     const fs::path& target, const std::vector<fs::path>& sources,
-                                     bool gedcom7) {
+Result<ReadyExport> ready_for(kvr_store::Store& store, kvr_gedcom::GedcomData data,
+                              const fs::path& target, std::vector<fs::path> sources, bool gedcom7) {
   KVR_TRY(rewrite_media_names(store, data, target));
   if (gedcom7) seven_forms(data);
-  const kvr_gedcom::WriteOptions header{"Kivora", std::string(kvr_store::APP_VERSION),
-                                        submitter(store), gedcom7};
-  // Straight into the temporary file: the text of a large tree never stands whole in memory.
-  auto write = [&](kvr_gedcom::TextSink& sink) { return kvr_gedcom::write_to(data, header, sink); };
-  if (auto written = write_export_file(target, sources, write); !written)
-    return std::unexpected(StoreError::from(written.error()));
-  return summary_of(data, target.string());
+  kvr_gedcom::WriteOptions header{"Kivora", std::string(kvr_store::APP_VERSION), submitter(store),
+                                  gedcom7};
+  return ReadyExport{std::move(data), std::move(header), target, std::move(sources)};
 }
 
 }  // namespace
 
+Result<ExportSummary> write_ready(const ReadyExport& ready) {
+  // Straight into the temporary file: the text of a large tree never stands whole in memory.
+  auto write = [&](kvr_gedcom::TextSink& sink) {
+    return kvr_gedcom::write_to(ready.data, ready.header, sink);
+  };
+  if (auto written = write_export_file(ready.target, ready.sources, write); !written)
+    return std::unexpected(StoreError::from(written.error()));
+  return summary_of(ready.data, ready.target.string());
+}
+
+std::vector<Result<ExportSummary>> write_side_by_side(std::span<const ReadyExport> ready) {
+  // A failed allocation on another thread comes back through its future, and is thrown here as
+  // it would be on one thread.
+  std::vector<std::future<Result<ExportSummary>>> beside;
+  for (std::size_t i = 0; i + 1 < ready.size(); ++i) {
+    auto write = [&ready, i] { return write_ready(ready[i]); };
+    try {
+      beside.push_back(std::async(std::launch::async, write));
+    } catch (const std::system_error&) {
+      beside.push_back(std::async(std::launch::deferred, write));
+    }
+  }
+  std::optional<Result<ExportSummary>> last;
+  if (!ready.empty()) last = write_ready(ready.back());
+  std::vector<Result<ExportSummary>> written;
+  written.reserve(ready.size());
+  for (auto& future : beside) written.push_back(future.get());
+  if (last) written.push_back(std::move(*last));
+  return written;
+}
+
+Result<ReadyExport> ready_export(kvr_store::Store& store, kvr_gedcom::GedcomData data,
+                                 std::string_view destination, bool gedcom7) {
+  const fs::path target(destination);
+  std::vector<fs::path> sources = KVR_TRY(checked_destination(store, target));
+  return ready_for(store, std::move(data), target, std::move(sources), gedcom7);
+}
+
 Result<ExportSummary> export_gedcom_with(kvr_store::Store& store, std::string_view destination,
                                          bool gedcom7, const ExportOptions& options) {
   const fs::path target(destination);
-  const std::vector<fs::path> sources = KVR_TRY(checked_destination(store, target));
-  return write_prepared(store, KVR_TRY(prepare_export(store, options)), target, sources, gedcom7);
+  std::vector<fs::path> sources = KVR_TRY(checked_destination(store, target));
+  kvr_gedcom::GedcomData data = KVR_TRY(prepare_export(store, options));
+  return write_ready(
+      KVR_TRY(ready_for(store, std::move(data), target, std::move(sources), gedcom7)));
 }
 
 Result<ExportSummary> export_prepared(kvr_store::Store& store, kvr_gedcom::GedcomData data,
                                       std::string_view destination, bool gedcom7) {
-  const fs::path target(destination);
-  const std::vector<fs::path> sources = KVR_TRY(checked_destination(store, target));
-  return write_prepared(store, std::move(data), target, sources, gedcom7);
+  return write_ready(KVR_TRY(ready_export(store, std::move(data), destination, gedcom7)));
 }
 
 Result<ExportSummary> export_gedcom(kvr_store::Store& store, std::string_view destination,

@@ -106,12 +106,14 @@ Result<ImportSummary> write_watched(kvr_store::Store& store, const Records& reco
 }
 
 // The import's one transaction: the session rolls it back unless it commits, also when an
-// allocation fails part-way.
+// allocation fails part-way. A labelled run reads the rows before it on a connection of its
+// own, so only an unlabelled one may leave the log.
 Result<ImportSummary> import_in_session(kvr_store::Store& store, const Records& records,
                                         const std::filesystem::path& base_folder,
                                         std::optional<std::string_view> label,
                                         const Progress* progress) {
-  kvr_store::Import import = KVR_TRY(kvr_store::Import::begin(store));
+  kvr_store::Import import =
+      KVR_TRY(label ? kvr_store::Import::begin(store) : kvr_store::Import::begin_alone(store));
   kvr_store::HistoryMark mark;
   if (label) KVR_READ(mark, import.history_mark());
   TableRowids written;

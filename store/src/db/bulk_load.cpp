@@ -231,7 +231,9 @@ Result<void> resume_indexes(Store& store, const DeferredIndexes& deferred) {
 Result<WidenedPageCache> widen_page_cache(Store& store, std::size_t records) {
   sqlite::Connection& db = connection(store);
   const std::string mode = KVR_TRY(db.query_text("PRAGMA journal_mode"));
-  if (mode != "wal") return WidenedPageCache{};
+  // A bulk load, which flushes nothing, keeps the cache it chose, whatever its journal.
+  const std::int64_t synchronous = KVR_TRY(db.query_int64("PRAGMA synchronous"));
+  if ((mode != "wal" && mode != "delete") || synchronous == 0) return WidenedPageCache{};
   const std::int64_t previous = KVR_TRY(db.query_int64("PRAGMA cache_size"));
   // A positive size counts pages, a negative one KiB.
   const std::int64_t page_kib = KVR_TRY(db.query_int64("PRAGMA page_size")) / 1024;

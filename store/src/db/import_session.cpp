@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "db/connection_mode.hpp"
 #include "db/savepoint.hpp"
 #include "db/store_state.hpp"
 #include "history/history_db.hpp"
@@ -20,8 +21,7 @@ constexpr std::size_t INDEX_BUILD_CACHE_FACTOR = 2;
 
 // The waiting indexes, family key and search index back, with the wider cache.
 Result<void> resume_deferred(Store& store, std::size_t records, const DeferredSearchIndex& search,
-                             const DeferredFamilyKey& family_key,
-                             const DeferredIndexes& indexes) {
+                             const DeferredFamilyKey& family_key, const DeferredIndexes& indexes) {
   const WidenedPageCache cache =
       KVR_TRY(widen_page_cache(store, records * INDEX_BUILD_CACHE_FACTOR));
   auto resumed = [&]() -> Result<void> {
@@ -56,17 +56,48 @@ Result<void> write_deferred(Store& store, std::size_t records, std::size_t peopl
   return resume_deferred(store, records, search, family_key, indexes);
 }
 
+// Leaves the write-ahead log for a rollback journal, which SQLite refuses while another
+// connection has the file open (the log then stays). A full flush keeps a power cut from
+// damaging the file with the journal, as the usual one does with the log.
+bool leave_log(Store& store) {
+  auto& db = connection(store);
+  store.wait_for_log_copy();
+  auto mode = db.query_text("PRAGMA journal_mode");
+  if (!mode || *mode != "wal") return false;
+  auto left = db.query_text("PRAGMA journal_mode = DELETE");
+  if (!left || *left != "delete") return false;
+  (void)db.execute_batch("PRAGMA synchronous = FULL");
+  return true;
+}
+
+// The connection's usual mode back. When another connection opened the file meanwhile and
+// SQLite refuses, the tree keeps the rollback journal until it is next opened.
+void return_to_log(Store& store) { (void)connection(store).execute_batch(CONNECTION_MODE); }
+
 }  // namespace
 
 Result<Import> Import::begin(Store& store) {
   KVR_TRY(connection(store).execute("BEGIN IMMEDIATE"));
-  return Import(store);
+  return Import(store, false);
 }
 
-Import::Import(Import&& other) noexcept : store_(std::exchange(other.store_, nullptr)) {}
+Result<Import> Import::begin_alone(Store& store) {
+  const bool left_log = leave_log(store);
+  auto begun = connection(store).execute("BEGIN IMMEDIATE");
+  if (!begun) {
+    if (left_log) return_to_log(store);
+    return std::unexpected(begun.error());
+  }
+  return Import(store, left_log);
+}
+
+Import::Import(Import&& other) noexcept
+    : store_(std::exchange(other.store_, nullptr)), left_log_(other.left_log_) {}
 
 Import::~Import() {
-  if (store_ != nullptr) (void)connection(*store_).execute("ROLLBACK");
+  if (store_ == nullptr) return;
+  (void)connection(*store_).execute("ROLLBACK");
+  if (left_log_) return_to_log(*store_);
 }
 
 Result<HistoryMark> Import::history_mark() {
@@ -103,6 +134,7 @@ Result<void> Import::commit() {
   Store& store = *std::exchange(store_, nullptr);
   auto committed = store.commit_large();
   if (!committed) (void)connection(store).execute("ROLLBACK");
+  if (left_log_) return_to_log(store);
   return committed;
 }
 

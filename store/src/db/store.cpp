@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string_view>
 
 #include "db/connection_mode.hpp"
 #include "db/file_integrity.hpp"
@@ -130,7 +135,42 @@ Result<Store> Store::create_kvr(const std::filesystem::path& path, std::string_v
   return store;
 }
 
+namespace {
+
+// A companion file beside the tree ("-wal", "-journal") that holds something.
+bool companion_holds(const std::filesystem::path& file, std::string_view suffix) {
+  struct stat info{};
+  return ::stat((file.string() + std::string(suffix)).c_str(), &info) == 0 && info.st_size > 0;
+}
+
+// The application id in the file's header, read without SQLite.
+bool header_names_a_tree(const std::filesystem::path& path) {
+  std::array<unsigned char, 72> header{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return false;
+  const auto id =
+      static_cast<std::int32_t>(std::uint32_t{header[68]} << 24 | std::uint32_t{header[69]} << 16 |
+                                std::uint32_t{header[70]} << 8 | header[71]);
+  return std::memcmp(header.data(), "SQLite format 3", 16) == 0 &&
+         (id == APPLICATION_ID || id == LEGACY_APPLICATION_ID);
+}
+
+// An import the program could not finish (it ended part-way) leaves its rollback journal
+// beside the tree. A read-only connection cannot roll it back and refuses the file, so before
+// the file is validated a connection of the tree's own kind opens it, and its first read puts
+// the tree back as it was before the import.
+Result<void> roll_back_unfinished_import(const std::filesystem::path& path) {
+  if (!companion_holds(path, "-journal") || !header_names_a_tree(path)) return {};
+  auto db = KVR_TRY(sqlite::Connection::open(path, READ_WRITE_FLAGS));
+  sqlite3_busy_timeout(db.handle(), BUSY_TIMEOUT_MS);
+  KVR_TRY(db.query_int64("PRAGMA schema_version"));
+  return db.close();
+}
+
+}  // namespace
+
 Result<Store> Store::open_kvr(const std::filesystem::path& path) {
+  KVR_TRY(roll_back_unfinished_import(path));
   KVR_TRY(validate_kvr(path));
   return open_touched(path);
 }
@@ -145,8 +185,7 @@ namespace {
 // A log left beside the tree holds changes its file lacks: copied or moved without the log,
 // the tree is older or unreadable.
 bool log_remains(const std::optional<std::filesystem::path>& file) {
-  struct stat info{};
-  return file && ::stat((file->string() + "-wal").c_str(), &info) == 0 && info.st_size > 0;
+  return file && companion_holds(*file, "-wal");
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kvr_gedcom/records.hpp"
+#include "kvr_gedcom/writer.hpp"
 #include "kvr_migrate/gedcom/export_options.hpp"
 #include "kvr_migrate/import_error.hpp"
 #include "kvr_store/db/store.hpp"
@@ -40,6 +43,21 @@ Result<ExportSummary> export_gedcom_with(kvr_store::Store& store, std::string_vi
 // options read it once; the tree must not have changed since.
 Result<ExportSummary> export_prepared(kvr_store::Store& store, kvr_gedcom::GedcomData data,
                                       std::string_view destination, bool gedcom7);
+// export_prepared in two halves: the first does all the export reads of the tree (the
+// destination's check, the media names, the submitter); the second writes and publishes the
+// file and reads no tree, so several may run on threads of their own beside each other.
+struct ReadyExport {
+  kvr_gedcom::GedcomData data;
+  kvr_gedcom::WriteOptions header;
+  std::filesystem::path target;
+  std::vector<std::filesystem::path> sources;  // the files the export may not replace
+};
+Result<ReadyExport> ready_export(kvr_store::Store& store, kvr_gedcom::GedcomData data,
+                                 std::string_view destination, bool gedcom7);
+Result<ExportSummary> write_ready(const ReadyExport& ready);
+// write_ready of each, side by side: all but the last on threads of their own (on this one, one
+// after the other, when no thread is to be had). The results in the order of `ready`.
+std::vector<Result<ExportSummary>> write_side_by_side(std::span<const ReadyExport> ready);
 // The whole tree, with notes, sources and media.
 Result<ExportSummary> export_gedcom(kvr_store::Store& store, std::string_view destination,
                                     bool gedcom7);

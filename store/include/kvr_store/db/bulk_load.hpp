@@ -58,7 +58,9 @@ Result<void> resume_indexes(Store& store, const DeferredIndexes& deferred);
 // default page cache spills the run's pages to the log, and every page it reads again is looked
 // up through the log's index, which grows with the transaction, so each row would cost more
 // than the one before. The cache is widened for `records` records (it only takes what is used)
-// and put back by restore_page_cache. Any other journal mode keeps its cache.
+// and put back by restore_page_cache. A rollback journal on disk, which an import alone with
+// the file takes instead of the log, is widened the same, for the index builds' sorting; a bulk
+// load, which flushes nothing, keeps its cache.
 struct WidenedPageCache {
   std::optional<std::int64_t> previous;  // the cache_size to put back, when widened
 };

@@ -29,6 +29,12 @@ class Import {
  public:
   // "BEGIN IMMEDIATE".
   static Result<Import> begin(Store& store);
+  // The same for an import that reads nothing on a connection of its own (a merge does): while
+  // no other connection has the file open, its transaction writes the file in place with a
+  // rollback journal instead of through the write-ahead log, so that neither the commit nor
+  // the tree's close has the whole import to copy from the log into the file. The log is back
+  // once the session ends, committed or not; with another connection open it never left.
+  static Result<Import> begin_alone(Store& store);
   Import(Import&& other) noexcept;
   Import& operator=(Import&&) = delete;
   Import(const Import&) = delete;
@@ -48,8 +54,9 @@ class Import {
   Result<void> commit();
 
  private:
-  explicit Import(Store& store) : store_(&store) {}
-  Store* store_;  // none once committed or moved from
+  Import(Store& store, bool left_log) : store_(&store), left_log_(left_log) {}
+  Store* store_;           // none once committed or moved from
+  bool left_log_ = false;  // the transaction runs with a rollback journal, not the log
 };
 
 // Runs `write` as an import's long run of writes (see above) for about `records` records of
