@@ -98,8 +98,13 @@ const Cell = memo(function Cell({ item, selected, size, width, classic, url, loa
     shown.current = item.id;
     if (element.current === document.activeElement) element.current?.blur();
   }, [item.id]);
+  // The picture's element stays while the cell shows an item without a thumbnail, hidden with
+  // the last picture it had, and the words' element while it shows one: a key that turns the
+  // cells' pictures into words and back makes no new element, and in a cell whose own item
+  // comes back, not even a new address to load.
+  const picture = useRef<string | null>(null);
+  if (url) picture.current = url;
   const name = itemName(item);
-  const frame = url ? <img src={url} alt="" width={size} height={size} /> : <span>{loading ? "Loading…" : placeholder(item)}</span>;
   return (
     <button
       ref={element}
@@ -118,7 +123,8 @@ const Cell = memo(function Cell({ item, selected, size, width, classic, url, loa
       onDoubleClick={() => onOpen(item.id)}
     >
       <span className="media-thumb" style={{ width: size, height: size }}>
-        {frame}
+        {picture.current !== null && <img src={picture.current} alt="" width={size} height={size} hidden={!url} />}
+        <span hidden={url !== null}>{url ? null : loading ? "Loading…" : placeholder(item)}</span>
       </span>
       <span className="media-cell-name">{name}</span>
       <span className="media-cell-status">{statusLine(item, classic)}</span>

@@ -137,6 +137,28 @@ describe("the collection", () => {
       expect([document.activeElement, cell(id)?.getAttribute("aria-selected"), grid.querySelectorAll("[aria-selected='true']").length]).toEqual([cell(id), "true", 1]);
     }
   });
+  it("keeps a cell's picture element, hidden, while the cell shows an item without one", async () => {
+    const { emptyMediaCaches, thumbnailCache, thumbnailKey } = await import("../backend/mediaCaches");
+    const items = [row(1, "photos/a.jpg"), row(2, "photos/b.jpg"), row(3, "lost.pdf", { exists: false })];
+    for (const item of items.slice(0, 2)) thumbnailCache.set(thumbnailKey(item.id, item.guid, item.edits), `blob:thumb${item.id}`);
+    backend(items, []);
+    const { view } = await workspace();
+    const first = () => view.container.querySelector(".media-thumb")!;
+    const image = await until(() => first().querySelector("img"));
+    const search = view.container.querySelector<HTMLInputElement>(".media-filters input[type=search]")!;
+    const shown = () => [first().textContent, first().querySelector("img"), image.hidden, image.getAttribute("src"), first().querySelector("span")!.hidden];
+    expect(shown()).toEqual(["", image, false, "blob:thumb1", true]);
+    for (const [text, expected] of [
+      ["lost", ["File not found", image, true, "blob:thumb1", false]],
+      ["", ["", image, false, "blob:thumb1", true]],
+      ["b.jpg", ["", image, false, "blob:thumb2", true]],
+    ] as const) {
+      await user(() => changeValue(search, text));
+      expect(shown()).toEqual(expected);
+    }
+    emptyMediaCaches();
+  });
+
   it("draws a new search in the rows in view at once, the rows out of sight in the frame after next or on a scroll", async () => {
     backend(Array.from({ length: 600 }, (_, at) => row(at + 1, `scans/page${at + 1}.pdf`, { uses: 0 })));
     const { view } = await workspace();
