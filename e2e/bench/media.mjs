@@ -104,7 +104,7 @@ async function collectionShown(app) {
     const loading = () => [...document.querySelectorAll(".media-thumb")].some((frame) => frame.textContent === "Loading…");
     const look = () => {
       if (!painted && document.querySelector(".media-cell")) requestAnimationFrame(() => (painted = performance.now() - started));
-      if (painted && !loading()) return requestAnimationFrame(() => done([painted, performance.now() - started, document.querySelectorAll(".media-thumb img").length]));
+      if (painted && !loading()) return requestAnimationFrame(() => done([painted, performance.now() - started, document.querySelectorAll(".media-thumb img:not([hidden])").length]));
       requestAnimationFrame(look);
     };
     look();`);
@@ -187,6 +187,9 @@ try {
         `filter keystroke filtered and drawn in the page: ${timesSummary(handled)} (target < 8 ms); painted after the input: ${timesSummary(keyPainted)}; ` +
           `load ${loadBefore} before, ${loadavg()[0].toFixed(1)} after`,
       );
+      // The keys in turn narrow the collection ("7") and bring every item back (Backspace).
+      const keys = (parity) => handled.filter((_, index) => index % 2 === parity).map((ms) => ms.toFixed(0)).join(" ");
+      console.log(`in the page, key by key: "7" ${keys(0)} ms; Backspace ${keys(1)} ms`);
     } else {
       const [handled, keyPainted] = await keystrokeTimes(driver, ".media-filters input[type=search]", rounds);
       await driver.executeScript("const box = document.querySelector('.media-filters input[type=search]'); box.blur();");

@@ -134,7 +134,7 @@ if (!haveRoyal92) {
       ["Portrait JPG", 1],
       ["Portrait PNG", 1],
     ]);
-    await until(() => run("return [...document.querySelectorAll('.media-thumb img')].filter((image) => image.complete && image.naturalWidth === 100).length === 3"), "three thumbnails");
+    await until(() => run("return [...document.querySelectorAll('.media-thumb img:not([hidden])')].filter((image) => image.complete && image.naturalWidth === 100).length === 3"), "three thumbnails");
     await screenshot(app.driver, "media_collection_modern");
   });
 
@@ -168,7 +168,7 @@ if (!haveRoyal92) {
     await backToCollection();
     // 90 of the 100 columns kept, then turned: 100 wide and 90 high.
     await until(
-      () => run("const image = document.querySelector(`[data-media-id='${arguments[0]}'] img`); return image?.complete && image.naturalWidth === 100 && image.naturalHeight === 90", item.id),
+      () => run("const image = document.querySelector(`[data-media-id='${arguments[0]}'] img:not([hidden])`); return image?.complete && image.naturalWidth === 100 && image.naturalHeight === 90", item.id),
       "the new thumbnail",
     );
   });
@@ -293,7 +293,7 @@ if (!haveRoyal92) {
     await invokeValue(app.driver, "media_save_presentation", { input: { id: item.id, categories: [], edits } });
     // Turned upright 1200 × 1600, 90 % of its width kept: 270 × 400.
     await until(
-      () => run("const image = document.querySelector(`[data-media-id='${arguments[0]}'] img`); return image?.complete && image.naturalWidth === 270 && image.naturalHeight === 400", item.id),
+      () => run("const image = document.querySelector(`[data-media-id='${arguments[0]}'] img:not([hidden])`); return image?.complete && image.naturalWidth === 270 && image.naturalHeight === 400", item.id),
       "the photograph's thumbnail",
     );
     await screenshot(app.driver, "media_photograph_classic");
@@ -320,7 +320,7 @@ if (!haveRoyal92) {
          // orientation tag turns it, a bitmap's after.
          const upright = await createImageBitmap(new Blob([bytes], { type: "image/jpeg" }));
          const copy = await picture(await window.__KIVORA__.invoke("media_thumbnail", { id, size: 400, keptWidth: 0.9, keptHeight: 1 }));
-         const shown = document.querySelector(\`[data-media-id='\${id}'] img\`);
+         const shown = document.querySelector(\`[data-media-id='\${id}'] img:not([hidden])\`);
          const expected = pixels(upright, (image) => [image.width * 0.1, 0, image.width * 0.9, image.height]);
          const actual = pixels(shown, (image) => [0, 0, image.naturalWidth, image.naturalHeight]);
          let difference = 0;

@@ -88,6 +88,33 @@ interface CellProps {
   onOpen: (id: number) => void;
 }
 
+// A cell keeps the elements of the last pictures it showed, hidden while it shows another item,
+// and its words' element while it shows a picture: a key typed and erased moves each cell
+// between two items, and with both kept it makes no element and loads no picture anew.
+const KEPT_PICTURES = 2;
+
+interface KeptPictures {
+  // The address each element shows, in the elements' order.
+  urls: readonly string[];
+  // The elements, the one shown last first.
+  recent: readonly number[];
+}
+
+const NO_PICTURES: KeptPictures = { urls: [], recent: [] };
+
+// The elements once `url` is shown: the one that has it, else a new one while there is room,
+// else the one shown longest ago, given the new address.
+function keepPicture(kept: KeptPictures, url: string): KeptPictures {
+  let slot = kept.urls.indexOf(url);
+  if (slot === kept.recent[0]) return kept;
+  const urls = [...kept.urls];
+  if (slot < 0) {
+    slot = urls.length < KEPT_PICTURES ? urls.length : kept.recent[kept.recent.length - 1];
+    urls[slot] = url;
+  }
+  return { urls, recent: [slot, ...kept.recent.filter((other) => other !== slot)] };
+}
+
 const Cell = memo(function Cell({ item, selected, size, width, classic, url, loading, onSelect, onOpen }: CellProps) {
   // A cell's element is handed on to the item that next falls to its place: the focus stays
   // with the item, so it leaves the element as a removed cell's would.
@@ -98,8 +125,9 @@ const Cell = memo(function Cell({ item, selected, size, width, classic, url, loa
     shown.current = item.id;
     if (element.current === document.activeElement) element.current?.blur();
   }, [item.id]);
+  const pictures = useRef(NO_PICTURES);
+  if (url) pictures.current = keepPicture(pictures.current, url);
   const name = itemName(item);
-  const frame = url ? <img src={url} alt="" width={size} height={size} /> : <span>{loading ? "Loading…" : placeholder(item)}</span>;
   return (
     <button
       ref={element}
@@ -118,7 +146,10 @@ const Cell = memo(function Cell({ item, selected, size, width, classic, url, loa
       onDoubleClick={() => onOpen(item.id)}
     >
       <span className="media-thumb" style={{ width: size, height: size }}>
-        {frame}
+        {pictures.current.urls.map((src, slot) => (
+          <img key={slot} src={src} alt="" width={size} height={size} hidden={src !== url} />
+        ))}
+        <span hidden={url !== null}>{url ? null : loading ? "Loading…" : placeholder(item)}</span>
       </span>
       <span className="media-cell-name">{name}</span>
       <span className="media-cell-status">{statusLine(item, classic)}</span>

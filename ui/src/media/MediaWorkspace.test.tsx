@@ -137,6 +137,35 @@ describe("the collection", () => {
       expect([document.activeElement, cell(id)?.getAttribute("aria-selected"), grid.querySelectorAll("[aria-selected='true']").length]).toEqual([cell(id), "true", 1]);
     }
   });
+  it("keeps a cell's last two pictures' elements, hidden while the cell shows another item", async () => {
+    const { emptyMediaCaches, thumbnailCache, thumbnailKey } = await import("../backend/mediaCaches");
+    const items = [row(1, "photos/a.jpg"), row(2, "photos/b.jpg"), row(3, "photos/c.jpg"), row(4, "lost.pdf", { exists: false })];
+    for (const item of items.slice(0, 3)) thumbnailCache.set(thumbnailKey(item.id, item.guid, item.edits), `blob:thumb${item.id}`);
+    backend(items, []);
+    const { view } = await workspace();
+    const first = () => view.container.querySelector(".media-thumb")!;
+    await until(() => first().querySelector("img"));
+    const search = view.container.querySelector<HTMLInputElement>(".media-filters input[type=search]")!;
+    const images = () => [...first().querySelectorAll("img")];
+    // The first cell's words, then each picture element's address, with a "+" on the one shown.
+    const shown = () => [first().querySelector("span")!.hidden ? "" : first().textContent, ...images().map((image) => `${image.getAttribute("src")}${image.hidden ? "" : "+"}`)];
+    expect(shown()).toEqual(["", "blob:thumb1+"]);
+    const [one] = images();
+    for (const [text, expected] of [
+      ["lost", ["File not found", "blob:thumb1"]],
+      ["", ["", "blob:thumb1+"]],
+      ["b.jpg", ["", "blob:thumb1", "blob:thumb2+"]],
+      ["", ["", "blob:thumb1+", "blob:thumb2"]],
+      // The element shown longest ago takes the new picture.
+      ["c.jpg", ["", "blob:thumb1", "blob:thumb3+"]],
+    ] as const) {
+      await user(() => changeValue(search, text));
+      expect(shown()).toEqual(expected);
+      expect(images()[0]).toBe(one);
+    }
+    emptyMediaCaches();
+  });
+
   it("draws a new search in the rows in view at once, the rows out of sight in the frame after next or on a scroll", async () => {
     backend(Array.from({ length: 600 }, (_, at) => row(at + 1, `scans/page${at + 1}.pdf`, { uses: 0 })));
     const { view } = await workspace();

@@ -1,6 +1,6 @@
 // The Media workspace: the collection with its filters, groups and thumbnails, one item's
 // detail, and the dialogs that add files, relink missing ones and show the slideshow.
-import { useCallback, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { useCommandQuery } from "../backend/bridge";
 import type { LinkTarget, LoadedPerson } from "../backend/records";
 import { Field } from "../controls/Field";
@@ -19,6 +19,7 @@ import {
   MediaSearch,
   missingText,
   NO_FILTER,
+  prepareSearchTexts,
   slidePictures,
   TYPE_FILTERS,
   type CollectionFilter,
@@ -120,6 +121,7 @@ export function MediaWorkspace({ initialMediaId, revision, personDetail, selecte
   const presentations = useMemo(() => new Map((presentationList.data ?? []).map((entry) => [entry.id, entry])), [presentationList.data]);
   const categories = useMemo(() => allCategories(presentations), [presentations]);
   const [search] = useState(() => new MediaSearch());
+  useEffect(() => prepareSearchTexts(items), [items]);
   const shown = useMemo(() => search.filter(items, presentations, filter), [search, items, presentations, filter]);
   const groups = useMemo(() => groupMedia(shown, presentations, grouping), [shown, presentations, grouping]);
   // Whether there are slides decides a button on each key; the slides themselves are gathered

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
   allCategories,
   countText,
@@ -9,6 +9,7 @@ import {
   mediaType,
   missingText,
   noPreviewText,
+  prepareSearchTexts,
   previewType,
   slidePictures,
   NO_FILTER,
@@ -106,6 +107,24 @@ describe("filtering and grouping", () => {
         const filter = { ...NO_FILTER, ...step };
         expect([filter, search.filter(list, presentations, filter)]).toEqual([filter, filterMedia(list, presentations, filter)]);
       }
+    }
+  });
+
+  it("searches a list whose texts are made in shares as one whose texts are all made", () => {
+    vi.useFakeTimers();
+    try {
+      const many = Array.from({ length: 4500 }, (_, at) => row(at + 1, `scans/s${at + 1}.png`, { caption: at % 3 === 0 ? `Letter ${at + 1}` : null }));
+      const wanted = (text: string) => many.filter((item) => `${item.caption ?? ""} ${item.file_name}`.toLowerCase().includes(text)).map((item) => item.id);
+      const stop = prepareSearchTexts(many);
+      vi.advanceTimersToNextTimer();
+      const found = (text: string) => filterMedia(many, presentations, { ...NO_FILTER, search: text }).map((item) => item.id);
+      // One share made, the rest by the search; the shares left find them made.
+      expect(found("letter 44")).toEqual(wanted("letter 44"));
+      vi.runAllTimers();
+      expect(found("s4500.")).toEqual([4500]);
+      stop();
+    } finally {
+      vi.useRealTimers();
     }
   });
 

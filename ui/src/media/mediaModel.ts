@@ -1,5 +1,6 @@
 // The Media workspace's records as the back end sends them, what kind of file an item holds,
 // and the collection's filtering and grouping.
+import { inShares } from "../controls/inShares";
 import { mediaDisplayName } from "../prefs/settingsStore";
 import type { ImageEdits } from "./imageEdits";
 
@@ -133,16 +134,36 @@ export function allCategories(presentations: ReadonlyMap<number, Presentation>):
 }
 
 // What the search looks in, item by item: caption and file name, lower-cased. Made once a list,
-// not once a key.
-const searchTexts = new WeakMap<readonly MediaRow[], readonly string[]>();
+// not once a key: in shares after the list is drawn (`prepareSearchTexts`), so that the first
+// key only filters, and what is still missing then by the search itself. Each list's texts are
+// made in its order, so those made are always its first.
+const searchTexts = new WeakMap<readonly MediaRow[], string[]>();
 
-function searchTextsOf(items: readonly MediaRow[]): readonly string[] {
+function madeSearchTexts(items: readonly MediaRow[]): string[] {
   let texts = searchTexts.get(items);
   if (texts === undefined) {
-    texts = items.map((item) => `${item.caption ?? ""} ${item.file_name}`.toLowerCase());
+    texts = [];
     searchTexts.set(items, texts);
   }
   return texts;
+}
+
+function makeSearchText(items: readonly MediaRow[], texts: string[], at: number): void {
+  if (at !== texts.length) return;
+  const item = items[at];
+  texts.push(`${item.caption ?? ""} ${item.file_name}`.toLowerCase());
+}
+
+function searchTextsOf(items: readonly MediaRow[]): readonly string[] {
+  const texts = madeSearchTexts(items);
+  while (texts.length < items.length) makeSearchText(items, texts, texts.length);
+  return texts;
+}
+
+// Makes a new list's search texts a share a task; returns what stops it.
+export function prepareSearchTexts(items: readonly MediaRow[]): () => void {
+  const texts = madeSearchTexts(items);
+  return inShares(items.length, 2000, (at) => makeSearchText(items, texts, at));
 }
 
 function passes(item: MediaRow, presentations: ReadonlyMap<number, Presentation>, filter: CollectionFilter): boolean {

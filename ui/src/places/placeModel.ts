@@ -1,6 +1,8 @@
 // The Places workspace's reading of the tree's place records: a place's parts, the
 // jurisdictions that hold it, the find field's filter, the hierarchy of the list, and the
 // status line of each row.
+import { inShares } from "../controls/inShares";
+
 export interface PlaceRecord {
   id: number;
   name: string;
@@ -82,17 +84,7 @@ function findText(place: PlaceRecord): string {
 // Makes the find texts of a new reply's places a share a task, after the list has been drawn, so
 // that the first keystroke only filters. Returns what stops it.
 export function prepareFindTexts(places: readonly PlaceRecord[]): () => void {
-  const share = 1000;
-  let at = 0;
-  let pending: ReturnType<typeof setTimeout> | null = null;
-  const step = () => {
-    for (const end = Math.min(places.length, at + share); at < end; at += 1) findText(places[at]);
-    pending = at < places.length ? setTimeout(step, 0) : null;
-  };
-  pending = setTimeout(step, 0);
-  return () => {
-    if (pending !== null) clearTimeout(pending);
-  };
+  return inShares(places.length, 1000, (at) => findText(places[at]));
 }
 
 // The places whose names, alternate names and parts hold the trimmed text, case ignored.
