@@ -578,7 +578,7 @@ void append_part(GedcomData& part, GedcomData& data) {
   move_all(part.notes, data.notes);
 }
 
-constexpr unsigned MOST_THREADS = 8;
+constexpr unsigned MOST_THREADS = 4;
 // A reading thread runs at most this many parts per thread ahead of the join: the parts read
 // and not yet joined hold a second copy of their records' lists.
 constexpr std::size_t LEAD_PER_THREAD = 2;
