@@ -6,7 +6,8 @@
 // file of 1,000,000 people (about 260 MB). BM_GedcomReadPeakMemory and
 // BM_GedcomReadMillionPeakMemory read their file once and report the process's peak resident
 // memory; run each on its own (--benchmark_filter) so that nothing else has raised the peak
-// before it. A large file is read on several threads: the throughput is of the wall time.
+// before it. A large file is read on several threads: the throughput is of the wall time, and
+// the CPU time is the whole process's.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "kvr_gedcom/parser.hpp"
 #include "kvr_gedcom/reader.hpp"
 #include "peak_memory.hpp"
+#include "program_allocator.hpp"
 
 namespace {
 
@@ -55,13 +57,17 @@ void read_throughput(benchmark::State& state, const std::string& bytes) {
 }
 
 void BM_GedcomRead(benchmark::State& state) { read_throughput(state, file()); }
-BENCHMARK(BM_GedcomRead)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GedcomRead)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_GedcomReadMarked(benchmark::State& state) { read_throughput(state, marked_file()); }
 BENCHMARK(BM_GedcomReadMarked)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_GedcomReadMillion(benchmark::State& state) { read_throughput(state, million_file()); }
-BENCHMARK(BM_GedcomReadMillion)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GedcomReadMillion)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void read_peak_memory(benchmark::State& state, const std::string& bytes) {
   for (auto _ : state) {

@@ -18,6 +18,7 @@
 #include "kvr_migrate/gedcom/import_transaction.hpp"
 #include "kvr_store/db/bulk_load.hpp"
 #include "peak_memory.hpp"
+#include "program_allocator.hpp"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "kvr_store/history/history.hpp"
 #include "kvr_store_testing/connection.hpp"
 #include "peak_memory.hpp"
+#include "program_allocator.hpp"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "commands/app_handle.hpp"
 #include "generated_gedcom.hpp"
 #include "kvr_zip/writer.hpp"
+#include "program_allocator.hpp"
 #include "run/run.hpp"
 
 namespace {

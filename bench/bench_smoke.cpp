@@ -18,6 +18,7 @@
 #include "kvr_migrate/gedcom/export_gedcom.hpp"
 #include "kvr_migrate/gedcom/export_preparation.hpp"
 #include "kvr_migrate/gedcom/import_transaction.hpp"
+#include "program_allocator.hpp"
 #include "smoke/smoke.hpp"
 
 namespace {

@@ -508,13 +508,13 @@ struct Part {
   std::exception_ptr failure;  // what the reading threw
   std::atomic<bool> done = false;
   // Set once the joining thread is through with the part: what is left of its records is then
-  // dropped on the thread that read them.
+  // dropped on the thread that read them, and the parts further on may be read.
   std::atomic<bool> joined = false;
 };
 
 void mark_joined(Part& part) {
   part.joined = true;
-  part.joined.notify_one();
+  part.joined.notify_all();
 }
 
 // Marks every part joined on the way out, so that no reading thread waits for a join that a
@@ -579,6 +579,9 @@ void append_part(GedcomData& part, GedcomData& data) {
 }
 
 constexpr unsigned MOST_THREADS = 4;
+// A reading thread runs at most this many parts per thread ahead of the join: the parts read
+// and not yet joined hold a second copy of their records' lists.
+constexpr std::size_t LEAD_PER_THREAD = 2;
 
 // The second pass over `parts` of the text, read on threads of their own and added to `data`
 // in turn. False when the shared notes' copies pass the budget: only a reading in one pass
@@ -588,6 +591,9 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
                                             detail::StructureCheck* check,
                                             detail::TextRelease* release, GedcomData& data) {
   std::atomic<std::size_t> next = 0;
+  const unsigned others = std::max(2u, std::thread::hardware_concurrency()) - 1;
+  const std::size_t thread_count = std::min<std::size_t>({MOST_THREADS, others, parts.size()});
+  const std::size_t lead = LEAD_PER_THREAD * thread_count;
   auto work = [&] {
     LineTree tree;
     // What the join leaves of the records of the parts read here goes back into this thread's
@@ -602,6 +608,7 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
       });
     };
     for (std::size_t i = next++; i < parts.size(); i = next++) {
+      if (i >= lead) parts[i - lead].joined.wait(false);
       try {
         read_part(parts[i], keep_whitespace, shared_notes, budget, tree);
       } catch (...) {
@@ -614,11 +621,8 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
     }
     drop_joined(true);
   };
-  const unsigned others = std::max(2u, std::thread::hardware_concurrency()) - 1;
   std::vector<std::jthread> threads;
-  for (std::size_t t = 0; t < std::min<std::size_t>({MOST_THREADS, others, parts.size()}); ++t) {
-    threads.emplace_back(work);
-  }
+  for (std::size_t t = 0; t < thread_count; ++t) threads.emplace_back(work);
   std::optional<GedcomError> error;
   std::exception_ptr failure;
   bool over_budget = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "run/allocator.hpp"
 #include "run/run.hpp"
 #include "smoke/smoke.hpp"
 
@@ -16,6 +17,7 @@ std::optional<std::vector<std::string>> smoke_arguments(std::span<char* const> a
 }
 
 int main(int argc, char** argv) {
+  run::settle_allocator();
   std::span<char* const> arguments(argv, static_cast<std::size_t>(argc));
   if (auto smoke = smoke_arguments(arguments)) return smoke::run(*smoke);
   return run::run(arguments);
