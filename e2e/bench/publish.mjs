@@ -10,7 +10,8 @@
 // drawn, with their longest frames against the floor and the program's memory after each: the
 // whole tree's data is read as they open. `node bench/publish.mjs` with KIVORA_BINARY naming the
 // program (KIVORA_BENCH_PEOPLE for another size; KIVORA_BENCH_ONLY=open stops after the
-// openings). It is a script, not a test: no timing is asserted.
+// openings, KIVORA_BENCH_ONLY=change leaves them out). It is a script, not a test: no timing is
+// asserted.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
@@ -302,8 +303,10 @@ try {
     // The index as a saved report, opened from the list to its page 1 drawn.
     await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
     await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes("Publish")).click();`);
-    await openings(driver, "the saved index", openSavedIndex);
-    await openings(driver, "the book composer (title page and contents)", openNewBook);
+    if (only !== "change") {
+      await openings(driver, "the saved index", openSavedIndex);
+      await openings(driver, "the book composer (title page and contents)", openNewBook);
+    }
     if (only !== "open") await reportsAndBook(app, media);
   } finally {
     await app.stop();
