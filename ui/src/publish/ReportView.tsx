@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { failureText } from "../backend/bridge";
 import { Icon } from "../controls/Icon";
-import { Notice } from "../controls/Notice";
+import { LaterNotice } from "../controls/Notice";
 import { OptionGroup } from "../controls/OptionGroup";
 import { useFrameLater, useTrueLater } from "../controls/frameLater";
 import { FIT_WIDTH, ZoomControl } from "../controls/ZoomControl";
@@ -286,9 +286,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       : pending || !pdf || !pdfCurrent
         ? "Preparing report…"
         : null;
-  // The line of news, in the pages pane, changes a frame after the options pane's buttons; the
-  // page count, in the options pane, a frame after the page it counts is drawn.
-  const news = useFrameLater(message ?? status);
+  // The page count, in the options pane, changes a frame after the page it counts is drawn.
   const pageCount = useFrameLater(pdfCurrent && pages.of === pdf && pages.count > 0 ? countPhrase(pages.count, "page", "pages") : "Preparing preview…");
 
   if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry report" onRetry={() => setAttempt((count) => count + 1)} />;
@@ -334,9 +332,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       </aside>
       <section className="report-pages-pane">
         {question}
-        <Notice keepPlace error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined}>
-          {news}
-        </Notice>
+        <LaterNotice keepPlace error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined} text={message ?? status} />
         {!reportFailure && preview}
       </section>
     </div>

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { failureText, invoke } from "../../backend/bridge";
 import { Icon } from "../../controls/Icon";
 import { useFrameLater, useTrueLater } from "../../controls/frameLater";
-import { Notice } from "../../controls/Notice";
+import { LaterNotice } from "../../controls/Notice";
 import { OptionGroup } from "../../controls/OptionGroup";
 import { PdfPreview, preparePdfPreview } from "../../controls/PdfPreview";
 import { FIT_WIDTH, ZoomControl } from "../../controls/ZoomControl";
@@ -209,9 +209,7 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
       : composing.pending || !composing.pdf
         ? "Preparing book…"
         : null;
-  // The line of news, in the pages pane, changes a frame after the options pane's buttons; the
-  // page count, in the options pane, a frame after the page it counts is drawn.
-  const news = useFrameLater(message ?? status);
+  // The page count, in the options pane, changes a frame after the page it counts is drawn.
   const pageCount = useFrameLater(pages > 0 && ready ? countPhrase(pages, "page", "pages") : "Preparing preview…");
 
   if (treeFailure || !data) return <TreeLoading failure={treeFailure} retryLabel="Retry book" onRetry={() => setAttempt((count) => count + 1)} />;
@@ -271,9 +269,7 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
       </aside>
       <section className="report-pages-pane">
         {question}
-        <Notice keepPlace error={failure} onDismiss={failure ? () => setFailure(null) : undefined}>
-          {news}
-        </Notice>
+        <LaterNotice keepPlace error={failure} onDismiss={failure ? () => setFailure(null) : undefined} text={message ?? status} />
         {preview}
       </section>
     </div>
