@@ -150,7 +150,13 @@ async function openings(driver, what, open) {
 
 // Five option changes, each to page 1 of the new PDF drawn, against the floor.
 async function measure(driver, what) {
-  const pages = await driver.executeScript(`return document.querySelector(".report-pages")?.textContent`);
+  // The page count follows the drawn page by a frame.
+  const pages = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    const counted = () => {
+      const text = document.querySelector(".report-output .report-pages")?.textContent ?? "";
+      return /^\\d+ pages?$/.test(text) ? done(text) : setTimeout(counted, 50);
+    };
+    counted();`);
   const measured = [];
   for (let run = 0; run < runs; run += 1) {
     const [ms, gaps] = await changeAndWait(driver);
