@@ -10,7 +10,8 @@
 // drawn, with their longest frames against the floor and the program's memory after each: the
 // whole tree's data is read as they open. `node bench/publish.mjs` with KIVORA_BINARY naming the
 // program (KIVORA_BENCH_PEOPLE for another size; KIVORA_BENCH_ONLY=open stops after the
-// openings). It is a script, not a test: no timing is asserted.
+// openings, KIVORA_BENCH_ONLY=change leaves them out). It is a script, not a test: no timing is
+// asserted.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
@@ -149,7 +150,13 @@ async function openings(driver, what, open) {
 
 // Five option changes, each to page 1 of the new PDF drawn, against the floor.
 async function measure(driver, what) {
-  const pages = await driver.executeScript(`return document.querySelector(".report-pages")?.textContent`);
+  // The page count follows the drawn page by a frame.
+  const pages = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    const counted = () => {
+      const text = document.querySelector(".report-output .report-pages")?.textContent ?? "";
+      return /^\\d+ pages?$/.test(text) ? done(text) : setTimeout(counted, 50);
+    };
+    counted();`);
   const measured = [];
   for (let run = 0; run < runs; run += 1) {
     const [ms, gaps] = await changeAndWait(driver);
@@ -302,8 +309,10 @@ try {
     // The index as a saved report, opened from the list to its page 1 drawn.
     await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
     await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes("Publish")).click();`);
-    await openings(driver, "the saved index", openSavedIndex);
-    await openings(driver, "the book composer (title page and contents)", openNewBook);
+    if (only !== "change") {
+      await openings(driver, "the saved index", openSavedIndex);
+      await openings(driver, "the book composer (title page and contents)", openNewBook);
+    }
     if (only !== "open") await reportsAndBook(app, media);
   } finally {
     await app.stop();

@@ -1,5 +1,6 @@
 // A failure to dismiss, or a line of news.
 import { type ReactNode } from "react";
+import { useFrameLater } from "./frameLater";
 import { Icon } from "./Icon";
 import { useModernLook } from "./look";
 
@@ -33,4 +34,10 @@ export function Notice({ error, onDismiss, keepPlace = false, children }: Notice
       {empty ? "\u00a0" : children}
     </p>
   );
+}
+
+// A line of news beside another pane, its text shown a frame after it changes so that the two
+// panes do not change in one frame; only the line is drawn again for it.
+export function LaterNotice({ text, ...notice }: Omit<NoticeProps, "children"> & { text: string | null }) {
+  return <Notice {...notice}>{useFrameLater(text)}</Notice>;
 }

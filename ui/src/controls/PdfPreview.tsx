@@ -50,6 +50,50 @@ function assetUrl(directory: string): string {
 
 let engine: Promise<PdfEngine> | null = null;
 
+// The preview's canvases, which take each drawn page over whole (below).
+const previewCanvases = new WeakSet<HTMLCanvasElement>();
+
+// Where pdf.js draws pages in its renderer worker (the same test as its own), it puts each drawn
+// page on the canvas with drawImage: a copy of some 3.4 million pixels on the window's thread,
+// 3–28 ms a page. A preview canvas takes the picture over instead, which copies nothing; other
+// canvases (a book's pages drawn to be encoded) keep the ordinary context.
+function drawsInWorker(): boolean {
+  return typeof Worker !== "undefined" && typeof OffscreenCanvas !== "undefined" && Boolean(document.fonts);
+}
+
+interface CanvasEntry {
+  canvas: HTMLCanvasElement | null;
+  context: CanvasRenderingContext2D | null;
+}
+
+class PreviewCanvasFactory {
+  create(width: number, height: number): CanvasEntry {
+    if (width <= 0 || height <= 0) throw new Error("Invalid canvas size");
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    return { canvas, context: canvas.getContext("2d", { willReadFrequently: true }) };
+  }
+
+  reset(entry: CanvasEntry, width: number, height: number): void {
+    if (!entry.canvas) throw new Error("Canvas is not specified");
+    entry.canvas.width = width;
+    entry.canvas.height = height;
+  }
+
+  destroy(entry: CanvasEntry): void {
+    if (entry.canvas) entry.canvas.width = entry.canvas.height = 0;
+    entry.canvas = null;
+    entry.context = null;
+  }
+
+  getNoAlphaContext(canvas: HTMLCanvasElement): unknown {
+    if (!previewCanvases.has(canvas) || !drawsInWorker()) return canvas.getContext("2d", { alpha: false, willReadFrequently: true });
+    const taker = canvas.getContext("bitmaprenderer");
+    return { drawImage: (picture: ImageBitmap) => taker?.transferFromImageBitmap(picture) };
+  }
+}
+
 // Loaded on first use and shared by every preview; a failed load is forgotten, so the next
 // preview tries again.
 function loadEngine(): Promise<PdfEngine> {
@@ -77,6 +121,8 @@ function loadEngine(): Promise<PdfEngine> {
             // Glyphs drawn as outlines: a font face loaded for each document is parsed on the
             // window's thread.
             disableFontFace: true,
+            CanvasFactory: PreviewCanvasFactory,
+            disableWorkerRendering: !drawsInWorker(),
           }) as unknown as PdfLoadingTask,
       };
     },
@@ -343,8 +389,12 @@ export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onErr
                 role="img"
                 aria-label={`Page ${number} of ${opened.count}`}
                 ref={(element) => {
-                  if (element) canvases.current.set(number, element);
-                  else canvases.current.delete(number);
+                  if (element) {
+                    canvases.current.set(number, element);
+                    previewCanvases.add(element);
+                  } else {
+                    canvases.current.delete(number);
+                  }
                 }}
               />
             </div>

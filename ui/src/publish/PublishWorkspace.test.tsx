@@ -111,7 +111,8 @@ describe("a report in the Publish workspace", () => {
     const caption = () => root.querySelector(".report-output .report-pages")?.textContent;
     const first = seen.preview!;
     await user(() => first.onReady?.(2));
-    expect(caption()).toBe("2 pages");
+    // The output row follows the page it counts by a frame.
+    await until(() => caption() === "2 pages", "the page count");
     gate.hold = true;
     await user(() => changeValue(byText(root, ".field", "Report title").querySelector("input")!, "Weddings"));
     await until(() => gate.held.some((reply) => reply.type === "model"), "the new model made");
@@ -119,12 +120,14 @@ describe("a report in the Publish workspace", () => {
     await until(() => gate.held.some((reply) => reply.type === "pdf"), "the new PDF made");
     // The earlier PDF is still shown, and a late page of it counts for nothing.
     await user(() => first.onReady?.(2));
+    await user(() => new Promise((resolve) => setTimeout(resolve, 100)));
     expect([seen.preview!.bytes === first.bytes, seen.mounts, caption(), enabled(root, "Save PDF…")]).toEqual([true, 1, "Preparing preview…", false]);
     await user(() => gate.held.splice(0).forEach((reply) => reply.deliver()));
     await until(() => seen.preview!.bytes !== first.bytes, "the new PDF shown");
     expect(caption()).toBe("Preparing preview…");
     await user(() => seen.preview!.onReady?.(3));
-    expect([caption(), enabled(root, "Save PDF…"), seen.mounts]).toEqual(["3 pages", true, 1]);
+    await until(() => caption() === "3 pages" && enabled(root, "Save PDF…"), "the new page count and Save PDF");
+    expect(seen.mounts).toBe(1);
   });
 
   it("exports the Marriage Report as CSV with formula-like names guarded, then tells the usage event", async () => {

@@ -4,8 +4,9 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { failureText } from "../backend/bridge";
 import { Icon } from "../controls/Icon";
-import { Notice } from "../controls/Notice";
+import { LaterNotice } from "../controls/Notice";
 import { OptionGroup } from "../controls/OptionGroup";
+import { useFrameLater, useTrueLater } from "../controls/frameLater";
 import { FIT_WIDTH, ZoomControl } from "../controls/ZoomControl";
 import { countPhrase } from "../format/counts";
 import { datePreferences } from "../format/dateDisplay";
@@ -203,8 +204,10 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
   choosing.current = choosePrimaryNow;
   const choosePrimary = useCallback((id: number | null) => choosing.current(id), []);
 
-  const ready = pdf !== null && pdfCurrent && !pending && built !== null;
-  const canSavePdf = ready && !saving && !built.summary.message && data !== null;
+  // The output row turns ready two frames after the new PDF: the line of news, in the other pane,
+  // is cleared in the frame between.
+  const ready = useTrueLater(pdf !== null && pdfCurrent && !pending && built !== null, 2);
+  const canSavePdf = ready && built !== null && !saving && !built.summary.message && data !== null;
   const canExportCsv = built !== null && !pending && built.rows > 0 && !saving;
 
   // The shown model's CSV, made by the engine, which holds the model.
@@ -276,7 +279,6 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
     [pdf, zoom, printing, onPagesReady, onPrintReady, onPreviewError],
   );
 
-  if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry report" onRetry={() => setAttempt((count) => count + 1)} />;
   const status = reportFailure
     ? null
     : progress !== null
@@ -284,6 +286,10 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       : pending || !pdf || !pdfCurrent
         ? "Preparing report…"
         : null;
+  // The page count, in the options pane, changes a frame after the page it counts is drawn.
+  const pageCount = useFrameLater(pdfCurrent && pages.of === pdf && pages.count > 0 ? countPhrase(pages.count, "page", "pages") : "Preparing preview…");
+
+  if (loadFailure || !data) return <TreeLoading failure={loadFailure} retryLabel="Retry report" onRetry={() => setAttempt((count) => count + 1)} />;
   return (
     <div className="report-view">
       <aside className="report-options no-print">
@@ -299,7 +305,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
               Export CSV…
             </button>
             <ZoomControl zoom={zoom} steps={ZOOM_STEPS} onZoom={setZoom} />
-            <span className="muted report-pages">{pdfCurrent && pages.of === pdf && pages.count > 0 ? countPhrase(pages.count, "page", "pages") : "Preparing preview…"}</span>
+            <span className="muted report-pages">{pageCount}</span>
           </div>
         </OptionGroup>
         <ReportOptionsPane
@@ -326,9 +332,7 @@ export function ReportView({ kind, saved, selectedPersonId, onSavedList, onSaveP
       </aside>
       <section className="report-pages-pane">
         {question}
-        <Notice keepPlace error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined}>
-          {message ?? status}
-        </Notice>
+        <LaterNotice keepPlace error={failure ?? reportFailure} onDismiss={failure ? () => setFailure(null) : undefined} text={message ?? status} />
         {!reportFailure && preview}
       </section>
     </div>

@@ -4,7 +4,8 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { failureText, invoke } from "../../backend/bridge";
 import { Icon } from "../../controls/Icon";
-import { Notice } from "../../controls/Notice";
+import { useFrameLater, useTrueLater } from "../../controls/frameLater";
+import { LaterNotice } from "../../controls/Notice";
 import { OptionGroup } from "../../controls/OptionGroup";
 import { PdfPreview, preparePdfPreview } from "../../controls/PdfPreview";
 import { FIT_WIDTH, ZoomControl } from "../../controls/ZoomControl";
@@ -160,7 +161,9 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
     }
   };
 
-  const ready = composing.pdf !== null && !composing.pending && !composing.failure;
+  // The output row turns ready two frames after the new PDF: the line of news, in the other pane,
+  // is cleared in the frame between.
+  const ready = useTrueLater(composing.pdf !== null && !composing.pending && !composing.failure, 2);
   const savePdf = async () => {
     if (!composing.pdf) return;
     setSaving(true);
@@ -199,7 +202,6 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
     [shown, zoom, printing, onPrintReady, onPreviewError],
   );
 
-  if (treeFailure || !data) return <TreeLoading failure={treeFailure} retryLabel="Retry book" onRetry={() => setAttempt((count) => count + 1)} />;
   const status = composing.failure
     ? null
     : composing.progress !== null
@@ -207,12 +209,16 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
       : composing.pending || !composing.pdf
         ? "Preparing book…"
         : null;
+  // The page count, in the options pane, changes a frame after the page it counts is drawn.
+  const pageCount = useFrameLater(pages > 0 && ready ? countPhrase(pages, "page", "pages") : "Preparing preview…");
+
+  if (treeFailure || !data) return <TreeLoading failure={treeFailure} retryLabel="Retry book" onRetry={() => setAttempt((count) => count + 1)} />;
   return (
     <div className="report-view book-composer" aria-label="Book Composer">
       <aside className="report-options book-options no-print">
         <OptionGroup legend="Output">
           <div className="report-output">
-            <span className="muted report-pages">{pages > 0 && ready ? countPhrase(pages, "page", "pages") : "Preparing preview…"}</span>
+            <span className="muted report-pages">{pageCount}</span>
             <button type="button" onClick={saveBook}>
               Save Book
             </button>
@@ -263,9 +269,7 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
       </aside>
       <section className="report-pages-pane">
         {question}
-        <Notice keepPlace error={failure} onDismiss={failure ? () => setFailure(null) : undefined}>
-          {message ?? status}
-        </Notice>
+        <LaterNotice keepPlace error={failure} onDismiss={failure ? () => setFailure(null) : undefined} text={message ?? status} />
         {preview}
       </section>
     </div>
