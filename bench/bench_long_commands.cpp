@@ -17,6 +17,7 @@
 #include "big_tree.hpp"
 #include "commands/app_handle.hpp"
 #include "generated_gedcom.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_zip/writer.hpp"
 #include "peak_memory.hpp"
 #include "run/run.hpp"
@@ -95,10 +96,18 @@ void preview_then_create(benchmark::State& bench, const fs::path& source, const 
   bench.counters["peak_MB"] = kvr_bench::peak_resident_bytes() / 1e6;
 }
 
+// A user's file has long been on the disk: one written just now would have the new tree's
+// first flushes wait for its own writing out.
+const fs::path& on_disk(const fs::path& path) {
+  auto opened = kvr_core::file::File::open(path, O_RDONLY);
+  if (!opened || !kvr_core::file::flush(*opened)) std::abort();
+  return path;
+}
+
 void MigrationPreviewThenCreate(benchmark::State& bench) {
   kvr_bench::Scratch scratch;
   const fs::path source =
-      kvr_bench::write_file(scratch.path() / "generated.ged", kvr_bench::generated_file());
+      on_disk(kvr_bench::write_file(scratch.path() / "generated.ged", kvr_bench::generated_file()));
   preview_then_create(bench, source, scratch.path());
 }
 BENCHMARK(MigrationPreviewThenCreate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -113,7 +122,7 @@ fs::path write_generated_in_child(const fs::path& path, int people) {
   }
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) std::abort();
-  return path;
+  return on_disk(path);
 }
 
 // The same for 1,000,000 people (about 260 MB of GEDCOM, a tree of 1.3 GB).

@@ -60,10 +60,11 @@ constexpr std::array<Deferred, 14> DEFERRED = {{
     {"index", "ix_change_log_ts", false, false},
 }};
 
-// The page cache of the fill, in KiB; the connection's usual one is SQLite's default. With
-// the rows written on the connection's writer thread, its pages and the rows' memory come
-// from two heaps: 3 MB keeps the fill's peak where 4 MB did on one thread, at no cost in time.
-constexpr int BULK_CACHE_KIB = 3 * 1024;
+// The page cache of the fill, in KiB; the connection's usual one is SQLite's default. Each new
+// person's unique key is a random guid, so it lands on a random page of its index, and a page
+// the cache lost is written out and read back for the next key there: 16 MB holds that index
+// for about 300,000 people, where 3 MB held it for 60,000.
+constexpr int BULK_CACHE_KIB = 16 * 1024;
 constexpr int DEFAULT_CACHE_KIB = 2000;
 // The widened cache of a long run in WAL mode: 64 bytes a record, enough for the pages of the
 // unique keys its rows go into at scattered places (a person's random guid), within these
