@@ -1,9 +1,13 @@
 // The long-running commands through the shell's handler, each answered from its worker:
 // `archive_info` of an archive of 10,000 entries, and the migration view's two steps on the
-// generated 100,000-person GEDCOM file, `migration_preview` then `migration_create`.
+// generated 100,000- and 1,000,000-person GEDCOM files, `migration_preview` then
+// `migration_create`.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -13,7 +17,9 @@
 #include "big_tree.hpp"
 #include "commands/app_handle.hpp"
 #include "generated_gedcom.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_zip/writer.hpp"
+#include "peak_memory.hpp"
 #include "program_allocator.hpp"
 #include "run/run.hpp"
 
@@ -72,17 +78,15 @@ void ArchiveInfo10k(benchmark::State& bench) {
 }
 BENCHMARK(ArchiveInfo10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void MigrationPreviewThenCreate(benchmark::State& bench) {
-  kvr_bench::Scratch scratch;
-  const fs::path source =
-      kvr_bench::write_file(scratch.path() / "generated.ged", kvr_bench::generated_file());
+// Each iteration previews `source` and makes a new tree of it, which opens in the window.
+void preview_then_create(benchmark::State& bench, const fs::path& source, const fs::path& folder) {
   AppState state;
   HeadlessApp app(&state);
   int n = 0;
   for (auto _ : bench) {
     const auto preview = nlohmann::json::parse(
         call(state, app, "migration_preview", "{" + path_arg("path", source) + "}"));
-    const fs::path dest = scratch.path() / std::to_string(++n) / "Bench.kvr";
+    const fs::path dest = folder / std::to_string(++n) / "Bench.kvr";
     std::string sha;
     kvr_core::json::append_string(sha, preview["sha256"].get<std::string>());
     benchmark::DoNotOptimize(call(state, app, "migration_create",
@@ -90,7 +94,47 @@ void MigrationPreviewThenCreate(benchmark::State& bench) {
                                       path_arg("destPath", dest) + ",\"expectedSha256\":" + sha +
                                       "}"));
   }
+  bench.counters["peak_MB"] = kvr_bench::peak_resident_bytes() / 1e6;
+}
+
+// A user's file has long been on the disk: one written just now would have the new tree's
+// first flushes wait for its own writing out.
+const fs::path& on_disk(const fs::path& path) {
+  auto opened = kvr_core::file::File::open(path, O_RDONLY);
+  if (!opened || !kvr_core::file::flush(*opened)) std::abort();
+  return path;
+}
+
+void MigrationPreviewThenCreate(benchmark::State& bench) {
+  kvr_bench::Scratch scratch;
+  const fs::path source =
+      on_disk(kvr_bench::write_file(scratch.path() / "generated.ged", kvr_bench::generated_file()));
+  preview_then_create(bench, source, scratch.path());
 }
 BENCHMARK(MigrationPreviewThenCreate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The generated file of `people` written at `path` by a child process, so that its text does
+// not count in the peak of the process that measures.
+fs::path write_generated_in_child(const fs::path& path, int people) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    kvr_bench::write_file(path, kvr_bench::generated_file(people));
+    std::_Exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) std::abort();
+  return on_disk(path);
+}
+
+// The same for 1,000,000 people (about 260 MB of GEDCOM, a tree of 1.3 GB).
+void MigrationPreviewThenCreateMillion(benchmark::State& bench) {
+  kvr_bench::Scratch scratch;
+  const fs::path source = write_generated_in_child(scratch.path() / "million.ged", 1'000'000);
+  preview_then_create(bench, source, scratch.path());
+}
+BENCHMARK(MigrationPreviewThenCreateMillion)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

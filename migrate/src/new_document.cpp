@@ -92,8 +92,8 @@ Hashing hash_beside(const fs::path& source) {
   return std::async(std::launch::async, [&source] { return file_sha256(source); });
 }
 
-// The rows the import wrote go to the disk beside the bulk load's index builds, so that its
-// closing flush finds little left to write; a failure is that flush's to report.
+// The rows the import wrote go to the disk beside the bulk load's index builds, so that the
+// publication's flush finds little left to write; a failure is that flush's to report.
 std::future<void> write_out_beside(const fs::path& file) {
   return std::async(std::launch::async, [&file] {
     if (auto opened = kvr_core::file::File::open(file, O_WRONLY))
@@ -127,33 +127,28 @@ Result<MigrationImport> import_records(kvr_store::Store& store, NewDocument& job
       .message = {},
   };
   if (!preview.source_format.get<ZipFile>()) {
-    KVR_TRY(
-        detail::import_file_records(store, job.source, std::move(data), std::nullopt, job.progress,
-                                    result));
+    KVR_TRY(detail::import_file_records(store, job.source, std::move(data), std::nullopt,
+                                        job.progress, result));
     return result;
   }
   // The entry is still extracted, for the media files beside it.
   const fs::path entry = KVR_TRY(extract_archive(job.source, job.folder / "archive"));
-  auto summary =
-      gedcom::run_import(store, std::move(data), gedcom::media_folder(entry), std::nullopt,
-                         job.progress);
+  auto summary = gedcom::run_import(store, std::move(data), gedcom::media_folder(entry),
+                                    std::nullopt, job.progress);
   if (!summary) return std::unexpected(std::move(summary.error()).reported_as(STORE));
   result.import = std::move(*summary);
   result.message = "Imported GEDCOM from archive.";
   return result;
 }
 
-// Everything counted and checked before the copy is made.
-Result<void> check_document(kvr_store::Store& store, const ImportSummary& summary) {
+// The document's counts against the import's report.
+Result<void> check_counts(kvr_store::Store& store, const ImportSummary& summary) {
   const kvr_store::TreeStats stats = KVR_TRY(store_step(store.stats()));
   // Two family records of one couple become one couple, so the couples count, not the records.
   if (static_cast<std::uint64_t>(stats.persons) != summary.individuals ||
       static_cast<std::uint64_t>(stats.relationships) != summary.couples) {
     return std::unexpected(MigrateError::store("Imported database counts differ from the report"));
   }
-  // The document's integrity is checked when it is published, after its last write.
-  if (KVR_TRY(store_step(kvr_store::count_foreign_key_violations(store))) != 0)
-    return std::unexpected(MigrateError::store("Foreign key validation failed"));
   return {};
 }
 
@@ -169,19 +164,20 @@ Result<MigrationImport> import_into_new_document(NewDocument& job) {
   if (job.hash_now.valid() && KVR_TRY(job.hash_now.get()) != job.expected_sha256) {
     return std::unexpected(refusal("Source changed since preview. Preview it again."));
   }
-  // The hash after the import reads the file beside the bulk load's end and the checks, which
+  // The hash after the import reads the file beside the bulk load's end and the counts, which
   // fail first.
   Hashing hash_after = hash_beside(job.source);
   const std::future<void> written_out = write_out_beside(working);
   KVR_TRY(store_step(kvr_store::finish_bulk_load(store)));
   if (!result.import) return std::unexpected(refusal("No records imported"));
-  KVR_TRY(check_document(store, *result.import));
+  KVR_TRY(check_counts(store, *result.import));
   if (KVR_TRY(hash_after.get()) != job.expected_sha256) {
     return std::unexpected(refusal("Source changed during migration"));
   }
   // The working file is finished where it is and becomes the new tree: it is private to this
   // connection and has next to no free pages to compact, so a copy would only be written and
-  // read again. It is verified after its last write and closed before it appears at the
+  // read again. It is verified after its last write (its foreign keys with it, which the
+  // check finds before a count of its own could) and closed before it appears at the
   // destination, so nothing can fail after publication.
   KVR_TRY(
       store_step(kvr_store::Store::publish_in_place(std::move(store), working, job.destination)));

@@ -1,5 +1,6 @@
 #include "kvr_store/db/bulk_load.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "kvr_store_testing/connection.hpp"
@@ -106,8 +107,8 @@ std::string family_keys(sqlite::Connection& db) {
   ok(db.query("SELECT surname, given, person_id, display_name FROM person_family_key", {},
               [&](const sqlite::Row& row) -> Result<void> {
                 text += KVR_TRY(row.get_text(0)) + "|" + KVR_TRY(row.get_text(1)) + "|" +
-                        std::to_string(KVR_TRY(row.get_int64(2))) + "|" +
-                        KVR_TRY(row.get_text(3)) + "\n";
+                        std::to_string(KVR_TRY(row.get_int64(2))) + "|" + KVR_TRY(row.get_text(3)) +
+                        "\n";
                 return {};
               }));
   return text;
@@ -178,6 +179,41 @@ TEST(BulkLoadTest, IndexesWaitForARunAsLargeAsTheTree) {
     EXPECT_EQ(schema(db), before);
     ok(store.verify_integrity());
   }
+}
+
+// Once a bulk load's people are in, their indexes, search index and family key can be built
+// ahead of the end: people written after follow them row by row, finish leaves them as they
+// are and builds the rest, and the tree ends as it would otherwise. Outside a bulk load the
+// call changes nothing.
+TEST(BulkLoadTest, ThePeoplesIndexesCanBeBuiltAheadOfTheEnd) {
+  kvr_test::TempDir dir;
+  Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));
+  const std::string before = schema(connection(store));
+  ok(finish_people_of_bulk_load(store));
+  auto& db = connection(store);
+  EXPECT_EQ(schema(db), before);
+
+  ok(begin_bulk_load(store));
+  const auto exists = [&](const char* name) {
+    return count(db, fmt::format("SELECT COUNT(*) FROM sqlite_master WHERE name='{}'", name));
+  };
+  EXPECT_EQ(exists("ix_person_name_ci") + exists("ix_note_target"), 0);
+  ok(db.execute("BEGIN IMMEDIATE"));
+  const auto ada = ok(store.create_person(person("Ada")));
+  ok(finish_people_of_bulk_load(store));
+  EXPECT_EQ(exists("ix_person_name_ci"), 1);
+  EXPECT_EQ(exists("ix_note_target"), 0);
+  EXPECT_EQ(count(db, "SELECT rowid FROM person_fts WHERE person_fts MATCH 'Ada'"), ada);
+  const auto grace = ok(store.create_person(person("Grace")));
+  EXPECT_EQ(count(db, "SELECT rowid FROM person_fts WHERE person_fts MATCH 'Grace'"), grace);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM person_family_key"), 2);
+  ok(db.execute("COMMIT"));
+  ok(finish_bulk_load(store));
+
+  EXPECT_EQ(schema(db), before);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM person_family_key"), 2);
+  ok(db.execute("INSERT INTO person_fts(person_fts, rank) VALUES('integrity-check', 1)"));
+  ok(store.verify_integrity());
 }
 
 // A tree in WAL mode gets a cache for the run and its own back after; a bulk load keeps its own.

@@ -14,15 +14,16 @@ using test::ok;
 // Damage of each kind a check in parts must find as the check in one piece does: rows missing
 // from an index, an index holding entries of rows the table lost, a unique index holding a key
 // twice (each found by the queries over the table's indexes), pages no tree uses (found only
-// by the structure part), and foreign keys that point nowhere. Text that differs only in case
-// under a case-blind index is no damage to the whole check, so it is none to the parts either.
+// by the structure part), and foreign keys that point nowhere (counted over all tables). Text that
+// differs only in case under a case-blind index is no damage to the whole check, so it is none to
+// the parts either.
 TEST(FileIntegrity, PartsFindWhatTheWholeCheckFinds) {
   const std::string rows =
       "CREATE TABLE t(a INTEGER, b TEXT, c INTEGER, up TEXT); CREATE INDEX t_a ON t(a);"
       "CREATE INDEX t_c ON t(c); CREATE UNIQUE INDEX t_up ON t(up COLLATE NOCASE);"
       "CREATE TABLE fewer(a INTEGER, b TEXT, c INTEGER, up TEXT);"
       "CREATE TABLE u(x TEXT); CREATE TABLE p(id INTEGER PRIMARY KEY);"
-      "CREATE TABLE c(pid INTEGER REFERENCES p(id));"
+      "CREATE TABLE c(pid INTEGER REFERENCES p(id)); CREATE TABLE d(pid INTEGER REFERENCES p(id));"
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
       "INSERT INTO t SELECT i, 'row ' || i, i % 7, 'ROW ' || i FROM n;"
       "INSERT INTO fewer SELECT * FROM t WHERE a <= 400;"
@@ -46,6 +47,7 @@ TEST(FileIntegrity, PartsFindWhatTheWholeCheckFinds) {
        "WHERE name = 't_up';"},
       {"orphan pages", "DELETE FROM sqlite_master WHERE name = 'u';"},
       {"foreign keys", "INSERT INTO c VALUES (7), (8);"},
+      {"foreign keys of two tables", "INSERT INTO c VALUES (7), (8); INSERT INTO d VALUES (9);"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

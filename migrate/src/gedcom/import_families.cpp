@@ -13,6 +13,7 @@
 #include "kvr_migrate/gedcom/import_sources.hpp"
 #include "kvr_migrate/gedcom/kept_extras.hpp"
 #include "kvr_migrate/relationships.hpp"
+#include "kvr_store/db/bulk_load.hpp"
 #include "kvr_store/db/import_rows.hpp"
 
 namespace kvr_migrate::gedcom {
@@ -423,6 +424,11 @@ Result<void> import_families(kvr_store::Store& store, ImportState& state,
   PhaseProgress phase(progress, "families", state.data.families.size());
   for (const FamRecord& family : state.data.families) {
     KVR_TRY(import_family(store, state, family, context));
+    // A new tree's indexes of the people are built on the writer thread while the other
+    // families are worked out: after the first, whose rows had the store read what it numbers
+    // new rows from (a look-up of the file waits for what the thread was handed).
+    if (&family == &state.data.families.front())
+      KVR_TRY(kvr_store::finish_people_of_bulk_load(store));
     phase.step();
   }
   // The spouse orders, then the rows with them.

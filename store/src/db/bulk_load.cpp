@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/connection_mode.hpp"
-#include "db/file_flush.hpp"
 #include "db/savepoint.hpp"
 #include "db/store_state.hpp"
 #include "kvr_core/json.hpp"
@@ -29,6 +30,12 @@ constexpr std::array<std::string_view, 3> FAMILY_KEY_TRIGGERS = {
 struct Deferred {
   std::string_view type;  // "index" or "trigger"
   std::string_view name;
+  // Kept up to date row by row in a bulk load: a fill writes the facts in their owners'
+  // order, so each new entry of these goes at the end of a run of equal keys, which costs
+  // less kept than built again from the rows at the end.
+  bool kept_in_bulk = false;
+  // Of the people alone: built as soon as the people are written (see finish_people_of_bulk_load).
+  bool of_people = false;
 };
 
 // What the fill would otherwise keep up to date row by row although it never reads it: the
@@ -37,26 +44,27 @@ struct Deferred {
 // notes by their owner, which a fill of new owners only adds to. Every index the fill looks
 // rows up by stays.
 constexpr std::array<Deferred, 14> DEFERRED = {{
-    {"trigger", SEARCH_TRIGGERS[0]},
-    {"trigger", SEARCH_TRIGGERS[1]},
-    {"trigger", SEARCH_TRIGGERS[2]},
-    {"trigger", FAMILY_KEY_TRIGGERS[0]},
-    {"trigger", FAMILY_KEY_TRIGGERS[1]},
-    {"trigger", FAMILY_KEY_TRIGGERS[2]},
-    {"index", "ix_person_dup"},
-    {"index", "ix_person_name_ci"},
-    {"index", "ix_fact_tag"},
-    {"index", "ix_fact_target"},
-    {"index", "ix_fact_preferred"},
-    {"index", "ix_note_target"},
-    {"index", "ix_change_log_entity"},
-    {"index", "ix_change_log_ts"},
+    {"trigger", SEARCH_TRIGGERS[0], false, true},
+    {"trigger", SEARCH_TRIGGERS[1], false, true},
+    {"trigger", SEARCH_TRIGGERS[2], false, true},
+    {"trigger", FAMILY_KEY_TRIGGERS[0], false, true},
+    {"trigger", FAMILY_KEY_TRIGGERS[1], false, true},
+    {"trigger", FAMILY_KEY_TRIGGERS[2], false, true},
+    {"index", "ix_person_dup", false, true},
+    {"index", "ix_person_name_ci", false, true},
+    {"index", "ix_fact_tag", true, false},
+    {"index", "ix_fact_target", true, false},
+    {"index", "ix_fact_preferred", true, false},
+    {"index", "ix_note_target", false, false},
+    {"index", "ix_change_log_entity", false, false},
+    {"index", "ix_change_log_ts", false, false},
 }};
 
-// The page cache of the fill, in KiB; the connection's usual one is SQLite's default. With
-// the rows written on the connection's writer thread, its pages and the rows' memory come
-// from two heaps: 3 MB keeps the fill's peak where 4 MB did on one thread, at no cost in time.
-constexpr int BULK_CACHE_KIB = 3 * 1024;
+// The page cache of the fill, in KiB; the connection's usual one is SQLite's default. Each new
+// person's unique key is a random guid, so it lands on a random page of its index, and a page
+// the cache lost is written out and read back for the next key there: 16 MB holds that index
+// for about 300,000 people, where 3 MB held it for 60,000.
+constexpr int BULK_CACHE_KIB = 16 * 1024;
 constexpr int DEFAULT_CACHE_KIB = 2000;
 // The widened cache of a long run in WAL mode: 64 bytes a record, enough for the pages of the
 // unique keys its rows go into at scattered places (a person's random guid), within these
@@ -75,12 +83,68 @@ std::string json_names(std::span<const std::string_view> names) {
   return list + "]";
 }
 
-std::string deferred_names(bool indexes_only = false) {
+// The names of the objects that wait in an import into an open tree (its indexes only) or in
+// a bulk load (triggers and indexes).
+std::string deferred_names(bool indexes_only) {
   std::vector<std::string_view> names;
   for (const Deferred& object : DEFERRED) {
-    if (!indexes_only || object.type == "index") names.push_back(object.name);
+    const bool waits = indexes_only ? object.type == "index" : !object.kept_in_bulk;
+    if (waits) names.push_back(object.name);
   }
   return json_names(names);
+}
+
+std::string people_names() {
+  std::vector<std::string_view> names;
+  for (const Deferred& object : DEFERRED)
+    if (object.of_people) names.push_back(object.name);
+  return json_names(names);
+}
+
+// The definitions still waiting, in the file's order, with whether they include the triggers
+// of the search index and of the family order key; only those named in `names` when given.
+struct Waiting {
+  std::vector<std::string> definitions;
+  bool search_index = false;
+  bool family_key = false;
+};
+
+Result<Waiting> waiting(sqlite::Connection& db, std::optional<std::string> names) {
+  Waiting found;
+  const auto take = [&](const sqlite::Row& row) -> Result<void> {
+    const std::string name = KVR_TRY(row.get_text(0));
+    found.search_index = found.search_index || name == SEARCH_TRIGGERS[0];
+    found.family_key = found.family_key || name == FAMILY_KEY_TRIGGERS[0];
+    found.definitions.push_back(KVR_TRY(row.get_text(1)));
+    return {};
+  };
+  if (!names) {
+    KVR_TRY(db.query("SELECT name, sql FROM temp.bulk_load_deferred ORDER BY rowid", {}, take));
+    return found;
+  }
+  KVR_TRY(
+      db.query("SELECT name, sql FROM temp.bulk_load_deferred WHERE name IN (SELECT value FROM "
+               "json_each(?1)) ORDER BY rowid",
+               {*names}, take));
+  return found;
+}
+
+// The waiting definitions replayed, then the search index and the family order key made
+// again from every person when their triggers were among them: each statement given to `run`.
+template <typename Run>
+Result<void> rebuild(const Waiting& found, Run&& run) {
+  std::vector<std::string_view> statements(found.definitions.begin(), found.definitions.end());
+  if (found.search_index)
+    statements.push_back("INSERT INTO person_fts(person_fts) VALUES('rebuild')");
+  if (found.family_key) {
+    statements.push_back("DELETE FROM person_family_key");
+    statements.push_back(
+        "INSERT INTO person_family_key(surname, given, person_id, display_name)\n"
+        "SELECT family_surname, family_given, id, display_name FROM person\n"
+        "ORDER BY family_surname COLLATE NOCASE, family_given COLLATE NOCASE, id");
+  }
+  for (std::string_view statement : statements) KVR_TRY(run(statement));
+  return {};
 }
 
 }  // namespace
@@ -90,10 +154,13 @@ Result<void> begin_bulk_load(Store& store) {
   if (!db.is_autocommit()) return fail_message("a bulk load must begin outside a transaction");
   // The rollback journal stays in memory, so that the savepoints of the writes still undo a
   // failed step; the pages new to the file, which are nearly all of them, are never journaled.
+  // The fill's foreign keys are not looked up row by row: it only adds rows, and the caller
+  // checks the whole file's keys before anyone sees it.
   KVR_TRY(db.execute_batch(fmt::format(
-      "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; "
-      "PRAGMA cache_size = -{};",
+      "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; "
+      "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -{};",
       BULK_CACHE_KIB)));
+  state_of(store).bulk_load = true;
   return in_savepoint(db, "begin_bulk_load", [&]() -> Result<void> {
     // The definitions wait on this connection, never in the file, for finish to replay them.
     KVR_TRY(db.execute(
@@ -101,8 +168,9 @@ Result<void> begin_bulk_load(Store& store) {
     KVR_TRY(db.execute(
         "INSERT INTO temp.bulk_load_deferred(name, sql) SELECT name, sql FROM main.sqlite_master "
         "WHERE name IN (SELECT value FROM json_each(?1)) ORDER BY rowid",
-        {deferred_names()}));
+        {deferred_names(false)}));
     for (const Deferred& object : DEFERRED) {
+      if (object.kept_in_bulk) continue;
       KVR_TRY(db.execute_batch(
           fmt::format("DROP {} IF EXISTS main.{}", object.type, sql_identifier(object.name))));
     }
@@ -114,29 +182,30 @@ Result<void> finish_bulk_load(Store& store) {
   sqlite::Connection& db = connection(store);
   if (!db.is_autocommit()) return fail_message("a bulk load must finish outside a transaction");
   KVR_TRY(in_savepoint(db, "finish_bulk_load", [&]() -> Result<void> {
-    std::vector<std::string> definitions;
-    KVR_TRY(db.query("SELECT sql FROM temp.bulk_load_deferred ORDER BY rowid", {},
-                     [&](const sqlite::Row& row) -> Result<void> {
-                       definitions.push_back(KVR_TRY(row.get_text(0)));
-                       return {};
-                     }));
     // The file's own schema text, read from it at begin.
-    for (const std::string& definition : definitions) KVR_TRY(db.execute_batch(definition));
-    KVR_TRY(db.execute("INSERT INTO person_fts(person_fts) VALUES('rebuild')"));
-    KVR_TRY(db.execute_batch(
-        "DELETE FROM person_family_key;\n"
-        "INSERT INTO person_family_key(surname, given, person_id, display_name)\n"
-        "SELECT family_surname, family_given, id, display_name FROM person\n"
-        "ORDER BY family_surname COLLATE NOCASE, family_given COLLATE NOCASE, id"));
+    const Waiting found = KVR_TRY(waiting(db, std::nullopt));
+    KVR_TRY(rebuild(found, [&](std::string_view sql) { return db.execute_batch(sql); }));
     KVR_TRY(db.execute("DROP TABLE temp.bulk_load_deferred"));
     return {};
   }));
-  KVR_TRY(db.execute_batch(fmt::format("PRAGMA cache_size = -{}; PRAGMA temp_store = DEFAULT; {}",
-                                       DEFAULT_CACHE_KIB, CONNECTION_MODE)));
-  // The rows went to the file without a flush.
-  auto file = KVR_TRY(store.database_file());
-  if (file) KVR_TRY(flush_written_file(*file));
-  return {};
+  state_of(store).bulk_load = false;
+  return db.execute_batch(fmt::format("PRAGMA cache_size = -{}; PRAGMA temp_store = DEFAULT; {}",
+                                      DEFAULT_CACHE_KIB, CONNECTION_MODE));
+}
+
+Result<void> finish_people_of_bulk_load(Store& store) {
+  if (!state_of(store).bulk_load) return {};
+  sqlite::Connection& db = connection(store);
+  const std::string names = people_names();
+  const Waiting found = KVR_TRY(waiting(db, names));
+  // In the order finish would run them, after the people's own rows on the writer thread.
+  KVR_TRY(rebuild(found, [&](std::string_view sql) {
+    return db.execute_owned(std::make_shared<const std::string>(sql), {});
+  }));
+  return db.execute_owned(std::make_shared<const std::string>(
+                              "DELETE FROM temp.bulk_load_deferred WHERE name IN (SELECT value "
+                              "FROM json_each(?1))"),
+                          {names});
 }
 
 namespace {
@@ -203,7 +272,7 @@ Result<void> resume_family_key(Store& store, const DeferredFamilyKey& deferred) 
 Result<DeferredIndexes> defer_indexes(Store& store, std::size_t people_added) {
   sqlite::Connection& db = connection(store);
   DeferredIndexes deferred;
-  if (db.is_autocommit()) return deferred;
+  if (db.is_autocommit() || state_of(store).bulk_load) return deferred;
   const std::int64_t people = KVR_TRY(db.query_int64("SELECT COUNT(*) FROM person"));
   if (static_cast<std::uint64_t>(people) > people_added) return deferred;
   std::vector<std::string> names;

@@ -28,8 +28,11 @@ constexpr std::string_view FULL_CHECK = "PRAGMA integrity_check";
 constexpr std::string_view STRUCTURE_CHECK = "SELECT * FROM pragma_quick_check";
 constexpr std::string_view TABLE_CHECK = "SELECT * FROM pragma_integrity_check(?1)";
 constexpr std::string_view FOREIGN_KEY_COUNT = "SELECT COUNT(*) FROM pragma_foreign_key_check";
-// Rows of one table that one part reads against the table's indexes.
-constexpr std::uint64_t ROWS_PER_PART = 1 << 17;
+constexpr std::string_view TABLE_FOREIGN_KEY_COUNT =
+    "SELECT COUNT(*) FROM pragma_foreign_key_check(?1)";
+// Index entries that one part reads against its table's rows: a table of many indexes is cut
+// into more parts of fewer rows, so that no part holds the others up.
+constexpr std::uint64_t ENTRIES_PER_PART = 1 << 17;
 constexpr std::uint64_t MAX_PARTS_PER_TABLE = 64;
 
 StoreError integrity_failure(std::string_view first_row) {
@@ -51,9 +54,9 @@ std::string sql_name(std::string_view name) {
   return out + '"';
 }
 
-// One part: the structure check (no table), a table's whole check, the foreign-key count, or a
-// query counting where a table's rows and its indexes disagree (over the rowids `rows` when
-// it takes them).
+// One part: the structure check (no table), a table's whole check, the count of a table's rows
+// whose foreign keys find no parent, or a query counting where a table's rows and its indexes
+// disagree (over the rowids `rows` when it takes them).
 struct Part {
   enum class Kind { Structure, Table, ForeignKeys, Agreement } kind;
   std::string table;
@@ -76,7 +79,7 @@ Result<void> run_part(sqlite::Connection& db, const Part& part, Outcome& outcome
       KVR_READ(outcome.first_row, db.query_text(TABLE_CHECK, {part.table}));
       break;
     case Part::Kind::ForeignKeys:
-      KVR_READ(outcome.violations, db.query_int64(FOREIGN_KEY_COUNT));
+      KVR_READ(outcome.violations, db.query_int64(TABLE_FOREIGN_KEY_COUNT, {part.table}));
       break;
     case Part::Kind::Agreement: {
       const std::int64_t faults =
@@ -110,13 +113,13 @@ Result<std::optional<std::vector<IndexShape>>> plain_indexes(sqlite::Connection&
                                                              const std::string& table) {
   std::vector<IndexShape> indexes;
   bool plain = true;
-  KVR_TRY(
-      db.query("SELECT name, \"unique\", partial FROM pragma_index_list(?1)", {table},
-               [&](const sqlite::Row& row) -> Result<void> {
-                 if (KVR_TRY(row.get_int64(2)) != 0) plain = false;
-                 indexes.push_back({KVR_TRY(row.get_text(0)), KVR_TRY(row.get_int64(1)) != 0, {}});
-                 return {};
-               }));
+  KVR_TRY(db.query("SELECT name, \"unique\", partial FROM pragma_index_list(?1)", {table},
+                   [&](const sqlite::Row& row) -> Result<void> {
+                     if (KVR_TRY(row.get_int64(2)) != 0) plain = false;
+                     indexes.push_back(
+                         {KVR_TRY(row.get_text(0)), KVR_TRY(row.get_int64(1)) != 0, {}});
+                     return {};
+                   }));
   for (IndexShape& index : indexes) {
     KVR_TRY(db.query("SELECT cid, name, coll FROM pragma_index_xinfo(?1) WHERE key", {index.name},
                      [&](const sqlite::Row& row) -> Result<void> {
@@ -200,8 +203,8 @@ Result<bool> add_index_parts(sqlite::Connection& db, const std::string& table,
   // Rowids need not be dense, so the span is cut into at most MAX_PARTS_PER_TABLE pieces.
   const std::string query = missing_entries_query(table, *indexes);
   const auto span = static_cast<std::uint64_t>(*last) - static_cast<std::uint64_t>(*first);
-  const std::uint64_t pieces =
-      std::clamp<std::uint64_t>(span / ROWS_PER_PART + 1, 1, MAX_PARTS_PER_TABLE);
+  const std::uint64_t pieces = std::clamp<std::uint64_t>(
+      span / (ENTRIES_PER_PART / indexes->size() + 1) + 1, 1, MAX_PARTS_PER_TABLE);
   const std::uint64_t step = span / pieces + 1;
   for (std::uint64_t offset = 0; offset <= span; offset += step) {
     const std::int64_t from = *first + static_cast<std::int64_t>(offset);
@@ -212,26 +215,35 @@ Result<bool> add_index_parts(sqlite::Connection& db, const std::string& table,
   return true;
 }
 
-// The structure check and the foreign-key count first, since each reads the whole file, then
-// the whole checks of the tables that keep one (virtual tables, tables without rowid, tables
-// with a partial or expression index), then the queries over the other tables' indexes.
+// The structure check first, since it reads the whole file, then the foreign keys of each
+// table that has any, the whole checks of the tables that keep one (virtual tables, tables
+// without rowid, tables with a partial or expression index), then the queries over the other
+// tables' indexes.
 Result<std::vector<Part>> parts_of(sqlite::Connection& db) {
-  std::vector<Part> parts = {{Part::Kind::Structure, {}, {}, {}},
-                             {Part::Kind::ForeignKeys, {}, {}, {}}};
-  std::vector<std::pair<std::string, bool>> tables;  // with whether it is ordinary with rowids
+  std::vector<Part> parts = {{Part::Kind::Structure, {}, {}, {}}};
+  struct Table {
+    std::string name;
+    bool ordinary = false;  // an ordinary table with rowids
+    bool foreign_keys = false;
+  };
+  std::vector<Table> tables;
   KVR_TRY(
-      db.query("SELECT m.name, l.type IN ('table', 'shadow') AND NOT l.wr FROM sqlite_master AS m "
+      db.query("SELECT m.name, l.type IN ('table', 'shadow') AND NOT l.wr, "
+               "EXISTS (SELECT 1 FROM pragma_foreign_key_list(m.name)) FROM sqlite_master AS m "
                "LEFT JOIN pragma_table_list AS l ON l.schema = 'main' AND l.name = m.name "
                "WHERE m.type = 'table' ORDER BY m.rowid",
                {}, [&](const sqlite::Row& row) -> Result<void> {
                  auto ordinary = KVR_TRY(row.get_optional_int64(1));
-                 tables.emplace_back(KVR_TRY(row.get_text(0)), ordinary.value_or(0) != 0);
+                 tables.push_back({KVR_TRY(row.get_text(0)), ordinary.value_or(0) != 0,
+                                   KVR_TRY(row.get_int64(2)) != 0});
                  return {};
                }));
+  for (const Table& table : tables)
+    if (table.foreign_keys) parts.push_back({Part::Kind::ForeignKeys, table.name, {}, {}});
   std::vector<Part> agreements;
-  for (const auto& [table, ordinary] : tables) {
-    if (!ordinary || !KVR_TRY(add_index_parts(db, table, agreements)))
-      parts.push_back({Part::Kind::Table, table, {}, {}});
+  for (const Table& table : tables) {
+    if (!table.ordinary || !KVR_TRY(add_index_parts(db, table.name, agreements)))
+      parts.push_back({Part::Kind::Table, table.name, {}, {}});
   }
   std::ranges::move(agreements, std::back_inserter(parts));
   return parts;
@@ -271,8 +283,9 @@ Result<void> verify_in_parts(sqlite::Connection& db, const fs::path& path, std::
     auto first = KVR_TRY(db.query_text(FULL_CHECK));
     return std::unexpected(integrity_failure(first != "ok" ? first : damaged->first_row));
   }
-  for (const Outcome& outcome : outcomes)
-    if (outcome.violations != 0) return std::unexpected(foreign_key_failure(outcome.violations));
+  std::int64_t violations = 0;
+  for (const Outcome& outcome : outcomes) violations += outcome.violations;
+  if (violations != 0) return std::unexpected(foreign_key_failure(violations));
   return {};
 }
 

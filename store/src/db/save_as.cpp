@@ -226,13 +226,20 @@ Result<void> Store::publish_in_place(Store document, const fs::path& path,
   KVR_TRY(check_new_name(destination, sources));
   std::vector<fs::path> created;
   auto published = [&]() -> Result<void> {
+    // Nobody else opens the file, and it is flushed whole before it appears at its name, so
+    // its last writes need no flush of their own.
+    KVR_TRY(document.state_->db.execute_batch("PRAGMA synchronous = OFF"));
     KVR_TRY(make_publishable(document, path, destination, created));
     KVR_TRY(document.touch_modified());
     KVR_TRY(document.checkpoint());
     reach(Step::DocumentFinished);
-    // Nothing writes to the file from here on: the check reads the bytes that are published,
-    // and closing finds the log empty.
-    KVR_TRY(validate_kvr(path));
+    // Nothing writes to the file from here on: the check reads the bytes that are published
+    // while they go to the disk, and closing finds the log empty.
+    auto flushed = std::async(std::launch::async, [&path] { return flush_written_file(path); });
+    auto validated = validate_kvr(path);
+    auto written = flushed.get();
+    KVR_TRY(std::move(validated));
+    KVR_TRY(std::move(written));
     KVR_TRY(Store::close_kvr(std::move(document)));
     return flush_and_publish(path, destination);
   }();

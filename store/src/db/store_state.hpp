@@ -17,6 +17,8 @@ struct Store::State {
   sqlite::Connection db;
   // Record rows waiting for flush_change_log, while it is deferred.
   std::optional<RowBatch> change_rows;
+  // Between begin_bulk_load and finish_bulk_load.
+  bool bulk_load = false;
 };
 
 inline Store::State& state_of(Store& store) { return *store.state_; }

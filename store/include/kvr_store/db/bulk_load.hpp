@@ -1,12 +1,15 @@
 // Filling a new tree file fast, as an import into a new tree does. Between begin and finish the
 // file keeps no rollback journal on disk and is never flushed, the person search index and the
 // indexes the fill does not read are left out, and the page cache is large; finish builds the
-// indexes once from the rows and puts the file back in its usual mode.
+// indexes once from the rows and puts the file back in its usual mode. The file is still not
+// flushed then: its publication flushes it whole (Store::publish_in_place, beside its check).
 //
 // The caller must guarantee that the file is private to this one connection until finish: made
 // by Store::create_kvr, not yet published at its final path, opened by nobody else. A crash or a
 // failure in between may leave the file damaged, so the caller removes it when anything fails
-// (finish included). Both run outside a transaction; the rows go in inside the caller's own.
+// (finish included). Foreign keys are not enforced while it runs (nor their actions on delete):
+// the fill adds rows, and the caller checks the whole file's keys before the tree is used.
+// Both run outside a transaction; the rows go in inside the caller's own.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +24,13 @@ namespace kvr_store {
 
 Result<void> begin_bulk_load(Store& store);
 Result<void> finish_bulk_load(Store& store);
+
+// Inside a bulk load, once the fill has written its people (their cached columns included):
+// what finish would build for the people alone (their waiting indexes, the search index and
+// the family order key) is built now, on the connection's writer thread when it runs, while
+// the fill goes on with its other rows; any later write of a person keeps them up to date row
+// by row, and finish leaves them be. Outside a bulk load it does nothing.
+Result<void> finish_people_of_bulk_load(Store& store);
 
 // For a long run of new people inside one transaction, as an import into an open tree is: the
 // person search index waits and is brought up to date by one statement at the end, since a

@@ -102,10 +102,10 @@ class Store {
   // it: nobody else opens `path`), finished where it was written rather than copied: media
   // made portable and undo history cleared as save_as does, the modification stamped, the
   // file verified whole once nothing writes to it any more, closed, flushed, and moved or
-  // linked to `destination`, which must not exist. The destination exists afterwards only when
-  // all of it succeeded; media files copied for it are removed on failure. `path` stays for
-  // the caller to remove when it fails. Cheapest when `path` is on the destination's file
-  // system.
+  // linked to `destination`, which must not exist. The file goes to the disk while it is
+  // verified. The destination exists afterwards only when all of it succeeded; media files
+  // copied for it are removed on failure. `path` stays for the caller to remove when it fails.
+  // Cheapest when `path` is on the destination's file system.
   static Result<void> publish_in_place(Store document, const std::filesystem::path& path,
                                        const std::filesystem::path& destination);
   // On the copy: media files copied into "media" beside `destination` and renamed to them,
@@ -337,8 +337,7 @@ class Store {
   Result<std::vector<kvr_core::model::Citation>> citations_for(
       const kvr_core::model::LinkTarget& target);
   // The citation and its first link are written together or not at all.
-  Result<std::int64_t> create_citation(const CitationInput& input,
-                                       const CitationTexts& texts = {});
+  Result<std::int64_t> create_citation(const CitationInput& input, const CitationTexts& texts = {});
   Result<std::vector<kvr_core::model::MasterSource>> list_master_sources();
   Result<std::int64_t> create_master_source(const MasterSourceInput& input);
   Result<std::vector<kvr_core::model::Repository>> list_repositories();
