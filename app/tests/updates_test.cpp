@@ -429,6 +429,10 @@ TEST_F(UpdateFlow, TheCommandRepliesNullOnceTheCheckHasEnded) {
 // The second half of a real update: a child process (this test program again) installs the
 // signed program over a scratch copy and starts it in its own place, with its own arguments.
 constexpr const char* CHILD = "KIVORA_UPDATE_TEST_CHILD";
+// A sharded run hands its shard to the child too, where the one test the child filters for
+// falls into shard 0 only; the child runs it whichever shard (or report file) the parent has.
+constexpr const char* UNSHARDED =
+    "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE -u GTEST_OUTPUT ";
 
 TEST_F(UpdateFlow, TheInstalledProgramIsStartedInPlace) {
   const fs::path marker = dir_.path() / "ran";
@@ -448,7 +452,7 @@ TEST_F(UpdateFlow, TheInstalledProgramIsStartedInPlace) {
     std::_Exit(3);
   }
   const std::string command =
-      std::string(CHILD) + "='" + dir_.path().string() + "' KIVORA_UPDATE_TEST_FEED='" +
+      UNSHARDED + std::string(CHILD) + "='" + dir_.path().string() + "' KIVORA_UPDATE_TEST_FEED='" +
       server_.origin() + "/latest.json' KIVORA_UPDATE_TEST_KEY='" +
       to_base64(kvr_test::read_file(keys_->path() / "k.pub")) + "' KIVORA_UPDATE_TEST_CA='" +
       server_.settings().ca_file + "' '" + fs::read_symlink("/proc/self/exe").string() +

@@ -116,6 +116,12 @@ struct Query {
     return it->second;
   }
 
+  // The last part names a country other than `country_code` and none of its regions.
+  bool last_names_other_country(std::string_view country_code) const {
+    return last_country && last_country->code != country_code &&
+           !has_region_of(*parts.back().regions, country_code);
+  }
+
   bool names_locality(const Locality& locality) {
     if (names(text::before_comma(locality.label))) return true;
     for (std::string_view alternate : text::split(locality.alternates, '|')) {
@@ -162,7 +168,13 @@ std::optional<LocalityFit> fit_query(const LocalityIndex& index, Query& query,
   if (query.parts.empty() || m < 2) return std::nullopt;
   if (query.name.empty() || !query.names_locality(locality)) return std::nullopt;
   const std::size_t n = query.parts.size();
-  if (n == 1) return LocalityFit{Fit::Partial, 0};
+  const std::string_view cc = locality.country_code;
+  // The only part is the last one too, so a country it names rules out the localities of other
+  // countries just as the last part of a longer text does: ",,,England" is no town in Arkansas.
+  if (n == 1) {
+    if (query.last_names_other_country(cc)) return std::nullopt;
+    return LocalityFit{Fit::Partial, 0};
+  }
 
   // The label's pieces between the locality's own name and its country.
   std::vector<const Part*>& middle = query.middle;
@@ -173,7 +185,6 @@ std::optional<LocalityFit> fit_query(const LocalityIndex& index, Query& query,
     middle.push_back(&query.label_part(unicode::trim(rest.substr(0, comma))));
     rest.remove_prefix(comma + 1);
   }
-  const std::string_view cc = locality.country_code;
   const auto& aliases = query.part_aliases(index, cc);
   // matches[(i - 1) * middle.size() + j]: part i of the text is the same division as middle j.
   std::vector<char>& matches = query.matches;
@@ -215,9 +226,8 @@ std::optional<LocalityFit> fit_query(const LocalityIndex& index, Query& query,
     divisions = n - 1;
   } else if (last_in_country) {
     divisions = n - 2;
-  } else if (query.last_country) {
-    if (!has_region_of(*query.parts.back().regions, cc)) return std::nullopt;
-    return LocalityFit{Fit::Partial, score};
+  } else if (query.last_names_other_country(cc)) {
+    return std::nullopt;
   } else {
     return LocalityFit{Fit::Partial, score};
   }

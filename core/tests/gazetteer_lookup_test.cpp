@@ -192,6 +192,44 @@ TEST(GazetteerLookup, RanksAndMergesCandidates) {
   EXPECT_TRUE(candidates(" , , ").empty());
 }
 
+// Places that bear a country's name, as GEDCOM hierarchies give countries alone (",,,England").
+TEST(GazetteerLookup, AOnePartCountryRulesOutOtherCountries) {
+  static const gz::LocalityIndex index = gz::build_locality_index(
+      "Singapore, Singapore\t1.2931\t103.8558\tSG\n",
+      "=US\tArkansas\tLonoke\n=US\tSouth Dakota\tMcCook\n=US\tVermont\tFranklin\n"
+      "=US\tMissouri\tVernon\n=GB\tEngland\tGreater London\n"
+      "England\t34.5443\t-91.969\t0\nScotland\t43.1486\t-97.7187\t1\n"
+      "Georgia\t44.7289\t-73.1257\t2\nNevada\t37.839\t-94.3547\t3\n"
+      "London\t51.5085\t-0.1257\t4\n");
+  struct Case {
+    std::string_view place;
+    Labels candidates, approximate;
+  };
+  const std::vector<Case> cases = {
+      {",,,England", {}, {"England, United Kingdom"}},
+      {"England", {}, {"England, United Kingdom"}},
+      {", , , Scotland", {}, {"United Kingdom"}},
+      {"England, Arkansas", {"England, Lonoke, Arkansas, United States"}, {}},
+      {"Paris,,,France", {"Paris, Île-de-France, France"}, {}},
+      // Georgia is also a US state, so the text may mean the town; a state alone is no country.
+      {"Georgia", {"Georgia, Franklin, Vermont, United States"}, {}},
+      {"Singapore", {"Singapore, Singapore"}, {}},  // in the country named
+      {"Nevada", {"Nevada, Vernon, Missouri, United States"}, {}},
+  };
+  for (const Case& c : cases) {
+    Labels found;
+    for (const gz::Candidate& candidate : gz::locality_candidates(index, c.place))
+      found.push_back(candidate.locality->label);
+    EXPECT_EQ(found, c.candidates) << c.place;
+    if (found.empty()) {
+      Labels areas;
+      for (const gz::Locality& l : gz::approximate_localities(index, c.place))
+        areas.push_back(l.label);
+      EXPECT_EQ(areas, c.approximate) << c.place;
+    }
+  }
+}
+
 TEST(GazetteerLookup, TopLocalitiesCopiesTheFirst) {
   auto top = gz::top_localities(gz::locality_candidates(gazetteer_fixture::index(), "Paris"), 2);
   ASSERT_EQ(top.size(), 2u);

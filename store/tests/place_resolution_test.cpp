@@ -49,6 +49,14 @@ TEST(SipHash, MatchesTheReferenceVectorsAndTheTokenForm) {
 }
 
 TEST_F(PlaceResolution, RealTextsGetTheirCase) {
+  const char* const COUNTRY = "Country recognized; no locality to verify";
+  const char* const COUNTRY_ONLY =
+      "Country recognized only; accepting records the country code, and the locality remains "
+      "unverified";
+  const char* const CANDIDATE =
+      "Modern candidate only; entered historical locality and jurisdictions remain unverified";
+  const char* const SEVERAL =
+      "Several localities share this name; choose one with Find other candidates";
   struct Case {
     const char* text;
     bool standardized, coordinates;
@@ -59,13 +67,19 @@ TEST_F(PlaceResolution, RealTextsGetTheirCase) {
   const std::vector<Case> cases = {
       {"Copenhagen, Denmark", true, true, "DK", true,
        "Modern locality in bundled gazetteer; historical label retained"},
-      {"Denmark", true, false, "DK", false, "Country recognized; no locality to verify"},
-      {"Qzxwvq, Sweden", false, false, "SE", false,
-       "Country recognized only; accepting records the country code, and the locality remains "
-       "unverified"},
-      {"Springfield", false, false, "<null>", false,
-       "Several localities share this name; choose one with Find other candidates"},
-      {"Qzxwvq", false, false, "<null>", false, "Unresolved: no local authority match"}};
+      {"Denmark", true, false, "DK", false, COUNTRY},
+      {"Qzxwvq, Sweden", false, false, "SE", false, COUNTRY_ONLY},
+      {"Springfield", false, false, "<null>", false, SEVERAL},
+      {"Qzxwvq", false, false, "<null>", false, "Unresolved: no local authority match"},
+      // A country alone, as GEDCOM hierarchies give it, is no town of another country.
+      {",,,England", false, false, "GB", false, COUNTRY_ONLY},
+      {"England", false, false, "GB", false, COUNTRY_ONLY},
+      {", , , Scotland", false, false, "GB", false, COUNTRY_ONLY},
+      {",,,France", true, false, "FR", false, COUNTRY},
+      {"Brazil", true, false, "BR", false, COUNTRY},
+      {"Singapore", true, true, "SG", false, CANDIDATE},  // a town in the country named
+      {"Paris,,,France", true, true, "FR", false, CANDIDATE},
+      {"Texas", false, false, "<null>", false, SEVERAL}};  // a state is no country
   for (const Case& c : cases) place(c.text);
   for (const Case& c : cases) {
     const Resolution row =
