@@ -25,6 +25,7 @@
 #include "structure_check.hpp"
 #include "text_release.hpp"
 #include "text_set.hpp"
+#include "thread_start.hpp"
 
 namespace kvr_gedcom {
 
@@ -578,21 +579,42 @@ void append_part(GedcomData& part, GedcomData& data) {
   move_all(part.notes, data.notes);
 }
 
+// Each reading thread holds a heap of its own, which a small text's import feels in its peak:
+// four threads read it, and a text of LARGE_TEXT bytes or more, whose records dwarf the heaps,
+// is read by twice as many.
 constexpr unsigned MOST_THREADS = 4;
+constexpr unsigned MOST_THREADS_LARGE = 8;
+constexpr std::size_t LARGE_TEXT = std::size_t{128} << 20;
 // A reading thread runs at most this many parts per thread ahead of the join: the parts read
 // and not yet joined hold a second copy of their records' lists.
 constexpr std::size_t LEAD_PER_THREAD = 2;
 
-// The second pass over `parts` of the text, read on threads of their own and added to `data`
-// in turn. False when the shared notes' copies pass the budget: only a reading in one pass
-// says where.
-std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_whitespace,
-                                            const SharedNoteMap& shared_notes, NoteBudget& budget,
-                                            detail::StructureCheck* check,
-                                            detail::TextRelease* release, GedcomData& data) {
-  std::atomic<std::size_t> next = 0;
+std::size_t reading_threads(std::size_t text_size, std::size_t parts) {
   const unsigned others = std::max(2u, std::thread::hardware_concurrency()) - 1;
-  const std::size_t thread_count = std::min<std::size_t>({MOST_THREADS, others, parts.size()});
+  const unsigned most = text_size >= LARGE_TEXT ? MOST_THREADS_LARGE : MOST_THREADS;
+  return std::min<std::size_t>({most, others, parts});
+}
+
+// How the parted reading of a text ended.
+enum class PartsRead {
+  Read,
+  // The shared notes' copies passed the budget: only a reading in one pass says where.
+  OverBudget,
+  // The system started no reading thread.
+  NoThread,
+};
+
+// The second pass over `parts` of `text_size` bytes, read on threads of their own and added to
+// `data` in turn.
+std::expected<PartsRead, GedcomError> read_parts(std::vector<Part>& parts, std::size_t text_size,
+                                                 bool keep_whitespace,
+                                                 const SharedNoteMap& shared_notes,
+                                                 NoteBudget& budget, detail::StructureCheck* check,
+                                                 detail::TextRelease* release, GedcomData& data) {
+  std::atomic<std::size_t> next = 0;
+  const std::size_t thread_count = reading_threads(text_size, parts.size());
+  // Fixed before the first thread starts, which reads it: fewer threads started only lets the
+  // parts read run further ahead of the join.
   const std::size_t lead = LEAD_PER_THREAD * thread_count;
   auto work = [&] {
     LineTree tree;
@@ -622,12 +644,20 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
     drop_joined(true);
   };
   std::vector<std::jthread> threads;
-  for (std::size_t t = 0; t < thread_count; ++t) threads.emplace_back(work);
+  threads.reserve(thread_count);
   std::optional<GedcomError> error;
   std::exception_ptr failure;
   bool over_budget = false;
   {
+    // Before the first start: a reading thread may wait for the join of a part, which must
+    // come, or be marked come, whatever happens on this thread from here on.
     const JoinedOnExit all_joined(parts);
+    for (std::size_t t = 0; t < thread_count; ++t) {
+      std::jthread thread = detail::start_thread(work);
+      if (!thread.joinable()) break;
+      threads.push_back(std::move(thread));
+    }
+    if (threads.empty()) return PartsRead::NoThread;
     for (Part& part : parts) {
       part.done.wait(false);
       if (!error && !failure) {
@@ -649,7 +679,7 @@ std::expected<bool, GedcomError> read_parts(std::vector<Part>& parts, bool keep_
   ::malloc_trim(0);
   if (failure) std::rethrow_exception(failure);
   if (error) return std::unexpected(std::move(*error));
-  return !over_budget;
+  return over_budget ? PartsRead::OverBudget : PartsRead::Read;
 }
 
 // With `check`, the scans show it the lines as they meet them, so that the warnings about the
@@ -715,20 +745,18 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
     repeated_xrefs = std::move(xref_lines).take();
   };
   std::exception_ptr repeats_failure;
+  auto find_repeats_then_allow_release = [&, release] {
+    try {
+      find_repeats();
+    } catch (...) {
+      repeats_failure = std::current_exception();
+    }
+    // The names were views of the text.
+    if (release) release->allow();
+  };
   std::jthread repeats;
-  if (starts.size() > 1) {
-    repeats = std::jthread([&, release] {
-      try {
-        find_repeats();
-      } catch (...) {
-        repeats_failure = std::current_exception();
-      }
-      // The names were views of the text.
-      if (release) release->allow();
-    });
-  } else {
-    find_repeats();
-  }
+  if (starts.size() > 1) repeats = detail::start_thread(find_repeats_then_allow_release);
+  if (!repeats.joinable()) find_repeats_then_allow_release();
   if (feed) feed->finish();
 
   GedcomData data;
@@ -743,9 +771,11 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
       parts[i].counts = (last ? counts : starts[i + 1].counts_before) - starts[i].counts_before;
       if (check) parts[i].check = check->for_part();
     }
-    auto read = read_parts(parts, keep_whitespace, shared_notes, budget, check, release, data);
+    auto read =
+        read_parts(parts, text.size(), keep_whitespace, shared_notes, budget, check, release, data);
     if (!read) return std::unexpected(std::move(read.error()));
-    if (!*read) {
+    if (*read != PartsRead::Read) {
+      // Read again in one pass on this thread, which alone says where the budget passed.
       if (check) *check = detail::StructureCheck();
       return read_checked(text, keep_whitespace, check, SIZE_MAX);
     }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "line_tree.hpp"
+#include "thread_start.hpp"
 #include "writer_steps.hpp"
 
 namespace kvr_gedcom::detail {
@@ -117,8 +118,10 @@ void StructureCheck::append(StructureCheck&& part) {
 // enough to keep both threads busy.
 constexpr std::size_t FEED_BLOCK = 4096;
 
-RecordFeed::RecordFeed(StructureCheck& check) : thread_([this, &check] { take_in(check); }) {
+RecordFeed::RecordFeed(StructureCheck& check) : check_(check) {
   block_.reserve(FEED_BLOCK);
+  // Without a thread of its own, the check takes in the lines at the end.
+  thread_ = start_thread([this] { take_in(check_); });
 }
 
 RecordFeed::~RecordFeed() {
@@ -151,7 +154,11 @@ void RecordFeed::finish() {
     ended_ = true;
   }
   ready_.notify_one();
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable()) {
+    thread_.join();
+  } else {
+    take_in(check_);
+  }
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 

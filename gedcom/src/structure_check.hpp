@@ -110,6 +110,7 @@ class RecordFeed {
   void take_in(StructureCheck& check);
   void hand_over();
 
+  StructureCheck& check_;
   std::vector<Entry> block_;
   std::mutex mutex_;
   std::condition_variable ready_;

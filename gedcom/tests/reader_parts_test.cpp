@@ -11,6 +11,7 @@
 
 #include "kvr_test/testdata.hpp"
 #include "reader_internal.hpp"
+#include "thread_start.hpp"
 
 namespace kvr_gedcom {
 namespace {
@@ -120,6 +121,41 @@ TEST(ReaderParts, TextLetGoKeepsWhatLaterPartsPointTo) {
     EXPECT_EQ(whole->warnings, owned->warnings);
     EXPECT_EQ(whole->repeated_xrefs, owned->repeated_xrefs);
     EXPECT_TRUE(*whole == *owned);
+  }
+}
+
+// The starts from the `allowed`-th on refused while it stands, as by a system out of threads.
+class RefusedThreads {
+ public:
+  explicit RefusedThreads(std::size_t allowed) { detail::refuse_thread_starts_after(allowed); }
+  ~RefusedThreads() { detail::allow_thread_starts(); }
+  RefusedThreads(const RefusedThreads&) = delete;
+  RefusedThreads& operator=(const RefusedThreads&) = delete;
+};
+
+// Whichever of the reading's threads the system refuses (the check's, the names', a part
+// reader's, or all), the reading goes on with those it has, or alone, and reads as a whole.
+// With one reader of the many parts, it runs ahead of the join and waits for it.
+TEST(ReaderParts, RefusedThreadsReadAsWhole) {
+  const auto whole = detail::read_gedcom(AWKWARD, false, WHOLE);
+  const auto records = detail::read_records(AWKWARD, false, WHOLE);
+  ASSERT_TRUE(whole);
+  ASSERT_TRUE(records);
+  // The check's and the names' threads, then at most four readers.
+  for (std::size_t allowed = 0; allowed <= 6; ++allowed) {
+    SCOPED_TRACE("threads allowed: " + std::to_string(allowed));
+    {
+      const RefusedThreads refused(allowed);
+      const auto owned = detail::read_gedcom(std::string(AWKWARD), false, 1);
+      ASSERT_TRUE(owned);
+      EXPECT_EQ(whole->warnings, owned->warnings);
+      EXPECT_EQ(whole->repeated_xrefs, owned->repeated_xrefs);
+      EXPECT_TRUE(*whole == *owned);
+    }
+    const RefusedThreads refused(allowed);
+    const auto records_in_parts = detail::read_records(AWKWARD, false, 1);
+    ASSERT_TRUE(records_in_parts);
+    EXPECT_TRUE(*records == *records_in_parts);
   }
 }
 
