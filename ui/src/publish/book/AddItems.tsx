@@ -1,6 +1,6 @@
 // "Add item": a button per page type, a saved report or chart, a person's story and a picture or
 // PDF file of the Media workspace.
-import { useState } from "react";
+import { memo, useState } from "react";
 import { OptionGroup } from "../../controls/OptionGroup";
 import { PersonPicker, type PersonChoice } from "../../controls/PersonPicker";
 import type { SavedChart } from "../charts/savedCharts";
@@ -29,7 +29,7 @@ export interface AddItemsProps {
 
 const fileLabel = (media: ReportMedia) => `${(media.caption ?? "").trim() || media.file_name}${isPdfFile(media.file_name) ? " (PDF)" : ""}`;
 
-export function AddItems({ reports, charts, people, files, writing, onAdd, onStory }: AddItemsProps) {
+export const AddItems = memo(function AddItems({ reports, charts, people, files, writing, onAdd, onStory }: AddItemsProps) {
   const [personId, setPersonId] = useState<number | null>(null);
   const addSaved = (value: string) => {
     const [which, id] = [value.slice(0, 1), value.slice(2)];
@@ -95,4 +95,4 @@ export function AddItems({ reports, charts, people, files, writing, onAdd, onSto
       {files.length === 0 && <p className="hint">Add pictures or PDF files in the Media workspace to insert them as book pages.</p>}
     </OptionGroup>
   );
-}
+});

@@ -1,7 +1,7 @@
 // The book composer: the book's items and settings beside the preview of the whole book, which
 // is composed again a moment after each change. Saving keeps the book in the tree's saved books;
 // Save PDF… and Print… use the document shown.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { failureText, invoke } from "../../backend/bridge";
 import { Icon } from "../../controls/Icon";
 import { useFrameLater, useTrueLater } from "../../controls/frameLater";
@@ -16,7 +16,6 @@ import { exportFile, fileNameOf, trackExport } from "../exportFlow";
 import { REPORT_KINDS } from "../kinds/catalogue";
 import { useReplaceQuestion } from "../ReplaceQuestion";
 import { printWindow, usePrintShortcut } from "../printing";
-import type { TreeLoad } from "../reportData";
 import { loadTreeData } from "../reportLoad";
 import type { ReportOptions } from "../reportOptions";
 import { personChoices, ZOOM_STEPS } from "../ReportView";
@@ -29,7 +28,7 @@ import { BookSettings } from "./BookSettings";
 import { cut, DEFAULT_NAME, newId, type Book, type BookItem, type Decoration, type Preparer } from "./bookModel";
 import { isBookFile, isPdfFile } from "./bookPlan";
 import { HIDDEN_STORY } from "./storyDraft";
-import { useBookEngine } from "./useBookEngine";
+import { useBookEngine, useProgress, type ProgressSource } from "./useBookEngine";
 import "./BookComposer.css";
 
 // Everything a book may print: every report kind's parts, the files and the stories' parts.
@@ -58,12 +57,29 @@ function useSavedPublications(currentYear: number): { reports: SavedReport[]; ch
   return saved;
 }
 
+interface NewsProps {
+  progress: ProgressSource;
+  // Whether a PDF is on its way, and whether it failed (the failure is shown in the other pane).
+  preparing: boolean;
+  failed: boolean;
+  message: string | null;
+  error: string | null;
+  onDismiss: () => void;
+}
+
+// The line of news: what was done, or how far the book's PDF is made. It alone is drawn again as
+// the PDF's making goes on.
+function BookNews({ progress, preparing, failed, message, error, onDismiss }: NewsProps) {
+  const share = useProgress(progress);
+  const status = failed ? null : share !== null ? `Preparing book… ${Math.round(share * 100)} %` : preparing ? "Preparing book…" : null;
+  return <LaterNotice keepPlace error={error} onDismiss={error ? onDismiss : undefined} text={message ?? status} />;
+}
+
 export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
   const currentYear = useMemo(() => new Date().getFullYear(), []);
   // The print date is the moment the composer opened.
   const printed = useMemo(() => Date.now(), []);
   const [book, setBook] = useState<Book>(opened);
-  const [tree, setTree] = useState<TreeLoad | null>(null);
   const [loadFailure, setLoadFailure] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const [pages, setPages] = useState(0);
@@ -75,8 +91,8 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
   const [failure, setFailure] = useState<string | null>(null);
   const { ask, question } = useReplaceQuestion();
   const saved = useSavedPublications(currentYear);
-  const composing = useBookEngine(book, tree, printed, currentYear);
-  const data = composing.data;
+  const composing = useBookEngine(book, printed, currentYear);
+  const { data, load } = composing;
   const treeFailure = loadFailure ?? composing.loadFailure;
 
   useEffect(() => {
@@ -84,13 +100,13 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
     preparePdfPreview();
     setLoadFailure(null);
     loadTreeData(BOOK_PARTS, true).then(
-      (loaded) => current && setTree(loaded),
+      (loaded) => current && load(loaded),
       (failed: unknown) => current && setLoadFailure(failureText(failed)),
     );
     return () => {
       current = false;
     };
-  }, [attempt]);
+  }, [attempt, load]);
 
   const change = useCallback((changes: Partial<Book>) => setBook((before) => ({ ...before, ...changes })), []);
   const setItems = useCallback((items: BookItem[]) => change({ items }), [change]);
@@ -104,21 +120,24 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
   const pictures = useMemo(() => files.filter((entry) => !isPdfFile(entry.file_name)), [files]);
   const people = useMemo(() => (data ? personChoices(data, book.options.includePrivate) : []), [data, book.options.includePrivate]);
 
+  // The panes' handlers stay the same across changes, so that a change in one pane does not draw
+  // the others again; they read the book as it is when they are used.
+  const newest = useRef({ book, draftStory: composing.draftStory });
+  newest.current = { book, draftStory: composing.draftStory };
   // A story is drafted from a fresh snapshot; the composer goes on with that data.
-  const draft = async (personId: number) => {
-    const fresh = await loadTreeData([...BOOK_PARTS, ...STORY_PARTS], true);
-    const story = await composing.draftStory(fresh, book, personId);
-    setTree(fresh);
-    return story;
-  };
-  const addStory = async (personId: number) => {
+  const draft = useCallback(async (personId: number) => {
+    const { book: current, draftStory } = newest.current;
+    return draftStory(await loadTreeData([...BOOK_PARTS, ...STORY_PARTS], true), current, personId);
+  }, []);
+  const addStory = useCallback(async (personId: number) => {
+    const { options } = newest.current.book;
     setWriting(true);
     setMessage(null);
     setFailure(null);
     try {
       const story = await draft(personId);
       if (!story) return setFailure(HIDDEN_STORY);
-      const builtWith = { includePrivate: book.options.includePrivate, privatizeLiving: book.options.privatizeLiving };
+      const builtWith = { includePrivate: options.includePrivate, privatizeLiving: options.privatizeLiving };
       addItem({ id: newId("item"), type: "story", title: story.title, private: false, rootId: personId, sections: story.sections, builtWith });
       setMessage(`Added a story draft with ${countPhrase(story.sections.length, "section", "sections")}. Edit its text below.`);
     } catch (failed) {
@@ -126,28 +145,29 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
     } finally {
       setWriting(false);
     }
-  };
-  const rebuild = async (item: BookItem & { type: "story" }) => {
+  }, [addItem, draft]);
+  const rebuild = useCallback(async (item: BookItem & { type: "story" }) => {
+    const { options } = newest.current.book;
     if (!(await ask(REBUILD_QUESTION))) return;
     setFailure(null);
     try {
       const story = await draft(item.rootId);
       if (!story) return setFailure(REBUILD_HIDDEN);
-      const builtWith = { includePrivate: book.options.includePrivate, privatizeLiving: book.options.privatizeLiving };
+      const builtWith = { includePrivate: options.includePrivate, privatizeLiving: options.privatizeLiving };
       setBook((before) => ({ ...before, items: before.items.map((entry) => (entry.id === item.id ? { ...item, sections: story.sections, builtWith } : entry)) }));
     } catch (failed) {
       setFailure(failureText(failed));
     }
-  };
+  }, [ask, draft]);
 
-  const useUserInfo = async () => {
+  const useUserInfo = useCallback(async () => {
     try {
       const info = parseUserInfo(await invoke<string | null>("ui_setting_get", { name: "user.info" }));
       onPreparer({ name: cut(info.name, 500), address: cut(info.address, 2000), phone: cut(info.phone, 200), email: cut(info.email, 500), show: true });
     } catch (failed) {
       setFailure(failureText(failed));
     }
-  };
+  }, [onPreparer]);
 
   const saveBook = async () => {
     const name = book.name.trim() || DEFAULT_NAME;
@@ -189,6 +209,7 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
     printWindow((text) => setFailure(`Could not print: ${text}`));
     setPrinting(false);
   }, []);
+  const dismiss = useCallback(() => setFailure(null), []);
   const onPreviewError = useCallback((text: string) => {
     setFailure(`Could not compose the book: ${text}`);
     setPrinting(false);
@@ -202,15 +223,9 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
     [shown, zoom, printing, onPrintReady, onPreviewError],
   );
 
-  const status = composing.failure
-    ? null
-    : composing.progress !== null
-      ? `Preparing book… ${Math.round(composing.progress * 100)} %`
-      : composing.pending || !composing.pdf
-        ? "Preparing book…"
-        : null;
-  // The page count, in the options pane, changes a frame after the page it counts is drawn.
-  const pageCount = useFrameLater(pages > 0 && ready ? countPhrase(pages, "page", "pages") : "Preparing preview…");
+  // The page count, in the options pane, changes two frames after the buttons beside it: the line
+  // of news, in the other pane, changes in the frame between.
+  const pageCount = useFrameLater(pages > 0 && ready ? countPhrase(pages, "page", "pages") : "Preparing preview…", 2);
 
   if (treeFailure || !data) return <TreeLoading failure={treeFailure} retryLabel="Retry book" onRetry={() => setAttempt((count) => count + 1)} />;
   return (
@@ -265,11 +280,11 @@ export function BookComposer({ book: opened, onSavedList }: BookComposerProps) {
           </div>
         )}
         <BookItems items={book.items} media={media} onChange={setItems} onRebuild={rebuild} />
-        <BookSettings book={book} pictures={pictures} onOptions={onOptions} onPreparer={onPreparer} onDecoration={onDecoration} onUseUserInfo={useUserInfo} />
+        <BookSettings options={book.options} preparer={book.preparer} decoration={book.decoration} pictures={pictures} onOptions={onOptions} onPreparer={onPreparer} onDecoration={onDecoration} onUseUserInfo={useUserInfo} />
       </aside>
       <section className="report-pages-pane">
         {question}
-        <LaterNotice keepPlace error={failure} onDismiss={failure ? () => setFailure(null) : undefined} text={message ?? status} />
+        <BookNews progress={composing.progress} preparing={composing.pending || !composing.pdf} failed={composing.failure !== null} message={message} error={failure} onDismiss={dismiss} />
         {preview}
       </section>
     </div>

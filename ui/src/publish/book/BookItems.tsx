@@ -1,5 +1,6 @@
 // The composer's list of items in order: per item its number and type, moving and removing, its
 // title and own fields, and whether it is private.
+import { memo } from "react";
 import { useModernLook } from "../../controls/look";
 import type { ReportMedia } from "../reportData";
 import { Check } from "../ReportOptionsPane";
@@ -88,7 +89,8 @@ function ItemFields({ item, media, put, onRebuild }: { item: BookItem; media: It
   }
 }
 
-export function BookItems({ items, media, onChange, onRebuild }: ItemsProps) {
+// Drawn again only when the items change, not at each change of the settings.
+export const BookItems = memo(function BookItems({ items, media, onChange, onRebuild }: ItemsProps) {
   const modern = useModernLook();
   const put = (at: number, changes: Partial<BookItem>) => onChange(items.map((item, index) => (index === at ? ({ ...item, ...changes } as BookItem) : item)));
   const move = (at: number, by: number) => {
@@ -125,4 +127,4 @@ export function BookItems({ items, media, onChange, onRebuild }: ItemsProps) {
       </ol>
     </section>
   );
-}
+});

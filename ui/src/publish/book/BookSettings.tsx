@@ -1,11 +1,12 @@
 // The book's settings: privacy for the whole book, page setup with header and footer, the
 // preparer of title pages and the page decoration.
+import { memo } from "react";
 import { OptionGroup } from "../../controls/OptionGroup";
 import { NumberEntry } from "../NumberEntry";
 import type { ReportMedia } from "../reportData";
 import { Check, Choice, Text } from "../ReportOptionsPane";
 import { NUMBER_RANGES, TEXT_LIMIT, type ReportOptions } from "../reportOptions";
-import { OPACITY_RANGE, type Book, type Border, type Decoration, type Preparer } from "./bookModel";
+import { OPACITY_RANGE, type Border, type Decoration, type Preparer } from "./bookModel";
 
 const BORDER_CHOICES: readonly (readonly [Border, string])[] = [
   ["none", "None"],
@@ -17,7 +18,9 @@ const MARGIN_RANGE = { ...NUMBER_RANGES.margin!, step: 0.25 };
 const STRENGTH_RANGE = { min: OPACITY_RANGE.min, max: OPACITY_RANGE.max, whole: false };
 
 export interface SettingsProps {
-  book: Book;
+  options: ReportOptions;
+  preparer: Preparer;
+  decoration: Decoration;
   pictures: readonly ReportMedia[];
   onOptions: (changes: Partial<ReportOptions>) => void;
   onPreparer: (changes: Partial<Preparer>) => void;
@@ -25,8 +28,8 @@ export interface SettingsProps {
   onUseUserInfo: () => void;
 }
 
-export function BookSettings({ book, pictures, onOptions, onPreparer, onDecoration, onUseUserInfo }: SettingsProps) {
-  const { options, preparer, decoration } = book;
+// Drawn again only when the settings change, not at each change of the items.
+export const BookSettings = memo(function BookSettings({ options, preparer, decoration, pictures, onOptions, onPreparer, onDecoration, onUseUserInfo }: SettingsProps) {
   return (
     <>
       <OptionGroup legend="Privacy for the whole book">
@@ -70,4 +73,4 @@ export function BookSettings({ book, pictures, onOptions, onPreparer, onDecorati
       </OptionGroup>
     </>
   );
-}
+});

@@ -6,13 +6,14 @@ import { buildReport, kindTitleLabel, PeopleCache } from "../buildReport";
 import { ChartBuilder } from "../charts/chartBuild";
 import { chartKind } from "../charts/chartKinds";
 import { makePdf } from "../pdfMaker";
-import type { Pictures } from "../pictures";
+import type { Picture } from "../pictures";
 import { picturesOf } from "../pictures";
 import { readForEngine, type LoadAnswer, type ReportData, type TreeLoad } from "../reportData";
 import { displayNameOf, followingTitle, type PeopleModel } from "../reportModel";
 import type { Book, BookItem } from "./bookModel";
 import { buildBookChart, drawBookChart, failureText, type BookChart, type Portraits } from "./bookCharts";
 import { bookDocument, type BookInputs, type Prepared } from "./bookDocument";
+import { FilesHeld, type FilesUpdate } from "./heldFiles";
 import { isPdfFile, peopleUnder, planBook, privacyOf, type BookPlan, type MaskedPlace, type Withheld } from "./bookPlan";
 import { draftStory, type Story } from "./storyDraft";
 
@@ -28,7 +29,16 @@ export type BookMessage =
   | { type: "bookLoad"; tree: TreeLoad }
   | { type: "bookPlan"; id: number; request: BookRequest }
   | { type: "bookStory"; id: number; request: BookRequest; personId: number }
-  | { type: "bookPdf"; id: number; printed: number; pictures: Record<number, Prepared | null>; pdfPages: Record<number, Prepared[] | null>; reportPictures: Pictures; portraits: Portraits };
+  | { type: "bookPdf"; id: number; printed: number; files: FileUpdates; crop: boolean };
+
+// The files a PDF prints, as updates of those the engine holds: pictures and PDF files' pages by
+// media id, report pictures by media id, portraits (JPEG addresses) by person.
+export interface FileUpdates {
+  pictures: FilesUpdate<Prepared | null>;
+  pdfPages: FilesUpdate<Prepared[] | null>;
+  reportPictures: FilesUpdate<Picture>;
+  portraits: FilesUpdate<string>;
+}
 
 export interface BookFiles {
   // Media ids of pictures (items and the background) and of PDF files the book prints.
@@ -78,6 +88,7 @@ export class BookEngine {
   private charts: ChartBuilder | null = null;
   private planned: Planned | null = null;
   private newest = 0;
+  private readonly held = { pictures: new FilesHeld<Prepared | null>(), pdfPages: new FilesHeld<Prepared[] | null>(), reportPictures: new FilesHeld<Picture>(), portraits: new FilesHeld<string>() };
 
   constructor(private readonly post: BookPost) {}
 
@@ -152,6 +163,11 @@ export class BookEngine {
   }
 
   private async pdf(message: Extract<BookMessage, { type: "bookPdf" }>): Promise<void> {
+    // The window counts on the files it sent being held, whatever becomes of this PDF.
+    const pictures = this.held.pictures.apply(message.files.pictures);
+    const pdfPages = this.held.pdfPages.apply(message.files.pdfPages);
+    const reportPictures = this.held.reportPictures.apply(message.files.reportPictures);
+    const portraits: Portraits = { pictures: Object.entries(this.held.portraits.apply(message.files.portraits)).map(([id, url]) => [Number(id), url]), crop: message.crop };
     const planned = this.planned;
     if (!planned) throw new Error("There is no book to make");
     const { book } = planned.request;
@@ -161,10 +177,10 @@ export class BookEngine {
       decoration: book.decoration,
       printed: new Date(message.printed),
       reports: planned.reports,
-      charts: new Map([...planned.charts].map(([id, chart]) => [id, drawBookChart(chart, message.portraits)])),
-      pictures: message.pictures,
-      pdfPages: message.pdfPages,
-      reportPictures: message.reportPictures,
+      charts: new Map([...planned.charts].map(([id, chart]) => [id, drawBookChart(chart, portraits)])),
+      pictures,
+      pdfPages,
+      reportPictures,
     });
     let told = -1;
     const bytes = await makePdf(definition, (share) => {

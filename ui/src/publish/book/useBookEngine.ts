@@ -2,16 +2,18 @@
 // gives back of it), composes the book again
 // a moment after the last change (plan, then the files it needs, then the PDF), ignores results
 // a newer change has overtaken, and drafts stories.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { datePreferences } from "../../format/dateDisplay";
 import { usePreference } from "../../prefs/settingsStore";
 import { loadPortraits } from "../charts/portraits";
-import { chartPortraits, reportPictures } from "../pictures";
+import { chartPortraits, reportPictures, type Picture } from "../pictures";
 import type { ReportData, TreeLoad } from "../reportData";
 import { bookPictures, PdfPageCache } from "./bookFiles";
 import { connectBookEngine, type BookConnection } from "./bookClient";
-import type { BookFiles, BookReply } from "./bookEngine";
+import type { Prepared } from "./bookDocument";
+import type { BookFiles, BookReply, FileUpdates } from "./bookEngine";
 import type { Book } from "./bookModel";
+import { FilesSent } from "./heldFiles";
 import type { MaskedPlace, Withheld } from "./bookPlan";
 import type { Story } from "./storyDraft";
 
@@ -27,20 +29,69 @@ export interface Composing {
   withheld: Withheld[];
   masked: MaskedPlace[];
   pdf: Uint8Array | null;
-  progress: number | null;
+  progress: ProgressSource;
   // Whether a change waits for its PDF.
   pending: boolean;
   failure: string | null;
   retry: () => void;
+  // Hands the tree's data to the engine, which answers with `data` or `loadFailure`; the composer
+  // need not keep it (the snapshot's texts run to a hundred megabytes and more).
+  load: (tree: TreeLoad) => void;
   // Loads fresh data and drafts the person's story from it.
   draftStory: (tree: TreeLoad, book: Book, personId: number) => Promise<Story | null>;
 }
 
+// The share of the PDF made so far, or null. It changes at every twentieth of the way: only the
+// line of news showing it is drawn again for it, not the composer's panes.
+export interface ProgressSource {
+  read: () => number | null;
+  watch: (listener: () => void) => () => void;
+}
+
+function progressSource(): ProgressSource & { set: (share: number | null) => void } {
+  let share: number | null = null;
+  const listeners = new Set<() => void>();
+  return {
+    read: () => share,
+    watch: (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    set: (next) => {
+      if (next === share) return;
+      share = next;
+      for (const listener of listeners) listener();
+    },
+  };
+}
+
+export const useProgress = (source: ProgressSource) => useSyncExternalStore(source.watch, source.read);
+
+// What an engine holds of the book's files; portraits by person. A picture's bytes stay the
+// same while the picture store keeps it.
+type SentFiles = ReturnType<typeof sentFiles>;
+
+function sentFiles() {
+  return {
+    pictures: new FilesSent<Prepared | null>((before, now) => before?.bytes === now?.bytes),
+    pdfPages: new FilesSent<Prepared[] | null>(),
+    reportPictures: new FilesSent<Picture>(),
+    portraits: new FilesSent<string>(),
+  };
+}
+
+// Keeps the value shown when the engine gives back the same list again, so the panes showing it
+// are not drawn again at every change.
+const unlessSame =
+  <T,>(next: T) =>
+  (before: T) =>
+    JSON.stringify(before) === JSON.stringify(next) ? before : next;
+
 let composers = 0;
 
-export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number, currentYear: number): Composing {
+export function useBookEngine(book: Book, printed: number, currentYear: number): Composing {
   const engine = useRef<BookConnection | null>(null);
-  const loaded = useRef<TreeLoad | null>(null);
+  const sent = useRef<SentFiles | null>(null);
   const [data, setData] = useState<ReportData | null>(null);
   const [loadFailure, setLoadFailure] = useState<string | null>(null);
   // The newest plan sent, and whether a change waits to be sent: until then a PDF that comes back
@@ -53,15 +104,13 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
   const [withheld, setWithheld] = useState<Withheld[]>([]);
   const [masked, setMasked] = useState<MaskedPlace[]>([]);
   const [pdf, setPdf] = useState<Uint8Array | null>(null);
-  const [progress, setProgress] = useState<number | null>(null);
+  const progress = useMemo(progressSource, []);
   const [pending, setPending] = useState(true);
   const [failure, setFailure] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const [crop] = usePreference("general.cropPortrait");
 
   const load = useCallback((next: TreeLoad) => {
-    if (loaded.current === next) return;
-    loaded.current = next;
     setLoadFailure(null);
     engine.current?.send({ type: "bookLoad", tree: next });
   }, []);
@@ -75,7 +124,15 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
         // Boxes whose portraits cannot be read show a silhouette or nothing, as in the designer.
         loadPortraits(`${owner}-portraits`, files.portraits.people, files.portraits.includePrivate).catch(() => [] as [number, string][]),
       ]);
-      if (id === latest.current.plan) engine.current?.send({ type: "bookPdf", id, printed, pictures, pdfPages, reportPictures: reportPics, portraits: { pictures: portraits, crop } });
+      const held = sent.current;
+      if (id !== latest.current.plan || !held) return;
+      const updates: FileUpdates = {
+        pictures: held.pictures.update(pictures),
+        pdfPages: held.pdfPages.update(pdfPages),
+        reportPictures: held.reportPictures.update(reportPics),
+        portraits: held.portraits.update(Object.fromEntries(portraits)),
+      };
+      engine.current?.send({ type: "bookPdf", id, printed, files: updates, crop });
     },
     [owner, pdfCache, printed, crop],
   );
@@ -96,21 +153,21 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
       if (reply.id !== latest.current.plan && reply.id !== Number.MAX_SAFE_INTEGER) return;
       if (reply.type === "bookPlan") {
         setName(reply.name);
-        setWithheld(reply.withheld);
-        setMasked(reply.masked);
+        setWithheld(unlessSame(reply.withheld));
+        setMasked(unlessSame(reply.masked));
         void sendPdf(reply.id, reply.files);
-      } else if (reply.type === "bookProgress") setProgress(reply.share);
+      } else if (reply.type === "bookProgress") progress.set(reply.share);
       else if (reply.type === "bookPdf") {
-        setProgress(null);
+        progress.set(null);
         setPending(latest.current.unsent);
         setPdf(reply.bytes);
       } else {
-        setProgress(null);
+        progress.set(null);
         setPending(latest.current.unsent);
         setFailure(`Could not compose the book: ${reply.message}`);
       }
     },
-    [sendPdf],
+    [sendPdf, progress],
   );
 
   // The engine's listener is set once; it always hears the newest handler.
@@ -121,6 +178,7 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
   useEffect(() => {
     const connection = connectBookEngine();
     engine.current = connection;
+    sent.current = sentFiles();
     connection.onReply((reply) => onReplyRef.current(reply));
     return () => {
       reportPictures.release(owner);
@@ -128,13 +186,8 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
       chartPortraits.release(`${owner}-portraits`);
       connection.close();
       engine.current = null;
-      loaded.current = null;
     };
   }, [owner]);
-
-  useEffect(() => {
-    if (tree) load(tree);
-  }, [tree, load]);
 
   useLayoutEffect(() => {
     if (!data) return;
@@ -148,7 +201,7 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
       engine.current?.send({ type: "bookPlan", id, request: { book, currentYear, prefs: datePreferences() } });
     }, COMPOSE_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [book, data, currentYear, attempt, load]);
+  }, [book, data, currentYear, attempt]);
 
   const draftStory = useCallback(
     (fresh: TreeLoad, current: Book, personId: number) =>
@@ -162,5 +215,5 @@ export function useBookEngine(book: Book, tree: TreeLoad | null, printed: number
   );
 
   const retry = useCallback(() => setAttempt((count) => count + 1), []);
-  return { data, loadFailure, name, withheld, masked, pdf, progress, pending, failure, retry, draftStory };
+  return { data, loadFailure, name, withheld, masked, pdf, progress, pending, failure, retry, load, draftStory };
 }
