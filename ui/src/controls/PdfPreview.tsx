@@ -102,6 +102,18 @@ class PreviewCanvasFactory {
   }
 }
 
+// One renderer worker stays for the documents, each connecting to it in turn, instead of one
+// started for each new PDF before its first page could be drawn; a second document open at the
+// same time starts one of its own, as does every document where this one cannot start.
+function keptRenderer(): Worker[] {
+  if (!drawsInWorker()) return [];
+  try {
+    return [new Worker(rendererUrl, { type: "module" })];
+  } catch {
+    return [];
+  }
+}
+
 // Loaded on first use and shared by every preview; a failed load is forgotten, so the next
 // preview tries again.
 function loadEngine(): Promise<PdfEngine> {
@@ -110,10 +122,7 @@ function loadEngine(): Promise<PdfEngine> {
       pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
       // Pages drawn on the window's thread held it for tens of milliseconds a frame.
       pdfjs.GlobalWorkerOptions.rendererSrc = rendererUrl;
-      // One renderer worker stays for the documents, each connecting to it in turn, instead of
-      // one started for each new PDF before its first page could be drawn; a second document
-      // open at the same time starts one of its own.
-      if (drawsInWorker()) pdfjs.GlobalWorkerOptions.rendererPorts = [new Worker(rendererUrl, { type: "module" })];
+      pdfjs.GlobalWorkerOptions.rendererPorts = keptRenderer();
       // One worker for every document: starting a worker of its own would cost each opening
       // more than its parsing. Its warnings stay out of the console: a document closed while
       // its pages are still read (the preview left, or a newer PDF made) is warned about there.
