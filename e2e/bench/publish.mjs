@@ -282,7 +282,8 @@ async function measure(driver, what) {
     counted();`);
   if (trace) {
     const shown = await driver.executeScript(`const canvas = document.querySelector(".report-page canvas[data-page='1']");
-      return [canvas.getBoundingClientRect().width, canvas.width, devicePixelRatio, document.querySelectorAll(".report-page canvas[data-drawn]").length];`);
+      const zoom = Number(getComputedStyle(document.querySelector(".pdf-preview .report-pages")).zoom);
+      return [canvas.clientWidth * zoom, canvas.width, devicePixelRatio, document.querySelectorAll(".report-page canvas[data-drawn]").length];`);
     console.log(`   page 1 shown ${shown[0].toFixed(0)} px wide, its canvas ${shown[1]} px (device pixel ratio ${shown[2]}), ${shown[3]} pages drawn`);
   }
   const measured = [];
