@@ -10,8 +10,9 @@
 // drawn, with their longest frames against the floor and the program's memory after each: the
 // whole tree's data is read as they open. `node bench/publish.mjs` with KIVORA_BINARY naming the
 // program (KIVORA_BENCH_PEOPLE for another size; KIVORA_BENCH_ONLY=open stops after the
-// openings, KIVORA_BENCH_ONLY=change leaves them out). It is a script, not a test: no timing is
-// asserted.
+// openings, KIVORA_BENCH_ONLY=change leaves them out, KIVORA_BENCH_ONLY=book measures the
+// book's changes alone; KIVORA_BENCH_TRACE=1 prints each change's long frames with what the
+// window's thread did in them). It is a script, not a test: no timing is asserted.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
@@ -22,12 +23,107 @@ import { writeGeneratedTree } from "./generatedTree.mjs";
 const people = Number(process.env.KIVORA_BENCH_PEOPLE ?? 100_000);
 const runs = 5;
 const only = process.env.KIVORA_BENCH_ONLY;
+const trace = process.env.KIVORA_BENCH_TRACE;
 const home = mkdtempSync(join(tmpdir(), "kivora-bench-publish-"));
 const tree = join(home, "Large.kvr");
 const gedcom = join(home, "large.ged");
 const deed = join(home, "deed.pdf");
 // The index narrowed to about 100 pages, as a saved report.
 const savedIndex = { id: "bench-index", name: "Surname7 index", kind: "individuals", rootId: null, options: { nameFilter: "Surname7, " } };
+
+// With KIVORA_BENCH_TRACE set, installed in the page before the views open: a log of what the
+// window's thread does (worker and port messages by their pdf.js action, posts, animation
+// callbacks, the rendering after each frame's callbacks, and the stretches a zero timer waited),
+// which each change prints beside its frames over 20 ms.
+const TRACE = `
+  if (!window.__trace) {
+    const log = (window.__trace = []);
+    const name = (data) => {
+      if (data === null || typeof data !== "object") return typeof data;
+      if (typeof data.action === "string") return data.action;
+      if (data.stream !== undefined) return \`stream\${data.stream}\${data.chunk ? " chunk" : ""}\`;
+      if (data.callback !== undefined) return \`reply\${data.callback}\`;
+      return data.type ?? data.kind ?? Object.keys(data).slice(0, 2).join("+");
+    };
+    const timedCall = (what, work) => {
+      const t = performance.now();
+      try {
+        return work();
+      } finally {
+        const d = performance.now() - t;
+        if (d >= 0.5) log.push([t, d, what]);
+      }
+    };
+    const wraps = new WeakMap();
+    const wrap = (listener) => {
+      if (typeof listener !== "function") return listener;
+      let wrapped = wraps.get(listener);
+      if (!wrapped) {
+        wrapped = function (event) {
+          return timedCall(\`on \${name(event.data)}\`, () => listener.call(this, event));
+        };
+        wraps.set(listener, wrapped);
+      }
+      return wrapped;
+    };
+    const watched = (target, type) => type === "message" && (target instanceof Worker || target instanceof MessagePort);
+    const add = EventTarget.prototype.addEventListener;
+    const remove = EventTarget.prototype.removeEventListener;
+    EventTarget.prototype.addEventListener = function (type, listener, options) {
+      return add.call(this, type, watched(this, type) ? wrap(listener) : listener, options);
+    };
+    EventTarget.prototype.removeEventListener = function (type, listener, options) {
+      return remove.call(this, type, wraps.get(listener) ?? listener, options);
+    };
+    for (const Kind of [Worker, MessagePort]) {
+      const post = Kind.prototype.postMessage;
+      Kind.prototype.postMessage = function (data, ...rest) {
+        return timedCall(\`post \${name(data)}\`, () => post.call(this, data, ...rest));
+      };
+      const property = Object.getOwnPropertyDescriptor(Kind.prototype, "onmessage");
+      if (property?.set) {
+        Object.defineProperty(Kind.prototype, "onmessage", {
+          ...property,
+          set(listener) {
+            property.set.call(this, wrap(listener));
+          },
+        });
+      }
+    }
+    const raf = window.requestAnimationFrame;
+    window.requestAnimationFrame = (callback) => raf((time) => timedCall("raf", () => callback(time)));
+    // Busy stretches of the window's thread: a timer loop's gaps.
+    let last = performance.now();
+    const tick = () => {
+      const now = performance.now();
+      if (now - last > 6) log.push([last, now - last, "busy"]);
+      last = now;
+      setTimeout(tick, 0);
+    };
+    setTimeout(tick, 0);
+    // The rendering after each frame's callbacks: from the frame to the next task.
+    const channel = new MessageChannel();
+    let frameAt = 0;
+    channel.port1.onmessage = () => log.push([frameAt, performance.now() - frameAt, "render"]);
+    const frame = (time) => {
+      frameAt = performance.now();
+      channel.port2.postMessage(0);
+      raf(frame);
+    };
+    raf(frame);
+    // What changed in the page, each batch of changes as one entry.
+    const described = (record) => {
+      const element = record.target.nodeType === 1 ? record.target : record.target.parentElement;
+      const where = \`\${element?.localName}.\${element?.classList?.[0] ?? ""}\`;
+      return record.type === "attributes" ? \`\${record.attributeName} of \${where}\` : \`\${record.type} in \${where}\`;
+    };
+    new MutationObserver((records) => {
+      const counts = new Map();
+      for (const record of records) counts.set(described(record), (counts.get(described(record)) ?? 0) + 1);
+      log.push([performance.now(), 0, \`dom \${[...counts].map(([what, count]) => \`\${what} ×\${count}\`).join(", ")}\`]);
+    }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  }
+`;
 
 // Toggles "Include print time" and records frame gaps until the new PDF's page 1 is drawn; gives
 // [milliseconds to page 1, gaps].
@@ -40,13 +136,40 @@ function changeAndWait(driver) {
      let gone = false;
      let drawnAt = 0;
      check.click();
+     const gapsFrom = performance.now();
      frameGaps(document.body, 0, () => {
        // The earlier PDF's pages stay in view while the new one is made, no longer marked drawn.
        gone ||= !document.querySelector(".report-page canvas[data-page='1'][data-drawn]");
        if (gone && !drawnAt && document.querySelector(".report-page canvas[data-page='1'][data-drawn]")) drawnAt = performance.now();
        return drawnAt > 0;
-     }, (result) => done([drawnAt - started, result.gaps.slice(1)]));`,
+     }, (result) => {
+       const trace = (window.__trace ?? []).filter(([at]) => at >= started);
+       if (window.__trace) window.__trace.length = 0;
+       done([drawnAt - started, result.gaps.slice(1), { started, gapsFrom, gaps: result.gaps, trace, drawnAt }]);
+     });`,
   );
+}
+
+// With KIVORA_BENCH_TRACE set: each frame over 20 ms of a change, with what the window's thread
+// did in it (message handlers and posts by pdf.js action, animation callbacks, the rendering
+// after them, busy stretches), from the trace the page keeps.
+function printLongFrames({ started, gapsFrom, gaps, trace, drawnAt }) {
+  let end = gapsFrom;
+  const lines = [];
+  for (const gap of gaps) {
+    end += gap;
+    if (gap <= 20) continue;
+    const from = end - gap;
+    const inside = new Map();
+    for (const [at, ms, what] of trace) {
+      if (at + ms < from || at > end) continue;
+      const entry = inside.get(what) ?? [0, 0, 0];
+      inside.set(what, [entry[0] + 1, entry[1] + ms, Math.max(entry[2], ms)]);
+    }
+    const parts = [...inside].filter(([what, [, total]]) => total >= 1 || what.startsWith("dom ")).sort((a, b) => b[1][1] - a[1][1]).map(([what, [count, total, most]]) => `${what} ${count}× ${total.toFixed(1)} (max ${most.toFixed(1)})`);
+    lines.push(`    frame ${gap.toFixed(1)} ms ending at ${(end - started).toFixed(0)}: ${parts.join("; ")}`);
+  }
+  console.log(`   drawn at ${(drawnAt - started).toFixed(0)} ms; ${lines.length} frames over 20 ms\n${lines.join("\n")}`);
 }
 
 // The floor: as many frames of the same view with its progress line shown and nothing made.
@@ -157,10 +280,18 @@ async function measure(driver, what) {
       return /^\\d+ pages?$/.test(text) ? done(text) : setTimeout(counted, 50);
     };
     counted();`);
+  if (trace) {
+    const shown = await driver.executeScript(`const canvas = document.querySelector(".report-page canvas[data-page='1']");
+      const zoom = Number(getComputedStyle(document.querySelector(".pdf-preview .report-pages")).zoom);
+      return [canvas.clientWidth * zoom, canvas.width, devicePixelRatio, document.querySelectorAll(".report-page canvas[data-drawn]").length];`);
+    console.log(`   page 1 shown ${shown[0].toFixed(0)} px wide, its canvas ${shown[1]} px (device pixel ratio ${shown[2]}), ${shown[3]} pages drawn`);
+  }
   const measured = [];
   for (let run = 0; run < runs; run += 1) {
-    const [ms, gaps] = await changeAndWait(driver);
+    const [ms, gaps, traced] = await changeAndWait(driver);
+    if (trace) printLongFrames(traced);
     const floor = await floorGaps(driver, gaps.length);
+    if (trace) console.log(`   floor: ${floor.filter((gap) => gap > 20).length} of ${floor.length} frames over 20 ms, longest ${Math.max(...floor).toFixed(1)} ms; change: ${gaps.filter((gap) => gap > 20).length} of ${gaps.length}, longest ${Math.max(...gaps).toFixed(1)} ms`);
     measured.push({ ms, share: share(gaps) / Math.max(share(floor), 1 / floor.length), longest: Math.max(...gaps) / Math.max(...floor) });
   }
   console.log(`${people} people, ${what} of ${pages}: option change to page 1 of the new PDF drawn, median ${median(measured.map((m) => m.ms)).toFixed(0)} ms over ${runs} (target < 10 s)`);
@@ -253,6 +384,11 @@ async function stages(driver) {
 // five times to its new PDF drawn; then the snapshot's stages.
 async function reportsAndBook(app, media) {
   const { driver } = app;
+  if (only === "book") {
+    await openBook(driver, media);
+    await measure(driver, "a book of a title page, contents, a text page, that index, a picture and 40 pages of a PDF file");
+    return;
+  }
   await pressButton(driver, ".subnav button", "Collection");
   await pressButton(driver, ".publish-categories button", "Person Reports");
   await pressButton(driver, ".publish-kinds button", "Index of Individuals");
@@ -308,8 +444,9 @@ try {
     const { driver } = app;
     // The index as a saved report, opened from the list to its page 1 drawn.
     await invokeValue(driver, "ui_setting_set", { name: "publish.saved_reports", value: JSON.stringify([savedIndex]) });
+    if (trace) await driver.executeScript(TRACE);
     await driver.executeScript(`[...document.querySelectorAll(".ws-tab")].find((tab) => tab.textContent.includes("Publish")).click();`);
-    if (only !== "change") {
+    if (only !== "change" && only !== "book") {
       await openings(driver, "the saved index", openSavedIndex);
       await openings(driver, "the book composer (title page and contents)", openNewBook);
     }

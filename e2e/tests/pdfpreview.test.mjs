@@ -92,6 +92,36 @@ test("the long preview keeps only the pages near the view drawn", async () => {
   assert.equal(end.caption, `${count} pages`);
 });
 
+// Page 1's canvas against the pixels it is shown with: its width in the column times the
+// column's zoom (WebKit gives an element's box without the zoom around it).
+const pageOne = (driver) =>
+  driver.executeScript(`const canvas = document.querySelector(".report-page canvas[data-page='1']");
+    const zoom = Number(getComputedStyle(document.querySelector(".pdf-preview .report-pages")).zoom);
+    return { pixels: canvas.width, shown: Math.round(canvas.clientWidth * zoom * devicePixelRatio), drawn: Boolean(canvas.dataset.drawn) };`);
+
+test("pages are drawn with the pixels they are shown with, again as the zoom changes", async () => {
+  const { driver } = app;
+  await scrollTo(driver, "top");
+  const fit = await until(async () => {
+    const now = await pageOne(driver);
+    return now.drawn ? now : null;
+  }, "page 1 drawn");
+  assert.ok(Math.abs(fit.pixels - fit.shown) <= 1, JSON.stringify(fit));
+  await driver.executeScript(`const zoom = document.querySelector(".report-output select[aria-label='Zoom']");
+    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(zoom, "150");
+    zoom.dispatchEvent(new Event("change", { bubbles: true }));`);
+  const zoomed = await until(async () => {
+    const now = await pageOne(driver);
+    return now.drawn && now.pixels !== fit.pixels ? now : null;
+  }, "page 1 drawn again at 150 %");
+  assert.ok(Math.abs(zoomed.pixels - zoomed.shown) <= 1 && zoomed.shown > fit.shown, JSON.stringify(zoomed));
+  await screenshot(driver, "pdfpreview_zoom150");
+  await driver.executeScript(`const zoom = document.querySelector(".report-output select[aria-label='Zoom']");
+    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(zoom, "0");
+    zoom.dispatchEvent(new Event("change", { bubbles: true }));`);
+  await until(async () => (await pageOne(driver)).pixels === fit.pixels, "page 1 drawn again to fit");
+});
+
 // A missing file would be answered with the page itself, so each must not begin as HTML does.
 test("the page's assets hold pdf.js's character maps, standard fonts and image decoders", async () => {
   const files = ["pdfjs/cmaps/Adobe-Japan1-UCS2.bcmap", "pdfjs/standard_fonts/FoxitSerif.pfb", "pdfjs/wasm/openjpeg.wasm"];
@@ -120,11 +150,15 @@ test("Print draws every page before the print dialog, then frees the far ones ag
   // The print dialog stands aside: the page notes how many pages were drawn when it was asked for.
   await driver.executeScript(`
     window.__printedPages = null;
-    window.print = () => { window.__printedPages = document.querySelectorAll(".report-page canvas[data-drawn]").length; };`);
+    window.print = () => {
+      const drawn = [...document.querySelectorAll(".report-page canvas[data-drawn]")];
+      window.__printedPages = [drawn.length, new Set(drawn.map((canvas) => canvas.width)).size, drawn[0].width];
+    };`);
   await driver.executeScript(`
     [...document.querySelectorAll(".report-output button")].find((button) => button.textContent.trim() === "Print…").click();`);
   const printed = await until(() => driver.executeScript("return window.__printedPages"), "the print dialog");
-  assert.equal(printed, count);
+  // Every page at twice its size at 100 %, whatever the preview's zoom.
+  assert.deepEqual(printed, [count, 1, 1632]);
   await pagesShow("the far pages released after printing", (now) => now.drawn.length < 10 && now.far.length === 0);
   const button = await driver.executeScript(
     `return [...document.querySelectorAll(".report-output button")].find((b) => b.textContent.trim() === "Print…")?.disabled;`,

@@ -8,6 +8,7 @@ import type { PdfPreviewProps } from "./PdfPreview";
 
 interface Render {
   page: number;
+  canvas: HTMLCanvasElement;
   done: boolean;
   finish: () => void;
   fail: (failure: Error) => void;
@@ -18,6 +19,8 @@ const pdf = vi.hoisted(() => ({
   sizes: [] as [number, number][],
   openFailure: null as Error | null,
   holdRenders: false,
+  // As in its renderer worker, each page comes as one picture that the canvas factory puts up.
+  framesFromWorker: false,
   renders: [] as Render[],
   opened: [] as { data: Uint8Array; params: Record<string, unknown>; destroyed: boolean }[],
 }));
@@ -26,7 +29,7 @@ vi.mock("pdfjs-dist", () => ({
   GlobalWorkerOptions: {},
   PDFWorker: class {},
   VerbosityLevel: { ERRORS: 0 },
-  getDocument(params: { data: Uint8Array }) {
+  getDocument(params: { data: Uint8Array; CanvasFactory: new () => { getNoAlphaContext: (canvas: HTMLCanvasElement) => { drawImage: (picture: object) => void } } }) {
     // The real worker takes the buffer over, leaving the one handed in empty.
     structuredClone(params.data.buffer, { transfer: [params.data.buffer as ArrayBuffer] });
     const record = { data: params.data, params, destroyed: false };
@@ -40,14 +43,15 @@ vi.mock("pdfjs-dist", () => ({
           return { width: width * scale, height: height * scale };
         },
         cleanup: () => {},
-        render: () => {
+        render: ({ canvas }: { canvas: HTMLCanvasElement }) => {
+          const frame = () => pdf.framesFromWorker && new params.CanvasFactory().getNoAlphaContext(canvas).drawImage({ width: canvas.width, height: canvas.height });
           let finish = () => {};
           let fail = (_failure: Error) => {};
           const promise = new Promise<void>((resolve, reject) => {
             finish = resolve;
             fail = reject;
           });
-          const render: Render = { page: number, done: false, finish: () => ((render.done = true), finish()), fail, cancelled: false };
+          const render: Render = { page: number, canvas, done: false, finish: () => ((render.done = true), frame(), finish()), fail, cancelled: false };
           pdf.renders.push(render);
           if (!pdf.holdRenders) render.finish();
           return {
@@ -101,7 +105,7 @@ class FakeResize {
 }
 
 beforeEach(() => {
-  Object.assign(pdf, { sizes: [], openFailure: null, holdRenders: false, renders: [], opened: [] });
+  Object.assign(pdf, { sizes: [], openFailure: null, holdRenders: false, framesFromWorker: false, renders: [], opened: [] });
   FakeWatcher.all = [];
   FakeResize.all = [];
   vi.stubGlobal("IntersectionObserver", FakeWatcher);
@@ -145,7 +149,7 @@ describe("opening a PDF", () => {
     expect(frames.map((frame) => [frame.style.width, frame.style.height])).toEqual(Array(3).fill(["816px", "1056px"]));
     expect(view.canvas(2).getAttribute("aria-label")).toBe("Page 2 of 3");
     await view.show([2]);
-    expect([view.canvas(2).width, view.canvas(2).height]).toEqual([Math.ceil(842 * (8 / 3)), Math.ceil(595 * (8 / 3))]);
+    expect([view.canvas(2).width, view.canvas(2).height]).toEqual([Math.ceil(842 * (4 / 3)), Math.ceil(595 * (4 / 3))]);
     expect(view.onReady).toHaveBeenCalledWith(3);
   });
 
@@ -218,6 +222,20 @@ describe("drawing while scrolling", () => {
     expect(view.onReady).toHaveBeenLastCalledWith(200);
   });
 
+  it("leaves the pages out of view untouched when a new document's watcher releases them", async () => {
+    pdf.sizes = letterPages(200);
+    const view = await preview();
+    await view.show([1, 2]);
+    await view.rerender({ bytes: new Uint8Array([1]) });
+    const changed = new Set<string>();
+    const observer = new MutationObserver((records) => records.forEach((record) => changed.add((record.target as HTMLElement).dataset.page!)));
+    observer.observe(view.root, { subtree: true, attributes: true, attributeFilter: ["width", "height"] });
+    await view.show([1, 2]);
+    await user(settle);
+    observer.disconnect();
+    expect([view.drawn(), [...changed]]).toEqual([[1, 2], []]);
+  });
+
   it("releases a page that leaves while it is being drawn once its drawing ends", async () => {
     pdf.sizes = letterPages(20);
     pdf.holdRenders = true;
@@ -235,12 +253,13 @@ describe("drawing while scrolling", () => {
 });
 
 describe("printing", () => {
-  it("draws every page in turn, even those never scrolled to, before saying it is ready", async () => {
+  it("draws every page in turn at the print's scale, even those never scrolled to, before saying it is ready", async () => {
     pdf.sizes = letterPages(5);
-    pdf.holdRenders = true;
-    const view = await preview();
+    const view = await preview({ zoom: 50 });
     await view.show([1]);
+    expect(view.canvas(1).width).toBe(408);
     const scrolling = view.watcher();
+    pdf.holdRenders = true;
     await view.rerender({ printing: true });
     expect(scrolling.connected).toBe(false);
     // One page at a time, the one scrolled to first, then the others in order.
@@ -254,10 +273,12 @@ describe("printing", () => {
       });
     }
     expect(view.drawn()).toEqual([1, 2, 3, 4, 5]);
+    expect([1, 5].map((page) => view.canvas(page).width)).toEqual([1632, 1632]);
     expect(view.onPrintReady).toHaveBeenCalledTimes(1);
+    pdf.holdRenders = false;
     await view.rerender({ printing: false });
     await view.show([5]);
-    expect(view.drawn()).toEqual([5]);
+    expect([view.drawn(), view.canvas(5).width]).toEqual([[5], 408]);
   });
 });
 
@@ -271,6 +292,52 @@ describe("zoom", () => {
   ])("fits an area %i px wide at %f", async (width, factor) => {
     const { fitFactor } = await import("./PdfPreview");
     expect(fitFactor(width, 816)).toBeCloseTo(factor);
+  });
+
+  it("draws the pages in view again at the pixels they are shown with as the zoom changes", async () => {
+    pdf.sizes = letterPages(3);
+    pdf.holdRenders = true;
+    const view = await preview({ zoom: 100 });
+    await view.show([1, 2]);
+    await user(async () => {
+      pdf.renders[0].finish();
+      await settle();
+    });
+    // Page 2 is still being drawn at the old zoom: it is drawn once more when that ends.
+    await view.rerender({ zoom: 150 });
+    expect(pdf.renders.map((render) => [render.page, render.done])).toEqual([[1, true], [2, false], [1, false]]);
+    expect([view.canvas(1).width, view.drawn()]).toEqual([1224, [1]]);
+    pdf.holdRenders = false;
+    await user(async () => {
+      for (const render of pdf.renders.filter((render) => !render.done)) render.finish();
+      await settle();
+    });
+    expect(pdf.renders.map((render) => render.page)).toEqual([1, 2, 1, 2]);
+    expect([view.drawn(), view.canvas(2).width, view.canvas(3).width]).toEqual([[1, 2], 1224, 0]);
+    vi.stubGlobal("devicePixelRatio", 2);
+    await view.rerender({ zoom: 75 });
+    expect([view.canvas(1).width, view.canvas(2).width]).toEqual([1224, 1224]);
+  });
+
+  it("keeps a page's picture in view until the renderer worker's picture at the new zoom replaces it", async () => {
+    vi.stubGlobal("Worker", class {});
+    vi.stubGlobal("OffscreenCanvas", class {});
+    Object.defineProperty(document, "fonts", { value: {}, configurable: true });
+    pdf.sizes = letterPages(1);
+    pdf.framesFromWorker = true;
+    const view = await preview({ zoom: 100 });
+    await view.show([1]);
+    expect([view.canvas(1).width, view.drawn()]).toEqual([816, [1]]);
+    pdf.holdRenders = true;
+    await view.rerender({ zoom: 50 });
+    const drawing = pdf.renders.at(-1)!;
+    expect([drawing.canvas === view.canvas(1), drawing.canvas.width, view.canvas(1).width]).toEqual([false, 408, 816]);
+    await user(async () => {
+      drawing.finish();
+      await settle();
+    });
+    expect([view.canvas(1).width, view.canvas(1).height, view.drawn()]).toEqual([408, 528, [1]]);
+    Reflect.deleteProperty(document, "fonts");
   });
 
   it("scales the column by the zoom, or by the fit factor as the area changes size", async () => {

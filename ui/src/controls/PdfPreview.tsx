@@ -35,7 +35,8 @@ interface PdfEngine {
 }
 
 export const CSS_PER_POINT = 96 / 72;
-const BITMAP_SCALE = 2 * CSS_PER_POINT;
+// Printing draws pages at twice the screen's size at 100 %, whatever the preview's zoom.
+const PRINT_SCALE = 2 * CSS_PER_POINT;
 const LETTER = { width: 816, height: 1056 };
 // How far outside the visible area pages stay drawn.
 export const KEEP_MARGIN_PX = 800;
@@ -50,12 +51,14 @@ function assetUrl(directory: string): string {
 
 let engine: Promise<PdfEngine> | null = null;
 
-// The preview's canvases, which take each drawn page over whole (below).
-const previewCanvases = new WeakSet<HTMLCanvasElement>();
+// The preview's shown canvas behind each stand-in that pdf.js draws a page for (below).
+const shownCanvases = new WeakMap<HTMLCanvasElement, HTMLCanvasElement>();
 
 // Where pdf.js draws pages in its renderer worker (the same test as its own), it puts each drawn
 // page on the canvas with drawImage: a copy of some 3.4 million pixels on the window's thread,
-// 3–28 ms a page. A preview canvas takes the picture over instead, which copies nothing; other
+// 3–28 ms a page. A preview's page is drawn for a stand-in canvas of the picture's size instead,
+// and the shown canvas takes the finished picture over, which copies nothing; it is sized in the
+// same step, so the page in view is never cleared before its new picture is there. Other
 // canvases (a book's pages drawn to be encoded) keep the ordinary context.
 function drawsInWorker(): boolean {
   return typeof Worker !== "undefined" && typeof OffscreenCanvas !== "undefined" && Boolean(document.fonts);
@@ -88,9 +91,26 @@ class PreviewCanvasFactory {
   }
 
   getNoAlphaContext(canvas: HTMLCanvasElement): unknown {
-    if (!previewCanvases.has(canvas) || !drawsInWorker()) return canvas.getContext("2d", { alpha: false, willReadFrequently: true });
-    const taker = canvas.getContext("bitmaprenderer");
-    return { drawImage: (picture: ImageBitmap) => taker?.transferFromImageBitmap(picture) };
+    const shown = shownCanvases.get(canvas);
+    if (!shown) return canvas.getContext("2d", { alpha: false, willReadFrequently: true });
+    return {
+      drawImage: (picture: ImageBitmap) => {
+        sizeCanvas(shown, picture.width, picture.height);
+        shown.getContext("bitmaprenderer")?.transferFromImageBitmap(picture);
+      },
+    };
+  }
+}
+
+// One renderer worker stays for the documents, each connecting to it in turn, instead of one
+// started for each new PDF before its first page could be drawn; a second document open at the
+// same time starts one of its own, as does every document where this one cannot start.
+function keptRenderer(): Worker[] {
+  if (!drawsInWorker()) return [];
+  try {
+    return [new Worker(rendererUrl, { type: "module" })];
+  } catch {
+    return [];
   }
 }
 
@@ -102,6 +122,7 @@ function loadEngine(): Promise<PdfEngine> {
       pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
       // Pages drawn on the window's thread held it for tens of milliseconds a frame.
       pdfjs.GlobalWorkerOptions.rendererSrc = rendererUrl;
+      pdfjs.GlobalWorkerOptions.rendererPorts = keptRenderer();
       // One worker for every document: starting a worker of its own would cost each opening
       // more than its parsing. Its warnings stay out of the console: a document closed while
       // its pages are still read (the preview left, or a newer PDF made) is warned about there.
@@ -171,16 +192,45 @@ function isCancellation(failure: unknown): boolean {
   return failure instanceof Error && failure.name === "RenderingCancelledException";
 }
 
+// Sizing a canvas clears it: one of the same size keeps what it shows until drawn over.
+function sizeCanvas(canvas: HTMLCanvasElement, width: number, height: number): void {
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== height) canvas.height = height;
+}
+
+// What pdf.js draws a page on: the shown canvas itself, or a stand-in for it (above).
+function drawingCanvas(shown: HTMLCanvasElement, width: number, height: number): HTMLCanvasElement {
+  if (!drawsInWorker()) {
+    sizeCanvas(shown, width, height);
+    return shown;
+  }
+  const standIn = document.createElement("canvas");
+  [standIn.width, standIn.height] = [width, height];
+  shownCanvases.set(standIn, shown);
+  return standIn;
+}
+
+// The pixels a page is drawn with for each of its points: as many as it is shown with, so that
+// the window puts the picture up without scaling it (a picture larger than shown cost 42–146 ms
+// of the window's thread as each new page was first painted), and it stays sharp at every zoom.
+export function bitmapScale(shownFactor: number, printing: boolean, pixelRatio: number): number {
+  return printing ? PRINT_SCALE : CSS_PER_POINT * shownFactor * (pixelRatio > 0 ? pixelRatio : 1);
+}
+
+// A canvas already empty is left alone: setting its size, even to the same, changes the page,
+// and a new document's watcher releases every page out of view at once.
 function release(canvas: HTMLCanvasElement | undefined): void {
   if (!canvas) return;
-  canvas.width = 0;
-  canvas.height = 0;
+  sizeCanvas(canvas, 0, 0);
   delete canvas.dataset.drawn;
 }
 
 // One opened document and what is drawn of it; it ends when the bytes change or the preview goes.
 class Session {
   alive = true;
+  // The pixels per point pages are drawn with now, and those each drawn page has.
+  scale = PRINT_SCALE;
+  readonly drawnScales = new Map<number, number>();
   readonly wanted = new Set<number>();
   readonly drawing = new Map<number, Promise<void>>();
   readonly tasks = new Map<number, PdfRenderTask>();
@@ -191,10 +241,15 @@ class Session {
     readonly onDrawn: () => void,
   ) {}
 
-  // Resolves once the page is drawn, or given up because it is no longer wanted.
+  private current(number: number): boolean {
+    return Boolean(this.canvases.get(number)?.dataset.drawn) && this.drawnScales.get(number) === this.scale;
+  }
+
+  // Resolves once the page is drawn at the scale of the moment, or given up because it is no
+  // longer wanted. A page drawn at another scale stays in view until drawn again.
   draw(number: number): Promise<void> {
     const canvas = this.canvases.get(number);
-    if (!this.alive || canvas?.dataset.drawn) return Promise.resolve();
+    if (!this.alive || this.current(number)) return Promise.resolve();
     const running = this.drawing.get(number);
     if (running) return running;
     if (!canvas) return Promise.reject(new Error(`page ${number} has no canvas`));
@@ -206,32 +261,39 @@ class Session {
     return work;
   }
 
+  // Draws until the page has the scale of the moment, which may change while it is drawn.
   private async render(number: number, canvas: HTMLCanvasElement): Promise<void> {
     const page = await this.document.getPage(number);
     try {
-      if (!this.alive || !this.wanted.has(number)) return;
-      const viewport = page.getViewport({ scale: BITMAP_SCALE });
-      // Sizing a canvas clears it: one of the same size keeps the earlier document's page in view
-      // until this one is drawn over it.
-      const [width, height] = [Math.ceil(viewport.width), Math.ceil(viewport.height)];
-      if (canvas.width !== width) canvas.width = width;
-      if (canvas.height !== height) canvas.height = height;
-      const task = page.render({ canvas, viewport });
-      this.tasks.set(number, task);
-      await task.promise;
-      if (this.alive && this.wanted.has(number)) {
+      while (this.alive && this.wanted.has(number) && !this.current(number)) {
+        const scale = this.scale;
+        const viewport = page.getViewport({ scale });
+        const drawn = drawingCanvas(canvas, Math.ceil(viewport.width), Math.ceil(viewport.height));
+        const task = page.render({ canvas: drawn, viewport });
+        this.tasks.set(number, task);
+        await task.promise;
+        if (!this.alive || !this.wanted.has(number)) {
+          release(canvas);
+          return;
+        }
         canvas.dataset.drawn = "true";
+        this.drawnScales.set(number, scale);
         this.onDrawn();
-      } else {
-        release(canvas);
       }
     } finally {
       page.cleanup();
     }
   }
 
+  // Pages in view drawn at another scale are drawn again at this one.
+  rescale(scale: number, report: (failure: unknown) => void): void {
+    this.scale = scale;
+    for (const number of this.wanted) this.draw(number).catch(report);
+  }
+
   unwant(number: number): void {
     this.wanted.delete(number);
+    this.drawnScales.delete(number);
     if (!this.drawing.has(number)) release(this.canvases.get(number));
     else delete this.canvases.get(number)?.dataset.drawn;
   }
@@ -244,6 +306,13 @@ class Session {
     this.alive = false;
     this.cancelRenders();
   }
+}
+
+// A page that cannot be drawn is told to the caller; a drawing given up is not.
+function failureReport(session: Session, callbacks: RefObject<Pick<PdfPreviewProps, "onError">>): (failure: unknown) => void {
+  return (failure) => {
+    if (session.alive && !isCancellation(failure)) callbacks.current.onError?.(`Could not display the PDF: ${failureText(failure)}`);
+  };
 }
 
 // The width of the area holding a preview, followed as it changes.
@@ -317,14 +386,21 @@ export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onErr
     };
   }, [bytes]);
 
+  const areaWidth = useAreaWidth(holder);
+  const size = opened?.size ?? LETTER;
+  const scale = zoom > 0 ? zoom / 100 : fitFactor(areaWidth, size.width);
+  const pixelScale = bitmapScale(scale, printing, window.devicePixelRatio);
+
+  useEffect(() => {
+    if (opened) opened.session.rescale(pixelScale, failureReport(opened.session, callbacks));
+  }, [opened, pixelScale]);
+
   // Scrolling: pages within the margin of the scrolling area are drawn, the others released.
   // Printing: every page is drawn in turn, then the caller is told.
   useEffect(() => {
     if (!opened) return;
     const { session, count } = opened;
-    const report = (failure: unknown) => {
-      if (session.alive && !isCancellation(failure)) callbacks.current.onError?.(`Could not display the PDF: ${failureText(failure)}`);
-    };
+    const report = failureReport(session, callbacks);
     if (printing) {
       let current = true;
       (async () => {
@@ -360,9 +436,6 @@ export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onErr
     return () => watcher.disconnect();
   }, [opened, printing]);
 
-  const areaWidth = useAreaWidth(holder);
-  const size = opened?.size ?? LETTER;
-  const scale = zoom > 0 ? zoom / 100 : fitFactor(areaWidth, size.width);
   const frameStyle: CSSProperties = { width: `${size.width}px`, height: `${size.height}px` };
 
   return (
@@ -389,12 +462,8 @@ export function PdfPreview({ bytes, zoom, printing, onReady, onPrintReady, onErr
                 role="img"
                 aria-label={`Page ${number} of ${opened.count}`}
                 ref={(element) => {
-                  if (element) {
-                    canvases.current.set(number, element);
-                    previewCanvases.add(element);
-                  } else {
-                    canvases.current.delete(number);
-                  }
+                  if (element) canvases.current.set(number, element);
+                  else canvases.current.delete(number);
                 }}
               />
             </div>
