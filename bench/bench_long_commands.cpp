@@ -1,7 +1,9 @@
 // The long-running commands through the shell's handler, each answered from its worker:
 // `archive_info` of an archive of 10,000 entries, and the migration view's two steps on the
 // generated 100,000- and 1,000,000-person GEDCOM files, `migration_preview` then
-// `migration_create`.
+// `migration_create`. With KIVORA_BENCH_KEEP_TREE naming a path, the last new tree is copied
+// there, and with KIVORA_BENCH_SOURCE naming a GEDCOM file, the 100,000-person benchmark
+// migrates that file instead: for comparing the trees of two builds.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -95,6 +97,10 @@ void preview_then_create(benchmark::State& bench, const fs::path& source, const 
                                       "}"));
   }
   bench.counters["peak_MB"] = kvr_bench::peak_resident_bytes() / 1e6;
+  if (const char* kept = std::getenv("KIVORA_BENCH_KEEP_TREE")) {
+    fs::copy_file(folder / std::to_string(n) / "Bench.kvr", kept,
+                  fs::copy_options::overwrite_existing);
+  }
 }
 
 // A user's file has long been on the disk: one written just now would have the new tree's
@@ -107,6 +113,10 @@ const fs::path& on_disk(const fs::path& path) {
 
 void MigrationPreviewThenCreate(benchmark::State& bench) {
   kvr_bench::Scratch scratch;
+  if (const char* given = std::getenv("KIVORA_BENCH_SOURCE")) {
+    preview_then_create(bench, given, scratch.path());
+    return;
+  }
   const fs::path source =
       on_disk(kvr_bench::write_file(scratch.path() / "generated.ged", kvr_bench::generated_file()));
   preview_then_create(bench, source, scratch.path());

@@ -154,8 +154,8 @@ Result<void> check_counts(kvr_store::Store& store, const ImportSummary& summary)
 
 Result<MigrationImport> import_into_new_document(NewDocument& job) {
   const fs::path working = job.folder / "tree.kvr";
-  kvr_store::Store store =
-      KVR_TRY(store_step(kvr_store::Store::create_kvr(working, tree_name(job.destination))));
+  kvr_store::Store store = KVR_TRY(store_step(kvr_store::Store::create_kvr(
+      working, tree_name(job.destination), kvr_store::BULK_LOAD_PAGE_BYTES)));
 
   // The working file is private to this connection until it is published, and a failure
   // discards it with the work folder.

@@ -68,6 +68,22 @@ TEST(BulkLoadTest, LeavesTheTreeAsRowByRowWritesWould) {
   EXPECT_EQ(count(db, "SELECT rowid FROM person_fts WHERE person_fts MATCH 'Grace'"), later);
 }
 
+// A file made for a bulk load differs from another new tree in its page size alone, which it
+// keeps when opened again as a tree.
+TEST(BulkLoadTest, AFileForABulkLoadHasLargerPagesOnly) {
+  kvr_test::TempDir dir;
+  Store usual = ok(Store::create_kvr(dir.path() / "usual.kvr", "Bulk"));
+  Store bulk = ok(Store::create_kvr(dir.path() / "bulk.kvr", "Bulk", BULK_LOAD_PAGE_BYTES));
+  EXPECT_EQ(count(connection(usual), "PRAGMA page_size"), 4096);
+  EXPECT_EQ(count(connection(bulk), "PRAGMA page_size"), BULK_LOAD_PAGE_BYTES);
+  EXPECT_EQ(schema(connection(bulk)), schema(connection(usual)));
+  EXPECT_EQ(ok(connection(bulk).query_text("PRAGMA journal_mode")), "wal");
+
+  ok(Store::close_kvr(std::move(bulk)));
+  Store reopened = ok(Store::open_kvr(dir.path() / "bulk.kvr"));
+  EXPECT_EQ(count(connection(reopened), "PRAGMA page_size"), BULK_LOAD_PAGE_BYTES);
+}
+
 TEST(BulkLoadTest, RunsOnlyOutsideATransaction) {
   kvr_test::TempDir dir;
   Store store = ok(Store::create_kvr(dir.path() / "tree.kvr", "Bulk"));

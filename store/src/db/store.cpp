@@ -118,7 +118,20 @@ Result<Store> Store::open(const std::filesystem::path& path) {
   return store;
 }
 
-Result<Store> Store::create_kvr(const std::filesystem::path& path, std::string_view tree_name) {
+namespace {
+
+// An empty file takes its page size with its first write, which the empty transaction is.
+Result<void> set_page_size(const std::filesystem::path& path, int page_bytes) {
+  auto db = KVR_TRY(sqlite::Connection::open(path, READ_WRITE_FLAGS));
+  KVR_TRY(
+      db.execute_batch(fmt::format("PRAGMA page_size = {}; BEGIN IMMEDIATE; COMMIT;", page_bytes)));
+  return db.close();
+}
+
+}  // namespace
+
+Result<Store> Store::create_kvr(const std::filesystem::path& path, std::string_view tree_name,
+                                std::optional<int> page_bytes) {
   auto created = kvr_core::file::File::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (!created) {
     const auto io = StoreError::from_io(created.error());
@@ -126,7 +139,10 @@ Result<Store> Store::create_kvr(const std::filesystem::path& path, std::string_v
         fmt::format("cannot create '{}'; choose a new path: {}", path.string(), io.message()));
   }
   created->close();
-  auto store = open(path);
+  auto store = [&]() -> Result<Store> {
+    if (page_bytes) KVR_TRY(set_page_size(path, *page_bytes));
+    return open(path);
+  }();
   if (store) {
     if (auto written = store->init_kvr_metadata(tree_name); !written)
       store = std::unexpected(written.error());

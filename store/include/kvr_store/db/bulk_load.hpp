@@ -22,6 +22,12 @@
 
 namespace kvr_store {
 
+// The page size of a file made for a bulk load (Store::create_kvr). The fill is SQLite's
+// B-tree inserts, most of them at the end of a table or of a run of equal index keys; pages
+// twice SQLite's default split half as often and keep the trees shallower, so the fill does
+// less B-tree work, while a later edit still writes few bytes a page.
+inline constexpr int BULK_LOAD_PAGE_BYTES = 8192;
+
 Result<void> begin_bulk_load(Store& store);
 Result<void> finish_bulk_load(Store& store);
 

@@ -61,8 +61,11 @@ class Store {
   // Opens (creating when missing), migrates and stamps the file without validating it:
   // any SQLite file becomes a tree document. Use open_kvr for a file chosen by the user.
   static Result<Store> open(const std::filesystem::path& path);
-  // Creates a new document; the path must not exist. Nothing is left behind on failure.
-  static Result<Store> create_kvr(const std::filesystem::path& path, std::string_view tree_name);
+  // Creates a new document; the path must not exist. Nothing is left behind on failure. Its
+  // pages are of `page_bytes` (a power of two, 512 to 65536) when given, as for a file that a
+  // bulk load fills (BULK_LOAD_PAGE_BYTES), else of SQLite's default size.
+  static Result<Store> create_kvr(const std::filesystem::path& path, std::string_view tree_name,
+                                  std::optional<int> page_bytes = std::nullopt);
   // Validates, opens and records the open in the metadata.
   static Result<Store> open_kvr(const std::filesystem::path& path);
   // Truncates the write-ahead log and closes; the connection is closed even when the
