@@ -1,11 +1,16 @@
 #include "kvr_store/db/import_session.hpp"
 
+#include <fcntl.h>
+
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "db/connection_mode.hpp"
 #include "db/savepoint.hpp"
 #include "db/store_state.hpp"
 #include "history/history_db.hpp"
+#include "kvr_core/file.hpp"
 #include "kvr_store/db/bulk_load.hpp"
 #include "kvr_store/db/store.hpp"
 
@@ -34,6 +39,28 @@ Result<void> resume_deferred(Store& store, std::size_t records, const DeferredSe
   return restored;
 }
 
+// The kernel set to writing out the pages the import has put in the tree's file so far, on a
+// thread of its own (starting the writes can wait on the disk), while the indexes are built:
+// the commit's flush waits for every page, and then finds most of them written. Only a hint:
+// without a thread or the file, the commit writes them as before.
+class EarlyWriteback {
+ public:
+  explicit EarlyWriteback(Store& store) {
+    auto file = store.database_file();
+    if (!file || !*file) return;
+    try {
+      thread_ = std::jthread([path = std::move(**file)] {
+        auto opened = kvr_core::file::File::open(path, O_RDONLY);
+        if (opened) (void)::sync_file_range(opened->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+
+ private:
+  std::jthread thread_;
+};
+
 // The deferred indexes and change log around `write`, inside the transaction.
 Result<void> write_deferred(Store& store, std::size_t records, std::size_t people,
                             const std::function<Result<void>()>& write) {
@@ -53,6 +80,7 @@ Result<void> write_deferred(Store& store, std::size_t records, std::size_t peopl
   KVR_TRY(std::move(written));
   KVR_TRY(std::move(logged));
   KVR_TRY(std::move(ran));
+  const EarlyWriteback writeback(store);
   return resume_deferred(store, records, search, family_key, indexes);
 }
 
