@@ -451,13 +451,18 @@ TEST_F(UpdateFlow, TheInstalledProgramIsStartedInPlace) {
     if (updates::restart_requested()) std::fprintf(stderr, "%s\n", updates::restart().c_str());
     std::_Exit(3);
   }
-  const std::string command =
-      UNSHARDED + std::string(CHILD) + "='" + dir_.path().string() + "' KIVORA_UPDATE_TEST_FEED='" +
-      server_.origin() + "/latest.json' KIVORA_UPDATE_TEST_KEY='" +
-      to_base64(kvr_test::read_file(keys_->path() / "k.pub")) + "' KIVORA_UPDATE_TEST_CA='" +
-      server_.settings().ca_file + "' '" + fs::read_symlink("/proc/self/exe").string() +
-      "' --gtest_filter=UpdateFlow.TheInstalledProgramIsStartedInPlace"
-      " >/dev/null 2>&1";
+  // The child ends by starting the new program or by _Exit, never by its destructors: its
+  // scratch folders (its fixture's, its keys', its server's) go inside this test's folder.
+  const fs::path child_temp = dir_.path() / "child-temp";
+  fs::create_directories(child_temp);
+  const std::string command = UNSHARDED + std::string("TMPDIR='") + child_temp.string() + "' " +
+                              CHILD + "='" + dir_.path().string() + "' KIVORA_UPDATE_TEST_FEED='" +
+                              server_.origin() + "/latest.json' KIVORA_UPDATE_TEST_KEY='" +
+                              to_base64(kvr_test::read_file(keys_->path() / "k.pub")) +
+                              "' KIVORA_UPDATE_TEST_CA='" + server_.settings().ca_file + "' '" +
+                              fs::read_symlink("/proc/self/exe").string() +
+                              "' --gtest_filter=UpdateFlow.TheInstalledProgramIsStartedInPlace"
+                              " >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(kvr_test::read_file(marker), "new\n");
   EXPECT_EQ(kvr_test::read_file(program_), NEW_PROGRAM);

@@ -3,10 +3,10 @@
 // relinked from its new folder, the slideshow, and a photograph's thumbnail drawn from the
 // smaller copy that the back end makes of it.
 import assert from "node:assert/strict";
-import { copyFileSync, mkdirSync, mkdtempSync, renameSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { test } from "node:test";
+import { after, test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { haveRoyal92, royal92, useRoyalApp } from "../records_support.mjs";
 import { answerFileDialog, invokeValue, pressOnDisplay, screenshot, showWorkspace, until } from "../support.mjs";
@@ -48,6 +48,7 @@ if (!haveRoyal92) {
 } else {
   const { app, run, keys, chord, textOf, focus, showPerson } = useRoyalApp("media");
   const scratch = mkdtempSync(path.join(tmpdir(), "kivora-media-files-"));
+  after(() => rmSync(scratch, { recursive: true, force: true }));
   const moved = path.join(scratch, "moved");
   mkdirSync(moved);
   const files = {

@@ -3,7 +3,7 @@
 // address from the test, and a match found online is used and saved.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -11,6 +11,7 @@ import { after, before, test } from "node:test";
 import { fromPalette, importedTree, invokeValue, pressButton, screenshot, showWorkspace, treeShown, until, useAppOn, writeGeneratedGedcom } from "../support.mjs";
 
 const certificates = mkdtempSync(join(tmpdir(), "kivora-place-search-"));
+after(() => rmSync(certificates, { recursive: true, force: true }));
 const key = join(certificates, "key.pem");
 const certificate = join(certificates, "cert.pem");
 const made = spawnSync(

@@ -2,7 +2,7 @@
 // on the right, and the filter's conditions, evaluated in their order, built step by step.
 import { useMemo, useState, type KeyboardEvent } from "react";
 import { useCommandQuery } from "../backend/bridge";
-import type { Criterion, FilterCondition, FilterEvaluation, PersonSummary, SmartFilter } from "../backend/records";
+import type { Criterion, FilterCondition, FilterEvaluation, SmartFilter } from "../backend/records";
 import { DialogFrame } from "../controls/DialogFrame";
 import { formatCount } from "../format/counts";
 import { Notice } from "../controls/Notice";
@@ -13,7 +13,7 @@ import { CriteriaDialog } from "./CriteriaDialog";
 import { FilterConditionList } from "./FilterConditionList";
 import { DialogButtons } from "./dialogParts";
 import { listedWhere, NO_ONE, PAGE_EVERYONE, useEveryone, type ListedPeople } from "./everyone";
-import { findPerson } from "./filterLists";
+import { findableNames, findPerson } from "./filterLists";
 import { RetrieveFilterDialog } from "./RetrieveFilterDialog";
 
 export interface FilterEditorProps {
@@ -85,10 +85,11 @@ function useFilterPeople(conditions: FilterCondition[], revision: number) {
   return { all, inFilter, descriptions: matched?.descriptions ?? [], failed: conditions.length > 0 && evaluation.error !== null, error: everyone.error ?? evaluation.error };
 }
 
-function FindPerson({ people, at, onAt }: { people: readonly PersonSummary[]; at: number | null; onAt: (index: number) => void }) {
+function FindPerson({ listed, at, onAt }: { listed: ListedPeople; at: number | null; onAt: (index: number) => void }) {
   const [text, setText] = useState("");
+  const names = useMemo(() => findableNames(listed), [listed]);
   const go = (from: number, step: 1 | -1, typed = text) => {
-    const found = findPerson(people, typed, from, step);
+    const found = findPerson(names, typed, from, step);
     if (found >= 0) onAt(found);
   };
   return (
@@ -149,7 +150,7 @@ export function FilterEditor({ conditions: first, saving, retrievable, revision,
   return (
     <DialogFrame title="Filter Individuals" onClose={onClose} size="wide" className="filter-editor" footer={footer}>
       <Notice error={people.error} />
-      <FindPerson people={people.all.people} at={left} onAt={setLeft} />
+      <FindPerson listed={people.all} at={left} onAt={setLeft} />
       <div className="filter-editor-lists">
         <PersonList label="Individuals in list" listed={people.all} at={left} onAt={setLeft} onAct={include} />
         <div className="filter-editor-buttons">

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { PersonSummary, SmartFilter } from "../backend/records";
-import { duplicateName, findPerson, lastNameFirst, manageLabel, nextTemporaryId, readGenerations, saveRequest } from "./filterLists";
+import { listedPeople } from "./everyone";
+import { duplicateName, findableNames, findPerson, lastNameFirst, manageLabel, nextTemporaryId, readGenerations, saveRequest } from "./filterLists";
 
 const KINGS: SmartFilter = { id: 1, name: "Kings", color: "red", conditions: [{ kind: "all", include: true }] };
 const QUEENS: SmartFilter = { id: 2, name: "Queens", color: null, conditions: [] };
@@ -53,8 +54,9 @@ describe("people in the filter editor", () => {
 
   it("finds the next and the previous match either way round, wrapping", () => {
     const people: PersonSummary[] = ["Anne Stuart", "George Hanover", "Mary Stuart", "Sophia Hanover"].map((display_name, id) => ({ id, display_name }));
-    expect([findPerson(people, "stuart", -1, 1), findPerson(people, "stuart", 0, 1), findPerson(people, "stuart", 2, 1), findPerson(people, "stuart", 0, -1)]).toEqual([0, 2, 0, 2]);
-    expect([findPerson(people, "hanover, s", -1, 1), findPerson(people, "george h", -1, 1), findPerson(people, "Tudor", -1, 1)]).toEqual([3, 1, -1]);
+    const names = findableNames(listedPeople(people));
+    expect([findPerson(names, "stuart", -1, 1), findPerson(names, "stuart", 0, 1), findPerson(names, "stuart", 2, 1), findPerson(names, "stuart", 0, -1)]).toEqual([0, 2, 0, 2]);
+    expect([findPerson(names, "hanover, s", -1, 1), findPerson(names, "george h", -1, 1), findPerson(names, "Tudor", -1, 1)]).toEqual([3, 1, -1]);
   });
 
   it.each([

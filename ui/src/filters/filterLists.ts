@@ -1,6 +1,7 @@
 // The lists of saved filters as the dialogs change them, with the undo label each change
 // carries, and the small readings the filter editor makes of people and numbers.
-import type { FilterColor, FilterCondition, PersonSummary, SmartFilter } from "../backend/records";
+import type { FilterColor, FilterCondition, SmartFilter } from "../backend/records";
+import type { ListedPeople } from "./everyone";
 
 const folded = (text: string) => text.toLocaleLowerCase();
 
@@ -62,15 +63,25 @@ export function lastNameFirst(displayName: string): string {
   return `${words.at(-1)}, ${words.slice(0, -1).join(" ")}`;
 }
 
+// Each listed person's name folded, as shown and as given, for the Find Person box: made once
+// per list, so that a key typed only runs the match over a list of thousands.
+export interface FindableName {
+  shown: string;
+  given: string;
+}
+
+export function findableNames({ people, names }: ListedPeople): FindableName[] {
+  return people.map((person, at) => ({ shown: folded(names[at]), given: folded(person.display_name) }));
+}
+
 // The next person from `from` (exclusive) in the direction of `step` whose name, either way
 // round, holds the text in any capitals, wrapping round; -1 when none does.
-export function findPerson(people: readonly PersonSummary[], text: string, from: number, step: 1 | -1): number {
+export function findPerson(names: readonly FindableName[], text: string, from: number, step: 1 | -1): number {
   const wanted = folded(text.trim());
-  if (wanted === "" || people.length === 0) return -1;
-  for (let moved = 1; moved <= people.length; moved += 1) {
-    const at = (((from + step * moved) % people.length) + people.length) % people.length;
-    const person = people[at];
-    if (folded(lastNameFirst(person.display_name)).includes(wanted) || folded(person.display_name).includes(wanted)) return at;
+  if (wanted === "" || names.length === 0) return -1;
+  for (let moved = 1; moved <= names.length; moved += 1) {
+    const at = (((from + step * moved) % names.length) + names.length) % names.length;
+    if (names[at].shown.includes(wanted) || names[at].given.includes(wanted)) return at;
   }
   return -1;
 }
