@@ -31,7 +31,11 @@ constexpr std::string_view FULL_CHECK = "PRAGMA integrity_check";
 constexpr std::string_view STRUCTURE_CHECK = "SELECT * FROM pragma_quick_check";
 constexpr std::string_view TABLE_CHECK = "SELECT * FROM pragma_integrity_check(?1)";
 constexpr std::string_view TABLE_STRUCTURE_CHECK = "SELECT * FROM pragma_quick_check(?1)";
-constexpr std::string_view TREE_PAGES = "SELECT pageno FROM dbstat WHERE name = ?1";
+// The schema's own tree is named "sqlite_schema" by the SQLite here and "sqlite_master" by
+// those before 3.33.
+constexpr std::string_view TREE_PAGES =
+    "SELECT pageno FROM dbstat WHERE name = ?1 OR (?1 = 'sqlite_schema' AND name = "
+    "'sqlite_master')";
 constexpr std::string_view FOREIGN_KEY_COUNT = "SELECT COUNT(*) FROM pragma_foreign_key_check";
 constexpr std::string_view TABLE_FOREIGN_KEY_COUNT =
     "SELECT COUNT(*) FROM pragma_foreign_key_check(?1)";
@@ -442,9 +446,11 @@ Result<void> verify_in_parts(sqlite::Connection& db, const fs::path& path, std::
   for (const Outcome& outcome : outcomes)
     if (outcome.error) return std::unexpected(*outcome.error);
   const std::optional<std::string> fault = KVR_TRY(first_fault(db, parts, outcomes));
+  // SQLite's own check has the last word: a file it passes opens, so that a fault of the parts
+  // alone can never keep a sound tree from its user.
   if (fault) {
     auto first = KVR_TRY(db.query_text(FULL_CHECK));
-    return std::unexpected(integrity_failure(first != "ok" ? first : *fault));
+    if (first != "ok") return std::unexpected(integrity_failure(first));
   }
   std::int64_t violations = 0;
   for (const Outcome& outcome : outcomes) violations += outcome.violations;
