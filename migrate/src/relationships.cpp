@@ -33,21 +33,43 @@ std::string partner_names(kvr_store::Store& store, std::int64_t relationship_id)
 // Edges of the parent graph: (child, relationship), in child-link order.
 using Edges = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
+// Each parent's edges side by side, so that a tree of a million people walks without an
+// allocation a parent: parent n's are edges[starts[n]] up to edges[starts[n + 1]].
 struct ParentGraph {
-  std::unordered_map<std::int64_t, Edges> edges;
-  std::vector<std::int64_t> roots;  // parents in order of first appearance
+  std::vector<std::int64_t> parents;                    // in order of first appearance
+  std::unordered_map<std::int64_t, std::size_t> place;  // a parent's n
+  std::vector<std::size_t> starts;
+  Edges edges;
 };
 
+// Each link's parents in turn, one given twice when both partners are the same person.
+template <typename Each>
+void for_each_parent(const std::vector<kvr_store::import_rows::ParentLink>& links, Each&& each) {
+  for (const auto& link : links)
+    for (const auto& parent : {link.first, link.second})
+      if (parent) each(*parent, link);
+}
+
 Result<ParentGraph> read_parent_graph(kvr_store::Store& store) {
+  const auto links = KVR_TRY(kvr_store::import_rows::parent_links(store));
   ParentGraph graph;
-  for (const auto& link : KVR_TRY(kvr_store::import_rows::parent_links(store))) {
-    for (const auto& parent : {link.first, link.second}) {
-      if (!parent) continue;
-      auto [entry, added] = graph.edges.try_emplace(*parent);
-      if (added) graph.roots.push_back(*parent);
-      entry->second.emplace_back(link.child, link.relationship);
+  graph.place.reserve(links.size());
+  std::vector<std::size_t> counts;
+  for_each_parent(links, [&](std::int64_t parent, const auto&) {
+    auto [entry, added] = graph.place.try_emplace(parent, graph.parents.size());
+    if (added) {
+      graph.parents.push_back(parent);
+      counts.push_back(0);
     }
-  }
+    ++counts[entry->second];
+  });
+  graph.starts.assign(counts.size() + 1, 0);
+  for (std::size_t n = 0; n < counts.size(); ++n) graph.starts[n + 1] = graph.starts[n] + counts[n];
+  graph.edges.resize(graph.starts.back());
+  std::vector<std::size_t> next(graph.starts.begin(), graph.starts.end() - 1);
+  for_each_parent(links, [&](std::int64_t parent, const auto& link) {
+    graph.edges[next[graph.place.at(parent)]++] = {link.child, link.relationship};
+  });
   return graph;
 }
 
@@ -67,7 +89,7 @@ std::string cycle_context(std::int64_t person_id, std::int64_t relationship_id,
   return fmt::format("{} in {}", person, fmt::join(labels, ", "));
 }
 
-enum class Walk : std::uint8_t { InProgress = 1, Finished = 2 };
+enum class Walk : std::uint8_t { NotReached = 0, InProgress = 1, Finished = 2 };
 
 }  // namespace
 
@@ -100,26 +122,29 @@ Result<void> check_ancestor_cycles(kvr_store::Store& store, std::vector<std::str
                                    const gedcom::IdMap& individuals,
                                    const gedcom::IdMap& families) {
   const ParentGraph graph = KVR_TRY(read_parent_graph(store));
-  std::unordered_map<std::int64_t, Walk> state;
-  state.reserve(graph.edges.size() * 2);
-  // Iterative, so that a chain of any number of generations fits.
-  std::vector<std::pair<std::int64_t, std::size_t>> stack;
-  for (std::int64_t root : graph.roots) {
-    if (!state.try_emplace(root, Walk::InProgress).second) continue;
-    stack.emplace_back(root, 0);
+  std::vector<Walk> state(graph.parents.size(), Walk::NotReached);
+  // Iterative, so that a chain of any number of generations fits: each parent on the path with
+  // its next edge.
+  std::vector<std::pair<std::size_t, std::size_t>> stack;
+  for (std::size_t root = 0; root < graph.parents.size(); ++root) {
+    if (state[root] != Walk::NotReached) continue;
+    state[root] = Walk::InProgress;
+    stack.emplace_back(root, graph.starts[root]);
     while (!stack.empty()) {
       auto& [person, next] = stack.back();
-      auto edges = graph.edges.find(person);
-      if (edges == graph.edges.end() || next >= edges->second.size()) {
+      if (next == graph.starts[person + 1]) {
         state[person] = Walk::Finished;
         stack.pop_back();
         continue;
       }
-      const auto [child, relationship] = edges->second[next++];
-      auto [seen, reached] = state.try_emplace(child, Walk::InProgress);
-      if (reached) {
-        stack.emplace_back(child, 0);
-      } else if (seen->second == Walk::InProgress) {
+      const auto [child, relationship] = graph.edges[next++];
+      // A child who is nobody's parent ends the path there and closes no cycle.
+      const auto found = graph.place.find(child);
+      if (found == graph.place.end()) continue;
+      if (state[found->second] == Walk::NotReached) {
+        state[found->second] = Walk::InProgress;
+        stack.emplace_back(found->second, graph.starts[found->second]);
+      } else if (state[found->second] == Walk::InProgress) {
         const std::string context = cycle_context(child, relationship, individuals, families);
         warnings.push_back(
             fmt::format("{}: ancestor cycle detected; source link retained for review",
