@@ -29,15 +29,22 @@ void Warnings::append(Warnings&& later) {
   dropped_ += later.dropped_;
 }
 
-void StructureCheck::record(const Line& line, std::uint64_t number) {
-  add_record();
-  if (line.level != 0 || !line.xref) return;
-  const std::string_view xref = *line.xref;
-  if (xref.size() < 3 || !xref.ends_with('@')) {
-    warnings_.add("line {}: the cross-reference {} is not closed by an at sign", number, xref);
+void StructureCheck::records(std::span<const std::vector<RecordName>> pieces) {
+  std::size_t count = 0;
+  for (const auto& piece : pieces) count += piece.size();
+  if (xrefs_.size() == 0) xrefs_ = TextSet(count);
+  for (const auto& names : pieces) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i + RecordName::AHEAD < names.size()) names[i + RecordName::AHEAD].prefetch(xrefs_);
+      add_record();
+      const RecordName& name = names[i];
+      if (name.text.size() < 3 || !name.text.ends_with('@')) {
+        warnings_.add("line {}: the cross-reference {} is not closed by an at sign", name.line,
+                      name.text);
+      }
+      record_ = {name.text, name.hash, name.line};
+    }
   }
-  xrefs_.prefetch(xref);
-  record_ = {xref, number};
 }
 
 void StructureCheck::line(const Line& line, std::string_view value, std::uint64_t number) {
@@ -53,7 +60,7 @@ void StructureCheck::line(const Line& line, std::string_view value, std::uint64_
   if (line.level == 0 || value.empty() || is_continuation(line.tag)) return;
   if (is_pointer(value) && value != "@VOID@") {
     records().prefetch(value);
-    pointer_ = {value, number};
+    pointer_ = {.text = value, .line = number};
   }
 }
 
@@ -64,7 +71,7 @@ void StructureCheck::add_record() {
   // before the last part is checked against the set.
   std::string_view name = record_.text;
   if (name.size() > TextSet::INLINE) name = long_xrefs_.emplace_back(name);
-  if (xrefs_.insert(name) < before) {
+  if (xrefs_.insert(name, record_.hash) < before) {
     warnings_.add("line {}: the cross-reference {} is used by an earlier record too", record_.line,
                   record_.text);
   }
@@ -112,80 +119,6 @@ void StructureCheck::append(StructureCheck&& part) {
   warnings_.append(std::move(part.warnings_));
   if (part.skipped_ > 0 && skipped_ == 0) first_skipped_ = part.first_skipped_;
   skipped_ += part.skipped_;
-}
-
-// Lines handed to the check's thread at once: few enough hand-overs to cost nothing, small
-// enough to keep both threads busy.
-constexpr std::size_t FEED_BLOCK = 4096;
-
-RecordFeed::RecordFeed(StructureCheck& check) : check_(check) {
-  block_.reserve(FEED_BLOCK);
-  // Without a thread of its own, the check takes in the lines at the end.
-  thread_ = start_thread([this] { take_in(check_); });
-}
-
-RecordFeed::~RecordFeed() {
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-  }
-  ready_.notify_one();
-}
-
-void RecordFeed::record(const Line& line, std::uint64_t number) {
-  if (line.level != 0 || !line.xref) return;
-  block_.push_back({*line.xref, number});
-  if (block_.size() == FEED_BLOCK) hand_over();
-}
-
-void RecordFeed::hand_over() {
-  {
-    std::lock_guard lock(mutex_);
-    blocks_.push_back(std::exchange(block_, {}));
-  }
-  ready_.notify_one();
-  block_.reserve(FEED_BLOCK);
-}
-
-void RecordFeed::finish() {
-  if (!block_.empty()) hand_over();
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-  }
-  ready_.notify_one();
-  if (thread_.joinable()) {
-    thread_.join();
-  } else {
-    take_in(check_);
-  }
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-}
-
-void RecordFeed::take_in(StructureCheck& check) {
-  std::vector<std::vector<Entry>> taken;
-  while (true) {
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [&] { return ended_ || !blocks_.empty(); });
-      if (blocks_.empty()) return;
-      taken.swap(blocks_);
-    }
-    try {
-      for (const auto& block : taken) {
-        for (const Entry& entry : block) {
-          Line line;
-          line.xref = entry.xref;
-          check.record(line, entry.line);
-        }
-      }
-    } catch (...) {
-      std::lock_guard lock(mutex_);
-      failure_ = std::current_exception();
-      return;
-    }
-    taken.clear();
-  }
 }
 
 // How many people ahead the numbering fetches the slot of a cross-reference.
@@ -274,6 +207,64 @@ std::vector<std::string> ancestry_warnings(const GedcomData& data) {
   AncestryCheck check(data.individuals.size(), data.families.size());
   check.add(data.individuals, data.families);
   return std::move(check).take();
+}
+
+AncestryAlongside::AncestryAlongside(const IndiRecord* people, std::size_t people_expected,
+                                     const FamRecord* families, std::size_t families_expected)
+    : people_(people),
+      families_(families),
+      people_expected_(people_expected),
+      families_expected_(families_expected) {
+  thread_ = start_thread([this] { run(); });
+}
+
+AncestryAlongside::~AncestryAlongside() { end(); }
+
+void AncestryAlongside::joined(std::size_t people, std::size_t families) {
+  people_joined_.store(people, std::memory_order_release);
+  families_joined_.store(families, std::memory_order_release);
+  signal_.fetch_add(1, std::memory_order_release);
+  signal_.notify_one();
+}
+
+void AncestryAlongside::end() {
+  ended_.store(true, std::memory_order_release);
+  signal_.fetch_add(1, std::memory_order_release);
+  signal_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::optional<std::vector<std::string>> AncestryAlongside::take() {
+  const bool started = thread_.joinable();
+  end();
+  if (!started) return std::nullopt;
+  if (failure_) std::rethrow_exception(failure_);
+  return std::move(*check_).take();
+}
+
+void AncestryAlongside::run() {
+  try {
+    check_.emplace(people_expected_, families_expected_);
+    std::size_t people = 0, families = 0;
+    while (true) {
+      const std::uint32_t seen = signal_.load(std::memory_order_acquire);
+      // Read before the counts: once ended, the counts read after it are the last.
+      const bool last = ended_.load(std::memory_order_acquire);
+      const std::size_t to_people = people_joined_.load(std::memory_order_acquire);
+      const std::size_t to_families = families_joined_.load(std::memory_order_acquire);
+      const bool more = to_people > people || to_families > families;
+      if (more) {
+        check_->add({people_ + people, to_people - people},
+                    {families_ + families, to_families - families});
+        people = to_people;
+        families = to_families;
+      }
+      if (last) return;
+      if (!more) signal_.wait(seen, std::memory_order_acquire);
+    }
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
 }
 
 }  // namespace kvr_gedcom::detail
