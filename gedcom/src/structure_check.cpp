@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "line_tree.hpp"
@@ -29,27 +31,88 @@ void Warnings::append(Warnings&& later) {
   dropped_ += later.dropped_;
 }
 
-void StructureCheck::records(std::span<const std::vector<RecordName>> pieces) {
+void StructureCheck::take_share(std::span<const std::vector<RecordName>> pieces, std::size_t share,
+                                Share& into, std::vector<Found>& found) {
+  const std::size_t shares = pieces.size();
   std::size_t count = 0;
   for (const auto& piece : pieces) count += piece.size();
-  if (xrefs_.size() == 0) xrefs_ = TextSet(count);
+  // A hash's share is taken from bits the set's slots do not use.
+  auto mine = [&](const RecordName& name) { return (name.hash >> 40) % shares == share; };
+  into.names = TextSet(count / shares + count / (8 * shares) + 1);
   for (const auto& names : pieces) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (i + RecordName::AHEAD < names.size()) names[i + RecordName::AHEAD].prefetch(xrefs_);
-      add_record();
-      const RecordName& name = names[i];
+    // The names of this share a few ahead are fetched meanwhile.
+    std::size_t ahead = 0;  // the next name of this share not yet fetched
+    auto fetch_next = [&] {
+      while (ahead < names.size() && !mine(names[ahead])) ++ahead;
+      if (ahead < names.size()) names[ahead++].prefetch(into.names);
+    };
+    for (std::size_t i = 0; i < RecordName::AHEAD; ++i) fetch_next();
+    for (const RecordName& name : names) {
+      if (!mine(name)) continue;
+      fetch_next();
       if (name.text.size() < 3 || !name.text.ends_with('@')) {
-        warnings_.add("line {}: the cross-reference {} is not closed by an at sign", name.line,
-                      name.text);
+        found.push_back({name.line, false, name.text});
       }
-      record_ = {name.text, name.hash, name.line};
+      const std::size_t before = into.names.size();
+      // The set holds a long name by its place in the text, which a reading in parts may let
+      // go before the last part is checked against the set.
+      std::string_view kept = name.text;
+      if (kept.size() > TextSet::INLINE) kept = into.long_names.emplace_back(kept);
+      if (into.names.insert(kept, name.hash) < before)
+        found.push_back({name.line, true, name.text});
     }
   }
 }
 
+void StructureCheck::records(std::span<const std::vector<RecordName>> pieces) {
+  const std::size_t shares = std::max<std::size_t>(1, pieces.size());
+  shares_ = std::vector<Share>(shares);
+  std::vector<std::vector<Found>> found(shares);
+  std::vector<std::exception_ptr> failures(shares);
+  auto take = [&](std::size_t share) {
+    try {
+      take_share(pieces, share, shares_[share], found[share]);
+    } catch (...) {
+      failures[share] = std::current_exception();
+    }
+  };
+  std::vector<std::jthread> threads(shares);
+  for (std::size_t i = 1; i < shares; ++i) threads[i] = start_thread([&take, i] { take(i); });
+  take(0);
+  for (std::size_t i = 1; i < shares; ++i) {
+    if (threads[i].joinable()) {
+      threads[i].join();
+    } else {
+      take(i);
+    }
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  // In the order of the lines, a record's open name before its repeat.
+  std::vector<Found> all;
+  for (const auto& share : found) all.insert(all.end(), share.begin(), share.end());
+  std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.line, a.repeated) < std::tie(b.line, b.repeated);
+  });
+  for (const Found& each : all) {
+    if (each.repeated) {
+      warnings_.add("line {}: the cross-reference {} is used by an earlier record too", each.line,
+                    each.text);
+    } else {
+      warnings_.add("line {}: the cross-reference {} is not closed by an at sign", each.line,
+                    each.text);
+    }
+  }
+}
+
+const TextSet& StructureCheck::share_of(std::uint64_t hash) const {
+  const std::vector<Share>& all = shares();
+  return all[(hash >> 40) % all.size()].names;
+}
+
 void StructureCheck::line(const Line& line, std::string_view value, std::uint64_t number) {
   // What an earlier line left comes first, as its warning does.
-  add_record();
   check_pointer();
   while (!open_.empty() && open_.back() >= line.level) open_.pop_back();
   if (!open_.empty() && line.level > open_.back() + 1) {
@@ -59,28 +122,15 @@ void StructureCheck::line(const Line& line, std::string_view value, std::uint64_
   open_.push_back(line.level);
   if (line.level == 0 || value.empty() || is_continuation(line.tag)) return;
   if (is_pointer(value) && value != "@VOID@") {
-    records().prefetch(value);
-    pointer_ = {.text = value, .line = number};
+    const std::uint64_t hash = TextSet::hash_of(value);
+    if (!shares().empty()) share_of(hash).prefetch_hash(hash);
+    pointer_ = {value, hash, number};
   }
-}
-
-void StructureCheck::add_record() {
-  if (record_.text.empty()) return;
-  const std::size_t before = xrefs_.size();
-  // The set holds a long name by its place in the text, which a reading in parts may let go
-  // before the last part is checked against the set.
-  std::string_view name = record_.text;
-  if (name.size() > TextSet::INLINE) name = long_xrefs_.emplace_back(name);
-  if (xrefs_.insert(name, record_.hash) < before) {
-    warnings_.add("line {}: the cross-reference {} is used by an earlier record too", record_.line,
-                  record_.text);
-  }
-  record_ = {};
 }
 
 void StructureCheck::check_pointer() {
   if (pointer_.text.empty()) return;
-  if (!records().contains(pointer_.text)) {
+  if (shares().empty() || !share_of(pointer_.hash).contains(pointer_.text, pointer_.hash)) {
     warnings_.add("line {}: {} points to no record", pointer_.line, pointer_.text);
   }
   pointer_ = {};
@@ -91,7 +141,6 @@ void StructureCheck::skipped(std::uint64_t number) {
 }
 
 std::vector<std::string> StructureCheck::take() && {
-  add_record();
   check_pointer();
   if (skipped_ == 1) {
     warnings_.add("line {}: a line that is no GEDCOM line was passed over", first_skipped_);
@@ -99,21 +148,18 @@ std::vector<std::string> StructureCheck::take() && {
     warnings_.add("line {}: {} lines that are no GEDCOM lines were passed over, the first here",
                   first_skipped_, skipped_);
   }
-  xrefs_ = TextSet();  // megabytes for a large file, not to be held beside the next steps
-  long_xrefs_ = {};
+  shares_ = {};  // megabytes for a large file, not to be held beside the next steps
   return std::move(warnings_).take();
 }
 
 StructureCheck StructureCheck::for_part() {
-  add_record();
   StructureCheck part;
-  part.others_ = &xrefs_;
+  part.others_ = &shares_;
   return part;
 }
 
 void StructureCheck::append(StructureCheck&& part) {
   // What this check left comes first, as its warning does.
-  add_record();
   check_pointer();
   part.check_pointer();
   warnings_.append(std::move(part.warnings_));

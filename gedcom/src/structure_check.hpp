@@ -72,7 +72,8 @@ struct RecordName {
 class StructureCheck {
  public:
   // The cross-references of the records' level-0 lines, in the order met, in the pieces of
-  // the text one after the other.
+  // the text one after the other; taken in on as many threads as there are pieces, each with
+  // its share of the set.
   void records(std::span<const std::vector<RecordName>> pieces);
   // Any line, once every record has been seen; `value` is the line's value trimmed of white
   // space, empty when it has none.
@@ -88,24 +89,35 @@ class StructureCheck {
   void append(StructureCheck&& part);
 
  private:
-  // A record's cross-reference or a pointer, taken in only at the next line: its slot of the
-  // set is fetched meanwhile.
+  // A pointer, looked up only at the next line: its slot of the set is fetched meanwhile.
   struct Deferred {
     std::string_view text;  // empty without one
     std::uint64_t hash = 0;
     std::uint64_t line = 0;
   };
-  void add_record();
+  // The records' cross-references, in shares by their hash, each filled on a thread of its own.
+  struct Share {
+    TextSet names;
+    std::deque<std::string> long_names;  // the names too long for the set to hold in place
+  };
+  // What a share found about the names it took in, to be said in the order of their lines.
+  struct Found {
+    std::uint64_t line = 0;
+    bool repeated = false;  // else not closed
+    std::string_view text;
+  };
+  static void take_share(std::span<const std::vector<RecordName>> pieces, std::size_t share,
+                         Share& into, std::vector<Found>& found);
   void check_pointer();
-  const TextSet& records() const { return others_ ? *others_ : xrefs_; }
+  const std::vector<Share>& shares() const { return others_ ? *others_ : shares_; }
+  const TextSet& share_of(std::uint64_t hash) const;
 
   Warnings warnings_;
-  TextSet xrefs_;
-  std::deque<std::string> long_xrefs_;  // the names too long for the set to hold in place
-  const TextSet* others_ = nullptr;     // in the check of a part, the whole text's records
-  std::vector<std::uint64_t> open_;     // the levels of the open lines, the record's first
+  std::vector<Share> shares_;
+  const std::vector<Share>* others_ = nullptr;  // in the check of a part, the whole text's
+  std::vector<std::uint64_t> open_;             // the levels of the open lines, the record's first
   std::uint64_t skipped_ = 0, first_skipped_ = 0;
-  Deferred record_, pointer_;
+  Deferred pointer_;
 };
 
 // People who are their own ancestors, among the records added in turn. The records must stay

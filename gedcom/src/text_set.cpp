@@ -44,8 +44,8 @@ std::uint32_t TextSet::insert(std::string_view text, std::uint64_t hash) {
   return slot.number;
 }
 
-bool TextSet::contains(std::string_view text) const {
-  return slots_[slot_of(hash_of(text), text)].hash != 0;
+bool TextSet::contains(std::string_view text, std::uint64_t hash) const {
+  return slots_[slot_of(hash, text)].hash != 0;
 }
 
 void TextSet::prefetch_hash(std::uint64_t hash) const {

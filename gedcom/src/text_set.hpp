@@ -22,7 +22,8 @@ class TextSet {
   std::uint32_t insert(std::string_view text) { return insert(text, hash_of(text)); }
   // The same with the text's `hash_of`, worked out while the text was at hand.
   std::uint32_t insert(std::string_view text, std::uint64_t hash);
-  bool contains(std::string_view text) const;
+  bool contains(std::string_view text) const { return contains(text, hash_of(text)); }
+  bool contains(std::string_view text, std::uint64_t hash) const;
   // Starts fetching the memory a later `insert` or `contains` of `text` reads: in a large set
   // each lookup waits for memory, and work done meanwhile hides the wait.
   void prefetch(std::string_view text) const { prefetch_hash(hash_of(text)); }

@@ -79,8 +79,9 @@ const std::string AWKWARD =
     "0 @U1@ SUBM\r\n1 NAME Me\r\n"
     "0 TRLR\r\n";
 
-// The same with lone CR line ends, records after a TRLR line, levels after blanks, a line
-// that is no GEDCOM line between records, and a shared note after a name given twice.
+// The same with lone CR line ends; and records after a TRLR line, levels after blanks, a line
+// that is no GEDCOM line between records, a shared note after a name given twice, and a name
+// not closed by an at sign given twice.
 std::string lone_cr_text() {
   std::string text = AWKWARD;
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
@@ -99,6 +100,8 @@ const std::string UNEVEN =
     "0 @I2@ INDI\n1 NAME Karl /Again/\n"
     "0 @N1@ NOTE Shared\n1 CONT text\n"
     "0 @I3@ INDI\n1 NOTE @N1@\n1 FAMC @F1@\n"
+    "0 @X INDI\n1 NAME Open /Name/\n"
+    "0 @X INDI\n1 NAME Open /Again/\n"
     "0 TRLR\n";
 
 TEST(ReaderParts, RecordsAndWarningsAreThoseOfTheWholeText) {
