@@ -775,29 +775,9 @@ FirstPass first_pass(std::string_view text, bool keep_whitespace, std::size_t pa
     bounds[i] = detail::record_start_from(text, text.size() / pieces * i, keep_whitespace);
   }
   std::vector<FirstPass> found(pieces);
-  std::vector<std::exception_ptr> failures(pieces);
-  auto pass = [&](std::size_t i) {
-    try {
-      first_pass_piece(text, bounds[i], bounds[i + 1], keep_whitespace, part_bytes, found[i]);
-    } catch (...) {
-      failures[i] = std::current_exception();
-    }
-  };
-  std::vector<std::jthread> threads(pieces);
-  for (std::size_t i = 1; i < pieces; ++i) {
-    threads[i] = detail::start_thread([&pass, i] { pass(i); });
-  }
-  pass(0);
-  for (std::size_t i = 1; i < pieces; ++i) {
-    if (threads[i].joinable()) {
-      threads[i].join();
-    } else {
-      pass(i);
-    }
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  detail::run_side_by_side(pieces, [&](std::size_t i) {
+    first_pass_piece(text, bounds[i], bounds[i + 1], keep_whitespace, part_bytes, found[i]);
+  });
   FirstPass whole = std::move(found[0]);
   whole.starts.insert(whole.starts.begin(), Start{});
   // A fault ends the pass: the pieces after it are not read by one pass either.

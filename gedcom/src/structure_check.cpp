@@ -68,27 +68,8 @@ void StructureCheck::records(std::span<const std::vector<RecordName>> pieces) {
   const std::size_t shares = std::max<std::size_t>(1, pieces.size());
   shares_ = std::vector<Share>(shares);
   std::vector<std::vector<Found>> found(shares);
-  std::vector<std::exception_ptr> failures(shares);
-  auto take = [&](std::size_t share) {
-    try {
-      take_share(pieces, share, shares_[share], found[share]);
-    } catch (...) {
-      failures[share] = std::current_exception();
-    }
-  };
-  std::vector<std::jthread> threads(shares);
-  for (std::size_t i = 1; i < shares; ++i) threads[i] = start_thread([&take, i] { take(i); });
-  take(0);
-  for (std::size_t i = 1; i < shares; ++i) {
-    if (threads[i].joinable()) {
-      threads[i].join();
-    } else {
-      take(i);
-    }
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  run_side_by_side(
+      shares, [&](std::size_t share) { take_share(pieces, share, shares_[share], found[share]); });
   // In the order of the lines, a record's open name before its repeat.
   std::vector<Found> all;
   for (const auto& share : found) all.insert(all.end(), share.begin(), share.end());
