@@ -200,17 +200,17 @@ class RefusedThreads {
 };
 
 // Whichever of the reading's threads the system refuses (one passing over a piece of the
-// text first, the names', the ancestry check's, a part reader's, or all), the reading goes on
-// with those it has, or alone, and reads as a whole. With one reader of the many parts, it
-// runs ahead of the join and waits for it.
+// text first, the names', one filling a share of the check's set, the ancestry check's, a part
+// reader's, or all), the reading goes on with those it has, or alone, and reads as a whole.
+// With one reader of the many parts, it runs ahead of the join and waits for it.
 TEST(ReaderParts, RefusedThreadsReadAsWhole) {
   const auto whole = detail::read_gedcom(AWKWARD, false, WHOLE);
   const auto records = detail::read_records(AWKWARD, false, WHOLE);
   ASSERT_TRUE(whole);
   ASSERT_TRUE(records);
-  // At most three for the pieces, the names' and the ancestry check's threads, then at most
-  // four readers.
-  for (std::size_t allowed = 0; allowed <= 9; ++allowed) {
+  // At most three for the pieces, the names', at most three for the check's shares, the
+  // ancestry check's, then at most four readers.
+  for (std::size_t allowed = 0; allowed <= 12; ++allowed) {
     SCOPED_TRACE("threads allowed: " + std::to_string(allowed));
     {
       const RefusedThreads refused(allowed);
