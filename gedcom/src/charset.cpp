@@ -11,6 +11,7 @@
 
 #include "kvr_core/unicode.hpp"
 #include "lines.hpp"
+#include "thread_start.hpp"
 
 namespace kvr_gedcom {
 
@@ -267,7 +268,6 @@ std::optional<std::string> charset_warning(std::string_view bytes) {
   return utf8 ? mismatch(choice, bytes) : std::nullopt;
 }
 
-
 std::optional<std::string> replaced_bytes_warning(std::string_view bytes) {
   const Set set = choose(bytes).set;
   if (set != Set::Utf8 && set != Set::Utf8Mark) return std::nullopt;
@@ -290,13 +290,39 @@ std::optional<std::string> replaced_bytes_warning(std::string_view bytes) {
       line_at(text, *first), replaced, replaced == 1 ? "" : "s", replaced == 1 ? "is" : "are");
 }
 
+namespace {
+
+// A large text is checked in pieces side by side. Each piece begins at a character's first
+// byte, so that the pieces are valid exactly when the whole is.
+constexpr std::size_t CHECKED_IN_PIECES = std::size_t{64} << 20;
+constexpr std::size_t CHECK_PIECES = 8;
+
+bool valid_without_nul(std::string_view text) {
+  auto valid = [](std::string_view piece) {
+    return unicode::is_valid_utf8(piece) && piece.find('\0') == std::string_view::npos;
+  };
+  if (text.size() < CHECKED_IN_PIECES) return valid(text);
+  std::array<std::size_t, CHECK_PIECES + 1> bounds{};
+  bounds.back() = text.size();
+  for (std::size_t i = 1; i < CHECK_PIECES; ++i) {
+    std::size_t at = text.size() / CHECK_PIECES * i;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    bounds[i] = at;
+  }
+  std::array<bool, CHECK_PIECES> valid_pieces{};
+  detail::run_side_by_side(CHECK_PIECES, [&](std::size_t i) {
+    valid_pieces[i] = valid(text.substr(bounds[i], bounds[i + 1] - bounds[i]));
+  });
+  return std::ranges::all_of(valid_pieces, [](bool each) { return each; });
+}
+
+}  // namespace
+
 std::optional<std::string_view> unchanged_text(std::string_view bytes) {
   const Set set = choose(bytes).set;
   if (set != Set::Utf8 && set != Set::Utf8Mark) return std::nullopt;
   const std::string_view text = set == Set::Utf8Mark ? bytes.substr(3) : bytes;
-  if (!unicode::is_valid_utf8(text) || text.find('\0') != std::string_view::npos) {
-    return std::nullopt;
-  }
+  if (!valid_without_nul(text)) return std::nullopt;
   return text;
 }
 

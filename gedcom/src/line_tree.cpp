@@ -182,13 +182,52 @@ void LineTree::add_subtree(const Node& node) {
 
 // RecordScanner
 
+namespace {
+
+// Whether `text` is a level-0 line, split into `line` when it is.
+bool split_level_zero(std::string_view text, bool keep_whitespace, Line& line) {
+  // Only a level written with a leading zero or plus sign can be level 0.
+  const std::string_view start = trim_start(text);
+  if (!start.starts_with('0') && !start.starts_with('+')) return false;
+  return split_line(text, keep_whitespace, true, line) && line.level == 0;
+}
+
+// Where the line after the one that ends at `end` begins, as `LineCursor` ends lines: at LF,
+// at CR LF as one, and at a lone CR.
+std::size_t after_line_end(std::string_view text, std::size_t end) {
+  if (end >= text.size()) return text.size();
+  return end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+}
+
+std::size_t line_end_from(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') ++pos;
+  return pos;
+}
+
+}  // namespace
+
+std::size_t record_start_from(std::string_view text, std::size_t pos, bool keep_whitespace) {
+  if (pos == 0) return 0;
+  if (pos >= text.size()) return text.size();
+  std::size_t start = pos;
+  // Inside a line (or between the CR and LF of its end), the next line is the first to look at.
+  const char before = text[pos - 1];
+  if (before != '\n' && (before != '\r' || text[pos] == '\n')) {
+    start = after_line_end(text, line_end_from(text, pos));
+  }
+  Line line;
+  while (start < text.size()) {
+    const std::size_t end = line_end_from(text, start);
+    if (split_level_zero(text.substr(start, end - start), keep_whitespace, line)) return start;
+    start = after_line_end(text, end);
+  }
+  return text.size();
+}
+
 bool RecordScanner::read_level_zero(Line& line) {
   std::string_view text;
   while (cursor_.next(text)) {
-    // Only a level written with a leading zero or plus sign can be level 0.
-    const std::string_view start = trim_start(text);
-    if (!start.starts_with('0') && !start.starts_with('+')) continue;
-    if (!split_line(text, keep_whitespace_, true, line) || line.level != 0) continue;
+    if (!split_level_zero(text, keep_whitespace_, line)) continue;
     rename(line);
     report(line);
     return true;
@@ -251,12 +290,10 @@ bool RecordScanner::read_line(Line& line, bool whole) {
 }
 
 void RecordScanner::report(const Line& line) {
-  if (feed_) {
-    feed_->record(line, cursor_.number());
+  if (names_) {
+    if (line.level == 0 && line.xref) names_->emplace_back(*line.xref, cursor_.number());
   } else if (!check_) {
     return;
-  } else if (!check_every_line_) {
-    check_->record(line, cursor_.number());
   } else if (keep_whitespace_) {
     check_->line(line, trim(line.untrimmed), cursor_.number());
   } else {

@@ -59,7 +59,7 @@ struct Line {
 
 class LineTree;
 class StructureCheck;
-class RecordFeed;
+struct RecordName;
 
 // One line of a tree; cheap to copy, valid while the tree is unchanged.
 class LineRef {
@@ -156,6 +156,10 @@ class LineTree {
   mutable kvr_core::TextPool pool_;
 };
 
+// Where the first level-0 line of `text` begins that begins at `pos` or after it; the text's
+// size when none does. The records of a text may be read from there as from its start.
+std::size_t record_start_from(std::string_view text, std::size_t pos, bool keep_whitespace);
+
 // The record trees of a decoded text, one after the other. The lines are checked as `parse`
 // checks them; a fault ends the records and is kept in `error`.
 class RecordScanner {
@@ -183,12 +187,14 @@ class RecordScanner {
   // Where in the text given to the scanner that record's first line begins.
   std::size_t record_offset() const { return record_offset_; }
 
-  // Shows `check` the lines the scan meets: with `check_every_line`, every line (each record
-  // is to be kept, so that every line is split whole); without, the level-0 lines, which it
-  // meets all the same.
+  // Shows `check` every line the scan meets, for a scan with `check_every_line` (each record
+  // is to be kept, so that every line is split whole).
   void report_to(StructureCheck& check) { check_ = &check; }
-  // The same through `feed`, for a scan that does not check every line.
-  void report_to(RecordFeed& feed) { feed_ = &feed; }
+  // For a scan that does not check every line: the cross-references of the level-0 lines it
+  // meets, added to `names` for a check to take in later.
+  void report_to(std::vector<RecordName>& names) { names_ = &names; }
+  // The number of the last line read.
+  std::uint64_t line_number() const { return cursor_.number(); }
 
  private:
   // The next GEDCOM line, with its tag renamed where needed; false at the end. Unless `whole`,
@@ -196,7 +202,7 @@ class RecordScanner {
   bool read_line(Line& line, bool whole);
   // The next level-0 line, passing over all others unread.
   bool read_level_zero(Line& line);
-  // Shows `check_` or `feed_` a line met.
+  // Shows `check_` or `names_` a line met.
   void report(const Line& line);
   // The earlier extension prefix of a tag as today's.
   void rename(Line& line);
@@ -219,7 +225,7 @@ class RecordScanner {
   std::vector<std::uint64_t> open_levels_;
   std::unordered_set<std::string> renamed_tags_;
   StructureCheck* check_ = nullptr;
-  RecordFeed* feed_ = nullptr;
+  std::vector<RecordName>* names_ = nullptr;
 };
 
 // One line split into views; nothing when it is not a GEDCOM line.

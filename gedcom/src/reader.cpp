@@ -325,6 +325,9 @@ struct RecordCounts {
   RecordCounts operator-(const RecordCounts& before) const {
     return {individuals - before.individuals, families - before.families, sources - before.sources};
   }
+  RecordCounts operator+(const RecordCounts& more) const {
+    return {individuals + more.individuals, families + more.families, sources + more.sources};
+  }
 };
 
 // The line on which each name was first given to a record, so that a name given twice can be
@@ -332,22 +335,31 @@ struct RecordCounts {
 // dropped once it is mapped.
 class XrefLines {
  public:
-  explicit XrefLines(std::size_t expected = 0) : names_(expected) {}
-
-  // Each name is taken in at the next one, so that its slot of the set is fetched meanwhile:
-  // the name must stay readable until then, or until `settle`.
-  void add(const std::optional<std::string_view>& xref, std::uint64_t line) {
-    settle();
-    pending_ = {xref_of(xref), line};
-    if (!pending_.first.empty()) names_.prefetch(pending_.first);
+  explicit XrefLines(std::size_t expected = 0) : names_(expected) {
+    first_lines_.reserve(expected);
   }
 
-  // Takes in the name given last.
-  void settle() {
-    auto [name, line] = std::exchange(pending_, {});
-    if (name.empty()) return;
+  void add(const std::optional<std::string_view>& xref, std::uint64_t line) {
+    const std::string_view name = xref_of(xref);
+    if (!name.empty()) take_in(name, TextSet::hash_of(name), line);
+  }
+  // The names of records in the order given.
+  void add_all(std::span<const detail::RecordName> names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i + detail::RecordName::AHEAD < names.size()) {
+        names[i + detail::RecordName::AHEAD].prefetch(names_);
+      }
+      take_in(names[i].text, names[i].hash, names[i].line);
+    }
+  }
+
+  // The names given more than once, in the order their second record comes.
+  std::vector<RepeatedXref> take() && { return std::move(repeated_); }
+
+ private:
+  void take_in(std::string_view name, std::uint64_t hash, std::uint64_t line) {
     if (name.size() > TextSet::INLINE) name = long_names_.emplace_back(name);
-    const std::uint32_t number = names_.insert(name);
+    const std::uint32_t number = names_.insert(name, hash);
     if (number == first_lines_.size()) {
       first_lines_.push_back(line);
       return;
@@ -358,19 +370,11 @@ class XrefLines {
     first = REPORTED;
   }
 
-  // The names given more than once, in the order their second record comes.
-  std::vector<RepeatedXref> take() && {
-    settle();
-    return std::move(repeated_);
-  }
-
- private:
   // Lines count from 1; a name already shown with two of its lines is not shown again.
   static constexpr std::uint64_t REPORTED = 0;
   TextSet names_;
   std::vector<std::uint64_t> first_lines_;  // by the name's number in `names_`
   std::deque<std::string> long_names_;
-  std::pair<std::string_view, std::uint64_t> pending_;
   std::vector<RepeatedXref> repeated_;
 };
 
@@ -451,10 +455,7 @@ std::expected<GedcomData, GedcomError> map_records(const Node& header, std::span
       return std::unexpected(notes_referenced_too_often(record_line + *passed));
     }
     map_record(tree.root(), shared_notes, data);
-    if (names_a_record(tree.root())) {
-      xref_lines.add(tree.root().xref(), record_line);
-      xref_lines.settle();  // before the record's lines may go
-    }
+    if (names_a_record(tree.root())) xref_lines.add(tree.root().xref(), record_line);
     // The lines of a mapped record are no longer needed, when they are the caller's to drop.
     if constexpr (!std::is_const_v<Record>) record = Node{};
     record_line += lines;
@@ -606,11 +607,10 @@ enum class PartsRead {
 
 // The second pass over `parts` of `text_size` bytes, read on threads of their own and added to
 // `data` in turn.
-std::expected<PartsRead, GedcomError> read_parts(std::vector<Part>& parts, std::size_t text_size,
-                                                 bool keep_whitespace,
-                                                 const SharedNoteMap& shared_notes,
-                                                 NoteBudget& budget, detail::StructureCheck* check,
-                                                 detail::TextRelease* release, GedcomData& data) {
+std::expected<PartsRead, GedcomError> read_parts(
+    std::vector<Part>& parts, std::size_t text_size, bool keep_whitespace,
+    const SharedNoteMap& shared_notes, NoteBudget& budget, detail::StructureCheck* check,
+    detail::TextRelease* release, detail::AncestryAlongside* ancestry, GedcomData& data) {
   std::atomic<std::size_t> next = 0;
   const std::size_t thread_count = reading_threads(text_size, parts.size());
   // Fixed before the first thread starts, which reads it: fewer threads started only lets the
@@ -668,6 +668,7 @@ std::expected<PartsRead, GedcomError> read_parts(std::vector<Part>& parts, std::
       if (!error && !failure && !over_budget) {
         if (check) check->append(std::move(*part.check));
         append_part(part.data, data);
+        if (ancestry) ancestry->joined(data.individuals.size(), data.families.size());
         if (release) release->read_up_to(part.text.data() + part.text.size());
       }
       mark_joined(part);
@@ -682,51 +683,125 @@ std::expected<PartsRead, GedcomError> read_parts(std::vector<Part>& parts, std::
   return over_budget ? PartsRead::OverBudget : PartsRead::Read;
 }
 
-// With `check`, the scans show it the lines as they meet them, so that the warnings about the
-// lines cost no passes of their own.
-// With `release`, the text of the parts read is let go as the reading goes on.
-std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool keep_whitespace,
-                                                    detail::StructureCheck* check,
-                                                    std::size_t part_bytes,
-                                                    detail::TextRelease* release = nullptr) {
-  // A first pass, over little more than the level-0 lines, for what every record's mapping
-  // needs: the header, the shared notes and the counts, and where the parts of a large text
-  // begin. Its faults are left to the second pass, which checks every line and so meets the
-  // first fault of the file.
-  SharedNoteMap shared_notes;
+// Where a part of a large text begins: the offset, the number of the line before it and the
+// counts of the records before it.
+struct Start {
+  std::size_t offset = 0;
+  std::uint64_t line_before = 0;
+  RecordCounts counts_before;
+};
+
+// What the first pass finds, over little more than the level-0 lines: what every record's
+// mapping needs (the header, the shared notes and the counts), where the parts of a large text
+// begin, the names given to records and the records' cross-references for the check. Its faults
+// are left to the second pass, which checks every line and so meets the first fault of the file.
+struct FirstPass {
   RecordCounts counts;
+  SharedNoteMap shared_notes;
   std::optional<Node> header;
+  std::vector<Start> starts;
+  // The names of the records that must not share one, and the cross-references of all for the
+  // check, a list for each piece of the text.
+  std::vector<std::vector<detail::RecordName>> names, xrefs;
+  std::uint64_t lines = 0;
+  bool faulted = false;  // the pass ended at a fault, before the end of its text
+};
+
+// The first pass over `text[begin, end)`, which begins with a record unless it begins the
+// text; its line numbers and counts are its own, from the first line of the piece. A record
+// begins a part where it is the first in a new stretch of `part_bytes`, and the first record
+// of a piece after the first always does.
+void first_pass_piece(std::string_view text, std::size_t begin, std::size_t end,
+                      bool keep_whitespace, std::size_t part_bytes, FirstPass& found) {
   LineTree tree;
   auto wanted = [](std::string_view tag) {
     return tag == "NOTE" || tag == "SNOTE" || tag == "HEAD";
   };
-  // Where each part begins, the number of the line before it and the counts before it.
-  struct Start {
-    std::size_t offset = 0;
-    std::uint64_t line_before = 0;
-    RecordCounts counts_before;
-  };
-  std::vector<Start> starts(1);
-  std::vector<std::pair<std::optional<std::string_view>, std::uint64_t>> names;
-  RecordScanner first(text, keep_whitespace, false);
-  // The check takes in a large text's records beside the scan: its set of their
-  // cross-references is most of the pass.
-  std::optional<detail::RecordFeed> feed;
-  if (check && text.size() > part_bytes) {
-    first.report_to(feed.emplace(*check));
-  } else if (check) {
-    first.report_to(*check);
-  }
-  while (first.next(tree, wanted)) {
+  RecordScanner scanner(text.substr(begin, end - begin), keep_whitespace, false);
+  std::vector<detail::RecordName>& names = found.names.emplace_back();
+  scanner.report_to(found.xrefs.emplace_back());
+  std::optional<std::size_t> stretch;  // of the record before
+  if (begin == 0) stretch = 0;
+  while (scanner.next(tree, wanted)) {
     LineRef record = tree.root();
-    if (first.record_offset() - starts.back().offset >= part_bytes) {
-      starts.push_back({first.record_offset(), first.record_line() - 1, counts});
+    const std::size_t offset = begin + scanner.record_offset();
+    if (stretch != offset / part_bytes) {
+      found.starts.push_back({offset, scanner.record_line() - 1, found.counts});
+      stretch = offset / part_bytes;
     }
-    counts.count(record.tag());
-    if (is_shared_note(record)) add_shared_note(record, shared_notes);
-    if (record.tag() == "HEAD") header = record.to_node();
-    if (names_a_record(record)) names.emplace_back(record.xref(), first.record_line());
+    found.counts.count(record.tag());
+    if (is_shared_note(record)) add_shared_note(record, found.shared_notes);
+    if (record.tag() == "HEAD") found.header = record.to_node();
+    if (!names_a_record(record)) continue;
+    if (const std::string_view name = xref_of(record.xref()); !name.empty()) {
+      names.emplace_back(name, scanner.record_line());
+    }
   }
+  found.lines = scanner.line_number();
+  found.faulted = scanner.error.has_value();
+}
+
+// `later`, a piece of text after the one `found` is of, put after it as one pass over both
+// would have found them.
+void append_piece(FirstPass&& later, FirstPass& found) {
+  const std::uint64_t lines = found.lines;
+  for (const Start& start : later.starts) {
+    found.starts.push_back(
+        {start.offset, start.line_before + lines, start.counts_before + found.counts});
+  }
+  found.counts = found.counts + later.counts;
+  for (auto& [name, note] : later.shared_notes) found.shared_notes[name] = std::move(note);
+  if (later.header) found.header = std::move(later.header);
+  auto move_after = [lines](auto& from, auto& to) {
+    for (auto& piece : from) {
+      for (detail::RecordName& name : piece) name.line += lines;
+      to.push_back(std::move(piece));
+    }
+  };
+  move_after(later.names, found.names);
+  move_after(later.xrefs, found.xrefs);
+  found.lines += later.lines;
+  found.faulted = later.faulted;
+}
+
+// The first pass over the whole text; a large text is passed over in pieces side by side, each
+// beginning with a record.
+FirstPass first_pass(std::string_view text, bool keep_whitespace, std::size_t part_bytes) {
+  const std::size_t pieces =
+      text.size() > part_bytes ? reading_threads(text.size(), SIZE_MAX) : std::size_t{1};
+  std::vector<std::size_t> bounds(pieces + 1, text.size());
+  bounds[0] = 0;
+  for (std::size_t i = 1; i < pieces; ++i) {
+    bounds[i] = detail::record_start_from(text, text.size() / pieces * i, keep_whitespace);
+  }
+  std::vector<FirstPass> found(pieces);
+  detail::run_side_by_side(pieces, [&](std::size_t i) {
+    first_pass_piece(text, bounds[i], bounds[i + 1], keep_whitespace, part_bytes, found[i]);
+  });
+  FirstPass whole = std::move(found[0]);
+  whole.starts.insert(whole.starts.begin(), Start{});
+  // A fault ends the pass: the pieces after it are not read by one pass either.
+  for (std::size_t i = 1; i < pieces && !whole.faulted; ++i) {
+    append_piece(std::move(found[i]), whole);
+  }
+  return whole;
+}
+
+// With `check`, the scans show it the lines as they meet them, so that the warnings about the
+// lines cost no passes of their own.
+// With `release`, the text of the parts read is let go as the reading goes on. With
+// `ancestry`, a text read in parts gets the ancestry check's warnings there, made as its parts
+// are joined; otherwise they are the caller's to find.
+std::expected<GedcomData, GedcomError> read_checked(
+    std::string_view text, bool keep_whitespace, detail::StructureCheck* check,
+    std::size_t part_bytes, detail::TextRelease* release = nullptr,
+    std::optional<std::vector<std::string>>* ancestry = nullptr) {
+  FirstPass first = first_pass(text, keep_whitespace, part_bytes);
+  std::vector<Start>& starts = first.starts;
+  auto& names = first.names;
+  const SharedNoteMap& shared_notes = first.shared_notes;
+  const RecordCounts counts = first.counts;
+  const std::optional<Node>& header = first.header;
   NoteBudget budget(text.size());
   // Passing the budget reads the whole text again.
   std::uint64_t longest_note = 0;
@@ -738,10 +813,11 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   // again before most records are there.
   std::vector<RepeatedXref> repeated_xrefs;
   auto find_repeats = [&] {
-    XrefLines xref_lines(names.size());
-    for (const auto& [xref, line] : names) xref_lines.add(xref, line);
-    names.clear();
-    names.shrink_to_fit();
+    std::size_t count = 0;
+    for (const auto& piece : names) count += piece.size();
+    XrefLines xref_lines(count);
+    for (const auto& piece : names) xref_lines.add_all(piece);
+    names = {};
     repeated_xrefs = std::move(xref_lines).take();
   };
   std::exception_ptr repeats_failure;
@@ -757,7 +833,8 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
   std::jthread repeats;
   if (starts.size() > 1) repeats = detail::start_thread(find_repeats_then_allow_release);
   if (!repeats.joinable()) find_repeats_then_allow_release();
-  if (feed) feed->finish();
+  if (check) check->records(first.xrefs);
+  first.xrefs = {};
 
   GedcomData data;
   reserve_records(counts, data);
@@ -771,16 +848,24 @@ std::expected<GedcomData, GedcomError> read_checked(std::string_view text, bool 
       parts[i].counts = (last ? counts : starts[i + 1].counts_before) - starts[i].counts_before;
       if (check) parts[i].check = check->for_part();
     }
-    auto read =
-        read_parts(parts, text.size(), keep_whitespace, shared_notes, budget, check, release, data);
+    // The lists hold every record from here on, which the ancestry check's views rely on.
+    std::optional<detail::AncestryAlongside> alongside;
+    if (ancestry) {
+      alongside.emplace(data.individuals.data(), counts.individuals, data.families.data(),
+                        counts.families);
+    }
+    auto read = read_parts(parts, text.size(), keep_whitespace, shared_notes, budget, check,
+                           release, alongside ? &*alongside : nullptr, data);
     if (!read) return std::unexpected(std::move(read.error()));
     if (*read != PartsRead::Read) {
       // Read again in one pass on this thread, which alone says where the budget passed.
       if (check) *check = detail::StructureCheck();
       return read_checked(text, keep_whitespace, check, SIZE_MAX);
     }
+    if (alongside) *ancestry = alongside->take();
   } else {
     std::optional<GedcomError> over_budget;
+    LineTree tree;
     RecordScanner second(text, keep_whitespace);
     if (check) second.report_to(*check);
     while (second.next(tree)) {
@@ -813,7 +898,8 @@ std::expected<GedcomData, GedcomError> read_with_warnings(
     std::string_view text, bool keep_whitespace, std::size_t part_bytes,
     std::vector<std::optional<std::string>> first, detail::TextRelease* release = nullptr) {
   detail::StructureCheck check;
-  auto data = read_checked(text, keep_whitespace, &check, part_bytes, release);
+  std::optional<std::vector<std::string>> ancestry;
+  auto data = read_checked(text, keep_whitespace, &check, part_bytes, release, &ancestry);
   if (!data) return data;
   std::vector<std::string> warnings;
   for (auto& warning : first) {
@@ -824,7 +910,7 @@ std::expected<GedcomData, GedcomError> read_with_warnings(
   };
   append(std::move(check).take());
   if (release) release->all();
-  append(detail::ancestry_warnings(*data));
+  append(ancestry ? std::move(*ancestry) : detail::ancestry_warnings(*data));
   append(std::move(data->warnings));
   data->warnings = std::move(warnings);
   return data;

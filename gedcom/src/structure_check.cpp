@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "line_tree.hpp"
@@ -29,20 +31,69 @@ void Warnings::append(Warnings&& later) {
   dropped_ += later.dropped_;
 }
 
-void StructureCheck::record(const Line& line, std::uint64_t number) {
-  add_record();
-  if (line.level != 0 || !line.xref) return;
-  const std::string_view xref = *line.xref;
-  if (xref.size() < 3 || !xref.ends_with('@')) {
-    warnings_.add("line {}: the cross-reference {} is not closed by an at sign", number, xref);
+void StructureCheck::take_share(std::span<const std::vector<RecordName>> pieces, std::size_t share,
+                                Share& into, std::vector<Found>& found) {
+  const std::size_t shares = pieces.size();
+  std::size_t count = 0;
+  for (const auto& piece : pieces) count += piece.size();
+  // A hash's share is taken from bits the set's slots do not use.
+  auto mine = [&](const RecordName& name) { return (name.hash >> 40) % shares == share; };
+  into.names = TextSet(count / shares + count / (8 * shares) + 1);
+  for (const auto& names : pieces) {
+    // The names of this share a few ahead are fetched meanwhile.
+    std::size_t ahead = 0;  // the next name of this share not yet fetched
+    auto fetch_next = [&] {
+      while (ahead < names.size() && !mine(names[ahead])) ++ahead;
+      if (ahead < names.size()) names[ahead++].prefetch(into.names);
+    };
+    for (std::size_t i = 0; i < RecordName::AHEAD; ++i) fetch_next();
+    for (const RecordName& name : names) {
+      if (!mine(name)) continue;
+      fetch_next();
+      if (name.text.size() < 3 || !name.text.ends_with('@')) {
+        found.push_back({name.line, false, name.text});
+      }
+      const std::size_t before = into.names.size();
+      // The set holds a long name by its place in the text, which a reading in parts may let
+      // go before the last part is checked against the set.
+      std::string_view kept = name.text;
+      if (kept.size() > TextSet::INLINE) kept = into.long_names.emplace_back(kept);
+      if (into.names.insert(kept, name.hash) < before)
+        found.push_back({name.line, true, name.text});
+    }
   }
-  xrefs_.prefetch(xref);
-  record_ = {xref, number};
+}
+
+void StructureCheck::records(std::span<const std::vector<RecordName>> pieces) {
+  const std::size_t shares = std::max<std::size_t>(1, pieces.size());
+  shares_ = std::vector<Share>(shares);
+  std::vector<std::vector<Found>> found(shares);
+  run_side_by_side(
+      shares, [&](std::size_t share) { take_share(pieces, share, shares_[share], found[share]); });
+  // In the order of the lines, a record's open name before its repeat.
+  std::vector<Found> all;
+  for (const auto& share : found) all.insert(all.end(), share.begin(), share.end());
+  std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.line, a.repeated) < std::tie(b.line, b.repeated);
+  });
+  for (const Found& each : all) {
+    if (each.repeated) {
+      warnings_.add("line {}: the cross-reference {} is used by an earlier record too", each.line,
+                    each.text);
+    } else {
+      warnings_.add("line {}: the cross-reference {} is not closed by an at sign", each.line,
+                    each.text);
+    }
+  }
+}
+
+const TextSet& StructureCheck::share_of(std::uint64_t hash) const {
+  const std::vector<Share>& all = shares();
+  return all[(hash >> 40) % all.size()].names;
 }
 
 void StructureCheck::line(const Line& line, std::string_view value, std::uint64_t number) {
   // What an earlier line left comes first, as its warning does.
-  add_record();
   check_pointer();
   while (!open_.empty() && open_.back() >= line.level) open_.pop_back();
   if (!open_.empty() && line.level > open_.back() + 1) {
@@ -52,28 +103,15 @@ void StructureCheck::line(const Line& line, std::string_view value, std::uint64_
   open_.push_back(line.level);
   if (line.level == 0 || value.empty() || is_continuation(line.tag)) return;
   if (is_pointer(value) && value != "@VOID@") {
-    records().prefetch(value);
-    pointer_ = {value, number};
+    const std::uint64_t hash = TextSet::hash_of(value);
+    if (!shares().empty()) share_of(hash).prefetch_hash(hash);
+    pointer_ = {value, hash, number};
   }
-}
-
-void StructureCheck::add_record() {
-  if (record_.text.empty()) return;
-  const std::size_t before = xrefs_.size();
-  // The set holds a long name by its place in the text, which a reading in parts may let go
-  // before the last part is checked against the set.
-  std::string_view name = record_.text;
-  if (name.size() > TextSet::INLINE) name = long_xrefs_.emplace_back(name);
-  if (xrefs_.insert(name) < before) {
-    warnings_.add("line {}: the cross-reference {} is used by an earlier record too", record_.line,
-                  record_.text);
-  }
-  record_ = {};
 }
 
 void StructureCheck::check_pointer() {
   if (pointer_.text.empty()) return;
-  if (!records().contains(pointer_.text)) {
+  if (shares().empty() || !share_of(pointer_.hash).contains(pointer_.text, pointer_.hash)) {
     warnings_.add("line {}: {} points to no record", pointer_.line, pointer_.text);
   }
   pointer_ = {};
@@ -84,7 +122,6 @@ void StructureCheck::skipped(std::uint64_t number) {
 }
 
 std::vector<std::string> StructureCheck::take() && {
-  add_record();
   check_pointer();
   if (skipped_ == 1) {
     warnings_.add("line {}: a line that is no GEDCOM line was passed over", first_skipped_);
@@ -92,100 +129,23 @@ std::vector<std::string> StructureCheck::take() && {
     warnings_.add("line {}: {} lines that are no GEDCOM lines were passed over, the first here",
                   first_skipped_, skipped_);
   }
-  xrefs_ = TextSet();  // megabytes for a large file, not to be held beside the next steps
-  long_xrefs_ = {};
+  shares_ = {};  // megabytes for a large file, not to be held beside the next steps
   return std::move(warnings_).take();
 }
 
 StructureCheck StructureCheck::for_part() {
-  add_record();
   StructureCheck part;
-  part.others_ = &xrefs_;
+  part.others_ = &shares_;
   return part;
 }
 
 void StructureCheck::append(StructureCheck&& part) {
   // What this check left comes first, as its warning does.
-  add_record();
   check_pointer();
   part.check_pointer();
   warnings_.append(std::move(part.warnings_));
   if (part.skipped_ > 0 && skipped_ == 0) first_skipped_ = part.first_skipped_;
   skipped_ += part.skipped_;
-}
-
-// Lines handed to the check's thread at once: few enough hand-overs to cost nothing, small
-// enough to keep both threads busy.
-constexpr std::size_t FEED_BLOCK = 4096;
-
-RecordFeed::RecordFeed(StructureCheck& check) : check_(check) {
-  block_.reserve(FEED_BLOCK);
-  // Without a thread of its own, the check takes in the lines at the end.
-  thread_ = start_thread([this] { take_in(check_); });
-}
-
-RecordFeed::~RecordFeed() {
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-  }
-  ready_.notify_one();
-}
-
-void RecordFeed::record(const Line& line, std::uint64_t number) {
-  if (line.level != 0 || !line.xref) return;
-  block_.push_back({*line.xref, number});
-  if (block_.size() == FEED_BLOCK) hand_over();
-}
-
-void RecordFeed::hand_over() {
-  {
-    std::lock_guard lock(mutex_);
-    blocks_.push_back(std::exchange(block_, {}));
-  }
-  ready_.notify_one();
-  block_.reserve(FEED_BLOCK);
-}
-
-void RecordFeed::finish() {
-  if (!block_.empty()) hand_over();
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-  }
-  ready_.notify_one();
-  if (thread_.joinable()) {
-    thread_.join();
-  } else {
-    take_in(check_);
-  }
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-}
-
-void RecordFeed::take_in(StructureCheck& check) {
-  std::vector<std::vector<Entry>> taken;
-  while (true) {
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [&] { return ended_ || !blocks_.empty(); });
-      if (blocks_.empty()) return;
-      taken.swap(blocks_);
-    }
-    try {
-      for (const auto& block : taken) {
-        for (const Entry& entry : block) {
-          Line line;
-          line.xref = entry.xref;
-          check.record(line, entry.line);
-        }
-      }
-    } catch (...) {
-      std::lock_guard lock(mutex_);
-      failure_ = std::current_exception();
-      return;
-    }
-    taken.clear();
-  }
 }
 
 // How many people ahead the numbering fetches the slot of a cross-reference.
@@ -274,6 +234,64 @@ std::vector<std::string> ancestry_warnings(const GedcomData& data) {
   AncestryCheck check(data.individuals.size(), data.families.size());
   check.add(data.individuals, data.families);
   return std::move(check).take();
+}
+
+AncestryAlongside::AncestryAlongside(const IndiRecord* people, std::size_t people_expected,
+                                     const FamRecord* families, std::size_t families_expected)
+    : people_(people),
+      families_(families),
+      people_expected_(people_expected),
+      families_expected_(families_expected) {
+  thread_ = start_thread([this] { run(); });
+}
+
+AncestryAlongside::~AncestryAlongside() { end(); }
+
+void AncestryAlongside::joined(std::size_t people, std::size_t families) {
+  people_joined_.store(people, std::memory_order_release);
+  families_joined_.store(families, std::memory_order_release);
+  signal_.fetch_add(1, std::memory_order_release);
+  signal_.notify_one();
+}
+
+void AncestryAlongside::end() {
+  ended_.store(true, std::memory_order_release);
+  signal_.fetch_add(1, std::memory_order_release);
+  signal_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::optional<std::vector<std::string>> AncestryAlongside::take() {
+  const bool started = thread_.joinable();
+  end();
+  if (!started) return std::nullopt;
+  if (failure_) std::rethrow_exception(failure_);
+  return std::move(*check_).take();
+}
+
+void AncestryAlongside::run() {
+  try {
+    check_.emplace(people_expected_, families_expected_);
+    std::size_t people = 0, families = 0;
+    while (true) {
+      const std::uint32_t seen = signal_.load(std::memory_order_acquire);
+      // Read before the counts: once ended, the counts read after it are the last.
+      const bool last = ended_.load(std::memory_order_acquire);
+      const std::size_t to_people = people_joined_.load(std::memory_order_acquire);
+      const std::size_t to_families = families_joined_.load(std::memory_order_acquire);
+      const bool more = to_people > people || to_families > families;
+      if (more) {
+        check_->add({people_ + people, to_people - people},
+                    {families_ + families, to_families - families});
+        people = to_people;
+        families = to_families;
+      }
+      if (last) return;
+      if (!more) signal_.wait(seen, std::memory_order_acquire);
+    }
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
 }
 
 }  // namespace kvr_gedcom::detail

@@ -26,11 +26,10 @@ std::size_t TextSet::slot_of(std::uint64_t hash, std::string_view text) const {
   }
 }
 
-std::uint32_t TextSet::insert(std::string_view text) {
+std::uint32_t TextSet::insert(std::string_view text, std::uint64_t hash) {
   // Filled to three quarters at most: the identifiers of a large tree fill tens of megabytes
   // of slots, and linear probing stays short at that load.
   if (4 * (size_ + 1) > 3 * slots_.size()) grow();
-  const std::uint64_t hash = hash_of(text);
   Slot& slot = slots_[slot_of(hash, text)];
   if (slot.hash != 0) return slot.number;
   slot.hash = hash;
@@ -45,12 +44,12 @@ std::uint32_t TextSet::insert(std::string_view text) {
   return slot.number;
 }
 
-bool TextSet::contains(std::string_view text) const {
-  return slots_[slot_of(hash_of(text), text)].hash != 0;
+bool TextSet::contains(std::string_view text, std::uint64_t hash) const {
+  return slots_[slot_of(hash, text)].hash != 0;
 }
 
-void TextSet::prefetch(std::string_view text) const {
-  __builtin_prefetch(&slots_[hash_of(text) >> 7 & (slots_.size() - 1)]);
+void TextSet::prefetch_hash(std::uint64_t hash) const {
+  __builtin_prefetch(&slots_[hash >> 7 & (slots_.size() - 1)]);
 }
 
 void TextSet::grow() {

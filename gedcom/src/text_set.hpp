@@ -19,12 +19,19 @@ class TextSet {
 
   explicit TextSet(std::size_t expected = 0);
   // The text's number, given now when it is new.
-  std::uint32_t insert(std::string_view text);
-  bool contains(std::string_view text) const;
+  std::uint32_t insert(std::string_view text) { return insert(text, hash_of(text)); }
+  // The same with the text's `hash_of`, worked out while the text was at hand.
+  std::uint32_t insert(std::string_view text, std::uint64_t hash);
+  bool contains(std::string_view text) const { return contains(text, hash_of(text)); }
+  bool contains(std::string_view text, std::uint64_t hash) const;
   // Starts fetching the memory a later `insert` or `contains` of `text` reads: in a large set
   // each lookup waits for memory, and work done meanwhile hides the wait.
-  void prefetch(std::string_view text) const;
+  void prefetch(std::string_view text) const { prefetch_hash(hash_of(text)); }
+  // The same for the text of `hash`.
+  void prefetch_hash(std::uint64_t hash) const;
   std::size_t size() const { return size_; }
+
+  static std::uint64_t hash_of(std::string_view text);
 
  private:
   // 32 bytes and aligned to them, so that two fill a cache line and no slot spans two.
@@ -43,7 +50,6 @@ class TextSet {
     }
   };
   static_assert(sizeof(Slot) == 32);
-  static std::uint64_t hash_of(std::string_view text);
   // Where `text` is, or the empty slot where it would go.
   std::size_t slot_of(std::uint64_t hash, std::string_view text) const;
   void grow();

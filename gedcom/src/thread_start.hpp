@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace kvr_gedcom::detail {
 
@@ -21,6 +23,34 @@ std::jthread start_thread(const Work& work) {
     return std::jthread(work);
   } catch (const std::system_error&) {
     return {};
+  }
+}
+
+// Runs `work(i)` for every `i` below `count` side by side: the first on this thread, the others
+// on threads of their own, or here after the first where the system refuses one. Throws the
+// first of what the runs threw, once all have ended.
+template <typename Work>
+void run_side_by_side(std::size_t count, const Work& work) {
+  std::vector<std::exception_ptr> failures(count);
+  auto run = [&](std::size_t i) {
+    try {
+      work(i);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  std::vector<std::jthread> threads(count);
+  for (std::size_t i = 1; i < count; ++i) threads[i] = start_thread([&run, i] { run(i); });
+  if (count > 0) run(0);
+  for (std::size_t i = 1; i < count; ++i) {
+    if (threads[i].joinable()) {
+      threads[i].join();
+    } else {
+      run(i);
+    }
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
   }
 }
 

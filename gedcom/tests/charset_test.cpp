@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <optional>
 #include <string>
 #include <utility>
@@ -145,7 +144,8 @@ TEST(Decode, BytesThatAreNoTextAreReportedOnce) {
       {"0 HEAD\n0 @I1@ INDI\n1 NAME A\0nna\0\n0 @I2@ INDI\n1 NAME \0Bo\n0 TRLR\n"s,
        {"line 3: 3 NUL bytes left out of the file's text"},
        "Anna"},
-      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ren\xC3\xA9 \xEF\xBF\xBD\n0 TRLR\n", {},
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ren\xC3\xA9 \xEF\xBF\xBD\n0 TRLR\n",
+       {},
        "Ren\xC3\xA9 \xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
@@ -192,6 +192,38 @@ TEST(Charset, OnlyUtf8DecodesUnchanged) {
     if (text) {
       EXPECT_EQ(*decode(bytes), *text);
     }
+  }
+}
+
+// A large text is checked in pieces: a character across the place where a piece begins is
+// one character, and a fault or NUL anywhere is found.
+TEST(Charset, LargeTextIsCheckedWhole) {
+  std::string bytes = "0 HEAD\n1 CHAR UTF-8\n";
+  bytes.resize(std::size_t{64} << 20, 'a');
+  bytes.back() = '\n';
+  const std::size_t eighth = bytes.size() / 8;
+  struct Change {
+    std::size_t at;
+    std::string_view with;
+    bool unchanged;
+  };
+  const Change changes[] = {
+      {0, "0", true},
+      {eighth - 1, "\xC3\xA9", true},
+      {3 * eighth - 2, "\xE2\x82\xAC", true},
+      {eighth - 1,
+       "\xC3"
+       "a",
+       false},
+      {5 * eighth, "\xA9", false},
+      {7 * eighth + 5, std::string_view("\0", 1), false},
+      {bytes.size() - 1, "\xC3", false},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.at);
+    std::string changed = bytes;
+    changed.replace(change.at, change.with.size(), change.with);
+    EXPECT_EQ(unchanged_text(changed).has_value(), change.unchanged);
   }
 }
 

@@ -257,12 +257,14 @@ TEST(GedcomFiles, AnselReadsAsTheUtf8Copy) {
 TEST(GedcomFiles, WarningsNameWhatWasPassedOver) {
   const std::string text =
       "0 HEAD\n1 CHAR UTF-8\n\n0 @I1@ INDI\n1 BIRT\n3 DATE 1900\n1 FAMC @F9@\n0 @I1@ INDI\n"
-      "0 @I2 INDI\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I1@\n0 TRLR\n";
+      "0 @I2 INDI\n0 @I2 INDI\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I1@\n0 TRLR\n";
   auto data = read_gedcom(text, false);
   ASSERT_TRUE(data);
   EXPECT_EQ(data->warnings, (std::vector<std::string>{
                                 "line 8: the cross-reference @I1@ is used by an earlier record too",
                                 "line 9: the cross-reference @I2 is not closed by an at sign",
+                                "line 10: the cross-reference @I2 is not closed by an at sign",
+                                "line 10: the cross-reference @I2 is used by an earlier record too",
                                 "line 6: a level-3 line stands below a level-1 line",
                                 "line 7: @F9@ points to no record",
                                 "line 3: a line that is no GEDCOM line was passed over",

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kvr_test/testdata.hpp"
+#include "line_tree.hpp"
 #include "reader_internal.hpp"
 #include "thread_start.hpp"
 
@@ -78,14 +79,79 @@ const std::string AWKWARD =
     "0 @U1@ SUBM\r\n1 NAME Me\r\n"
     "0 TRLR\r\n";
 
+// The same with lone CR line ends; and records after a TRLR line, levels after blanks, a line
+// that is no GEDCOM line between records, a shared note after a name given twice, and a name
+// not closed by an at sign given twice.
+std::string lone_cr_text() {
+  std::string text = AWKWARD;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at + 1, 1);
+  }
+  return text;
+}
+
+const std::string UNEVEN =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 FAMS @F1@\n"
+    "0 TRLR\n"
+    "  0 @I2@ INDI\n  1 NAME Karl /Berg/\n1 FAMS @F1@\n"
+    "no line at all\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I2@\n"
+    "0 @I2@ INDI\n1 NAME Karl /Again/\n"
+    "0 @N1@ NOTE Shared\n1 CONT text\n"
+    "0 @I3@ INDI\n1 NOTE @N1@\n1 FAMC @F1@\n"
+    "0 @X INDI\n1 NAME Open /Name/\n"
+    "0 @X INDI\n1 NAME Open /Again/\n"
+    "0 TRLR\n";
+
 TEST(ReaderParts, RecordsAndWarningsAreThoseOfTheWholeText) {
   expect_parts_read_as_whole(AWKWARD, "awkward text");
+  expect_parts_read_as_whole(lone_cr_text(), "lone CR line ends");
+  // The text is passed over first in pieces from even places in it: shifted a byte at a time,
+  // the pieces begin in every part of the records' lines.
+  for (std::size_t shift = 0; shift < 48; ++shift) {
+    const std::string pad = "1 _PAD " + std::string(shift, 'x') + "\n";
+    expect_parts_read_as_whole(UNEVEN.substr(0, 20) + pad + UNEVEN.substr(20),
+                               "uneven text shifted by " + std::to_string(shift));
+  }
+  // A fault in a shared note, which the first pass reads whole, ends that pass there.
+  const std::size_t later = UNEVEN.find("0 @I2@ INDI\n1 NAME Karl /Again/");
+  expect_parts_read_as_whole(
+      UNEVEN.substr(0, later) + "0 @N2@ NOTE x\n3 DEEP\n" + UNEVEN.substr(later),
+      "fault in a note");
   // A fault late in the text, and one in the first part, are the first fault either way.
   expect_parts_read_as_whole(AWKWARD.substr(0, AWKWARD.size() - 8) + "5 DEEP\r\n0 TRLR\r\n",
                              "late fault");
   expect_parts_read_as_whole("0 HEAD\n0 @I1@ INDI\n4 DEEP\n0 @I2@ INDI\n5 DEEP\n0 TRLR\n",
                              "two faults");
   expect_parts_read_as_whole("0 @I1@ INDI\n0 TRLR\n", "no header");
+}
+
+// Where the first level-0 line from a place on begins, whatever the line ends.
+TEST(ReaderParts, RecordStartFromAPlace) {
+  struct Case {
+    std::string_view text;
+    std::size_t pos, start;
+  };
+  const Case cases[] = {
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n", 0, 0},
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n", 1, 20},
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n", 7, 20},
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n", 20, 20},
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n", 21, 32},
+      {"0 A\r\n1 B\r\n0 C\r\n", 3, 10},   // at a CR
+      {"0 A\r\n1 B\r\n0 C\r\n", 4, 10},   // between CR and LF
+      {"0 A\r\n1 B\r\n0 C\r\n", 11, 15},  // past the last
+      {"0 A\r1 B\r0 C\r", 3, 8},
+      {"0 A\r1 B\r0 C\r", 4, 8},
+      {"0 A\r0 B", 4, 4},
+      {"0 A\n  0 B\nno line\n0 C", 1, 4},
+      {"0 A\nno line\n+0 C\n", 2, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.pos));
+    EXPECT_EQ(detail::record_start_from(c.text, c.pos, false), c.start);
+  }
 }
 
 TEST(ReaderParts, NotesCopiedTooOftenFailAtTheSameLine) {
@@ -133,7 +199,8 @@ class RefusedThreads {
   RefusedThreads& operator=(const RefusedThreads&) = delete;
 };
 
-// Whichever of the reading's threads the system refuses (the check's, the names', a part
+// Whichever of the reading's threads the system refuses (one passing over a piece of the
+// text first, the names', one filling a share of the check's set, the ancestry check's, a part
 // reader's, or all), the reading goes on with those it has, or alone, and reads as a whole.
 // With one reader of the many parts, it runs ahead of the join and waits for it.
 TEST(ReaderParts, RefusedThreadsReadAsWhole) {
@@ -141,8 +208,9 @@ TEST(ReaderParts, RefusedThreadsReadAsWhole) {
   const auto records = detail::read_records(AWKWARD, false, WHOLE);
   ASSERT_TRUE(whole);
   ASSERT_TRUE(records);
-  // The check's and the names' threads, then at most four readers.
-  for (std::size_t allowed = 0; allowed <= 6; ++allowed) {
+  // At most three for the pieces, the names', at most three for the check's shares, the
+  // ancestry check's, then at most four readers.
+  for (std::size_t allowed = 0; allowed <= 12; ++allowed) {
     SCOPED_TRACE("threads allowed: " + std::to_string(allowed));
     {
       const RefusedThreads refused(allowed);
