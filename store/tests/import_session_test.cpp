@@ -130,7 +130,7 @@ TEST_F(ImportSessionTest, ARowPointingAtNothingFailsTheImport) {
       if (orphan) {
         auto committed = import.commit();
         ASSERT_FALSE(committed);
-        EXPECT_EQ(committed.error().message(), "FOREIGN KEY constraint failed");
+        EXPECT_EQ(committed.error().message(), "database: FOREIGN KEY constraint failed");
       }
     }
     EXPECT_TRUE(connection(store_).is_autocommit());
