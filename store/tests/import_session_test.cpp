@@ -113,6 +113,40 @@ TEST_F(ImportSessionTest, AnImportCutShortIsRolledBackAtTheNextOpen) {
   ok(Store::close_kvr(std::move(reopened)));
 }
 
+// Into a tree without people or couples, a row that points at nothing goes in and fails the
+// commit, which leaves nothing; into a tree with people it fails its own statement. Either way
+// the rows are checked one by one again once the import is over.
+TEST_F(ImportSessionTest, ARowPointingAtNothingFailsTheImport) {
+  constexpr std::string_view ORPHAN = "INSERT INTO person_name(person_id, given) VALUES(999, 'X')";
+  for (const bool empty_tree : {true, false}) {
+    if (!empty_tree) ok(store_.create_person(person("Ann")));
+    const std::int64_t before = people();
+    const std::int64_t names = count(connection(store_), "SELECT COUNT(*) FROM person_name");
+    {
+      Import import = ok(Import::begin_alone(store_));
+      ok(store_.create_person(person("Bob")));
+      auto orphan = connection(store_).execute_batch(ORPHAN);
+      EXPECT_EQ(orphan.has_value(), empty_tree);
+      if (orphan) {
+        auto committed = import.commit();
+        ASSERT_FALSE(committed);
+        EXPECT_EQ(committed.error().message(), "database: FOREIGN KEY constraint failed");
+      }
+    }
+    EXPECT_TRUE(connection(store_).is_autocommit());
+    EXPECT_EQ(people(), before);
+    EXPECT_EQ(count(connection(store_), "SELECT COUNT(*) FROM person_name"), names);
+    EXPECT_FALSE(connection(store_).execute_batch(ORPHAN));
+  }
+  // An empty tree's import whose rows all point at something commits, checked at the end.
+  Store fresh = ok(Store::create_kvr(dir_.path() / "fresh.kvr", "Fresh"));
+  Import import = ok(Import::begin_alone(fresh));
+  ok(fresh.create_person(person("Cy")));
+  ok(import.commit());
+  EXPECT_EQ(count(connection(fresh), "SELECT COUNT(*) FROM person"), 1);
+  EXPECT_EQ(ok(connection(fresh).query_int64("PRAGMA foreign_keys")), 1);
+}
+
 // A failure inside the run rolls back with the session, though no step opened a savepoint.
 TEST_F(ImportSessionTest, AFailedRunLeavesNothing) {
   {

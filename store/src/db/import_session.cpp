@@ -102,6 +102,36 @@ bool leave_log(Store& store) {
 // SQLite refuses, the tree keeps the rollback journal until it is next opened.
 void return_to_log(Store& store) { (void)connection(store).execute_batch(CONNECTION_MODE); }
 
+// Whether the tree holds no people and no couples: every row an import then writes is new, so
+// that one check of the whole tree's references at the end costs what the import's rows do.
+Result<bool> holds_no_family(Store& store) {
+  return KVR_TRY(connection(store).query_int64(
+             "SELECT NOT EXISTS(SELECT 1 FROM person) AND NOT EXISTS(SELECT 1 FROM "
+             "relationship)")) != 0;
+}
+
+// In an import that fills an empty tree, the rows' references are checked once, all together
+// before the commit, instead of row by row: a row checked as it goes in looks its parent up
+// with a cursor of its own, and makes each statement of many rows keep a journal of the pages
+// it changes, in case the check fails part-way; together about a quarter of the writer
+// thread's time. Only outside a transaction does SQLite take the switch.
+Result<bool> check_references_at_commit(Store& store) {
+  if (!KVR_TRY(holds_no_family(store))) return false;
+  KVR_TRY(connection(store).execute_batch("PRAGMA foreign_keys = OFF"));
+  return true;
+}
+
+void check_references_row_by_row(Store& store) {
+  (void)connection(store).execute_batch("PRAGMA foreign_keys = ON");
+}
+
+// The references of every row, as SQLite's own check of each row would have failed.
+Result<void> check_references(Store& store) {
+  if (KVR_TRY(count_foreign_key_violations(store)) == 0) return {};
+  return std::unexpected(
+      StoreError(SqliteError{SQLITE_CONSTRAINT, "FOREIGN KEY constraint failed"}));
+}
+
 }  // namespace
 
 Result<Import> Import::begin(Store& store) {
@@ -111,21 +141,31 @@ Result<Import> Import::begin(Store& store) {
 
 Result<Import> Import::begin_alone(Store& store) {
   const bool left_log = leave_log(store);
+  Import import(store, left_log);
+  KVR_READ(import.references_at_commit_, check_references_at_commit(store));
   auto begun = connection(store).execute("BEGIN IMMEDIATE");
   if (!begun) {
-    if (left_log) return_to_log(store);
+    import.end();
     return std::unexpected(begun.error());
   }
-  return Import(store, left_log);
+  return import;
 }
 
 Import::Import(Import&& other) noexcept
-    : store_(std::exchange(other.store_, nullptr)), left_log_(other.left_log_) {}
+    : store_(std::exchange(other.store_, nullptr)),
+      left_log_(other.left_log_),
+      references_at_commit_(other.references_at_commit_) {}
 
 Import::~Import() {
   if (store_ == nullptr) return;
   (void)connection(*store_).execute("ROLLBACK");
-  if (left_log_) return_to_log(*store_);
+  end();
+}
+
+void Import::end() {
+  Store& store = *std::exchange(store_, nullptr);
+  if (references_at_commit_) check_references_row_by_row(store);
+  if (left_log_) return_to_log(store);
 }
 
 Result<HistoryMark> Import::history_mark() {
@@ -159,10 +199,11 @@ Result<std::int64_t> count_foreign_key_violations(Store& store) {
 }
 
 Result<void> Import::commit() {
-  Store& store = *std::exchange(store_, nullptr);
-  auto committed = store.commit_large();
+  Store& store = *store_;
+  auto committed = references_at_commit_ ? check_references(store) : Result<void>{};
+  if (committed) committed = store.commit_large();
   if (!committed) (void)connection(store).execute("ROLLBACK");
-  if (left_log_) return_to_log(store);
+  end();
   return committed;
 }
 

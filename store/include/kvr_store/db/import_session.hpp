@@ -34,6 +34,9 @@ class Import {
   // rollback journal instead of through the write-ahead log, so that neither the commit nor
   // the tree's close has the whole import to copy from the log into the file. The log is back
   // once the session ends, committed or not; with another connection open it never left.
+  // Into a tree without people or couples, the rows' references are checked once before the
+  // commit rather than row by row; a row that points at nothing fails the commit as it would
+  // have failed its statement.
   static Result<Import> begin_alone(Store& store);
   Import(Import&& other) noexcept;
   Import& operator=(Import&&) = delete;
@@ -55,8 +58,11 @@ class Import {
 
  private:
   Import(Store& store, bool left_log) : store_(&store), left_log_(left_log) {}
+  // The connection's usual checks and journal back, once the transaction is over.
+  void end();
   Store* store_;           // none once committed or moved from
   bool left_log_ = false;  // the transaction runs with a rollback journal, not the log
+  bool references_at_commit_ = false;
 };
 
 // Runs `write` as an import's long run of writes (see above) for about `records` records of
