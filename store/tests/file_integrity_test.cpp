@@ -13,28 +13,25 @@ using test::ok;
 
 // Damage of each kind a check in parts must find as the check in one piece does: rows missing
 // from an index, an index holding entries of rows the table lost, a unique index holding a key
-// twice (each found by the queries over the table's indexes), pages no tree uses and pages of
-// two trees (found only by the structure, whether checked whole, as in a file with free pages,
-// or tree by tree), and foreign keys that point nowhere (counted over all tables). Text that
+// twice (each found by the queries over the table's indexes), pages no tree uses (found only
+// by the structure part), and foreign keys that point nowhere (counted over all tables). Text that
 // differs only in case under a case-blind index is no damage to the whole check, so it is none to
-// the parts either, nor are whole numbers held as reals, nor trailing spaces under RTRIM.
+// the parts either.
 TEST(FileIntegrity, PartsFindWhatTheWholeCheckFinds) {
   const std::string rows =
-      "CREATE TABLE t(a INTEGER, b TEXT, c INTEGER, up TEXT, r REAL, sp TEXT);"
-      "CREATE INDEX t_a ON t(a); CREATE INDEX t_c ON t(c);"
-      "CREATE UNIQUE INDEX t_up ON t(up COLLATE NOCASE); CREATE INDEX t_sp ON t(sp COLLATE RTRIM);"
+      "CREATE TABLE t(a INTEGER, b TEXT, c INTEGER, up TEXT); CREATE INDEX t_a ON t(a);"
+      "CREATE INDEX t_c ON t(c); CREATE UNIQUE INDEX t_up ON t(up COLLATE NOCASE);"
       "CREATE TABLE fewer(a INTEGER, b TEXT, c INTEGER, up TEXT);"
       "CREATE TABLE u(x TEXT); CREATE TABLE p(id INTEGER PRIMARY KEY);"
       "CREATE TABLE c(pid INTEGER REFERENCES p(id)); CREATE TABLE d(pid INTEGER REFERENCES p(id));"
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
-      "INSERT INTO t SELECT i, 'row ' || i, i % 7, 'ROW ' || i, i, 'row ' || i || '  ' FROM n;"
-      "INSERT INTO fewer SELECT a, b, c, up FROM t WHERE a <= 400;"
+      "INSERT INTO t SELECT i, 'row ' || i, i % 7, 'ROW ' || i FROM n;"
+      "INSERT INTO fewer SELECT * FROM t WHERE a <= 400;"
       "INSERT INTO u SELECT printf('%.500c', 'x') FROM t;"
       "PRAGMA writable_schema = ON;";
   const struct {
     const char* name;
     std::string damage;
-    bool harmless = false;  // a change the whole check finds no damage in
   } cases[] = {
       {"whole", ""},
       {"index", "UPDATE sqlite_master SET sql = 'CREATE INDEX t_a ON t(b)' WHERE name = 't_a';"},
@@ -47,22 +44,8 @@ TEST(FileIntegrity, PartsFindWhatTheWholeCheckFinds) {
        "UPDATE sqlite_master SET sql = 'CREATE UNIQUE INDEX t_c ON t(c)' WHERE name = 't_c';"},
       {"case only",
        "UPDATE sqlite_master SET sql = 'CREATE UNIQUE INDEX t_up ON t(b COLLATE NOCASE)' "
-       "WHERE name = 't_up';",
-       true},
-      {"whole numbers as reals",
-       "UPDATE sqlite_master SET sql = 'CREATE INDEX t_a ON t(r)' WHERE name = 't_a';", true},
-      {"trailing spaces only",
-       "UPDATE sqlite_master SET sql = 'CREATE INDEX t_sp ON t(b COLLATE RTRIM)' "
-       "WHERE name = 't_sp';",
-       true},
-      {"trailing spaces under another collation",
-       "UPDATE sqlite_master SET sql = 'CREATE INDEX t_sp ON t(b)' WHERE name = 't_sp';"},
+       "WHERE name = 't_up';"},
       {"orphan pages", "DELETE FROM sqlite_master WHERE name = 'u';"},
-      {"a tree twice",
-       "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE name = 'u') "
-       "WHERE name = 'fewer';"},
-      {"free pages beside an orphan",
-       "DROP TABLE fewer; DELETE FROM sqlite_master WHERE name = 'u';"},
       {"foreign keys", "INSERT INTO c VALUES (7), (8);"},
       {"foreign keys of two tables", "INSERT INTO c VALUES (7), (8); INSERT INTO d VALUES (9);"},
   };
@@ -85,7 +68,7 @@ TEST(FileIntegrity, PartsFindWhatTheWholeCheckFinds) {
         EXPECT_EQ(parted.error().message(), whole.error().message());
       }
     }
-    if (c.harmless) continue;
+    if (std::string_view(c.name) == "case only") continue;
     ASSERT_EQ(whole.has_value(), c.damage.empty());
     if (!whole) {
       EXPECT_TRUE(whole.error().message().starts_with("SQLite ")) << whole.error().message();

@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include "db/entry_sum.hpp"
 
 namespace kvr_store {
 
@@ -30,12 +27,6 @@ constexpr std::size_t MAX_WORKERS = 10;
 constexpr std::string_view FULL_CHECK = "PRAGMA integrity_check";
 constexpr std::string_view STRUCTURE_CHECK = "SELECT * FROM pragma_quick_check";
 constexpr std::string_view TABLE_CHECK = "SELECT * FROM pragma_integrity_check(?1)";
-constexpr std::string_view TABLE_STRUCTURE_CHECK = "SELECT * FROM pragma_quick_check(?1)";
-// The schema's own tree is named "sqlite_schema" by the SQLite here and "sqlite_master" by
-// those before 3.33.
-constexpr std::string_view TREE_PAGES =
-    "SELECT pageno FROM dbstat WHERE name = ?1 OR (?1 = 'sqlite_schema' AND name = "
-    "'sqlite_master')";
 constexpr std::string_view FOREIGN_KEY_COUNT = "SELECT COUNT(*) FROM pragma_foreign_key_check";
 constexpr std::string_view TABLE_FOREIGN_KEY_COUNT =
     "SELECT COUNT(*) FROM pragma_foreign_key_check(?1)";
@@ -63,48 +54,21 @@ std::string sql_name(std::string_view name) {
   return out + '"';
 }
 
-// One part: the structure check (no table), a table's whole check, the structure of one table
-// and its indexes with its rows' constraints, the pages of one tree (`table` names it), the
-// count of a table's rows whose foreign keys find no parent, the count and entry sums of a
-// table's rows (over the rowids `rows`) or of its `index`-th index, or a query counting where
-// a unique index holds a key twice.
+// One part: the structure check (no table), a table's whole check, the count of a table's rows
+// whose foreign keys find no parent, or a query counting where a table's rows and its indexes
+// disagree (over the rowids `rows` when it takes them).
 struct Part {
-  enum class Kind {
-    Structure,
-    Table,
-    TableStructure,
-    Pages,
-    ForeignKeys,
-    RowSums,
-    IndexSum,
-    Agreement
-  } kind;
+  enum class Kind { Structure, Table, ForeignKeys, Agreement } kind;
   std::string table;
   std::string query;
   std::optional<std::pair<std::int64_t, std::int64_t>> rows;
-  std::size_t index = 0;
 };
 
 struct Outcome {
   std::optional<StoreError> error;  // the part could not run
   std::string first_row = "ok";     // of an integrity part
   std::int64_t violations = 0;      // of the foreign-key part
-  std::vector<std::int64_t> pages;  // of a tree's pages part
-  std::int64_t entries = 0;         // of a sums part: its rows or index entries
-  std::vector<std::uint64_t> sums;  // and their sums, one an index
 };
-
-// The count and the sums a sums part's query gives in one row.
-Result<void> read_sums(sqlite::Connection& db, const Part& part, Outcome& outcome) {
-  const auto read = [&](const sqlite::Row& row) -> Result<void> {
-    KVR_READ(outcome.entries, row.get_int64(0));
-    for (int column = 1; column < row.column_count(); ++column)
-      outcome.sums.push_back(static_cast<std::uint64_t>(KVR_TRY(row.get_int64(column))));
-    return {};
-  };
-  if (part.rows) return db.query(part.query, {part.rows->first, part.rows->second}, read);
-  return db.query(part.query, {}, read);
-}
 
 Result<void> run_part(sqlite::Connection& db, const Part& part, Outcome& outcome) {
   switch (part.kind) {
@@ -114,24 +78,8 @@ Result<void> run_part(sqlite::Connection& db, const Part& part, Outcome& outcome
     case Part::Kind::Table:
       KVR_READ(outcome.first_row, db.query_text(TABLE_CHECK, {part.table}));
       break;
-    case Part::Kind::TableStructure:
-      KVR_READ(outcome.first_row, db.query_text(TABLE_STRUCTURE_CHECK, {part.table}));
-      break;
-    case Part::Kind::Pages: {
-      // A tree too damaged to walk is damage for the full check to name.
-      auto walked = db.query(TREE_PAGES, {part.table}, [&](const sqlite::Row& row) -> Result<void> {
-        outcome.pages.push_back(KVR_TRY(row.get_int64(0)));
-        return {};
-      });
-      if (!walked) outcome.first_row = walked.error().message();
-      break;
-    }
     case Part::Kind::ForeignKeys:
       KVR_READ(outcome.violations, db.query_int64(TABLE_FOREIGN_KEY_COUNT, {part.table}));
-      break;
-    case Part::Kind::RowSums:
-    case Part::Kind::IndexSum:
-      KVR_TRY(read_sums(db, part, outcome));
       break;
     case Part::Kind::Agreement: {
       const std::int64_t faults =
@@ -147,13 +95,11 @@ Result<void> run_part(sqlite::Connection& db, const Part& part, Outcome& outcome
 
 // What the full check adds to the structure check is, for each table with a rowid, that
 // every row has its entry in each index, that each index holds as many entries as the table
-// has rows, and that a unique index holds each key with no NULL in it once. The first two ask
-// that the rows' entries and the index's be the same, which their counts and entry sums
-// compare (each read in its own order, the rows split by rowid so that the largest tables are
-// summed on several threads); a query over each unique index asks the third.
+// has rows, and that a unique index holds each key with no NULL in it once. These queries ask
+// the same, the rows split by rowid so that the largest tables are checked on several threads.
 struct IndexColumn {
   std::string name;
-  char collation = 'b';  // as entry_sum names it
+  std::string collation;
 };
 struct IndexShape {
   std::string name;
@@ -161,19 +107,8 @@ struct IndexShape {
   std::vector<IndexColumn> columns;  // the key columns, the rowid after them
 };
 
-std::optional<char> collation_letter(std::string_view collation) {
-  if (collation == "BINARY") return 'b';
-  if (collation == "NOCASE") return 'n';
-  if (collation == "RTRIM") return 'r';
-  return std::nullopt;
-}
-
-std::string_view collation_name(char letter) {
-  return letter == 'n' ? "NOCASE" : letter == 'r' ? "RTRIM" : "BINARY";
-}
-
-// The table's indexes, or none when one is partial, on an expression or under a collation of
-// the file's own: such a table keeps the whole check of its own.
+// The table's indexes, or none when one is partial or on an expression: such a table keeps
+// the whole check of its own.
 Result<std::optional<std::vector<IndexShape>>> plain_indexes(sqlite::Connection& db,
                                                              const std::string& table) {
   std::vector<IndexShape> indexes;
@@ -189,10 +124,9 @@ Result<std::optional<std::vector<IndexShape>>> plain_indexes(sqlite::Connection&
     KVR_TRY(db.query("SELECT cid, name, coll FROM pragma_index_xinfo(?1) WHERE key", {index.name},
                      [&](const sqlite::Row& row) -> Result<void> {
                        auto name = KVR_TRY(row.get_optional_text(1));
-                       auto letter =
-                           collation_letter(KVR_TRY(row.get_optional_text(2)).value_or("BINARY"));
-                       if (KVR_TRY(row.get_int64(0)) < 0 || !name || !letter) plain = false;
-                       index.columns.push_back({name.value_or(""), letter.value_or('b')});
+                       if (KVR_TRY(row.get_int64(0)) < 0 || !name) plain = false;
+                       index.columns.push_back(
+                           {name.value_or(""), KVR_TRY(row.get_optional_text(2)).value_or("")});
                        return {};
                      }));
   }
@@ -200,29 +134,35 @@ Result<std::optional<std::vector<IndexShape>>> plain_indexes(sqlite::Connection&
   return std::optional<std::vector<IndexShape>>(std::move(indexes));
 }
 
-// `entry_sum` of one index's key and the rowid, its columns read through `prefix`.
-std::string entry_sum_of(const IndexShape& index, std::string_view prefix) {
-  std::string letters, columns;
-  for (const IndexColumn& column : index.columns) {
-    letters += column.collation;
-    fmt::format_to(std::back_inserter(columns), "{}{}, ", prefix, sql_name(column.name));
+// Rows without their entry in one of the indexes: each index joined on the row's key, under
+// the index's collations, and its rowid, finds nothing. (A join opens each index once, where a
+// subquery a row would open it for every row.)
+std::string missing_entries_query(const std::string& table,
+                                  const std::vector<IndexShape>& indexes) {
+  std::string joins, missing;
+  for (std::size_t n = 0; n < indexes.size(); ++n) {
+    fmt::format_to(std::back_inserter(joins), " LEFT JOIN {} AS i{} INDEXED BY {} ON ",
+                   sql_name(table), n, sql_name(indexes[n].name));
+    for (const IndexColumn& column : indexes[n].columns)
+      fmt::format_to(std::back_inserter(joins), "i{0}.{1} IS t.{1} COLLATE {2} AND ", n,
+                     sql_name(column.name), sql_name(column.collation));
+    fmt::format_to(std::back_inserter(joins), "i{}.rowid = t.rowid", n);
+    fmt::format_to(std::back_inserter(missing), "{}i{}.rowid IS NULL", n == 0 ? "" : " OR ", n);
   }
-  return fmt::format("entry_sum('{}', {}{}rowid)", letters, columns, prefix);
+  return fmt::format(
+      "SELECT count(*) FROM {} AS t NOT INDEXED{} WHERE t.rowid BETWEEN ?1 AND ?2 AND ({})",
+      sql_name(table), joins, missing);
 }
 
-// The rows' count and their entry sums, one an index, over a span of rowids.
-std::string row_sums_query(const std::string& table, const std::vector<IndexShape>& indexes) {
-  std::string sums;
-  for (const IndexShape& index : indexes) sums += ", " + entry_sum_of(index, "t.");
-  return fmt::format("SELECT count(*){} FROM {} AS t NOT INDEXED WHERE t.rowid BETWEEN ?1 AND ?2",
-                     sums, sql_name(table));
-}
-
-// The index's count and entry sum, read from the index alone (`rowid IS NOT NULL` makes SQLite
-// walk the named index).
-std::string index_sum_query(const std::string& table, const IndexShape& index) {
-  return fmt::format("SELECT count(*), {} FROM {} INDEXED BY {} WHERE rowid IS NOT NULL",
-                     entry_sum_of(index, ""), sql_name(table), sql_name(index.name));
+// The indexes whose entries are not as many as the rows (`rowid IS NOT NULL` makes SQLite
+// walk the named index rather than count the smallest).
+std::string entry_counts_query(const std::string& table, const std::vector<IndexShape>& indexes) {
+  std::string out = "SELECT 0";
+  for (const IndexShape& index : indexes)
+    fmt::format_to(std::back_inserter(out),
+                   " + (rows != (SELECT count(*) FROM {} INDEXED BY {} WHERE rowid IS NOT NULL))",
+                   sql_name(table), sql_name(index.name));
+  return out + fmt::format(" FROM (SELECT count(*) AS rows FROM {} NOT INDEXED)", sql_name(table));
 }
 
 std::string duplicate_keys_query(const std::string& table, const IndexShape& index) {
@@ -232,7 +172,7 @@ std::string duplicate_keys_query(const std::string& table, const IndexShape& ind
     fmt::format_to(std::back_inserter(present), "{}{} IS NOT NULL", present.empty() ? "" : " AND ",
                    name);
     fmt::format_to(std::back_inserter(groups), "{}{} COLLATE {}", groups.empty() ? "" : ", ", name,
-                   collation_name(column.collation));
+                   sql_name(column.collation));
   }
   return fmt::format(
       "SELECT count(*) FROM (SELECT 1 FROM {} INDEXED BY {} WHERE {} GROUP BY {} HAVING "
@@ -247,12 +187,10 @@ Result<bool> add_index_parts(sqlite::Connection& db, const std::string& table,
   auto indexes = KVR_TRY(plain_indexes(db, table));
   if (!indexes) return false;
   if (indexes->empty()) return true;
-  for (std::size_t n = 0; n < indexes->size(); ++n) {
-    const IndexShape& index = (*indexes)[n];
-    parts.push_back({Part::Kind::IndexSum, table, index_sum_query(table, index), {}, n});
+  parts.push_back({Part::Kind::Agreement, table, entry_counts_query(table, *indexes), {}});
+  for (const IndexShape& index : *indexes)
     if (index.unique)
       parts.push_back({Part::Kind::Agreement, table, duplicate_keys_query(table, index), {}});
-  }
   std::optional<std::int64_t> first, last;
   KVR_TRY(db.query(fmt::format("SELECT (SELECT min(rowid) FROM {0}), (SELECT max(rowid) FROM {0})",
                                sql_name(table)),
@@ -261,14 +199,9 @@ Result<bool> add_index_parts(sqlite::Connection& db, const std::string& table,
                      KVR_READ(last, row.get_optional_int64(1));
                      return {};
                    }));
-  // Even an empty table is summed, so that its indexes are found to hold nothing.
-  const std::string query = row_sums_query(table, *indexes);
-  if (!first || !last) {
-    parts.push_back(
-        {Part::Kind::RowSums, table, query, std::pair(std::int64_t{1}, std::int64_t{0})});
-    return true;
-  }
+  if (!first || !last) return true;
   // Rowids need not be dense, so the span is cut into at most MAX_PARTS_PER_TABLE pieces.
+  const std::string query = missing_entries_query(table, *indexes);
   const auto span = static_cast<std::uint64_t>(*last) - static_cast<std::uint64_t>(*first);
   const std::uint64_t pieces = std::clamp<std::uint64_t>(
       span / (ENTRIES_PER_PART / indexes->size() + 1) + 1, 1, MAX_PARTS_PER_TABLE);
@@ -277,69 +210,17 @@ Result<bool> add_index_parts(sqlite::Connection& db, const std::string& table,
     const std::int64_t from = *first + static_cast<std::int64_t>(offset);
     const std::int64_t to =
         span - offset < step ? *last : from + static_cast<std::int64_t>(step - 1);
-    parts.push_back({Part::Kind::RowSums, table, query, std::pair(from, to)});
+    parts.push_back({Part::Kind::Agreement, table, query, std::pair(from, to)});
   }
   return true;
 }
 
-// The first table whose rows' counts and sums, added over its parts, differ from one of its
-// indexes'.
-std::optional<std::string> unmatched_index(const std::vector<Part>& parts,
-                                           const std::vector<Outcome>& outcomes) {
-  struct Totals {
-    std::int64_t rows = 0;
-    std::vector<std::uint64_t> sums;
-  };
-  std::map<std::string, Totals> tables;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i].kind != Part::Kind::RowSums) continue;
-    Totals& totals = tables[parts[i].table];
-    totals.rows += outcomes[i].entries;
-    totals.sums.resize(outcomes[i].sums.size());
-    for (std::size_t n = 0; n < outcomes[i].sums.size(); ++n) totals.sums[n] += outcomes[i].sums[n];
-  }
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i].kind != Part::Kind::IndexSum) continue;
-    const Totals& totals = tables[parts[i].table];
-    if (outcomes[i].entries != totals.rows || outcomes[i].sums.size() != 1 ||
-        parts[i].index >= totals.sums.size() || outcomes[i].sums[0] != totals.sums[parts[i].index])
-      return parts[i].table;
-  }
-  return std::nullopt;
-}
-
-// The whole file's structure check also finds the pages that no tree and no free list uses,
-// or that two trees use. A file without free pages or pointer maps (as a tree just written is)
-// is checked tree by tree instead, each table with its indexes and each tree's pages counted
-// against the file's, so that its largest table rather than the whole file bounds the check.
-// The pages are listed by SQLite's dbstat table, which a build of SQLite may leave out.
-Result<bool> structure_by_tree(sqlite::Connection& db) {
-  if (!db.query_int64("SELECT count(*) FROM (SELECT 1 FROM dbstat LIMIT 1)")) return false;
-  return KVR_TRY(db.query_int64("PRAGMA freelist_count")) == 0 &&
-         KVR_TRY(db.query_int64("PRAGMA auto_vacuum")) == 0;
-}
-
-// The structure of each table that no whole check of its own covers, and of the schema's own
-// table, then the pages of every tree.
-Result<std::vector<Part>> structure_parts(sqlite::Connection& db,
-                                          const std::vector<std::string>& unchecked) {
-  std::vector<Part> parts = {{Part::Kind::TableStructure, "sqlite_master", {}, {}}};
-  for (const std::string& table : unchecked)
-    parts.push_back({Part::Kind::TableStructure, table, {}, {}});
-  parts.push_back({Part::Kind::Pages, "sqlite_schema", {}, {}});
-  KVR_TRY(db.query("SELECT name FROM sqlite_master WHERE rootpage > 0 ORDER BY rowid", {},
-                   [&](const sqlite::Row& row) -> Result<void> {
-                     parts.push_back({Part::Kind::Pages, KVR_TRY(row.get_text(0)), {}, {}});
-                     return {};
-                   }));
-  return parts;
-}
-
-// The structure first, since it reads the whole file, then the foreign keys of each table that
-// has any, the whole checks of the tables that keep one (virtual tables, tables without rowid,
-// tables with a partial or expression index), then the queries over the other tables' indexes.
+// The structure check first, since it reads the whole file, then the foreign keys of each
+// table that has any, the whole checks of the tables that keep one (virtual tables, tables
+// without rowid, tables with a partial or expression index), then the queries over the other
+// tables' indexes.
 Result<std::vector<Part>> parts_of(sqlite::Connection& db) {
-  const bool by_tree = KVR_TRY(structure_by_tree(db));
+  std::vector<Part> parts = {{Part::Kind::Structure, {}, {}, {}}};
   struct Table {
     std::string name;
     bool ordinary = false;  // an ordinary table with rowids
@@ -357,46 +238,15 @@ Result<std::vector<Part>> parts_of(sqlite::Connection& db) {
                                    KVR_TRY(row.get_int64(2)) != 0});
                  return {};
                }));
-  std::vector<Part> checks;
   for (const Table& table : tables)
-    if (table.foreign_keys) checks.push_back({Part::Kind::ForeignKeys, table.name, {}, {}});
+    if (table.foreign_keys) parts.push_back({Part::Kind::ForeignKeys, table.name, {}, {}});
   std::vector<Part> agreements;
-  std::vector<std::string> unchecked;
   for (const Table& table : tables) {
     if (!table.ordinary || !KVR_TRY(add_index_parts(db, table.name, agreements)))
-      checks.push_back({Part::Kind::Table, table.name, {}, {}});
-    else
-      unchecked.push_back(table.name);
+      parts.push_back({Part::Kind::Table, table.name, {}, {}});
   }
-  std::vector<Part> parts = {{Part::Kind::Structure, {}, {}, {}}};
-  if (by_tree) parts = KVR_TRY(structure_parts(db, unchecked));
-  std::ranges::move(checks, std::back_inserter(parts));
   std::ranges::move(agreements, std::back_inserter(parts));
   return parts;
-}
-
-// With the structure checked tree by tree: whether every page of the file is in exactly one
-// tree, but the one that holds the lock byte in a file over 1 GiB, which SQLite never uses.
-Result<bool> pages_each_in_one_tree(sqlite::Connection& db, const std::vector<Outcome>& outcomes) {
-  const std::int64_t page_count = KVR_TRY(db.query_int64("PRAGMA page_count"));
-  const std::int64_t page_size = KVR_TRY(db.query_int64("PRAGMA page_size"));
-  constexpr std::int64_t LOCK_BYTE = 0x40000000;
-  std::vector<std::uint8_t> uses(static_cast<std::size_t>(page_count) + 1, 0);
-  if (LOCK_BYTE / page_size + 1 <= page_count) uses[LOCK_BYTE / page_size + 1] = 1;
-  for (const Outcome& outcome : outcomes) {
-    for (std::int64_t page : outcome.pages) {
-      if (page < 1 || page > page_count || uses[static_cast<std::size_t>(page)]++ != 0)
-        return false;
-    }
-  }
-  return std::all_of(uses.begin() + 1, uses.end(), [](std::uint8_t n) { return n == 1; });
-}
-
-// A read-only connection with entry_sum on it.
-Result<sqlite::Connection> open_for_parts(const fs::path& path, const EntrySumKey& key) {
-  auto db = KVR_TRY(open_read_only(path));
-  KVR_TRY(add_entry_sum(db, key));
-  return db;
 }
 
 // Each worker takes the next part not yet taken, on a connection of its own.
@@ -404,10 +254,8 @@ std::vector<Outcome> run_parts(const fs::path& path, const std::vector<Part>& pa
                                std::size_t workers) {
   std::vector<Outcome> outcomes(parts.size());
   std::atomic<std::size_t> next = 0;
-  // One key for all the connections, so that their sums add up; a new one each check.
-  const EntrySumKey key = random_entry_sum_key();
   auto work = [&] {
-    auto db = open_for_parts(path, key);
+    auto db = open_read_only(path);
     for (std::size_t i = next++; i < parts.size(); i = next++) {
       auto ran =
           db ? run_part(*db, parts[i], outcomes[i]) : Result<void>(std::unexpected(db.error()));
@@ -422,22 +270,6 @@ std::vector<Outcome> run_parts(const fs::path& path, const std::vector<Part>& pa
   return outcomes;
 }
 
-// What the parts found first: a part's own finding, an index whose entries are not its
-// table's rows, or, with the structure checked tree by tree, a page in two trees or in none.
-Result<std::optional<std::string>> first_fault(sqlite::Connection& db,
-                                               const std::vector<Part>& parts,
-                                               const std::vector<Outcome>& outcomes) {
-  const auto damaged = std::ranges::find_if(
-      outcomes, [](const Outcome& outcome) { return outcome.first_row != "ok"; });
-  if (damaged != outcomes.end()) return damaged->first_row;
-  if (auto table = unmatched_index(parts, outcomes))
-    return fmt::format("an index of {} does not match the table", *table);
-  const bool by_tree = parts.front().kind != Part::Kind::Structure;
-  if (by_tree && !KVR_TRY(pages_each_in_one_tree(db, outcomes)))
-    return std::string("a page is in two trees or in none");
-  return std::nullopt;
-}
-
 // `db` lists the parts and, when one finds damage, names it by the full check's first row, as
 // the user would read it from a check in one piece.
 Result<void> verify_in_parts(sqlite::Connection& db, const fs::path& path, std::size_t workers) {
@@ -445,12 +277,11 @@ Result<void> verify_in_parts(sqlite::Connection& db, const fs::path& path, std::
   const std::vector<Outcome> outcomes = run_parts(path, parts, workers);
   for (const Outcome& outcome : outcomes)
     if (outcome.error) return std::unexpected(*outcome.error);
-  const std::optional<std::string> fault = KVR_TRY(first_fault(db, parts, outcomes));
-  // SQLite's own check has the last word: a file it passes opens, so that a fault of the parts
-  // alone can never keep a sound tree from its user.
-  if (fault) {
+  const auto damaged = std::ranges::find_if(
+      outcomes, [](const Outcome& outcome) { return outcome.first_row != "ok"; });
+  if (damaged != outcomes.end()) {
     auto first = KVR_TRY(db.query_text(FULL_CHECK));
-    if (first != "ok") return std::unexpected(integrity_failure(first));
+    return std::unexpected(integrity_failure(first != "ok" ? first : damaged->first_row));
   }
   std::int64_t violations = 0;
   for (const Outcome& outcome : outcomes) violations += outcome.violations;

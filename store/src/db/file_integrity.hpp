@@ -1,11 +1,10 @@
 // The integrity and foreign-key check of a tree file by its path, on read-only connections of
 // its own, with the messages of Store::verify_integrity. A large file is checked in parts at
 // once: the whole file's structure (every page in exactly one tree or the free list, and each
-// row's constraints) in one part, or, in a file without free pages or pointer maps, tree by
-// tree with each tree's pages counted against the file's; and what the full check adds to it
-// (each index against its table's rows, by their counts and entry sums, the rows split by
-// rowid) in many others, which together cover all that SQLite's full integrity check covers. A
-// failure found in parts is named by the full check's own first row.
+// row's constraints) in one part, and what the full check adds to it (each index against its
+// table's rows, the rows split by rowid) in many others, which together cover all that SQLite's
+// full integrity check covers. A failure found in parts is named by the full check's own first
+// row.
 #pragma once
 
 #include <cstddef>
