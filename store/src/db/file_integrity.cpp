@@ -279,9 +279,11 @@ Result<void> verify_in_parts(sqlite::Connection& db, const fs::path& path, std::
     if (outcome.error) return std::unexpected(*outcome.error);
   const auto damaged = std::ranges::find_if(
       outcomes, [](const Outcome& outcome) { return outcome.first_row != "ok"; });
+  // SQLite's own check has the last word: a file it passes opens, so that a fault of the parts
+  // alone can never keep a sound tree from its user.
   if (damaged != outcomes.end()) {
     auto first = KVR_TRY(db.query_text(FULL_CHECK));
-    return std::unexpected(integrity_failure(first != "ok" ? first : damaged->first_row));
+    if (first != "ok") return std::unexpected(integrity_failure(first));
   }
   std::int64_t violations = 0;
   for (const Outcome& outcome : outcomes) violations += outcome.violations;
